@@ -86,6 +86,14 @@ TEST_F(HostWindowTest, theWindowIsHiddenUntilTheAppHasStartedThenShownAndItsRoot
     ASSERT_TRUE(processEventsUntil([&] { return window.window()->isVisible(); }));
     ASSERT_TRUE(processEventsUntil([&] { return root(window)->property("firstFrameSeen").toBool(); }));
     EXPECT_EQ(root(window)->geometry(), window.clientArea());
+
+    // A callback added once the first frame is out still runs, once.
+    int late = 0;
+    window.controller()->onFirstFrame([&late] { ++late; });
+    ASSERT_TRUE(processEventsUntil([&] { return late > 0; }));
+    window.window()->update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(late, 1);
 }
 
 TEST_F(HostWindowTest, theAppDrivesTheRealWindowManagerAndHearsItsSignals) {
