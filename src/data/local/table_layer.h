@@ -422,6 +422,17 @@ public:
         return rows;
     }
 
+    /// Calls fn(const Row&) for each matching row without keeping them all.
+    template <class Fn>
+    void forEach(Connection& c, const Where& where, const OrderBy& orderBy, Fn&& fn) const {
+        Statement statement = prepareSelect(c, where, orderBy, std::nullopt);
+        std::vector<int> indices;
+        while (statement.step()) {
+            if (indices.empty()) indices = resolve(statement.row(), QString());
+            fn(mapResolved(statement.row(), indices));
+        }
+    }
+
     /// One row or none; more than one is an error.
     std::optional<Row> selectOptional(Connection& c, const Where& where = {}) const {
         std::vector<Row> rows = select(c, where, {}, 2);
