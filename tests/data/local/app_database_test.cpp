@@ -210,5 +210,16 @@ TEST(AppDatabaseLifecycle, closeFinishesEarlierJobsAndRefusesLaterOnes) {
     EXPECT_EQ(await(reopened.read([](Connection& c) { return countRows(c, "sync_meta"); })), 1);
 }
 
+TEST(AppDatabaseLifecycle, copiesItselfWithVacuumIntoABoundPath) {
+    QTemporaryDir dir;
+    AppDatabase db(openDatabaseAt(dir.filePath("borvik.sqlite")));
+    await(db.transaction([](Connection& c) { insertMeta(c, "kept"); }));
+    const QString copy = dir.filePath("it's a copy.sqlite"); // a quote in the path needs no escaping when bound
+    await(db.customStatement("VACUUM INTO ?1", {copy}));
+    auto restored = Connection::open(copy);
+    EXPECT_EQ(countRows(*restored, "sync_meta"), 1);
+    EXPECT_EQ(restored->userVersion(), 9);
+}
+
 } // namespace
 } // namespace borvik
