@@ -30,23 +30,12 @@ namespace borvik {
 
 enum class ColumnKind { Text, Integer, Boolean, Instant };
 
+/// The C++ type of a column kind's values.
 template <ColumnKind K>
-struct KindType;
-template <>
-struct KindType<ColumnKind::Text> {
-    using type = QString;
-};
-template <>
-struct KindType<ColumnKind::Integer> {
-    using type = qint64;
-};
-template <>
-struct KindType<ColumnKind::Boolean> {
-    using type = bool;
-};
-template <>
-struct KindType<ColumnKind::Instant> {
-    using type = QDateTime;
+struct KindType {
+    using type = std::conditional_t<
+        K == ColumnKind::Text, QString,
+        std::conditional_t<K == ColumnKind::Integer, qint64, std::conditional_t<K == ColumnKind::Boolean, bool, QDateTime>>>;
 };
 
 /// Field type of a row record: the kind's type, or an optional of it.
