@@ -95,6 +95,29 @@ TEST_F(AppDatabaseTest, committedTransactionReRunsOnlyTheWatchesOfTheTablesItWro
     EXPECT_EQ(debtRuns, 2);
 }
 
+TEST_F(AppDatabaseTest, callsMadeInsideATransactionBelongToIt) {
+    std::atomic<int> runs = 0;
+    auto watch = db.watch({"sync_meta"}, [&](Connection& c) {
+        ++runs;
+        return countRows(c, "sync_meta");
+    });
+    ASSERT_TRUE(waitUntil([&] { return watch->hasValue(); }));
+
+    QFuture<qint64> failed = db.transaction([&](Connection& c) {
+        insertMeta(c, "outer");
+        // An asynchronous call waited for inside the job: no deadlock, and it
+        // sees the uncommitted row.
+        const qint64 seen = await(db.read([](Connection& inner) { return countRows(inner, "sync_meta"); }));
+        await(db.transaction([](Connection& inner) { insertMeta(inner, "nested"); }));
+        if (seen == 1) throw std::runtime_error("undo everything");
+        return seen;
+    });
+    EXPECT_THROW(await(failed), std::runtime_error);
+    settle(db);
+    EXPECT_EQ(await(db.read([](Connection& c) { return countRows(c, "sync_meta"); })), 0);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(AppDatabaseTest, watchRunsAreCoalescedAndStopWhenTheWatchGoes) {
     std::atomic<int> runs = 0;
     auto watch = db.watch({"sync_meta"}, [&](Connection& c) {
