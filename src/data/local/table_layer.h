@@ -238,8 +238,13 @@ struct Unwrap<std::optional<T>> {
 
 /// Reads one column of the current row by kind; a NULL in a field that is
 /// not optional is a fault of the stored data.
+/// The text of a column, sharing the previous row's string when the stored
+/// text is the same (shop ids, methods, days repeat down a result), so a long
+/// result holds far fewer separate strings.
+QString sharedText(const RowView& row, int index, QString* previous);
+
 template <class F>
-void readField(const RowView& row, int index, const ColumnInfo& column, F& field) {
+void readField(const RowView& row, int index, const ColumnInfo& column, F& field, QString* previousText = nullptr) {
     using Base = typename Unwrap<F>::type;
     if (row.isNull(index)) {
         if constexpr (Unwrap<F>::optional) {
@@ -249,7 +254,7 @@ void readField(const RowView& row, int index, const ColumnInfo& column, F& field
             throw DataFaultError(QStringLiteral("NULL in the NOT NULL column %1").arg(column.sqlName()).toStdString());
         }
     }
-    if constexpr (std::is_same_v<Base, QString>) field = row.text(index);
+    if constexpr (std::is_same_v<Base, QString>) field = sharedText(row, index, previousText);
     else if constexpr (std::is_same_v<Base, qint64>) field = row.integer(index);
     else if constexpr (std::is_same_v<Base, bool>) field = row.integer(index) != 0;
     else field = instantFromSeconds(row.integer(index));
@@ -397,16 +402,19 @@ public:
     }
 
     /// Reads a result row by column name (under "prefix." when given).
-    Row map(const RowView& row, const QString& prefix = {}) const { return mapResolved(row, resolve(row, prefix)); }
+    Row map(const RowView& row, const QString& prefix = {}) const {
+        return mapResolved(row, resolve(row, prefix), nullptr);
+    }
 
     std::vector<Row> select(Connection& c, const Where& where = {}, const OrderBy& orderBy = {},
                             std::optional<int> limit = {}) const {
         std::vector<Row> rows;
         Statement statement = prepareSelect(c, where, orderBy, limit);
         std::vector<int> indices;
+        std::vector<QString> previous(Row::columnCount);
         while (statement.step()) {
             if (indices.empty()) indices = resolve(statement.row(), QString());
-            rows.push_back(mapResolved(statement.row(), indices));
+            rows.push_back(mapResolved(statement.row(), indices, &previous));
         }
         return rows;
     }
@@ -416,9 +424,10 @@ public:
     void forEach(Connection& c, const Where& where, const OrderBy& orderBy, Fn&& fn) const {
         Statement statement = prepareSelect(c, where, orderBy, std::nullopt);
         std::vector<int> indices;
+        std::vector<QString> previous(Row::columnCount);
         while (statement.step()) {
             if (indices.empty()) indices = resolve(statement.row(), QString());
-            fn(mapResolved(statement.row(), indices));
+            fn(mapResolved(statement.row(), indices, &previous));
         }
     }
 
@@ -524,10 +533,11 @@ private:
         return statement;
     }
 
-    Row mapResolved(const RowView& row, const std::vector<int>& indices) const {
+    Row mapResolved(const RowView& row, const std::vector<int>& indices, std::vector<QString>* previous) const {
         Row record;
         record.visitMut([&](auto index, auto& field) {
-            table_detail::readField(row, indices[size_t(index)], Row::columns[index], field);
+            table_detail::readField(row, indices[size_t(index)], Row::columns[index], field,
+                                    previous ? &(*previous)[size_t(index)] : nullptr);
         });
         return record;
     }
