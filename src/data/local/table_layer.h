@@ -456,22 +456,12 @@ public:
 
     /// Inserts the companion (validated as an insert); returns the new row id.
     qint64 insert(Connection& c, const Companion& companion) const {
-        validateOrThrow(companion, true);
-        auto [names, values] = toColumns(companion);
-        Statement statement = c.prepare(table_detail::insertSql(*this, names, false));
-        table_detail::bindColumns(statement, 1, values);
-        statement.run();
+        writeInsert(c, companion, false);
         return c.lastInsertRowId();
     }
 
     /// Inserts, or on a conflict on the key sets the columns the companion sets.
-    void upsert(Connection& c, const Companion& companion) const {
-        validateOrThrow(companion, true);
-        auto [names, values] = toColumns(companion);
-        Statement statement = c.prepare(table_detail::insertSql(*this, names, true));
-        table_detail::bindColumns(statement, 1, values);
-        statement.run();
-    }
+    void upsert(Connection& c, const Companion& companion) const { writeInsert(c, companion, true); }
 
     /// Sets the members present in the companion on the rows matching where;
     /// returns the rows changed. A companion that sets nothing runs nothing.
