@@ -509,6 +509,13 @@ public:
     }
 
 private:
+    void writeInsert(Connection& c, const Companion& companion, bool upsert) const {
+        validateOrThrow(companion, true);
+        auto [names, values] = toColumns(companion);
+        Statement statement = c.prepare(table_detail::insertSql(*this, names, upsert));
+        table_detail::bindColumns(statement, 1, values);
+        statement.run();
+    }
 
     Statement prepareSelect(Connection& c, const Where& where, const OrderBy& orderBy, std::optional<int> limit) const {
         QString sql = QStringLiteral("SELECT * FROM \"%1\"").arg(actualTableName()) + aliasClause() + whereSql(where);
