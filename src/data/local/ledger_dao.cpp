@@ -177,6 +177,47 @@ PaymentAllocation LedgerDao::allocationFrom(const RowView& row) {
                              row.integer(QStringLiteral("amount")), instant(row, "created_at")};
 }
 
+Customer LedgerDao::customerFromRow(const CustomerRow& row) {
+    return Customer{row.id,         row.shopId,     row.fullName,    row.phone,     row.address,  row.note,
+                    decodeTags(row.tags), row.isArchived, row.creditLimit, row.createdAt, row.updatedAt};
+}
+
+Debt LedgerDao::debtFromRow(const DebtRow& row, QList<DebtItem> items, QList<Installment> installments) {
+    Debt d;
+    d.id = row.id;
+    d.customerId = row.customerId;
+    d.number = row.number;
+    d.amount = row.amount;
+    d.remaining = row.remaining;
+    d.description = row.description;
+    d.debtDate = parseDay(row.debtDate);
+    d.dueDate = dayOrNull(row.dueDate);
+    d.status = parseDebtStatus(row.status);
+    d.createdAt = row.createdAt;
+    d.updatedAt = row.updatedAt;
+    d.kind = parseDebtKind(row.kind);
+    d.items = std::move(items);
+    d.installments = std::move(installments);
+    return d;
+}
+
+DebtItem LedgerDao::debtItemFromRow(const DebtItemRow& row) {
+    return DebtItem{row.name, row.qtyMilli, row.unit, row.price, row.total};
+}
+
+Installment LedgerDao::installmentFromRow(const DebtInstallmentRow& row) {
+    return Installment{row.id, row.debtId, parseDay(row.dueDate), row.amount};
+}
+
+Payment LedgerDao::paymentFromRow(const PaymentRow& row) {
+    return Payment{row.id,   row.customerId, row.amount, parseDay(row.paymentDate), parsePaymentMethod(row.method),
+                   row.note, row.createdAt,  row.updatedAt};
+}
+
+PaymentAllocation LedgerDao::allocationFromRow(const PaymentAllocationRow& row) {
+    return PaymentAllocation{row.id, row.debtId, row.amount, row.createdAt};
+}
+
 // ---- single reads ----------------------------------------------------------------
 
 std::optional<Customer> LedgerDao::findCustomer(Connection& c, const QString& id) const {
@@ -418,19 +459,30 @@ qint64 LedgerDao::nextVersion(Connection& c, const QString& table, const QString
 
 void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) const {
     struct StoredDebt {
-        QString id;
-        qint64 amount;
         qint64 remaining;
         QString status;
     };
     QList<StoredDebt> stored;
     QList<AllocatableDebt> debts;
-    c.forEachRow(kAllocatableDebts, {customerId, m_shopId}, [&](const RowView& row) {
-        const QString id = row.text(QStringLiteral("id"));
-        const qint64 amount = row.integer(QStringLiteral("amount"));
-        stored.append({id, amount, row.integer(QStringLiteral("remaining")), row.text(QStringLiteral("status"))});
-        debts.append({id, amount, parseDay(row.text(QStringLiteral("debt_date"))), instant(row, "created_at")});
-    });
+    {
+        Statement statement = c.prepare(kAllocatableDebts);
+        statement.bindAll({customerId, m_shopId});
+        int id = -1, amount = -1, remaining = -1, status = -1, day = -1, created = -1;
+        while (statement.step()) {
+            const RowView& row = statement.row();
+            if (id < 0) {
+                id = row.requireIndex(QStringLiteral("id"));
+                amount = row.requireIndex(QStringLiteral("amount"));
+                remaining = row.requireIndex(QStringLiteral("remaining"));
+                status = row.requireIndex(QStringLiteral("status"));
+                day = row.requireIndex(QStringLiteral("debt_date"));
+                created = row.requireIndex(QStringLiteral("created_at"));
+            }
+            stored.append({row.integer(remaining), row.text(status)});
+            debts.append({row.text(id), row.integer(amount), parseDay(row.text(day)),
+                          instantFromSeconds(row.integer(created))});
+        }
+    }
     QList<AllocatablePayment> payments;
     c.forEachRow(kAllocatablePayments, {customerId, m_shopId}, [&](const RowView& row) {
         payments.append({row.text(QStringLiteral("id")), row.integer(QStringLiteral("amount")),
@@ -440,8 +492,7 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
 
     QList<ExistingAllocation> existing;
     c.forEachRow(kExistingAllocations, {customerId}, [&](const RowView& row) {
-        existing.append({row.text(QStringLiteral("payment_id")), row.text(QStringLiteral("debt_id")),
-                         row.text(QStringLiteral("id")), row.integer(QStringLiteral("amount"))});
+        existing.append({row.text(1), row.text(2), row.text(0), row.integer(3)});
     });
     const AllocationDiff diff = diffAllocations(existing, result.lines);
 
@@ -455,11 +506,12 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
     for (const QString& rowId : diff.deletes) {
         c.execute(kDeleteAllocation, {rowId, now});
     }
-    for (const StoredDebt& debt : stored) {
+    for (qsizetype i = 0; i < debts.size(); ++i) {
+        const AllocatableDebt& debt = debts[i];
         const qint64 remaining = result.remaining.value(debt.id, debt.amount);
-        const QString status = toName(statusFor(remaining, debt.amount));
-        if (remaining == debt.remaining && status == debt.status) continue;
-        c.execute(kUpdateDerivedDebt, {debt.id, remaining, status, now});
+        const DebtStatus status = statusFor(remaining, debt.amount);
+        if (remaining == stored[i].remaining && stored[i].status == toName(status)) continue;
+        c.execute(kUpdateDerivedDebt, {debt.id, remaining, toName(status), now});
     }
 }
 
