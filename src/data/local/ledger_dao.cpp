@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
 #include "data/local/allocation.h"
+#include "data/local/tables.h"
 #include "data/sync/sync_queue_dao.h"
 
 namespace borvik {
@@ -111,70 +112,30 @@ std::optional<QDate> LedgerDao::dayOrNull(const std::optional<QString>& key) {
     return parseDay(*key);
 }
 
+// Custom SQL results go through the typed mapping by column name, so the
+// two kinds of reads cannot drift apart; extra columns are ignored.
 Customer LedgerDao::customerFrom(const RowView& row) {
-    Customer c;
-    c.id = row.text(QStringLiteral("id"));
-    c.shopId = row.text(QStringLiteral("shop_id"));
-    c.fullName = row.text(QStringLiteral("full_name"));
-    c.phone = optText(row, "phone");
-    c.address = optText(row, "address");
-    c.note = optText(row, "note");
-    c.tags = decodeTags(optText(row, "tags"));
-    c.isArchived = row.integer(QStringLiteral("is_archived")) != 0;
-    c.creditLimit = row.optInteger(QStringLiteral("credit_limit"));
-    c.createdAt = instant(row, "created_at");
-    c.updatedAt = instant(row, "updated_at");
-    return c;
+    return customerFromRow(tables().customers.map(row));
 }
 
 Debt LedgerDao::debtFrom(const RowView& row) {
-    Debt d;
-    d.id = row.text(QStringLiteral("id"));
-    d.customerId = row.text(QStringLiteral("customer_id"));
-    d.number = row.optInteger(QStringLiteral("number"));
-    d.amount = row.integer(QStringLiteral("amount"));
-    d.remaining = row.integer(QStringLiteral("remaining"));
-    d.description = optText(row, "description");
-    d.debtDate = parseDay(row.text(QStringLiteral("debt_date")));
-    d.dueDate = dayOrNull(optText(row, "due_date"));
-    d.status = parseDebtStatus(row.text(QStringLiteral("status")));
-    d.createdAt = instant(row, "created_at");
-    d.updatedAt = instant(row, "updated_at");
-    d.kind = parseDebtKind(optText(row, "kind"));
-    return d;
+    return debtFromRow(tables().debts.map(row));
 }
 
 DebtItem LedgerDao::debtItemFrom(const RowView& row) {
-    DebtItem item;
-    item.name = row.text(QStringLiteral("name"));
-    item.qtyMilli = row.integer(QStringLiteral("qty_milli"));
-    item.unit = optText(row, "unit");
-    item.price = row.integer(QStringLiteral("price"));
-    item.total = row.integer(QStringLiteral("total"));
-    return item;
+    return debtItemFromRow(tables().debtItems.map(row));
 }
 
 Installment LedgerDao::installmentFrom(const RowView& row) {
-    return Installment{row.text(QStringLiteral("id")), row.text(QStringLiteral("debt_id")),
-                       parseDay(row.text(QStringLiteral("due_date"))), row.integer(QStringLiteral("amount"))};
+    return installmentFromRow(tables().debtInstallments.map(row));
 }
 
 Payment LedgerDao::paymentFrom(const RowView& row) {
-    Payment p;
-    p.id = row.text(QStringLiteral("id"));
-    p.customerId = row.text(QStringLiteral("customer_id"));
-    p.amount = row.integer(QStringLiteral("amount"));
-    p.paymentDate = parseDay(row.text(QStringLiteral("payment_date")));
-    p.method = parsePaymentMethod(row.text(QStringLiteral("method")));
-    p.note = optText(row, "note");
-    p.createdAt = instant(row, "created_at");
-    p.updatedAt = instant(row, "updated_at");
-    return p;
+    return paymentFromRow(tables().payments.map(row));
 }
 
 PaymentAllocation LedgerDao::allocationFrom(const RowView& row) {
-    return PaymentAllocation{row.text(QStringLiteral("id")), row.text(QStringLiteral("debt_id")),
-                             row.integer(QStringLiteral("amount")), instant(row, "created_at")};
+    return allocationFromRow(tables().paymentAllocations.map(row));
 }
 
 Customer LedgerDao::customerFromRow(const CustomerRow& row) {
