@@ -4,7 +4,10 @@
 #include "shared/widgets/progress_spinner.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QStyle>
+
+#include <cmath>
 
 namespace borvik {
 
@@ -53,8 +56,8 @@ void AppButton::setVariant(Variant variant) {
 }
 
 QSize AppButton::sizeHint() const {
-    const QSize base = QPushButton::sizeHint();
-    const int textWidth = fontMetrics().horizontalAdvance(m_label) + 2 * kHorizontalPadding;
+    const QSize base = QPushButton::sizeHint();  // polishes: the style sheet sets the font
+    const int textWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label))) + 2 * kHorizontalPadding + 2;
     return {qMax(textWidth, 64), qMax(base.height(), 48)};
 }
 
@@ -67,7 +70,10 @@ void AppButton::resizeEvent(QResizeEvent* event) {
 
 void AppButton::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) refresh();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        updateGeometry();
+        refresh();
+    }
 }
 
 void AppButton::refresh() {
@@ -80,8 +86,9 @@ void AppButton::refresh() {
         return;
     }
     m_spinner->hide();
-    const int room = qMax(0, width() - 2 * kHorizontalPadding);
-    setText(fontMetrics().elidedText(m_label, Qt::ElideRight, room));
+    const QFontMetricsF metrics(font());
+    const qreal room = qMax<qreal>(0, width() - 2 * kHorizontalPadding);
+    setText(metrics.horizontalAdvance(m_label) <= room + 1 ? m_label : metrics.elidedText(m_label, Qt::ElideRight, room));
     setToolTip(text() == m_label ? QString() : m_label);
 }
 

@@ -44,9 +44,11 @@ const char* svgBody(AppIcon icon) {
 QPixmap appIconPixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio) {
     QString svg = QStringLiteral(
                       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" )"
-                      R"(stroke="currentColor" stroke-width="1.8" stroke-linecap="round" )"
+                      R"(stroke="currentColor" stroke-width="%2" stroke-linecap="round" )"
                       R"(stroke-linejoin="round">%1</svg>)")
-                      .arg(QString::fromLatin1(svgBody(icon)));
+                      .arg(QString::fromLatin1(svgBody(icon)))
+                      // Large icons keep a lighter line, as drawn icons do.
+                      .arg(size >= 48 ? QStringLiteral("1.4") : QStringLiteral("1.8"));
     svg.replace(QStringLiteral("currentColor"), color.name(QColor::HexRgb));
     QSvgRenderer renderer(svg.toUtf8());
     const int device = qMax(1, qRound(size * devicePixelRatio));

@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+
 namespace borvik {
 
 namespace {
@@ -25,8 +27,10 @@ QFont chipFont() {
 
 int chipHeight() { return QFontMetrics(chipFont()).height() + 2 * kPadY; }
 
+// Rounded up, with a pixel to spare, so that a chip never cuts its own text.
 int chipWidth(const ChipLook& look) {
-    return 2 * kPadX + (look.icon ? kIconSize + kIconGap : 0) + QFontMetrics(chipFont()).horizontalAdvance(look.text);
+    const qreal text = QFontMetricsF(chipFont()).horizontalAdvance(look.text);
+    return 2 * kPadX + (look.icon ? kIconSize + kIconGap : 0) + int(std::ceil(text)) + 1;
 }
 
 }  // namespace
@@ -63,7 +67,7 @@ int StatusChip::paint(QPainter& painter, const QPointF& topLeft, const ChipLook&
     painter.setFont(chipFont());
     painter.setPen(look.color);
     const QRectF textBox(x, box.top(), box.right() - kPadX - x, box.height());
-    const QString text = QFontMetrics(chipFont()).elidedText(look.text, Qt::ElideRight, int(textBox.width()));
+    const QString text = QFontMetricsF(chipFont()).elidedText(look.text, Qt::ElideRight, textBox.width());
     painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, text);
     painter.restore();
     return width;

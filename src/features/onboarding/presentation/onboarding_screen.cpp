@@ -39,7 +39,9 @@ public:
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(40, 0, 40, 0);
         auto* column = new QWidget(this);
+        // A readable measure on a wide window.
         column->setMaximumWidth(560);
+        column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -61,8 +63,12 @@ public:
         layout->addWidget(m_title);
         layout->addSpacing(16);
         layout->addWidget(m_body);
+        auto* centred = new QHBoxLayout;
+        centred->addStretch(1);
+        centred->addWidget(column, 100);
+        centred->addStretch(1);
         outer->addStretch(1);
-        outer->addWidget(column, 0, Qt::AlignHCenter);
+        outer->addLayout(centred);
         outer->addStretch(1);
         refresh();
     }
