@@ -47,7 +47,7 @@ ProviderContainer*& rootSlot() {
 
 }  // namespace
 
-void reportControllerError(std::exception_ptr error) { reportUncaught(std::move(error), QStringLiteral("holder")); }
+void reportControllerError(std::exception_ptr error) { reportUncaughtAt(std::move(error), QStringLiteral("holder")); }
 
 void TimerRetryScheduler::schedule(int delayMs, std::function<void()> callback) {
     QTimer::singleShot(delayMs, [callback = std::move(callback)] { runGuarded(QStringLiteral("retry"), callback); });

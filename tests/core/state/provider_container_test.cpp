@@ -125,7 +125,10 @@ TEST_F(ProviderContainerTest, listenerStopsWithItsContext) {
 
 TEST_F(ProviderContainerTest, aThrowingListenerIsReportedAndTheOthersStillRun) {
     std::vector<QString> reported;
-    setUncaughtErrorHandler([&](std::exception_ptr, const QString& context) { reported.push_back(context); });
+    ErrorHooks::setUncaughtHandler([&](std::exception_ptr, const std::optional<QString>& stack) {
+        reported.push_back(stack.value_or(QString()));
+        return true;
+    });
     ProviderContainer container;
     QObject screen;
     int heard = 0;
@@ -136,7 +139,7 @@ TEST_F(ProviderContainerTest, aThrowingListenerIsReportedAndTheOthersStillRun) {
     EXPECT_EQ(heard, 1);
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_TRUE(reported[0].contains(QStringLiteral("base")));
-    setUncaughtErrorHandler(nullptr);
+    ErrorHooks::setUncaughtHandler(nullptr);
 }
 
 const Provider<int>* cycleTarget = nullptr;
