@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/state/provider.h"
+#include "platform/engine_context.h"
+
+namespace borvik {
+
+// The host's engine context (platform plug-ins, paths beside the executable),
+// handed over once by the entry point. Reading the holder before that is a
+// programming fault; tests override the holder with a fake context.
+void setEngineContext(EngineContext* context);
+extern const Provider<EngineContext> engineContextProvider;
+
+}  // namespace borvik
