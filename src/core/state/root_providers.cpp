@@ -24,4 +24,10 @@ const Provider<EngineContext> engineContextProvider("engineContext", [](Ref&) {
     return std::shared_ptr<EngineContext>(context, [](EngineContext*) {});
 });
 
+const Provider<AppDatabase> databaseProvider("database", [](Ref& ref) {
+    auto database = std::make_shared<AppDatabase>(openAppDatabase());
+    ref.onDispose([database] { database->close(); });
+    return database;
+});
+
 }  // namespace borvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider.h"
+#include "data/local/app_database.h"
 #include "platform/engine_context.h"
 
 namespace borvik {
@@ -10,5 +11,9 @@ namespace borvik {
 // programming fault; tests override the holder with a fake context.
 void setEngineContext(EngineContext* context);
 extern const Provider<EngineContext> engineContextProvider;
+
+// The one database, over a connection that opens on first use on its worker.
+// Invalidated only by a backup restore; disposing it closes the database.
+extern const Provider<AppDatabase> databaseProvider;
 
 }  // namespace borvik

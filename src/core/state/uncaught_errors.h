@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace borvik {
@@ -24,12 +25,17 @@ void runGuarded(const QString& context, F&& fn) noexcept {
     }
 }
 
-// Wraps a callable for use as a slot or continuation; the arguments are passed on.
+// Wraps a callable for use as a slot or continuation. The arguments are passed
+// on when it takes them (a signal's arguments may be more than a slot needs).
 template <class F>
 auto guarded(QString context, F fn) {
     return [context = std::move(context), fn = std::move(fn)](auto&&... args) mutable noexcept {
         try {
-            fn(std::forward<decltype(args)>(args)...);
+            if constexpr (std::is_invocable_v<F&, decltype(args)...>) {
+                fn(std::forward<decltype(args)>(args)...);
+            } else {
+                fn();
+            }
         } catch (...) {
             reportUncaughtAt(std::current_exception(), context);
         }
