@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "host_main.h"
+
+int main(int argc, char** argv) {
+    return borvik::hostMain(argc, argv);
+}

@@ -1,7 +1,9 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/common_texts.h"
+#include "l10n/texts/desktop_texts.h"
 #include "l10n/texts/onboarding_texts.h"
 #include "l10n/texts/shared_texts.h"
+#include "l10n/texts/shell_texts.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -17,6 +19,8 @@ const L10nArea* const kAreas[] = {
     &texts::common::area,
     &texts::shared::area,
     &texts::onboarding::area,
+    &texts::shell::area,
+    &texts::desktop::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

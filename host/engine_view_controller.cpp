@@ -1,0 +1,173 @@
+#include "engine_view_controller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <exception>
+
+namespace borvik {
+
+namespace {
+
+QString resolve(const QString& baseDir, const QString& path) {
+    return QDir::cleanPath(QDir(baseDir).absoluteFilePath(path));
+}
+
+// Tells its owner about the first paint of the watched widget.
+class FirstPaintWatcher final : public QObject {
+public:
+    explicit FirstPaintWatcher(std::function<void()> painted) : m_painted(std::move(painted)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_painted) {
+            watched->removeEventFilter(this);
+            auto painted = std::move(m_painted);
+            m_painted = nullptr;
+            painted();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
+
+} // namespace
+
+std::unique_ptr<EngineViewController> EngineViewController::create(const EngineProject& project,
+                                                                   const QString& baseDir, QString* error) {
+    EnginePaths paths;
+    paths.executablePath = QCoreApplication::applicationFilePath();
+    paths.dataDir = resolve(baseDir, QStringLiteral("data"));
+    paths.assetsDir = resolve(baseDir, project.assetsPath);
+    paths.icuDataPath = resolve(baseDir, project.icuDataPath);
+    paths.appLibraryPath = resolve(baseDir, project.appLibraryPath);
+
+    std::unique_ptr<EngineViewController> controller(new EngineViewController(paths, project.arguments));
+    auto fail = [&](const QString& message) {
+        if (error) {
+            *error = message;
+        }
+        return nullptr;
+    };
+    if (!QFileInfo(paths.appLibraryPath).isFile()) {
+        return fail(QStringLiteral("the app library %1 does not exist").arg(paths.appLibraryPath));
+    }
+    controller->m_library.setFileName(paths.appLibraryPath);
+    // Every symbol is bound now, so a library built against something missing
+    // fails here instead of in the middle of the app.
+    controller->m_library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!controller->m_library.load()) {
+        return fail(QStringLiteral("the app library %1 can't be loaded: %2")
+                        .arg(paths.appLibraryPath, controller->m_library.errorString()));
+    }
+    controller->m_entryPoint =
+        reinterpret_cast<BorvikAppMainFunction>(controller->m_library.resolve(BORVIK_APP_MAIN_SYMBOL));
+    if (!controller->m_entryPoint) {
+        return fail(QStringLiteral("the app library %1 has no entry point %2")
+                        .arg(paths.appLibraryPath, QStringLiteral(BORVIK_APP_MAIN_SYMBOL)));
+    }
+    return controller;
+}
+
+EngineViewController::EngineViewController(EnginePaths paths, QList<QByteArray> arguments)
+    : m_paths(std::move(paths)), m_arguments(std::move(arguments)) {}
+
+EngineViewController::~EngineViewController() {
+    // The app's view goes before the plug-ins it may be listening to.
+    m_frameWatcher.reset();
+    delete m_view.data();
+}
+
+bool EngineViewController::run(QString* error) {
+    std::vector<const char*> argv;
+    argv.reserve(static_cast<std::size_t>(m_arguments.size()) + 1);
+    for (const QByteArray& argument : m_arguments) {
+        argv.push_back(argument.constData());
+    }
+    argv.push_back(nullptr);
+
+    QString failure;
+    try {
+        const int result = m_entryPoint(this, static_cast<int>(m_arguments.size()), argv.data());
+        if (result != 0) {
+            failure = QStringLiteral("the app's entry point failed with code %1").arg(result);
+        }
+    } catch (const std::exception& exception) {
+        failure = QStringLiteral("the app's entry point threw: %1").arg(QString::fromLocal8Bit(exception.what()));
+    } catch (...) {
+        failure = QStringLiteral("the app's entry point threw an unknown exception");
+    }
+    if (failure.isEmpty() && !m_view) {
+        failure = QStringLiteral("the app gave no root view");
+    }
+    if (!failure.isEmpty()) {
+        if (error) {
+            *error = failure;
+        }
+        return false;
+    }
+    return true;
+}
+
+void EngineViewController::setRootView(QWidget* view) {
+    if (!view || view == m_view) {
+        return;
+    }
+    m_view = view;
+    if (m_attachView) {
+        m_attachView(view);
+    }
+    if (!m_firstFrameDrawn) {
+        watchForFirstFrame();
+    }
+}
+
+void EngineViewController::setNextFrameCallback(std::function<void()> callback) {
+    QTimer::singleShot(0, &m_context, std::move(callback));
+}
+
+void EngineViewController::onFirstFrame(std::function<void()> callback) {
+    if (!callback) {
+        return;
+    }
+    if (m_firstFrameDrawn) {
+        QTimer::singleShot(0, &m_context, std::move(callback));
+        return;
+    }
+    m_firstFrameCallbacks.push_back(std::move(callback));
+}
+
+void EngineViewController::watchForFirstFrame() {
+    auto watcher = std::make_unique<FirstPaintWatcher>([this] {
+        // Leave the paint event before the app's callbacks run.
+        QTimer::singleShot(0, &m_context, [this] { runFirstFrameCallbacks(); });
+    });
+    m_view->installEventFilter(watcher.get());
+    m_frameWatcher = std::move(watcher);
+}
+
+void EngineViewController::runFirstFrameCallbacks() {
+    if (m_firstFrameDrawn) {
+        return;
+    }
+    m_firstFrameDrawn = true;
+    m_frameWatcher.reset();
+    auto callbacks = std::move(m_firstFrameCallbacks);
+    m_firstFrameCallbacks.clear();
+    for (auto& callback : callbacks) {
+        try {
+            callback();
+        } catch (const std::exception& exception) {
+            qWarning("first-frame callback failed: %s", exception.what());
+        } catch (...) {
+            qWarning("first-frame callback failed");
+        }
+    }
+}
+
+} // namespace borvik

@@ -1,0 +1,62 @@
+// A stand-in for data/app.so in the host's tests. What it does is chosen by
+// the environment variable BORVIK_TEST_APP, so the arguments stay exactly
+// what the test passed:
+//   (unset)         root view carrying what it was given (see below)
+//   print-and-quit  prints each argument as "arg:<text>" on stdout, then closes
+//                   the window through the window manager after the first frame
+//   fail            returns 3
+//   throw           throws
+//   no-view         returns 0 without a root view
+#include "platform/engine_context.h"
+#include "platform/plugin_registry.h"
+#include "platform/window_manager.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdio>
+#include <stdexcept>
+
+extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int argc, const char* const* argv) {
+    const QByteArray mode = qgetenv("BORVIK_TEST_APP");
+    if (mode == "fail") {
+        return 3;
+    }
+    if (mode == "throw") {
+        throw std::runtime_error("start-up exploded");
+    }
+    if (mode == "no-view") {
+        return 0;
+    }
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromUtf8(argv[i]));
+    }
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("testAppRoot"));
+    root->setProperty("arguments", arguments);
+    root->setProperty("plugins", ctx->plugins().names());
+    root->setProperty("assetsDir", ctx->paths().assetsDir);
+    root->setProperty("closeRequests", 0);
+    ctx->setRootView(root);
+
+    auto* windows = ctx->plugins().get<borvik::WindowManager>();
+    if (windows) {
+        windows->setOptions({QStringLiteral("Borvik test"), std::nullopt, std::nullopt, false});
+        QObject::connect(windows, &borvik::WindowManager::closeRequested, root,
+                         [root] { root->setProperty("closeRequests", root->property("closeRequests").toInt() + 1); });
+    }
+    ctx->onFirstFrame([root] { root->setProperty("firstFrameSeen", true); });
+
+    if (mode == "print-and-quit") {
+        for (const QString& argument : arguments) {
+            std::printf("arg:%s\n", argument.toUtf8().constData());
+        }
+        std::fflush(stdout);
+        if (windows) {
+            ctx->onFirstFrame([windows] { windows->destroy(); });
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+class QWidget;
+
+namespace borvik {
+
+class PluginRegistry;
+
+// Absolute paths the host resolved beside its executable.
+struct EnginePaths {
+    QString executablePath;   // the running host program (tray icon, autostart command)
+    QString dataDir;          // "data" beside the executable
+    QString assetsDir;        // data/assets: quotes, fonts, icons
+    QString icuDataPath;      // data/icudtl.dat; may not exist where the toolkit needs no ICU file
+    QString appLibraryPath;   // data/app.so
+};
+
+// What the host hands to the app library's entry point. It lives as long as
+// the host window; the app keeps the pointer.
+//
+// @code
+// extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int, const char* const*) {
+//     auto* root = new QWidget;
+//     ctx->setRootView(root);                      // fills the host window's client area
+//     auto& windows = ctx->plugins().require<borvik::WindowManager>();
+//     ctx->onFirstFrame([] { /* first sync, ... */ });
+//     return 0;
+// }
+// @endcode
+class EngineContext {
+public:
+    virtual ~EngineContext() = default;
+
+    virtual PluginRegistry& plugins() = 0;
+    virtual const EnginePaths& paths() const = 0;
+
+    // Adopts `view` (the host takes ownership) as the content that fills the
+    // window's client area. Calling it again replaces the previous view.
+    virtual void setRootView(QWidget* view) = 0;
+
+    // Runs `callback` once, after the first frame of the root view has been
+    // drawn on screen. Callbacks added after that moment run on the next turn
+    // of the event loop.
+    virtual void onFirstFrame(std::function<void()> callback) = 0;
+};
+
+} // namespace borvik
+
+// The app library's one exported symbol. `argv` holds the host's command-line
+// arguments without the program name, as UTF-8; the pointers live only for
+// the call. A non-zero result means the app could not start: the host then
+// shows nothing and ends with exit code 1.
+extern "C" {
+using BorvikAppMainFunction = int (*)(borvik::EngineContext* ctx, int argc, const char* const* argv);
+}
+
+#define BORVIK_APP_MAIN_SYMBOL "borvik_app_main"
+#define BORVIK_APP_EXPORT Q_DECL_EXPORT

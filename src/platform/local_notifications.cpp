@@ -1,0 +1,17 @@
+#include "platform/local_notifications.h"
+
+namespace borvik {
+
+QFuture<bool> UnavailableLocalNotifications::ensureReady() {
+    return QtFuture::makeReadyFuture(false);
+}
+
+QFuture<void> UnavailableLocalNotifications::cancel(int) {
+    return QtFuture::makeReadyFuture();
+}
+
+QFuture<void> UnavailableLocalNotifications::schedule(const LocalNotification&) {
+    return QtFuture::makeReadyFuture();
+}
+
+} // namespace borvik

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+
+namespace borvik {
+
+struct LocalNotification {
+    int id = 0;
+    QString title;
+    QString body;
+    QDateTime when;      // local time
+    QByteArray image;    // optional picture (PNG/JPEG bytes)
+};
+
+// Notifications booked with the operating system for a later local time. The
+// desktop host registers no such service; the app uses
+// UnavailableLocalNotifications, whose readiness check answers false.
+class LocalNotifications {
+public:
+    virtual ~LocalNotifications() = default;
+
+    virtual QFuture<bool> ensureReady() = 0;
+    virtual QFuture<void> cancel(int id) = 0;
+    virtual QFuture<void> schedule(const LocalNotification& notification) = 0;
+};
+
+class UnavailableLocalNotifications final : public LocalNotifications {
+public:
+    QFuture<bool> ensureReady() override;
+    QFuture<void> cancel(int id) override;
+    QFuture<void> schedule(const LocalNotification& notification) override;
+};
+
+} // namespace borvik

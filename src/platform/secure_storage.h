@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/platform_plugin.h"
+
+#include <QFuture>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace borvik {
+
+// The platform's secure key/value storage of strings (tokens, the PIN hash).
+//
+// Every call is asynchronous; calls run in the order they were made, so a read
+// issued after a write sees it. A failing call fails its future with a
+// std::runtime_error (catch std::exception: the concrete type lives on the
+// host's side of the library boundary).
+class SecureStorage : public PlatformPlugin {
+    Q_OBJECT
+public:
+    static constexpr char kName[] = "secure_storage";
+    using PlatformPlugin::PlatformPlugin;
+    const char* kind() const final { return kName; }
+
+    // std::nullopt when no value is stored under `key`.
+    virtual QFuture<std::optional<QString>> read(const QString& key) = 0;
+    virtual QFuture<void> write(const QString& key, const QString& value) = 0;
+    // Removing a key that holds nothing succeeds.
+    virtual QFuture<void> remove(const QString& key) = 0;
+    virtual QFuture<QMap<QString, QString>> readAll() = 0;
+};
+
+} // namespace borvik

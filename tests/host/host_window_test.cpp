@@ -1,0 +1,143 @@
+#include "host_main.h"
+#include "host_test_support.h"
+#include "host_window.h"
+
+#include "platform/in_memory_secure_storage.h"
+#include "platform/window_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+using testing::FakeWindowManager;
+using testing::processEventsUntil;
+using testing::testAppModule;
+
+FakeWindowManager* g_fakeWindowManager = nullptr;
+
+void registerFakeSecureStorage(PluginRegistrar& registrar) {
+    registrar.registerPlugin(std::make_unique<InMemorySecureStorage>());
+}
+
+void registerFakeWindowManager(PluginRegistrar& registrar) {
+    auto fake = std::make_unique<FakeWindowManager>();
+    g_fakeWindowManager = fake.get();
+    registrar.registerPlugin(std::move(fake));
+}
+
+const std::vector<PluginRegistration> kFakes = {
+    {SecureStorage::kName, &registerFakeSecureStorage},
+    {WindowManager::kName, &registerFakeWindowManager},
+};
+
+class HostWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qunsetenv("BORVIK_TEST_APP");
+        g_fakeWindowManager = nullptr;
+    }
+    void TearDown() override { qunsetenv("BORVIK_TEST_APP"); }
+
+    static EngineProject project(QList<QByteArray> arguments = {}) {
+        EngineProject result;
+        result.appLibraryPath = testAppModule();
+        result.arguments = std::move(arguments);
+        return result;
+    }
+
+    static QWidget* root(const HostWindow& window) {
+        return window.controller() ? window.controller()->view() : nullptr;
+    }
+};
+
+TEST_F(HostWindowTest, theEntryPointGetsExactlyTheArgumentsWithoutTheProgramName) {
+    HostWindow window(project(commandLineArguments(3, std::vector<const char*>{"app", "--foo", "a b"}.data())),
+                      kFakes);
+    ASSERT_TRUE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720})) << qPrintable(window.lastError());
+    ASSERT_NE(root(window), nullptr);
+    EXPECT_EQ(root(window)->property("arguments").toStringList(), (QStringList{"--foo", "a b"}));
+}
+
+TEST_F(HostWindowTest, pluginsAreRegisteredThroughTheRegistrarBeforeTheAppRuns) {
+    HostWindow window(project(), kFakes);
+    ASSERT_TRUE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720})) << qPrintable(window.lastError());
+
+    // What the app saw when its entry point ran, and that its calls reach
+    // the fake across the library boundary.
+    EXPECT_EQ(root(window)->property("plugins").toStringList(), (QStringList{"secure_storage", "window_manager"}));
+    ASSERT_NE(g_fakeWindowManager, nullptr);
+    EXPECT_EQ(g_fakeWindowManager->lastOptions.title, QStringLiteral("Borvik test"));
+    EXPECT_EQ(window.controller()->paths().assetsDir,
+              QDir::cleanPath(QCoreApplication::applicationDirPath() + "/data/assets"));
+}
+
+TEST_F(HostWindowTest, theWindowIsHiddenUntilTheAppHasStartedThenShownAndItsRootViewFillsIt) {
+    HostWindow window(project(), kFakes);
+    ASSERT_TRUE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720})) << qPrintable(window.lastError());
+    EXPECT_FALSE(window.window()->isVisible());
+    EXPECT_EQ(root(window)->parentWidget(), window.window());
+
+    ASSERT_TRUE(processEventsUntil([&] { return window.window()->isVisible(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return root(window)->property("firstFrameSeen").toBool(); }));
+    EXPECT_EQ(root(window)->geometry(), window.clientArea());
+}
+
+struct StartFailure {
+    const char* name;
+    const char* mode;       // BORVIK_TEST_APP, or null
+    const char* library;    // "missing", "garbage", or null for the test module
+    const char* message;    // part of the reason given
+};
+
+class HostWindowFailureTest : public HostWindowTest, public ::testing::WithParamInterface<StartFailure> {};
+
+TEST_P(HostWindowFailureTest, aStartThatFailsGivesAReasonAndLeavesNoWindow) {
+    const StartFailure& failure = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EngineProject broken = project();
+    if (failure.mode) {
+        qputenv("BORVIK_TEST_APP", failure.mode);
+    }
+    const std::string library = failure.library ? failure.library : "";
+    if (library == "missing") {
+        broken.appLibraryPath = dir.filePath(QStringLiteral("app.so"));
+    } else if (library == "garbage") {
+        broken.appLibraryPath = dir.filePath(QStringLiteral("app.so"));
+        QFile file(broken.appLibraryPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is not a shared library");
+    }
+
+    HostWindow window(broken, kFakes);
+    EXPECT_FALSE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720}));
+    EXPECT_EQ(window.window(), nullptr);
+    EXPECT_EQ(window.controller(), nullptr);
+    EXPECT_TRUE(window.lastError().contains(QLatin1String(failure.message))) << qPrintable(window.lastError());
+
+    // The program's own answer: exit code 1.
+    EXPECT_EQ(runHost(broken, kFakes), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, HostWindowFailureTest,
+    ::testing::Values(StartFailure{"missingLibrary", nullptr, "missing", "does not exist"},
+                      StartFailure{"brokenLibrary", nullptr, "garbage", "can't be loaded"},
+                      StartFailure{"entryPointFails", "fail", nullptr, "failed with code 3"},
+                      StartFailure{"entryPointThrows", "throw", nullptr, "start-up exploded"},
+                      StartFailure{"noRootView", "no-view", nullptr, "no root view"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostWindowTest, aNormalEndAfterTheWindowClosesGivesExitCodeZero) {
+    qputenv("BORVIK_TEST_APP", "print-and-quit");
+    EXPECT_EQ(runHost(project(), defaultPluginRegistrations()), 0);
+}
+
+} // namespace
+} // namespace borvik
