@@ -104,12 +104,12 @@ TEST_F(ElementsTest, overdueChipTextsAndColours) {
 }
 
 TEST_F(ElementsTest, debtStatusChipTextsAndColours) {
-    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::partial).text, QStringLiteral("Partially paid"));
-    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::partial).color, QColor(0xEA580C));
-    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::closed).color, QColor(0x16A34A));
-    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::open).color, AppTheme::current().colors.primary);
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatus::partial).text, QStringLiteral("Partially paid"));
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatus::partial).color, QColor(0xEA580C));
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatus::closed).color, QColor(0x16A34A));
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatus::open).color, AppTheme::current().colors.primary);
     AppL10n::setActive(L10nKind::uz);
-    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::cancelled).text, QStringLiteral("Bekor qilingan"));
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatus::cancelled).text, QStringLiteral("Bekor qilingan"));
 }
 
 TEST_F(ElementsTest, avatarInitialAndColour) {

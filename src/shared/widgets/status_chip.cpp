@@ -78,24 +78,24 @@ void StatusChip::paintEvent(QPaintEvent*) {
     paint(p, QPointF(0, (height() - chipHeight()) / 2.0), m_look, width());
 }
 
-DebtStatusChip::DebtStatusChip(DebtStatusLook status, QWidget* parent) : StatusChip(parent), m_status(status) {
+DebtStatusChip::DebtStatusChip(DebtStatus status, QWidget* parent) : StatusChip(parent), m_status(status) {
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &DebtStatusChip::refresh);
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &DebtStatusChip::refresh);
     refresh();
 }
 
-void DebtStatusChip::setStatus(DebtStatusLook status) {
+void DebtStatusChip::setStatus(DebtStatus status) {
     m_status = status;
     refresh();
 }
 
-ChipLook DebtStatusChip::lookFor(DebtStatusLook status) {
+ChipLook DebtStatusChip::lookFor(DebtStatus status) {
     const ColorScheme& c = AppTheme::current().colors;
     switch (status) {
-    case DebtStatusLook::open: return {texts::shared::statusOpen(), c.primary, std::nullopt};
-    case DebtStatusLook::partial: return {texts::shared::statusPartial(), QColor(0xEA580C), std::nullopt};
-    case DebtStatusLook::closed: return {texts::shared::statusClosed(), QColor(0x16A34A), std::nullopt};
-    case DebtStatusLook::cancelled: break;
+    case DebtStatus::open: return {texts::shared::statusOpen(), c.primary, std::nullopt};
+    case DebtStatus::partial: return {texts::shared::statusPartial(), QColor(0xEA580C), std::nullopt};
+    case DebtStatus::closed: return {texts::shared::statusClosed(), QColor(0x16A34A), std::nullopt};
+    case DebtStatus::cancelled: break;
     }
     return {texts::shared::statusCancelled(), c.outline, std::nullopt};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/entities/ledger_enums.h"
 #include "shared/widgets/app_icons.h"
 
 #include <QColor>
@@ -10,10 +11,6 @@
 class QPainter;
 
 namespace borvik {
-
-// The state of a debt as its chip shows it; same values and order as the
-// ledger's DebtStatus (open, partial, closed, cancelled).
-enum class DebtStatusLook { open, partial, closed, cancelled };
 
 struct ChipLook {
     QString text;
@@ -48,13 +45,13 @@ private:
 class DebtStatusChip : public StatusChip {
     Q_OBJECT
 public:
-    explicit DebtStatusChip(DebtStatusLook status, QWidget* parent = nullptr);
-    void setStatus(DebtStatusLook status);
-    static ChipLook lookFor(DebtStatusLook status);
+    explicit DebtStatusChip(DebtStatus status, QWidget* parent = nullptr);
+    void setStatus(DebtStatus status);
+    static ChipLook lookFor(DebtStatus status);
 
 private:
     void refresh();
-    DebtStatusLook m_status;
+    DebtStatus m_status;
 };
 
 // Days past due (above zero), due today (zero) or due in some days (below zero).
