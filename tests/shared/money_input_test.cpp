@@ -5,7 +5,9 @@
 #include "shared/widgets/money_text.h"
 #include "core/theme/balance_colors.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,21 @@ TEST_F(MoneyFieldTest, editingInTheMiddleRegroupsAndReadsBack) {
     EXPECT_EQ(field.text(), QStringLiteral("192 345"));
     QTest::keyClicks(field.lineEdit(), QStringLiteral(".5"));
     EXPECT_EQ(field.value(), std::optional<qint64>(19'234'550));
+}
+
+TEST_F(MoneyFieldTest, enterMovesOnToTheNextField) {
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* amount = new MoneyField;
+    auto* note = new AppTextField(QStringLiteral("Note"));
+    layout->addWidget(amount);
+    layout->addWidget(note);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    amount->lineEdit()->setFocus();
+    ASSERT_TRUE(amount->lineEdit()->hasFocus());
+    QTest::keyClick(amount->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(note->lineEdit()->hasFocus());
 }
 
 TEST_F(MoneyFieldTest, setValueFormatsTheAmountWithTheCursorAtTheEnd) {

@@ -26,7 +26,10 @@ AppTextField::AppTextField(const QString& label, QWidget* parent) : QWidget(pare
     layout->addWidget(m_footnote);
 
     connect(m_edit, &QLineEdit::textEdited, this, &AppTextField::applyFormatters);
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(m_edit->text()); });
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+        Q_EMIT submitted(m_edit->text());
+        if (m_keyboardAction == KeyboardAction::next) focusNextField();
+    });
     // A field that showed an error re-checks itself as the user corrects it.
     connect(m_edit, &QLineEdit::textChanged, this, [this] {
         if (!m_error.isEmpty()) validate();
@@ -74,6 +77,15 @@ void AppTextField::applyFormatters(const QString& edited) {
     for (const InputFormatter& format : m_formatters) result = format(result.text, result.cursor);
     if (result.text != edited) m_edit->setText(result.text);
     m_edit->setCursorPosition(result.cursor);
+}
+
+void AppTextField::focusNextField() {
+    for (QWidget* w = m_edit->nextInFocusChain(); w && w != m_edit; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window())) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 bool AppTextField::validate() {

@@ -15,6 +15,7 @@ namespace borvik {
 MoneyField::MoneyField(const QString& label, QWidget* parent)
     : AppTextField(label, parent), m_customLabel(label), m_suffix(new QLabel(m_edit)) {
     setKeyboard(Qt::ImhFormattedNumbersOnly);
+    setKeyboardAction(KeyboardAction::next);
     setInputFormatters({&MoneyInputFormatter::apply});
     QFont font = m_edit->font();
     font.setPixelSize(20);
