@@ -80,6 +80,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab cycles inside the route: a modal overlay keeps the focus to itself.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     OverlayRoute(QWidget* host, QWidget* content, Kind kind);
