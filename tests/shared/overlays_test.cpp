@@ -80,6 +80,12 @@ TEST_F(OverlayTest, routeTornDownWithItsHostStillAnswers) {
     EXPECT_FALSE(answer.result());
 }
 
+TEST_F(OverlayTest, withoutAnAnchorNothingOpensAndTheCallerHearsNo) {
+    QFuture<bool> answer = ConfirmDialog::show(nullptr, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"));
+    ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); }));
+    EXPECT_FALSE(answer.result());
+}
+
 TEST_F(OverlayTest, overlaysGoToTheMarkedHost) {
     auto* navigatorHost = new QWidget(m_page);
     navigatorHost->setGeometry(0, 0, 600, 400);

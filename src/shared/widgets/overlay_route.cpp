@@ -30,7 +30,11 @@ QWidget* OverlayHost::hostFor(QWidget* anchor) {
 
 OverlayRoute* OverlayRoute::open(QWidget* anchor, QWidget* content, Kind kind) {
     QWidget* host = OverlayHost::hostFor(anchor);
-    Q_ASSERT(host);
+    if (!host) {
+        // Nowhere to show it: the content goes, and the caller hears "closed".
+        delete content;
+        return nullptr;
+    }
     auto* route = new OverlayRoute(host, content, kind);
     route->show();
     route->raise();

@@ -78,15 +78,26 @@ void StatusChip::paintEvent(QPaintEvent*) {
     paint(p, QPointF(0, (height() - chipHeight()) / 2.0), m_look, width());
 }
 
+void StatusChip::followLook(std::function<ChipLook()> source) {
+    if (!m_source) {
+        connect(AppL10n::notifier(), &L10nNotifier::changed, this, &StatusChip::refreshLook);
+        connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &StatusChip::refreshLook);
+    }
+    m_source = std::move(source);
+    refreshLook();
+}
+
+void StatusChip::refreshLook() {
+    if (m_source) setLook(m_source());
+}
+
 DebtStatusChip::DebtStatusChip(DebtStatus status, QWidget* parent) : StatusChip(parent), m_status(status) {
-    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &DebtStatusChip::refresh);
-    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &DebtStatusChip::refresh);
-    refresh();
+    followLook([this] { return lookFor(m_status); });
 }
 
 void DebtStatusChip::setStatus(DebtStatus status) {
     m_status = status;
-    refresh();
+    refreshLook();
 }
 
 ChipLook DebtStatusChip::lookFor(DebtStatus status) {
@@ -100,17 +111,13 @@ ChipLook DebtStatusChip::lookFor(DebtStatus status) {
     return {texts::shared::statusCancelled(), c.outline, std::nullopt};
 }
 
-void DebtStatusChip::refresh() { setLook(lookFor(m_status)); }
-
 OverdueChip::OverdueChip(int daysOverdue, QWidget* parent) : StatusChip(parent), m_days(daysOverdue) {
-    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &OverdueChip::refresh);
-    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &OverdueChip::refresh);
-    refresh();
+    followLook([this] { return lookFor(m_days); });
 }
 
 void OverdueChip::setDays(int daysOverdue) {
     m_days = daysOverdue;
-    refresh();
+    refreshLook();
 }
 
 ChipLook OverdueChip::lookFor(int daysOverdue) {
@@ -121,6 +128,5 @@ ChipLook OverdueChip::lookFor(int daysOverdue) {
     return {texts::shared::dueInDays().arg(left), AppTheme::current().colors.outline, AppIcon::schedule};
 }
 
-void OverdueChip::refresh() { setLook(lookFor(m_days)); }
 
 }  // namespace borvik

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -35,9 +36,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Takes the look from `source` now and again whenever the language or
+    // the theme changes.
+    void followLook(std::function<ChipLook()> source);
+    void refreshLook();
 
 private:
     ChipLook m_look;
+    std::function<ChipLook()> m_source;
 };
 
 // The status of a debt; re-reads its text and colour when the language or
@@ -50,7 +56,6 @@ public:
     static ChipLook lookFor(DebtStatus status);
 
 private:
-    void refresh();
     DebtStatus m_status;
 };
 
@@ -63,7 +68,6 @@ public:
     static ChipLook lookFor(int daysOverdue);
 
 private:
-    void refresh();
     int m_days;
 };
 
