@@ -115,12 +115,21 @@ TEST_F(MoneyFieldTest, amountRuleNamesTheProblemInTheActiveLanguage) {
     AppL10n::setActive(L10nKind::ru);
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral(",")), QStringLiteral("Введите сумму"));
 
-    MoneyField field;
-    field.setValidator(&MoneyField::amountRule);
-    EXPECT_FALSE(field.validate());
-    EXPECT_EQ(field.errorText(), QStringLiteral("Введите сумму"));
-    field.setText(QStringLiteral("5"));
-    EXPECT_TRUE(field.errorText().isEmpty()) << "a corrected field clears its error";
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* field = new MoneyField;
+    auto* hidden = new MoneyField;
+    field->setValidator(&MoneyField::amountRule);
+    hidden->setValidator(&MoneyField::amountRule);
+    hidden->hide();
+    layout->addWidget(field);
+    layout->addWidget(hidden);
+    EXPECT_FALSE(AppTextField::validateAll(&form));
+    EXPECT_EQ(field->errorText(), QStringLiteral("Введите сумму"));
+    EXPECT_TRUE(hidden->errorText().isEmpty()) << "a hidden field is not checked";
+    field->setText(QStringLiteral("5"));
+    EXPECT_TRUE(field->errorText().isEmpty()) << "a corrected field clears its error";
+    EXPECT_TRUE(AppTextField::validateAll(&form));
 }
 
 TEST_F(MoneyFieldTest, labelAndSuffixFollowTheLanguage) {

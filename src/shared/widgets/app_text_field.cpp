@@ -98,7 +98,8 @@ bool AppTextField::validate() {
 bool AppTextField::validateAll(QWidget* root) {
     bool valid = true;
     for (AppTextField* field : root->findChildren<AppTextField*>()) {
-        if (field->isEnabled()) valid = field->validate() && valid;
+        // Fields the user cannot see or change (a hidden section) do not block the form.
+        if (field->isEnabled() && field->isVisibleTo(root)) valid = field->validate() && valid;
     }
     return valid;
 }

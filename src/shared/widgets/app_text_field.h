@@ -65,7 +65,8 @@ public:
     // Runs the validator; shows its error (or clears it). True when valid.
     bool validate();
     QString errorText() const { return m_error; }
-    // Validates every field under `root` (all of them, so each shows its error).
+    // Validates every enabled field under `root` that is not hidden (all of
+    // them, so each shows its error).
     static bool validateAll(QWidget* root);
 
 Q_SIGNALS:
