@@ -1,0 +1,166 @@
+#include "core/router/app_navigator.h"
+
+#include "core/router/app_router.h"
+#include "core/router/guarded_build.h"
+#include "core/router/page_registry.h"
+
+#include <QPromise>
+#include <QStackedLayout>
+#include <QStackedWidget>
+
+namespace borvik {
+
+struct AppNavigator::Stack {
+    QStackedWidget* widget = nullptr;
+    QString location;
+    QPointer<QWidget> routePage;
+    struct Pushed {
+        QPointer<QWidget> page;
+        std::shared_ptr<QPromise<void>> closed;
+    };
+    std::vector<Pushed> pushed;
+
+    void clearPushed() {
+        for (auto& p : pushed) {
+            p.closed->finish();
+            delete p.page.data();
+        }
+        pushed.clear();
+    }
+    ~Stack() {
+        for (auto& p : pushed) {
+            p.closed->finish();
+        }
+    }
+};
+
+AppNavigator::AppNavigator(ProviderContainer& container, AppRouter& router, const PageRegistry& pages,
+                           ShellBuilder shellBuilder, QWidget* parent)
+    : QWidget(parent),
+      m_container(container),
+      m_router(router),
+      m_pages(pages),
+      m_shellBuilder(std::move(shellBuilder)),
+      m_top(new QStackedWidget(this)),
+      m_outside(std::make_unique<Stack>()) {
+    setObjectName(QStringLiteral("navigator"));
+    m_outside->widget = new QStackedWidget(m_top);
+    m_top->addWidget(m_outside->widget);
+    auto* layout = new QStackedLayout(this);
+    layout->addWidget(m_top);
+    connect(&m_router, &AppRouter::locationChanged, this, &AppNavigator::follow);
+    follow();
+}
+
+AppNavigator::~AppNavigator() = default;
+
+AppNavigator* AppNavigator::of(QWidget* anchor) {
+    for (QWidget* w = anchor; w; w = w->parentWidget()) {
+        if (auto* navigator = qobject_cast<AppNavigator*>(w)) {
+            return navigator;
+        }
+    }
+    return nullptr;
+}
+
+QWidget* AppNavigator::currentPage() const {
+    const int branch = m_router.currentBranch();
+    const Stack* stack = branch > 0 ? m_branches[branch - 1].get() : m_outside.get();
+    return stack ? stack->routePage.data() : nullptr;
+}
+
+AppNavigator::Stack& AppNavigator::currentStack() {
+    const int branch = m_router.currentBranch();
+    return branch > 0 && m_branches[branch - 1] ? *m_branches[branch - 1] : *m_outside;
+}
+
+void AppNavigator::replaceRoutePage(Stack& stack, const QString& location) {
+    stack.clearPushed();
+    delete stack.routePage.data();
+    const AppRoute* route = AppRoutes::byPath(AppRoutes::matchedPath(location));
+    PageContext context{m_container, m_router, *route, location};
+    stack.routePage = m_pages.create(context);
+    stack.location = location;
+    stack.widget->addWidget(stack.routePage);
+    stack.widget->setCurrentWidget(stack.routePage);
+}
+
+void AppNavigator::follow() {
+    const QString location = m_router.location();
+    const int branch = m_router.currentBranch();
+    if (branch == 0) {
+        // Leaving the shell (signing out) removes it with all its branches.
+        if (m_shell) {
+            for (auto& b : m_branches) {
+                b.reset();
+            }
+            delete m_shell.data();
+            m_branchHost = nullptr;
+        }
+        if (m_outside->location != location || !m_outside->routePage) {
+            replaceRoutePage(*m_outside, location);
+        }
+        m_top->setCurrentWidget(m_outside->widget);
+        return;
+    }
+    if (!m_shell) {
+        // The outside page (splash, sign-in) is done with once the shell shows.
+        m_outside->clearPushed();
+        delete m_outside->routePage.data();
+        m_outside->location.clear();
+        m_branchHost = new QStackedWidget;
+        m_branchHost->setObjectName(QStringLiteral("branches"));
+        for (int i = 0; i < AppRoutes::branchCount; ++i) {
+            m_branches[i] = std::make_unique<Stack>();
+            m_branches[i]->widget = new QStackedWidget(m_branchHost);
+            m_branchHost->addWidget(m_branches[i]->widget);
+        }
+        QStackedWidget* host = m_branchHost;
+        m_shell = buildGuarded(QStringLiteral("shell"),
+                               [&] { return m_shellBuilder ? m_shellBuilder(m_container, m_router, host) : host; });
+        m_top->addWidget(m_shell);
+    }
+    Stack& stack = *m_branches[branch - 1];
+    if (stack.location != location || !stack.routePage) {
+        replaceRoutePage(stack, location);
+    }
+    m_branchHost->setCurrentWidget(stack.widget);
+    m_top->setCurrentWidget(m_shell);
+}
+
+QFuture<void> AppNavigator::push(QWidget* page) {
+    Stack& stack = currentStack();
+    auto closed = std::make_shared<QPromise<void>>();
+    closed->start();
+    stack.pushed.push_back({page, closed});
+    stack.widget->addWidget(page);
+    stack.widget->setCurrentWidget(page);
+    return closed->future();
+}
+
+void AppNavigator::pop(QWidget* page) {
+    std::vector<Stack*> stacks{m_outside.get()};
+    for (auto& b : m_branches) {
+        if (b) {
+            stacks.push_back(b.get());
+        }
+    }
+    for (Stack* stack : stacks) {
+        for (auto it = stack->pushed.begin(); it != stack->pushed.end(); ++it) {
+            if (it->page != page) {
+                continue;
+            }
+            auto closed = it->closed;
+            stack->pushed.erase(it);
+            QWidget* below = stack->pushed.empty() ? stack->routePage.data() : stack->pushed.back().page.data();
+            if (below) {
+                stack->widget->setCurrentWidget(below);
+            }
+            page->deleteLater();
+            closed->finish();
+            return;
+        }
+    }
+}
+
+}  // namespace borvik

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/router/app_routes.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QStackedWidget;
+
+namespace borvik {
+
+class AppRouter;
+class PageRegistry;
+class ProviderContainer;
+
+/**
+ * The navigator: shows the router's current page. Pages outside the shell
+ * stand alone; the shell's pages live in five branch stacks inside the shell
+ * frame, each kept (with its pages' state) while another branch is shown.
+ * Pages that are not routes are pushed on top of the current stack.
+ *
+ * @code
+ * // A screen that is not a route ("CalendarScreen::open"):
+ * QFuture<void> closed = AppNavigator::of(anchor)->push(new CalendarScreen(...));
+ * AppNavigator::of(this)->pop(this);          // from inside the pushed page
+ * @endcode
+ */
+class AppNavigator : public QWidget {
+    Q_OBJECT
+public:
+    // Makes the shell frame around the branch stacks (the shell's layouts put
+    // `branches` where the page goes).
+    using ShellBuilder = std::function<QWidget*(ProviderContainer&, AppRouter&, QWidget* branches)>;
+
+    AppNavigator(ProviderContainer& container, AppRouter& router, const PageRegistry& pages,
+                 ShellBuilder shellBuilder, QWidget* parent = nullptr);
+    ~AppNavigator() override;
+
+    // The navigator that shows `anchor`, or none.
+    static AppNavigator* of(QWidget* anchor);
+
+    // The route page on screen now (not a pushed page).
+    QWidget* currentPage() const;
+    QWidget* shell() const { return m_shell; }
+
+    // Shows `page` above the current page; completes when it is popped.
+    QFuture<void> push(QWidget* page);
+    void pop(QWidget* page);
+
+private:
+    struct Stack;
+    void follow();
+    Stack& currentStack();
+    void replaceRoutePage(Stack& stack, const QString& location);
+
+    ProviderContainer& m_container;
+    AppRouter& m_router;
+    const PageRegistry& m_pages;
+    ShellBuilder m_shellBuilder;
+    QStackedWidget* m_top;
+    std::unique_ptr<Stack> m_outside;
+    QPointer<QWidget> m_shell;
+    QStackedWidget* m_branchHost = nullptr;
+    std::array<std::unique_ptr<Stack>, AppRoutes::branchCount> m_branches;
+};
+
+}  // namespace borvik

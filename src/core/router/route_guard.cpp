@@ -1,0 +1,42 @@
+#include "core/router/route_guard.h"
+
+#include "core/router/app_routes.h"
+
+namespace borvik {
+
+namespace {
+
+std::optional<QString> goUnlessThere(const QString& location, const QString& target) {
+    if (location == target) {
+        return std::nullopt;
+    }
+    return target;
+}
+
+}  // namespace
+
+std::optional<QString> guardRedirect(const GuardInput& input) {
+    const QString& location = input.location;
+    if (input.auth == AuthGate::restoring) {
+        return goUnlessThere(location, QStringLiteral("/splash"));
+    }
+    const bool hasSession = input.auth == AuthGate::owner || input.auth == AuthGate::seller;
+    if (!hasSession) {
+        if (!input.onboardingSeen.value_or(true)) {
+            return goUnlessThere(location, QStringLiteral("/onboarding"));
+        }
+        if (location == QLatin1String("/splash") || !AppRoutes::isPublic(location)) {
+            return QStringLiteral("/login");
+        }
+        return std::nullopt;
+    }
+    if (AppRoutes::isPublic(location)) {
+        return QStringLiteral("/home");
+    }
+    if (AppRoutes::isOwnerOnly(location) && input.auth != AuthGate::owner) {
+        return QStringLiteral("/home");
+    }
+    return std::nullopt;
+}
+
+}  // namespace borvik

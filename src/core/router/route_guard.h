@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace borvik {
+
+// What the guard needs to know of the session: still being restored (no value
+// yet), none, or signed in with a role.
+enum class AuthGate { restoring, signedOut, owner, seller };
+
+struct GuardInput {
+    AuthGate auth = AuthGate::restoring;
+    // None while the flag is loading or its read failed; that counts as seen,
+    // so a database failure never locks a user into the introduction.
+    std::optional<bool> onboardingSeen;
+    // The matched location (no query).
+    QString location;
+};
+
+// The guard that runs before every navigation: where to go instead, or none
+// to stay. Pure, so every rule is tested as a table.
+std::optional<QString> guardRedirect(const GuardInput& input);
+
+}  // namespace borvik

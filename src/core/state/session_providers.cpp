@@ -1,0 +1,32 @@
+#include "core/state/session_providers.h"
+
+namespace borvik {
+
+const Provider<AsyncController<std::optional<Session>>> authControllerProvider("authController", [](Ref& ref) {
+    auto controller = std::make_shared<AsyncController<std::optional<Session>>>();
+    controller->load(ref, QtFuture::makeReadyFuture(std::optional<Session>()));
+    return controller;
+});
+
+const Provider<std::optional<Session>> currentSessionProvider("currentSession", [](Ref& ref) {
+    const auto& state = ref.watch(authControllerProvider)->state();
+    return std::make_shared<std::optional<Session>>(state.value().value_or(std::nullopt));
+});
+
+const Provider<bool> isOwnerProvider("isOwner", [](Ref& ref) {
+    const auto session = ref.watch(currentSessionProvider);
+    return std::make_shared<bool>(session->has_value() && (*session)->user.role == UserRole::owner);
+});
+
+AuthGate authGateOf(const SessionState& state) {
+    if (!state.hasValue()) {
+        return state.isLoading() ? AuthGate::restoring : AuthGate::signedOut;
+    }
+    const std::optional<Session>& session = *state.value();
+    if (!session) {
+        return AuthGate::signedOut;
+    }
+    return session->user.role == UserRole::owner ? AuthGate::owner : AuthGate::seller;
+}
+
+}  // namespace borvik

@@ -1,0 +1,44 @@
+#include "core/utils/phone.h"
+
+namespace borvik {
+
+QString asciiDigits(const QString& text) {
+    QString digits;
+    digits.reserve(text.size());
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            digits.append(c);
+        }
+    }
+    return digits;
+}
+
+QString normalizePhone(const QString& text) {
+    QString digits = asciiDigits(text);
+    if (digits.size() == 9) {
+        digits.prepend(QStringLiteral("998"));
+    }
+    return QLatin1Char('+') + digits;
+}
+
+UzPhoneInputFormatter::Value UzPhoneInputFormatter::format(const QString& newText) {
+    QString digits = asciiDigits(newText);
+    if (digits.startsWith(QStringLiteral("998"))) {
+        digits.remove(0, 3);
+    }
+    digits.truncate(9);
+    if (digits.isEmpty()) {
+        return {};
+    }
+    QString text = QStringLiteral("+998 ");
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        // Groups of 2, 3, 2 and 2: a space before the 3rd, 6th and 8th digit.
+        if (i == 2 || i == 5 || i == 7) {
+            text.append(QLatin1Char(' '));
+        }
+        text.append(digits.at(i));
+    }
+    return {text, int(text.size())};
+}
+
+}  // namespace borvik

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "l10n/l10n_kind.h"
+
+namespace borvik {
+
+// Form-field checks shared by every form. Each gives no value when the
+// field is acceptable, else the error text in the catalogue's language.
+// A null QString stands for a missing value.
+namespace Validators {
+
+std::optional<QString> required(const QString& value, L10nKind kind);
+std::optional<QString> name(const QString& value, L10nKind kind);
+std::optional<QString> phone(const QString& value, L10nKind kind);
+std::optional<QString> password(const QString& value, L10nKind kind);
+
+}  // namespace Validators
+
+}  // namespace borvik

@@ -1,0 +1,255 @@
+#include "features/shell/app_shell.h"
+
+#include "core/router/app_router.h"
+#include "core/state/session_providers.h"
+#include "core/state/uncaught_errors.h"
+#include "core/theme/app_theme.h"
+#include "features/shell/app_shortcuts.h"
+#include "features/shell/nav_button.h"
+#include "features/shell/shell_destinations.h"
+#include "features/shell/shell_icons.h"
+#include "l10n/texts/shell_texts.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace {
+
+// A plain area painted in one colour of the current theme.
+class ThemedPanel : public QWidget {
+public:
+    using Colour = QColor (*)(const ThemeData&);
+    ThemedPanel(Colour colour, QWidget* parent = nullptr) : QWidget(parent), m_colour(colour) {
+        connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_colour(AppTheme::current())); }
+
+private:
+    Colour m_colour;
+};
+
+QWidget* divider(Qt::Orientation orientation) {
+    auto* line = new ThemedPanel([](const ThemeData& t) { return t.divider; });
+    line->setObjectName(QStringLiteral("shellDivider"));
+    if (orientation == Qt::Vertical) {
+        line->setFixedWidth(1);
+    } else {
+        line->setFixedHeight(1);
+    }
+    return line;
+}
+
+QColor navSurface(const ThemeData& theme) { return theme.colors.surfaceContainerLow; }
+
+// The product's book mark, painted in the primary colour of the current theme.
+class BookMark : public QWidget {
+public:
+    BookMark() {
+        setFixedSize(28, 28);
+        connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).drawPixmap(
+            0, 0, shellIcon(ShellIcon::book, false, AppTheme::current().colors.primary, 28, devicePixelRatioF()));
+    }
+};
+
+}  // namespace
+
+AppShell::AppShell(ProviderContainer& container, AppRouter& router, QWidget* branches, QWidget* parent)
+    : QWidget(parent), m_container(container), m_router(router), m_branches(branches) {
+    setObjectName(QStringLiteral("appShell"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    installAppShortcuts(this, container, router);
+    connect(&m_router, &AppRouter::locationChanged, this, [this] { updateSelection(); });
+    m_container.listen(isOwnerProvider, this, guarded(QStringLiteral("shell owner flag"), [this] { rebuild(); }));
+    rebuild();
+}
+
+void AppShell::rebuild() {
+    bool owner = false;
+    try {
+        owner = *m_container.read(isOwnerProvider);
+    } catch (...) {
+        reportUncaughtAt(std::current_exception(), QStringLiteral("shell owner flag"));
+    }
+    m_isOwner = owner;
+    m_visible = visibleBranches(owner);
+    m_layoutClass = Breakpoints::of(window()->width());
+    m_built = true;
+
+    // The page area moves to the new frame; the old frame goes without it.
+    QWidget* old = m_frame;
+    m_buttons.clear();
+    m_productName = nullptr;
+    switch (m_layoutClass) {
+    case ScreenSize::mobile:
+        m_frame = buildMobile();
+        break;
+    case ScreenSize::tablet:
+        m_frame = buildRail();
+        break;
+    case ScreenSize::desktop:
+        m_frame = buildSidebar();
+        break;
+    }
+    layout()->addWidget(m_frame);
+    delete old;
+    relabel();
+    updateSelection();
+}
+
+void AppShell::rebuildIfNeeded() {
+    if (Breakpoints::of(window()->width()) != m_layoutClass) {
+        rebuild();
+    }
+}
+
+void AppShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    runGuarded(QStringLiteral("shell resize"), [this] { rebuildIfNeeded(); });
+}
+
+void AppShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    runGuarded(QStringLiteral("shell show"), [this] { rebuildIfNeeded(); });
+}
+
+void AppShell::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        relabel();
+    }
+    QWidget::changeEvent(event);
+}
+
+NavButton* AppShell::makeButton(int branch, int style) {
+    const ShellDestination& destination = shellDestinations()[branch - 1];
+    auto* button = new NavButton(destination.icon, static_cast<NavButton::Style>(style));
+    button->setObjectName(QStringLiteral("nav_") + QString::fromLatin1(destination.routePath).mid(1));
+    connect(button, &NavButton::clicked, this, guarded(QStringLiteral("shell destination"), [this, branch] {
+                m_router.goBranch(branch);
+            }));
+    m_buttons.append(button);
+    return button;
+}
+
+QWidget* AppShell::buildMobile() {
+    auto* frame = new QWidget;
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_branches, 1);
+    column->addWidget(divider(Qt::Horizontal));
+    auto* bar = new ThemedPanel(navSurface);
+    bar->setObjectName(QStringLiteral("bottomBar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(0);
+    for (int branch : m_visible) {
+        row->addWidget(makeButton(branch, int(NavButton::Style::Stacked)), 1);
+    }
+    column->addWidget(bar);
+    return frame;
+}
+
+QWidget* AppShell::buildRail() {
+    auto* frame = new QWidget;
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* rail = new ThemedPanel(navSurface);
+    rail->setObjectName(QStringLiteral("rail"));
+    rail->setFixedWidth(88);
+    auto* column = new QVBoxLayout(rail);
+    column->setContentsMargins(4, 12, 4, 12);
+    column->setSpacing(4);
+    for (int branch : m_visible) {
+        column->addWidget(makeButton(branch, int(NavButton::Style::Stacked)));
+    }
+    column->addStretch(1);
+    row->addWidget(rail);
+    row->addWidget(divider(Qt::Vertical));
+    row->addWidget(m_branches, 1);
+    return frame;
+}
+
+QWidget* AppShell::buildSidebar() {
+    auto* frame = new QWidget;
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* sidebar = new ThemedPanel(navSurface);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setFixedWidth(240);
+    auto* column = new QVBoxLayout(sidebar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget;
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 20, 16, 16);
+    headerRow->setSpacing(10);
+    headerRow->addWidget(new BookMark);
+    m_productName = new QLabel;
+    m_productName->setObjectName(QStringLiteral("sidebarProductName"));
+    m_productName->setProperty("textStyle", QStringLiteral("titleLarge"));
+    m_productName->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    m_productName->setMinimumWidth(1);
+    headerRow->addWidget(m_productName, 1);
+    column->addWidget(header);
+
+    auto* items = new QWidget;
+    auto* list = new QVBoxLayout(items);
+    list->setContentsMargins(12, 4, 12, 12);
+    list->setSpacing(2);
+    for (int branch : m_visible) {
+        list->addWidget(makeButton(branch, int(NavButton::Style::Row)));
+    }
+    list->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(items);
+    column->addWidget(scroll, 1);
+
+    row->addWidget(sidebar);
+    row->addWidget(divider(Qt::Vertical));
+    row->addWidget(m_branches, 1);
+    return frame;
+}
+
+void AppShell::relabel() {
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const ShellDestination& destination = shellDestinations()[m_visible[i] - 1];
+        m_buttons[i]->setText((*destination.label)());
+        m_buttons[i]->setToolTip((*destination.label)());
+    }
+    if (m_productName) {
+        const QString name = texts::shell::productName();
+        const int room = std::max(1, m_productName->width());
+        m_productName->setText(m_productName->fontMetrics().elidedText(name, Qt::ElideRight, room));
+        m_productName->setToolTip(name);
+    }
+}
+
+void AppShell::updateSelection() {
+    const int selected = selectedPosition(m_router.currentBranch(), m_visible);
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        m_buttons[i]->setSelected(i == selected);
+    }
+}
+
+}  // namespace borvik

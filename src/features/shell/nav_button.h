@@ -1,0 +1,33 @@
+#pragma once
+
+#include "features/shell/shell_destinations.h"
+
+#include <QAbstractButton>
+
+namespace borvik {
+
+// One destination in the shell's navigation: the icon (filled when selected)
+// and the label, drawn in the theme's colours. `Stacked` puts the label under
+// the icon (bottom bar, rail); `Row` puts it beside (sidebar).
+class NavButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Style { Stacked, Row };
+
+    NavButton(ShellIcon icon, Style style, QWidget* parent = nullptr);
+
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ShellIcon m_icon;
+    Style m_style;
+    bool m_selected = false;
+};
+
+}  // namespace borvik

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/state/provider.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace borvik {
+
+// What the keyboard shortcuts open. The ledger forms register their static
+// show() here (with no preset arguments); an action nobody registered does
+// nothing. `anchor` is the shell, so the sheet opens above the whole shell.
+struct ShellActions {
+    std::function<void(QWidget* anchor)> newCustomer;
+    std::function<void(QWidget* anchor)> newDebt;
+    std::function<void(QWidget* anchor)> newPayment;
+};
+ShellActions& shellActions();
+
+// The search-focus counter: raised by one on each request; the customers
+// screen focuses its search field on every change.
+class SearchFocusRequest : public StateNotifier {
+    Q_OBJECT
+public:
+    int count() const { return m_count; }
+    void request() {
+        ++m_count;
+        Q_EMIT changed();
+    }
+
+private:
+    int m_count = 0;
+};
+
+extern const Provider<SearchFocusRequest> searchFocusRequestProvider;
+
+}  // namespace borvik

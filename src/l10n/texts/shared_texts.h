@@ -1,0 +1,22 @@
+#pragma once
+
+#include "l10n/l10n_text.h"
+
+// Texts of the shared screen elements (buttons, amounts, chips, dialogs).
+#define BORVIK_TEXTS_SHARED(T)                                                                  \
+    T(cancel, "Cancel", "Отмена", "Bekor qilish")                                               \
+    T(amountLabel, "Amount", "Сумма", "Summa")                                                  \
+    T(currencySuffix, "so'm", "сум", "so'm")                                                    \
+    T(statusOpen, "Open", "Открыт", "Ochiq")                                                    \
+    T(statusPartial, "Partially paid", "Частично оплачен", "Qisman to'langan")                  \
+    T(statusClosed, "Closed", "Закрыт", "Yopilgan")                                             \
+    T(statusCancelled, "Cancelled", "Отменён", "Bekor qilingan")                                \
+    T(daysOverdue, "%1 days overdue", "Просрочен на %1 дн.", "%1 kun kechikkan")               \
+    T(dueInDays, "In %1 days", "Через %1 дн.", "%1 kundan keyin")                               \
+    T(dueToday, "Due today", "Срок сегодня", "Bugun muddati")                                   \
+    T(enterAmount, "Enter an amount", "Введите сумму", "Summa kiriting")                        \
+    T(amountMustBePositive, "Amount must be greater than zero", "Сумма должна быть больше нуля", \
+      "Summa noldan katta bo'lsin")                                                             \
+    T(errorTitle, "Error", "Ошибка", "Xatolik")
+
+BORVIK_L10N_AREA(shared, BORVIK_TEXTS_SHARED)

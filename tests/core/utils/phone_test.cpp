@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "core/utils/phone.h"
+
+using namespace borvik;
+
+namespace {
+
+struct NormalizeCase {
+    QString input;
+    QString expected;
+};
+
+class NormalizePhone : public ::testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(NormalizePhone, givesTheStoredForm) {
+    EXPECT_EQ(normalizePhone(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NormalizePhone,
+    ::testing::Values(NormalizeCase{QStringLiteral("90-123-45-67"), QStringLiteral("+998901234567")},
+                      NormalizeCase{QStringLiteral("+998 90 123 45 67"), QStringLiteral("+998901234567")},
+                      NormalizeCase{QStringLiteral("+7 912 345 67 89"), QStringLiteral("+79123456789")},
+                      NormalizeCase{QStringLiteral("12345"), QStringLiteral("+12345")},
+                      NormalizeCase{QString(), QStringLiteral("+")},
+                      NormalizeCase{QString::fromUtf8("٩٠ 1"), QStringLiteral("+1")}));
+
+struct FormatCase {
+    QString typed;
+    QString expected;
+};
+
+class PhoneFormatter : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(PhoneFormatter, shapesTheFieldAndPutsTheCaretAtTheEnd) {
+    const auto v = UzPhoneInputFormatter::format(GetParam().typed);
+    EXPECT_EQ(v.text, GetParam().expected);
+    EXPECT_EQ(v.cursor, GetParam().expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PhoneFormatter,
+    ::testing::Values(FormatCase{QStringLiteral("9"), QStringLiteral("+998 9")},
+                      FormatCase{QStringLiteral("90"), QStringLiteral("+998 90")},
+                      FormatCase{QStringLiteral("901"), QStringLiteral("+998 90 1")},
+                      FormatCase{QStringLiteral("901234"), QStringLiteral("+998 90 123 4")},
+                      FormatCase{QStringLiteral("9012345"), QStringLiteral("+998 90 123 45")},
+                      FormatCase{QStringLiteral("90123456"), QStringLiteral("+998 90 123 45 6")},
+                      FormatCase{QStringLiteral("+998 90 123 45 67 89"),
+                                 QStringLiteral("+998 90 123 45 67")},
+                      FormatCase{QStringLiteral("+998 "), QString()},
+                      FormatCase{QStringLiteral("+99"), QStringLiteral("+998 99")},
+                      FormatCase{QStringLiteral("abc"), QString()}));
+
+}  // namespace

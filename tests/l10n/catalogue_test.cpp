@@ -1,0 +1,118 @@
+#include "l10n/app_l10n.h"
+#include "l10n/texts/common_texts.h"
+#include "l10n/texts/desktop_texts.h"
+#include "l10n/texts/onboarding_texts.h"
+#include "l10n/texts/shared_texts.h"
+#include "l10n/texts/shell_texts.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+// Every area file of the catalogue. A new area adds its line here.
+const L10nArea* const kAreas[] = {
+    &texts::common::area,
+    &texts::shared::area,
+    &texts::onboarding::area,
+    &texts::shell::area,
+    &texts::desktop::area,
+};
+
+QSet<QString> placeholders(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("%[1-9]"));
+    QSet<QString> found;
+    for (auto it = re.globalMatch(text); it.hasNext();) found.insert(it.next().captured());
+    return found;
+}
+
+TEST(L10nCatalogue, everyTextExistsInAllThreeLanguagesWithTheSamePlaceholders) {
+    for (const L10nArea* area : kAreas) {
+        for (const L10nEntry& entry : area->entries) {
+            const QString where = QString::fromUtf8(area->name.data(), area->name.size()) + u'.'
+                                  + QString::fromUtf8(entry.key.data(), entry.key.size());
+            const QString en = entry.text->in(L10nKind::en);
+            const QString ru = entry.text->in(L10nKind::ru);
+            const QString uz = entry.text->in(L10nKind::uz);
+            EXPECT_FALSE(en.trimmed().isEmpty()) << where.toStdString() << " has no English text";
+            EXPECT_FALSE(ru.trimmed().isEmpty()) << where.toStdString() << " has no Russian text";
+            EXPECT_FALSE(uz.trimmed().isEmpty()) << where.toStdString() << " has no Uzbek text";
+            EXPECT_EQ(placeholders(en), placeholders(ru)) << where.toStdString();
+            EXPECT_EQ(placeholders(en), placeholders(uz)) << where.toStdString();
+        }
+    }
+}
+
+TEST(L10nCatalogue, areaNamesAreUnique) {
+    QSet<QString> names;
+    for (const L10nArea* area : kAreas) {
+        const QString name = QString::fromUtf8(area->name.data(), area->name.size());
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        names.insert(name);
+    }
+}
+
+TEST(L10nCatalogue, textsFollowTheActiveLanguageAndAnnounceTheChange) {
+    QSignalSpy spy(AppL10n::notifier(), &L10nNotifier::changed);
+    AppL10n::setActive(L10nKind::ru);
+    EXPECT_EQ(texts::shared::cancel(), QStringLiteral("Отмена"));
+    EXPECT_EQ(AppL10n::of().crashTitle(), QStringLiteral("Произошла ошибка"));
+    AppL10n::setActive(L10nKind::ru);  // no change, no signal
+    AppL10n::setActive(L10nKind::uz);
+    EXPECT_EQ(texts::shared::cancel(), QStringLiteral("Bekor qilish"));
+    EXPECT_EQ(texts::shared::daysOverdue().arg(3), QStringLiteral("3 kun kechikkan"));
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(L10nCatalogue, statementPageLabelIsTheSameInEveryLanguage) {
+    for (const L10nKind kind : {L10nKind::en, L10nKind::ru, L10nKind::uz}) {
+        EXPECT_EQ(AppL10n(kind).statementPageOf(2, 5), QStringLiteral("2 / 5"));
+    }
+}
+
+struct ResolveCase {
+    const char* name;
+    std::optional<QString> chosen;
+    QString system;
+    L10nKind expected;
+};
+
+TEST(L10nResolve, picksTheShownLanguage) {
+    const ResolveCase cases[] = {
+        {"german system, no choice", std::nullopt, QStringLiteral("de_DE"), L10nKind::uz},
+        {"russian as used in Kazakhstan", std::nullopt, QStringLiteral("ru_KZ"), L10nKind::ru},
+        {"english chosen on a russian system", QStringLiteral("en"), QStringLiteral("ru_RU"), L10nKind::en},
+        {"unsupported stored choice", QStringLiteral("fr"), QStringLiteral("ru_RU"), L10nKind::uz},
+        {"empty choice follows the system", QStringLiteral(""), QStringLiteral("en_US"), L10nKind::en},
+        {"uzbek with a script part", std::nullopt, QStringLiteral("uz-Latn-UZ"), L10nKind::uz},
+        {"upper-case code", QStringLiteral("RU"), QStringLiteral("en_US"), L10nKind::ru},
+        {"C locale", std::nullopt, QStringLiteral("C"), L10nKind::uz},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(resolveL10nKind(c.chosen, c.system), c.expected) << c.name;
+    }
+}
+
+TEST(L10nResolve, resolveLocaleFallsBackToUzbek) {
+    EXPECT_EQ(resolveLocale(std::nullopt), QStringLiteral("uz"));
+    EXPECT_EQ(resolveLocale(QStringLiteral("ru-RU")), QStringLiteral("ru"));
+    EXPECT_EQ(resolveLocale(QStringLiteral("iw")), QStringLiteral("uz"));
+    EXPECT_EQ(canonicalLanguageCode(QStringLiteral("iw_IL")), QStringLiteral("he"));
+}
+
+TEST(L10nResolve, lookupRejectsAnUnsupportedLocaleByName) {
+    EXPECT_EQ(lookupAppL10n(QStringLiteral("en_GB")).kind(), L10nKind::en);
+    try {
+        lookupAppL10n(QStringLiteral("de_DE"));
+        FAIL() << "expected a failure";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("de_DE"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace borvik
