@@ -8,6 +8,7 @@
 #include "features/shell/nav_button.h"
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_icons.h"
+#include "l10n/app_l10n.h"
 #include "l10n/texts/shell_texts.h"
 
 #include <QEvent>
@@ -74,6 +75,7 @@ AppShell::AppShell(ProviderContainer& container, AppRouter& router, QWidget* bra
     layout->setSpacing(0);
     installAppShortcuts(this, container, router);
     connect(&m_router, &AppRouter::locationChanged, this, [this] { updateSelection(); });
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this] { relabel(); });
     m_container.listen(isOwnerProvider, this, guarded(QStringLiteral("shell owner flag"), [this] { rebuild(); }));
     rebuild();
 }
@@ -125,13 +127,6 @@ void AppShell::resizeEvent(QResizeEvent* event) {
 void AppShell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     runGuarded(QStringLiteral("shell show"), [this] { rebuildIfNeeded(); });
-}
-
-void AppShell::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) {
-        relabel();
-    }
-    QWidget::changeEvent(event);
 }
 
 NavButton* AppShell::makeButton(int branch, int style) {
