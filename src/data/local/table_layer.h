@@ -491,12 +491,14 @@ public:
         companion.visit([&](auto index, const auto& member) {
             if (!member.present()) return;
             names << Row::columns[index].sqlName();
-            values.push_back(member.isNull() ? SqlValue() : toSql(*member.get()));
+            if (member.isNull()) values.emplace_back();
+            else values.push_back(toSql(*member.get()));
         });
         if constexpr (Companion::hasRowid) {
             if (companion.rowid.present()) {
                 names << QStringLiteral("rowid");
-                values.push_back(companion.rowid.isNull() ? SqlValue() : SqlValue(*companion.rowid.get()));
+                if (companion.rowid.isNull()) values.emplace_back();
+                else values.emplace_back(*companion.rowid.get());
             }
         }
         return {names, values};
