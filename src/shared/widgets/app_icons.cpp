@@ -1,0 +1,73 @@
+#include "shared/widgets/app_icons.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace borvik {
+
+namespace {
+
+// 24 x 24 outlines; "currentColor" becomes the requested colour.
+const char* svgBody(AppIcon icon) {
+    switch (icon) {
+    case AppIcon::errorOutline:
+        return R"(<circle cx="12" cy="12" r="9"/><path d="M12 7.5v5.5"/>)"
+               R"(<circle cx="12" cy="16.5" r="1.1" fill="currentColor" stroke="none"/>)";
+    case AppIcon::checkCircleOutline:
+        return R"(<circle cx="12" cy="12" r="9"/><path d="M8 12.5l3 3 5.5-6"/>)";
+    case AppIcon::infoOutline:
+        return R"(<circle cx="12" cy="12" r="9"/><path d="M12 11v5.5"/>)"
+               R"(<circle cx="12" cy="7.8" r="1.1" fill="currentColor" stroke="none"/>)";
+    case AppIcon::payments:
+        return R"(<rect x="2" y="5.5" width="16" height="11" rx="2"/><circle cx="10" cy="11" r="2.5"/>)"
+               R"(<path d="M6 19.5h13a3 3 0 0 0 3-3V9"/>)";
+    case AppIcon::schedule:
+        return R"(<circle cx="12" cy="12" r="9"/><path d="M12 7v5l3.5 2"/>)";
+    case AppIcon::menuBook:
+        return R"(<path d="M12 6.5C10 5 7 4.5 3 5v13c4-.5 7 0 9 1.5 2-1.5 5-2 9-1.5V5c-4-.5-7 0-9 1.5z"/>)"
+               R"(<path d="M12 6.5v13"/>)";
+    case AppIcon::wifiOff:
+        return R"(<path d="M2 8.8a15 15 0 0 1 20 0"/><path d="M5 12.4a10 10 0 0 1 14 0"/>)"
+               R"(<path d="M8.5 15.9a5 5 0 0 1 7 0"/>)"
+               R"(<circle cx="12" cy="19.3" r="1.1" fill="currentColor" stroke="none"/><path d="M3 3l18 18"/>)";
+    case AppIcon::notificationsActive:
+        return R"(<path d="M6 16v-5a6 6 0 0 1 12 0v5l1.5 2h-15z"/><path d="M10 20.5a2 2 0 0 0 4 0"/>)"
+               R"(<path d="M3 8.5a9 9 0 0 1 2.7-4.8"/><path d="M21 8.5a9 9 0 0 0-2.7-4.8"/>)";
+    case AppIcon::close:
+        return R"(<path d="M6 6l12 12M18 6L6 18"/>)";
+    }
+    return "";
+}
+
+}  // namespace
+
+QPixmap appIconPixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio) {
+    QString svg = QStringLiteral(
+                      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" )"
+                      R"(stroke="currentColor" stroke-width="%2" stroke-linecap="round" )"
+                      R"(stroke-linejoin="round">%1</svg>)")
+                      .arg(QString::fromLatin1(svgBody(icon)))
+                      // Large icons keep a lighter line, as drawn icons do.
+                      .arg(size >= 48 ? QStringLiteral("1.4") : QStringLiteral("1.8"));
+    svg.replace(QStringLiteral("currentColor"), color.name(QColor::HexRgb));
+    QSvgRenderer renderer(svg.toUtf8());
+    const int device = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap(device, device);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(color.alphaF());
+        renderer.render(&painter);
+    }
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+QIcon appIconOf(AppIcon icon, const QColor& color) {
+    QIcon result;
+    for (const int size : {16, 20, 24, 48}) result.addPixmap(appIconPixmap(icon, size, color, 2.0));
+    return result;
+}
+
+}  // namespace borvik

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+
+namespace borvik {
+
+// The app's own line icons, drawn from small SVGs in any colour.
+enum class AppIcon {
+    errorOutline,
+    checkCircleOutline,
+    infoOutline,
+    payments,
+    schedule,
+    menuBook,
+    wifiOff,
+    notificationsActive,
+    close,
+};
+
+// A square pixmap of `size` logical pixels for the current screen scale.
+QPixmap appIconPixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio = 2.0);
+QIcon appIconOf(AppIcon icon, const QColor& color);
+
+}  // namespace borvik

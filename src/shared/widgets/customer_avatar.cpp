@@ -1,0 +1,64 @@
+#include "shared/widgets/customer_avatar.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QPainter>
+
+#include <array>
+
+namespace borvik {
+
+namespace {
+constexpr std::array<QRgb, 8> kPalette = {0x5C6BC0, 0x26A69A, 0xEF6C00, 0x8E24AA,
+                                          0x43A047, 0x00838F, 0xD81B60, 0x6D4C41};
+}
+
+CustomerAvatar::CustomerAvatar(const QString& name, int radius, QWidget* parent)
+    : QWidget(parent), m_name(name), m_radius(radius) {
+    setFixedSize(2 * radius, 2 * radius);
+}
+
+void CustomerAvatar::setName(const QString& name) {
+    m_name = name;
+    update();
+}
+
+QString CustomerAvatar::initialOf(const QString& name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) return QStringLiteral("?");
+    return QString(trimmed.at(0)).toUpper();
+}
+
+QColor CustomerAvatar::colorOf(const QString& name) {
+    if (name.isEmpty()) return QColor(kPalette[0]);
+    quint64 sum = 0;
+    for (const QChar unit : name) sum += unit.unicode();
+    return QColor(kPalette[sum % kPalette.size()]);
+}
+
+QSize CustomerAvatar::sizeHint() const { return {2 * m_radius, 2 * m_radius}; }
+
+void CustomerAvatar::paint(QPainter& painter, const QRectF& rect, const QString& name) {
+    const QColor color = colorOf(name);
+    QColor fill = color;
+    fill.setAlphaF(0.15f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(rect);
+    QFont font(AppTheme::fontFamily());
+    font.setPixelSize(qMax(1, qRound(0.8 * rect.width() / 2)));
+    font.setWeight(QFont::Bold);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignCenter, initialOf(name));
+    painter.restore();
+}
+
+void CustomerAvatar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paint(p, QRectF(rect()), m_name);
+}
+
+}  // namespace borvik

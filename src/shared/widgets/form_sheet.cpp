@@ -1,0 +1,116 @@
+#include "shared/widgets/form_sheet.h"
+
+#include "core/errors/error_presentation.h"
+#include "core/theme/app_theme.h"
+#include "l10n/app_l10n.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_snackbar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace {
+
+// The drag bar at the top of a sheet: 36 x 4, radius 2, outline variant.
+class DragBar : public QWidget {
+public:
+    explicit DragBar(QWidget* parent) : QWidget(parent) { setFixedSize(36, 4); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppTheme::current().colors.outlineVariant);
+        p.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+};
+
+}  // namespace
+
+FormSheet::FormSheet(QWidget* parent) : QScrollArea(parent) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(this);
+    m_body = new QVBoxLayout(content);
+    m_body->setContentsMargins(20, 12, 20, 24);
+    m_body->setSpacing(16);
+    setWidget(content);
+    m_describe = [](const std::exception_ptr& error) {
+        return ErrorPresentation::describeError(error, AppL10n::of().kind());
+    };
+}
+
+void FormSheet::setBusy(bool busy) {
+    m_busy = busy;
+    if (m_saveButton) m_saveButton->setLoading(busy);
+}
+
+void FormSheet::succeed(std::any saved) {
+    setBusy(false);
+    Q_EMIT this->saved();
+    if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(std::move(saved));
+}
+
+void FormSheet::fail(const std::exception_ptr& error) {
+    setBusy(false);
+    AppSnackbar::error(this, m_describe(error));
+}
+
+void FormSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (OverlayRoute* route = OverlayRoute::of(this)) route->dismiss();
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
+}
+
+SheetHandle::SheetHandle(const QString& title, QWidget* trailing, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new DragBar(this), 0, Qt::AlignHCenter);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_title = new QLabel(title, this);
+    m_title->setProperty("textStyle", textStyleName(TextStyleRole::titleLarge));
+    m_title->setWordWrap(true);
+    row->addWidget(m_title, 1);
+    if (trailing) {
+        trailing->setParent(this);
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+    }
+    layout->addLayout(row);
+}
+
+void SheetHandle::setTitle(const QString& title) { m_title->setText(title); }
+
+DetailField::DetailField(const QString& label, const QString& value, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 5, 0, 5);
+    layout->setSpacing(0);
+    m_label = new QLabel(label, this);
+    m_label->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
+    m_label->setFixedWidth(130);
+    m_label->setWordWrap(true);
+    m_value = new QLabel(value, this);
+    m_value->setProperty("textStyle", textStyleName(TextStyleRole::bodyMedium));
+    m_value->setWordWrap(true);
+    m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_label, 0, Qt::AlignTop);
+    layout->addWidget(m_value, 1, Qt::AlignTop);
+}
+
+void DetailField::setTexts(const QString& label, const QString& value) {
+    m_label->setText(label);
+    m_value->setText(value);
+}
+
+}  // namespace borvik

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "shared/widgets/overlay_route.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace borvik {
+
+class AppButton;
+
+// The body of a bottom-sheet form: its content in a scrollable area with the
+// sheet's padding; Escape asks the route to close. It also runs the save of
+// every form sheet: nothing while busy, validate first, busy just before the
+// write, close with the saved record on success, on failure clear the busy
+// flag and show the error in the error snackbar, keeping the input.
+// @code
+//   class CustomerFormSheet : public FormSheet {
+//     public:
+//       static QFuture<std::optional<Customer>> show(QWidget* anchor) {
+//           return OverlayRoute::present<Customer>(anchor, new CustomerFormSheet, OverlayRoute::Kind::sheet);
+//       }
+//       CustomerFormSheet() {
+//           body()->addWidget(new SheetHandle(texts::customers::newCustomer()));
+//           ...
+//           setSaveButton(saveButton);
+//           saveButton->setAction([this] {
+//               submit<Customer>([this] { return AppTextField::validateAll(this); },
+//                                [this] { return repository->create(...); });
+//           });
+//       }
+//   };
+// @endcode
+class FormSheet : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit FormSheet(QWidget* parent = nullptr);
+
+    // The column that holds the sheet's content.
+    QVBoxLayout* body() const { return m_body; }
+
+    // The button that shows the spinner while saving.
+    void setSaveButton(AppButton* button) { m_saveButton = button; }
+    bool isBusy() const { return m_busy; }
+
+    // Turns an error into its text for the snackbar; the default uses
+    // describeError in the active language.
+    using ErrorDescriber = std::function<QString(const std::exception_ptr&)>;
+    void setErrorDescriber(ErrorDescriber describe) { m_describe = std::move(describe); }
+
+    template <class T>
+    void submit(const std::function<bool()>& validate, const std::function<QFuture<T>()>& write) {
+        if (m_busy) return;
+        if (validate && !validate()) return;
+        setBusy(true);
+        QFuture<T> pending;
+        try {
+            pending = write();
+        } catch (...) {
+            fail(std::current_exception());
+            return;
+        }
+        // The context object drops the continuation when the sheet is gone.
+        pending
+            .then(this,
+                  [this](QFuture<T> done) {
+                      try {
+                          T saved = done.result();
+                          succeed(std::any(std::move(saved)));
+                      } catch (...) {
+                          fail(std::current_exception());
+                      }
+                  })
+            .onCanceled(this, [this] { setBusy(false); });
+    }
+
+Q_SIGNALS:
+    // Emitted with the saved record; a sheet shown on a route also closes it.
+    void saved();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void setBusy(bool busy);
+
+private:
+    void succeed(std::any saved);
+    void fail(const std::exception_ptr& error);
+
+    QVBoxLayout* m_body;
+    QPointer<AppButton> m_saveButton;
+    bool m_busy = false;
+    ErrorDescriber m_describe;
+};
+
+// The head of every sheet: a drag bar, then the title and an optional
+// trailing element.
+class SheetHandle : public QWidget {
+    Q_OBJECT
+public:
+    explicit SheetHandle(const QString& title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
+    void setTitle(const QString& title);
+
+private:
+    QLabel* m_title;
+};
+
+// A row of a detail sheet: the label 130 px wide, the value in the rest.
+class DetailField : public QWidget {
+    Q_OBJECT
+public:
+    DetailField(const QString& label, const QString& value, QWidget* parent = nullptr);
+    void setTexts(const QString& label, const QString& value);
+
+private:
+    QLabel* m_label;
+    QLabel* m_value;
+};
+
+}  // namespace borvik

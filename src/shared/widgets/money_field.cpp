@@ -1,0 +1,67 @@
+#include "shared/widgets/money_field.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/money.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/shared_texts.h"
+#include "shared/widgets/app_icons.h"
+#include "shared/widgets/money_input_formatter.h"
+
+#include <QLabel>
+
+namespace borvik {
+
+
+MoneyField::MoneyField(const QString& label, QWidget* parent)
+    : AppTextField(label, parent), m_customLabel(label), m_suffix(new QLabel(m_edit)) {
+    setKeyboard(Qt::ImhFormattedNumbersOnly);
+    setInputFormatters({&MoneyInputFormatter::apply});
+    QFont font = m_edit->font();
+    font.setPixelSize(20);
+    font.setWeight(QFont::DemiBold);
+    m_edit->setFont(font);
+    m_edit->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
+    m_suffix->setProperty("textStyle", textStyleName(TextStyleRole::bodyLarge));
+    m_suffix->setProperty("tone", QStringLiteral("variant"));
+    m_suffix->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &MoneyField::retranslate);
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &MoneyField::retranslate);
+    retranslate();
+}
+
+void MoneyField::setValue(qint64 tiyin) { setValue(m_edit, tiyin); }
+
+void MoneyField::setValue(QLineEdit* edit, qint64 tiyin) {
+    edit->setText(Money::format(tiyin));
+    edit->setCursorPosition(int(edit->text().size()));
+}
+
+std::optional<qint64> MoneyField::value() const { return Money::parse(text()); }
+
+std::optional<QString> MoneyField::amountRule(const QString& text) {
+    const std::optional<qint64> amount = Money::parse(text);
+    if (!amount) return texts::shared::enterAmount();
+    if (*amount <= 0) return texts::shared::amountMustBePositive();
+    return std::nullopt;
+}
+
+void MoneyField::retranslate() {
+    if (m_customLabel.isEmpty()) setLabel(texts::shared::amountLabel());
+    m_suffix->setText(texts::shared::currencySuffix());
+    m_suffix->adjustSize();
+    setPrefixIcon(appIconOf(AppIcon::payments, AppTheme::current().colors.onSurfaceVariant));
+    placeSuffix();
+}
+
+void MoneyField::resizeEvent(QResizeEvent* event) {
+    AppTextField::resizeEvent(event);
+    placeSuffix();
+}
+
+void MoneyField::placeSuffix() {
+    const int gap = 16;
+    m_edit->setTextMargins(0, 0, m_suffix->width() + gap / 2, 0);
+    m_suffix->move(m_edit->width() - m_suffix->width() - gap, (m_edit->height() - m_suffix->height()) / 2);
+}
+
+}  // namespace borvik

@@ -1,0 +1,143 @@
+#include "shared/widgets/overlay_route.h"
+
+#include "core/theme/app_theme.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace {
+const char* const kHostProperty = "borvikOverlayHost";
+constexpr int kSheetMaxWidth = 640;
+constexpr int kSheetTopGap = 48;
+constexpr int kDialogMaxWidth = 560;
+constexpr int kDialogMargin = 24;
+}  // namespace
+
+void OverlayHost::mark(QWidget* host) { host->setProperty(kHostProperty, true); }
+
+QWidget* OverlayHost::hostFor(QWidget* anchor) {
+    for (QWidget* w = anchor; w; w = w->parentWidget()) {
+        if (w->property(kHostProperty).toBool()) return w;
+    }
+    return anchor ? anchor->window() : nullptr;
+}
+
+OverlayRoute* OverlayRoute::open(QWidget* anchor, QWidget* content, Kind kind) {
+    QWidget* host = OverlayHost::hostFor(anchor);
+    Q_ASSERT(host);
+    auto* route = new OverlayRoute(host, content, kind);
+    route->show();
+    route->raise();
+    // Keys reach the route (Escape) from wherever the focus sits inside it;
+    // content that wants the focus (an autofocus field) takes it afterwards.
+    route->setFocus(Qt::OtherFocusReason);
+    return route;
+}
+
+OverlayRoute::OverlayRoute(QWidget* host, QWidget* content, Kind kind)
+    : QWidget(host), m_host(host), m_content(content), m_kind(kind) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    m_panel = new QFrame(this);
+    m_panel->setProperty("overlayPanel", kind == Kind::dialog ? "dialog" : "sheet");
+    auto* layout = new QVBoxLayout(m_panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    host->installEventFilter(this);
+    m_panel->installEventFilter(this);
+    setGeometry(host->rect());
+    layoutPanel();
+}
+
+OverlayRoute::~OverlayRoute() {
+    // A route torn down with its host still answers its caller.
+    if (!m_closed && m_resultHandler) m_resultHandler(std::any());
+}
+
+OverlayRoute* OverlayRoute::of(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* route = qobject_cast<OverlayRoute*>(const_cast<QWidget*>(w))) return route;
+    }
+    return nullptr;
+}
+
+QList<OverlayRoute*> OverlayRoute::openOn(QWidget* host) {
+    QList<OverlayRoute*> routes;
+    if (!host) return routes;
+    for (QObject* child : host->children()) {
+        if (auto* route = qobject_cast<OverlayRoute*>(child); route && !route->m_closed) routes.append(route);
+    }
+    return routes;
+}
+
+void OverlayRoute::finish(std::any result) { close(std::move(result)); }
+
+bool OverlayRoute::dismiss() {
+    if (m_closed) return false;
+    if (m_popGuard && !m_popGuard()) return false;
+    close(std::any());
+    return true;
+}
+
+void OverlayRoute::close(std::any result) {
+    if (m_closed) return;
+    m_closed = true;
+    hide();
+    if (m_resultHandler) m_resultHandler(result);
+    Q_EMIT closed();
+    deleteLater();
+}
+
+void OverlayRoute::layoutPanel() {
+    const QRect area = rect();
+    if (m_kind == Kind::sheet) {
+        const int width = qMin(area.width(), kSheetMaxWidth);
+        const int maxHeight = qMax(0, area.height() - kSheetTopGap);
+        int height = m_panel->hasHeightForWidth() ? m_panel->heightForWidth(width) : m_panel->sizeHint().height();
+        height = qBound(qMin(m_panel->minimumSizeHint().height(), maxHeight), height, maxHeight);
+        m_panel->setGeometry((area.width() - width) / 2, area.height() - height, width, height);
+    } else {
+        const int width = qMin(area.width() - 2 * kDialogMargin, kDialogMaxWidth);
+        const int maxHeight = qMax(0, area.height() - 2 * kDialogMargin);
+        int height = m_panel->hasHeightForWidth() ? m_panel->heightForWidth(width) : m_panel->sizeHint().height();
+        height = qMin(height, maxHeight);
+        m_panel->setGeometry((area.width() - width) / 2, (area.height() - height) / 2, width, height);
+    }
+}
+
+bool OverlayRoute::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_host && event->type() == QEvent::Resize) {
+        setGeometry(m_host->rect());
+        layoutPanel();
+    }
+    if (event->type() == QEvent::LayoutRequest && watched == m_panel) layoutPanel();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayRoute::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor scrim = AppTheme::current().colors.scrim;
+    scrim.setAlphaF(0.32f);
+    p.fillRect(rect(), scrim);
+}
+
+void OverlayRoute::mousePressEvent(QMouseEvent* event) {
+    if (!m_panel->geometry().contains(event->position().toPoint())) dismiss();
+    event->accept();
+}
+
+void OverlayRoute::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace borvik

@@ -1,0 +1,174 @@
+#include "core/theme/app_theme.h"
+#include "l10n/app_l10n.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/crash_screen.h"
+#include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/loading_overlay.h"
+#include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/status_chip.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace borvik {
+namespace {
+
+class ElementsTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppL10n::setActive(L10nKind::en); }
+    void TearDown() override { AppL10n::setActive(L10nKind::uz); }
+};
+
+TEST_F(ElementsTest, buttonWhileLoadingIgnoresClicksAndShowsTheSpinner) {
+    int presses = 0;
+    AppButton button(QStringLiteral("Save"));
+    button.resize(200, 48);
+    button.show();
+    button.setAction([&] { ++presses; });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+
+    button.setLoading(true);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(button.isEnabled());
+    EXPECT_TRUE(button.findChild<ProgressSpinner*>()->isVisible());
+    EXPECT_TRUE(button.text().isEmpty());
+
+    button.setLoading(false);
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.text(), QStringLiteral("Save"));
+}
+
+TEST_F(ElementsTest, buttonWithoutActionIsDisabledAndLongLabelsAreCut) {
+    AppButton button(QStringLiteral("A rather long label that will not fit"));
+    EXPECT_FALSE(button.isEnabled());
+    button.setAction([] {});
+    button.resize(120, 48);
+    button.show();
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_TRUE(button.text().endsWith(QChar(0x2026))) << button.text().toStdString();
+}
+
+TEST_F(ElementsTest, emptyStateShowsAButtonOnlyWithBothLabelAndAction) {
+    EmptyState noAction(AppIcon::infoOutline, QStringLiteral("Nothing"), QStringLiteral("msg"), QStringLiteral("Add"));
+    EXPECT_EQ(noAction.button(), nullptr);
+
+    EmptyState noLabel(AppIcon::infoOutline, QStringLiteral("Nothing"), {}, {}, [] {});
+    noLabel.show();
+    EXPECT_FALSE(noLabel.button() && noLabel.button()->isVisible());
+
+    int pressed = 0;
+    EmptyState both(AppIcon::infoOutline, QStringLiteral("Nothing"), {}, QStringLiteral("Add"), [&] { ++pressed; });
+    both.show();
+    ASSERT_NE(both.button(), nullptr);
+    EXPECT_TRUE(both.button()->isVisible());
+    QTest::mouseClick(both.button(), Qt::LeftButton);
+    EXPECT_EQ(pressed, 1);
+
+    auto* error = EmptyState::error(QStringLiteral("boom"));
+    QStringList texts;
+    for (auto* label : error->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Error")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("boom")));
+    delete error;
+}
+
+TEST_F(ElementsTest, overdueChipTextsAndColours) {
+    struct Case {
+        int days;
+        const char* text;
+        QColor color;
+    };
+    const Case cases[] = {
+        {0, "Due today", QColor(0xEA580C)},
+        {-3, "In 3 days", AppTheme::current().colors.outline},
+        {1, "1 days overdue", QColor(0xB91C1C)},
+        {45, "45 days overdue", QColor(0xB91C1C)},
+        {std::numeric_limits<int>::min(), "In 2147483648 days", AppTheme::current().colors.outline},
+    };
+    for (const auto& c : cases) {
+        const ChipLook look = OverdueChip::lookFor(c.days);
+        EXPECT_EQ(look.text, QString::fromUtf8(c.text)) << c.days;
+        EXPECT_EQ(look.color, c.color) << c.days;
+    }
+    OverdueChip chip(2);
+    AppL10n::setActive(L10nKind::ru);
+    EXPECT_EQ(chip.look().text, QStringLiteral("Просрочен на 2 дн."));
+}
+
+TEST_F(ElementsTest, debtStatusChipTextsAndColours) {
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::partial).text, QStringLiteral("Partially paid"));
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::partial).color, QColor(0xEA580C));
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::closed).color, QColor(0x16A34A));
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::open).color, AppTheme::current().colors.primary);
+    AppL10n::setActive(L10nKind::uz);
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::cancelled).text, QStringLiteral("Bekor qilingan"));
+}
+
+TEST_F(ElementsTest, avatarInitialAndColour) {
+    EXPECT_EQ(CustomerAvatar::initialOf(QStringLiteral("  alisher")), QStringLiteral("A"));
+    EXPECT_EQ(CustomerAvatar::initialOf(QStringLiteral("   ")), QStringLiteral("?"));
+    EXPECT_EQ(CustomerAvatar::initialOf(QString()), QStringLiteral("?"));
+    EXPECT_EQ(CustomerAvatar::initialOf(QStringLiteral("ёлка")), QStringLiteral("Ё"));
+    EXPECT_EQ(CustomerAvatar::colorOf(QString()), QColor(0x5C6BC0));
+    EXPECT_EQ(CustomerAvatar::colorOf(QStringLiteral("Ali")), CustomerAvatar::colorOf(QStringLiteral("ilA")));
+    // "A" is 65: 65 % 8 = 1, the second palette colour.
+    EXPECT_EQ(CustomerAvatar::colorOf(QStringLiteral("A")), QColor(0x26A69A));
+    // The name is not trimmed for the colour: a tab (9) moves "A" from 1 to 2.
+    EXPECT_EQ(CustomerAvatar::colorOf(QStringLiteral("\tA")), QColor(0xEF6C00));
+    EXPECT_EQ(CustomerAvatar::initialOf(QStringLiteral("\tA")), QStringLiteral("A"));
+}
+
+TEST_F(ElementsTest, loadingOverlayCoversTheChildAndTakesItsClicks) {
+    int presses = 0;
+    auto* button = new AppButton(QStringLiteral("Go"));
+    button->setAction([&] { ++presses; });
+    LoadingOverlay overlay(button);
+    overlay.resize(300, 200);
+    overlay.show();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    overlay.setLoading(true);
+    const QPoint centre = button->mapTo(&overlay, button->rect().center());
+    QWidget* hit = overlay.childAt(centre);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_NE(hit, button);
+    QTest::mouseClick(hit, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    overlay.setLoading(false);
+    EXPECT_EQ(overlay.childAt(centre), button);
+}
+
+TEST_F(ElementsTest, crashScreenStandsInForAFailedBuild) {
+    QString reported;
+    CrashScreen::installCrashScreen([&](const QString& text) { reported = text; });
+    QWidget* built = CrashScreen::guard([]() -> QWidget* { throw std::runtime_error("layout exploded"); });
+    ASSERT_NE(qobject_cast<CrashScreen*>(built), nullptr);
+    EXPECT_EQ(reported, QStringLiteral("layout exploded"));
+    QStringList texts;
+    for (auto* label : built->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Xatolik yuz berdi"))) << "no catalogue given: Uzbek";
+    EXPECT_TRUE(texts.contains(QStringLiteral("layout exploded")));
+    delete built;
+
+    const AppL10n russian(L10nKind::ru);
+    CrashScreen withCatalogue(QStringLiteral("x"), &russian);
+    texts.clear();
+    for (auto* label : withCatalogue.findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Произошла ошибка")));
+
+    QWidget* fine = CrashScreen::guard([] { return new QLabel(QStringLiteral("ok")); });
+    EXPECT_NE(qobject_cast<QLabel*>(fine), nullptr);
+    delete fine;
+    CrashScreen::installCrashScreen({});
+}
+
+}  // namespace
+}  // namespace borvik

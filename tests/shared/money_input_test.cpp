@@ -1,0 +1,139 @@
+#include "core/utils/money.h"
+#include "l10n/app_l10n.h"
+#include "shared/widgets/money_field.h"
+#include "shared/widgets/money_input_formatter.h"
+#include "shared/widgets/money_text.h"
+#include "core/theme/balance_colors.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+TEST(MoneyInputFormatter, shapesEveryEditFromTheEditedTextAlone) {
+    struct Case {
+        const char* typed;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"1.5", "1,5"},
+        {"12,345", "12,34"},
+        {"1,2,3", "1,2"},
+        {",5", ",5"},
+        {",", ","},
+        {"0005", "5"},
+        {"000", "0"},
+        {"0,50", "0,50"},
+        {"1234567", "1 234 567"},
+        {"1 234 5678", "12 345 678"},
+        {"abc", ""},
+        {"", ""},
+        {"12a3b", "123"},
+        {"-500", "500"},
+        {"1234567890123456789", "123 456 789 012 345"},
+        {"１２３", ""},  // full-width digits are not 0-9
+        {"999.", "999,"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MoneyInputFormatter::format(QString::fromUtf8(c.typed)), QString::fromUtf8(c.expected))
+            << "typed " << c.typed;
+    }
+}
+
+TEST(MoneyInputFormatter, putsTheCursorAtTheEnd) {
+    const TextEditResult r = MoneyInputFormatter::apply(QStringLiteral("12345"), 2);
+    EXPECT_EQ(r.text, QStringLiteral("12 345"));
+    EXPECT_EQ(r.cursor, 6);
+}
+
+class MoneyFieldTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppL10n::setActive(L10nKind::en); }
+    void TearDown() override {
+        AppL10n::setActive(L10nKind::uz);
+        Money::setShowTiyin(false);
+    }
+};
+
+TEST_F(MoneyFieldTest, typingKeepsFifteenDigitsGroupedAndLettersNothing) {
+    MoneyField field;
+    field.show();
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("1234567890123456789"));
+    EXPECT_EQ(field.text(), QStringLiteral("123 456 789 012 345"));
+    EXPECT_EQ(field.lineEdit()->cursorPosition(), field.text().size());
+
+    MoneyField letters;
+    letters.show();
+    QTest::keyClicks(letters.lineEdit(), QStringLiteral("abc"));
+    EXPECT_EQ(letters.text(), QString());
+    EXPECT_EQ(letters.value(), std::nullopt);
+}
+
+TEST_F(MoneyFieldTest, editingInTheMiddleRegroupsAndReadsBack) {
+    MoneyField field;
+    field.show();
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("12345"));
+    field.lineEdit()->setCursorPosition(1);
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("9"));
+    EXPECT_EQ(field.text(), QStringLiteral("192 345"));
+    QTest::keyClicks(field.lineEdit(), QStringLiteral(".5"));
+    EXPECT_EQ(field.value(), std::optional<qint64>(19'234'550));
+}
+
+TEST_F(MoneyFieldTest, setValueFormatsTheAmountWithTheCursorAtTheEnd) {
+    MoneyField field;
+    field.setValue(125'000'050);
+    EXPECT_EQ(field.text(), QStringLiteral("1 250 000,50"));
+    EXPECT_EQ(field.lineEdit()->cursorPosition(), field.text().size());
+    EXPECT_EQ(field.value(), std::optional<qint64>(125'000'050));
+}
+
+TEST_F(MoneyFieldTest, amountRuleNamesTheProblemInTheActiveLanguage) {
+    EXPECT_EQ(MoneyField::amountRule(QString()), QStringLiteral("Enter an amount"));
+    EXPECT_EQ(MoneyField::amountRule(QStringLiteral("0")), QStringLiteral("Amount must be greater than zero"));
+    EXPECT_EQ(MoneyField::amountRule(QStringLiteral("0,00")), QStringLiteral("Amount must be greater than zero"));
+    EXPECT_EQ(MoneyField::amountRule(QStringLiteral("1 000")), std::nullopt);
+    AppL10n::setActive(L10nKind::ru);
+    EXPECT_EQ(MoneyField::amountRule(QStringLiteral(",")), QStringLiteral("Введите сумму"));
+
+    MoneyField field;
+    field.setValidator(&MoneyField::amountRule);
+    EXPECT_FALSE(field.validate());
+    EXPECT_EQ(field.errorText(), QStringLiteral("Введите сумму"));
+    field.setText(QStringLiteral("5"));
+    EXPECT_TRUE(field.errorText().isEmpty()) << "a corrected field clears its error";
+}
+
+TEST_F(MoneyFieldTest, labelAndSuffixFollowTheLanguage) {
+    MoneyField field;
+    EXPECT_EQ(field.findChild<QLabel*>()->text(), QStringLiteral("Amount"));
+    AppL10n::setActive(L10nKind::ru);
+    EXPECT_EQ(field.findChild<QLabel*>()->text(), QStringLiteral("Сумма"));
+    QStringList texts;
+    for (auto* label : field.findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("сум")));
+}
+
+TEST_F(MoneyFieldTest, moneyTextSignColourSuffixAndLiveFormat) {
+    EXPECT_EQ(MoneyText::textFor(0, false, true), QStringLiteral("0"));
+    EXPECT_EQ(MoneyText::textFor(150'000, true, true), QStringLiteral("+1 500 so'm"));
+    EXPECT_EQ(MoneyText::textFor(-5'000'000, false, true), QStringLiteral("-50 000"));
+    const ThemeData light = AppTheme::light();
+    EXPECT_EQ(MoneyText::colorFor(-5'000'000, light, true, TextStyleRole::bodyMedium),
+              BalanceColors(Brightness::light).advanceColor());
+    EXPECT_EQ(MoneyText::colorFor(-5'000'000, light, false, TextStyleRole::bodyMedium), light.colors.onSurface);
+
+    MoneyText text(125'000'000);
+    text.setSuffix(true);
+    EXPECT_EQ(text.text(), QStringLiteral("1 250 000 so'm"));
+    AppL10n::setActive(L10nKind::ru);
+    EXPECT_EQ(text.text(), QStringLiteral("1 250 000 сум"));
+    Money::setShowTiyin(true);
+    Q_EMIT AppTheme::notifier()->moneyFormatChanged();
+    EXPECT_EQ(text.text(), QStringLiteral("1 250 000,00 сум"));
+}
+
+}  // namespace
+}  // namespace borvik

@@ -1,0 +1,215 @@
+#include "core/errors/app_exception.h"
+#include "core/errors/error_presentation.h"
+#include "l10n/app_l10n.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/app_text_field.h"
+#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/form_sheet.h"
+#include "shared/widgets/overlay_route.h"
+#include "widget_test_support.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace borvik {
+namespace {
+
+using testing::ManualFuture;
+using testing::settle;
+using testing::waitUntil;
+
+class OverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppL10n::setActive(L10nKind::en);
+        m_window.resize(900, 700);
+        m_page = new QWidget(&m_window);
+        m_page->setGeometry(0, 0, 900, 700);
+        m_window.show();
+    }
+    void TearDown() override {
+        settle();
+        AppL10n::setActive(L10nKind::uz);
+    }
+    QWidget m_window;
+    QWidget* m_page = nullptr;
+};
+
+TEST_F(OverlayTest, confirmDialogAnswers) {
+    struct Case {
+        const char* how;
+        std::function<void(ConfirmDialog*, OverlayRoute*)> act;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"confirm button", [](ConfirmDialog* d, OverlayRoute*) { QTest::mouseClick(d->confirmButton(), Qt::LeftButton); }, true},
+        {"cancel button", [](ConfirmDialog* d, OverlayRoute*) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); }, false},
+        {"escape", [](ConfirmDialog*, OverlayRoute* r) { QTest::keyClick(r, Qt::Key_Escape); }, false},
+        {"click outside", [](ConfirmDialog*, OverlayRoute* r) { QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(5, 5)); }, false},
+    };
+    for (const auto& c : cases) {
+        QFuture<bool> answer = ConfirmDialog::show(m_page, QStringLiteral("Delete?"), QStringLiteral("Sure?"),
+                                                   QStringLiteral("Delete"), true);
+        const QList<OverlayRoute*> routes = OverlayRoute::openOn(&m_window);
+        ASSERT_EQ(routes.size(), 1) << c.how;
+        auto* dialog = qobject_cast<ConfirmDialog*>(routes.first()->content());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->cancelButton()->label(), QStringLiteral("Cancel"));
+        c.act(dialog, routes.first());
+        ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); })) << c.how;
+        EXPECT_EQ(answer.result(), c.expected) << c.how;
+        settle();
+        EXPECT_TRUE(OverlayRoute::openOn(&m_window).isEmpty()) << c.how;
+    }
+}
+
+TEST_F(OverlayTest, routeTornDownWithItsHostStillAnswers) {
+    auto* host = new QWidget(&m_window);
+    OverlayHost::mark(host);
+    QFuture<bool> answer = ConfirmDialog::show(host, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"));
+    delete host;
+    ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); }));
+    EXPECT_FALSE(answer.result());
+}
+
+TEST_F(OverlayTest, overlaysGoToTheMarkedHost) {
+    auto* navigatorHost = new QWidget(m_page);
+    navigatorHost->setGeometry(0, 0, 600, 400);
+    OverlayHost::mark(navigatorHost);
+    auto* screen = new QWidget(navigatorHost);
+    ConfirmDialog::show(screen, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"));
+    EXPECT_EQ(OverlayRoute::openOn(navigatorHost).size(), 1);
+    EXPECT_TRUE(OverlayRoute::openOn(&m_window).isEmpty());
+    EXPECT_EQ(OverlayRoute::openOn(navigatorHost).first()->geometry(), navigatorHost->rect());
+    OverlayRoute::openOn(navigatorHost).first()->dismiss();
+}
+
+TEST_F(OverlayTest, snackbarReplacesTheVisibleOneAtOnce) {
+    EXPECT_EQ(AppSnackbar::info(nullptr, QStringLiteral("nowhere")), nullptr);
+
+    QPointer<AppSnackbar> first = AppSnackbar::error(m_page, QStringLiteral("first"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->durationMs(), 6000);
+    EXPECT_TRUE(first->isVisible());
+    QPointer<AppSnackbar> second = AppSnackbar::success(m_page, QStringLiteral("second"));
+    EXPECT_EQ(second->durationMs(), 3000);
+    EXPECT_FALSE(first && first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(AppSnackbar::visibleOn(m_page), second.data());
+    settle();
+    EXPECT_TRUE(first.isNull());
+    second->dismiss();
+    EXPECT_EQ(AppSnackbar::visibleOn(m_page), nullptr);
+}
+
+struct Saved {
+    QString name;
+};
+
+// A minimal sheet: one required field and a save button.
+class NameSheet : public FormSheet {
+public:
+    std::function<QFuture<Saved>()> write;
+    int writes = 0;
+    AppTextField* field;
+    AppButton* save;
+
+    NameSheet() {
+        field = new AppTextField(QStringLiteral("Name"));
+        field->setValidator([](const QString& t) {
+            return t.isEmpty() ? std::optional<QString>(QStringLiteral("Required")) : std::nullopt;
+        });
+        body()->addWidget(new SheetHandle(QStringLiteral("New")));
+        body()->addWidget(field);
+        save = new AppButton(QStringLiteral("Save"));
+        body()->addWidget(save);
+        setSaveButton(save);
+        save->setAction([this] {
+            submit<Saved>([this] { return AppTextField::validateAll(this); },
+                          [this] {
+                              ++writes;
+                              return write();
+                          });
+        });
+    }
+};
+
+TEST_F(OverlayTest, formSheetValidatesThenSavesAndClosesWithTheRecord) {
+    auto* sheet = new NameSheet;
+    ManualFuture<Saved> pending;
+    sheet->write = [&] { return pending.future(); };
+    QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+
+    QTest::mouseClick(sheet->save, Qt::LeftButton);
+    EXPECT_EQ(sheet->writes, 0) << "invalid input is not written";
+    EXPECT_EQ(sheet->field->errorText(), QStringLiteral("Required"));
+
+    sheet->field->setText(QStringLiteral("Ali"));
+    QTest::mouseClick(sheet->save, Qt::LeftButton);
+    EXPECT_EQ(sheet->writes, 1);
+    EXPECT_TRUE(sheet->isBusy());
+    EXPECT_TRUE(sheet->save->isLoading());
+    sheet->save->click();  // disabled while busy
+    QMetaObject::invokeMethod(sheet->save, [&] { sheet->submit<Saved>({}, [&] { ++sheet->writes; return pending.future(); }); });
+    settle();
+    EXPECT_EQ(sheet->writes, 1) << "a busy sheet does not save twice";
+
+    pending.promise->addResult(Saved{QStringLiteral("Ali")});
+    pending.promise->finish();
+    ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+    ASSERT_TRUE(result.result().has_value());
+    EXPECT_EQ(result.result()->name, QStringLiteral("Ali"));
+}
+
+TEST_F(OverlayTest, formSheetFailureKeepsTheInputAndShowsTheError) {
+    auto* sheet = new NameSheet;
+    ManualFuture<Saved> pending;
+    sheet->write = [&] { return pending.future(); };
+    QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+    sheet->field->setText(QStringLiteral("Ali"));
+    QTest::mouseClick(sheet->save, Qt::LeftButton);
+    pending.fail(std::make_exception_ptr(CustomerPhoneExistsException()));
+
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }));
+    EXPECT_FALSE(sheet->save->isLoading());
+    EXPECT_FALSE(result.isFinished()) << "the sheet stays open";
+    EXPECT_EQ(sheet->field->text(), QStringLiteral("Ali"));
+    AppSnackbar* bar = AppSnackbar::visibleOn(m_page);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->tone(), AppSnackbar::Tone::error);
+    EXPECT_EQ(bar->text(), ErrorPresentation::describeError(std::make_exception_ptr(CustomerPhoneExistsException()),
+                                                            L10nKind::en));
+
+    // A write that throws before it starts is a failure like any other.
+    sheet->write = []() -> QFuture<Saved> { throw std::runtime_error("no database"); };
+    QTest::mouseClick(sheet->save, Qt::LeftButton);
+    EXPECT_FALSE(sheet->isBusy());
+    EXPECT_FALSE(result.isFinished());
+
+    QTest::keyClick(sheet->field->lineEdit(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+    EXPECT_FALSE(result.result().has_value()) << "escape closes without a record";
+}
+
+TEST_F(OverlayTest, aRouteThatRefusesStaysOnEscape) {
+    auto* sheet = new NameSheet;
+    QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+    OverlayRoute* route = OverlayRoute::of(sheet);
+    bool allow = false;
+    route->setPopGuard([&] { return allow; });
+    QTest::keyClick(sheet->field->lineEdit(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(result.isFinished());
+    allow = true;
+    QTest::keyClick(sheet->field->lineEdit(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+}
+
+}  // namespace
+}  // namespace borvik

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QPromise>
+#include <QTest>
+
+#include <functional>
+
+namespace borvik::testing {
+
+// Runs the event loop until `done` holds or two seconds pass; continuations
+// bound to a context object run through the loop.
+inline bool waitUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 2000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(1);
+    }
+    return true;
+}
+
+// Lets pending continuations and deferred deletes run.
+inline void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A future the test finishes by hand.
+template <class T>
+struct ManualFuture {
+    std::shared_ptr<QPromise<T>> promise = std::make_shared<QPromise<T>>();
+    ManualFuture() { promise->start(); }
+    QFuture<T> future() const { return promise->future(); }
+    void fail(std::exception_ptr error) {
+        promise->setException(error);
+        promise->finish();
+    }
+};
+
+}  // namespace borvik::testing
