@@ -2,6 +2,7 @@
 
 #include "core/state/provider.h"
 #include "data/local/app_database.h"
+#include "data/local/settings_store.h"
 #include "platform/engine_context.h"
 
 namespace borvik {
@@ -15,5 +16,8 @@ extern const Provider<EngineContext> engineContextProvider;
 // The one database, over a connection that opens on first use on its worker.
 // Invalidated only by a backup restore; disposing it closes the database.
 extern const Provider<AppDatabase> databaseProvider;
+
+// The settings store of the current database; a new database gives a new store.
+extern const Provider<SettingsStore> settingsStoreProvider;
 
 }  // namespace borvik
