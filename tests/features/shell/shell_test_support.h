@@ -37,6 +37,7 @@ inline ProviderOverride authAs(std::optional<Session> session) {
 struct NavigatorHarness {
     explicit NavigatorHarness(std::optional<Session> session, int width = 1280)
         : container(std::vector<ProviderOverride>{authAs(std::move(session))}) {
+        setOnboardingFlagSource({});  // no database here: the flag counts as seen
         router = container.read(routerProvider);
         navigator = std::make_unique<AppNavigator>(
             container, *router, pages, [](ProviderContainer& c, AppRouter& r, QWidget* branches) {
