@@ -1,0 +1,67 @@
+#include "core/errors/app_exception.h"
+
+namespace borvik {
+
+QString toString(ErrorMessage key) {
+    const char* name = "unknown";
+    switch (key) {
+    case ErrorMessage::network: name = "network"; break;
+    case ErrorMessage::timeout: name = "timeout"; break;
+    case ErrorMessage::unauthorized: name = "unauthorized"; break;
+    case ErrorMessage::invalidCredentials: name = "invalidCredentials"; break;
+    case ErrorMessage::phoneExists: name = "phoneExists"; break;
+    case ErrorMessage::validation: name = "validation"; break;
+    case ErrorMessage::tooManyRequests: name = "tooManyRequests"; break;
+    case ErrorMessage::server: name = "server"; break;
+    case ErrorMessage::unknown: name = "unknown"; break;
+    case ErrorMessage::customerPhoneExists: name = "customerPhoneExists"; break;
+    case ErrorMessage::debtHasPayments: name = "debtHasPayments"; break;
+    case ErrorMessage::debtAmountLocked: name = "debtAmountLocked"; break;
+    case ErrorMessage::debtAlreadyCancelled: name = "debtAlreadyCancelled"; break;
+    case ErrorMessage::customerNotFound: name = "customerNotFound"; break;
+    }
+    return QStringLiteral("ErrorMessage.") + QLatin1String(name);
+}
+
+AppException::AppException(std::optional<QString> code, nlohmann::json details)
+    : m_code(std::move(code)), m_details(std::move(details)) {}
+
+const char* AppException::what() const noexcept {
+    if (m_what.empty()) {
+        try {
+            m_what = toString(messageKey()).toStdString();
+            if (m_code) {
+                m_what += " (" + m_code->toStdString() + ")";
+            }
+        } catch (...) {
+            return "AppException";
+        }
+    }
+    return m_what.c_str();
+}
+
+ErrorMessage NetworkException::messageKey() const { return ErrorMessage::network; }
+ErrorMessage TimeoutException::messageKey() const { return ErrorMessage::timeout; }
+ErrorMessage UnauthorizedException::messageKey() const {
+    return code() == QStringLiteral("INVALID_CREDENTIALS") ? ErrorMessage::invalidCredentials
+                                                          : ErrorMessage::unauthorized;
+}
+ErrorMessage ForbiddenException::messageKey() const { return ErrorMessage::unauthorized; }
+ErrorMessage NotFoundException::messageKey() const { return ErrorMessage::server; }
+ErrorMessage TooManyRequestsException::messageKey() const { return ErrorMessage::tooManyRequests; }
+ErrorMessage ServerException::messageKey() const { return ErrorMessage::server; }
+ErrorMessage UnknownException::messageKey() const { return ErrorMessage::unknown; }
+ErrorMessage CustomerPhoneExistsException::messageKey() const { return ErrorMessage::customerPhoneExists; }
+ErrorMessage DebtHasPaymentsException::messageKey() const { return ErrorMessage::debtHasPayments; }
+ErrorMessage DebtAmountLockedException::messageKey() const { return ErrorMessage::debtAmountLocked; }
+ErrorMessage DebtAlreadyCancelledException::messageKey() const { return ErrorMessage::debtAlreadyCancelled; }
+ErrorMessage CustomerNotFoundException::messageKey() const { return ErrorMessage::customerNotFound; }
+
+ErrorMessage ValidationException::messageKey() const {
+    if (code() == QStringLiteral("PHONE_ALREADY_EXISTS") || code() == QStringLiteral("CUSTOMER_PHONE_EXISTS")) {
+        return ErrorMessage::phoneExists;
+    }
+    return ErrorMessage::validation;
+}
+
+}  // namespace borvik

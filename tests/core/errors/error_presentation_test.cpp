@@ -1,0 +1,99 @@
+#include "core/errors/error_presentation.h"
+#include "core/utils/app_date.h"
+
+#include <QException>
+
+#include <gtest/gtest.h>
+
+#include "core/utils/qt_print.h"
+
+using namespace borvik;
+
+namespace {
+
+QString en(const std::exception& e) {
+    return ErrorPresentation::describeError(e, L10nKind::en);
+}
+
+TEST(DescribeError, mapsTransportKindsByStatusAndCode) {
+    EXPECT_EQ(en(NetworkException()), QStringLiteral("Couldn't connect to the internet. Check your connection."));
+    EXPECT_EQ(en(TimeoutException()), QStringLiteral("The server didn't respond. Try again later."));
+    EXPECT_EQ(en(UnauthorizedException(QStringLiteral("INVALID_CREDENTIALS"))),
+              QStringLiteral("Wrong phone number or password."));
+    EXPECT_EQ(en(UnauthorizedException(QStringLiteral("TOKEN_EXPIRED"))),
+              QStringLiteral("Your session has expired. Please log in again."));
+    EXPECT_EQ(en(UnauthorizedException()), QStringLiteral("Your session has expired. Please log in again."));
+    EXPECT_EQ(en(ForbiddenException(QStringLiteral("INVALID_CREDENTIALS"))),
+              QStringLiteral("Your session has expired. Please log in again."));
+    EXPECT_EQ(en(NotFoundException()), QStringLiteral("A server error occurred."));
+    EXPECT_EQ(en(ServerException()), QStringLiteral("A server error occurred."));
+    EXPECT_EQ(en(TooManyRequestsException()), QStringLiteral("Too many attempts. Wait a minute and try again."));
+    EXPECT_EQ(en(UnknownException({}, "cancelled")), QStringLiteral("An unexpected error occurred."));
+}
+
+TEST(DescribeError, validationGivesTheServicesFirstFieldErrorUnlessThePhoneCodeWins) {
+    const ValidationException::FieldErrors two{{QStringLiteral("phone"), QStringLiteral("Telefon band")},
+                                               {QStringLiteral("name"), QStringLiteral("Ism qisqa")}};
+    EXPECT_EQ(ErrorPresentation::describeError(ValidationException({}, nullptr, two), L10nKind::ru),
+              QStringLiteral("Telefon band"));
+    EXPECT_EQ(en(ValidationException(QStringLiteral("CUSTOMER_PHONE_EXISTS"), nullptr, two)),
+              QStringLiteral("This phone number is already registered."));
+    EXPECT_EQ(en(ValidationException(QStringLiteral("PHONE_ALREADY_EXISTS"))),
+              QStringLiteral("This phone number is already registered."));
+    EXPECT_EQ(en(ValidationException()), QStringLiteral("An unexpected error occurred."));
+}
+
+TEST(DescribeError, ledgerKindsInThreeLanguages) {
+    struct Case {
+        std::exception_ptr error;
+        const char* uz;
+        const char* ru;
+        const char* en;
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(CustomerPhoneExistsException()), "Bu telefon raqamli mijoz allaqachon bor.",
+         "Клиент с этим номером уже есть.", "A customer with this phone number already exists."},
+        {std::make_exception_ptr(DebtHasPaymentsException()),
+         "Bu qemdoga to'lov biriktirilgan \u2014 bekor qilib bo'lmaydi.",
+         "К этому долгу привязан платёж \u2014 отменить нельзя.",
+         "A payment is linked to this credit \u2014 it can't be cancelled."},
+        {std::make_exception_ptr(DebtAmountLockedException()),
+         "To'lov biriktirilgan qemdoning summasini o'zgartirib bo'lmaydi.",
+         "Нельзя изменить сумму долга, к которому привязан платёж.",
+         "You can't change the amount of a credit that has payments linked to it."},
+        {std::make_exception_ptr(DebtAlreadyCancelledException()), "Qemdo allaqachon bekor qilingan.",
+         "Долг уже отменён.", "This credit has already been cancelled."},
+        {std::make_exception_ptr(CustomerNotFoundException()), "Mijoz topilmadi.", "Клиент не найден.",
+         "Customer not found."},
+        {std::make_exception_ptr(std::runtime_error("disk I/O error")), "Kutilmagan xatolik yuz berdi.",
+         "Непредвиденная ошибка.", "An unexpected error occurred."},
+        {std::make_exception_ptr(42), "Kutilmagan xatolik yuz berdi.", "Непредвиденная ошибка.",
+         "An unexpected error occurred."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ErrorPresentation::describeError(c.error, L10nKind::uz), QString::fromUtf8(c.uz));
+        EXPECT_EQ(ErrorPresentation::describeError(c.error, L10nKind::ru), QString::fromUtf8(c.ru));
+        EXPECT_EQ(ErrorPresentation::describeError(c.error, L10nKind::en), QString::fromUtf8(c.en));
+    }
+}
+
+TEST(DescribeError, aDayKeyFormatErrorIsUnexpected) {
+    try {
+        parseDay(QStringLiteral("not-a-day"));
+        FAIL() << "parseDay accepted a bad key";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(en(e), QStringLiteral("An unexpected error occurred."));
+    }
+}
+
+TEST(DescribeError, unwrapsTheCauseAFutureWrapped) {
+    const QUnhandledException wrapped(std::make_exception_ptr(DebtAlreadyCancelledException()));
+    EXPECT_EQ(ErrorPresentation::describeError(wrapped, L10nKind::ru), QStringLiteral("Долг уже отменён."));
+}
+
+TEST(ErrorMessageText, isPrefixedName) {
+    EXPECT_EQ(toString(ErrorMessage::invalidCredentials), QStringLiteral("ErrorMessage.invalidCredentials"));
+    EXPECT_EQ(toString(ErrorMessage::customerNotFound), QStringLiteral("ErrorMessage.customerNotFound"));
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "core/utils/app_date.h"
+#include "core/utils/clock.h"
+
+#include <gtest/gtest.h>
+
+#include "core/utils/qt_print.h"
+
+using namespace borvik;
+
+namespace {
+
+TEST(DayKey, padsYearMonthAndDay) {
+    EXPECT_EQ(dayKey(QDate(5, 1, 2)), QStringLiteral("0005-01-02"));
+    EXPECT_EQ(dayKey(QDate(2024, 3, 7)), QStringLiteral("2024-03-07"));
+    EXPECT_EQ(dayKey(QDate(12345, 12, 31)), QStringLiteral("12345-12-31"));
+}
+
+struct ParseDayCase {
+    const char* key;
+    QDate day;
+};
+
+class ParseDay : public ::testing::TestWithParam<ParseDayCase> {};
+
+TEST_P(ParseDay, readsAndRollsOver) {
+    EXPECT_EQ(parseDay(QString::fromUtf8(GetParam().key)), GetParam().day);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseDay, ::testing::Values(
+    ParseDayCase{"2024-1-5", QDate(2024, 1, 5)},
+    ParseDayCase{"2024-03-07", QDate(2024, 3, 7)},
+    ParseDayCase{"2024-02-30", QDate(2024, 3, 1)},
+    ParseDayCase{"2023-02-29", QDate(2023, 3, 1)},
+    ParseDayCase{"2024-13-01", QDate(2025, 1, 1)},
+    ParseDayCase{"2024-03-00", QDate(2024, 2, 29)},
+    ParseDayCase{"2024-03-07-extra", QDate(2024, 3, 7)},
+    ParseDayCase{"0005-01-02", QDate(5, 1, 2)}));
+
+TEST(ParseDay, refusesTextThatIsNotADayKey) {
+    for (const char* bad : {"", "2024", "2024-03", "2024-03-x", "a-b-c", "2024-03-07T00:00", "2024/03/07",
+                            "2024-\u0663-07", "0000-01-01"}) {
+        EXPECT_THROW(parseDay(QString::fromUtf8(bad)), DayKeyFormatError) << bad;
+    }
+}
+
+TEST(ParseDay, roundTripsEveryDayOfALeapYear) {
+    for (QDate d(2024, 1, 1); d.year() == 2024; d = d.addDays(1)) {
+        ASSERT_EQ(parseDay(dayKey(d)), d);
+    }
+}
+
+TEST(AppDate, countsCalendarDaysAcrossDaylightSavingChanges) {
+    // New York moves its clocks on 10 March and 3 November 2024; a day there
+    // is 23 or 25 hours long, and still one day.
+    EXPECT_EQ(AppDate::daysBetween(QDate(2024, 3, 9), QDate(2024, 3, 11)), 2);
+    EXPECT_EQ(AppDate::daysBetween(QDate(2024, 11, 4), QDate(2024, 11, 2)), -2);
+    const QDateTime lateEvening(QDate(2024, 3, 9), QTime(23, 30));
+    const QDateTime earlyMorning(QDate(2024, 3, 11), QTime(0, 15));
+    EXPECT_EQ(AppDate::daysBetween(lateEvening, earlyMorning), 2);
+    EXPECT_EQ(AppDate::daysBetween(earlyMorning, lateEvening), -2);
+}
+
+TEST(AppDate, startOfDayKeepsTheValuesOwnFields) {
+    const QDateTime t(QDate(2024, 5, 6), QTime(17, 45, 3));
+    const QDateTime start = AppDate::startOfDay(t);
+    EXPECT_EQ(start.date(), QDate(2024, 5, 6));
+    EXPECT_EQ(start.time(), QTime(0, 0));
+}
+
+class AppDateLabels : public ::testing::Test {
+protected:
+    // Noon local time on 15 June 2025.
+    FixedClock m_clock{QDateTime(QDate(2025, 6, 15), QTime(12, 0)).toUTC()};
+    const QDate m_today{2025, 6, 15};
+};
+
+TEST_F(AppDateLabels, dayHeaderNamesTodayAndYesterdayInEachLanguage) {
+    struct Case {
+        QDate day;
+        L10nKind kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {m_today, L10nKind::uz, "Bugun"},
+        {m_today, L10nKind::ru, "Сегодня"},
+        {m_today, L10nKind::en, "Today"},
+        {m_today.addDays(-1), L10nKind::uz, "Kecha"},
+        {m_today.addDays(-1), L10nKind::ru, "Вчера"},
+        {m_today.addDays(-1), L10nKind::en, "Yesterday"},
+        {m_today.addDays(1), L10nKind::en, "16 June"},
+        {m_today.addDays(-2), L10nKind::en, "13 June"},
+        {QDate(2024, 12, 31), L10nKind::en, "31.12.2024"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AppDate::dayHeader(c.day, c.kind, QStringLiteral("en")), QString::fromUtf8(c.text))
+            << c.day.toString().toStdString();
+    }
+}
+
+TEST_F(AppDateLabels, dayShortUsesMonthNameOnlyInTheCurrentYear) {
+    EXPECT_EQ(AppDate::dayShort(QDate(2025, 3, 7), QStringLiteral("en")), QStringLiteral("7 March"));
+    EXPECT_EQ(AppDate::dayShort(QDate(2024, 3, 7), QStringLiteral("en")), QStringLiteral("07.03.2024"));
+}
+
+TEST_F(AppDateLabels, dayTimeLabelShowsTheDayOnlyForOtherDays) {
+    const QDateTime sameDay = QDateTime(m_today, QTime(9, 5)).toUTC();
+    const QDateTime earlier = QDateTime(m_today.addDays(-3), QTime(9, 5)).toUTC();
+    const QDateTime later = QDateTime(m_today.addDays(1), QTime(9, 5)).toUTC();
+    EXPECT_EQ(AppDate::dayTimeLabel(sameDay, QStringLiteral("en")), QStringLiteral("09:05"));
+    EXPECT_EQ(AppDate::dayTimeLabel(earlier, QStringLiteral("en")), QStringLiteral("12.06.2025 09:05"));
+    EXPECT_EQ(AppDate::dayTimeLabel(later, QStringLiteral("en")), QStringLiteral("16.06.2025 09:05"));
+}
+
+}  // namespace
