@@ -1,0 +1,446 @@
+#include "data/local/connection.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace borvik {
+
+namespace internal {
+
+struct PreparedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    QString sql;
+    QSet<QString> writes; // tables this statement inserts into, updates or deletes from
+    bool inUse = false;
+    bool namesBuilt = false;
+    QHash<QString, int> names;
+
+    ~PreparedStatement() { sqlite3_finalize(stmt); }
+
+    const QHash<QString, int>& columnNames() {
+        if (!namesBuilt) {
+            // Rebuilt per run: a re-prepare after ALTER TABLE can change what "*" means.
+            names.clear();
+            const int count = sqlite3_column_count(stmt);
+            for (int i = 0; i < count; ++i) {
+                const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+                if (!names.contains(name)) names.insert(name, i);
+            }
+            namesBuilt = true;
+        }
+        return names;
+    }
+};
+
+} // namespace internal
+
+namespace {
+
+constexpr int kStatementCacheLimit = 400;
+
+bool onlySeparatorsLeft(const char* tail) {
+    for (; tail && *tail; ++tail) {
+        if (*tail != ';' && *tail != ' ' && *tail != '\n' && *tail != '\r' && *tail != '\t') return false;
+    }
+    return true;
+}
+
+} // namespace
+
+DatabaseError::DatabaseError(int code, const QString& message)
+    : std::runtime_error(message.toStdString()), m_code(code) {}
+
+// ---- RowView ---------------------------------------------------------------
+
+int RowView::columnCount() const { return sqlite3_column_count(m_statement->stmt); }
+
+QString RowView::columnName(int index) const {
+    return QString::fromUtf8(sqlite3_column_name(m_statement->stmt, index));
+}
+
+int RowView::indexOf(const QString& name) const { return m_statement->columnNames().value(name, -1); }
+
+int RowView::requireIndex(const QString& name) const {
+    const int index = indexOf(name);
+    if (index < 0) {
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("The result has no column named %1").arg(name));
+    }
+    return index;
+}
+
+bool RowView::isNull(int index) const { return sqlite3_column_type(m_statement->stmt, index) == SQLITE_NULL; }
+
+qint64 RowView::integer(int index) const { return sqlite3_column_int64(m_statement->stmt, index); }
+
+double RowView::real(int index) const { return sqlite3_column_double(m_statement->stmt, index); }
+
+QString RowView::text(int index) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement->stmt, index));
+    if (!data) return QString();
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_statement->stmt, index));
+}
+
+QByteArray RowView::blob(int index) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement->stmt, index));
+    if (!data) return QByteArray();
+    return QByteArray(data, sqlite3_column_bytes(m_statement->stmt, index));
+}
+
+SqlValue RowView::value(int index) const {
+    switch (sqlite3_column_type(m_statement->stmt, index)) {
+    case SQLITE_INTEGER: return SqlValue(integer(index));
+    case SQLITE_FLOAT: return SqlValue(real(index));
+    case SQLITE_TEXT: return SqlValue(text(index));
+    case SQLITE_BLOB: return SqlValue(blob(index));
+    default: return SqlValue();
+    }
+}
+
+std::optional<qint64> RowView::optInteger(const QString& name) const {
+    const int index = requireIndex(name);
+    if (isNull(index)) return std::nullopt;
+    return integer(index);
+}
+
+std::optional<QString> RowView::optText(const QString& name) const {
+    const int index = requireIndex(name);
+    if (isNull(index)) return std::nullopt;
+    return text(index);
+}
+
+// ---- Statement -------------------------------------------------------------
+
+Statement::Statement(Connection* connection, internal::PreparedStatement* statement, bool owned)
+    : m_connection(connection), m_statement(statement), m_owned(owned), m_row(statement) {}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_connection(other.m_connection), m_statement(other.m_statement), m_owned(other.m_owned),
+      m_started(other.m_started), m_row(other.m_statement) {
+    other.m_statement = nullptr;
+}
+
+Statement::~Statement() {
+    if (!m_statement) return;
+    sqlite3_reset(m_statement->stmt);
+    sqlite3_clear_bindings(m_statement->stmt);
+    m_statement->namesBuilt = false;
+    m_connection->returnStatement(m_statement, m_owned);
+}
+
+Statement& Statement::bind(int index, const SqlValue& value) {
+    sqlite3_stmt* stmt = m_statement->stmt;
+    int rc = SQLITE_OK;
+    std::visit(
+        [&](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate>) {
+                rc = sqlite3_bind_null(stmt, index);
+            } else if constexpr (std::is_same_v<V, qint64>) {
+                rc = sqlite3_bind_int64(stmt, index, v);
+            } else if constexpr (std::is_same_v<V, double>) {
+                rc = sqlite3_bind_double(stmt, index, v);
+            } else if constexpr (std::is_same_v<V, QString>) {
+                if (v.isNull()) {
+                    // A null QString is still text: bind it as the empty text.
+                    rc = sqlite3_bind_text(stmt, index, "", 0, SQLITE_STATIC);
+                } else {
+                    const QByteArray utf8 = v.toUtf8();
+                    rc = sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                             SQLITE_TRANSIENT, SQLITE_UTF8);
+                }
+            } else {
+                rc = sqlite3_bind_blob64(stmt, index, v.constData(), sqlite3_uint64(v.size()), SQLITE_TRANSIENT);
+            }
+        },
+        value.storage());
+    if (rc != SQLITE_OK) {
+        m_connection->fail(rc, QStringLiteral("binding parameter %1 of: %2").arg(index).arg(m_statement->sql));
+    }
+    return *this;
+}
+
+Statement& Statement::bind(const char* name, const SqlValue& value) {
+    const int index = sqlite3_bind_parameter_index(m_statement->stmt, name);
+    if (index == 0) {
+        throw DatabaseError(SQLITE_RANGE, QStringLiteral("No parameter named %1 in: %2")
+                                              .arg(QString::fromUtf8(name), m_statement->sql));
+    }
+    return bind(index, value);
+}
+
+Statement& Statement::bindAll(const SqlParams& values) {
+    const int expected = sqlite3_bind_parameter_count(m_statement->stmt);
+    if (int(values.size()) > expected) {
+        throw DatabaseError(SQLITE_RANGE, QStringLiteral("%1 values for %2 parameters in: %3")
+                                              .arg(values.size())
+                                              .arg(expected)
+                                              .arg(m_statement->sql));
+    }
+    for (size_t i = 0; i < values.size(); ++i) bind(int(i) + 1, values[i]);
+    return *this;
+}
+
+bool Statement::step() {
+    if (!m_started) {
+        m_started = true;
+        m_connection->markWrites(*m_statement);
+    }
+    const int rc = sqlite3_step(m_statement->stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    if (sqlite3_get_autocommit(m_connection->m_db)) m_connection->m_pendingWrites.clear();
+    m_connection->fail(rc, m_statement->sql);
+}
+
+int Statement::run() {
+    while (step()) {
+    }
+    return sqlite3_changes(m_connection->m_db);
+}
+
+// ---- QueryResult -----------------------------------------------------------
+
+QueryResult::QueryResult(QStringList columns, std::vector<std::vector<SqlValue>> rows)
+    : m_columns(std::move(columns)), m_rows(std::move(rows)) {}
+
+int QueryResult::Row::indexOf(const QString& name) const { return int(m_result->m_columns.indexOf(name)); }
+
+const SqlValue& QueryResult::Row::value(const QString& name) const {
+    const int index = indexOf(name);
+    if (index < 0) {
+        throw DatabaseError(SQLITE_ERROR, QStringLiteral("The result has no column named %1").arg(name));
+    }
+    return value(index);
+}
+
+// ---- Connection ------------------------------------------------------------
+
+std::unique_ptr<Connection> Connection::open(const QString& path, const ConnectionOptions& options) {
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        throw DatabaseError(rc, QStringLiteral("Cannot open %1: %2").arg(path, message));
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, options.busyTimeoutMs);
+    std::unique_ptr<Connection> connection(new Connection(db, path));
+    if (options.writeAheadLog) connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    return connection;
+}
+
+Connection::Connection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {
+    sqlite3_set_authorizer(m_db, &Connection::authorize, this);
+    sqlite3_commit_hook(m_db, &Connection::onCommit, this);
+    sqlite3_rollback_hook(m_db, &Connection::onRollback, this);
+}
+
+Connection::~Connection() {
+    for (auto* statement : std::as_const(m_cache)) delete statement;
+    m_cache.clear();
+    sqlite3_close_v2(m_db);
+}
+
+void Connection::fail(int code, const QString& context) const {
+    throw DatabaseError(code, QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db)), context));
+}
+
+int Connection::authorize(void* self, int action, const char* a1, const char*, const char*, const char*) {
+    auto* connection = static_cast<Connection*>(self);
+    if (connection->m_collecting && a1 &&
+        (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) &&
+        std::strncmp(a1, "sqlite_", 7) != 0) {
+        connection->m_collecting->insert(QString::fromUtf8(a1));
+    }
+    return SQLITE_OK;
+}
+
+int Connection::onCommit(void* self) {
+    auto* connection = static_cast<Connection*>(self);
+    connection->m_committedWrites.unite(connection->m_pendingWrites);
+    connection->m_pendingWrites.clear();
+    return 0;
+}
+
+void Connection::onRollback(void* self) { static_cast<Connection*>(self)->m_pendingWrites.clear(); }
+
+internal::PreparedStatement* Connection::prepareRaw(const QString& sql, bool cache) {
+    if (cache) {
+        if (auto* found = m_cache.value(sql)) {
+            if (!found->inUse) {
+                found->inUse = true;
+                return found;
+            }
+            cache = false; // the same text is already running (nested read): use a private copy
+        }
+    }
+    auto statement = std::make_unique<internal::PreparedStatement>();
+    statement->sql = sql;
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = nullptr;
+    m_collecting = &statement->writes;
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()), cache ? SQLITE_PREPARE_PERSISTENT : 0,
+                                      &statement->stmt, &tail);
+    m_collecting = nullptr;
+    if (rc != SQLITE_OK) fail(rc, sql);
+    if (!statement->stmt) throw DatabaseError(SQLITE_MISUSE, QStringLiteral("Empty statement"));
+    if (!onlySeparatorsLeft(tail)) {
+        throw DatabaseError(SQLITE_MISUSE, QStringLiteral("Only one statement may be prepared at a time: %1").arg(sql));
+    }
+    statement->inUse = true;
+    if (!cache) return statement.release();
+    if (m_cache.size() >= kStatementCacheLimit) {
+        for (auto it = m_cache.begin(); it != m_cache.end();) {
+            if (it.value()->inUse) {
+                ++it;
+            } else {
+                delete it.value();
+                it = m_cache.erase(it);
+            }
+        }
+    }
+    auto* raw = statement.release();
+    m_cache.insert(sql, raw);
+    return raw;
+}
+
+void Connection::returnStatement(internal::PreparedStatement* statement, bool owned) {
+    if (owned) delete statement;
+    else statement->inUse = false;
+}
+
+void Connection::markWrites(const internal::PreparedStatement& statement) {
+    if (!statement.writes.isEmpty()) m_pendingWrites.unite(statement.writes);
+}
+
+Statement Connection::prepare(const QString& sql) {
+    auto* statement = prepareRaw(sql, true);
+    const bool owned = !m_cache.contains(sql) || m_cache.value(sql) != statement;
+    return Statement(this, statement, owned);
+}
+
+void Connection::exec(const QString& sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    char* error = nullptr;
+    m_collecting = &m_pendingWrites;
+    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &error);
+    m_collecting = nullptr;
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        if (sqlite3_get_autocommit(m_db)) m_pendingWrites.clear();
+        throw DatabaseError(sqlite3_extended_errcode(m_db), QStringLiteral("%1 (%2)").arg(message, sql));
+    }
+}
+
+int Connection::execute(const QString& sql, const SqlParams& params) {
+    Statement statement = prepare(sql);
+    statement.bindAll(params);
+    return statement.run();
+}
+
+QueryResult Connection::select(const QString& sql, const SqlParams& params) {
+    Statement statement = prepare(sql);
+    statement.bindAll(params);
+    QStringList columns;
+    std::vector<std::vector<SqlValue>> rows;
+    while (statement.step()) {
+        const RowView& row = statement.row();
+        const int count = row.columnCount();
+        if (columns.isEmpty()) {
+            for (int i = 0; i < count; ++i) columns << row.columnName(i);
+        }
+        std::vector<SqlValue> values;
+        values.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) values.push_back(row.value(i));
+        rows.push_back(std::move(values));
+    }
+    if (columns.isEmpty()) {
+        const int count = sqlite3_column_count(statement.m_statement->stmt);
+        for (int i = 0; i < count; ++i) columns << statement.row().columnName(i);
+    }
+    return QueryResult(std::move(columns), std::move(rows));
+}
+
+std::optional<SqlValue> Connection::scalar(const QString& sql, const SqlParams& params) {
+    Statement statement = prepare(sql);
+    statement.bindAll(params);
+    if (!statement.step()) return std::nullopt;
+    return statement.row().value(0);
+}
+
+qint64 Connection::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+
+int Connection::userVersion() {
+    return int(scalar(QStringLiteral("PRAGMA user_version")).value_or(SqlValue(0)).toInteger());
+}
+
+void Connection::setUserVersion(int version) {
+    exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+bool Connection::tableExists(const QString& table) {
+    return scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"), {table})
+        .has_value();
+}
+
+QStringList Connection::columnNames(const QString& table) {
+    QStringList names;
+    forEachRow(QStringLiteral("SELECT name FROM pragma_table_info(?1)"), {table},
+               [&](const RowView& row) { names << row.text(0); });
+    return names;
+}
+
+void Connection::noteWrite(const QString& table) {
+    if (inTransaction()) m_pendingWrites.insert(table);
+    else m_committedWrites.insert(table);
+}
+
+QSet<QString> Connection::takeCommittedWrites() {
+    QSet<QString> written;
+    written.swap(m_committedWrites);
+    return written;
+}
+
+// ---- Transaction -----------------------------------------------------------
+
+namespace {
+QString savepointName(int depth) { return QStringLiteral("borvik_sp_%1").arg(depth); }
+} // namespace
+
+Transaction::Transaction(Connection& connection)
+    : m_connection(connection), m_depth(connection.m_transactionDepth + 1) {
+    // IMMEDIATE takes the write lock up front, so a transaction never fails
+    // half-way for lack of a lock it could have waited for at the start.
+    m_connection.exec(m_depth == 1 ? QStringLiteral("BEGIN IMMEDIATE")
+                                   : QStringLiteral("SAVEPOINT ") + savepointName(m_depth));
+    m_connection.m_transactionDepth = m_depth;
+}
+
+Transaction::~Transaction() {
+    if (m_done) return;
+    try {
+        if (m_depth == 1) {
+            m_connection.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            const QString name = savepointName(m_depth);
+            m_connection.exec(QStringLiteral("ROLLBACK TO ") + name + QStringLiteral("; RELEASE ") + name);
+        }
+    } catch (const DatabaseError&) {
+        // SQLite may already have rolled back on its own (disk full, I/O error).
+    }
+    if (m_depth == 1) m_connection.m_pendingWrites.clear();
+    m_connection.m_transactionDepth = m_depth - 1;
+}
+
+void Transaction::commit() {
+    if (m_done) return;
+    m_connection.exec(m_depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepointName(m_depth));
+    m_done = true;
+    m_connection.m_transactionDepth = m_depth - 1;
+}
+
+} // namespace borvik

@@ -1,0 +1,238 @@
+#pragma once
+
+#include "data/local/sql_value.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace borvik {
+
+/// A failure reported by SQLite (or by the connection on its behalf).
+class DatabaseError : public std::runtime_error {
+public:
+    DatabaseError(int code, const QString& message);
+    /// SQLite's extended result code; 0 when the failure is the connection's own.
+    int code() const { return m_code; }
+    QString message() const { return QString::fromUtf8(what()); }
+
+private:
+    int m_code;
+};
+
+namespace internal {
+struct PreparedStatement;
+}
+
+/// The current result row of a running statement. Columns are read by name
+/// (or by an index found once by name): upgraded files keep added columns at
+/// the physical end of a table, so no reader may rely on positions.
+class RowView {
+public:
+    int columnCount() const;
+    QString columnName(int index) const;
+    /// -1 when the result has no column of that name.
+    int indexOf(const QString& name) const;
+    /// Throws DatabaseError when the result has no column of that name.
+    int requireIndex(const QString& name) const;
+
+    bool isNull(int index) const;
+    qint64 integer(int index) const;
+    double real(int index) const;
+    QString text(int index) const;
+    QByteArray blob(int index) const;
+    SqlValue value(int index) const;
+
+    bool isNull(const QString& name) const { return isNull(requireIndex(name)); }
+    qint64 integer(const QString& name) const { return integer(requireIndex(name)); }
+    double real(const QString& name) const { return real(requireIndex(name)); }
+    QString text(const QString& name) const { return text(requireIndex(name)); }
+    SqlValue value(const QString& name) const { return value(requireIndex(name)); }
+    std::optional<qint64> optInteger(const QString& name) const;
+    std::optional<QString> optText(const QString& name) const;
+
+private:
+    friend class Statement;
+    explicit RowView(internal::PreparedStatement* statement) : m_statement(statement) {}
+    internal::PreparedStatement* m_statement;
+};
+
+class Connection;
+
+/// A prepared statement borrowed from the connection's cache. Bind, then step;
+/// the statement is reset and returned to the cache when this handle goes.
+class Statement {
+public:
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    ~Statement();
+
+    /// 1-based parameter number, as in "?1".
+    Statement& bind(int index, const SqlValue& value);
+    /// Named parameter including its prefix, as in ":id" or "?1".
+    Statement& bind(const char* name, const SqlValue& value);
+    /// Binds the values to parameters 1..n.
+    Statement& bindAll(const SqlParams& values);
+
+    /// Runs to the next row: true when a row is ready, false when done.
+    bool step();
+    const RowView& row() const { return m_row; }
+    /// Steps to completion; returns the number of rows changed.
+    int run();
+
+private:
+    friend class Connection;
+    Statement(Connection* connection, internal::PreparedStatement* statement, bool owned);
+    Connection* m_connection;
+    internal::PreparedStatement* m_statement;
+    bool m_owned;
+    bool m_started = false;
+    RowView m_row;
+};
+
+/// A result read out of its statement, for handing to another thread.
+class QueryResult {
+public:
+    class Row {
+    public:
+        int indexOf(const QString& name) const;
+        const SqlValue& value(int index) const { return (*m_values)[size_t(index)]; }
+        /// Throws DatabaseError when the result has no such column.
+        const SqlValue& value(const QString& name) const;
+        bool isNull(const QString& name) const { return value(name).isNull(); }
+        qint64 integer(const QString& name) const { return value(name).toInteger(); }
+        QString text(const QString& name) const { return value(name).toText(); }
+
+    private:
+        friend class QueryResult;
+        Row(const QueryResult* result, const std::vector<SqlValue>* values)
+            : m_result(result), m_values(values) {}
+        const QueryResult* m_result;
+        const std::vector<SqlValue>* m_values;
+    };
+
+    QueryResult() = default;
+    QueryResult(QStringList columns, std::vector<std::vector<SqlValue>> rows);
+
+    const QStringList& columns() const { return m_columns; }
+    int size() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    Row row(int index) const { return Row(this, &m_rows[size_t(index)]); }
+
+private:
+    QStringList m_columns;
+    std::vector<std::vector<SqlValue>> m_rows;
+};
+
+struct ConnectionOptions {
+    /// Write-ahead log: commits append instead of rewriting pages twice.
+    bool writeAheadLog = false;
+    /// How long a statement waits for a lock held by another connection.
+    int busyTimeoutMs = 5000;
+};
+
+/// One synchronous SQLite connection. It lives on one thread at a time.
+///
+/// Prepared statements are cached by SQL text. The connection records which
+/// tables each statement writes (from SQLite's authorizer, at prepare time),
+/// so that after a commit it can tell which tables changed, including
+/// unconditional deletes that the update hook never reports.
+///
+/// @code
+/// Transaction tx(conn);
+/// conn.execute("UPDATE debts SET remaining = ?1 WHERE id = ?2", {left, debtId});
+/// tx.commit();
+/// @endcode
+class Connection {
+public:
+    /// Opens (creating when missing) the file at path; ":memory:" for a private
+    /// in-memory database.
+    static std::unique_ptr<Connection> open(const QString& path, const ConnectionOptions& options = {});
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    QString path() const { return m_path; }
+    sqlite3* handle() const { return m_db; }
+
+    /// A statement from the cache (prepared on first use).
+    Statement prepare(const QString& sql);
+    /// Runs one or more statements without parameters (schema text, pragmas).
+    void exec(const QString& sql);
+    /// Runs one statement with parameters bound as ?1..?n; returns rows changed.
+    int execute(const QString& sql, const SqlParams& params = {});
+    /// Calls fn(const RowView&) for every result row.
+    template <class Fn>
+    void forEachRow(const QString& sql, const SqlParams& params, Fn&& fn) {
+        Statement statement = prepare(sql);
+        statement.bindAll(params);
+        while (statement.step()) fn(statement.row());
+    }
+    /// The whole result, detached from the statement.
+    QueryResult select(const QString& sql, const SqlParams& params = {});
+    /// The first column of the first row, or nothing when there is no row.
+    std::optional<SqlValue> scalar(const QString& sql, const SqlParams& params = {});
+
+    qint64 lastInsertRowId() const;
+    int userVersion();
+    void setUserVersion(int version);
+    bool tableExists(const QString& table);
+    QStringList columnNames(const QString& table);
+
+    /// True while a Transaction guard is open on this connection.
+    bool inTransaction() const { return m_transactionDepth > 0; }
+    /// Announces a write to a table that the statements themselves do not show.
+    void noteWrite(const QString& table);
+    /// The tables written by work committed since the last call; clears them.
+    QSet<QString> takeCommittedWrites();
+
+private:
+    friend class Statement;
+    friend class Transaction;
+    Connection(sqlite3* db, QString path);
+    internal::PreparedStatement* prepareRaw(const QString& sql, bool cache);
+    void returnStatement(internal::PreparedStatement* statement, bool owned);
+    void markWrites(const internal::PreparedStatement& statement);
+    [[noreturn]] void fail(int code, const QString& context) const;
+    static int authorize(void* self, int action, const char* a1, const char* a2, const char* dbName,
+                         const char* trigger);
+    static int onCommit(void* self);
+    static void onRollback(void* self);
+
+    sqlite3* m_db;
+    QString m_path;
+    QHash<QString, internal::PreparedStatement*> m_cache;
+    QSet<QString>* m_collecting = nullptr;
+    QSet<QString> m_pendingWrites;
+    QSet<QString> m_committedWrites;
+    int m_transactionDepth = 0;
+};
+
+/// RAII transaction: begins in the constructor and rolls back in the
+/// destructor unless commit() was called. Nested guards use savepoints; a
+/// failure that leaves the outer guard uncommitted undoes everything.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_connection;
+    int m_depth;
+    bool m_done = false;
+};
+
+} // namespace borvik

@@ -1,0 +1,131 @@
+#include "data/local/schema.h"
+
+#include "data/local/tables.h"
+
+namespace borvik {
+
+namespace {
+
+struct IndexSpec {
+    const char* name;
+    const char* table;
+    const char* columns;
+    bool unique;
+};
+
+constexpr IndexSpec kIndexes[] = {
+    {"ix_customers_shop_name", "customers", "shop_id, full_name", false},
+    {"ix_customers_deleted", "customers", "deleted_at", false},
+    {"ix_debts_customer", "debts", "customer_id, debt_date", false},
+    {"ix_debts_status", "debts", "shop_id, status", false},
+    {"ix_debts_due", "debts", "shop_id, due_date", false},
+    {"ix_payments_customer", "payments", "customer_id, payment_date", false},
+    {"ix_allocations_debt", "payment_allocations", "debt_id", false},
+    {"ix_allocations_payment", "payment_allocations", "payment_id", false},
+    {"ix_customers_synced", "customers", "is_synced, updated_at", false},
+    {"ix_debts_synced", "debts", "is_synced, updated_at", false},
+    {"ix_payments_synced", "payments", "is_synced, updated_at", false},
+    {"uq_sync_queue_entity", "sync_queue", "table_name, entity_id", true},
+    {"ix_debts_customer_totals", "debts", "customer_id, deleted_at, status, amount", false},
+    {"ix_payments_customer_totals", "payments", "customer_id, deleted_at, amount", false},
+    {"ix_debts_shop_date", "debts", "shop_id, debt_date", false},
+    {"ix_payments_shop_date", "payments", "shop_id, payment_date", false},
+    {"ix_cash_entries_time", "cash_entries", "shop_id, occurred_at", false},
+    {"ix_cash_entries_account", "cash_entries", "account_id, occurred_at", false},
+    {"ix_cash_entries_order", "cash_entries", "order_id", false},
+    {"ix_cash_scheduled_due", "cash_scheduled", "shop_id, due_date", false},
+    {"ix_borrowings_shop", "borrowings", "shop_id, due_date", false},
+    {"ix_borrowing_repayments_borrowing", "borrowing_repayments", "borrowing_id", false},
+    {"ix_personal_items_kind", "personal_items", "shop_id, kind", false},
+    {"ix_installments_debt", "debt_installments", "debt_id, due_date", false},
+    {"ix_installments_shop_due", "debt_installments", "shop_id, due_date", false},
+    {"ix_message_logs_customer", "message_logs", "customer_id, sent_at", false},
+};
+static_assert(std::size(kIndexes) == 26);
+
+void createMissingTables(Connection& c) {
+    for (const TableInfo* table : tables().all) c.exec(table->createStatement());
+}
+
+/// Adds a column that a later schema brought, but only where the table exists
+/// and lacks it: a table made whole by this upgrade, or an upgrade that was
+/// cut short and runs again, already has it. Returns whether it was added.
+bool addColumnIfMissing(Connection& c, const TableInfo& table, const char* column) {
+    if (!c.tableExists(table.actualTableName())) return false;
+    const QString name = QString::fromLatin1(column);
+    if (c.columnNames(table.actualTableName()).contains(name)) return false;
+    c.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN ").arg(table.actualTableName()) +
+           table.column(name)->definition());
+    return true;
+}
+
+/// Debts that have goods lines are sales on credit.
+void markGoodsDebts(Connection& c) {
+    c.exec(QStringLiteral("UPDATE debts SET kind = 'qemdo' WHERE id IN (SELECT DISTINCT debt_id FROM debt_items)"));
+}
+
+/// The columns that upgrade steps add, for a file whose version does not tell
+/// the truth about its tables (an old file without a version, or a step that
+/// never ran): every table ends with all of its columns.
+void addLateColumns(Connection& c) {
+    const AllTables& t = tables();
+    addColumnIfMissing(c, t.debts, "number");
+    if (addColumnIfMissing(c, t.debts, "kind") && c.tableExists(t.debtItems.actualTableName())) markGoodsDebts(c);
+    addColumnIfMissing(c, t.cashScheduled, "due_time");
+    addColumnIfMissing(c, t.cashScheduled, "remind_hours_before");
+}
+
+} // namespace
+
+void createIndexes(Connection& c) {
+    for (const IndexSpec& index : kIndexes) {
+        c.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+                   .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), QString::fromLatin1(index.name),
+                        QString::fromLatin1(index.table), QString::fromLatin1(index.columns)));
+    }
+}
+
+void createSchema(Connection& c) {
+    createMissingTables(c);
+    addLateColumns(c);
+    createIndexes(c);
+}
+
+void upgradeSchema(Connection& c, int from) {
+    const AllTables& t = tables();
+    if (from < 4) {
+        createMissingTables(c);
+        addColumnIfMissing(c, t.debts, "number");
+    }
+    if (from < 5) createMissingTables(c);
+    if (from < 7) {
+        createMissingTables(c);
+        addColumnIfMissing(c, t.debts, "kind");
+        markGoodsDebts(c);
+    }
+    if (from < 8) {
+        addColumnIfMissing(c, t.cashScheduled, "due_time");
+        addColumnIfMissing(c, t.cashScheduled, "remind_hours_before");
+    }
+    if (from < 9) {
+        createMissingTables(c);
+        addLateColumns(c);
+    }
+    createIndexes(c);
+}
+
+void openSchema(Connection& c) {
+    const int stored = c.userVersion();
+    if (stored == 0) createSchema(c);
+    else if (stored != kSchemaVersion) upgradeSchema(c, stored);
+    c.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    if (stored != kSchemaVersion) c.setUserVersion(kSchemaVersion);
+}
+
+void wipeAllTables(Connection& c) {
+    for (const TableInfo* table : tables().all) {
+        c.execute(QStringLiteral("DELETE FROM \"%1\"").arg(table->actualTableName()));
+    }
+}
+
+} // namespace borvik

@@ -1,0 +1,625 @@
+#pragma once
+
+// The typed table layer, written once for every table.
+//
+// A table is declared by one column list (an X-macro, see tables.h); from it
+// BORVIK_DEFINE_TABLE makes the row record (immutable value, equality, hash,
+// toJson, toString), the partial row ("companion": each member absent,
+// present, or present and null) with its insert form, and the table
+// description with typed column descriptors. Everything else here is generic.
+
+#include "data/local/connection.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace borvik {
+
+enum class ColumnKind { Text, Integer, Boolean, Instant };
+
+template <ColumnKind K>
+struct KindType;
+template <>
+struct KindType<ColumnKind::Text> {
+    using type = QString;
+};
+template <>
+struct KindType<ColumnKind::Integer> {
+    using type = qint64;
+};
+template <>
+struct KindType<ColumnKind::Boolean> {
+    using type = bool;
+};
+template <>
+struct KindType<ColumnKind::Instant> {
+    using type = QDateTime;
+};
+
+/// Field type of a row record: the kind's type, or an optional of it.
+template <ColumnKind K, bool Nullable>
+using RowField = std::conditional_t<Nullable, std::optional<typename KindType<K>::type>, typename KindType<K>::type>;
+
+/// One column as the schema declares it.
+struct ColumnInfo {
+    const char* field;      ///< member name in rows and companions, and JSON key
+    const char* name;       ///< SQL name
+    ColumnKind kind;
+    bool nullable;
+    int minLength;          ///< in UTF-16 code units; -1 when unbounded
+    int maxLength;          ///< in UTF-16 code units; -1 when unbounded
+    const char* defaultSql; ///< SQL literal of the default, or nullptr
+    bool autoKey;           ///< INTEGER PRIMARY KEY AUTOINCREMENT, assigned by SQLite
+
+    /// An insert must set the column: NOT NULL, no default, not assigned by SQLite.
+    constexpr bool required() const { return !nullable && defaultSql == nullptr && !autoKey; }
+    QString fieldName() const { return QString::fromLatin1(field); }
+    QString sqlName() const { return QString::fromLatin1(name); }
+    /// The column's definition inside CREATE TABLE (also used by ADD COLUMN).
+    QString definition() const;
+};
+
+/// A companion member: absent, present with a value, or present and null.
+template <class T>
+class Value {
+public:
+    /// Absent.
+    Value() = default;
+    /// Present with a value.
+    Value(const T& value) : m_present(true), m_value(value) {}
+    Value(T&& value) : m_present(true), m_value(std::move(value)) {}
+    template <class U>
+        requires(std::is_constructible_v<T, U &&> && !std::is_same_v<std::decay_t<U>, T> &&
+                 !std::is_same_v<std::decay_t<U>, Value> && !std::is_same_v<std::decay_t<U>, std::nullopt_t> &&
+                 !std::is_same_v<std::decay_t<U>, std::optional<T>>)
+    Value(U&& value) : m_present(true), m_value(T(std::forward<U>(value))) {}
+    /// Present and null.
+    Value(std::nullopt_t) : m_present(true) {}
+    /// Present: the value, or null when the optional is empty.
+    Value(const std::optional<T>& value) : m_present(true), m_value(value) {}
+
+    static Value absent() { return Value(); }
+    static Value null() { return Value(std::nullopt); }
+
+    bool present() const { return m_present; }
+    bool isNull() const { return m_present && !m_value.has_value(); }
+    /// The present value as an optional (empty for null and for absent).
+    const std::optional<T>& get() const { return m_value; }
+    bool operator==(const Value&) const = default;
+
+private:
+    bool m_present = false;
+    std::optional<T> m_value;
+};
+
+// ---- conditions and ordering -------------------------------------------------
+
+/// A WHERE condition with its bound values. Empty means every row.
+class Where {
+public:
+    Where() = default;
+    Where(QString sql, SqlParams params = {}) : m_sql(std::move(sql)), m_params(std::move(params)) {}
+    /// Raw SQL with "?" placeholders, bound in order.
+    static Where raw(QString sql, SqlParams params = {}) { return Where(std::move(sql), std::move(params)); }
+
+    bool isEmpty() const { return m_sql.isEmpty(); }
+    const QString& sql() const { return m_sql; }
+    const SqlParams& params() const { return m_params; }
+
+    friend Where operator&&(const Where& a, const Where& b) { return combine(a, b, "AND"); }
+    friend Where operator||(const Where& a, const Where& b) { return combine(a, b, "OR"); }
+
+private:
+    static Where combine(const Where& a, const Where& b, const char* op);
+    QString m_sql;
+    SqlParams m_params;
+};
+
+struct OrderTerm {
+    QString sql;
+};
+using OrderBy = std::vector<OrderTerm>;
+
+/// Converts a field value to the value bound for its column.
+template <class T>
+SqlValue toSql(const T& value) {
+    return SqlValue(value);
+}
+inline SqlValue toSql(const QDateTime& value) { return SqlValue(value); }
+inline SqlValue toSql(bool value) { return SqlValue(value); }
+
+/// A typed column of a table description, for conditions and ordering.
+template <class T>
+class Column {
+public:
+    Column(const ColumnInfo* info, const QString& tableAlias)
+        : m_info(info), m_qualified(QStringLiteral("\"%1\".\"%2\"").arg(tableAlias, info->sqlName())) {}
+
+    const ColumnInfo& info() const { return *m_info; }
+    /// "table"."column", as it stands in a statement.
+    const QString& qualifiedName() const { return m_qualified; }
+
+    Where equals(const T& value) const { return Where(m_qualified + QStringLiteral(" = ?"), {toSql(value)}); }
+    Where isNull() const { return Where(m_qualified + QStringLiteral(" IS NULL")); }
+    Where isNotNull() const { return Where(m_qualified + QStringLiteral(" IS NOT NULL")); }
+    Where isIn(const std::vector<T>& values) const {
+        if (values.empty()) return Where(QStringLiteral("0"));
+        SqlParams params;
+        QStringList marks;
+        for (const T& value : values) {
+            params.push_back(toSql(value));
+            marks << QStringLiteral("?");
+        }
+        return Where(m_qualified + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                     std::move(params));
+    }
+    OrderTerm asc() const { return {m_qualified + QStringLiteral(" ASC")}; }
+    OrderTerm desc() const { return {m_qualified + QStringLiteral(" DESC")}; }
+
+private:
+    const ColumnInfo* m_info;
+    QString m_qualified;
+};
+
+// ---- validation --------------------------------------------------------------
+
+struct ValidationFailure {
+    enum class Kind { Required, NotNullable, AtLeast, AtMost };
+    QString field;
+    Kind kind;
+    int bound = 0; ///< the length bound for AtLeast and AtMost
+    bool operator==(const ValidationFailure&) const = default;
+    QString message() const;
+};
+
+/// A partial row that breaks the schema's rules; nothing was written.
+class InvalidDataException : public std::runtime_error {
+public:
+    InvalidDataException(QString companion, std::vector<ValidationFailure> failures);
+    const QString& companion() const { return m_companion; }
+    /// Every failure, in column order.
+    const std::vector<ValidationFailure>& failures() const { return m_failures; }
+
+private:
+    QString m_companion;
+    std::vector<ValidationFailure> m_failures;
+};
+
+/// A stored row that breaks the schema (NULL in a NOT NULL column).
+class DataFaultError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// ---- generic row and companion operations ------------------------------------
+
+namespace table_detail {
+
+QString instantText(const QDateTime& instant);
+nlohmann::ordered_json jsonOf(const QString& v);
+nlohmann::ordered_json jsonOf(qint64 v);
+nlohmann::ordered_json jsonOf(bool v);
+nlohmann::ordered_json jsonOf(const QDateTime& v);
+template <class T>
+nlohmann::ordered_json jsonOf(const std::optional<T>& v) {
+    return v ? jsonOf(*v) : nlohmann::ordered_json(nullptr);
+}
+
+QString textOf(const QString& v);
+QString textOf(qint64 v);
+QString textOf(bool v);
+QString textOf(const QDateTime& v);
+template <class T>
+QString textOf(const std::optional<T>& v) {
+    return v ? textOf(*v) : QStringLiteral("null");
+}
+
+size_t hashOf(const QString& v, size_t seed);
+size_t hashOf(qint64 v, size_t seed);
+size_t hashOf(bool v, size_t seed);
+size_t hashOf(const QDateTime& v, size_t seed);
+template <class T>
+size_t hashOf(const std::optional<T>& v, size_t seed) {
+    return v ? hashOf(*v, seed ^ 0x9e3779b9u) : seed * 31u + 7u;
+}
+
+template <class F>
+struct Unwrap {
+    using type = F;
+    static constexpr bool optional = false;
+};
+template <class T>
+struct Unwrap<std::optional<T>> {
+    using type = T;
+    static constexpr bool optional = true;
+};
+
+/// Reads one column of the current row by kind; a NULL in a field that is
+/// not optional is a fault of the stored data.
+template <class F>
+void readField(const RowView& row, int index, const ColumnInfo& column, F& field) {
+    using Base = typename Unwrap<F>::type;
+    if (row.isNull(index)) {
+        if constexpr (Unwrap<F>::optional) {
+            field = std::nullopt;
+            return;
+        } else {
+            throw DataFaultError(QStringLiteral("NULL in the NOT NULL column %1").arg(column.sqlName()).toStdString());
+        }
+    }
+    if constexpr (std::is_same_v<Base, QString>) field = row.text(index);
+    else if constexpr (std::is_same_v<Base, qint64>) field = row.integer(index);
+    else if constexpr (std::is_same_v<Base, bool>) field = row.integer(index) != 0;
+    else field = instantFromSeconds(row.integer(index));
+}
+
+constexpr int countRequired(std::span<const ColumnInfo> columns, int before) {
+    int n = 0;
+    for (int i = 0; i < before; ++i) n += columns[size_t(i)].required() ? 1 : 0;
+    return n;
+}
+
+constexpr bool isAutoKey(const char* column, const char* key, bool autoIncrement) {
+    return autoIncrement && std::string_view(column) == std::string_view(key);
+}
+
+} // namespace table_detail
+
+/// Row records and companions made by BORVIK_DEFINE_TABLE.
+template <class R>
+concept TableRecord = requires { R::isTableRecord; };
+
+template <TableRecord R>
+nlohmann::ordered_json recordToJson(const R& record) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    record.visit([&](auto index, const auto& field) { json[R::columns[index].field] = table_detail::jsonOf(field); });
+    return json;
+}
+
+template <TableRecord R>
+size_t recordHash(const R& record, size_t seed = 0) {
+    record.visit([&](auto, const auto& field) { seed = table_detail::hashOf(field, seed); });
+    return seed;
+}
+
+template <TableRecord R>
+QString recordToString(const R& record) {
+    QStringList parts;
+    record.visit([&](auto index, const auto& field) {
+        parts << QString::fromLatin1(R::columns[index].field) + QStringLiteral(": ") + table_detail::textOf(field);
+    });
+    return QString::fromLatin1(R::typeName) + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+template <class T>
+QString valueText(const Value<T>& value) {
+    if (!value.present()) return QStringLiteral("Value.absent()");
+    return QStringLiteral("Value(") + table_detail::textOf(value.get()) + QLatin1Char(')');
+}
+
+template <TableRecord C>
+QString companionToString(const C& companion) {
+    QStringList parts;
+    companion.visit([&](auto index, const auto& member) {
+        parts << QString::fromLatin1(C::columns[index].field) + QStringLiteral(": ") + valueText(member);
+    });
+    if constexpr (C::hasRowid) parts << QStringLiteral("rowid: ") + valueText(companion.rowid);
+    return QString::fromLatin1(C::typeName) + QLatin1Char('(') + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+template <TableRecord R>
+size_t qHash(const R& record, size_t seed = 0) {
+    return recordHash(record, seed);
+}
+
+// ---- table descriptions -----------------------------------------------------------
+
+/// What every table description knows, without its row types.
+class TableInfo {
+public:
+    TableInfo(const char* name, const QString& alias, std::span<const ColumnInfo> columns, const char* key,
+              bool autoIncrementKey);
+    virtual ~TableInfo() = default;
+
+    const QString& actualTableName() const { return m_name; }
+    /// The alias when the description was made under one, else the table name.
+    const QString& aliasedName() const { return m_alias; }
+    std::span<const ColumnInfo> columns() const { return m_columns; }
+    /// The key column's SQL name ("id", or "key" for sync_meta).
+    const QString& primaryKey() const { return m_key; }
+    bool hasAutoIncrementKey() const { return m_autoKey; }
+    const ColumnInfo* column(const QString& sqlName) const;
+
+    /// CREATE TABLE IF NOT EXISTS with every column in order.
+    QString createStatement() const;
+    /// "alias"."col" AS "prefix.col", ... for reading this table's part of a join.
+    QString selectColumns(const QString& prefix) const;
+    /// The column names under which map() reads, with a prefix for joins.
+    std::vector<int> resolve(const RowView& row, const QString& prefix) const;
+
+protected:
+    QString whereSql(const Where& where) const;
+    /// " AS alias" when the description was made under an alias.
+    QString aliasClause() const;
+
+private:
+    QString m_name;
+    QString m_alias;
+    std::span<const ColumnInfo> m_columns;
+    QString m_key;
+    bool m_autoKey;
+};
+
+namespace table_detail {
+void bindColumns(Statement& statement, int firstIndex, const SqlParams& values);
+QString insertSql(const TableInfo& table, const QStringList& names, bool upsert);
+QString updateSql(const TableInfo& table, const QStringList& names, const QString& where);
+} // namespace table_detail
+
+/// The generic operations of one table, over a Connection& (so they run
+/// inside a transaction or a read job on the database worker).
+template <class Row, class Companion>
+class Table : public TableInfo {
+public:
+    using RowType = Row;
+    using CompanionType = Companion;
+
+    Table(const char* name, const QString& alias)
+        : TableInfo(name, alias, std::span<const ColumnInfo>(Row::columns), Row::keyColumn, Row::autoIncrementKey) {}
+
+    /// Every failure of the companion, in column order; empty when it may be written.
+    std::vector<ValidationFailure> validateIntegrity(const Companion& companion, bool isInserting) const {
+        std::vector<ValidationFailure> failures;
+        companion.visit([&](auto index, const auto& member) {
+            const ColumnInfo& column = Row::columns[index];
+            const QString field = column.fieldName();
+            if (!member.present()) {
+                if (isInserting && column.required()) failures.push_back({field, ValidationFailure::Kind::Required});
+                return;
+            }
+            if (member.isNull()) {
+                if (!column.nullable) failures.push_back({field, ValidationFailure::Kind::NotNullable});
+                return;
+            }
+            using T = std::remove_cvref_t<decltype(*member.get())>;
+            if constexpr (std::is_same_v<T, QString>) {
+                const qsizetype length = member.get()->size(); // UTF-16 code units
+                if (column.minLength >= 0 && length < column.minLength) {
+                    failures.push_back({field, ValidationFailure::Kind::AtLeast, column.minLength});
+                } else if (column.maxLength >= 0 && length > column.maxLength) {
+                    failures.push_back({field, ValidationFailure::Kind::AtMost, column.maxLength});
+                }
+            }
+        });
+        return failures;
+    }
+
+    /// Reads a result row by column name (under "prefix." when given).
+    Row map(const RowView& row, const QString& prefix = {}) const { return mapResolved(row, resolve(row, prefix)); }
+
+    std::vector<Row> select(Connection& c, const Where& where = {}, const OrderBy& orderBy = {},
+                            std::optional<int> limit = {}) const {
+        std::vector<Row> rows;
+        Statement statement = prepareSelect(c, where, orderBy, limit);
+        std::vector<int> indices;
+        while (statement.step()) {
+            if (indices.empty()) indices = resolve(statement.row(), QString());
+            rows.push_back(mapResolved(statement.row(), indices));
+        }
+        return rows;
+    }
+
+    /// One row or none; more than one is an error.
+    std::optional<Row> selectOptional(Connection& c, const Where& where = {}) const {
+        std::vector<Row> rows = select(c, where, {}, 2);
+        if (rows.size() > 1) throw DatabaseError(0, QStringLiteral("More than one row in %1").arg(actualTableName()));
+        if (rows.empty()) return std::nullopt;
+        return std::move(rows.front());
+    }
+
+    /// Exactly one row.
+    Row selectSingle(Connection& c, const Where& where = {}) const {
+        std::optional<Row> row = selectOptional(c, where);
+        if (!row) throw DatabaseError(0, QStringLiteral("No row in %1").arg(actualTableName()));
+        return std::move(*row);
+    }
+
+    qint64 count(Connection& c, const Where& where = {}) const {
+        Statement statement = c.prepare(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(actualTableName()) +
+                                        aliasClause() + whereSql(where));
+        statement.bindAll(where.params());
+        statement.step();
+        return statement.row().integer(0);
+    }
+
+    /// Inserts the companion (validated as an insert); returns the new row id.
+    qint64 insert(Connection& c, const Companion& companion) const {
+        validateOrThrow(companion, true);
+        auto [names, values] = toColumns(companion);
+        Statement statement = c.prepare(table_detail::insertSql(*this, names, false));
+        table_detail::bindColumns(statement, 1, values);
+        statement.run();
+        return c.lastInsertRowId();
+    }
+
+    /// Inserts, or on a conflict on the key sets the columns the companion sets.
+    void upsert(Connection& c, const Companion& companion) const {
+        validateOrThrow(companion, true);
+        auto [names, values] = toColumns(companion);
+        Statement statement = c.prepare(table_detail::insertSql(*this, names, true));
+        table_detail::bindColumns(statement, 1, values);
+        statement.run();
+    }
+
+    /// Sets the members present in the companion on the rows matching where;
+    /// returns the rows changed. A companion that sets nothing runs nothing.
+    int update(Connection& c, const Companion& companion, const Where& where) const {
+        validateOrThrow(companion, false);
+        auto [names, values] = toColumns(companion);
+        if (names.isEmpty()) return 0;
+        Statement statement = c.prepare(table_detail::updateSql(*this, names, whereSql(where)));
+        table_detail::bindColumns(statement, 1, values);
+        table_detail::bindColumns(statement, int(values.size()) + 1, where.params());
+        return statement.run();
+    }
+
+    /// Deletes the rows matching where (every row when where is empty).
+    int remove(Connection& c, const Where& where = {}) const {
+        Statement statement =
+            c.prepare(QStringLiteral("DELETE FROM \"%1\"").arg(actualTableName()) + aliasClause() + whereSql(where));
+        statement.bindAll(where.params());
+        return statement.run();
+    }
+
+    /// Column name to bound value of every present member, in column order.
+    std::pair<QStringList, SqlParams> toColumns(const Companion& companion) const {
+        QStringList names;
+        SqlParams values;
+        companion.visit([&](auto index, const auto& member) {
+            if (!member.present()) return;
+            names << Row::columns[index].sqlName();
+            values.push_back(member.isNull() ? SqlValue() : toSql(*member.get()));
+        });
+        if constexpr (Companion::hasRowid) {
+            if (companion.rowid.present()) {
+                names << QStringLiteral("rowid");
+                values.push_back(companion.rowid.isNull() ? SqlValue() : SqlValue(*companion.rowid.get()));
+            }
+        }
+        return {names, values};
+    }
+
+    void validateOrThrow(const Companion& companion, bool isInserting) const {
+        std::vector<ValidationFailure> failures = validateIntegrity(companion, isInserting);
+        if (!failures.empty()) throw InvalidDataException(QString::fromLatin1(Companion::typeName), std::move(failures));
+    }
+
+private:
+
+    Statement prepareSelect(Connection& c, const Where& where, const OrderBy& orderBy, std::optional<int> limit) const {
+        QString sql = QStringLiteral("SELECT * FROM \"%1\"").arg(actualTableName()) + aliasClause() + whereSql(where);
+        if (!orderBy.empty()) {
+            QStringList terms;
+            for (const OrderTerm& term : orderBy) terms << term.sql;
+            sql += QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+        }
+        if (limit) sql += QStringLiteral(" LIMIT %1").arg(*limit);
+        Statement statement = c.prepare(sql);
+        statement.bindAll(where.params());
+        return statement;
+    }
+
+    Row mapResolved(const RowView& row, const std::vector<int>& indices) const {
+        Row record;
+        record.visitMut([&](auto index, auto& field) {
+            table_detail::readField(row, indices[size_t(index)], Row::columns[index], field);
+        });
+        return record;
+    }
+};
+
+} // namespace borvik
+
+// ---- the declaration macro -------------------------------------------------------
+//
+// COLUMNS(X) lists X(field, sqlName, Kind, nullable, minLength, maxLength, defaultSql)
+// once per column in column order. Kind is Text, Integer, Boolean or Instant.
+
+#define BORVIK_TL_ENUM(f, s, K, N, mn, mx, d) col_##f,
+#define BORVIK_TL_INFO(f, s, K, N, mn, mx, d)                                                        \
+    ::borvik::ColumnInfo{#f, s, ::borvik::ColumnKind::K, N, mn, mx, d,                               \
+                         ::borvik::table_detail::isAutoKey(s, keyColumn, autoIncrementKey)},
+#define BORVIK_TL_ROW_FIELD(f, s, K, N, mn, mx, d) ::borvik::RowField<::borvik::ColumnKind::K, N> f{};
+#define BORVIK_TL_COMPANION_FIELD(f, s, K, N, mn, mx, d) \
+    ::borvik::Value<typename ::borvik::KindType<::borvik::ColumnKind::K>::type> f;
+#define BORVIK_TL_VISIT(f, s, K, N, mn, mx, d) fn(std::integral_constant<int, col_##f>{}, f);
+#define BORVIK_TL_COLUMN(f, s, K, N, mn, mx, d) \
+    ::borvik::Column<typename ::borvik::KindType<::borvik::ColumnKind::K>::type> f;
+#define BORVIK_TL_COLUMN_INIT(f, s, K, N, mn, mx, d) , f(&RowT_::columns[RowT_::col_##f], aliasedName())
+
+#define BORVIK_DEFINE_TABLE(TableT, RowT, CompanionT, sqlName, COLUMNS, keyName, autoIncrement, withRowid)     \
+    class TableT;                                                                                          \
+    struct RowT {                                                                                          \
+        static constexpr bool isTableRecord = true;                                                        \
+        static constexpr const char* typeName = #RowT;                                                     \
+        static constexpr const char* keyColumn = keyName;                                                  \
+        static constexpr bool autoIncrementKey = autoIncrement;                                            \
+        enum ColumnIndex { COLUMNS(BORVIK_TL_ENUM) columnCount };                                          \
+        static constexpr ::borvik::ColumnInfo columns[] = {COLUMNS(BORVIK_TL_INFO)};                       \
+        using Table = TableT;                                                                              \
+        COLUMNS(BORVIK_TL_ROW_FIELD)                                                                       \
+        template <class Fn>                                                                                \
+        void visit(Fn&& fn) const {                                                                        \
+            COLUMNS(BORVIK_TL_VISIT)                                                                       \
+        }                                                                                                  \
+        template <class Fn>                                                                                \
+        void visitMut(Fn&& fn) {                                                                           \
+            COLUMNS(BORVIK_TL_VISIT)                                                                       \
+        }                                                                                                  \
+        bool operator==(const RowT&) const = default;                                                      \
+        nlohmann::ordered_json toJson() const { return ::borvik::recordToJson(*this); }                    \
+        QString toString() const { return ::borvik::recordToString(*this); }                               \
+        size_t hash() const { return ::borvik::recordHash(*this); }                                        \
+    };                                                                                                     \
+    struct CompanionT {                                                                                    \
+        static constexpr bool isTableRecord = true;                                                        \
+        static constexpr const char* typeName = #CompanionT;                                               \
+        static constexpr bool hasRowid = withRowid;                                                        \
+        static constexpr const auto& columns = RowT::columns;                                              \
+        COLUMNS(BORVIK_TL_COMPANION_FIELD)                                                                 \
+        ::borvik::Value<qint64> rowid;                                                                     \
+        template <class Fn>                                                                                \
+        void visit(Fn&& fn) const {                                                                        \
+            using enum RowT::ColumnIndex;                                                                  \
+            COLUMNS(BORVIK_TL_VISIT)                                                                       \
+        }                                                                                                  \
+        /* The insert form: the required columns as plain values, in column order. */                     \
+        template <class... Args>                                                                           \
+        static CompanionT insert(Args&&... args) {                                                         \
+            static_assert(sizeof...(Args) ==                                                               \
+                              size_t(::borvik::table_detail::countRequired(RowT::columns, RowT::columnCount)), \
+                          "the insert form takes exactly the required columns");                           \
+            CompanionT companion;                                                                          \
+            auto given = std::forward_as_tuple(std::forward<Args>(args)...);                               \
+            companion.visitMut([&](auto index, auto& member) {                                             \
+                constexpr int i = decltype(index)::value;                                                  \
+                if constexpr (RowT::columns[i].required()) {                                               \
+                    using V = std::remove_cvref_t<decltype(member)>;                                       \
+                    member = V(std::get<::borvik::table_detail::countRequired(RowT::columns, i)>(given));  \
+                }                                                                                          \
+            });                                                                                            \
+            return companion;                                                                              \
+        }                                                                                                  \
+        bool operator==(const CompanionT&) const = default;                                                \
+        QString toString() const { return ::borvik::companionToString(*this); }                            \
+                                                                                                           \
+    private:                                                                                               \
+        template <class Fn>                                                                                \
+        void visitMut(Fn&& fn) {                                                                           \
+            using enum RowT::ColumnIndex;                                                                  \
+            COLUMNS(BORVIK_TL_VISIT)                                                                       \
+        }                                                                                                  \
+    };                                                                                                     \
+    class TableT : public ::borvik::Table<RowT, CompanionT> {                                              \
+        using RowT_ = RowT;                                                                                \
+                                                                                                           \
+    public:                                                                                                \
+        explicit TableT(const QString& alias = {})                                                         \
+            : ::borvik::Table<RowT, CompanionT>(sqlName, alias) COLUMNS(BORVIK_TL_COLUMN_INIT) {}          \
+        /** The same table under an alias, for joins. */                                                   \
+        TableT as(const QString& alias) const { return TableT(alias); }                                    \
+        COLUMNS(BORVIK_TL_COLUMN)                                                                          \
+    };

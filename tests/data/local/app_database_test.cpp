@@ -1,0 +1,214 @@
+#include "db_test_support.h"
+
+#include <QTemporaryDir>
+
+namespace borvik {
+namespace {
+
+using testing::await;
+using testing::settle;
+using testing::waitUntil;
+
+qint64 countRows(Connection& c, const QString& table) {
+    return c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table))->toInteger();
+}
+
+void insertMeta(Connection& c, const QString& key) {
+    c.execute("INSERT INTO sync_meta (key, value, updated_at) VALUES (?1, 'v', 0)", {key});
+}
+
+class AppDatabaseTest : public ::testing::Test {
+protected:
+    AppDatabase db{openDatabaseAt(QStringLiteral(":memory:"))};
+};
+
+TEST_F(AppDatabaseTest, runsJobsInIssueOrderAndPassesFailuresToTheFuture) {
+    std::vector<int> order;
+    QFuture<void> a = db.read([&](Connection&) { order.push_back(1); });
+    QFuture<int> b = db.transaction([&](Connection& c) {
+        insertMeta(c, "k");
+        order.push_back(2);
+        return 2;
+    });
+    QFuture<int> failing = db.read([&](Connection&) -> int {
+        order.push_back(3);
+        throw std::runtime_error("boom");
+    });
+    QFuture<qint64> d = db.read([&](Connection& c) {
+        order.push_back(4);
+        return countRows(c, "sync_meta");
+    });
+    await(a);
+    EXPECT_EQ(await(b), 2);
+    EXPECT_THROW(await(failing), std::runtime_error);
+    EXPECT_EQ(await(d), 1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(AppDatabaseTest, failedTransactionLeavesNothingAndWakesNoWatch) {
+    std::atomic<int> runs = 0;
+    auto watch = db.watch({"sync_meta", "customers"}, [&](Connection& c) {
+        ++runs;
+        return countRows(c, "sync_meta");
+    });
+    ASSERT_TRUE(waitUntil([&] { return watch->hasValue(); }));
+    EXPECT_EQ(watch->value(), 0);
+    const int runsBefore = runs;
+
+    QFuture<void> failed = db.transaction([](Connection& c) {
+        insertMeta(c, "a");
+        insertMeta(c, "b");
+        insertMeta(c, "a"); // duplicate key fails half-way
+    });
+    EXPECT_THROW(await(failed), DatabaseError);
+    settle(db);
+    EXPECT_EQ(runs, runsBefore);
+    EXPECT_EQ(await(db.read([](Connection& c) { return countRows(c, "sync_meta"); })), 0);
+}
+
+TEST_F(AppDatabaseTest, committedTransactionReRunsOnlyTheWatchesOfTheTablesItWrote) {
+    std::atomic<int> metaRuns = 0;
+    std::atomic<int> debtRuns = 0;
+    auto meta = db.watch({"sync_meta"}, [&](Connection& c) {
+        ++metaRuns;
+        return countRows(c, "sync_meta");
+    });
+    auto debts = db.watch({"debts", "payments"}, [&](Connection& c) {
+        ++debtRuns;
+        return countRows(c, "debts");
+    });
+    ASSERT_TRUE(waitUntil([&] { return meta->hasValue() && debts->hasValue(); }));
+    EXPECT_EQ(metaRuns, 1);
+    EXPECT_EQ(debtRuns, 1);
+
+    await(db.transaction([](Connection& c) { insertMeta(c, "x"); }));
+    ASSERT_TRUE(waitUntil([&] { return meta->value() == 1; }));
+    settle(db);
+    EXPECT_EQ(metaRuns, 2);
+    EXPECT_EQ(debtRuns, 1);
+
+    // A custom statement announces the tables it writes, and those it names.
+    await(db.customStatement("DELETE FROM sync_meta", {}, {"payments"}));
+    ASSERT_TRUE(waitUntil([&] { return meta->value() == 0; }));
+    settle(db);
+    EXPECT_EQ(metaRuns, 3);
+    EXPECT_EQ(debtRuns, 2);
+}
+
+TEST_F(AppDatabaseTest, watchRunsAreCoalescedAndStopWhenTheWatchGoes) {
+    std::atomic<int> runs = 0;
+    auto watch = db.watch({"sync_meta"}, [&](Connection& c) {
+        ++runs;
+        return countRows(c, "sync_meta");
+    });
+    // Hold the worker so that ten commits pile up behind the first run.
+    QFuture<void> burst = db.read([](Connection& c) {
+        for (int i = 0; i < 10; ++i) {
+            Transaction tx(c);
+            insertMeta(c, QStringLiteral("k%1").arg(i));
+            tx.commit();
+        }
+    });
+    await(burst);
+    ASSERT_TRUE(waitUntil([&] { return watch->hasValue() && watch->value() == 10; }));
+    settle(db);
+    EXPECT_LE(runs, 2);
+
+    std::vector<qint64> seen;
+    watch->onValue([&](const qint64& value) { seen.push_back(value); });
+    watch.reset();
+    await(db.transaction([](Connection& c) { insertMeta(c, "after"); }));
+    settle(db);
+    EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(AppDatabaseTest, watchDeliversFailuresAndKeepsRunning) {
+    std::atomic<bool> fail = true;
+    auto watch = db.watch({"sync_meta"}, [&](Connection& c) -> qint64 {
+        if (fail) throw std::runtime_error("bad stored day");
+        return countRows(c, "sync_meta");
+    });
+    QString message;
+    QObject::connect(watch.get(), &WatchBase::failed, [&](const QString& m) { message = m; });
+    ASSERT_TRUE(waitUntil([&] { return bool(watch->error()); }));
+    EXPECT_FALSE(watch->hasValue());
+    fail = false;
+    await(db.transaction([](Connection& c) { insertMeta(c, "k"); }));
+    ASSERT_TRUE(waitUntil([&] { return watch->hasValue(); }));
+    EXPECT_EQ(watch->value(), 1);
+    EXPECT_FALSE(watch->error());
+    EXPECT_EQ(message, QStringLiteral("bad stored day"));
+}
+
+TEST_F(AppDatabaseTest, clockDependentWatchKeepsTheInstantItStartedWith) {
+    const QDateTime start = testing::at(1'700'000'000);
+    std::vector<QDateTime> seen;
+    auto watch = db.watchAt(start, {"sync_meta"}, [](Connection&, const QDateTime& now) { return now; });
+    watch->onValue([&](const QDateTime& now) { seen.push_back(now); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    await(db.transaction([](Connection& c) { insertMeta(c, "k"); }));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[0], start);
+    EXPECT_EQ(seen[1], start);
+}
+
+TEST_F(AppDatabaseTest, wipeAllEmptiesEveryTableAndWakesEveryWatch) {
+    await(db.transaction([](Connection& c) {
+        insertMeta(c, "pref_locale");
+        c.execute("INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at) "
+                  "VALUES ('debts', 'insert', 'e', '{}', 0)");
+    }));
+    std::atomic<int> customerRuns = 0;
+    auto watch = db.watch({"customers"}, [&](Connection&) { return ++customerRuns; });
+    ASSERT_TRUE(waitUntil([&] { return watch->hasValue(); }));
+
+    await(db.wipeAll());
+    ASSERT_TRUE(waitUntil([&] { return customerRuns == 2; }));
+    const auto counts = await(db.read([&](Connection& c) {
+        qint64 total = 0;
+        for (const TableInfo* table : db.allTables()) total += countRows(c, table->actualTableName());
+        return std::pair(total, c.userVersion());
+    }));
+    EXPECT_EQ(counts.first, 0);
+    EXPECT_EQ(counts.second, 9);
+}
+
+TEST(AppDatabaseLifecycle, openFailureStaysWithTheDatabase) {
+    AppDatabase db(openDatabaseAt(QStringLiteral("/nonexistent-folder/for/borvik.sqlite")));
+    QString first;
+    try {
+        await(db.read([](Connection&) { return 1; }));
+        FAIL() << "opening should fail";
+    } catch (const DatabaseError& e) {
+        first = e.message();
+    }
+    try {
+        await(db.transaction([](Connection&) {}));
+        FAIL() << "the failure should stick";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.message(), first);
+    }
+    std::atomic<int> runs = 0;
+    auto watch = db.watch({"customers"}, [&](Connection&) { return ++runs; });
+    ASSERT_TRUE(waitUntil([&] { return bool(watch->error()); }));
+    EXPECT_EQ(runs, 0);
+}
+
+TEST(AppDatabaseLifecycle, closeFinishesEarlierJobsAndRefusesLaterOnes) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("borvik.sqlite");
+    AppDatabase db(openDatabaseAt(path));
+    QFuture<void> write = db.transaction([](Connection& c) { insertMeta(c, "kept"); });
+    QFuture<void> closed = db.close();
+    QFuture<int> late = db.read([](Connection&) { return 1; });
+    await(write);
+    await(closed);
+    EXPECT_THROW(await(late), DatabaseError);
+    EXPECT_NO_THROW(await(db.close()));
+
+    AppDatabase reopened(openDatabaseAt(path));
+    EXPECT_EQ(await(reopened.read([](Connection& c) { return countRows(c, "sync_meta"); })), 1);
+}
+
+} // namespace
+} // namespace borvik

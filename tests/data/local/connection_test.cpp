@@ -1,0 +1,169 @@
+#include "data/local/connection.h"
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+class ConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        conn = Connection::open(QStringLiteral(":memory:"));
+        conn->exec(QStringLiteral("CREATE TABLE a (id INTEGER PRIMARY KEY, name TEXT, n INTEGER);"
+                                  "CREATE TABLE b (id INTEGER PRIMARY KEY, note TEXT);"));
+        conn->takeCommittedWrites();
+    }
+    qint64 countOf(const char* table) {
+        return conn->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))->toInteger();
+    }
+    std::unique_ptr<Connection> conn;
+};
+
+TEST_F(ConnectionTest, recordsTablesWrittenByCommittedWork) {
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> work;
+        QSet<QString> expected;
+    };
+    const std::vector<Case> cases = {
+        {"autocommit insert", [](Connection& c) { c.execute("INSERT INTO a (name) VALUES (?1)", {"x"}); }, {"a"}},
+        {"update that changes no row",
+         [](Connection& c) { c.execute("UPDATE b SET note = 'n' WHERE id = ?1", {42}); }, {"b"}},
+        {"unconditional delete, which the update hook never reports",
+         [](Connection& c) {
+             c.execute("INSERT INTO b (note) VALUES ('x')");
+             c.execute("DELETE FROM b");
+         },
+         {"b"}},
+        {"select only", [](Connection& c) { c.select("SELECT * FROM a"); }, {}},
+        {"committed transaction over two tables",
+         [](Connection& c) {
+             Transaction tx(c);
+             c.execute("INSERT INTO a (name) VALUES ('t')");
+             c.execute("INSERT INTO b (note) VALUES ('t')");
+             tx.commit();
+         },
+         {"a", "b"}},
+        {"rolled-back transaction",
+         [](Connection& c) {
+             Transaction tx(c);
+             c.execute("INSERT INTO a (name) VALUES ('t')");
+         },
+         {}},
+        {"statement announced by hand", [](Connection& c) { c.noteWrite("b"); }, {"b"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        test.work(*conn);
+        EXPECT_EQ(conn->takeCommittedWrites(), test.expected);
+    }
+}
+
+TEST_F(ConnectionTest, transactionGuardRollsBackUnlessCommitted) {
+    try {
+        Transaction tx(*conn);
+        conn->execute("INSERT INTO a (name) VALUES ('first')");
+        conn->execute("INSERT INTO nowhere VALUES (1)"); // fails half-way
+        tx.commit();
+        FAIL() << "the second statement should have failed";
+    } catch (const DatabaseError&) {
+    }
+    EXPECT_EQ(countOf("a"), 0);
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_TRUE(conn->takeCommittedWrites().isEmpty());
+
+    // The connection is usable afterwards, and a committed guard keeps its rows.
+    {
+        Transaction tx(*conn);
+        conn->execute("INSERT INTO a (name) VALUES ('kept')");
+        tx.commit();
+    }
+    EXPECT_EQ(countOf("a"), 1);
+}
+
+TEST_F(ConnectionTest, nestedGuardFailureUndoesTheWholeTransaction) {
+    try {
+        Transaction outer(*conn);
+        conn->execute("INSERT INTO a (name) VALUES ('outer')");
+        {
+            Transaction inner(*conn);
+            conn->execute("INSERT INTO b (note) VALUES ('inner')");
+            throw std::runtime_error("inner step failed");
+        }
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(countOf("a"), 0);
+    EXPECT_EQ(countOf("b"), 0);
+
+    {
+        Transaction outer(*conn);
+        conn->execute("INSERT INTO a (name) VALUES ('outer')");
+        {
+            Transaction inner(*conn);
+            conn->execute("INSERT INTO b (note) VALUES ('inner')");
+            inner.commit();
+        }
+        outer.commit();
+    }
+    EXPECT_EQ(countOf("a"), 1);
+    EXPECT_EQ(countOf("b"), 1);
+}
+
+TEST_F(ConnectionTest, bindsByNumberAndNameAndReadsByColumnName) {
+    {
+        Statement insert = conn->prepare("INSERT INTO a (name, n) VALUES (:name, :n)");
+        insert.bind(":name", QStringLiteral("Oʻgʻil 😀")).bind(":n", qint64(1) << 40);
+        insert.run();
+    }
+    conn->execute("INSERT INTO a (name, n) VALUES (?2, ?1)", {7, SqlValue()});
+
+    std::vector<std::pair<std::optional<QString>, std::optional<qint64>>> rows;
+    conn->forEachRow("SELECT n AS amount, name FROM a ORDER BY id", {}, [&](const RowView& row) {
+        rows.emplace_back(row.optText("name"), row.optInteger("amount"));
+    });
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].first, QStringLiteral("Oʻgʻil 😀"));
+    EXPECT_EQ(rows[0].second, qint64(1) << 40);
+    EXPECT_EQ(rows[1].first, std::nullopt);
+    EXPECT_EQ(rows[1].second, 7);
+
+    EXPECT_THROW(conn->forEachRow("SELECT name FROM a", {}, [](const RowView& row) { row.text("missing"); }),
+                 DatabaseError);
+    EXPECT_THROW(conn->prepare("INSERT INTO a (name) VALUES (:x)").bind(":y", 1), DatabaseError);
+}
+
+TEST_F(ConnectionTest, cachedStatementCanRunNestedInsideItself) {
+    for (int i = 0; i < 3; ++i) conn->execute("INSERT INTO a (n) VALUES (?1)", {i});
+    const QString sql = QStringLiteral("SELECT n FROM a WHERE n >= ?1 ORDER BY n");
+    int pairs = 0;
+    conn->forEachRow(sql, {0}, [&](const RowView& outer) {
+        conn->forEachRow(sql, {outer.integer(0)}, [&](const RowView&) { ++pairs; });
+    });
+    EXPECT_EQ(pairs, 3 + 2 + 1);
+}
+
+TEST_F(ConnectionTest, refusesSeveralStatementsInOnePrepare) {
+    EXPECT_THROW(conn->prepare("DELETE FROM a; DELETE FROM b"), DatabaseError);
+    EXPECT_NO_THROW(conn->prepare("SELECT 1;  "));
+}
+
+TEST_F(ConnectionTest, detachedResultKeepsColumnsAndNulls) {
+    conn->execute("INSERT INTO b (note) VALUES (NULL)");
+    const QueryResult result = conn->select("SELECT id, note FROM b");
+    ASSERT_EQ(result.size(), 1);
+    EXPECT_EQ(result.columns(), (QStringList{"id", "note"}));
+    EXPECT_TRUE(result.row(0).isNull("note"));
+    EXPECT_EQ(result.row(0).integer("id"), 1);
+    const QueryResult empty = conn->select("SELECT id, note FROM b WHERE 0");
+    EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(empty.columns(), (QStringList{"id", "note"}));
+}
+
+TEST(InstantStorage, dropsTheFractionOfASecondTowardsZero) {
+    EXPECT_EQ(instantToSeconds(QDateTime::fromMSecsSinceEpoch(1'700'000'000'999, Qt::UTC)), 1'700'000'000);
+    EXPECT_EQ(instantToSeconds(QDateTime::fromMSecsSinceEpoch(-1'500, Qt::UTC)), -1);
+    EXPECT_EQ(instantFromSeconds(1'700'000'000).toMSecsSinceEpoch(), 1'700'000'000'000);
+}
+
+} // namespace
+} // namespace borvik
