@@ -1,0 +1,131 @@
+#pragma once
+
+#include "data/local/app_database.h"
+#include "domain/entities/customer.h"
+#include "domain/entities/debt.h"
+#include "domain/entities/payment.h"
+#include "domain/repositories/watch_fwd.h"
+
+#include <QFuture>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace borvik {
+
+// The credit ledger's data access for one shop and one user.
+//
+// Every read has two forms: an asynchronous one that runs as its own job on
+// the database worker, and one over a Connection& that runs inside the
+// caller's job (a write transaction sees its own uncommitted rows). Writes
+// exist only in the Connection& form, for use inside the caller's
+// transaction; the sync engine's recompute and audit notes also have an
+// asynchronous form that commits by itself.
+//
+// @code
+//   LedgerDao dao(db, session.shop.id, session.user.id);
+//   db.transaction([dao](Connection& c) {
+//       ... row write ...
+//       dao.recomputeAllocations(c, customerId);
+//       dao.writeAudit(c, "payment", id, "create", std::nullopt, after);
+//       dao.enqueueSync(c, id, "insert", "payments");
+//   });
+// @endcode
+class LedgerDao {
+public:
+    using Map = nlohmann::ordered_json;
+
+    LedgerDao(AppDatabase& db, QString shopId, QString userId);
+
+    AppDatabase& db() const { return *m_db; }
+    const QString& shopId() const { return m_shopId; }
+    const QString& userId() const { return m_userId; }
+
+    // ---- single reads (live rows of the shop; archived customers included)
+    std::optional<Customer> findCustomer(Connection& c, const QString& id) const;
+    std::optional<Debt> findDebt(Connection& c, const QString& id) const;  // with items and instalments
+    QList<Installment> installmentsForDebt(Connection& c, const QString& debtId) const;
+    std::optional<Payment> findPayment(Connection& c, const QString& id) const;
+    QList<PaymentAllocation> allocationsForPayment(Connection& c, const QString& paymentId) const;
+    QList<PaymentAllocation> allocationsForDebt(Connection& c, const QString& debtId) const;
+    bool debtHasPayments(Connection& c, const QString& debtId) const;
+    // Live, not cancelled debts minus live payments; 0 for an unknown customer.
+    qint64 balanceOf(Connection& c, const QString& customerId) const;
+    // Exact text match among the shop's live customers other than exceptId.
+    bool phoneTaken(Connection& c, const QString& phone, const std::optional<QString>& exceptId = {}) const;
+    // Id and full name of every live customer, in the order read.
+    QList<QPair<QString, QString>> customerNames(Connection& c) const;
+
+    QFuture<std::optional<Customer>> findCustomer(const QString& id) const;
+    QFuture<std::optional<Debt>> findDebt(const QString& id) const;
+    QFuture<QList<Installment>> installmentsForDebt(const QString& debtId) const;
+    QFuture<std::optional<Payment>> findPayment(const QString& id) const;
+    QFuture<QList<PaymentAllocation>> allocationsForPayment(const QString& paymentId) const;
+    QFuture<QList<PaymentAllocation>> allocationsForDebt(const QString& debtId) const;
+    QFuture<bool> debtHasPayments(const QString& debtId) const;
+    QFuture<qint64> balanceOf(const QString& customerId) const;
+    QFuture<bool> phoneTaken(const QString& phone, const std::optional<QString>& exceptId = {}) const;
+    QFuture<QList<QPair<QString, QString>>> customerNames() const;
+
+    // ---- watched lists
+    // At most 500 rows; re-runs after writes to customers, debts or payments.
+    WatchPtr<QList<CustomerListItem>> watchCustomers(CustomerFilter filter, const QString& search,
+                                                     CustomerSort sort) const;
+    // Without items and instalments; today's day is fixed when the watch starts.
+    WatchPtr<QList<Debt>> watchDebts(const std::optional<QString>& customerId,
+                                     DebtFilter filter = DebtFilter::all) const;
+    WatchPtr<QList<Installment>> watchInstallments() const;
+
+    // The customers list query run once (the watch re-runs exactly this).
+    QList<CustomerListItem> customerList(Connection& c, CustomerFilter filter, const QString& search,
+                                         CustomerSort sort) const;
+    QList<Debt> debtList(Connection& c, const std::optional<QString>& customerId, DebtFilter filter,
+                         const QDate& today) const;
+
+    // ---- row mappers (by column name)
+    static Customer customerFrom(const RowView& row);
+    static Debt debtFrom(const RowView& row);
+    static DebtItem debtItemFrom(const RowView& row);
+    static Installment installmentFrom(const RowView& row);
+    static Payment paymentFrom(const RowView& row);
+    static PaymentAllocation allocationFrom(const RowView& row);
+    static QStringList decodeTags(const std::optional<QString>& text);
+    static std::optional<QDate> dayOrNull(const std::optional<QString>& key);
+
+    // ---- writes, inside the caller's transaction
+    void writeAudit(Connection& c, const QString& entityType, const QString& entityId, const QString& action,
+                    const std::optional<Map>& before = std::nullopt,
+                    const std::optional<Map>& after = std::nullopt) const;
+    // The entries of after whose value differs from before's (or is new).
+    static Map diffMaps(const Map& before, const Map& after);
+    // Hands the row, as stored now, to the sync outbox.
+    void enqueueSync(Connection& c, const QString& rowId, const QString& op, const QString& table) const;
+    // Re-spreads the customer's payments over the customer's debts and
+    // writes only what changed; no version, no audit, nothing queued.
+    void recomputeAllocations(Connection& c, const QString& customerId) const;
+    // The stored version plus one (2 when the row is missing), read inside
+    // the writing transaction.
+    static qint64 nextVersion(Connection& c, const QString& table, const QString& id);
+
+    // Each in its own transaction (the sync engine's calls).
+    QFuture<void> writeAudit(const QString& entityType, const QString& entityId, const QString& action,
+                             const std::optional<Map>& before = std::nullopt,
+                             const std::optional<Map>& after = std::nullopt) const;
+    QFuture<void> recomputeAllocations(const QString& customerId) const;
+
+private:
+    template <class F>
+    auto read(F fn) const {
+        return m_db->read([dao = *this, fn = std::move(fn)](Connection& c) mutable { return fn(dao, c); });
+    }
+
+    AppDatabase* m_db;
+    QString m_shopId;
+    QString m_userId;
+};
+
+}  // namespace borvik

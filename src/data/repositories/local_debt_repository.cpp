@@ -1,0 +1,236 @@
+#include "data/repositories/local_debt_repository.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/app_date.h"
+#include "core/utils/clock.h"
+#include "core/utils/ids.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace borvik {
+
+namespace {
+
+const QString kLiveInstallment = QStringLiteral(
+    "SELECT debt_id, due_date, version FROM debt_installments WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
+
+std::optional<QString> dayKeyOrNull(const std::optional<QDate>& day) {
+    if (!day) return std::nullopt;
+    return dayKey(*day);
+}
+
+// The schedule of a debt: replaced parts are soft-deleted (their version
+// raised like any other change, so the pushed delete is never older than
+// the service's copy), then the drafts are inserted; each row is queued
+// right after it is written.
+void writeSchedule(const LedgerDao& dao, Connection& c, const QString& debtId, const QList<InstallmentDraft>& drafts,
+                   const QDateTime& now, bool replacing) {
+    const DebtInstallmentsTable& table = dao.db().debtInstallments();
+    if (replacing) {
+        for (const Installment& part : dao.installmentsForDebt(c, debtId)) {
+            DebtInstallmentsCompanion gone;
+            gone.deletedAt = now;
+            gone.updatedAt = now;
+            gone.isSynced = false;
+            gone.version = LedgerDao::nextVersion(c, QStringLiteral("debt_installments"), part.id);
+            table.update(c, gone, table.id.equals(part.id));
+            dao.enqueueSync(c, part.id, QStringLiteral("delete"), QStringLiteral("debt_installments"));
+        }
+    }
+    for (const InstallmentDraft& draft : drafts) {
+        const QString partId = newId();
+        DebtInstallmentsCompanion row =
+            DebtInstallmentsCompanion::insert(partId, dao.shopId(), now, now, debtId, dayKey(draft.dueDate), draft.amount);
+        row.note = std::nullopt;
+        table.insert(c, row);
+        dao.enqueueSync(c, partId, QStringLiteral("insert"), QStringLiteral("debt_installments"));
+    }
+}
+
+Debt readBack(const LedgerDao& dao, Connection& c, const QString& id) {
+    std::optional<Debt> debt = dao.findDebt(c, id);
+    if (!debt) throw UnknownException();
+    return std::move(*debt);
+}
+
+// The checks every change of a stored debt makes first.
+Debt changeableDebt(const LedgerDao& dao, Connection& c, const QString& id) {
+    std::optional<Debt> stored = dao.findDebt(c, id);
+    if (!stored) throw UnknownException();
+    if (stored->status == DebtStatus::cancelled) throw DebtAlreadyCancelledException();
+    return std::move(*stored);
+}
+
+}  // namespace
+
+LocalDebtRepository::LocalDebtRepository(std::shared_ptr<const LedgerDao> dao) : LocalRepositoryBase(std::move(dao)) {}
+
+nlohmann::ordered_json LocalDebtRepository::auditSnapshot(const Debt& debt) {
+    nlohmann::ordered_json map = nlohmann::ordered_json::object();
+    map["kind"] = text(toName(debt.kind));
+    map["amount"] = debt.amount;
+    map["description"] = text(debt.description);
+    map["debt_date"] = text(dayKey(debt.debtDate));
+    map["due_date"] = text(dayKeyOrNull(debt.dueDate));
+    map["status"] = text(toName(debt.status));
+    return map;
+}
+
+qint64 LocalDebtRepository::lineTotal(qint64 qtyMilli, qint64 price) {
+    const __int128 total = __int128(qtyMilli) * __int128(price) / 1000;
+    if (total > std::numeric_limits<qint64>::max() || total < std::numeric_limits<qint64>::min()) {
+        throw std::out_of_range("goods line total out of range");
+    }
+    return qint64(total);
+}
+
+QFuture<Debt> LocalDebtRepository::create(const NewDebt& input) {
+    return db().transaction([dao = daoPtr(), input](Connection& c) {
+        if (!dao->findCustomer(c, input.customerId)) throw CustomerNotFoundException();
+        const QString id = newId();
+        const QDateTime now = Clock::nowUtc();
+
+        DebtsCompanion row = DebtsCompanion::insert(id, dao->shopId(), now, now, input.customerId, input.amount,
+                                                    input.amount, dayKey(input.debtDate));
+        row.kind = toName(input.kind);
+        row.description = input.description;
+        row.dueDate = dayKeyOrNull(input.dueDate);
+        row.createdBy = dao->userId();
+        dao->db().debts().insert(c, row);
+
+        for (const DebtItemDraft& item : input.items) {
+            const QString itemId = newId();
+            DebtItemsCompanion line = DebtItemsCompanion::insert(itemId, dao->shopId(), now, now, id, item.name,
+                                                                 item.qtyMilli, item.price,
+                                                                 lineTotal(item.qtyMilli, item.price));
+            line.unit = item.unit;
+            dao->db().debtItems().insert(c, line);
+            dao->enqueueSync(c, itemId, QStringLiteral("insert"), QStringLiteral("debt_items"));
+        }
+        writeSchedule(*dao, c, id, input.installments, now, false);
+        // An advance the customer already has is placed on the new debt at once.
+        dao->recomputeAllocations(c, input.customerId);
+
+        nlohmann::ordered_json after = nlohmann::ordered_json::object();
+        after["customer_id"] = text(input.customerId);
+        after["kind"] = text(toName(input.kind));
+        after["amount"] = input.amount;
+        after["debt_date"] = text(dayKey(input.debtDate));
+        after["due_date"] = text(dayKeyOrNull(input.dueDate));
+        if (!input.installments.isEmpty()) after["installments"] = input.installments.size();
+        dao->writeAudit(c, QStringLiteral("debt"), id, QStringLiteral("create"), std::nullopt, after);
+        dao->enqueueSync(c, id, QStringLiteral("insert"), QStringLiteral("debts"));
+        return readBack(*dao, c, id);
+    });
+}
+
+QFuture<Debt> LocalDebtRepository::update(const QString& id, const DebtChanges& changes) {
+    return db().transaction([dao = daoPtr(), id, changes](Connection& c) {
+        const Debt stored = changeableDebt(*dao, c, id);
+        const bool amountChanged = changes.amount && *changes.amount != stored.amount;
+        if (amountChanged && dao->debtHasPayments(c, id)) throw DebtAmountLockedException();
+
+        const QDateTime now = Clock::nowUtc();
+        const nlohmann::ordered_json before = auditSnapshot(stored);
+        const DebtsTable& table = dao->db().debts();
+        DebtsCompanion row;
+        if (changes.amount) row.amount = *changes.amount;
+        row.description = changes.description ? changes.description : stored.description;
+        row.dueDate = changes.clearDueDate ? std::nullopt : dayKeyOrNull(changes.dueDate ? changes.dueDate : stored.dueDate);
+        row.updatedAt = now;
+        row.version = LedgerDao::nextVersion(c, QStringLiteral("debts"), id);
+        row.isSynced = false;
+        table.update(c, row, table.id.equals(id));
+
+        if (changes.installments) writeSchedule(*dao, c, id, *changes.installments, now, true);
+        if (amountChanged) dao->recomputeAllocations(c, stored.customerId);
+
+        const Debt updated = readBack(*dao, c, id);
+        dao->writeAudit(c, QStringLiteral("debt"), id, QStringLiteral("update"), before,
+                        LedgerDao::diffMaps(before, auditSnapshot(updated)));
+        dao->enqueueSync(c, id, QStringLiteral("update"), QStringLiteral("debts"));
+        return updated;
+    });
+}
+
+QFuture<Debt> LocalDebtRepository::cancel(const QString& id) {
+    return db().transaction([dao = daoPtr(), id](Connection& c) {
+        const Debt stored = changeableDebt(*dao, c, id);
+        if (dao->debtHasPayments(c, id)) throw DebtHasPaymentsException();
+
+        const DebtsTable& table = dao->db().debts();
+        DebtsCompanion row;
+        row.status = toName(DebtStatus::cancelled);
+        row.remaining = stored.amount;
+        row.updatedAt = Clock::nowUtc();
+        row.version = LedgerDao::nextVersion(c, QStringLiteral("debts"), id);
+        row.isSynced = false;
+        table.update(c, row, table.id.equals(id));
+        dao->recomputeAllocations(c, stored.customerId);
+
+        nlohmann::ordered_json before = nlohmann::ordered_json::object();
+        before["status"] = text(toName(stored.status));
+        nlohmann::ordered_json after = nlohmann::ordered_json::object();
+        after["status"] = text(toName(DebtStatus::cancelled));
+        dao->writeAudit(c, QStringLiteral("debt"), id, QStringLiteral("update"), before, after);
+        dao->enqueueSync(c, id, QStringLiteral("update"), QStringLiteral("debts"));
+        return readBack(*dao, c, id);
+    });
+}
+
+QFuture<void> LocalDebtRepository::moveInstallment(const QString& installmentId, const QDate& newDate) {
+    return db().transaction([dao = daoPtr(), installmentId, newDate](Connection& c) {
+        // A soft-deleted part is as gone as a missing one: moving it would
+        // revive nothing and queue a change of a deleted row.
+        QString debtId;
+        QString storedDue;
+        qint64 version = 0;
+        bool found = false;
+        c.forEachRow(kLiveInstallment, {installmentId, dao->shopId()}, [&](const RowView& row) {
+            found = true;
+            debtId = row.text(QStringLiteral("debt_id"));
+            storedDue = row.text(QStringLiteral("due_date"));
+            version = row.integer(QStringLiteral("version"));
+        });
+        if (!found) throw UnknownException();
+
+        const QString newKey = dayKey(newDate);
+        const DebtInstallmentsTable& table = dao->db().debtInstallments();
+        DebtInstallmentsCompanion row;
+        row.dueDate = newKey;
+        row.updatedAt = Clock::nowUtc();
+        row.version = version + 1;
+        row.isSynced = false;
+        table.update(c, row, table.id.equals(installmentId));
+
+        nlohmann::ordered_json before = nlohmann::ordered_json::object();
+        before["installment_due_date"] = text(storedDue);
+        nlohmann::ordered_json after = nlohmann::ordered_json::object();
+        after["installment_due_date"] = text(newKey);
+        dao->writeAudit(c, QStringLiteral("debt"), debtId, QStringLiteral("update"), before, after);
+        dao->enqueueSync(c, installmentId, QStringLiteral("update"), QStringLiteral("debt_installments"));
+    });
+}
+
+QFuture<std::optional<Debt>> LocalDebtRepository::findById(const QString& id) const {
+    return dao().findDebt(id);
+}
+
+QFuture<std::optional<DebtWithAllocations>> LocalDebtRepository::findWithAllocations(const QString& id) const {
+    return db().read([dao = daoPtr(), id](Connection& c) -> std::optional<DebtWithAllocations> {
+        std::optional<Debt> debt = dao->findDebt(c, id);
+        if (!debt) return std::nullopt;
+        return DebtWithAllocations{std::move(*debt), dao->allocationsForDebt(c, id)};
+    });
+}
+
+WatchPtr<QList<Debt>> LocalDebtRepository::watchDebts(const std::optional<QString>& customerId, DebtFilter filter) const {
+    return dao().watchDebts(customerId, filter);
+}
+
+WatchPtr<QList<Installment>> LocalDebtRepository::watchInstallments() const {
+    return dao().watchInstallments();
+}
+
+}  // namespace borvik

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "data/repositories/local_repository_base.h"
+#include "domain/repositories/debt_repository.h"
+
+namespace borvik {
+
+// Debts with goods lines and schedules, over the session's LedgerDao.
+class LocalDebtRepository : public DebtRepository, private LocalRepositoryBase {
+public:
+    explicit LocalDebtRepository(std::shared_ptr<const LedgerDao> dao);
+
+    QFuture<Debt> create(const NewDebt& debt) override;
+    QFuture<Debt> update(const QString& id, const DebtChanges& changes) override;
+    QFuture<Debt> cancel(const QString& id) override;
+    QFuture<void> moveInstallment(const QString& installmentId, const QDate& newDate) override;
+    QFuture<std::optional<Debt>> findById(const QString& id) const override;
+    QFuture<std::optional<DebtWithAllocations>> findWithAllocations(const QString& id) const override;
+    WatchPtr<QList<Debt>> watchDebts(const std::optional<QString>& customerId,
+                                     DebtFilter filter = DebtFilter::all) const override;
+    WatchPtr<QList<Installment>> watchInstallments() const override;
+
+    // kind, amount, description, debt_date, due_date, status.
+    static nlohmann::ordered_json auditSnapshot(const Debt& debt);
+    // qtyMilli x price / 1000, truncated; throws std::out_of_range when the
+    // line total does not fit in an amount.
+    static qint64 lineTotal(qint64 qtyMilli, qint64 price);
+};
+
+}  // namespace borvik

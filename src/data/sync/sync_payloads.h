@@ -1,0 +1,73 @@
+#pragma once
+
+#include "data/local/connection.h"
+#include "data/local/table_layer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+
+namespace borvik {
+
+// The tables that take part in sync. payment_allocations is pull-only:
+// allocations are derived on this device and never pushed.
+class SyncTables {
+public:
+    // customers, debts, debt_items, debt_installments, payments, the five
+    // cash tables, borrowings, borrowing_repayments, personal_items.
+    static const QStringList& pushOrder();
+    // pushOrder, then payment_allocations.
+    static const QStringList& knownTables();
+    static bool isKnown(const QString& table);
+    static bool isPushed(const QString& table);
+    // Position in pushOrder; -1 for any other table.
+    static int pushIndex(const QString& table);
+};
+
+// A table that cannot be pushed.
+class SyncTableError : public std::invalid_argument {
+public:
+    explicit SyncTableError(const QString& table);
+};
+
+// A pulled value that cannot be stored (a missing time, a bad day).
+class PulledDataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The "data" object of a pushed change, built from the stored row: the
+// table's own columns in column order, without the synced columns (and
+// without a debt's remaining and number). Days stay day keys, booleans
+// become true/false, tags an array of strings, qty_milli "qty" as "1.500".
+// Throws SyncTableError for a table outside pushOrder.
+nlohmann::ordered_json pushPayload(const QString& table, const RowView& row);
+
+// One pulled row, every column set, ready to insert or replace a local row.
+struct PulledRow {
+    QString table;
+    QStringList columns;  // SQL names, column order
+    SqlParams values;
+};
+
+// Nothing when the data lacks an id or a shop id, or the table is not known.
+// Throws PulledDataError for a missing or malformed time or required day.
+std::optional<PulledRow> pulledRow(const QString& table, const nlohmann::json& data);
+
+// Inserts the row or replaces every column of the stored one, after testing
+// it against the table's rules (InvalidDataException when it breaks them).
+void upsertPulledRow(Connection& connection, const PulledRow& row);
+
+// 1500 -> "1.500"; 250 -> "0.250".
+QString qtyMilliToDecimal(qint64 milli);
+// A pulled "qty" (number or text) in thousandths, rounded; 0 when unreadable.
+qint64 qtyDecimalToMilli(const nlohmann::json& value);
+
+// Instants on the wire: ISO-8601 UTC with milliseconds and "Z".
+QString isoInstant(const QDateTime& instant);
+
+}  // namespace borvik

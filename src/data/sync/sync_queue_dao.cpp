@@ -1,0 +1,193 @@
+#include "data/sync/sync_queue_dao.h"
+
+#include "core/utils/clock.h"
+#include "data/sync/sync_payloads.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace borvik {
+
+namespace {
+
+const QString kEnqueue = QStringLiteral(
+    "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at) VALUES (?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT (table_name, entity_id) DO UPDATE SET op = excluded.op, payload = excluded.payload, "
+    "attempts = 0, last_error = NULL");
+const QString kPending = QStringLiteral("SELECT * FROM sync_queue ORDER BY created_at ASC, id ASC LIMIT ?1");
+const QString kDeleteIfUnchanged = QStringLiteral("DELETE FROM sync_queue WHERE id = ?1 AND payload = ?2");
+const QString kEntryOfEntity = QStringLiteral(
+    "SELECT 1 FROM sync_queue WHERE table_name = ?1 AND entity_id = ?2 LIMIT 1");
+const QString kRecordFailure = QStringLiteral(
+    "UPDATE sync_queue SET attempts = ?2, last_error = ?3 WHERE id = ?1 AND payload = ?4");
+const QString kResetFailures = QStringLiteral("UPDATE sync_queue SET attempts = 0, last_error = NULL");
+const QString kFailures = QStringLiteral(
+    "SELECT * FROM sync_queue WHERE last_error IS NOT NULL ORDER BY attempts DESC");
+const QString kCount = QStringLiteral("SELECT COUNT(id) FROM sync_queue");
+const QString kReadMeta = QStringLiteral("SELECT value FROM sync_meta WHERE key = ?1");
+const QString kWriteMeta = QStringLiteral(
+    "INSERT INTO sync_meta (key, value, updated_at) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at");
+
+std::string utf8(const QString& text) {
+    return text.toStdString();
+}
+
+}  // namespace
+
+void SyncQueueDao::enqueueRow(Connection& c, const QString& entityId, const QString& op, const QString& table) const {
+    // Only the pushed tables are read, so the name in the statement is one of
+    // ours and never outside input.
+    if (!SyncTables::isPushed(table)) return;
+    Statement statement = c.prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE id = ?1").arg(table));
+    statement.bind(1, entityId);
+    if (!statement.step()) return;
+    const RowView& row = statement.row();
+    const nlohmann::ordered_json data = pushPayload(table, row);
+    const QDateTime updatedAt = instantFromSeconds(row.integer(QStringLiteral("updated_at")));
+    const qint64 version = row.integer(QStringLiteral("version"));
+    enqueue(c, table, entityId, op, data, updatedAt, version);
+}
+
+void SyncQueueDao::enqueue(Connection& c, const QString& table, const QString& entityId, const QString& op,
+                           const nlohmann::ordered_json& data, const QDateTime& updatedAt, qint64 version) const {
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    payload["op"] = utf8(op);
+    payload["version"] = version;
+    payload["updated_at"] = utf8(isoInstant(updatedAt));
+    payload["data"] = data;
+    c.execute(kEnqueue, {table, op, entityId, QString::fromStdString(payload.dump()), Clock::nowUtc()});
+}
+
+PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
+    PendingChange change;
+    change.queueId = row.id;
+    change.table = row.tableName_;
+    change.id = row.entityId;
+    change.attempts = row.attempts;
+    change.payload = row.payload;
+    const nlohmann::ordered_json payload = nlohmann::ordered_json::parse(utf8(row.payload), nullptr, false);
+    if (!payload.is_object()) throw OutboxPayloadError("outbox payload is not a JSON object");
+    const auto op = payload.find("op");
+    change.op = op != payload.end() && op->is_string() ? QString::fromStdString(op->get<std::string>()) : row.op;
+    const auto version = payload.find("version");
+    if (version != payload.end() && version->is_number()) {
+        change.version = version->is_number_float() ? qint64(std::trunc(version->get<double>()))
+                                                    : version->get<qint64>();
+    }
+    const auto updatedAt = payload.find("updated_at");
+    if (updatedAt == payload.end() || !updatedAt->is_string()) {
+        throw OutboxPayloadError("outbox payload without updated_at");
+    }
+    change.updatedAt = QDateTime::fromString(QString::fromStdString(updatedAt->get<std::string>()), Qt::ISODateWithMs);
+    if (!change.updatedAt.isValid()) throw OutboxPayloadError("outbox payload with a bad updated_at");
+    change.updatedAt = change.updatedAt.toUTC();
+    const auto data = payload.find("data");
+    if (data != payload.end()) {
+        if (!data->is_object()) throw OutboxPayloadError("outbox payload data is not an object");
+        change.data = *data;
+    }
+    return change;
+}
+
+QList<PendingChange> SyncQueueDao::pending(Connection& c, int limit) const {
+    QList<PendingChange> out;
+    const SyncQueueTable& table = m_db->syncQueue();
+    c.forEachRow(kPending, {limit}, [&](const RowView& row) { out.append(decode(table.map(row))); });
+    std::stable_sort(out.begin(), out.end(), [](const PendingChange& a, const PendingChange& b) {
+        const int ia = SyncTables::pushIndex(a.table);
+        const int ib = SyncTables::pushIndex(b.table);
+        if (ia != ib) return ia < ib;
+        return a.updatedAt < b.updatedAt;
+    });
+    return out;
+}
+
+void SyncQueueDao::markAccepted(Connection& c, const QList<PendingChange>& changes) const {
+    for (const PendingChange& change : changes) {
+        if (c.execute(kDeleteIfUnchanged, {change.queueId, change.payload}) == 0 &&
+            c.scalar(kEntryOfEntity, {change.table, change.id}).has_value()) {
+            // The row was written again after this snapshot was read: its
+            // newer entry stays queued and the row stays unsynced.
+            continue;
+        }
+        if (SyncTables::isPushed(change.table)) {
+            c.execute(QStringLiteral("UPDATE \"%1\" SET is_synced = 1 WHERE id = ?1").arg(change.table), {change.id});
+        }
+    }
+}
+
+void SyncQueueDao::recordFailure(Connection& c, const PendingChange& change, const QString& reason) const {
+    c.execute(kRecordFailure, {change.queueId, change.attempts + 1, reason, change.payload});
+}
+
+qint64 SyncQueueDao::pendingCount(Connection& c) const {
+    const std::optional<SqlValue> count = c.scalar(kCount);
+    return count && !count->isNull() ? count->toInteger() : 0;
+}
+
+std::optional<QString> SyncQueueDao::readMeta(Connection& c, const QString& key) const {
+    const std::optional<SqlValue> value = c.scalar(kReadMeta, {key});
+    if (!value || value->isNull()) return std::nullopt;
+    return value->toText();
+}
+
+void SyncQueueDao::writeMeta(Connection& c, const QString& key, const std::optional<QString>& value) const {
+    c.execute(kWriteMeta, {key, SqlValue(value), Clock::nowUtc()});
+}
+
+QFuture<void> SyncQueueDao::enqueueRow(const QString& entityId, const QString& op, const QString& table) const {
+    return m_db->transaction([dao = *this, entityId, op, table](Connection& c) { dao.enqueueRow(c, entityId, op, table); });
+}
+
+QFuture<QList<PendingChange>> SyncQueueDao::pending(int limit) const {
+    return m_db->read([dao = *this, limit](Connection& c) { return dao.pending(c, limit); });
+}
+
+QFuture<void> SyncQueueDao::markAccepted(const QList<PendingChange>& changes) const {
+    if (changes.isEmpty()) {
+        QPromise<void> done;
+        done.start();
+        done.finish();
+        return done.future();
+    }
+    return m_db->transaction([dao = *this, changes](Connection& c) { dao.markAccepted(c, changes); });
+}
+
+QFuture<void> SyncQueueDao::recordFailure(const PendingChange& change, const QString& reason) const {
+    return m_db->transaction([dao = *this, change, reason](Connection& c) { dao.recordFailure(c, change, reason); });
+}
+
+QFuture<void> SyncQueueDao::resetFailures() const {
+    return m_db->transaction([](Connection& c) { c.execute(kResetFailures); });
+}
+
+QFuture<std::vector<SyncQueueRow>> SyncQueueDao::failures() const {
+    return m_db->read([db = m_db](Connection& c) {
+        std::vector<SyncQueueRow> rows;
+        c.forEachRow(kFailures, {}, [&](const RowView& row) { rows.push_back(db->syncQueue().map(row)); });
+        return rows;
+    });
+}
+
+QFuture<qint64> SyncQueueDao::pendingCount() const {
+    return m_db->read([dao = *this](Connection& c) { return dao.pendingCount(c); });
+}
+
+WatchPtr<qint64> SyncQueueDao::watchPendingCount() const {
+    return m_db->watch({QStringLiteral("sync_queue")}, [dao = *this](Connection& c) { return dao.pendingCount(c); });
+}
+
+QFuture<std::optional<QString>> SyncQueueDao::readMeta(const QString& key) const {
+    return m_db->read([dao = *this, key](Connection& c) { return dao.readMeta(c, key); });
+}
+
+QFuture<void> SyncQueueDao::writeMeta(const QString& key, const std::optional<QString>& value) const {
+    return m_db->transaction([dao = *this, key, value](Connection& c) { dao.writeMeta(c, key, value); });
+}
+
+QFuture<void> SyncQueueDao::resetCursor() const {
+    return writeMeta(QStringLiteral("sync_cursor"), std::nullopt);
+}
+
+}  // namespace borvik

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "data/local/app_database.h"
+#include "domain/repositories/watch_fwd.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace borvik {
+
+// One decoded outbox entry, the unit the sync engine pushes.
+struct PendingChange {
+    qint64 queueId = 0;
+    QString table;
+    QString op;
+    QString id;
+    qint64 version = 1;
+    QDateTime updatedAt;
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    qint64 attempts = 0;
+    // The entry exactly as read. A write of the row while this snapshot is
+    // being pushed replaces the stored payload; acceptance or refusal of this
+    // snapshot then leaves the newer entry (and the row's unsynced flag) alone.
+    QString payload;
+};
+
+// A payload that cannot be decoded.
+class OutboxPayloadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The sync outbox: one entry per changed synced row until the service
+// accepts it, plus the sync engine's bookkeeping values in sync_meta.
+// Cheap to make; holds nothing but the database.
+//
+// Members taking a Connection& run inside the caller's job (enqueueRow
+// always does: the row write and its entry commit together); the others run
+// as jobs of their own.
+class SyncQueueDao {
+public:
+    explicit SyncQueueDao(AppDatabase& db) : m_db(&db) {}
+
+    // Snapshots the row as stored now (soft-deleted rows too) and queues it.
+    // Tables outside the pushed ones, and unknown ids, queue nothing.
+    void enqueueRow(Connection& c, const QString& entityId, const QString& op, const QString& table) const;
+    // Writes the entry for a snapshot already taken: a new entry, or the
+    // existing one with op and payload replaced and its failures cleared.
+    void enqueue(Connection& c, const QString& table, const QString& entityId, const QString& op,
+                 const nlohmann::ordered_json& data, const QDateTime& updatedAt, qint64 version) const;
+
+    // The limit oldest entries (by created_at, then id), in push order.
+    QList<PendingChange> pending(Connection& c, int limit) const;
+    // Removes each entry that still holds the pushed snapshot and marks its
+    // row synced, in the caller's transaction.
+    void markAccepted(Connection& c, const QList<PendingChange>& changes) const;
+    // Counts a failed attempt, unless the entry was re-queued since.
+    void recordFailure(Connection& c, const PendingChange& change, const QString& reason) const;
+    qint64 pendingCount(Connection& c) const;
+    std::optional<QString> readMeta(Connection& c, const QString& key) const;
+    void writeMeta(Connection& c, const QString& key, const std::optional<QString>& value) const;
+
+    QFuture<void> enqueueRow(const QString& entityId, const QString& op, const QString& table) const;
+    QFuture<QList<PendingChange>> pending(int limit) const;
+    // One transaction; an empty list opens none.
+    QFuture<void> markAccepted(const QList<PendingChange>& changes) const;
+    QFuture<void> recordFailure(const PendingChange& change, const QString& reason) const;
+    QFuture<void> resetFailures() const;
+    // Entries with a last error, most attempts first.
+    QFuture<std::vector<SyncQueueRow>> failures() const;
+    QFuture<qint64> pendingCount() const;
+    WatchPtr<qint64> watchPendingCount() const;
+    QFuture<std::optional<QString>> readMeta(const QString& key) const;
+    QFuture<void> writeMeta(const QString& key, const std::optional<QString>& value) const;
+    QFuture<void> resetCursor() const;
+
+    // Decodes one stored entry; throws OutboxPayloadError.
+    static PendingChange decode(const SyncQueueRow& row);
+
+private:
+    AppDatabase* m_db;
+};
+
+}  // namespace borvik
