@@ -27,8 +27,8 @@ public:
     }
 
     struct CustomerSpec {
-        QString id;
-        QString name;
+        QString id{};
+        QString name{};
         QString shopId = QString::fromLatin1(shop);
         bool archived = false;
         bool deleted = false;
@@ -42,18 +42,18 @@ public:
     }
 
     struct DebtSpec {
-        QString id;
-        QString customerId;
+        QString id{};
+        QString customerId{};
         qint64 amount = 0;
-        std::optional<qint64> remaining;  // default: the amount
-        QString debtDate;                 // day key as stored
-        std::optional<QString> dueDate;
+        std::optional<qint64> remaining{};  // default: the amount
+        QString debtDate{};                 // day key as stored
+        std::optional<QString> dueDate{};
         QString status = QStringLiteral("open");
         QString shopId = QString::fromLatin1(shop);
         bool deleted = false;
         qint64 createdAt = 1700000000;
-        std::optional<QString> description;
-        std::optional<qint64> number;
+        std::optional<QString> description{};
+        std::optional<qint64> number{};
     };
     void debt(const DebtSpec& s) {
         exec(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, deleted_at, customer_id, "
@@ -65,15 +65,15 @@ public:
     }
 
     struct PaymentSpec {
-        QString id;
-        QString customerId;
+        QString id{};
+        QString customerId{};
         qint64 amount = 0;
-        QString paymentDate;
+        QString paymentDate{};
         QString method = QStringLiteral("cash");
         QString shopId = QString::fromLatin1(shop);
         bool deleted = false;
         qint64 createdAt = 1700000000;
-        std::optional<QString> note;
+        std::optional<QString> note{};
     };
     void payment(const PaymentSpec& s) {
         exec(QStringLiteral("INSERT INTO payments (id, shop_id, created_at, updated_at, deleted_at, customer_id, "
@@ -83,9 +83,9 @@ public:
     }
 
     struct LineSpec {
-        QString id;
-        QString debtId;
-        QString dueDate;
+        QString id{};
+        QString debtId{};
+        QString dueDate{};
         qint64 amount = 0;
         bool deleted = false;
         QString shopId = QString::fromLatin1(shop);

@@ -1,0 +1,260 @@
+#include "data/repositories/local_report_repository.h"
+
+#include "core/utils/app_date.h"
+#include "core/utils/clock.h"
+
+namespace borvik {
+
+namespace {
+
+// Balance per live customer from the live debts (cancelled ones left out of
+// the total) and live payments, grouped once rather than per customer.
+// The debts side also gives the oldest due day of the open and partly paid
+// debts, and the payments side the last payment day.
+const char* const kDebtorsSql = R"(
+SELECT * FROM (
+  SELECT c.*, COALESCE(d.total, 0) - COALESCE(p.total, 0) AS balance,
+         d.oldest_due AS oldest_due, p.last_day AS last_payment_day
+  FROM customers c
+  LEFT JOIN (SELECT customer_id,
+                    SUM(CASE WHEN status <> 'cancelled' THEN amount ELSE 0 END) AS total,
+                    MIN(CASE WHEN status IN ('open', 'partial') THEN due_date END) AS oldest_due
+             FROM debts WHERE deleted_at IS NULL GROUP BY customer_id) d ON d.customer_id = c.id
+  LEFT JOIN (SELECT customer_id, SUM(amount) AS total, MAX(payment_date) AS last_day
+             FROM payments WHERE deleted_at IS NULL GROUP BY customer_id) p ON p.customer_id = c.id
+  WHERE c.shop_id = ?1 AND c.deleted_at IS NULL)
+WHERE balance > 0
+ORDER BY balance DESC
+LIMIT ?2)";
+
+// Debts already past due by days late, and those falling due today; the
+// first bucket is the day itself, which the reports screen shows first.
+const char* const kOverdueSql = R"(
+SELECT CASE WHEN due_date = ?2 THEN 'today'
+            WHEN julianday(?2) - julianday(due_date) <= 7 THEN '1-7'
+            WHEN julianday(?2) - julianday(due_date) <= 30 THEN '8-30'
+            ELSE '30+' END AS bucket,
+       COUNT(*) AS count, COALESCE(SUM(remaining), 0) AS total
+FROM debts
+WHERE shop_id = ?1 AND deleted_at IS NULL
+  AND status IN ('open', 'partial')
+  AND due_date IS NOT NULL AND due_date <= ?2
+GROUP BY bucket)";
+
+const char* const kCashflowSql = R"(
+SELECT day, SUM(given) AS given, SUM(taken) AS taken FROM (
+  SELECT debt_date AS day, amount AS given, 0 AS taken FROM debts
+  WHERE shop_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled'
+    AND debt_date BETWEEN ?2 AND ?3
+  UNION ALL
+  SELECT payment_date AS day, 0 AS given, amount AS taken FROM payments
+  WHERE shop_id = ?1 AND deleted_at IS NULL AND payment_date BETWEEN ?2 AND ?3)
+GROUP BY day ORDER BY day)";
+
+const char* const kMethodsSql = R"(
+SELECT method, SUM(amount) AS total FROM payments
+WHERE shop_id = ?1 AND deleted_at IS NULL AND payment_date BETWEEN ?2 AND ?3
+GROUP BY method ORDER BY total DESC)";
+
+// Selected by customer id alone: the customer was found in the shop first.
+const char* const kOpeningSql = R"(
+SELECT COALESCE((SELECT SUM(amount) FROM debts
+                 WHERE customer_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled'
+                   AND debt_date < ?2), 0)
+     - COALESCE((SELECT SUM(amount) FROM payments
+                 WHERE customer_id = ?1 AND deleted_at IS NULL AND payment_date < ?2), 0))";
+
+const char* const kStatementRowsSql = R"(
+SELECT debt_date AS day, created_at, id, amount AS debit, 0 AS credit,
+       description AS note, number AS debt_number
+FROM debts
+WHERE customer_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled'
+  AND debt_date BETWEEN ?2 AND ?3
+UNION ALL
+SELECT payment_date AS day, created_at, id, 0 AS debit, amount AS credit,
+       note, NULL AS debt_number
+FROM payments
+WHERE customer_id = ?1 AND deleted_at IS NULL AND payment_date BETWEEN ?2 AND ?3
+ORDER BY day, created_at, id)";
+
+const char* const kExportCustomersSql = R"(
+SELECT c.*, COALESCE(d.total, 0) - COALESCE(p.total, 0) AS balance,
+       d.last_day AS last_debt_day, p.last_day AS last_payment_day
+FROM customers c
+LEFT JOIN (SELECT customer_id,
+                  SUM(CASE WHEN status <> 'cancelled' THEN amount ELSE 0 END) AS total,
+                  MAX(debt_date) AS last_day
+           FROM debts WHERE deleted_at IS NULL GROUP BY customer_id) d ON d.customer_id = c.id
+LEFT JOIN (SELECT customer_id, SUM(amount) AS total, MAX(payment_date) AS last_day
+           FROM payments WHERE deleted_at IS NULL GROUP BY customer_id) p ON p.customer_id = c.id
+WHERE c.shop_id = ?1 AND c.deleted_at IS NULL
+ORDER BY balance DESC, c.full_name)";
+
+const char* const kExportDebtsSql = R"(
+SELECT d.*, c.full_name AS customer_name
+FROM debts d LEFT OUTER JOIN customers c ON c.id = d.customer_id
+WHERE d.shop_id = ?1 AND d.deleted_at IS NULL
+ORDER BY d.debt_date DESC
+LIMIT ?2)";
+
+const char* const kExportPaymentsSql = R"(
+SELECT p.*, c.full_name AS customer_name
+FROM payments p LEFT OUTER JOIN customers c ON c.id = p.customer_id
+WHERE p.shop_id = ?1 AND p.deleted_at IS NULL
+ORDER BY p.payment_date DESC
+LIMIT ?2)";
+
+QString sql(const char* text) { return QString::fromUtf8(text); }
+
+// Whole calendar days from the oldest open due day to today; 0 when none is
+// past. Calendar days stay right across a daylight-saving change.
+qint64 overdueDays(const std::optional<QDate>& oldestDue, const QDate& today) {
+    if (!oldestDue) {
+        return 0;
+    }
+    const qint64 days = oldestDue->daysTo(today);
+    return days < 1 ? 0 : days;
+}
+
+}  // namespace
+
+LocalReportRepository::LocalReportRepository(LedgerDao dao) : m_dao(std::move(dao)) {}
+
+QList<DebtorRow> LocalReportRepository::debtors(Connection& c, const QString& shopId, int limit,
+                                                const QDate& today) {
+    QList<DebtorRow> rows;
+    c.forEachRow(sql(kDebtorsSql), {shopId, limit}, [&](const RowView& row) {
+        DebtorRow d;
+        d.customer = LedgerDao::customerFrom(row);
+        d.balance = row.integer(QStringLiteral("balance"));
+        d.overdueDays = overdueDays(LedgerDao::dayOrNull(row.optText(QStringLiteral("oldest_due"))), today);
+        d.lastPaymentDay = LedgerDao::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
+        rows.append(d);
+    });
+    return rows;
+}
+
+QList<OverdueBucket> LocalReportRepository::overdue(Connection& c, const QString& shopId, const QDate& today) {
+    QList<OverdueBucket> buckets = {{QStringLiteral("today"), 0, 0},
+                                    {QStringLiteral("1-7"), 0, 0},
+                                    {QStringLiteral("8-30"), 0, 0},
+                                    {QStringLiteral("30+"), 0, 0}};
+    c.forEachRow(sql(kOverdueSql), {shopId, dayKey(today)}, [&](const RowView& row) {
+        const QString label = row.text(QStringLiteral("bucket"));
+        for (OverdueBucket& b : buckets) {
+            if (b.label == label) {
+                b.count = row.integer(QStringLiteral("count"));
+                b.total = row.integer(QStringLiteral("total"));
+            }
+        }
+    });
+    return buckets;
+}
+
+QList<CashflowPoint> LocalReportRepository::cashflow(Connection& c, const QString& shopId,
+                                                     const ReportRange& range) {
+    QList<CashflowPoint> points;
+    c.forEachRow(sql(kCashflowSql), {shopId, dayKey(range.from), dayKey(range.to)}, [&](const RowView& row) {
+        points.append({parseDay(row.text(QStringLiteral("day"))), row.integer(QStringLiteral("given")),
+                       row.integer(QStringLiteral("taken"))});
+    });
+    return points;
+}
+
+QList<MethodShare> LocalReportRepository::methods(Connection& c, const QString& shopId,
+                                                  const ReportRange& range) {
+    QList<MethodShare> shares;
+    c.forEachRow(sql(kMethodsSql), {shopId, dayKey(range.from), dayKey(range.to)}, [&](const RowView& row) {
+        shares.append({parsePaymentMethod(row.text(QStringLiteral("method"))), row.integer(QStringLiteral("total"))});
+    });
+    return shares;
+}
+
+LedgerReport LocalReportRepository::load(Connection& c, const QString& shopId, ReportPeriod period,
+                                         const QDateTime& now) {
+    const QDate today = now.toLocalTime().date();
+    LedgerReport report;
+    report.range = ReportPeriods::rangeEndingAt(period, now);
+    report.debtors = debtors(c, shopId, reportDebtors, today);
+    report.overdue = overdue(c, shopId, today);
+    report.cashflow = groupCashflow(cashflow(c, shopId, report.range), ReportPeriods::granularity(period));
+    report.methods = methods(c, shopId, report.range);
+    return report;
+}
+
+std::optional<CustomerStatement> LocalReportRepository::statement(Connection& c, const LedgerDao& dao,
+                                                                  const QString& customerId, const QDate& from,
+                                                                  const QDate& to, const QDateTime& now) {
+    std::optional<Customer> customer = dao.findCustomer(c, customerId);
+    if (!customer) {
+        return std::nullopt;
+    }
+    CustomerStatement s;
+    s.customer = *customer;
+    s.from = from;
+    s.to = to;
+    s.generatedAt = now.toLocalTime();
+    const QString fromKey = dayKey(from);
+    s.opening = c.scalar(sql(kOpeningSql), {customerId, fromKey}).value_or(SqlValue(0)).toInteger();
+    qint64 running = s.opening;
+    c.forEachRow(sql(kStatementRowsSql), {customerId, fromKey, dayKey(to)}, [&](const RowView& row) {
+        StatementRow r;
+        r.day = parseDay(row.text(QStringLiteral("day")));
+        r.debit = row.integer(QStringLiteral("debit"));
+        r.credit = row.integer(QStringLiteral("credit"));
+        running += r.debit - r.credit;
+        r.balance = running;
+        r.note = row.optText(QStringLiteral("note"));
+        r.debtNumber = row.optInteger(QStringLiteral("debt_number"));
+        s.rows.append(r);
+    });
+    return s;
+}
+
+ExportBundle LocalReportRepository::exportBundle(Connection& c, const QString& shopId, const QDate& today) {
+    ExportBundle bundle;
+    c.forEachRow(sql(kExportCustomersSql), {shopId}, [&](const RowView& row) {
+        bundle.customers.append({LedgerDao::customerFrom(row), row.integer(QStringLiteral("balance")),
+                                 LedgerDao::dayOrNull(row.optText(QStringLiteral("last_debt_day"))),
+                                 LedgerDao::dayOrNull(row.optText(QStringLiteral("last_payment_day")))});
+    });
+    c.forEachRow(sql(kExportDebtsSql), {shopId, exportLimit}, [&](const RowView& row) {
+        bundle.debts.append({LedgerDao::debtFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
+    });
+    c.forEachRow(sql(kExportPaymentsSql), {shopId, exportLimit}, [&](const RowView& row) {
+        bundle.payments.append(
+            {LedgerDao::paymentFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
+    });
+    bundle.debtors = debtors(c, shopId, exportLimit, today);
+    return bundle;
+}
+
+QFuture<LedgerReport> LocalReportRepository::load(ReportPeriod period) const {
+    const QString shopId = m_dao.shopId();
+    return m_dao.db().read([shopId, period](Connection& c) { return load(c, shopId, period, Clock::nowUtc()); });
+}
+
+QFuture<QList<DebtorRow>> LocalReportRepository::debtors(int limit) const {
+    const QString shopId = m_dao.shopId();
+    return m_dao.db().read([shopId, limit](Connection& c) { return debtors(c, shopId, limit, Clock::today()); });
+}
+
+QFuture<QList<OverdueBucket>> LocalReportRepository::overdue() const {
+    const QString shopId = m_dao.shopId();
+    return m_dao.db().read([shopId](Connection& c) { return overdue(c, shopId, Clock::today()); });
+}
+
+QFuture<std::optional<CustomerStatement>> LocalReportRepository::statement(const QString& customerId,
+                                                                           const QDate& from,
+                                                                           const QDate& to) const {
+    return m_dao.db().read([dao = m_dao, customerId, from, to](Connection& c) {
+        return statement(c, dao, customerId, from, to, Clock::nowUtc());
+    });
+}
+
+QFuture<ExportBundle> LocalReportRepository::exportBundle() const {
+    const QString shopId = m_dao.shopId();
+    return m_dao.db().read([shopId](Connection& c) { return exportBundle(c, shopId, Clock::today()); });
+}
+
+}  // namespace borvik

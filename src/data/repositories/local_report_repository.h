@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDate>
+#include <QFuture>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+#include "data/local/ledger_dao.h"
+#include "domain/repositories/report_repository.h"
+
+namespace borvik {
+
+// The ledger's reports for the signed-in shop: the period report, the
+// debtors list, the export data and a customer's reconciliation statement.
+// Reads only; nothing is watched.
+class LocalReportRepository : public ReportRepository {
+public:
+    explicit LocalReportRepository(LedgerDao dao);
+
+    QFuture<LedgerReport> load(ReportPeriod period) const override;
+    QFuture<QList<DebtorRow>> debtors(int limit) const override;
+    QFuture<QList<OverdueBucket>> overdue() const override;
+    QFuture<std::optional<CustomerStatement>> statement(const QString& customerId, const QDate& from,
+                                                        const QDate& to) const override;
+    QFuture<ExportBundle> exportBundle() const override;
+
+    // The same reads, synchronously on a connection (the worker's).
+    static LedgerReport load(Connection& c, const QString& shopId, ReportPeriod period, const QDateTime& now);
+    static QList<DebtorRow> debtors(Connection& c, const QString& shopId, int limit, const QDate& today);
+    static QList<OverdueBucket> overdue(Connection& c, const QString& shopId, const QDate& today);
+    static QList<CashflowPoint> cashflow(Connection& c, const QString& shopId, const ReportRange& range);
+    static QList<MethodShare> methods(Connection& c, const QString& shopId, const ReportRange& range);
+    static std::optional<CustomerStatement> statement(Connection& c, const LedgerDao& dao,
+                                                      const QString& customerId, const QDate& from,
+                                                      const QDate& to, const QDateTime& now);
+    static ExportBundle exportBundle(Connection& c, const QString& shopId, const QDate& today);
+
+    static constexpr int reportDebtors = 200;
+    static constexpr int exportLimit = 20000;
+
+private:
+    LedgerDao m_dao;
+};
+
+}  // namespace borvik
