@@ -77,11 +77,11 @@ qint64 integerAt(Connection& c, const QString& sql, const SqlParams& params) {
 
 }  // namespace
 
-LocalDashboardRepository::LocalDashboardRepository(LedgerDao dao) : m_dao(std::move(dao)) {}
+LocalDashboardRepository::LocalDashboardRepository(std::shared_ptr<const LedgerDao> dao) : LocalRepositoryBase(std::move(dao)) {}
 
 WatchPtr<DashboardData> LocalDashboardRepository::watchDashboard() const {
-    const QString shopId = m_dao.shopId();
-    return m_dao.db().watch({QStringLiteral("customers"), QStringLiteral("debts"), QStringLiteral("payments")},
+    const QString shopId = dao().shopId();
+    return db().watch({QStringLiteral("customers"), QStringLiteral("debts"), QStringLiteral("payments")},
                              [shopId](Connection& c) { return load(c, shopId, Clock::today()); });
 }
 

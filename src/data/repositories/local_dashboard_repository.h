@@ -5,16 +5,16 @@
 
 #include <memory>
 
-#include "data/local/ledger_dao.h"
+#include "data/repositories/local_repository_base.h"
 #include "domain/repositories/dashboard_repository.h"
 
 namespace borvik {
 
 // The home dashboard's figures for the signed-in shop, recomputed after every
 // committed write to customers, debts or payments. Reads only.
-class LocalDashboardRepository : public DashboardRepository {
+class LocalDashboardRepository : public DashboardRepository, private LocalRepositoryBase {
 public:
-    explicit LocalDashboardRepository(LedgerDao dao);
+    explicit LocalDashboardRepository(std::shared_ptr<const LedgerDao> dao);
 
     // First value soon after the call, then one after every committed write
     // to customers, debts or payments. Each run takes today afresh.
@@ -23,9 +23,6 @@ public:
     // One load on the caller's connection; the watch runs this on the worker.
     static DashboardData load(Connection& connection, const QString& shopId, const QDate& today);
     static DashboardSummary summary(Connection& connection, const QString& shopId, const QDate& today);
-
-private:
-    LedgerDao m_dao;
 };
 
 }  // namespace borvik

@@ -69,7 +69,7 @@ struct Run {
 
 }  // namespace
 
-LocalReminderRepository::LocalReminderRepository(LedgerDao dao) : m_dao(std::move(dao)) {}
+LocalReminderRepository::LocalReminderRepository(std::shared_ptr<const LedgerDao> dao) : LocalRepositoryBase(std::move(dao)) {}
 
 QList<ReminderSection> LocalReminderRepository::reminders(Connection& c, const QString& shopId,
                                                           const QDate& today) {
@@ -139,15 +139,15 @@ QList<ReminderSection> LocalReminderRepository::reminders(Connection& c, const Q
 }
 
 WatchPtr<QList<ReminderSection>> LocalReminderRepository::watchReminders() const {
-    const QString shopId = m_dao.shopId();
+    const QString shopId = dao().shopId();
     const QDate today = Clock::today();
-    return m_dao.db().watch(
+    return db().watch(
         {QStringLiteral("debts"), QStringLiteral("customers"), QStringLiteral("debt_installments")},
         [shopId, today](Connection& c) { return reminders(c, shopId, today); });
 }
 
 QFuture<MessageTemplate> LocalReminderRepository::loadTemplate() const {
-    return m_dao.db().read([](Connection& c) {
+    return db().read([](Connection& c) {
         const auto value = c.scalar(QStringLiteral("SELECT value FROM sync_meta WHERE key = ?1"), {kTemplateKey});
         if (!value || value->isNull() || value->toText().trimmed().isEmpty()) {
             return MessageTemplate::builtIn();
@@ -158,7 +158,7 @@ QFuture<MessageTemplate> LocalReminderRepository::loadTemplate() const {
 
 QFuture<void> LocalReminderRepository::saveTemplate(const MessageTemplate& messageTemplate) {
     const QString text = messageTemplate.text;
-    AppDatabase& db = m_dao.db();
+    AppDatabase& db = LocalRepositoryBase::db();
     // One statement; run as a transaction so watchers of sync_meta hear of it.
     return db.transaction([&db, text](Connection& c) {
         SyncMetaCompanion row = SyncMetaCompanion::insert(kTemplateKey, Clock::nowUtc());
@@ -170,9 +170,9 @@ QFuture<void> LocalReminderRepository::saveTemplate(const MessageTemplate& messa
 QFuture<void> LocalReminderRepository::logMessage(const QString& body, MessageChannel channel,
                                                   const QString& customerId,
                                                   const std::optional<QString>& debtId) {
-    AppDatabase& db = m_dao.db();
+    AppDatabase& db = LocalRepositoryBase::db();
     // The log stays on the device: no audit entry and nothing queued.
-    return db.transaction([&db, shopId = m_dao.shopId(), userId = m_dao.userId(), body, channel, customerId,
+    return db.transaction([&db, shopId = dao().shopId(), userId = dao().userId(), body, channel, customerId,
                            debtId](Connection& c) {
         MessageLogsCompanion row =
             MessageLogsCompanion::insert(newId(), shopId, customerId, toName(channel), body, Clock::nowUtc());
@@ -183,7 +183,7 @@ QFuture<void> LocalReminderRepository::logMessage(const QString& body, MessageCh
 }
 
 WatchPtr<QList<MessageLogEntry>> LocalReminderRepository::watchMessages(const QString& customerId) const {
-    return m_dao.db().watch({QStringLiteral("message_logs")}, [customerId](Connection& c) {
+    return db().watch({QStringLiteral("message_logs")}, [customerId](Connection& c) {
         QList<MessageLogEntry> out;
         c.forEachRow(QStringLiteral("SELECT channel, body, sent_at FROM message_logs "
                                     "WHERE customer_id = ?1 ORDER BY sent_at DESC"),
@@ -197,7 +197,7 @@ WatchPtr<QList<MessageLogEntry>> LocalReminderRepository::watchMessages(const QS
 }
 
 QFuture<std::optional<bool>> LocalReminderRepository::flag(const QString& key) const {
-    return m_dao.db().read([key](Connection& c) -> std::optional<bool> {
+    return db().read([key](Connection& c) -> std::optional<bool> {
         const auto value = c.scalar(QStringLiteral("SELECT value FROM sync_meta WHERE key = ?1"), {key});
         if (!value || value->isNull()) {
             return std::nullopt;

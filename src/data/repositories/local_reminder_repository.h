@@ -6,19 +6,19 @@
 
 #include <optional>
 
-#include "data/local/ledger_dao.h"
+#include "data/repositories/local_repository_base.h"
 #include "domain/repositories/reminder_repository.h"
 
 namespace borvik {
 
 // The read side of customer reminders: what falls due, the message template,
 // the log of sent messages and the operating-system reminder flag.
-class LocalReminderRepository : public ReminderRepository {
+class LocalReminderRepository : public ReminderRepository, private LocalRepositoryBase {
 public:
     static constexpr int sectionLimit = 300;
     static constexpr int horizonDays = 3;
 
-    explicit LocalReminderRepository(LedgerDao dao);
+    explicit LocalReminderRepository(std::shared_ptr<const LedgerDao> dao);
 
     // Today and the horizon (today + 3 days) are fixed when the watch starts,
     // so a watch kept open past midnight keeps its first day.
@@ -32,9 +32,6 @@ public:
 
     // One run of the reminders query on a connection.
     static QList<ReminderSection> reminders(Connection& c, const QString& shopId, const QDate& today);
-
-private:
-    LedgerDao m_dao;
 };
 
 }  // namespace borvik

@@ -118,7 +118,7 @@ qint64 overdueDays(const std::optional<QDate>& oldestDue, const QDate& today) {
 
 }  // namespace
 
-LocalReportRepository::LocalReportRepository(LedgerDao dao) : m_dao(std::move(dao)) {}
+LocalReportRepository::LocalReportRepository(std::shared_ptr<const LedgerDao> dao) : LocalRepositoryBase(std::move(dao)) {}
 
 QList<DebtorRow> LocalReportRepository::debtors(Connection& c, const QString& shopId, int limit,
                                                 const QDate& today) {
@@ -230,31 +230,31 @@ ExportBundle LocalReportRepository::exportBundle(Connection& c, const QString& s
 }
 
 QFuture<LedgerReport> LocalReportRepository::load(ReportPeriod period) const {
-    const QString shopId = m_dao.shopId();
-    return m_dao.db().read([shopId, period](Connection& c) { return load(c, shopId, period, Clock::nowUtc()); });
+    const QString shopId = dao().shopId();
+    return db().read([shopId, period](Connection& c) { return load(c, shopId, period, Clock::nowUtc()); });
 }
 
 QFuture<QList<DebtorRow>> LocalReportRepository::debtors(int limit) const {
-    const QString shopId = m_dao.shopId();
-    return m_dao.db().read([shopId, limit](Connection& c) { return debtors(c, shopId, limit, Clock::today()); });
+    const QString shopId = dao().shopId();
+    return db().read([shopId, limit](Connection& c) { return debtors(c, shopId, limit, Clock::today()); });
 }
 
 QFuture<QList<OverdueBucket>> LocalReportRepository::overdue() const {
-    const QString shopId = m_dao.shopId();
-    return m_dao.db().read([shopId](Connection& c) { return overdue(c, shopId, Clock::today()); });
+    const QString shopId = dao().shopId();
+    return db().read([shopId](Connection& c) { return overdue(c, shopId, Clock::today()); });
 }
 
 QFuture<std::optional<CustomerStatement>> LocalReportRepository::statement(const QString& customerId,
                                                                            const QDate& from,
                                                                            const QDate& to) const {
-    return m_dao.db().read([dao = m_dao, customerId, from, to](Connection& c) {
-        return statement(c, dao, customerId, from, to, Clock::nowUtc());
+    return db().read([dao = daoPtr(), customerId, from, to](Connection& c) {
+        return statement(c, *dao, customerId, from, to, Clock::nowUtc());
     });
 }
 
 QFuture<ExportBundle> LocalReportRepository::exportBundle() const {
-    const QString shopId = m_dao.shopId();
-    return m_dao.db().read([shopId](Connection& c) { return exportBundle(c, shopId, Clock::today()); });
+    const QString shopId = dao().shopId();
+    return db().read([shopId](Connection& c) { return exportBundle(c, shopId, Clock::today()); });
 }
 
 }  // namespace borvik

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "data/local/ledger_dao.h"
+#include "data/repositories/local_repository_base.h"
 #include "domain/repositories/report_repository.h"
 
 namespace borvik {
@@ -15,9 +15,9 @@ namespace borvik {
 // The ledger's reports for the signed-in shop: the period report, the
 // debtors list, the export data and a customer's reconciliation statement.
 // Reads only; nothing is watched.
-class LocalReportRepository : public ReportRepository {
+class LocalReportRepository : public ReportRepository, private LocalRepositoryBase {
 public:
-    explicit LocalReportRepository(LedgerDao dao);
+    explicit LocalReportRepository(std::shared_ptr<const LedgerDao> dao);
 
     QFuture<LedgerReport> load(ReportPeriod period) const override;
     QFuture<QList<DebtorRow>> debtors(int limit) const override;
@@ -39,9 +39,6 @@ public:
 
     static constexpr int reportDebtors = 200;
     static constexpr int exportLimit = 20000;
-
-private:
-    LedgerDao m_dao;
 };
 
 }  // namespace borvik

@@ -14,7 +14,7 @@ QDateTime localNoon(const QDate& day) { return QDateTime(day, QTime(12, 0)).toUT
 class DashboardTest : public ::testing::Test {
 protected:
     LedgerFixture f;
-    LocalDashboardRepository repo{LedgerDao(*f.db, QStringLiteral("shop-1"), QStringLiteral("user-1"))};
+    LocalDashboardRepository repo{std::make_shared<const LedgerDao>(*f.db, QStringLiteral("shop-1"), QStringLiteral("user-1"))};
 
     DashboardData read() {
         auto w = repo.watchDashboard();

@@ -15,7 +15,7 @@ class ReminderTest : public ::testing::Test {
 protected:
     FixedClock clock{localNoon(QDate(2024, 3, 15))};
     LedgerFixture f;
-    LocalReminderRepository repo{LedgerDao(*f.db, QStringLiteral("shop-1"), QStringLiteral("user-1"))};
+    LocalReminderRepository repo{std::make_shared<const LedgerDao>(*f.db, QStringLiteral("shop-1"), QStringLiteral("user-1"))};
 
     QList<ReminderSection> read() {
         auto w = repo.watchReminders();

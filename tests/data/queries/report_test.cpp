@@ -15,7 +15,7 @@ class ReportTest : public ::testing::Test {
 protected:
     FixedClock clock{localNoon(QDate(2024, 3, 15))};
     LedgerFixture f;
-    LocalReportRepository repo{LedgerDao(*f.db, QStringLiteral("shop-1"), QStringLiteral("user-1"))};
+    LocalReportRepository repo{std::make_shared<const LedgerDao>(*f.db, QStringLiteral("shop-1"), QStringLiteral("user-1"))};
 };
 
 TEST_F(ReportTest, overdueBucketsByDaysLateWithTodayFirst) {
