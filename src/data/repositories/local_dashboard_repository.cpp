@@ -2,31 +2,16 @@
 
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
+#include "data/repositories/customer_balances.h"
+
+#include <algorithm>
 
 namespace borvik {
 
 namespace {
 
-// Every customer's balance: live debts that are not cancelled minus live
-// payments. The correlated sums run on ix_debts_customer_totals and
-// ix_payments_customer_totals, which cover them without touching the rows.
-const char* const kBalances = R"(
-SELECT c.id AS id, c.full_name AS full_name,
-       (  COALESCE((SELECT SUM(d.amount) FROM debts d
-                    WHERE d.customer_id = c.id AND d.deleted_at IS NULL
-                      AND d.status <> 'cancelled'), 0)
-        - COALESCE((SELECT SUM(p.amount) FROM payments p
-                    WHERE p.customer_id = c.id AND p.deleted_at IS NULL), 0)) AS balance
-FROM customers c
-WHERE c.shop_id = ?1 AND c.deleted_at IS NULL)";
-
-const QString kDebtorTotals = QStringLiteral(
-    "SELECT COALESCE(SUM(balance), 0) AS total, COUNT(*) AS count FROM (%1) WHERE balance > 0")
-                                  .arg(QLatin1String(kBalances));
-
-const QString kTopDebtors = QStringLiteral(
-    "SELECT id, full_name, balance FROM (%1) WHERE balance > 0 ORDER BY balance DESC LIMIT ?2")
-                                .arg(QLatin1String(kBalances));
+const QString kLiveCustomers = QStringLiteral(
+    "SELECT id, full_name FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL");
 
 const QString kTodayPaid = QStringLiteral(
     "SELECT COALESCE(SUM(amount), 0) FROM payments "
@@ -75,24 +60,10 @@ qint64 integerAt(Connection& c, const QString& sql, const SqlParams& params) {
     return v ? v->toInteger() : 0;
 }
 
-}  // namespace
-
-LocalDashboardRepository::LocalDashboardRepository(std::shared_ptr<const LedgerDao> dao) : LocalRepositoryBase(std::move(dao)) {}
-
-WatchPtr<DashboardData> LocalDashboardRepository::watchDashboard() const {
-    const QString shopId = dao().shopId();
-    return db().watch({QStringLiteral("customers"), QStringLiteral("debts"), QStringLiteral("payments")},
-                             [shopId](Connection& c) { return load(c, shopId, Clock::today()); });
-}
-
-DashboardSummary LocalDashboardRepository::summary(Connection& c, const QString& shopId, const QDate& today) {
+// The day and month figures; the debtor figures are added from the balances.
+DashboardSummary daySummary(Connection& c, const QString& shopId, const QDate& today) {
     DashboardSummary s;
     const QString todayKey = dayKey(today);
-    {
-        const QueryResult r = c.select(kDebtorTotals, {shopId});
-        s.totalDebt = r.row(0).integer(QStringLiteral("total"));
-        s.debtorCount = r.row(0).integer(QStringLiteral("count"));
-    }
     s.todayPaid = integerAt(c, kTodayPaid, {shopId, todayKey});
     {
         const QueryResult r = c.select(kOverdue, {shopId, todayKey});
@@ -108,9 +79,38 @@ DashboardSummary LocalDashboardRepository::summary(Connection& c, const QString&
     return s;
 }
 
+}  // namespace
+
+LocalDashboardRepository::LocalDashboardRepository(std::shared_ptr<const LedgerDao> dao) : LocalRepositoryBase(std::move(dao)) {}
+
+WatchPtr<DashboardData> LocalDashboardRepository::watchDashboard() const {
+    const QString shopId = dao().shopId();
+    return db().watch({QStringLiteral("customers"), QStringLiteral("debts"), QStringLiteral("payments")},
+                             [shopId](Connection& c) { return load(c, shopId, Clock::today()); });
+}
+
 DashboardData LocalDashboardRepository::load(Connection& c, const QString& shopId, const QDate& today) {
     DashboardData data;
-    data.summary = summary(c, shopId, today);
+    data.summary = daySummary(c, shopId, today);
+
+    // Positive balances of the shop's live customers (archived included);
+    // a soft-deleted or missing customer owes nothing here.
+    const QHash<QString, qint64> balances = customerBalances(c);
+    QList<TopDebtor> debtors;
+    c.forEachRow(kLiveCustomers, {shopId}, [&](const RowView& row) {
+        const qint64 balance = balances.value(row.text(0));
+        if (balance > 0) {
+            debtors.append({row.text(0), row.text(1), balance});
+        }
+    });
+    for (const TopDebtor& d : debtors) {
+        data.summary.totalDebt += d.balance;
+    }
+    data.summary.debtorCount = debtors.size();
+    const auto top = debtors.begin() + std::min<qsizetype>(kTopLimit, debtors.size());
+    std::partial_sort(debtors.begin(), top, debtors.end(),
+                      [](const TopDebtor& a, const TopDebtor& b) { return a.balance > b.balance; });
+    data.topDebtors = QList<TopDebtor>(debtors.begin(), top);
 
     c.forEachRow(kRecent, {shopId, kRecentLimit}, [&](const RowView& row) {
         RecentEntry e;
@@ -122,10 +122,6 @@ DashboardData LocalDashboardRepository::load(Connection& c, const QString& shopI
         data.recent.append(e);
     });
 
-    c.forEachRow(kTopDebtors, {shopId, kTopLimit}, [&](const RowView& row) {
-        data.topDebtors.append({row.text(QStringLiteral("id")), row.text(QStringLiteral("full_name")),
-                                row.integer(QStringLiteral("balance"))});
-    });
     return data;
 }
 

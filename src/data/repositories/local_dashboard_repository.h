@@ -22,7 +22,6 @@ public:
 
     // One load on the caller's connection; the watch runs this on the worker.
     static DashboardData load(Connection& connection, const QString& shopId, const QDate& today);
-    static DashboardSummary summary(Connection& connection, const QString& shopId, const QDate& today);
 };
 
 }  // namespace borvik

@@ -2,30 +2,30 @@
 
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
+#include "data/repositories/customer_balances.h"
+
+#include <QPair>
+
+#include <algorithm>
 
 namespace borvik {
 
 namespace {
 
-// Balance per live customer from the live debts (cancelled ones left out of
-// the total) and live payments, grouped once rather than per customer.
-// The debts side also gives the oldest due day of the open and partly paid
-// debts, and the payments side the last payment day.
-const char* const kDebtorsSql = R"(
-SELECT * FROM (
-  SELECT c.*, COALESCE(d.total, 0) - COALESCE(p.total, 0) AS balance,
-         d.oldest_due AS oldest_due, p.last_day AS last_payment_day
-  FROM customers c
-  LEFT JOIN (SELECT customer_id,
-                    SUM(CASE WHEN status <> 'cancelled' THEN amount ELSE 0 END) AS total,
-                    MIN(CASE WHEN status IN ('open', 'partial') THEN due_date END) AS oldest_due
-             FROM debts WHERE deleted_at IS NULL GROUP BY customer_id) d ON d.customer_id = c.id
-  LEFT JOIN (SELECT customer_id, SUM(amount) AS total, MAX(payment_date) AS last_day
-             FROM payments WHERE deleted_at IS NULL GROUP BY customer_id) p ON p.customer_id = c.id
-  WHERE c.shop_id = ?1 AND c.deleted_at IS NULL)
-WHERE balance > 0
-ORDER BY balance DESC
-LIMIT ?2)";
+const char* const kLiveCustomerIdsSql =
+    "SELECT id FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL";
+
+// One debtor's row: the customer, the oldest due day of its open and partly
+// paid debts and its last payment day, each found through the customer's
+// own indexed rows.
+const char* const kDebtorDetailSql = R"(
+SELECT c.*,
+       (SELECT MIN(x.due_date) FROM debts x
+        WHERE x.customer_id = c.id AND x.deleted_at IS NULL
+          AND x.status IN ('open', 'partial')) AS oldest_due,
+       (SELECT MAX(y.payment_date) FROM payments y
+        WHERE y.customer_id = c.id AND y.deleted_at IS NULL) AS last_payment_day
+FROM customers c WHERE c.id = ?1)";
 
 // Debts already past due by days late, and those falling due today; the
 // first bucket is the day itself, which the reports screen shows first.
@@ -122,15 +122,34 @@ LocalReportRepository::LocalReportRepository(std::shared_ptr<const LedgerDao> da
 
 QList<DebtorRow> LocalReportRepository::debtors(Connection& c, const QString& shopId, int limit,
                                                 const QDate& today) {
-    QList<DebtorRow> rows;
-    c.forEachRow(sql(kDebtorsSql), {shopId, limit}, [&](const RowView& row) {
-        DebtorRow d;
-        d.customer = LedgerDao::customerFrom(row);
-        d.balance = row.integer(QStringLiteral("balance"));
-        d.overdueDays = overdueDays(LedgerDao::dayOrNull(row.optText(QStringLiteral("oldest_due"))), today);
-        d.lastPaymentDay = LedgerDao::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
-        rows.append(d);
+    // Balances first, for every live customer of the shop (archived ones
+    // included); only the customers that make the list are read in full.
+    const QHash<QString, qint64> balances = customerBalances(c);
+    QList<QPair<qint64, QString>> owing;
+    c.forEachRow(sql(kLiveCustomerIdsSql), {shopId}, [&](const RowView& row) {
+        const QString id = row.text(0);
+        const qint64 balance = balances.value(id);
+        if (balance > 0) {
+            owing.append({balance, id});
+        }
     });
+    std::stable_sort(owing.begin(), owing.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (limit >= 0 && owing.size() > limit) {
+        owing.resize(limit);
+    }
+
+    QList<DebtorRow> rows;
+    rows.reserve(owing.size());
+    for (const auto& [balance, id] : owing) {
+        c.forEachRow(sql(kDebtorDetailSql), {id}, [&](const RowView& row) {
+            DebtorRow d;
+            d.customer = LedgerDao::customerFrom(row);
+            d.balance = balance;
+            d.overdueDays = overdueDays(LedgerDao::dayOrNull(row.optText(QStringLiteral("oldest_due"))), today);
+            d.lastPaymentDay = LedgerDao::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
+            rows.append(d);
+        });
+    }
     return rows;
 }
 
