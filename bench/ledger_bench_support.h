@@ -41,9 +41,13 @@ inline constexpr const char* kProposedIndexes =
     "CREATE INDEX IF NOT EXISTS ix_debts_shop_date_cover "
     "  ON debts (shop_id, debt_date, deleted_at, status, amount);"
     "CREATE INDEX IF NOT EXISTS ix_payments_shop_date_cover "
-    "  ON payments (shop_id, payment_date, deleted_at, method, amount);"
+    "  ON payments (shop_id, payment_date, method, deleted_at, amount);"
     "CREATE INDEX IF NOT EXISTS ix_debts_shop_open_due "
-    "  ON debts (shop_id, status, due_date, deleted_at, remaining);";
+    "  ON debts (shop_id, status, due_date, deleted_at, remaining);"
+    "CREATE INDEX IF NOT EXISTS ix_debts_customer_activity "
+    "  ON debts (customer_id, deleted_at, status, amount, created_at, debt_date);"
+    "CREATE INDEX IF NOT EXISTS ix_payments_customer_activity "
+    "  ON payments (customer_id, deleted_at, amount, created_at, payment_date);";
 
 // BORVIK_BENCH_CACHE_MB=<n> gives both sides a page cache of n MB instead of
 // SQLite's default 2 MB.

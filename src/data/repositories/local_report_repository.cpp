@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "data/repositories/customer_balances.h"
 
+#include <QMap>
 #include <QPair>
 
 #include <algorithm>
@@ -41,20 +42,19 @@ WHERE shop_id = ?1 AND deleted_at IS NULL
   AND due_date IS NOT NULL AND due_date <= ?2
 GROUP BY bucket)";
 
-const char* const kCashflowSql = R"(
-SELECT day, SUM(given) AS given, SUM(taken) AS taken FROM (
-  SELECT debt_date AS day, amount AS given, 0 AS taken FROM debts
-  WHERE shop_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled'
-    AND debt_date BETWEEN ?2 AND ?3
-  UNION ALL
-  SELECT payment_date AS day, 0 AS given, amount AS taken FROM payments
-  WHERE shop_id = ?1 AND deleted_at IS NULL AND payment_date BETWEEN ?2 AND ?3)
-GROUP BY day ORDER BY day)";
+// The period's money given and taken back: debts per day, payments per day
+// and stored method text. Each reads its shop-and-day index in order, and one
+// pass over the payments serves both the cash flow and the method totals.
+const char* const kGivenPerDaySql = R"(
+SELECT debt_date AS day, SUM(amount) AS given FROM debts
+WHERE shop_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled'
+  AND debt_date BETWEEN ?2 AND ?3
+GROUP BY debt_date)";
 
-const char* const kMethodsSql = R"(
-SELECT method, SUM(amount) AS total FROM payments
+const char* const kTakenPerDaySql = R"(
+SELECT payment_date AS day, method, SUM(amount) AS taken FROM payments
 WHERE shop_id = ?1 AND deleted_at IS NULL AND payment_date BETWEEN ?2 AND ?3
-GROUP BY method ORDER BY total DESC)";
+GROUP BY payment_date, method)";
 
 // Selected by customer id alone: the customer was found in the shop first.
 const char* const kOpeningSql = R"(
@@ -170,23 +170,39 @@ QList<OverdueBucket> LocalReportRepository::overdue(Connection& c, const QString
     return buckets;
 }
 
-QList<CashflowPoint> LocalReportRepository::cashflow(Connection& c, const QString& shopId,
-                                                     const ReportRange& range) {
-    QList<CashflowPoint> points;
-    c.forEachRow(sql(kCashflowSql), {shopId, dayKey(range.from), dayKey(range.to)}, [&](const RowView& row) {
-        points.append({parseDay(row.text(QStringLiteral("day"))), row.integer(QStringLiteral("given")),
-                       row.integer(QStringLiteral("taken"))});
+LocalReportRepository::Flows LocalReportRepository::flows(Connection& c, const QString& shopId,
+                                                         const ReportRange& range) {
+    const SqlParams params{shopId, dayKey(range.from), dayKey(range.to)};
+    QMap<QString, CashflowPoint> days;  // day keys sort like their dates
+    c.forEachRow(sql(kGivenPerDaySql), params, [&](const RowView& row) {
+        days[row.text(0)].given += row.integer(1);
     });
-    return points;
-}
+    // Totals per stored method text: a text that is no method name reads as
+    // cash but keeps a row of its own beside "cash".
+    QList<QPair<QString, qint64>> methodTotals;
+    c.forEachRow(sql(kTakenPerDaySql), params, [&](const RowView& row) {
+        const qint64 taken = row.integer(2);
+        days[row.text(0)].taken += taken;
+        const QString method = row.text(1);
+        auto it = std::find_if(methodTotals.begin(), methodTotals.end(),
+                               [&](const auto& m) { return m.first == method; });
+        if (it == methodTotals.end()) {
+            methodTotals.append({method, taken});
+        } else {
+            it->second += taken;
+        }
+    });
 
-QList<MethodShare> LocalReportRepository::methods(Connection& c, const QString& shopId,
-                                                  const ReportRange& range) {
-    QList<MethodShare> shares;
-    c.forEachRow(sql(kMethodsSql), {shopId, dayKey(range.from), dayKey(range.to)}, [&](const RowView& row) {
-        shares.append({parsePaymentMethod(row.text(QStringLiteral("method"))), row.integer(QStringLiteral("total"))});
-    });
-    return shares;
+    Flows out;
+    for (auto it = days.begin(); it != days.end(); ++it) {
+        out.cashflow.append({parseDay(it.key()), it->given, it->taken});
+    }
+    std::stable_sort(methodTotals.begin(), methodTotals.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& [method, total] : methodTotals) {
+        out.methods.append({parsePaymentMethod(method), total});
+    }
+    return out;
 }
 
 LedgerReport LocalReportRepository::load(Connection& c, const QString& shopId, ReportPeriod period,
@@ -196,8 +212,9 @@ LedgerReport LocalReportRepository::load(Connection& c, const QString& shopId, R
     report.range = ReportPeriods::rangeEndingAt(period, now);
     report.debtors = debtors(c, shopId, reportDebtors, today);
     report.overdue = overdue(c, shopId, today);
-    report.cashflow = groupCashflow(cashflow(c, shopId, report.range), ReportPeriods::granularity(period));
-    report.methods = methods(c, shopId, report.range);
+    Flows f = flows(c, shopId, report.range);
+    report.cashflow = groupCashflow(f.cashflow, ReportPeriods::granularity(period));
+    report.methods = std::move(f.methods);
     return report;
 }
 

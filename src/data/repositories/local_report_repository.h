@@ -30,8 +30,13 @@ public:
     static LedgerReport load(Connection& c, const QString& shopId, ReportPeriod period, const QDateTime& now);
     static QList<DebtorRow> debtors(Connection& c, const QString& shopId, int limit, const QDate& today);
     static QList<OverdueBucket> overdue(Connection& c, const QString& shopId, const QDate& today);
-    static QList<CashflowPoint> cashflow(Connection& c, const QString& shopId, const ReportRange& range);
-    static QList<MethodShare> methods(Connection& c, const QString& shopId, const ReportRange& range);
+    // The range's daily cash flow (days with a debt or payment only) and its
+    // payment totals per method, largest first.
+    struct Flows {
+        QList<CashflowPoint> cashflow;
+        QList<MethodShare> methods;
+    };
+    static Flows flows(Connection& c, const QString& shopId, const ReportRange& range);
     static std::optional<CustomerStatement> statement(Connection& c, const LedgerDao& dao,
                                                       const QString& customerId, const QDate& from,
                                                       const QDate& to, const QDateTime& now);

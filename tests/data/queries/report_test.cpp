@@ -103,17 +103,14 @@ TEST_F(ReportTest, cashflowAndMethodsCoverBothEndsOfTheRange) {
     f.payment({.id = "p3", .customerId = "A", .amount = 5, .paymentDate = "2024-01-01", .method = "Card"});
     f.payment({.id = "p4", .customerId = "A", .amount = 1, .paymentDate = "2024-01-02", .method = "card"});
 
-    const auto points = await(f.db->read([&](Connection& c) {
-        return LocalReportRepository::cashflow(c, QStringLiteral("shop-1"), range);
+    const auto flows = await(f.db->read([&](Connection& c) {
+        return LocalReportRepository::flows(c, QStringLiteral("shop-1"), range);
     }));
-    EXPECT_EQ(points, (QList<CashflowPoint>{{QDate(2023, 12, 26), 10, 0},
+    EXPECT_EQ(flows.cashflow, (QList<CashflowPoint>{{QDate(2023, 12, 26), 10, 0},
                                             {QDate(2023, 12, 28), 0, 7},
                                             {QDate(2024, 1, 1), 20, 35}}));
-    const auto methods = await(f.db->read([&](Connection& c) {
-        return LocalReportRepository::methods(c, QStringLiteral("shop-1"), range);
-    }));
     // "Card" is not a method name: it reads as cash, in a row of its own.
-    EXPECT_EQ(methods, (QList<MethodShare>{{PaymentMethod::cash, 30}, {PaymentMethod::card, 7},
+    EXPECT_EQ(flows.methods, (QList<MethodShare>{{PaymentMethod::cash, 30}, {PaymentMethod::card, 7},
                                            {PaymentMethod::cash, 5}}));
 }
 
