@@ -42,12 +42,14 @@ const QString kInstallmentsOfShop = QStringLiteral(
     "SELECT * FROM debt_installments WHERE shop_id = ?1 AND deleted_at IS NULL ORDER BY due_date ASC");
 
 // The recompute's reads: one customer's rows through the customer indices.
+// "+shop_id" keeps the planner off the shop-and-date index, which without
+// statistics it would otherwise pick and then walk every row of the shop.
 const QString kAllocatableDebts = QStringLiteral(
     "SELECT id, amount, remaining, status, debt_date, created_at FROM debts "
-    "WHERE customer_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL AND NOT status = 'cancelled'");
+    "WHERE customer_id = ?1 AND +shop_id = ?2 AND deleted_at IS NULL AND NOT status = 'cancelled'");
 const QString kAllocatablePayments = QStringLiteral(
     "SELECT id, amount, payment_date, created_at FROM payments "
-    "WHERE customer_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
+    "WHERE customer_id = ?1 AND +shop_id = ?2 AND deleted_at IS NULL");
 // Allocations of the customer's payments, deleted payments included, so
 // that their shares are removed.
 const QString kExistingAllocations = QStringLiteral(
