@@ -101,15 +101,13 @@ TEST_F(AppDatabaseTest, watchRunsAreCoalescedAndStopWhenTheWatchGoes) {
         ++runs;
         return countRows(c, "sync_meta");
     });
-    // Hold the worker so that ten commits pile up behind the first run.
-    QFuture<void> burst = db.read([](Connection& c) {
-        for (int i = 0; i < 10; ++i) {
-            Transaction tx(c);
-            insertMeta(c, QStringLiteral("k%1").arg(i));
-            tx.commit();
-        }
-    });
-    await(burst);
+    // Ten commits issued at once queue behind the first run: the re-runs they
+    // ask for merge into one.
+    QFuture<void> last;
+    for (int i = 0; i < 10; ++i) {
+        last = db.transaction([i](Connection& c) { insertMeta(c, QStringLiteral("k%1").arg(i)); });
+    }
+    await(last);
     ASSERT_TRUE(waitUntil([&] { return watch->hasValue() && watch->value() == 10; }));
     settle(db);
     EXPECT_LE(runs, 2);
@@ -208,6 +206,17 @@ TEST(AppDatabaseLifecycle, closeFinishesEarlierJobsAndRefusesLaterOnes) {
 
     AppDatabase reopened(openDatabaseAt(path));
     EXPECT_EQ(await(reopened.read([](Connection& c) { return countRows(c, "sync_meta"); })), 1);
+}
+
+TEST(AppDatabaseLifecycle, copiesItselfWithVacuumIntoABoundPath) {
+    QTemporaryDir dir;
+    AppDatabase db(openDatabaseAt(dir.filePath("borvik.sqlite")));
+    await(db.transaction([](Connection& c) { insertMeta(c, "kept"); }));
+    const QString copy = dir.filePath("it's a copy.sqlite"); // a quote in the path needs no escaping when bound
+    await(db.customStatement("VACUUM INTO ?1", {copy}));
+    auto restored = Connection::open(copy);
+    EXPECT_EQ(countRows(*restored, "sync_meta"), 1);
+    EXPECT_EQ(restored->userVersion(), 9);
 }
 
 } // namespace

@@ -86,6 +86,28 @@ TEST_F(WritePattern, paymentCreateAndDeleteWriteInTheFixedOrder) {
                                        "queue:payments:delete"}));
 }
 
+TEST_F(WritePattern, debtChangesWriteInTheFixedOrder) {
+    const Customer c = addCustomer();
+    const Debt d = addDebt(c.id, 1000, mar1, {{QDate(2024, 4, 1), 1000}});
+    startWriteLog();
+    DebtRepository::DebtChanges changes;
+    changes.amount = 800;
+    changes.installments = QList<InstallmentDraft>{{QDate(2024, 5, 1), 800}};
+    tick();
+    const Debt updated = await(m_debts.update(d.id, changes));
+    // The recompute brings remaining down to the new amount.
+    EXPECT_EQ(writeLog(), (QStringList{"debts~", "debt_installments~", "queue:debt_installments:delete",
+                                       "debt_installments+", "queue:debt_installments:insert", "debts~",
+                                       "audit_logs+", "queue:debts:update"}));
+    EXPECT_EQ(updated.remaining, 800);
+    tick();
+    await(m_debts.moveInstallment(updated.installments.first().id, QDate(2024, 5, 9)));
+    EXPECT_EQ(writeLog(), (QStringList{"debt_installments~", "audit_logs+", "queue:debt_installments:update"}));
+    tick();
+    await(m_debts.cancel(d.id));
+    EXPECT_EQ(writeLog(), (QStringList{"debts~", "audit_logs+", "queue:debts:update"}));
+}
+
 struct Injection {
     const char* step;
     const char* timing;
