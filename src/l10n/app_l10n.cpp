@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLocale>
 
 #include <stdexcept>
 
@@ -62,6 +63,8 @@ QString AppL10n::statementPageOf(int page, int pages) const {
 const AppL10n& AppL10n::of() { return activeCatalogue(); }
 
 void AppL10n::setActive(L10nKind kind) {
+    // Qt's own controls (calendar pop-ups, date editors) follow the same language.
+    QLocale::setDefault(QLocale(AppL10n{kind}.localeName()));
     if (activeCatalogue().kind() == kind) return;
     activeCatalogue() = AppL10n{kind};
     Q_EMIT notifier()->changed();

@@ -48,6 +48,7 @@ public:
 
     // The active catalogue; Uzbek until something else is chosen.
     static const AppL10n& of();
+    // Also makes the language Qt's default locale, so standard controls follow.
     static void setActive(L10nKind kind);
     static L10nNotifier* notifier();
 

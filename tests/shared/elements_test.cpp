@@ -1,3 +1,4 @@
+#include "core/router/guarded_build.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_l10n.h"
 #include "shared/widgets/app_button.h"
@@ -104,12 +105,12 @@ TEST_F(ElementsTest, overdueChipTextsAndColours) {
 }
 
 TEST_F(ElementsTest, debtStatusChipTextsAndColours) {
-    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::partial).text, QStringLiteral("Partially paid"));
-    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::partial).color, QColor(0xEA580C));
-    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::closed).color, QColor(0x16A34A));
-    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::open).color, AppTheme::current().colors.primary);
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatus::partial).text, QStringLiteral("Partially paid"));
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatus::partial).color, QColor(0xEA580C));
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatus::closed).color, QColor(0x16A34A));
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatus::open).color, AppTheme::current().colors.primary);
     AppL10n::setActive(L10nKind::uz);
-    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatusLook::cancelled).text, QStringLiteral("Bekor qilingan"));
+    EXPECT_EQ(DebtStatusChip::lookFor(DebtStatus::cancelled).text, QStringLiteral("Bekor qilingan"));
 }
 
 TEST_F(ElementsTest, avatarInitialAndColour) {
@@ -147,27 +148,25 @@ TEST_F(ElementsTest, loadingOverlayCoversTheChildAndTakesItsClicks) {
 }
 
 TEST_F(ElementsTest, crashScreenStandsInForAFailedBuild) {
-    QString reported;
-    CrashScreen::installCrashScreen([&](const QString& text) { reported = text; });
-    QWidget* built = CrashScreen::guard([]() -> QWidget* { throw std::runtime_error("layout exploded"); });
+    CrashScreen::installCrashScreen();
+    QWidget* built = buildGuarded(QStringLiteral("test page"), []() -> QWidget* {
+        throw std::runtime_error("layout exploded");
+    });
     ASSERT_NE(qobject_cast<CrashScreen*>(built), nullptr);
-    EXPECT_EQ(reported, QStringLiteral("layout exploded"));
     QStringList texts;
     for (auto* label : built->findChildren<QLabel*>()) texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Xatolik yuz berdi"))) << "no catalogue given: Uzbek";
-    EXPECT_TRUE(texts.contains(QStringLiteral("layout exploded")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Something went wrong"))) << "the active language";
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const QString& t) { return t.contains(QStringLiteral("layout exploded")); }));
     delete built;
+    installCrashViewFactory({});
 
-    const AppL10n russian(L10nKind::ru);
-    CrashScreen withCatalogue(QStringLiteral("x"), &russian);
+    CrashScreen withoutCatalogue(QStringLiteral("x"));
     texts.clear();
-    for (auto* label : withCatalogue.findChildren<QLabel*>()) texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Произошла ошибка")));
-
-    QWidget* fine = CrashScreen::guard([] { return new QLabel(QStringLiteral("ok")); });
-    EXPECT_NE(qobject_cast<QLabel*>(fine), nullptr);
-    delete fine;
-    CrashScreen::installCrashScreen({});
+    for (auto* label : withoutCatalogue.findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Xatolik yuz berdi"))) << "no catalogue: Uzbek";
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Ma'lumotlaringiz qurilmada saqlanib turibdi. Dasturni yopib, qaytadan oching.")));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "shared/widgets/money_text.h"
 #include "core/theme/balance_colors.h"
 
+#include <QApplication>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,21 @@ TEST_F(MoneyFieldTest, editingInTheMiddleRegroupsAndReadsBack) {
     EXPECT_EQ(field.value(), std::optional<qint64>(19'234'550));
 }
 
+TEST_F(MoneyFieldTest, enterMovesOnToTheNextField) {
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* amount = new MoneyField;
+    auto* note = new AppTextField(QStringLiteral("Note"));
+    layout->addWidget(amount);
+    layout->addWidget(note);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    amount->lineEdit()->setFocus();
+    ASSERT_TRUE(amount->lineEdit()->hasFocus());
+    QTest::keyClick(amount->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(note->lineEdit()->hasFocus());
+}
+
 TEST_F(MoneyFieldTest, setValueFormatsTheAmountWithTheCursorAtTheEnd) {
     MoneyField field;
     field.setValue(125'000'050);
@@ -98,12 +115,21 @@ TEST_F(MoneyFieldTest, amountRuleNamesTheProblemInTheActiveLanguage) {
     AppL10n::setActive(L10nKind::ru);
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral(",")), QStringLiteral("Введите сумму"));
 
-    MoneyField field;
-    field.setValidator(&MoneyField::amountRule);
-    EXPECT_FALSE(field.validate());
-    EXPECT_EQ(field.errorText(), QStringLiteral("Введите сумму"));
-    field.setText(QStringLiteral("5"));
-    EXPECT_TRUE(field.errorText().isEmpty()) << "a corrected field clears its error";
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* field = new MoneyField;
+    auto* hidden = new MoneyField;
+    field->setValidator(&MoneyField::amountRule);
+    hidden->setValidator(&MoneyField::amountRule);
+    hidden->hide();
+    layout->addWidget(field);
+    layout->addWidget(hidden);
+    EXPECT_FALSE(AppTextField::validateAll(&form));
+    EXPECT_EQ(field->errorText(), QStringLiteral("Введите сумму"));
+    EXPECT_TRUE(hidden->errorText().isEmpty()) << "a hidden field is not checked";
+    field->setText(QStringLiteral("5"));
+    EXPECT_TRUE(field->errorText().isEmpty()) << "a corrected field clears its error";
+    EXPECT_TRUE(AppTextField::validateAll(&form));
 }
 
 TEST_F(MoneyFieldTest, labelAndSuffixFollowTheLanguage) {

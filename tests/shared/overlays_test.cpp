@@ -9,7 +9,9 @@
 #include "shared/widgets/overlay_route.h"
 #include "widget_test_support.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -74,6 +76,12 @@ TEST_F(OverlayTest, routeTornDownWithItsHostStillAnswers) {
     OverlayHost::mark(host);
     QFuture<bool> answer = ConfirmDialog::show(host, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"));
     delete host;
+    ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); }));
+    EXPECT_FALSE(answer.result());
+}
+
+TEST_F(OverlayTest, withoutAnAnchorNothingOpensAndTheCallerHearsNo) {
+    QFuture<bool> answer = ConfirmDialog::show(nullptr, QStringLiteral("t"), QStringLiteral("m"), QStringLiteral("ok"));
     ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); }));
     EXPECT_FALSE(answer.result());
 }
@@ -195,6 +203,22 @@ TEST_F(OverlayTest, formSheetFailureKeepsTheInputAndShowsTheError) {
     QTest::keyClick(sheet->field->lineEdit(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
     EXPECT_FALSE(result.result().has_value()) << "escape closes without a record";
+}
+
+TEST_F(OverlayTest, tabKeepsTheFocusInsideTheSheet) {
+    auto* below = new QLineEdit(m_page);
+    below->show();
+    auto* sheet = new NameSheet;
+    OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+    QApplication::setActiveWindow(&m_window);
+    sheet->field->lineEdit()->setFocus();
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(OverlayRoute::of(sheet)->isAncestorOf(QApplication::focusWidget())) << "tab " << i;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_NE(QApplication::focusWidget(), below);
 }
 
 TEST_F(OverlayTest, aRouteThatRefusesStaysOnEscape) {

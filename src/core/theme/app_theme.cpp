@@ -144,9 +144,11 @@ QPalette ThemeData::palette() const {
 
 // One style sheet per brightness, generated from the colour table so that a
 // theme switch restyles every widget in place. Widgets opt into variants with
-// dynamic properties: QPushButton "variant" (outlined, text, destructive),
-// QLabel "textStyle" (see textStyleName) and "tone" (variant, primary, error),
-// QFrame "card", and QLineEdit "error".
+// dynamic properties: QPushButton "variant" (outlined, text, destructive,
+// chip), QLabel "textStyle" (see textStyleName), "tone" (variant, primary,
+// error) and "appBarTitle", QFrame "card", "divider" and "overlayPanel",
+// QLineEdit "error", and any QWidget "page" (page background, with
+// Qt::WA_StyledBackground), "appBar" and "navigation".
 QString ThemeData::styleSheet() const {
     const ColorScheme& c = colors;
     QColor disabledFill = c.onSurface;
@@ -234,6 +236,33 @@ QString ThemeData::styleSheet() const {
                         "QFrame[overlayPanel=\"sheet\"] { background: %1; border-top-left-radius: 28px;"
                         " border-top-right-radius: 28px; }\n")
              .arg(css(c.surface));
+
+    // Filter chips: checkable buttons with variant "chip".
+    s += QStringLiteral(
+             "QPushButton[variant=\"chip\"] { background: transparent; color: %1; border: 1px solid %2;"
+             " border-radius: 8px; min-height: 32px; padding: 0 12px; font-size: 14px; font-weight: 500; }\n"
+             "QPushButton[variant=\"chip\"]:checked { background: %3; color: %4; border-color: %3; }\n")
+             .arg(css(c.onSurfaceVariant), css(c.outlineVariant), css(c.secondaryContainer),
+                  css(c.onSecondaryContainer));
+    // App bars and the shell's navigation: widgets carrying these properties.
+    s += QStringLiteral("QWidget[appBar=\"true\"] { background: %1; }\n"
+                        "QLabel[appBarTitle=\"true\"] { font-size: 20px; font-weight: 600; color: %2; }\n"
+                        "QWidget[navigation=\"true\"] { background: %3; }\n")
+             .arg(css(appBarBackground), css(c.onSurface), css(c.surface));
+    // Lists and tables; list rows get 16 / 4 padding like list tiles.
+    s += QStringLiteral(
+             "QAbstractItemView { background: %1; color: %2; border: none; outline: 0;"
+             " selection-background-color: %3; selection-color: %4; alternate-background-color: %5; }\n"
+             "QListView::item { padding: 4px 16px; }\n"
+             "QHeaderView::section { background: %5; color: %6; border: none; border-bottom: 1px solid %7;"
+             " padding: 8px 12px; font-weight: 600; }\n")
+             .arg(css(c.surface), css(c.onSurface), css(c.secondaryContainer), css(c.onSecondaryContainer),
+                  css(c.surfaceContainerLow), css(c.onSurfaceVariant), css(c.outlineVariant));
+    s += QStringLiteral(
+             "QTabBar::tab { background: transparent; color: %1; border: none; border-bottom: 2px solid transparent;"
+             " padding: 10px 16px; font-weight: 600; }\n"
+             "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }\n")
+             .arg(css(c.onSurfaceVariant), css(c.primary));
 
     s += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 4px 8px;"
                         " border-radius: 4px; }\n")

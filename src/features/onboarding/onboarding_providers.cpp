@@ -1,49 +1,54 @@
 #include "features/onboarding/onboarding_providers.h"
 
-#include <QPromise>
+#include "core/router/app_router.h"
+#include "core/router/page_registry.h"
+#include "core/router/router_provider.h"
+#include "core/state/uncaught_errors.h"
+#include "features/onboarding/presentation/onboarding_screen.h"
+#include "features/settings/preference_storage.h"
 
 namespace borvik {
 
-OnboardingSeenController::OnboardingSeenController(OnboardingFlagStore store, QObject* parent)
-    : QObject(parent), m_store(std::move(store)) {
-    QFuture<std::optional<QString>> reading;
+QFuture<void> OnboardingSeenController::markSeen() {
+    m_markedSeen = true;
+    setValue(true);
     try {
-        reading = m_store.read(QString::fromLatin1(kKey));
+        return m_ref.container().read(preferenceStorageProvider)->write(QString::fromLatin1(kKey), QStringLiteral("1"));
     } catch (...) {
-        m_loading = false;
-        m_error = std::current_exception();
-        return;
+        return QtFuture::makeExceptionalFuture<void>(std::current_exception());
     }
-    reading.then(this, [this](QFuture<std::optional<QString>> done) {
-        // markSeen may have answered already; the read must not undo it.
-        if (!m_loading) return;
-        m_loading = false;
-        try {
-            const std::optional<QString> stored = done.result();
-            m_value = stored && *stored == QLatin1String("1");
-        } catch (...) {
-            m_error = std::current_exception();
-        }
-        Q_EMIT changed();
-    });
 }
 
-QFuture<void> OnboardingSeenController::markSeen() {
-    const bool wasSeen = m_value == true && !m_loading && !m_error;
-    m_loading = false;
-    m_error = nullptr;
-    m_value = true;
-    if (!wasSeen) Q_EMIT changed();
-    try {
-        return m_store.write(QString::fromLatin1(kKey), QStringLiteral("1"));
-    } catch (...) {
-        // The caller learns of the failure through the future, like an asynchronous one.
-        QPromise<void> failed;
-        failed.start();
-        failed.setException(std::current_exception());
-        failed.finish();
-        return failed.future();
-    }
+const Provider<OnboardingSeenController> onboardingSeenProvider("onboardingSeen", [](Ref& ref) {
+    auto storage = ref.watch(preferenceStorageProvider);
+    auto controller = std::make_shared<OnboardingSeenController>(ref);
+    OnboardingSeenController* raw = controller.get();
+    // Bound to the controller, so this runs on the UI thread just before the
+    // controller takes the value; markSeen may have answered in between.
+    QFuture<bool> seen = storage->read(QString::fromLatin1(OnboardingSeenController::kKey))
+                             .then(raw, [raw](QFuture<std::optional<QString>> done) {
+                                 if (raw->markedSeen()) return true;
+                                 const std::optional<QString> stored = done.result();  // rethrows a failed read
+                                 return stored && *stored == QLatin1String("1");
+                             });
+    controller->load(ref, seen);
+    return controller;
+});
+
+void registerOnboarding(PageRegistry& registry) {
+    setOnboardingFlagSource({&onboardingSeenProvider, [](ProviderContainer& container) -> std::optional<bool> {
+                                 const AsyncValue<bool>& state = container.read(onboardingSeenProvider)->state();
+                                 if (state.hasError()) return true;
+                                 return state.value();
+                             }});
+    registry.add(QStringLiteral("onboarding"), [](const PageContext& page) -> QWidget* {
+        ProviderContainer* container = &page.container;
+        AppRouter* router = &page.router;
+        return new OnboardingScreen(
+            [container] { return container->read(onboardingSeenProvider)->markSeen(); },
+            [router](const QString& routeName) { router->goNamed(routeName); },
+            [](const std::exception_ptr& error) { reportUncaughtAt(error, QStringLiteral("onboarding finish")); });
+    });
 }
 
 }  // namespace borvik

@@ -1,49 +1,42 @@
 #pragma once
 
-#include <QFuture>
-#include <QObject>
-#include <QString>
+#include "core/state/provider.h"
 
-#include <exception>
-#include <functional>
-#include <optional>
+#include <QFuture>
+#include <QString>
 
 namespace borvik {
 
-// Where the onboarding-seen flag lives: the settings store of the current
-// database. The root container wires it to `settingsStoreProvider`.
-struct OnboardingFlagStore {
-    std::function<QFuture<std::optional<QString>>(const QString& key)> read;
-    std::function<QFuture<void>(const QString& key, const QString& value)> write;
-};
+class PageRegistry;
 
-// Whether the first-run introduction was left: loading until the first read
-// ends, then true for a stored "1" and false for anything else; a failed read
-// holds the error (the router counts that as seen).
-class OnboardingSeenController : public QObject {
+// Whether the first-run introduction was left ("pref_onboarding_seen" is
+// "1"): loading until the first read ends; a failed read is retried by the
+// container and then held as the error (the router counts that as seen).
+// The holder watches the preference storage, so a new database reads the
+// flag again.
+class OnboardingSeenController : public AsyncController<bool> {
     Q_OBJECT
 public:
     static constexpr const char* kKey = "pref_onboarding_seen";
 
-    // Starts reading the flag at once.
-    explicit OnboardingSeenController(OnboardingFlagStore store, QObject* parent = nullptr);
-
-    bool isLoading() const { return m_loading; }
-    std::optional<bool> value() const { return m_value; }
-    std::exception_ptr error() const { return m_error; }
+    explicit OnboardingSeenController(Ref ref) : m_ref(std::move(ref)) {}
 
     // The state turns true at once; the future ends when "1" is written and
     // carries the write's failure.
     QFuture<void> markSeen();
 
-Q_SIGNALS:
-    void changed();
+    // A read that ends after markSeen must not undo it.
+    bool markedSeen() const { return m_markedSeen; }
 
 private:
-    OnboardingFlagStore m_store;
-    bool m_loading = true;
-    std::optional<bool> m_value;
-    std::exception_ptr m_error;
+    Ref m_ref;
+    bool m_markedSeen = false;
 };
+
+extern const Provider<OnboardingSeenController> onboardingSeenProvider;
+
+// Start-up: tells the router about the flag and puts the screen under the
+// route "onboarding".
+void registerOnboarding(PageRegistry& registry);
 
 }  // namespace borvik

@@ -26,7 +26,10 @@ AppTextField::AppTextField(const QString& label, QWidget* parent) : QWidget(pare
     layout->addWidget(m_footnote);
 
     connect(m_edit, &QLineEdit::textEdited, this, &AppTextField::applyFormatters);
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(m_edit->text()); });
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+        Q_EMIT submitted(m_edit->text());
+        if (m_keyboardAction == KeyboardAction::next) focusNextField();
+    });
     // A field that showed an error re-checks itself as the user corrects it.
     connect(m_edit, &QLineEdit::textChanged, this, [this] {
         if (!m_error.isEmpty()) validate();
@@ -76,6 +79,15 @@ void AppTextField::applyFormatters(const QString& edited) {
     m_edit->setCursorPosition(result.cursor);
 }
 
+void AppTextField::focusNextField() {
+    for (QWidget* w = m_edit->nextInFocusChain(); w && w != m_edit; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window())) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
+
 bool AppTextField::validate() {
     const std::optional<QString> error =
         m_validator ? m_validator(m_edit->text()) : std::optional<QString>();
@@ -86,7 +98,8 @@ bool AppTextField::validate() {
 bool AppTextField::validateAll(QWidget* root) {
     bool valid = true;
     for (AppTextField* field : root->findChildren<AppTextField*>()) {
-        if (field->isEnabled()) valid = field->validate() && valid;
+        // Fields the user cannot see or change (a hidden section) do not block the form.
+        if (field->isEnabled() && field->isVisibleTo(root)) valid = field->validate() && valid;
     }
     return valid;
 }

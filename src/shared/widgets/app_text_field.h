@@ -51,6 +51,9 @@ public:
     void setValidator(FieldValidator validator) { m_validator = std::move(validator); }
     void setObscured(bool obscured);
     void setKeyboard(Qt::InputMethodHints hints);
+    // What Enter does besides `submitted`: `next` moves to the next field.
+    enum class KeyboardAction { none, next };
+    void setKeyboardAction(KeyboardAction action) { m_keyboardAction = action; }
     void setPrefixIcon(const QIcon& icon);
     void setSuffixAction(QAction* action);
     // Takes the focus when first shown.
@@ -62,7 +65,8 @@ public:
     // Runs the validator; shows its error (or clears it). True when valid.
     bool validate();
     QString errorText() const { return m_error; }
-    // Validates every field under `root` (all of them, so each shows its error).
+    // Validates every enabled field under `root` that is not hidden (all of
+    // them, so each shows its error).
     static bool validateAll(QWidget* root);
 
 Q_SIGNALS:
@@ -77,10 +81,12 @@ protected:
 
 private:
     void refreshFootnote();
+    void focusNextField();
 
     FieldValidator m_validator;
     std::vector<InputFormatter> m_formatters;
     bool m_autofocus = false;
+    KeyboardAction m_keyboardAction = KeyboardAction::none;
     QAction* m_prefix = nullptr;
     QLabel* m_label;
     QLabel* m_footnote;

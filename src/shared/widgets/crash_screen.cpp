@@ -1,5 +1,7 @@
 #include "shared/widgets/crash_screen.h"
 
+#include "core/errors/client_error_reporter.h"
+#include "core/router/guarded_build.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/common_texts.h"
 #include "shared/widgets/app_icons.h"
@@ -8,16 +10,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <exception>
 
 namespace borvik {
 
 namespace {
-
-std::function<void(const QString&)>& crashReporter() {
-    static std::function<void(const QString&)> reporter;
-    return reporter;
-}
 
 QString elideToLines(const QString& text, const QFont& font, int width, int lines) {
     // Cut at four lines: QLabel has no line limit of its own.
@@ -94,34 +90,10 @@ CrashScreen::CrashScreen(const QString& errorText, const AppL10n* l10n, QWidget*
     outer->addWidget(scroll);
 }
 
-QString CrashScreen::describe(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
-
-QWidget* CrashScreen::guard(const std::function<QWidget*()>& build, const AppL10n* l10n) {
-    try {
-        return build();
-    } catch (...) {
-        const QString text = describe(std::current_exception());
-        if (crashReporter()) {
-            try {
-                crashReporter()(text);
-            } catch (...) {
-                // A failing report must not take the crash screen with it.
-            }
-        }
-        return new CrashScreen(text, l10n);
-    }
-}
-
-void CrashScreen::installCrashScreen(std::function<void(const QString&)> reporter) {
-    crashReporter() = std::move(reporter);
+void CrashScreen::installCrashScreen() {
+    installCrashViewFactory([](std::exception_ptr error) -> QWidget* {
+        return new CrashScreen(ErrorReporter::textOf(error), &AppL10n::of());
+    });
 }
 
 }  // namespace borvik

@@ -3,7 +3,6 @@
 #include <QWidget>
 
 #include <exception>
-#include <functional>
 
 namespace borvik {
 
@@ -17,16 +16,9 @@ class CrashScreen : public QWidget {
 public:
     explicit CrashScreen(const QString& errorText, const AppL10n* l10n = nullptr, QWidget* parent = nullptr);
 
-    // Builds a widget; when the build throws, a crash screen with the error
-    // stands in its place. The failure is also handed to the reporter
-    // installed with installCrashScreen.
-    static QWidget* guard(const std::function<QWidget*()>& build, const AppL10n* l10n = nullptr);
-
-    // What the app does with a failed build besides showing the crash screen
-    // (the error reporter). Called with the error text.
-    static void installCrashScreen(std::function<void(const QString&)> reporter);
-
-    static QString describe(const std::exception_ptr& error);
+    // Makes the crash screen, in the active language, the view that
+    // buildGuarded shows in place of an element whose building threw.
+    static void installCrashScreen();
 };
 
 }  // namespace borvik

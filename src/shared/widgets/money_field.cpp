@@ -15,12 +15,14 @@ namespace borvik {
 MoneyField::MoneyField(const QString& label, QWidget* parent)
     : AppTextField(label, parent), m_customLabel(label), m_suffix(new QLabel(m_edit)) {
     setKeyboard(Qt::ImhFormattedNumbersOnly);
+    setKeyboardAction(KeyboardAction::next);
     setInputFormatters({&MoneyInputFormatter::apply});
     QFont font = m_edit->font();
     font.setPixelSize(20);
     font.setWeight(QFont::DemiBold);
     m_edit->setFont(font);
-    m_edit->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
+    // Scoped to the edit itself: its suffix label keeps its own text style.
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { font-size: 20px; font-weight: 600; }"));
     m_suffix->setProperty("textStyle", textStyleName(TextStyleRole::bodyLarge));
     m_suffix->setProperty("tone", QStringLiteral("variant"));
     m_suffix->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -29,7 +30,11 @@ QWidget* OverlayHost::hostFor(QWidget* anchor) {
 
 OverlayRoute* OverlayRoute::open(QWidget* anchor, QWidget* content, Kind kind) {
     QWidget* host = OverlayHost::hostFor(anchor);
-    Q_ASSERT(host);
+    if (!host) {
+        // Nowhere to show it: the content goes, and the caller hears "closed".
+        delete content;
+        return nullptr;
+    }
     auto* route = new OverlayRoute(host, content, kind);
     route->show();
     route->raise();
@@ -129,6 +134,32 @@ void OverlayRoute::paintEvent(QPaintEvent*) {
 void OverlayRoute::mousePressEvent(QMouseEvent* event) {
     if (!m_panel->geometry().contains(event->position().toPoint())) dismiss();
     event->accept();
+}
+
+bool OverlayRoute::focusNextPrevChild(bool next) {
+    QList<QWidget*> candidates;
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this) && !w->focusProxy()) {
+            candidates.append(w);
+        }
+    }
+    if (candidates.isEmpty()) return true;
+    // Walk Qt's focus chain from the focused widget, keeping to the route.
+    QWidget* current = QApplication::focusWidget();
+    if (!current || !isAncestorOf(current)) {
+        candidates.first()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    QWidget* w = current;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w == current) break;
+        if (candidates.contains(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }
 
 void OverlayRoute::keyPressEvent(QKeyEvent* event) {

@@ -38,7 +38,8 @@ class OverlayRoute : public QWidget {
 public:
     enum class Kind { dialog, sheet };
 
-    // Opens `content` (taken over) on the host of `anchor`.
+    // Opens `content` (taken over) on the host of `anchor`. Without an anchor
+    // nothing opens: the content is deleted and null returned.
     static OverlayRoute* open(QWidget* anchor, QWidget* content, Kind kind);
 
     template <class T>
@@ -46,6 +47,11 @@ public:
         auto promise = std::make_shared<QPromise<std::optional<T>>>();
         promise->start();
         OverlayRoute* route = open(anchor, content, kind);
+        if (!route) {
+            promise->addResult(std::nullopt);
+            promise->finish();
+            return promise->future();
+        }
         route->m_resultHandler = [promise](const std::any& result) {
             std::optional<T> value;
             if (const T* typed = std::any_cast<T>(&result)) value = *typed;
@@ -80,6 +86,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab cycles inside the route: a modal overlay keeps the focus to itself.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     OverlayRoute(QWidget* host, QWidget* content, Kind kind);

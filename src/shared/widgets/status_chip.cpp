@@ -78,39 +78,46 @@ void StatusChip::paintEvent(QPaintEvent*) {
     paint(p, QPointF(0, (height() - chipHeight()) / 2.0), m_look, width());
 }
 
-DebtStatusChip::DebtStatusChip(DebtStatusLook status, QWidget* parent) : StatusChip(parent), m_status(status) {
-    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &DebtStatusChip::refresh);
-    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &DebtStatusChip::refresh);
-    refresh();
+void StatusChip::followLook(std::function<ChipLook()> source) {
+    if (!m_source) {
+        connect(AppL10n::notifier(), &L10nNotifier::changed, this, &StatusChip::refreshLook);
+        connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &StatusChip::refreshLook);
+    }
+    m_source = std::move(source);
+    refreshLook();
 }
 
-void DebtStatusChip::setStatus(DebtStatusLook status) {
+void StatusChip::refreshLook() {
+    if (m_source) setLook(m_source());
+}
+
+DebtStatusChip::DebtStatusChip(DebtStatus status, QWidget* parent) : StatusChip(parent), m_status(status) {
+    followLook([this] { return lookFor(m_status); });
+}
+
+void DebtStatusChip::setStatus(DebtStatus status) {
     m_status = status;
-    refresh();
+    refreshLook();
 }
 
-ChipLook DebtStatusChip::lookFor(DebtStatusLook status) {
+ChipLook DebtStatusChip::lookFor(DebtStatus status) {
     const ColorScheme& c = AppTheme::current().colors;
     switch (status) {
-    case DebtStatusLook::open: return {texts::shared::statusOpen(), c.primary, std::nullopt};
-    case DebtStatusLook::partial: return {texts::shared::statusPartial(), QColor(0xEA580C), std::nullopt};
-    case DebtStatusLook::closed: return {texts::shared::statusClosed(), QColor(0x16A34A), std::nullopt};
-    case DebtStatusLook::cancelled: break;
+    case DebtStatus::open: return {texts::shared::statusOpen(), c.primary, std::nullopt};
+    case DebtStatus::partial: return {texts::shared::statusPartial(), QColor(0xEA580C), std::nullopt};
+    case DebtStatus::closed: return {texts::shared::statusClosed(), QColor(0x16A34A), std::nullopt};
+    case DebtStatus::cancelled: break;
     }
     return {texts::shared::statusCancelled(), c.outline, std::nullopt};
 }
 
-void DebtStatusChip::refresh() { setLook(lookFor(m_status)); }
-
 OverdueChip::OverdueChip(int daysOverdue, QWidget* parent) : StatusChip(parent), m_days(daysOverdue) {
-    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &OverdueChip::refresh);
-    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &OverdueChip::refresh);
-    refresh();
+    followLook([this] { return lookFor(m_days); });
 }
 
 void OverdueChip::setDays(int daysOverdue) {
     m_days = daysOverdue;
-    refresh();
+    refreshLook();
 }
 
 ChipLook OverdueChip::lookFor(int daysOverdue) {
@@ -121,6 +128,5 @@ ChipLook OverdueChip::lookFor(int daysOverdue) {
     return {texts::shared::dueInDays().arg(left), AppTheme::current().colors.outline, AppIcon::schedule};
 }
 
-void OverdueChip::refresh() { setLook(lookFor(m_days)); }
 
 }  // namespace borvik

@@ -1,19 +1,17 @@
 #pragma once
 
+#include "domain/entities/ledger_enums.h"
 #include "shared/widgets/app_icons.h"
 
 #include <QColor>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QPainter;
 
 namespace borvik {
-
-// The state of a debt as its chip shows it; same values and order as the
-// ledger's DebtStatus (open, partial, closed, cancelled).
-enum class DebtStatusLook { open, partial, closed, cancelled };
 
 struct ChipLook {
     QString text;
@@ -38,9 +36,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Takes the look from `source` now and again whenever the language or
+    // the theme changes.
+    void followLook(std::function<ChipLook()> source);
+    void refreshLook();
 
 private:
     ChipLook m_look;
+    std::function<ChipLook()> m_source;
 };
 
 // The status of a debt; re-reads its text and colour when the language or
@@ -48,13 +51,12 @@ private:
 class DebtStatusChip : public StatusChip {
     Q_OBJECT
 public:
-    explicit DebtStatusChip(DebtStatusLook status, QWidget* parent = nullptr);
-    void setStatus(DebtStatusLook status);
-    static ChipLook lookFor(DebtStatusLook status);
+    explicit DebtStatusChip(DebtStatus status, QWidget* parent = nullptr);
+    void setStatus(DebtStatus status);
+    static ChipLook lookFor(DebtStatus status);
 
 private:
-    void refresh();
-    DebtStatusLook m_status;
+    DebtStatus m_status;
 };
 
 // Days past due (above zero), due today (zero) or due in some days (below zero).
@@ -66,7 +68,6 @@ public:
     static ChipLook lookFor(int daysOverdue);
 
 private:
-    void refresh();
     int m_days;
 };
 

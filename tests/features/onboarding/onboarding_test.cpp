@@ -1,4 +1,6 @@
+#include "core/state/state_test_support.h"
 #include "features/onboarding/onboarding_providers.h"
+#include "features/settings/fake_preference_storage.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
 #include "l10n/app_l10n.h"
 #include "shared/widgets/app_button.h"
@@ -14,48 +16,26 @@
 namespace borvik {
 namespace {
 
-using testing::ManualFuture;
+using testing::FakePreferenceStorage;
+using testing::ManualScheduler;
 using testing::settle;
 using testing::waitUntil;
 
-// A settings store in memory whose reads and writes the test finishes.
-struct FakeStore {
-    QMap<QString, QString> values;
-    std::optional<ManualFuture<std::optional<QString>>> pendingRead;
-    bool failReads = false;
-    bool failWrites = false;
-    QStringList writes;
+class OnboardingSeenTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakePreferenceStorage> storage = std::make_shared<FakePreferenceStorage>();
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    std::unique_ptr<ProviderContainer> container;
 
-    OnboardingFlagStore store() {
-        return {
-            [this](const QString& key) {
-                ManualFuture<std::optional<QString>> f;
-                if (failReads) {
-                    f.fail(std::make_exception_ptr(std::runtime_error("disk gone")));
-                } else if (pendingRead) {
-                    return pendingRead->future();
-                } else {
-                    f.promise->addResult(values.contains(key) ? std::optional(values.value(key)) : std::nullopt);
-                    f.promise->finish();
-                }
-                return f.future();
-            },
-            [this](const QString& key, const QString& value) {
-                ManualFuture<void> f;
-                if (failWrites) {
-                    f.fail(std::make_exception_ptr(std::runtime_error("read-only")));
-                } else {
-                    values.insert(key, value);
-                    writes << key + QLatin1Char('=') + value;
-                    f.promise->finish();
-                }
-                return f.future();
-            },
-        };
+    void start() {
+        container = std::make_unique<ProviderContainer>(
+            std::vector<ProviderOverride>{overrideWithValue<PreferenceStorage>(preferenceStorageProvider, storage)},
+            scheduler);
     }
+    const AsyncValue<bool>& state() { return container->read(onboardingSeenProvider)->state(); }
 };
 
-TEST(OnboardingSeenController, readsTheStoredFlag) {
+TEST_F(OnboardingSeenTest, readsTheStoredFlag) {
     struct Case {
         std::optional<QString> stored;
         bool expected;
@@ -63,40 +43,50 @@ TEST(OnboardingSeenController, readsTheStoredFlag) {
     const Case cases[] = {{QStringLiteral("1"), true}, {QStringLiteral("0"), false},
                           {QStringLiteral("true"), false}, {std::nullopt, false}};
     for (const auto& c : cases) {
-        FakeStore fake;
-        fake.pendingRead.emplace();
-        OnboardingSeenController controller(fake.store());
-        EXPECT_TRUE(controller.isLoading());
-        EXPECT_FALSE(controller.value().has_value());
-        fake.pendingRead->promise->addResult(c.stored);
-        fake.pendingRead->promise->finish();
-        ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
-        EXPECT_EQ(controller.value(), std::optional<bool>(c.expected)) << c.stored.value_or("none").toStdString();
+        storage->values.clear();
+        if (c.stored) storage->values.insert(QStringLiteral("pref_onboarding_seen"), *c.stored);
+        storage->holdReads = true;
+        start();
+        EXPECT_TRUE(state().isLoading());
+        EXPECT_FALSE(state().hasValue());
+        storage->releaseReads();
+        ASSERT_TRUE(waitUntil([&] { return !state().isLoading(); }));
+        EXPECT_EQ(state().value(), std::optional<bool>(c.expected)) << c.stored.value_or("none").toStdString();
     }
 }
 
-TEST(OnboardingSeenController, aFailedReadHoldsTheError) {
-    FakeStore fake;
-    fake.failReads = true;
-    OnboardingSeenController controller(fake.store());
-    ASSERT_TRUE(waitUntil([&] { return !controller.isLoading(); }));
-    EXPECT_NE(controller.error(), nullptr);
-    EXPECT_FALSE(controller.value().has_value());
+TEST_F(OnboardingSeenTest, aReadThatKeepsFailingEndsInTheError) {
+    storage->failReads = true;
+    start();
+    ASSERT_TRUE(waitUntil([&] { return state().isLoading() && scheduler->pendingCount() == 1; }));
+    while (scheduler->fireNext()) settle();
+    EXPECT_TRUE(state().hasError());
+    EXPECT_FALSE(state().isLoading());
 }
 
-TEST(OnboardingSeenController, markSeenIsTrueAtOnceAndALateReadDoesNotUndoIt) {
-    FakeStore fake;
-    fake.pendingRead.emplace();
-    OnboardingSeenController controller(fake.store());
-    QFuture<void> written = controller.markSeen();
-    EXPECT_EQ(controller.value(), std::optional<bool>(true));
-    EXPECT_FALSE(controller.isLoading());
-    fake.pendingRead->promise->addResult(std::nullopt);
-    fake.pendingRead->promise->finish();
+TEST_F(OnboardingSeenTest, markSeenIsTrueAtOnceAndALateReadDoesNotUndoIt) {
+    storage->holdReads = true;
+    storage->holdWrites = true;
+    start();
+    QFuture<void> written = container->read(onboardingSeenProvider)->markSeen();
+    EXPECT_EQ(state().value(), std::optional<bool>(true));
+    EXPECT_FALSE(written.isFinished());
+    storage->releaseReads();
     settle();
-    EXPECT_EQ(controller.value(), std::optional<bool>(true));
+    EXPECT_EQ(state().value(), std::optional<bool>(true));
+    storage->releaseWrites();
     ASSERT_TRUE(waitUntil([&] { return written.isFinished(); }));
-    EXPECT_EQ(fake.writes, QStringList{QStringLiteral("pref_onboarding_seen=1")});
+    EXPECT_EQ(storage->writes, std::vector<QString>{QStringLiteral("pref_onboarding_seen=1")});
+}
+
+TEST_F(OnboardingSeenTest, aFailedWriteFailsTheFutureButKeepsTheStateForThisRun) {
+    storage->failWrites = true;
+    start();
+    QFuture<void> written = container->read(onboardingSeenProvider)->markSeen();
+    ASSERT_TRUE(waitUntil([&] { return written.isFinished(); }));
+    EXPECT_THROW(written.waitForFinished(), std::runtime_error);
+    EXPECT_EQ(state().value(), std::optional<bool>(true));
+    EXPECT_FALSE(storage->values.contains(QStringLiteral("pref_onboarding_seen")));
 }
 
 class OnboardingScreenTest : public ::testing::Test {
@@ -104,17 +94,15 @@ protected:
     void SetUp() override { AppL10n::setActive(L10nKind::en); }
     void TearDown() override { AppL10n::setActive(L10nKind::uz); }
 
-    FakeStore fake;
+    FakePreferenceStorage storage;
     QStringList routes;
-    std::unique_ptr<OnboardingSeenController> controller;
     std::unique_ptr<OnboardingScreen> screen;
     int reported = 0;
 
     void build() {
-        controller = std::make_unique<OnboardingSeenController>(fake.store());
         screen = std::make_unique<OnboardingScreen>(
-            controller.get(), [this](const QString& route) { routes << route; },
-            [this](const std::exception_ptr&) { ++reported; });
+            [this] { return storage.write(QStringLiteral("pref_onboarding_seen"), QStringLiteral("1")); },
+            [this](const QString& route) { routes << route; }, [this](const std::exception_ptr&) { ++reported; });
         screen->resize(1000, 700);
         screen->show();
     }
@@ -138,7 +126,7 @@ TEST_F(OnboardingScreenTest, nextWalksThePagesAndGetStartedRegisters) {
     QTest::mouseClick(screen->mainButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !routes.isEmpty(); }));
     EXPECT_EQ(routes, QStringList{QStringLiteral("register")});
-    EXPECT_EQ(fake.values.value(QStringLiteral("pref_onboarding_seen")), QStringLiteral("1"));
+    EXPECT_EQ(storage.values.value(QStringLiteral("pref_onboarding_seen")), QStringLiteral("1"));
 }
 
 TEST_F(OnboardingScreenTest, swipingBackFromTheLastPageTurnsTheButtonBackIntoNext) {
@@ -174,15 +162,14 @@ TEST_F(OnboardingScreenTest, skipRegistersAndHaveAccountSignsIn) {
 }
 
 TEST_F(OnboardingScreenTest, aFailedWriteKeepsTheUserHereAndReportsIt) {
-    fake.failWrites = true;
+    storage.failWrites = true;
     build();
     screen->skip();
     ASSERT_TRUE(waitUntil([&] { return reported == 1; }));
     EXPECT_TRUE(routes.isEmpty());
-    EXPECT_EQ(controller->value(), std::optional<bool>(true)) << "seen for this run";
-    EXPECT_FALSE(fake.values.contains(QStringLiteral("pref_onboarding_seen")));
+    EXPECT_FALSE(storage.values.contains(QStringLiteral("pref_onboarding_seen")));
 
-    fake.failWrites = false;
+    storage.failWrites = false;
     screen->skip();
     ASSERT_TRUE(waitUntil([&] { return !routes.isEmpty(); })) << "the user can try again";
 }

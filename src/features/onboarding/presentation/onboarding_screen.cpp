@@ -1,7 +1,6 @@
 #include "features/onboarding/presentation/onboarding_screen.h"
 
 #include "core/theme/app_theme.h"
-#include "features/onboarding/onboarding_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/onboarding_texts.h"
 #include "shared/widgets/app_button.h"
@@ -236,9 +235,11 @@ private:
 
 using namespace onboarding_internal;
 
-OnboardingScreen::OnboardingScreen(OnboardingSeenController* seen, Navigate navigate, ReportError reportError,
-                                   QWidget* parent)
-    : QWidget(parent), m_seen(seen), m_navigate(std::move(navigate)), m_reportError(std::move(reportError)) {
+OnboardingScreen::OnboardingScreen(MarkSeen markSeen, Navigate navigate, ReportError reportError, QWidget* parent)
+    : QWidget(parent),
+      m_markSeen(std::move(markSeen)),
+      m_navigate(std::move(navigate)),
+      m_reportError(std::move(reportError)) {
     setProperty("page", true);
     setAttribute(Qt::WA_StyledBackground);
     auto* layout = new QVBoxLayout(this);
@@ -315,9 +316,16 @@ void OnboardingScreen::retranslate() {
 }
 
 void OnboardingScreen::finish(const QString& routeName) {
-    if (m_finishing || !m_seen) return;
+    if (m_finishing || !m_markSeen) return;
     m_finishing = true;
-    m_seen->markSeen().then(this, [this, routeName](QFuture<void> done) {
+    QFuture<void> written;
+    try {
+        written = m_markSeen();
+    } catch (...) {
+        written = QtFuture::makeExceptionalFuture<void>(std::current_exception());
+    }
+    // Bound to the screen: nothing navigates once it is gone.
+    written.then(this, [this, routeName](QFuture<void> done) {
         m_finishing = false;
         try {
             done.waitForFinished();

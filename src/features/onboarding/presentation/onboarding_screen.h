@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPointer>
+#include <QFuture>
 #include <QWidget>
 
 #include <exception>
@@ -13,7 +13,6 @@ class QVariantAnimation;
 namespace borvik {
 
 class AppButton;
-class OnboardingSeenController;
 
 namespace onboarding_internal {
 class Pager;
@@ -26,11 +25,12 @@ class PageDots;
 class OnboardingScreen : public QWidget {
     Q_OBJECT
 public:
+    // Sets the onboarding-seen flag (OnboardingSeenController::markSeen).
+    using MarkSeen = std::function<QFuture<void>()>;
     using Navigate = std::function<void(const QString& routeName)>;
     using ReportError = std::function<void(const std::exception_ptr&)>;
 
-    OnboardingScreen(OnboardingSeenController* seen, Navigate navigate, ReportError reportError = {},
-                     QWidget* parent = nullptr);
+    OnboardingScreen(MarkSeen markSeen, Navigate navigate, ReportError reportError = {}, QWidget* parent = nullptr);
 
     static constexpr int kPageCount = 3;
     int currentPage() const;
@@ -48,7 +48,7 @@ private:
     void retranslate();
     void pageChanged(int index);
 
-    QPointer<OnboardingSeenController> m_seen;
+    MarkSeen m_markSeen;
     Navigate m_navigate;
     ReportError m_reportError;
     onboarding_internal::Pager* m_pager;
