@@ -161,47 +161,36 @@ QFuture<std::optional<QString>> SerialSecureStorage::read(const QString& key) {
 }
 
 QFuture<void> SerialSecureStorage::write(const QString& key, const QString& value) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    if (key.isEmpty() || isReserved(key)) {
-        failPromise(*promise, storageError(QStringLiteral("write"), key, QStringLiteral("key not allowed")));
-        return future;
-    }
-    enqueue([this, key, value, promise](std::function<void()> next) {
-        m_backend->write(key, value, guarded([this, key, promise, next](const SecretBackend::Outcome& outcome) {
-            if (!outcome.error.isEmpty()) {
-                failPromise(*promise, storageError(QStringLiteral("write"), key, outcome.error));
-                next();
-                return;
-            }
-            // The value is stored; an index that can't be updated only hides
-            // the key from readAll(), so the write still counts as done.
-            updateIndex(key, true, [promise, next](const QString&) {
-                promise->finish();
-                next();
-            });
-        }));
+    return change(QStringLiteral("write"), key, true, [this, key, value](SecretBackend::Callback done) {
+        m_backend->write(key, value, std::move(done));
     });
-    return future;
 }
 
 QFuture<void> SerialSecureStorage::remove(const QString& key) {
+    return change(QStringLiteral("delete"), key, false, [this, key](SecretBackend::Callback done) {
+        m_backend->remove(key, std::move(done));
+    });
+}
+
+QFuture<void> SerialSecureStorage::change(const QString& operation, const QString& key, bool present,
+                                          std::function<void(SecretBackend::Callback)> start) {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
     if (key.isEmpty() || isReserved(key)) {
-        failPromise(*promise, storageError(QStringLiteral("delete"), key, QStringLiteral("key not allowed")));
+        failPromise(*promise, storageError(operation, key, QStringLiteral("key not allowed")));
         return future;
     }
-    enqueue([this, key, promise](std::function<void()> next) {
-        m_backend->remove(key, guarded([this, key, promise, next](const SecretBackend::Outcome& outcome) {
+    enqueue([this, operation, key, present, start = std::move(start), promise](std::function<void()> next) {
+        start(guarded([this, operation, key, present, promise, next](const SecretBackend::Outcome& outcome) {
             if (!outcome.error.isEmpty()) {
-                failPromise(*promise, storageError(QStringLiteral("delete"), key, outcome.error));
+                failPromise(*promise, storageError(operation, key, outcome.error));
                 next();
                 return;
             }
-            updateIndex(key, false, [promise, next](const QString&) {
+            // The change is made; a key list that can't be updated only
+            // affects readAll(), so the call still counts as done.
+            updateIndex(key, present, [promise, next](const QString&) {
                 promise->finish();
                 next();
             });

@@ -62,6 +62,9 @@ private:
     using Step = std::function<void(std::function<void()> next)>;
     void enqueue(Step step);
     void runNext();
+    // A write or remove of `key`, then the key list brought in line (`present`).
+    QFuture<void> change(const QString& operation, const QString& key, bool present,
+                         std::function<void(SecretBackend::Callback)> start);
     void readIndex(std::function<void(const QString& error, QStringList keys)> done);
     void updateIndex(const QString& key, bool present, std::function<void(const QString& error)> done);
     void readEach(QStringList remaining, QMap<QString, QString> values,

@@ -86,6 +86,27 @@ TEST_F(HostWindowTest, theWindowIsHiddenUntilTheAppHasStartedThenShownAndItsRoot
     ASSERT_TRUE(processEventsUntil([&] { return window.window()->isVisible(); }));
     ASSERT_TRUE(processEventsUntil([&] { return root(window)->property("firstFrameSeen").toBool(); }));
     EXPECT_EQ(root(window)->geometry(), window.clientArea());
+
+    // A callback added once the first frame is out still runs, once.
+    int late = 0;
+    window.controller()->onFirstFrame([&late] { ++late; });
+    ASSERT_TRUE(processEventsUntil([&] { return late > 0; }));
+    window.window()->update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(late, 1);
+}
+
+TEST_F(HostWindowTest, theAppDrivesTheRealWindowManagerAndHearsItsSignals) {
+    // The app library has its own copy of the interface classes: the call
+    // and the signal below cross that boundary.
+    HostWindow window(project(), {{WindowManager::kName, &registerWindowManagerPlugin}});
+    ASSERT_TRUE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720})) << qPrintable(window.lastError());
+    EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("Borvik test"));
+
+    window.controller()->plugins().require<WindowManager>().setPreventClose(true);
+    EXPECT_FALSE(window.window()->close());
+    EXPECT_EQ(root(window)->property("closeRequests").toInt(), 1);
+    EXPECT_NE(window.window(), nullptr);
 }
 
 struct StartFailure {
@@ -94,6 +115,10 @@ struct StartFailure {
     const char* library;    // "missing", "garbage", or null for the test module
     const char* message;    // part of the reason given
 };
+
+void PrintTo(const StartFailure& failure, std::ostream* out) {
+    *out << failure.name;
+}
 
 class HostWindowFailureTest : public HostWindowTest, public ::testing::WithParamInterface<StartFailure> {};
 
