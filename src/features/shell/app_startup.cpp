@@ -58,9 +58,7 @@ QPointer<QWidget>& rootViewSlot() {
 
 void installErrorPresentation() {
     // Step 2: a failed build shows the crash screen in that element's place.
-    installCrashViewFactory([](std::exception_ptr error) -> QWidget* {
-        return new CrashScreen(CrashScreen::describe(error), &AppL10n::of());
-    });
+    CrashScreen::installCrashScreen();
     // Step 3: the reporter, then the error snackbar for what nothing else handled.
     auto* reporter = new ErrorReporter(serviceBaseUrl(), qApp);
     reporter->install();

@@ -45,7 +45,7 @@ BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
     setObjectName(QStringLiteral("borvikApp"));
     // In this order, as the root depends on them: the money format (its restore
     // is the first read of the database), the router, the theme and the language.
-    registerOnboardingFlag();
+    registerAppPages(m_pages);
     m_container.read(moneyTiyinProvider);
     m_router = m_container.read(routerProvider);
     applyTheme();
@@ -53,7 +53,6 @@ BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
     m_container.listen(themeModeProvider, this, [this] { applyTheme(); });
     m_container.listen(localeProvider, this, [this] { applyLanguage(); });
 
-    registerAppPages(m_pages);
     m_navigator = new AppNavigator(m_container, *m_router, m_pages,
                                    [](ProviderContainer& c, AppRouter& r, QWidget* branches) {
                                        return new AppShell(c, r, branches);

@@ -35,9 +35,7 @@ protected:
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<BorvikApp> app;
 
-    void SetUp() override {
-        SettingsStore(*database).write(QStringLiteral("pref_onboarding_seen"), QStringLiteral("1")).waitForFinished();
-    }
+    void SetUp() override { storage->values[QStringLiteral("pref_onboarding_seen")] = QStringLiteral("1"); }
     void start() {
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             overrideWithValue(databaseProvider, database),
