@@ -3,6 +3,7 @@
 #include "core/router/app_router.h"
 #include "core/router/guarded_build.h"
 #include "core/router/page_registry.h"
+#include "core/state/uncaught_errors.h"
 
 #include <QPromise>
 #include <QStackedLayout>
@@ -48,7 +49,7 @@ AppNavigator::AppNavigator(ProviderContainer& container, AppRouter& router, cons
     m_top->addWidget(m_outside->widget);
     auto* layout = new QStackedLayout(this);
     layout->addWidget(m_top);
-    connect(&m_router, &AppRouter::locationChanged, this, &AppNavigator::follow);
+    connect(&m_router, &AppRouter::locationChanged, this, guarded(QStringLiteral("navigator"), [this] { follow(); }));
     follow();
 }
 
