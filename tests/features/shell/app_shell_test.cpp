@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,30 @@ TEST(AppShellTest, unbuiltScreensShowTheirTitleInTheActiveLanguage) {
     QCoreApplication::processEvents();
     EXPECT_EQ(page->findChild<QLabel*>()->text(), QStringLiteral("Hisobotlar"));
     EXPECT_EQ(app.shell()->navButtons()[0]->text(), QStringLiteral("Asosiy"));
+}
+
+TEST(ShellHooksTest, theSchedulerWrapsTheShellOnceAndSyncStartsWithIt) {
+    int schedulers = 0;
+    int syncStarts = 0;
+    shellHooks().reminderScheduler = [&](ProviderContainer&, QWidget* child) {
+        ++schedulers;
+        auto* wrapper = new QWidget;
+        wrapper->setObjectName(QStringLiteral("reminderScheduler"));
+        auto* layout = new QVBoxLayout(wrapper);
+        layout->addWidget(child);
+        return wrapper;
+    };
+    shellHooks().onFirstBuild = [&](ProviderContainer&) { ++syncStarts; };
+    {
+        NavigatorHarness app(sessionAs(UserRole::owner), 1280);
+        app.resizeTo(500);
+        app.resizeTo(800);
+        app.router->go(QStringLiteral("/debts"));
+        EXPECT_EQ(schedulers, 1);
+        EXPECT_EQ(syncStarts, 1);
+        EXPECT_NE(app.shell()->findChild<QWidget*>(QStringLiteral("reminderScheduler")), nullptr);
+    }
+    shellHooks() = {};
 }
 
 class ShortcutTest : public ::testing::Test {
