@@ -53,11 +53,12 @@ TEST_F(LedgerRepositories, customerUpdateOfNothingStillCountsAsAChange) {
     EXPECT_EQ(auditAfter(c.id), QStringLiteral("{}"));
     EXPECT_EQ(same.updatedAt, Clock::nowUtc());
 
-    Customer changed = c.copyWith({.phone = QStringLiteral("+1"), .note = QStringLiteral("Qo'shni")});
+    Customer changed = c.copyWith({.phone = QStringLiteral("+1"), .note = QStringLiteral("Сосед \"Qo'shni\"")});
     changed.tags = {QStringLiteral("vip")};
     tick();
     const Customer saved = await(m_customers.update(changed));
-    EXPECT_EQ(auditAfter(c.id), QStringLiteral("{\"phone\":\"+1\",\"note\":\"Qo'shni\"}"));
+    // Compact JSON, keys in snapshot order, non-ASCII text as it is.
+    EXPECT_EQ(auditAfter(c.id), QStringLiteral("{\"phone\":\"+1\",\"note\":\"Сосед \\\"Qo'shni\\\"\"}"));
     EXPECT_EQ(saved.tags, QStringList{QStringLiteral("vip")});
 }
 
