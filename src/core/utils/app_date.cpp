@@ -46,6 +46,19 @@ QString dayKey(const QDate& day) {
 }
 
 QDate parseDay(const QString& key) {
+    // Stored keys are almost always "YYYY-MM-DD": read those without
+    // splitting, since every mapped row and every recompute reads days.
+    if (key.size() == 10 && key.at(4) == QLatin1Char('-') && key.at(7) == QLatin1Char('-')) {
+        const auto digit = [&key](int i) { return key.at(i).unicode() - u'0'; };
+        bool plain = true;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) plain = plain && digit(i) >= 0 && digit(i) <= 9;
+        if (plain) {
+            const int year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+            const int month = digit(5) * 10 + digit(6);
+            const int day = digit(8) * 10 + digit(9);
+            if (QDate::isValid(year, month, day)) return QDate(year, month, day);
+        }
+    }
     // A leading "-" would be a negative year; keys are never written so, and
     // splitting on "-" reads it as an empty part, which is refused.
     const QStringList parts = key.split(QLatin1Char('-'));

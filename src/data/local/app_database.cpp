@@ -86,6 +86,15 @@ public:
         m_wake.wakeOne();
     }
 
+    /// True on the worker itself, that is inside a job.
+    bool isCurrent() const { return QThread::currentThread() == this; }
+
+    /// Runs a job issued from inside another job at once, on the same
+    /// connection: its statements belong to the running job (a nested
+    /// transaction becomes a savepoint), and a caller that waits for its
+    /// result cannot deadlock the worker.
+    void runNested(internal::Job& job) { job.run(m_connection.get(), m_failure); }
+
     void addWatch(const std::shared_ptr<internal::WatchCore>& core) {
         QMutexLocker lock(&m_watchMutex);
         m_watches.push_back(core);
@@ -222,7 +231,10 @@ AppDatabase::~AppDatabase() {
     m_worker->stop();
 }
 
-void AppDatabase::enqueue(std::unique_ptr<internal::Job> job) { m_worker->push(std::move(job)); }
+void AppDatabase::enqueue(std::unique_ptr<internal::Job> job) {
+    if (m_worker->isCurrent()) m_worker->runNested(*job);
+    else m_worker->push(std::move(job));
+}
 
 void AppDatabase::startWatch(const std::shared_ptr<internal::WatchCore>& core) {
     m_worker->addWatch(core);

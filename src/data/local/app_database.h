@@ -199,6 +199,8 @@ private:
 /// owns the SQLite connection and runs every job in the order issued. The
 /// file is opened, created or upgraded to the current schema on the first
 /// job; if that fails, that job and every later one fail with the same error.
+/// A call made from inside a running job (a DAO's asynchronous read called in
+/// a transaction) runs at once on the same connection and belongs to that job.
 ///
 /// @code
 /// QFuture<int> n = db.transaction([](Connection& c) {

@@ -61,11 +61,30 @@ QString RowView::columnName(int index) const {
 
 int RowView::indexOf(const QString& name) const { return m_statement->columnNames().value(name, -1); }
 
+int RowView::indexOf(const char* name) const {
+    // A short scan of SQLite's own column names: nothing is allocated.
+    const int count = sqlite3_column_count(m_statement->stmt);
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(sqlite3_column_name(m_statement->stmt, i), name) == 0) return i;
+    }
+    return -1;
+}
+
+namespace {
+[[noreturn]] void noSuchColumn(const QString& name) {
+    throw DatabaseError(SQLITE_ERROR, QStringLiteral("The result has no column named %1").arg(name));
+}
+} // namespace
+
 int RowView::requireIndex(const QString& name) const {
     const int index = indexOf(name);
-    if (index < 0) {
-        throw DatabaseError(SQLITE_ERROR, QStringLiteral("The result has no column named %1").arg(name));
-    }
+    if (index < 0) noSuchColumn(name);
+    return index;
+}
+
+int RowView::requireIndex(const char* name) const {
+    const int index = indexOf(name);
+    if (index < 0) noSuchColumn(QString::fromUtf8(name));
     return index;
 }
 
@@ -95,18 +114,6 @@ SqlValue RowView::value(int index) const {
     case SQLITE_BLOB: return SqlValue(blob(index));
     default: return SqlValue();
     }
-}
-
-std::optional<qint64> RowView::optInteger(const QString& name) const {
-    const int index = requireIndex(name);
-    if (isNull(index)) return std::nullopt;
-    return integer(index);
-}
-
-std::optional<QString> RowView::optText(const QString& name) const {
-    const int index = requireIndex(name);
-    if (isNull(index)) return std::nullopt;
-    return text(index);
 }
 
 // ---- Statement -------------------------------------------------------------

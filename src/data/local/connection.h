@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 struct sqlite3;
@@ -42,8 +43,11 @@ public:
     QString columnName(int index) const;
     /// -1 when the result has no column of that name.
     int indexOf(const QString& name) const;
+    /// The same without building a QString: for names written as literals.
+    int indexOf(const char* name) const;
     /// Throws DatabaseError when the result has no column of that name.
     int requireIndex(const QString& name) const;
+    int requireIndex(const char* name) const;
 
     bool isNull(int index) const;
     qint64 integer(int index) const;
@@ -52,13 +56,36 @@ public:
     QByteArray blob(int index) const;
     SqlValue value(int index) const;
 
-    bool isNull(const QString& name) const { return isNull(requireIndex(name)); }
-    qint64 integer(const QString& name) const { return integer(requireIndex(name)); }
-    double real(const QString& name) const { return real(requireIndex(name)); }
-    QString text(const QString& name) const { return text(requireIndex(name)); }
-    SqlValue value(const QString& name) const { return value(requireIndex(name)); }
-    std::optional<qint64> optInteger(const QString& name) const;
-    std::optional<QString> optText(const QString& name) const;
+    // By column name (a literal or a QString).
+    template <class Name>
+        requires(!std::is_integral_v<Name>)
+    bool isNull(const Name& name) const { return isNull(requireIndex(name)); }
+    template <class Name>
+        requires(!std::is_integral_v<Name>)
+    qint64 integer(const Name& name) const { return integer(requireIndex(name)); }
+    template <class Name>
+        requires(!std::is_integral_v<Name>)
+    double real(const Name& name) const { return real(requireIndex(name)); }
+    template <class Name>
+        requires(!std::is_integral_v<Name>)
+    QString text(const Name& name) const { return text(requireIndex(name)); }
+    template <class Name>
+        requires(!std::is_integral_v<Name>)
+    SqlValue value(const Name& name) const { return value(requireIndex(name)); }
+    template <class Name>
+        requires(!std::is_integral_v<Name>)
+    std::optional<qint64> optInteger(const Name& name) const {
+        const int index = requireIndex(name);
+        if (isNull(index)) return std::nullopt;
+        return integer(index);
+    }
+    template <class Name>
+        requires(!std::is_integral_v<Name>)
+    std::optional<QString> optText(const Name& name) const {
+        const int index = requireIndex(name);
+        if (isNull(index)) return std::nullopt;
+        return text(index);
+    }
 
 private:
     friend class Statement;

@@ -4,6 +4,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
 #include "data/local/allocation.h"
+#include "data/local/tables.h"
 #include "data/sync/sync_queue_dao.h"
 
 namespace borvik {
@@ -113,70 +114,71 @@ std::optional<QDate> LedgerDao::dayOrNull(const std::optional<QString>& key) {
     return parseDay(*key);
 }
 
+// Custom SQL results go through the typed mapping by column name, so the
+// two kinds of reads cannot drift apart; extra columns are ignored.
 Customer LedgerDao::customerFrom(const RowView& row) {
-    Customer c;
-    c.id = row.text(QStringLiteral("id"));
-    c.shopId = row.text(QStringLiteral("shop_id"));
-    c.fullName = row.text(QStringLiteral("full_name"));
-    c.phone = optText(row, "phone");
-    c.address = optText(row, "address");
-    c.note = optText(row, "note");
-    c.tags = decodeTags(optText(row, "tags"));
-    c.isArchived = row.integer(QStringLiteral("is_archived")) != 0;
-    c.creditLimit = row.optInteger(QStringLiteral("credit_limit"));
-    c.createdAt = instant(row, "created_at");
-    c.updatedAt = instant(row, "updated_at");
-    return c;
+    return customerFromRow(tables().customers.map(row));
 }
 
 Debt LedgerDao::debtFrom(const RowView& row) {
-    Debt d;
-    d.id = row.text(QStringLiteral("id"));
-    d.customerId = row.text(QStringLiteral("customer_id"));
-    d.number = row.optInteger(QStringLiteral("number"));
-    d.amount = row.integer(QStringLiteral("amount"));
-    d.remaining = row.integer(QStringLiteral("remaining"));
-    d.description = optText(row, "description");
-    d.debtDate = parseDay(row.text(QStringLiteral("debt_date")));
-    d.dueDate = dayOrNull(optText(row, "due_date"));
-    d.status = parseDebtStatus(row.text(QStringLiteral("status")));
-    d.createdAt = instant(row, "created_at");
-    d.updatedAt = instant(row, "updated_at");
-    d.kind = parseDebtKind(optText(row, "kind"));
-    return d;
+    return debtFromRow(tables().debts.map(row));
 }
 
 DebtItem LedgerDao::debtItemFrom(const RowView& row) {
-    DebtItem item;
-    item.name = row.text(QStringLiteral("name"));
-    item.qtyMilli = row.integer(QStringLiteral("qty_milli"));
-    item.unit = optText(row, "unit");
-    item.price = row.integer(QStringLiteral("price"));
-    item.total = row.integer(QStringLiteral("total"));
-    return item;
+    return debtItemFromRow(tables().debtItems.map(row));
 }
 
 Installment LedgerDao::installmentFrom(const RowView& row) {
-    return Installment{row.text(QStringLiteral("id")), row.text(QStringLiteral("debt_id")),
-                       parseDay(row.text(QStringLiteral("due_date"))), row.integer(QStringLiteral("amount"))};
+    return installmentFromRow(tables().debtInstallments.map(row));
 }
 
 Payment LedgerDao::paymentFrom(const RowView& row) {
-    Payment p;
-    p.id = row.text(QStringLiteral("id"));
-    p.customerId = row.text(QStringLiteral("customer_id"));
-    p.amount = row.integer(QStringLiteral("amount"));
-    p.paymentDate = parseDay(row.text(QStringLiteral("payment_date")));
-    p.method = parsePaymentMethod(row.text(QStringLiteral("method")));
-    p.note = optText(row, "note");
-    p.createdAt = instant(row, "created_at");
-    p.updatedAt = instant(row, "updated_at");
-    return p;
+    return paymentFromRow(tables().payments.map(row));
 }
 
 PaymentAllocation LedgerDao::allocationFrom(const RowView& row) {
-    return PaymentAllocation{row.text(QStringLiteral("id")), row.text(QStringLiteral("debt_id")),
-                             row.integer(QStringLiteral("amount")), instant(row, "created_at")};
+    return allocationFromRow(tables().paymentAllocations.map(row));
+}
+
+Customer LedgerDao::customerFromRow(const CustomerRow& row) {
+    return Customer{row.id,         row.shopId,     row.fullName,    row.phone,     row.address,  row.note,
+                    decodeTags(row.tags), row.isArchived, row.creditLimit, row.createdAt, row.updatedAt};
+}
+
+Debt LedgerDao::debtFromRow(const DebtRow& row, QList<DebtItem> items, QList<Installment> installments) {
+    Debt d;
+    d.id = row.id;
+    d.customerId = row.customerId;
+    d.number = row.number;
+    d.amount = row.amount;
+    d.remaining = row.remaining;
+    d.description = row.description;
+    d.debtDate = parseDay(row.debtDate);
+    d.dueDate = dayOrNull(row.dueDate);
+    d.status = parseDebtStatus(row.status);
+    d.createdAt = row.createdAt;
+    d.updatedAt = row.updatedAt;
+    d.kind = parseDebtKind(row.kind);
+    d.items = std::move(items);
+    d.installments = std::move(installments);
+    return d;
+}
+
+DebtItem LedgerDao::debtItemFromRow(const DebtItemRow& row) {
+    return DebtItem{row.name, row.qtyMilli, row.unit, row.price, row.total};
+}
+
+Installment LedgerDao::installmentFromRow(const DebtInstallmentRow& row) {
+    return Installment{row.id, row.debtId, parseDay(row.dueDate), row.amount};
+}
+
+Payment LedgerDao::paymentFromRow(const PaymentRow& row) {
+    return Payment{row.id,   row.customerId, row.amount, parseDay(row.paymentDate), parsePaymentMethod(row.method),
+                   row.note, row.createdAt,  row.updatedAt};
+}
+
+PaymentAllocation LedgerDao::allocationFromRow(const PaymentAllocationRow& row) {
+    return PaymentAllocation{row.id, row.debtId, row.amount, row.createdAt};
 }
 
 // ---- single reads ----------------------------------------------------------------
@@ -329,7 +331,10 @@ QList<CustomerListItem> LedgerDao::customerList(Connection& c, CustomerFilter fi
 
 QList<Debt> LedgerDao::debtList(Connection& c, const std::optional<QString>& customerId, DebtFilter filter,
                                 const QDate& today) const {
-    QString sql = QStringLiteral("SELECT * FROM debts WHERE shop_id = ?1 AND deleted_at IS NULL");
+    // One customer's debts go through the customer index ("+shop_id" keeps
+    // the planner from walking the whole shop by date instead).
+    QString sql = customerId ? QStringLiteral("SELECT * FROM debts WHERE +shop_id = ?1 AND deleted_at IS NULL")
+                             : QStringLiteral("SELECT * FROM debts WHERE shop_id = ?1 AND deleted_at IS NULL");
     SqlParams params{m_shopId};
     if (customerId) {
         params.emplace_back(*customerId);
@@ -420,19 +425,30 @@ qint64 LedgerDao::nextVersion(Connection& c, const QString& table, const QString
 
 void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) const {
     struct StoredDebt {
-        QString id;
-        qint64 amount;
         qint64 remaining;
         QString status;
     };
     QList<StoredDebt> stored;
     QList<AllocatableDebt> debts;
-    c.forEachRow(kAllocatableDebts, {customerId, m_shopId}, [&](const RowView& row) {
-        const QString id = row.text(QStringLiteral("id"));
-        const qint64 amount = row.integer(QStringLiteral("amount"));
-        stored.append({id, amount, row.integer(QStringLiteral("remaining")), row.text(QStringLiteral("status"))});
-        debts.append({id, amount, parseDay(row.text(QStringLiteral("debt_date"))), instant(row, "created_at")});
-    });
+    {
+        Statement statement = c.prepare(kAllocatableDebts);
+        statement.bindAll({customerId, m_shopId});
+        int id = -1, amount = -1, remaining = -1, status = -1, day = -1, created = -1;
+        while (statement.step()) {
+            const RowView& row = statement.row();
+            if (id < 0) {
+                id = row.requireIndex(QStringLiteral("id"));
+                amount = row.requireIndex(QStringLiteral("amount"));
+                remaining = row.requireIndex(QStringLiteral("remaining"));
+                status = row.requireIndex(QStringLiteral("status"));
+                day = row.requireIndex(QStringLiteral("debt_date"));
+                created = row.requireIndex(QStringLiteral("created_at"));
+            }
+            stored.append({row.integer(remaining), row.text(status)});
+            debts.append({row.text(id), row.integer(amount), parseDay(row.text(day)),
+                          instantFromSeconds(row.integer(created))});
+        }
+    }
     QList<AllocatablePayment> payments;
     c.forEachRow(kAllocatablePayments, {customerId, m_shopId}, [&](const RowView& row) {
         payments.append({row.text(QStringLiteral("id")), row.integer(QStringLiteral("amount")),
@@ -442,8 +458,7 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
 
     QList<ExistingAllocation> existing;
     c.forEachRow(kExistingAllocations, {customerId}, [&](const RowView& row) {
-        existing.append({row.text(QStringLiteral("payment_id")), row.text(QStringLiteral("debt_id")),
-                         row.text(QStringLiteral("id")), row.integer(QStringLiteral("amount"))});
+        existing.append({row.text(1), row.text(2), row.text(0), row.integer(3)});
     });
     const AllocationDiff diff = diffAllocations(existing, result.lines);
 
@@ -457,11 +472,12 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
     for (const QString& rowId : diff.deletes) {
         c.execute(kDeleteAllocation, {rowId, now});
     }
-    for (const StoredDebt& debt : stored) {
+    for (qsizetype i = 0; i < debts.size(); ++i) {
+        const AllocatableDebt& debt = debts[i];
         const qint64 remaining = result.remaining.value(debt.id, debt.amount);
-        const QString status = toName(statusFor(remaining, debt.amount));
-        if (remaining == debt.remaining && status == debt.status) continue;
-        c.execute(kUpdateDerivedDebt, {debt.id, remaining, status, now});
+        const DebtStatus status = statusFor(remaining, debt.amount);
+        if (remaining == stored[i].remaining && stored[i].status == toName(status)) continue;
+        c.execute(kUpdateDerivedDebt, {debt.id, remaining, toName(status), now});
     }
 }
 

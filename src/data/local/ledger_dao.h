@@ -86,7 +86,15 @@ public:
     QList<Debt> debtList(Connection& c, const std::optional<QString>& customerId, DebtFilter filter,
                          const QDate& today) const;
 
-    // ---- row mappers (by column name)
+    // ---- row mappers of typed rows (for code that reads the tables itself)
+    static Customer customerFromRow(const CustomerRow& row);
+    static Debt debtFromRow(const DebtRow& row, QList<DebtItem> items = {}, QList<Installment> installments = {});
+    static DebtItem debtItemFromRow(const DebtItemRow& row);
+    static Installment installmentFromRow(const DebtInstallmentRow& row);
+    static Payment paymentFromRow(const PaymentRow& row);
+    static PaymentAllocation allocationFromRow(const PaymentAllocationRow& row);
+
+    // ---- row mappers of custom SQL results (by column name)
     static Customer customerFrom(const RowView& row);
     static Debt debtFrom(const RowView& row);
     static DebtItem debtItemFrom(const RowView& row);

@@ -17,31 +17,31 @@ SqlValue::SqlValue(const QDateTime& instant) {
     if (instant.isValid()) m_value = instantToSeconds(instant);
 }
 
-qint64 SqlValue::toInteger() const {
+namespace {
+
+/// A number read the way SQLite reads one: text of a number is that number.
+template <class N>
+N numberOf(const SqlValue::Storage& storage) {
     return std::visit(
-        [](const auto& v) -> qint64 {
+        [](const auto& v) -> N {
             using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, qint64>) return v;
-            else if constexpr (std::is_same_v<V, double>) return qint64(v);
-            else if constexpr (std::is_same_v<V, QString>) return v.trimmed().toLongLong();
-            else if constexpr (std::is_same_v<V, QByteArray>) return v.trimmed().toLongLong();
-            else return 0;
+            if constexpr (std::is_same_v<V, qint64> || std::is_same_v<V, double>) {
+                return N(v);
+            } else if constexpr (std::is_same_v<V, QString> || std::is_same_v<V, QByteArray>) {
+                if constexpr (std::is_same_v<N, double>) return v.trimmed().toDouble();
+                else return v.trimmed().toLongLong();
+            } else {
+                return N(0);
+            }
         },
-        m_value);
+        storage);
 }
 
-double SqlValue::toReal() const {
-    return std::visit(
-        [](const auto& v) -> double {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, qint64>) return double(v);
-            else if constexpr (std::is_same_v<V, double>) return v;
-            else if constexpr (std::is_same_v<V, QString>) return v.trimmed().toDouble();
-            else if constexpr (std::is_same_v<V, QByteArray>) return v.trimmed().toDouble();
-            else return 0.0;
-        },
-        m_value);
-}
+} // namespace
+
+qint64 SqlValue::toInteger() const { return numberOf<qint64>(m_value); }
+
+double SqlValue::toReal() const { return numberOf<double>(m_value); }
 
 QString SqlValue::toText() const {
     return std::visit(

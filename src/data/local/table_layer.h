@@ -30,23 +30,12 @@ namespace borvik {
 
 enum class ColumnKind { Text, Integer, Boolean, Instant };
 
+/// The C++ type of a column kind's values.
 template <ColumnKind K>
-struct KindType;
-template <>
-struct KindType<ColumnKind::Text> {
-    using type = QString;
-};
-template <>
-struct KindType<ColumnKind::Integer> {
-    using type = qint64;
-};
-template <>
-struct KindType<ColumnKind::Boolean> {
-    using type = bool;
-};
-template <>
-struct KindType<ColumnKind::Instant> {
-    using type = QDateTime;
+struct KindType {
+    using type = std::conditional_t<
+        K == ColumnKind::Text, QString,
+        std::conditional_t<K == ColumnKind::Integer, qint64, std::conditional_t<K == ColumnKind::Boolean, bool, QDateTime>>>;
 };
 
 /// Field type of a row record: the kind's type, or an optional of it.
@@ -422,6 +411,17 @@ public:
         return rows;
     }
 
+    /// Calls fn(const Row&) for each matching row without keeping them all.
+    template <class Fn>
+    void forEach(Connection& c, const Where& where, const OrderBy& orderBy, Fn&& fn) const {
+        Statement statement = prepareSelect(c, where, orderBy, std::nullopt);
+        std::vector<int> indices;
+        while (statement.step()) {
+            if (indices.empty()) indices = resolve(statement.row(), QString());
+            fn(mapResolved(statement.row(), indices));
+        }
+    }
+
     /// One row or none; more than one is an error.
     std::optional<Row> selectOptional(Connection& c, const Where& where = {}) const {
         std::vector<Row> rows = select(c, where, {}, 2);
@@ -491,12 +491,14 @@ public:
         companion.visit([&](auto index, const auto& member) {
             if (!member.present()) return;
             names << Row::columns[index].sqlName();
-            values.push_back(member.isNull() ? SqlValue() : toSql(*member.get()));
+            if (member.isNull()) values.emplace_back();
+            else values.push_back(toSql(*member.get()));
         });
         if constexpr (Companion::hasRowid) {
             if (companion.rowid.present()) {
                 names << QStringLiteral("rowid");
-                values.push_back(companion.rowid.isNull() ? SqlValue() : SqlValue(*companion.rowid.get()));
+                if (companion.rowid.isNull()) values.emplace_back();
+                else values.emplace_back(*companion.rowid.get());
             }
         }
         return {names, values};

@@ -9,7 +9,7 @@ namespace borvik {
 namespace {
 
 const QString kCustomerPayments = QStringLiteral(
-    "SELECT * FROM payments WHERE customer_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL "
+    "SELECT * FROM payments WHERE customer_id = ?1 AND +shop_id = ?2 AND deleted_at IS NULL "
     "ORDER BY payment_date DESC");
 
 QString tagsJson(const QStringList& tags) {

@@ -79,9 +79,12 @@ QFuture<std::optional<PaymentWithAllocations>> LocalPaymentRepository::findWithA
 
 QList<PaymentDayGroup> LocalPaymentRepository::paymentDays(const LedgerDao& dao, Connection& c,
                                                            const std::optional<QString>& customerId) {
+    // With a customer, its index leads ("+p.shop_id" keeps the planner off
+    // the shop-and-date index).
     QString sql = QStringLiteral(
         "SELECT p.*, c.full_name AS customer_name FROM payments p LEFT OUTER JOIN customers c ON c.id = p.customer_id "
-        "WHERE p.shop_id = ?1 AND p.deleted_at IS NULL");
+        "WHERE %1 = ?1 AND p.deleted_at IS NULL")
+                      .arg(customerId ? QStringLiteral("+p.shop_id") : QStringLiteral("p.shop_id"));
     SqlParams params{dao.shopId()};
     if (customerId) {
         sql += QStringLiteral(" AND p.customer_id = ?2");

@@ -1,5 +1,7 @@
 #include "db_test_support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace borvik {
@@ -95,21 +97,42 @@ TEST_F(AppDatabaseTest, committedTransactionReRunsOnlyTheWatchesOfTheTablesItWro
     EXPECT_EQ(debtRuns, 2);
 }
 
+TEST_F(AppDatabaseTest, callsMadeInsideATransactionBelongToIt) {
+    std::atomic<int> runs = 0;
+    auto watch = db.watch({"sync_meta"}, [&](Connection& c) {
+        ++runs;
+        return countRows(c, "sync_meta");
+    });
+    ASSERT_TRUE(waitUntil([&] { return watch->hasValue(); }));
+
+    QFuture<qint64> failed = db.transaction([&](Connection& c) {
+        insertMeta(c, "outer");
+        // An asynchronous call waited for inside the job: no deadlock, and it
+        // sees the uncommitted row.
+        const qint64 seen = await(db.read([](Connection& inner) { return countRows(inner, "sync_meta"); }));
+        await(db.transaction([](Connection& inner) { insertMeta(inner, "nested"); }));
+        if (seen == 1) throw std::runtime_error("undo everything");
+        return seen;
+    });
+    EXPECT_THROW(await(failed), std::runtime_error);
+    settle(db);
+    EXPECT_EQ(await(db.read([](Connection& c) { return countRows(c, "sync_meta"); })), 0);
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(AppDatabaseTest, watchRunsAreCoalescedAndStopWhenTheWatchGoes) {
     std::atomic<int> runs = 0;
     auto watch = db.watch({"sync_meta"}, [&](Connection& c) {
         ++runs;
         return countRows(c, "sync_meta");
     });
-    // Hold the worker so that ten commits pile up behind the first run.
-    QFuture<void> burst = db.read([](Connection& c) {
-        for (int i = 0; i < 10; ++i) {
-            Transaction tx(c);
-            insertMeta(c, QStringLiteral("k%1").arg(i));
-            tx.commit();
-        }
-    });
-    await(burst);
+    // Ten commits issued at once queue behind the first run: the re-runs they
+    // ask for merge into one.
+    QFuture<void> last;
+    for (int i = 0; i < 10; ++i) {
+        last = db.transaction([i](Connection& c) { insertMeta(c, QStringLiteral("k%1").arg(i)); });
+    }
+    await(last);
     ASSERT_TRUE(waitUntil([&] { return watch->hasValue() && watch->value() == 10; }));
     settle(db);
     EXPECT_LE(runs, 2);
@@ -208,6 +231,37 @@ TEST(AppDatabaseLifecycle, closeFinishesEarlierJobsAndRefusesLaterOnes) {
 
     AppDatabase reopened(openDatabaseAt(path));
     EXPECT_EQ(await(reopened.read([](Connection& c) { return countRows(c, "sync_meta"); })), 1);
+}
+
+TEST(AppDatabaseLifecycle, copiesItselfWithVacuumIntoABoundPath) {
+    QTemporaryDir dir;
+    AppDatabase db(openDatabaseAt(dir.filePath("borvik.sqlite")));
+    await(db.transaction([](Connection& c) { insertMeta(c, "kept"); }));
+    const QString copy = dir.filePath("it's a copy.sqlite"); // a quote in the path needs no escaping when bound
+    await(db.customStatement("VACUUM INTO ?1", {copy}));
+    auto restored = Connection::open(copy);
+    EXPECT_EQ(countRows(*restored, "sync_meta"), 1);
+    EXPECT_EQ(restored->userVersion(), 9);
+}
+
+TEST(AppDatabaseLifecycle, appDatabaseLivesInTheDocumentsFolderWithAWriteAheadLog) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldDocuments = qgetenv("XDG_DOCUMENTS_DIR");
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    {
+        AppDatabase db(openAppDatabase()); // the folder is looked up on the worker, at the first job
+        const QString mode = await(db.read([](Connection& c) { return c.scalar("PRAGMA journal_mode")->toText(); }));
+        EXPECT_EQ(mode, "wal");
+        EXPECT_EQ(await(db.read([](Connection& c) { return c.path(); })),
+                  QDir(home.path()).filePath("Documents/borvik.sqlite"));
+    }
+    qputenv("HOME", oldHome);
+    if (!oldDocuments.isEmpty()) qputenv("XDG_DOCUMENTS_DIR", oldDocuments);
+    // Closing folds the log back into the file, so the file alone is the database.
+    EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath("Documents/borvik.sqlite")));
+    EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath("Documents/borvik.sqlite-wal")));
 }
 
 } // namespace

@@ -1,0 +1,194 @@
+#include "data/sync/sync_payloads.h"
+
+#include "../local/db_test_support.h"
+#include "core/utils/qt_print.h"
+#include "data/local/schema.h"
+
+namespace borvik {
+namespace {
+
+using json = nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
+
+const char* const kId = "11111111-2222-4333-8444-555555555555";
+
+class SyncPayloads : public ::testing::Test {
+protected:
+    std::unique_ptr<Connection> m_c = Connection::open(QStringLiteral(":memory:"));
+
+    void SetUp() override { openSchema(*m_c); }
+
+    ordered_json payloadOf(const QString& table, const QString& insertSql) {
+        m_c->exec(insertSql);
+        Statement s = m_c->prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE id = ?1").arg(table));
+        s.bind(1, QString::fromLatin1(kId));
+        EXPECT_TRUE(s.step());
+        return pushPayload(table, s.row());
+    }
+
+    ordered_json customerWithTags(const char* tags) {
+        m_c->exec(QStringLiteral("DELETE FROM customers"));
+        return payloadOf(QStringLiteral("customers"),
+                         QStringLiteral("INSERT INTO customers (id, shop_id, created_at, updated_at, full_name, tags) "
+                                        "VALUES ('%1', 's', 1, 2, 'Ali', '%2')")
+                             .arg(QLatin1String(kId), QLatin1String(tags)));
+    }
+};
+
+TEST_F(SyncPayloads, customerDataKeysAndTags) {
+    const ordered_json data = customerWithTags("[\"vip\", 5]");
+    std::vector<std::string> keys;
+    for (auto it = data.begin(); it != data.end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"full_name", "phone", "address", "note", "tags", "is_archived",
+                                              "credit_limit"}));
+    EXPECT_EQ(data["tags"], ordered_json::parse("[\"vip\", \"5\"]"));
+    EXPECT_EQ(data["is_archived"], false);
+    EXPECT_TRUE(data["phone"].is_null());
+    EXPECT_EQ(customerWithTags("")["tags"], ordered_json::array());
+    EXPECT_EQ(customerWithTags("{}")["tags"], ordered_json::array());
+    EXPECT_THROW(customerWithTags("not json"), json::parse_error);
+}
+
+TEST_F(SyncPayloads, debtLeavesOutRemainingAndNumber) {
+    const ordered_json data = payloadOf(
+        QStringLiteral("debts"),
+        QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, number, amount, remaining, "
+                       "debt_date) VALUES ('%1', 's', 1, 2, 'c', 12, 9000, 5000, '2024-03-01')")
+            .arg(QLatin1String(kId)));
+    EXPECT_EQ(data.dump(), "{\"customer_id\":\"c\",\"kind\":\"qarz\",\"amount\":9000,\"description\":null,"
+                           "\"debt_date\":\"2024-03-01\",\"due_date\":null,\"status\":\"open\",\"created_by\":null}");
+}
+
+TEST_F(SyncPayloads, goodsLineQuantityAndCashEntryInstant) {
+    const ordered_json line = payloadOf(
+        QStringLiteral("debt_items"),
+        QStringLiteral("INSERT INTO debt_items (id, shop_id, created_at, updated_at, debt_id, name, qty_milli, price, "
+                       "total) VALUES ('%1', 's', 1, 2, 'd', 'Un', 1500, 10, 15)")
+            .arg(QLatin1String(kId)));
+    EXPECT_EQ(line.dump(), "{\"debt_id\":\"d\",\"name\":\"Un\",\"qty\":\"1.500\",\"unit\":null,\"price\":10,"
+                           "\"total\":15}");
+    const ordered_json entry = payloadOf(
+        QStringLiteral("cash_entries"),
+        QStringLiteral("INSERT INTO cash_entries (id, shop_id, created_at, updated_at, account_id, direction, amount, "
+                       "occurred_at) VALUES ('%1', 's', 1, 2, 'a', 'in', 700, 1740821400)")
+            .arg(QLatin1String(kId)));
+    EXPECT_EQ(entry["occurred_at"], "2025-03-01T09:30:00.000Z");
+    EXPECT_EQ(entry.begin().key(), "account_id");
+}
+
+TEST_F(SyncPayloads, onlyPushedTablesHaveAPayload) {
+    Statement s = m_c->prepare(QStringLiteral("SELECT 1 AS id"));
+    ASSERT_TRUE(s.step());
+    try {
+        pushPayload(QStringLiteral("payment_allocations"), s.row());
+        FAIL() << "allocations were pushed";
+    } catch (const SyncTableError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Bu jadvalni yuborib bo'lmaydi: payment_allocations"));
+    }
+    EXPECT_TRUE(SyncTables::isKnown(QStringLiteral("payment_allocations")));
+    EXPECT_FALSE(SyncTables::isPushed(QStringLiteral("payment_allocations")));
+    EXPECT_EQ(SyncTables::pushOrder().size(), 13);
+}
+
+TEST(SyncQuantities, bothDirections) {
+    EXPECT_EQ(qtyMilliToDecimal(1500), QStringLiteral("1.500"));
+    EXPECT_EQ(qtyMilliToDecimal(250), QStringLiteral("0.250"));
+    EXPECT_EQ(qtyMilliToDecimal(3000), QStringLiteral("3.000"));
+    struct Case {
+        json value;
+        qint64 milli;
+    };
+    for (const Case& c : {Case{1.5, 1500}, Case{"1.5", 1500}, Case{1.5001, 1500}, Case{2, 2000}, Case{"abc", 0},
+                          Case{nullptr, 0}, Case{-0.0005, -1}}) {
+        EXPECT_EQ(qtyDecimalToMilli(c.value), c.milli) << c.value.dump();
+    }
+}
+
+json pulled(const char* extra) {
+    json data = json::parse(std::string("{\"id\":\"") + kId +
+                            "\",\"shop_id\":\"s\",\"created_at\":\"2025-03-01T09:30:00.000Z\","
+                            "\"updated_at\":\"2025-03-01T09:30:00Z\"}");
+    data.update(json::parse(extra));
+    return data;
+}
+
+SqlValue column(const PulledRow& row, const char* name) {
+    return row.values[size_t(row.columns.indexOf(QString::fromLatin1(name)))];
+}
+
+TEST(PulledRows, readValuesWithTheirDefaults) {
+    const std::optional<PulledRow> debt = pulledRow(QStringLiteral("debts"), pulled("{\"debt_date\":\"2025-3-1\"}"));
+    ASSERT_TRUE(debt.has_value());
+    EXPECT_EQ(column(*debt, "kind"), SqlValue("qarz"));
+    EXPECT_EQ(column(*debt, "status"), SqlValue("open"));
+    EXPECT_EQ(column(*debt, "debt_date"), SqlValue("2025-03-01"));
+    EXPECT_TRUE(column(*debt, "due_date").isNull());
+    EXPECT_TRUE(column(*debt, "number").isNull());
+    EXPECT_EQ(column(*debt, "customer_id"), SqlValue(""));
+    EXPECT_EQ(column(*debt, "is_synced"), SqlValue(true));
+    EXPECT_TRUE(column(*debt, "deleted_at").isNull());
+    EXPECT_EQ(column(*debt, "created_at"), SqlValue(QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC)));
+
+    const auto due = pulledRow(QStringLiteral("debts"),
+                               pulled("{\"debt_date\":\"2025-03-01\",\"due_date\":\"2025-03-01T00:00:00.000Z\"}"));
+    EXPECT_EQ(column(*due, "due_date"), SqlValue("2025-03-01"));
+
+    struct AmountCase {
+        json amount;
+        qint64 stored;
+    };
+    for (const AmountCase& c : {AmountCase{"12.5", 0}, AmountCase{12.5, 13}, AmountCase{-12.5, -13},
+                                AmountCase{"42", 42}, AmountCase{nullptr, 0}}) {
+        json data = pulled("{\"payment_date\":\"2025-03-01\"}");
+        data["amount"] = c.amount;
+        EXPECT_EQ(column(*pulledRow(QStringLiteral("payments"), data), "amount"), SqlValue(c.stored))
+            << c.amount.dump();
+    }
+    struct BoolCase {
+        json value;
+        bool stored;
+    };
+    for (const BoolCase& c : {BoolCase{1, true}, BoolCase{"1", true}, BoolCase{"true", true}, BoolCase{true, true},
+                              BoolCase{0, false}, BoolCase{"0", false}, BoolCase{"yes", false},
+                              BoolCase{nullptr, false}}) {
+        json data = pulled("{}");
+        data["is_archived"] = c.value;
+        EXPECT_EQ(column(*pulledRow(QStringLiteral("customers"), data), "is_archived"), SqlValue(c.stored))
+            << c.value.dump();
+    }
+    const auto item = pulledRow(QStringLiteral("personal_items"), pulled("{}"));
+    EXPECT_EQ(column(*item, "kind"), SqlValue("plan"));
+    EXPECT_EQ(column(*item, "status"), SqlValue(""));
+    EXPECT_TRUE(column(*item, "amount").isNull());
+}
+
+TEST(PulledRows, skipOrFail) {
+    EXPECT_FALSE(pulledRow(QStringLiteral("debts"), json::parse("{\"shop_id\":\"s\"}")).has_value());
+    EXPECT_FALSE(pulledRow(QStringLiteral("audit_logs"), pulled("{}")).has_value());
+    EXPECT_THROW(pulledRow(QStringLiteral("debts"), pulled("{}")), PulledDataError);
+    EXPECT_THROW(pulledRow(QStringLiteral("debts"), pulled("{\"debt_date\":\"soon\"}")), PulledDataError);
+    json noTime = pulled("{}");
+    noTime.erase("updated_at");
+    EXPECT_THROW(pulledRow(QStringLiteral("customers"), noTime), PulledDataError);
+    EXPECT_THROW(pulledRow(QStringLiteral("customers"), pulled("{\"deleted_at\":5}")), PulledDataError);
+    EXPECT_THROW(pulledRow(QStringLiteral("cash_entries"), pulled("{}")), PulledDataError);
+}
+
+TEST_F(SyncPayloads, pulledRowsReplaceLocalRowsWhole) {
+    json data = pulled("{\"full_name\":\"Ali\",\"tags\":[\"vip\"],\"deleted_at\":\"2025-03-02T00:00:00Z\"}");
+    upsertPulledRow(*m_c, *pulledRow(QStringLiteral("customers"), data));
+    EXPECT_EQ(m_c->scalar(QStringLiteral("SELECT tags FROM customers"))->toText(), QStringLiteral("[\"vip\"]"));
+    EXPECT_FALSE(m_c->scalar(QStringLiteral("SELECT deleted_at FROM customers"))->isNull());
+    data["deleted_at"] = nullptr;
+    data["full_name"] = "Alisher";
+    upsertPulledRow(*m_c, *pulledRow(QStringLiteral("customers"), data));
+    EXPECT_TRUE(m_c->scalar(QStringLiteral("SELECT deleted_at FROM customers"))->isNull());
+    EXPECT_EQ(m_c->scalar(QStringLiteral("SELECT full_name FROM customers"))->toText(), QStringLiteral("Alisher"));
+    EXPECT_EQ(m_c->scalar(QStringLiteral("SELECT COUNT(*) FROM customers"))->toInteger(), 1);
+
+    data["id"] = "short";
+    EXPECT_THROW(upsertPulledRow(*m_c, *pulledRow(QStringLiteral("customers"), data)), InvalidDataException);
+}
+
+}  // namespace
+}  // namespace borvik

@@ -1,0 +1,151 @@
+#include "../ledger_test_support.h"
+
+namespace borvik {
+namespace {
+
+using testing::await;
+using testing::waitUntil;
+
+class SyncOutbox : public testing::LedgerFixture {
+protected:
+    SyncQueueDao m_queue{m_db};
+
+    Customer rename(Customer c, const QString& name) {
+        c.fullName = name;
+        tick();
+        return await(m_customers.update(c));
+    }
+    qint64 isSynced(const QString& id) {
+        return scalar(QStringLiteral("SELECT is_synced FROM customers WHERE id = ?1"), {id});
+    }
+};
+
+TEST_F(SyncOutbox, laterWritesReplaceTheEntryAndClearItsFailures) {
+    const Customer c = addCustomer();
+    const QList<PendingChange> first = outbox();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].op, QStringLiteral("insert"));
+    const qint64 createdAt = scalar(QStringLiteral("SELECT created_at FROM sync_queue"));
+    for (int i = 0; i < 3; ++i) {
+        const PendingChange current = outbox().first();
+        await(m_queue.recordFailure(current, QStringLiteral("500")));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT attempts FROM sync_queue")), 3);
+    EXPECT_EQ(await(m_queue.failures()).size(), 1u);
+
+    rename(c, QStringLiteral("Alisher"));
+    const QList<PendingChange> after = outbox();
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0].queueId, first[0].queueId);
+    EXPECT_EQ(after[0].op, QStringLiteral("update"));
+    EXPECT_EQ(after[0].data["full_name"], "Alisher");
+    EXPECT_EQ(after[0].attempts, 0);
+    EXPECT_EQ(after[0].version, 2);
+    EXPECT_EQ(after[0].updatedAt, Clock::nowUtc());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT created_at FROM sync_queue")), createdAt);
+    EXPECT_EQ(text(QStringLiteral("SELECT last_error FROM sync_queue")), QString());
+    EXPECT_TRUE(await(m_queue.failures()).empty());
+}
+
+TEST_F(SyncOutbox, aChangeMadeWhileItsOlderSnapshotIsPushedIsNeverLost) {
+    const Customer c = addCustomer();
+    const QList<PendingChange> pushed = outbox();
+
+    // Accepted after the row changed again: the newer entry stays.
+    rename(c, QStringLiteral("Alisher"));
+    await(m_queue.markAccepted(pushed));
+    QList<PendingChange> left = outbox();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].data["full_name"], "Alisher");
+    EXPECT_EQ(isSynced(c.id), 0);
+
+    // Refused after the row changed again: the newer entry keeps 0 attempts.
+    rename(c, QStringLiteral("Alijon"));
+    await(m_queue.recordFailure(left[0], QStringLiteral("role")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT attempts FROM sync_queue")), 0);
+
+    // The current snapshot, once accepted, leaves and marks the row synced.
+    await(m_queue.markAccepted(outbox()));
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_EQ(isSynced(c.id), 1);
+    EXPECT_EQ(await(m_queue.pendingCount()), 0);
+}
+
+TEST_F(SyncOutbox, acceptingAnEntryThatIsGoneStillMarksTheRow) {
+    const Customer c = addCustomer();
+    const QList<PendingChange> pushed = outbox();
+    exec(QStringLiteral("DELETE FROM sync_queue"));
+    await(m_queue.markAccepted(pushed));
+    EXPECT_EQ(isSynced(c.id), 1);
+}
+
+TEST_F(SyncOutbox, pendingTakesTheOldestThenSortsByPushOrder) {
+    const Customer c = addCustomer();
+    const PaymentResult p = pay(c.id, 10, QDate(2024, 3, 1));
+    const Debt d = addDebt(c.id, 10, QDate(2024, 3, 1));
+    // Make the payment the oldest entry.
+    exec(QStringLiteral("UPDATE sync_queue SET created_at = 0 WHERE entity_id = '%1'").arg(p.payment.id));
+    const QList<PendingChange> one = await(m_queue.pending(1));
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(one[0].id, p.payment.id);
+    const QList<PendingChange> all = await(m_queue.pending(10));
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all[0].table, QStringLiteral("customers"));
+    EXPECT_EQ(all[1].id, d.id);
+    EXPECT_EQ(all[2].table, QStringLiteral("payments"));
+}
+
+TEST_F(SyncOutbox, enqueueRowIgnoresOtherTablesAndMissingRows) {
+    const Customer c = addCustomer();
+    const QString before = dump();
+    await(m_queue.enqueueRow(c.id, QStringLiteral("update"), QStringLiteral("audit_logs")));
+    await(m_queue.enqueueRow(QStringLiteral("nope"), QStringLiteral("update"), QStringLiteral("customers")));
+    await(m_queue.enqueueRow(c.id, QStringLiteral("update"), QStringLiteral("customers; DROP TABLE debts")));
+    EXPECT_EQ(dump(), before);
+    // A soft-deleted row is still snapshotted.
+    exec(QStringLiteral("UPDATE customers SET deleted_at = 5"));
+    await(m_queue.enqueueRow(c.id, QStringLiteral("delete"), QStringLiteral("customers")));
+    EXPECT_EQ(outbox().first().op, QStringLiteral("delete"));
+}
+
+TEST_F(SyncOutbox, metaValuesAndCursor) {
+    EXPECT_FALSE(await(m_queue.readMeta(QStringLiteral("sync_cursor"))).has_value());
+    await(m_queue.writeMeta(QStringLiteral("sync_cursor"), QStringLiteral("c-42")));
+    EXPECT_EQ(await(m_queue.readMeta(QStringLiteral("sync_cursor"))), QStringLiteral("c-42"));
+    await(m_queue.resetCursor());
+    EXPECT_FALSE(await(m_queue.readMeta(QStringLiteral("sync_cursor"))).has_value());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_meta WHERE key = 'sync_cursor' AND value IS NULL")), 1);
+}
+
+TEST_F(SyncOutbox, countIsWatchedAndEmptyAcceptanceDoesNothing) {
+    auto count = m_queue.watchPendingCount();
+    ASSERT_TRUE(waitUntil([&] { return count->hasValue(); }));
+    EXPECT_EQ(count->value(), 0);
+    addCustomer();
+    ASSERT_TRUE(waitUntil([&] { return count->value() == 1; }));
+    await(m_queue.markAccepted({}));
+    await(m_queue.markAccepted(outbox()));
+    ASSERT_TRUE(waitUntil([&] { return count->value() == 0; }));
+}
+
+TEST(OutboxDecode, refusesMalformedPayloads) {
+    SyncQueueRow row;
+    row.id = 1;
+    row.tableName_ = QStringLiteral("customers");
+    row.op = QStringLiteral("update");
+    row.entityId = QStringLiteral("x");
+    for (const char* bad : {"[]", "not json", "{\"op\":\"insert\"}", "{\"updated_at\":\"yesterday\"}",
+                            "{\"updated_at\":\"2025-03-01T09:30:00.000Z\",\"data\":[1]}"}) {
+        row.payload = QString::fromLatin1(bad);
+        EXPECT_THROW(SyncQueueDao::decode(row), OutboxPayloadError) << bad;
+    }
+    row.payload = QStringLiteral("{\"version\":3.9,\"updated_at\":\"2025-03-01T09:30:00.000Z\"}");
+    const PendingChange change = SyncQueueDao::decode(row);
+    EXPECT_EQ(change.op, QStringLiteral("update"));
+    EXPECT_EQ(change.version, 3);
+    EXPECT_TRUE(change.data.empty());
+    EXPECT_EQ(change.updatedAt, QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC));
+}
+
+}  // namespace
+}  // namespace borvik
