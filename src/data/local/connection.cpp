@@ -100,6 +100,12 @@ QString RowView::text(int index) const {
     return QString::fromUtf8(data, sqlite3_column_bytes(m_statement->stmt, index));
 }
 
+QUtf8StringView RowView::utf8(int index) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement->stmt, index));
+    if (!data) return QUtf8StringView();
+    return QUtf8StringView(data, sqlite3_column_bytes(m_statement->stmt, index));
+}
+
 QByteArray RowView::blob(int index) const {
     const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement->stmt, index));
     if (!data) return QByteArray();

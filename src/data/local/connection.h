@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUtf8StringView>
 
 #include <memory>
 #include <optional>
@@ -53,6 +54,8 @@ public:
     qint64 integer(int index) const;
     double real(int index) const;
     QString text(int index) const;
+    /// The stored UTF-8 bytes of a text column, valid until the next step.
+    QUtf8StringView utf8(int index) const;
     QByteArray blob(int index) const;
     SqlValue value(int index) const;
 

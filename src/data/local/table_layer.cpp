@@ -67,6 +67,14 @@ size_t hashOf(qint64 v, size_t seed) { return ::qHash(v, seed) ^ (seed * 31u); }
 size_t hashOf(bool v, size_t seed) { return ::qHash(v ? 1 : 0, seed) ^ (seed * 31u); }
 size_t hashOf(const QDateTime& v, size_t seed) { return ::qHash(v.toMSecsSinceEpoch(), seed) ^ (seed * 31u); }
 
+QString sharedText(const RowView& row, int index, QString* previous) {
+    if (!previous) return row.text(index);
+    const QUtf8StringView stored = row.utf8(index);
+    if (!previous->isNull() && QAnyStringView::equal(stored, *previous)) return *previous;
+    *previous = stored.toString();
+    return *previous;
+}
+
 void bindColumns(Statement& statement, int firstIndex, const SqlParams& values) {
     for (size_t i = 0; i < values.size(); ++i) statement.bind(firstIndex + int(i), values[i]);
 }

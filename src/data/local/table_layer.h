@@ -238,8 +238,13 @@ struct Unwrap<std::optional<T>> {
 
 /// Reads one column of the current row by kind; a NULL in a field that is
 /// not optional is a fault of the stored data.
+/// The text of a column, sharing the previous row's string when the stored
+/// text is the same (shop ids, methods, days repeat down a result), so a long
+/// result holds far fewer separate strings.
+QString sharedText(const RowView& row, int index, QString* previous);
+
 template <class F>
-void readField(const RowView& row, int index, const ColumnInfo& column, F& field) {
+void readField(const RowView& row, int index, const ColumnInfo& column, F& field, QString* previousText = nullptr) {
     using Base = typename Unwrap<F>::type;
     if (row.isNull(index)) {
         if constexpr (Unwrap<F>::optional) {
@@ -249,7 +254,7 @@ void readField(const RowView& row, int index, const ColumnInfo& column, F& field
             throw DataFaultError(QStringLiteral("NULL in the NOT NULL column %1").arg(column.sqlName()).toStdString());
         }
     }
-    if constexpr (std::is_same_v<Base, QString>) field = row.text(index);
+    if constexpr (std::is_same_v<Base, QString>) field = sharedText(row, index, previousText);
     else if constexpr (std::is_same_v<Base, qint64>) field = row.integer(index);
     else if constexpr (std::is_same_v<Base, bool>) field = row.integer(index) != 0;
     else field = instantFromSeconds(row.integer(index));
@@ -397,16 +402,19 @@ public:
     }
 
     /// Reads a result row by column name (under "prefix." when given).
-    Row map(const RowView& row, const QString& prefix = {}) const { return mapResolved(row, resolve(row, prefix)); }
+    Row map(const RowView& row, const QString& prefix = {}) const {
+        return mapResolved(row, resolve(row, prefix), nullptr);
+    }
 
     std::vector<Row> select(Connection& c, const Where& where = {}, const OrderBy& orderBy = {},
                             std::optional<int> limit = {}) const {
         std::vector<Row> rows;
         Statement statement = prepareSelect(c, where, orderBy, limit);
         std::vector<int> indices;
+        std::vector<QString> previous(Row::columnCount);
         while (statement.step()) {
             if (indices.empty()) indices = resolve(statement.row(), QString());
-            rows.push_back(mapResolved(statement.row(), indices));
+            rows.push_back(mapResolved(statement.row(), indices, &previous));
         }
         return rows;
     }
@@ -416,9 +424,10 @@ public:
     void forEach(Connection& c, const Where& where, const OrderBy& orderBy, Fn&& fn) const {
         Statement statement = prepareSelect(c, where, orderBy, std::nullopt);
         std::vector<int> indices;
+        std::vector<QString> previous(Row::columnCount);
         while (statement.step()) {
             if (indices.empty()) indices = resolve(statement.row(), QString());
-            fn(mapResolved(statement.row(), indices));
+            fn(mapResolved(statement.row(), indices, &previous));
         }
     }
 
@@ -447,22 +456,12 @@ public:
 
     /// Inserts the companion (validated as an insert); returns the new row id.
     qint64 insert(Connection& c, const Companion& companion) const {
-        validateOrThrow(companion, true);
-        auto [names, values] = toColumns(companion);
-        Statement statement = c.prepare(table_detail::insertSql(*this, names, false));
-        table_detail::bindColumns(statement, 1, values);
-        statement.run();
+        writeInsert(c, companion, false);
         return c.lastInsertRowId();
     }
 
     /// Inserts, or on a conflict on the key sets the columns the companion sets.
-    void upsert(Connection& c, const Companion& companion) const {
-        validateOrThrow(companion, true);
-        auto [names, values] = toColumns(companion);
-        Statement statement = c.prepare(table_detail::insertSql(*this, names, true));
-        table_detail::bindColumns(statement, 1, values);
-        statement.run();
-    }
+    void upsert(Connection& c, const Companion& companion) const { writeInsert(c, companion, true); }
 
     /// Sets the members present in the companion on the rows matching where;
     /// returns the rows changed. A companion that sets nothing runs nothing.
@@ -510,6 +509,13 @@ public:
     }
 
 private:
+    void writeInsert(Connection& c, const Companion& companion, bool upsert) const {
+        validateOrThrow(companion, true);
+        auto [names, values] = toColumns(companion);
+        Statement statement = c.prepare(table_detail::insertSql(*this, names, upsert));
+        table_detail::bindColumns(statement, 1, values);
+        statement.run();
+    }
 
     Statement prepareSelect(Connection& c, const Where& where, const OrderBy& orderBy, std::optional<int> limit) const {
         QString sql = QStringLiteral("SELECT * FROM \"%1\"").arg(actualTableName()) + aliasClause() + whereSql(where);
@@ -524,10 +530,11 @@ private:
         return statement;
     }
 
-    Row mapResolved(const RowView& row, const std::vector<int>& indices) const {
+    Row mapResolved(const RowView& row, const std::vector<int>& indices, std::vector<QString>* previous) const {
         Row record;
         record.visitMut([&](auto index, auto& field) {
-            table_detail::readField(row, indices[size_t(index)], Row::columns[index], field);
+            table_detail::readField(row, indices[size_t(index)], Row::columns[index], field,
+                                    previous ? &(*previous)[size_t(index)] : nullptr);
         });
         return record;
     }

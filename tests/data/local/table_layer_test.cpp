@@ -219,6 +219,17 @@ TEST_F(TableLayerTest, selectsByConditionOrderAndLimit) {
     EXPECT_EQ(t.payments.remove(*conn, t.payments.customerId.equals("odd")), 2);
 }
 
+TEST_F(TableLayerTest, repeatedAndChangingTextsReadBackExactly) {
+    const QStringList customers = {"Oʻktam", "Oʻktam", "", "Oʻktam", "Олег", "Олег", ""};
+    for (int i = 0; i < customers.size(); ++i) {
+        t.payments.insert(*conn, PaymentsCompanion::insert(QString(35, 'p') + QString::number(i), "shop", now, now,
+                                                           customers[i], i, "2024-03-07"));
+    }
+    QStringList read;
+    for (const PaymentRow& row : t.payments.select(*conn, {}, {t.payments.amount.asc()})) read << row.customerId;
+    EXPECT_EQ(read, customers);
+}
+
 TEST_F(TableLayerTest, rowRecordsCompareHashAndPrintFieldByField) {
     PaymentsCompanion insert = PaymentsCompanion::insert(id36('p'), "shop", now, now, "cust", 100, "2024-03-07");
     t.payments.insert(*conn, insert);
