@@ -24,7 +24,7 @@ void BM_CustomersList(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CustomersList)->Arg(int(CustomerFilter::all))->Arg(int(CustomerFilter::debtors))
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_CustomersList_RawBaseline(benchmark::State& state) {
     RawSide raw(ledger());
@@ -46,7 +46,7 @@ void BM_CustomersList_RawBaseline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CustomersList_RawBaseline)->Arg(int(CustomerFilter::all))->Arg(int(CustomerFilter::debtors))
-    ->Unit(benchmark::kMillisecond);
+    ->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,7 +24,7 @@ void BM_Dashboard(benchmark::State& state) {
         benchmark::DoNotOptimize(d);
     }
 }
-BENCHMARK(BM_Dashboard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dashboard)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Dashboard_RawBaseline(benchmark::State& state) {
     RawSide raw(ledger());
@@ -72,7 +72,7 @@ void BM_Dashboard_RawBaseline(benchmark::State& state) {
         benchmark::DoNotOptimize(total + count + sums.col(0));
     }
 }
-BENCHMARK(BM_Dashboard_RawBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dashboard_RawBaseline)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -328,15 +328,24 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                m_ms[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                             benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
-                                             benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const double toMs = benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+                                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+                // With --benchmark_repetitions the fastest repetition counts:
+                // it is the one least disturbed by the rest of the machine.
+                const Times t{run.GetAdjustedRealTime() * toMs, run.GetAdjustedCPUTime() * toMs};
+                auto [it, added] = m_ms.try_emplace(run.benchmark_name(), t);
+                if (!added && t.real < it->second.real) {
+                    it->second = t;
+                }
             }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-36s %12s %12s %8s\n", "benchmark", "ms", "raw ms", "ratio");
+        // Real time decides; process CPU time (all threads) is shown beside it
+        // because it moves less when the machine is busy.
+        std::printf("\n%-40s %10s %10s %7s %10s %10s %7s\n", "benchmark", "ms", "raw ms", "ratio", "cpu ms",
+                    "raw cpu", "ratio");
         for (const auto& [name, ms] : m_ms) {
             const auto slash = name.find('/');
             const std::string base = name.substr(0, slash);
@@ -348,13 +357,18 @@ public:
             if (raw == m_ms.end()) {
                 continue;
             }
-            std::printf("%-36s %12.3f %12.3f %8.2f%s\n", name.c_str(), ms, raw->second, ms / raw->second,
-                        ms > 50.0 ? "  OVER 50 ms" : "");
+            std::printf("%-40s %10.3f %10.3f %7.2f %10.3f %10.3f %7.2f%s\n", name.c_str(), ms.real,
+                        raw->second.real, ms.real / raw->second.real, ms.cpu, raw->second.cpu,
+                        ms.cpu / raw->second.cpu, ms.real > 50.0 ? "  OVER 50 ms" : "");
         }
     }
 
 private:
-    std::map<std::string, double> m_ms;
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Times> m_ms;
 };
 
 inline int runBenchmarks(int argc, char** argv) {

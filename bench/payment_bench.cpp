@@ -28,7 +28,7 @@ void BM_RecordPayment(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
     }
 }
-BENCHMARK(BM_RecordPayment)->Iterations(kPayments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordPayment)->Iterations(kPayments)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecordPayment_RawBaseline(benchmark::State& state) {
     RawSide raw(ledger());
@@ -54,7 +54,7 @@ void BM_RecordPayment_RawBaseline(benchmark::State& state) {
         rawExec(raw.db, "COMMIT");
     }
 }
-BENCHMARK(BM_RecordPayment_RawBaseline)->Iterations(kPayments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordPayment_RawBaseline)->Iterations(kPayments)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

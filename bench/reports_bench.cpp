@@ -22,7 +22,7 @@ void BM_YearReport(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
     }
 }
-BENCHMARK(BM_YearReport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearReport)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_YearReport_RawBaseline(benchmark::State& state) {
     RawSide raw(ledger());
@@ -71,7 +71,7 @@ void BM_YearReport_RawBaseline(benchmark::State& state) {
         benchmark::DoNotOptimize(late);
     }
 }
-BENCHMARK(BM_YearReport_RawBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_YearReport_RawBaseline)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Statement(benchmark::State& state) {
     AppSide app(ledger());
@@ -82,7 +82,7 @@ void BM_Statement(benchmark::State& state) {
         benchmark::DoNotOptimize(s);
     }
 }
-BENCHMARK(BM_Statement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Statement)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Statement_RawBaseline(benchmark::State& state) {
     RawSide raw(ledger());
@@ -107,7 +107,7 @@ void BM_Statement_RawBaseline(benchmark::State& state) {
         benchmark::DoNotOptimize(balance);
     }
 }
-BENCHMARK(BM_Statement_RawBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Statement_RawBaseline)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
