@@ -30,6 +30,9 @@ const Provider<AppDatabase> databaseProvider("database", [](Ref& ref) {
     return database;
 });
 
+const Provider<SessionExpiredSignal> sessionExpiredProvider("sessionExpired",
+                                                            [](Ref&) { return std::make_shared<SessionExpiredSignal>(); });
+
 const Provider<SettingsStore> settingsStoreProvider("settingsStore", [](Ref& ref) {
     auto database = ref.watch(databaseProvider);
     // The store refers to the database; it keeps it alive for as long as it lives.

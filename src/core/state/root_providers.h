@@ -17,6 +17,15 @@ extern const Provider<EngineContext> engineContextProvider;
 // Invalidated only by a backup restore; disposing it closes the database.
 extern const Provider<AppDatabase> databaseProvider;
 
+// Carries no state: the API client's session-expired callback notifies it, and
+// the auth controller listens and signs out.
+class SessionExpiredSignal : public StateNotifier {
+    Q_OBJECT
+public:
+    void notify() { Q_EMIT changed(); }
+};
+extern const Provider<SessionExpiredSignal> sessionExpiredProvider;
+
 // The settings store of the current database; a new database gives a new store.
 extern const Provider<SettingsStore> settingsStoreProvider;
 
