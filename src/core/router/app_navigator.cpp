@@ -11,6 +11,23 @@
 
 namespace borvik {
 
+namespace {
+
+// A page may be replaced from inside one of its own handlers (a button that
+// navigates): it goes at the next turn of the event loop, never under its own feet.
+void retire(QWidget* page) {
+    if (!page) {
+        return;
+    }
+    page->hide();
+    if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget())) {
+        stack->removeWidget(page);
+    }
+    page->deleteLater();
+}
+
+}  // namespace
+
 struct AppNavigator::Stack {
     QStackedWidget* widget = nullptr;
     QString location;
@@ -24,7 +41,7 @@ struct AppNavigator::Stack {
     void clearPushed() {
         for (auto& p : pushed) {
             p.closed->finish();
-            delete p.page.data();
+            retire(p.page);
         }
         pushed.clear();
     }
@@ -77,7 +94,8 @@ AppNavigator::Stack& AppNavigator::currentStack() {
 
 void AppNavigator::replaceRoutePage(Stack& stack, const QString& location) {
     stack.clearPushed();
-    delete stack.routePage.data();
+    retire(stack.routePage);
+    stack.routePage = nullptr;
     const AppRoute* route = AppRoutes::byPath(AppRoutes::matchedPath(location));
     PageContext context{m_container, m_router, *route, location};
     stack.routePage = m_pages.create(context);
@@ -95,7 +113,8 @@ void AppNavigator::follow() {
             for (auto& b : m_branches) {
                 b.reset();
             }
-            delete m_shell.data();
+            retire(m_shell);
+            m_shell = nullptr;
             m_branchHost = nullptr;
         }
         if (m_outside->location != location || !m_outside->routePage) {
@@ -107,7 +126,8 @@ void AppNavigator::follow() {
     if (!m_shell) {
         // The outside page (splash, sign-in) is done with once the shell shows.
         m_outside->clearPushed();
-        delete m_outside->routePage.data();
+        retire(m_outside->routePage);
+        m_outside->routePage = nullptr;
         m_outside->location.clear();
         m_branchHost = new QStackedWidget;
         m_branchHost->setObjectName(QStringLiteral("branches"));
@@ -157,7 +177,7 @@ void AppNavigator::pop(QWidget* page) {
             if (below) {
                 stack->widget->setCurrentWidget(below);
             }
-            page->deleteLater();
+            retire(page);
             closed->finish();
             return;
         }

@@ -33,7 +33,21 @@ TEST(AppNavigatorTest, leavingABranchPageDropsWhatWasPushedOnIt) {
     QFuture<void> closed = app.navigator->push(pushed);
     app.router->go(QStringLiteral("/settings"));
     EXPECT_TRUE(closed.isFinished());
+    EXPECT_FALSE(pushed->isVisibleTo(app.navigator.get()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(pushed.isNull());
+}
+
+TEST(AppNavigatorTest, aPageThatNavigatesFromItsOwnHandlerOutlivesTheCall) {
+    NavigatorHarness app(sessionAs(UserRole::owner));
+    app.router->go(QStringLiteral("/more"));
+    QPointer<QWidget> more = app.navigator->currentPage();
+    bool stillThere = false;
+    QObject::connect(app.router.get(), &AppRouter::locationChanged, more, [&] { stillThere = !more.isNull(); });
+    app.router->go(QStringLiteral("/settings"));  // as a row of the More page would
+    EXPECT_TRUE(stillThere);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(more.isNull());
 }
 
 TEST(AppNavigatorTest, aPushedPageStaysWhileAnotherBranchIsShown) {
