@@ -34,7 +34,7 @@ void BM_RecordPayment_RawBaseline(benchmark::State& state) {
     RawSide raw(ledger());
     const std::string shop = ledger().shopId;
     const std::string day = dayKey(ledger().today).toStdString();
-    int n = 0;
+    static int n = 0;  // ids stay unique across repetitions
     for (auto _ : state) {
         ++n;
         rawExec(raw.db, "BEGIN");
