@@ -104,6 +104,18 @@ void BM_Statement_RawBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_Statement_RawBaseline)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The ledger export's data (all customers, 20 000 debts, 20 000 payments and
+// the debtors): a one-off action, measured for reference without a baseline.
+void BM_ExportBundle(benchmark::State& state) {
+    AppSide app(sharedLedger());
+    LocalReportRepository repo(app.dao);
+    for (auto _ : state) {
+        ExportBundle b = repo.exportBundle().result();
+        benchmark::DoNotOptimize(b);
+    }
+}
+BENCHMARK(BM_ExportBundle)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
