@@ -250,7 +250,9 @@ public:
     /// Watches re-run for the tables it writes and for the tables named.
     QFuture<int> customStatement(const QString& sql, SqlParams params = {}, QStringList announce = {});
 
-    /// Watches query(Connection&) over the given tables.
+    /// Watches query(Connection&) over the given tables. The query runs on the
+    /// worker, also after its screen is gone: capture values (ids, a DAO copy),
+    /// never pointers to widgets.
     template <class F>
     auto watch(const QStringList& tables, F query) -> std::unique_ptr<Watch<std::invoke_result_t<F&, Connection&>>> {
         using T = std::invoke_result_t<F&, Connection&>;
