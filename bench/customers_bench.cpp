@@ -8,13 +8,8 @@ using namespace borvik::bench;
 
 namespace {
 
-GeneratedLedger& ledger() {
-    static GeneratedLedger l;
-    return l;
-}
-
 void BM_CustomersList(benchmark::State& state) {
-    AppSide app(ledger());
+    AppSide app(sharedLedger());
     const auto filter = CustomerFilter(state.range(0));
     for (auto _ : state) {
         auto rows = app.db->read([dao = app.dao, filter](Connection& c) {
@@ -27,10 +22,10 @@ BENCHMARK(BM_CustomersList)->Arg(int(CustomerFilter::all))->Arg(int(CustomerFilt
     ->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_CustomersList_RawBaseline(benchmark::State& state) {
-    RawSide raw(ledger());
+    RawSide raw(sharedLedger());
     const bool debtorsOnly = CustomerFilter(state.range(0)) == CustomerFilter::debtors;
     for (auto _ : state) {
-        auto figures = rawCustomerFigures(raw.db, ledger().shopId);
+        auto figures = rawCustomerFigures(raw.db, sharedLedger().shopId);
         std::vector<std::pair<const std::string*, const RawCustomerFigures*>> rows;
         for (const auto& [id, f] : figures) {
             if (!debtorsOnly || f.balance() > 0) {

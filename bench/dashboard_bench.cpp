@@ -9,15 +9,10 @@ using namespace borvik::bench;
 
 namespace {
 
-GeneratedLedger& ledger() {
-    static GeneratedLedger l;
-    return l;
-}
-
 void BM_Dashboard(benchmark::State& state) {
-    AppSide app(ledger());
-    const QString shop = QString::fromStdString(ledger().shopId);
-    const QDate today = ledger().today;
+    AppSide app(sharedLedger());
+    const QString shop = QString::fromStdString(sharedLedger().shopId);
+    const QDate today = sharedLedger().today;
     for (auto _ : state) {
         DashboardData d = app.db->read([&](Connection& c) { return LocalDashboardRepository::load(c, shop, today); })
                               .result();
@@ -27,10 +22,10 @@ void BM_Dashboard(benchmark::State& state) {
 BENCHMARK(BM_Dashboard)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Dashboard_RawBaseline(benchmark::State& state) {
-    RawSide raw(ledger());
-    const std::string shop = ledger().shopId;
-    const std::string today = dayKey(ledger().today).toStdString();
-    const std::string monthStart = dayKey(QDate(ledger().today.year(), ledger().today.month(), 1)).toStdString();
+    RawSide raw(sharedLedger());
+    const std::string shop = sharedLedger().shopId;
+    const std::string today = dayKey(sharedLedger().today).toStdString();
+    const std::string monthStart = dayKey(QDate(sharedLedger().today.year(), sharedLedger().today.month(), 1)).toStdString();
     for (auto _ : state) {
         const auto balances = rawBalances(raw.db);
         qint64 total = 0;

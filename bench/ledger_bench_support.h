@@ -223,6 +223,12 @@ struct GeneratedLedger {
     }
 };
 
+// The one ledger of this benchmark process, generated on first use.
+inline GeneratedLedger& sharedLedger() {
+    static GeneratedLedger ledger;
+    return ledger;
+}
+
 // The app's side: AppDatabase over the generated file and a session's dao.
 struct AppSide {
     std::unique_ptr<AppDatabase> db;

@@ -10,40 +10,35 @@ using namespace borvik::bench;
 
 namespace {
 
-GeneratedLedger& ledger() {
-    static GeneratedLedger l;
-    return l;
-}
-
 // A fixed count keeps the customer's history the same size from run to run:
 // each payment adds one row that the next recompute reads.
 constexpr int kPayments = 200;
 
 void BM_RecordPayment(benchmark::State& state) {
-    AppSide app(ledger());
+    AppSide app(sharedLedger());
     LocalPaymentRepository repo(app.dao);
-    const QString customer = QString::fromStdString(ledger().bigCustomer);
+    const QString customer = QString::fromStdString(sharedLedger().bigCustomer);
     for (auto _ : state) {
-        PaymentResult r = repo.create(1000, customer, PaymentMethod::cash, std::nullopt, ledger().today).result();
+        PaymentResult r = repo.create(1000, customer, PaymentMethod::cash, std::nullopt, sharedLedger().today).result();
         benchmark::DoNotOptimize(r);
     }
 }
 BENCHMARK(BM_RecordPayment)->Iterations(kPayments)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecordPayment_RawBaseline(benchmark::State& state) {
-    RawSide raw(ledger());
-    const std::string shop = ledger().shopId;
-    const std::string day = dayKey(ledger().today).toStdString();
-    int n = 0;
+    RawSide raw(sharedLedger());
+    const std::string shop = sharedLedger().shopId;
+    const std::string day = dayKey(sharedLedger().today).toStdString();
+    static int n = 0;  // ids stay unique across repetitions
     for (auto _ : state) {
         ++n;
         rawExec(raw.db, "BEGIN");
         RawStatement insert(raw.db, "INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, amount, "
                                     "payment_date) VALUES (?1, ?2, 1700000000, 1700000000, ?3, 1000, ?4)");
-        insert.text(1, rowId(9, n)).text(2, shop).text(3, ledger().bigCustomer).text(4, day).run();
+        insert.text(1, rowId(9, n)).text(2, shop).text(3, sharedLedger().bigCustomer).text(4, day).run();
         RawStatement oldest(raw.db, "SELECT id FROM debts WHERE customer_id = ?1 AND deleted_at IS NULL "
                                     "AND status IN ('open', 'partial') ORDER BY debt_date LIMIT 1");
-        oldest.text(1, ledger().bigCustomer);
+        oldest.text(1, sharedLedger().bigCustomer);
         oldest.step();
         const std::string debtId = oldest.colText(0);
         RawStatement allocate(raw.db, "INSERT INTO payment_allocations (id, shop_id, created_at, updated_at, "

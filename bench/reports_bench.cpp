@@ -9,13 +9,8 @@ using namespace borvik::bench;
 
 namespace {
 
-GeneratedLedger& ledger() {
-    static GeneratedLedger l;
-    return l;
-}
-
 void BM_YearReport(benchmark::State& state) {
-    AppSide app(ledger());
+    AppSide app(sharedLedger());
     LocalReportRepository repo(app.dao);
     for (auto _ : state) {
         LedgerReport r = repo.load(ReportPeriod::year).result();
@@ -25,10 +20,10 @@ void BM_YearReport(benchmark::State& state) {
 BENCHMARK(BM_YearReport)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_YearReport_RawBaseline(benchmark::State& state) {
-    RawSide raw(ledger());
-    const std::string shop = ledger().shopId;
-    const std::string to = dayKey(ledger().today).toStdString();
-    const std::string from = dayKey(ledger().today.addDays(-364)).toStdString();
+    RawSide raw(sharedLedger());
+    const std::string shop = sharedLedger().shopId;
+    const std::string to = dayKey(sharedLedger().today).toStdString();
+    const std::string from = dayKey(sharedLedger().today.addDays(-364)).toStdString();
     for (auto _ : state) {
         // Debtors: balances, the top 200, their rows.
         const auto balances = rawBalances(raw.db);
@@ -74,33 +69,33 @@ void BM_YearReport_RawBaseline(benchmark::State& state) {
 BENCHMARK(BM_YearReport_RawBaseline)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Statement(benchmark::State& state) {
-    AppSide app(ledger());
+    AppSide app(sharedLedger());
     LocalReportRepository repo(app.dao);
-    const QString customer = QString::fromStdString(ledger().statementCustomer);
+    const QString customer = QString::fromStdString(sharedLedger().statementCustomer);
     for (auto _ : state) {
-        auto s = repo.statement(customer, QDate(2000, 1, 1), ledger().today).result();
+        auto s = repo.statement(customer, QDate(2000, 1, 1), sharedLedger().today).result();
         benchmark::DoNotOptimize(s);
     }
 }
 BENCHMARK(BM_Statement)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Statement_RawBaseline(benchmark::State& state) {
-    RawSide raw(ledger());
-    const std::string to = dayKey(ledger().today).toStdString();
+    RawSide raw(sharedLedger());
+    const std::string to = dayKey(sharedLedger().today).toStdString();
     for (auto _ : state) {
         RawStatement customer(raw.db, "SELECT * FROM customers WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
-        customer.text(1, ledger().statementCustomer).text(2, ledger().shopId);
+        customer.text(1, sharedLedger().statementCustomer).text(2, sharedLedger().shopId);
         customer.step();
         RawStatement debts(raw.db, "SELECT debt_date, amount, description, number FROM debts WHERE customer_id = ?1 "
                                    "AND deleted_at IS NULL AND status <> 'cancelled' AND debt_date <= ?2");
-        debts.text(1, ledger().statementCustomer).text(2, to);
+        debts.text(1, sharedLedger().statementCustomer).text(2, to);
         qint64 balance = 0;
         while (debts.step()) {
             balance += debts.col(1);
         }
         RawStatement payments(raw.db, "SELECT payment_date, amount, note FROM payments WHERE customer_id = ?1 "
                                       "AND deleted_at IS NULL AND payment_date <= ?2");
-        payments.text(1, ledger().statementCustomer).text(2, to);
+        payments.text(1, sharedLedger().statementCustomer).text(2, to);
         while (payments.step()) {
             balance -= payments.col(1);
         }
@@ -108,6 +103,18 @@ void BM_Statement_RawBaseline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Statement_RawBaseline)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The ledger export's data (all customers, 20 000 debts, 20 000 payments and
+// the debtors): a one-off action, measured for reference without a baseline.
+void BM_ExportBundle(benchmark::State& state) {
+    AppSide app(sharedLedger());
+    LocalReportRepository repo(app.dao);
+    for (auto _ : state) {
+        ExportBundle b = repo.exportBundle().result();
+        benchmark::DoNotOptimize(b);
+    }
+}
+BENCHMARK(BM_ExportBundle)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,8 +24,9 @@ SELECT c.*,
        (SELECT MIN(x.due_date) FROM debts x
         WHERE x.customer_id = c.id AND x.deleted_at IS NULL
           AND x.status IN ('open', 'partial')) AS oldest_due,
-       (SELECT MAX(y.payment_date) FROM payments y
-        WHERE y.customer_id = c.id AND y.deleted_at IS NULL) AS last_payment_day
+       (SELECT y.payment_date FROM payments y
+        WHERE y.customer_id = c.id AND y.deleted_at IS NULL
+        ORDER BY y.payment_date DESC LIMIT 1) AS last_payment_day
 FROM customers c WHERE c.id = ?1)";
 
 // Debts already past due by days late, and those falling due today; the
@@ -77,18 +78,19 @@ FROM payments
 WHERE customer_id = ?1 AND deleted_at IS NULL AND payment_date BETWEEN ?2 AND ?3
 ORDER BY day, created_at, id)";
 
+// Every live customer with its last debt day (any status, cancelled
+// included) and last payment day: the newest live row of each through the
+// customer's day index, one row read per customer in the usual case.
 const char* const kExportCustomersSql = R"(
-SELECT c.*, COALESCE(d.total, 0) - COALESCE(p.total, 0) AS balance,
-       d.last_day AS last_debt_day, p.last_day AS last_payment_day
+SELECT c.*,
+       (SELECT x.debt_date FROM debts x
+        WHERE x.customer_id = c.id AND x.deleted_at IS NULL
+        ORDER BY x.debt_date DESC LIMIT 1) AS last_debt_day,
+       (SELECT y.payment_date FROM payments y
+        WHERE y.customer_id = c.id AND y.deleted_at IS NULL
+        ORDER BY y.payment_date DESC LIMIT 1) AS last_payment_day
 FROM customers c
-LEFT JOIN (SELECT customer_id,
-                  SUM(CASE WHEN status <> 'cancelled' THEN amount ELSE 0 END) AS total,
-                  MAX(debt_date) AS last_day
-           FROM debts WHERE deleted_at IS NULL GROUP BY customer_id) d ON d.customer_id = c.id
-LEFT JOIN (SELECT customer_id, SUM(amount) AS total, MAX(payment_date) AS last_day
-           FROM payments WHERE deleted_at IS NULL GROUP BY customer_id) p ON p.customer_id = c.id
-WHERE c.shop_id = ?1 AND c.deleted_at IS NULL
-ORDER BY balance DESC, c.full_name)";
+WHERE c.shop_id = ?1 AND c.deleted_at IS NULL)";
 
 const char* const kExportDebtsSql = R"(
 SELECT d.*, c.full_name AS customer_name
@@ -249,11 +251,23 @@ std::optional<CustomerStatement> LocalReportRepository::statement(Connection& c,
 
 ExportBundle LocalReportRepository::exportBundle(Connection& c, const QString& shopId, const QDate& today) {
     ExportBundle bundle;
+    const QHash<QString, qint64> balances = customerBalances(c);
     c.forEachRow(sql(kExportCustomersSql), {shopId}, [&](const RowView& row) {
-        bundle.customers.append({LedgerDao::customerFrom(row), row.integer(QStringLiteral("balance")),
+        Customer customer = LedgerDao::customerFrom(row);
+        const qint64 balance = balances.value(customer.id);
+        bundle.customers.append({std::move(customer), balance,
                                  LedgerDao::dayOrNull(row.optText(QStringLiteral("last_debt_day"))),
                                  LedgerDao::dayOrNull(row.optText(QStringLiteral("last_payment_day")))});
     });
+    // Largest balance first, then by name in code-unit order as SQL's binary
+    // collation orders it.
+    std::stable_sort(bundle.customers.begin(), bundle.customers.end(),
+                     [](const ExportCustomer& a, const ExportCustomer& b) {
+                         if (a.balance != b.balance) {
+                             return a.balance > b.balance;
+                         }
+                         return a.customer.fullName < b.customer.fullName;
+                     });
     c.forEachRow(sql(kExportDebtsSql), {shopId, exportLimit}, [&](const RowView& row) {
         bundle.debts.append({LedgerDao::debtFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
     });

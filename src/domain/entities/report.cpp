@@ -53,52 +53,41 @@ QList<CashflowPoint> groupCashflow(const QList<CashflowPoint>& points, ReportGra
     return buckets.values();
 }
 
-qint64 LedgerReport::debtTotal() const {
+namespace {
+
+template <class T, class F>
+qint64 sumOf(const QList<T>& list, F field) {
     qint64 sum = 0;
-    for (const DebtorRow& d : debtors) {
-        sum += d.balance;
+    for (const T& item : list) {
+        sum += field(item);
     }
     return sum;
+}
+
+}  // namespace
+
+qint64 LedgerReport::debtTotal() const {
+    return sumOf(debtors, [](const DebtorRow& d) { return d.balance; });
 }
 
 qint64 LedgerReport::givenTotal() const {
-    qint64 sum = 0;
-    for (const CashflowPoint& p : cashflow) {
-        sum += p.given;
-    }
-    return sum;
+    return sumOf(cashflow, [](const CashflowPoint& p) { return p.given; });
 }
 
 qint64 LedgerReport::takenTotal() const {
-    qint64 sum = 0;
-    for (const CashflowPoint& p : cashflow) {
-        sum += p.taken;
-    }
-    return sum;
+    return sumOf(cashflow, [](const CashflowPoint& p) { return p.taken; });
 }
 
 qint64 LedgerReport::methodTotal() const {
-    qint64 sum = 0;
-    for (const MethodShare& m : methods) {
-        sum += m.total;
-    }
-    return sum;
+    return sumOf(methods, [](const MethodShare& m) { return m.total; });
 }
 
 qint64 CustomerStatement::totalDebit() const {
-    qint64 sum = 0;
-    for (const StatementRow& r : rows) {
-        sum += r.debit;
-    }
-    return sum;
+    return sumOf(rows, [](const StatementRow& r) { return r.debit; });
 }
 
 qint64 CustomerStatement::totalCredit() const {
-    qint64 sum = 0;
-    for (const StatementRow& r : rows) {
-        sum += r.credit;
-    }
-    return sum;
+    return sumOf(rows, [](const StatementRow& r) { return r.credit; });
 }
 
 }  // namespace borvik

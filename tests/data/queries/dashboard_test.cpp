@@ -9,8 +9,6 @@ using namespace borvik::testing;
 
 namespace {
 
-QDateTime localNoon(const QDate& day) { return QDateTime(day, QTime(12, 0)).toUTC(); }
-
 class DashboardTest : public ::testing::Test {
 protected:
     LedgerFixture f;

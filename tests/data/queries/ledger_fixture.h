@@ -14,6 +14,9 @@
 
 namespace borvik::testing {
 
+// Noon local time of a day, as the UTC instant a fixed clock takes.
+inline QDateTime localNoon(const QDate& day) { return QDateTime(day, QTime(12, 0)).toUTC(); }
+
 class LedgerFixture {
 public:
     static constexpr const char* shop = "shop-1";

@@ -9,8 +9,6 @@ using namespace borvik::testing;
 
 namespace {
 
-QDateTime localNoon(const QDate& day) { return QDateTime(day, QTime(12, 0)).toUTC(); }
-
 class ReminderTest : public ::testing::Test {
 protected:
     FixedClock clock{localNoon(QDate(2024, 3, 15))};
