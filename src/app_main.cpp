@@ -1,13 +1,12 @@
+#include "features/shell/app_startup.h"
 #include "platform/engine_context.h"
-
-#include <QWidget>
 
 // The app library's one exported entry point; the host loads data/app.so and
 // calls it once the platform plug-ins are registered. The arguments are not used.
 extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int, const char* const*) {
-    if (!ctx) {
+    try {
+        return borvik::startBorvik(ctx);
+    } catch (...) {
         return 1;
     }
-    ctx->setRootView(new QWidget);
-    return 0;
 }

@@ -3,12 +3,30 @@
 #include "core/router/app_router.h"
 #include "core/router/guarded_build.h"
 #include "core/router/page_registry.h"
+#include "core/state/uncaught_errors.h"
 
 #include <QPromise>
 #include <QStackedLayout>
 #include <QStackedWidget>
 
 namespace borvik {
+
+namespace {
+
+// A page may be replaced from inside one of its own handlers (a button that
+// navigates): it goes at the next turn of the event loop, never under its own feet.
+void retire(QWidget* page) {
+    if (!page) {
+        return;
+    }
+    page->hide();
+    if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget())) {
+        stack->removeWidget(page);
+    }
+    page->deleteLater();
+}
+
+}  // namespace
 
 struct AppNavigator::Stack {
     QStackedWidget* widget = nullptr;
@@ -23,7 +41,7 @@ struct AppNavigator::Stack {
     void clearPushed() {
         for (auto& p : pushed) {
             p.closed->finish();
-            delete p.page.data();
+            retire(p.page);
         }
         pushed.clear();
     }
@@ -48,7 +66,7 @@ AppNavigator::AppNavigator(ProviderContainer& container, AppRouter& router, cons
     m_top->addWidget(m_outside->widget);
     auto* layout = new QStackedLayout(this);
     layout->addWidget(m_top);
-    connect(&m_router, &AppRouter::locationChanged, this, &AppNavigator::follow);
+    connect(&m_router, &AppRouter::locationChanged, this, guarded(QStringLiteral("navigator"), [this] { follow(); }));
     follow();
 }
 
@@ -76,7 +94,8 @@ AppNavigator::Stack& AppNavigator::currentStack() {
 
 void AppNavigator::replaceRoutePage(Stack& stack, const QString& location) {
     stack.clearPushed();
-    delete stack.routePage.data();
+    retire(stack.routePage);
+    stack.routePage = nullptr;
     const AppRoute* route = AppRoutes::byPath(AppRoutes::matchedPath(location));
     PageContext context{m_container, m_router, *route, location};
     stack.routePage = m_pages.create(context);
@@ -94,7 +113,8 @@ void AppNavigator::follow() {
             for (auto& b : m_branches) {
                 b.reset();
             }
-            delete m_shell.data();
+            retire(m_shell);
+            m_shell = nullptr;
             m_branchHost = nullptr;
         }
         if (m_outside->location != location || !m_outside->routePage) {
@@ -106,7 +126,8 @@ void AppNavigator::follow() {
     if (!m_shell) {
         // The outside page (splash, sign-in) is done with once the shell shows.
         m_outside->clearPushed();
-        delete m_outside->routePage.data();
+        retire(m_outside->routePage);
+        m_outside->routePage = nullptr;
         m_outside->location.clear();
         m_branchHost = new QStackedWidget;
         m_branchHost->setObjectName(QStringLiteral("branches"));
@@ -156,7 +177,7 @@ void AppNavigator::pop(QWidget* page) {
             if (below) {
                 stack->widget->setCurrentWidget(below);
             }
-            page->deleteLater();
+            retire(page);
             closed->finish();
             return;
         }

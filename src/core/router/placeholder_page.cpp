@@ -1,5 +1,6 @@
 #include "core/router/placeholder_page.h"
 
+#include "l10n/app_l10n.h"
 #include "l10n/texts/shell_texts.h"
 
 #include <QEvent>
@@ -34,13 +35,7 @@ PlaceholderPage::PlaceholderPage(QString routeName, QWidget* parent)
     layout->addWidget(m_title);
     layout->addStretch(1);
     retranslate();
-}
-
-void PlaceholderPage::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) {
-        retranslate();
-    }
-    QWidget::changeEvent(event);
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &PlaceholderPage::retranslate);
 }
 
 void PlaceholderPage::retranslate() { m_title->setText(titleFor(m_routeName)); }

@@ -15,9 +15,6 @@ public:
     // The screen's title in the active language; the product name when unknown.
     static QString titleFor(const QString& routeName);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void retranslate();
 

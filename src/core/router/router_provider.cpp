@@ -28,6 +28,14 @@ void setOnboardingFlagSource(OnboardingFlagSource source) { onboardingSlot() = s
 const Provider<AppRouter> routerProvider("router", [](Ref& ref) {
     ProviderContainer* container = &ref.container();
     const OnboardingFlagSource onboarding = onboardingSlot();
+    // Read the flag first: its statement then runs before the session
+    // restore's, so the flag is known when the restore ends.
+    if (onboarding.read) {
+        try {
+            onboarding.read(*container);
+        } catch (...) {
+        }
+    }
     auto gate = std::make_shared<AuthGate>(currentAuthGate(*container));
     auto router = std::make_shared<AppRouter>([gate] { return *gate; },
                                               [container, onboarding]() -> std::optional<bool> {

@@ -145,9 +145,9 @@ struct ProviderOverride {
     std::function<BuiltValue(Ref&)> build;
 };
 
-template <class T>
-ProviderOverride overrideWith(const Provider<T>& provider, std::function<std::shared_ptr<T>(Ref&)> build) {
-    return {&provider, [build = std::move(build)](Ref& ref) { return makeBuiltValue<T>(build(ref)); }};
+template <class T, class F>
+ProviderOverride overrideWith(const Provider<T>& provider, F build) {
+    return {&provider, [build = std::move(build)](Ref& ref) { return makeBuiltValue<T>(std::shared_ptr<T>(build(ref))); }};
 }
 
 template <class T>

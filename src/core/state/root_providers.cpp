@@ -30,4 +30,14 @@ const Provider<AppDatabase> databaseProvider("database", [](Ref& ref) {
     return database;
 });
 
+const Provider<SessionExpiredSignal> sessionExpiredProvider("sessionExpired",
+                                                            [](Ref&) { return std::make_shared<SessionExpiredSignal>(); });
+
+const Provider<SettingsStore> settingsStoreProvider("settingsStore", [](Ref& ref) {
+    auto database = ref.watch(databaseProvider);
+    // The store refers to the database; it keeps it alive for as long as it lives.
+    return std::shared_ptr<SettingsStore>(new SettingsStore(*database),
+                                          [database](SettingsStore* store) { delete store; });
+});
+
 }  // namespace borvik

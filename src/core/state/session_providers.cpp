@@ -1,10 +1,25 @@
 #include "core/state/session_providers.h"
 
+#include "core/state/root_providers.h"
+
 namespace borvik {
 
+// No stored session exists until the accounts feature can make one. The
+// answer still waits for the database's first statement, as a real restore
+// does in practice: the onboarding flag is known by then, so a first run goes
+// from the splash straight to the introduction.
 const Provider<AsyncController<std::optional<Session>>> authControllerProvider("authController", [](Ref& ref) {
     auto controller = std::make_shared<AsyncController<std::optional<Session>>>();
-    controller->load(ref, QtFuture::makeReadyFuture(std::optional<Session>()));
+    QFuture<std::optional<Session>> restored;
+    try {
+        restored = ref.read(databaseProvider)
+                       ->customSelect(QStringLiteral("SELECT 1"))
+                       .then([](QFuture<QueryResult>) { return std::optional<Session>(); })
+                       .onFailed([] { return std::optional<Session>(); });
+    } catch (...) {
+        restored = QtFuture::makeReadyFuture(std::optional<Session>());
+    }
+    controller->load(ref, restored);
     return controller;
 });
 

@@ -20,7 +20,8 @@ namespace borvik {
  * The restore reads its key once (it does not watch the store); it applies
  * the value only while the holder is still the current one, and only when a
  * value is stored and the rule accepts it (`fromStored` gives none to leave
- * the state as it is). Its failure goes to the error reporter and leaves the
+ * the state as it is), and only when set() was not called meanwhile: a late
+ * restore must not undo the user's newer choice. Its failure goes to the error reporter and leaves the
  * default. A failing write leaves the new state for this run and fails the
  * future that set() returns.
  */
@@ -47,7 +48,8 @@ public:
             storage->read(m_key).then(this, [this](QFuture<std::optional<QString>> done) {
                 runGuarded(QStringLiteral("restore ") + m_key, [&] {
                     const std::optional<QString> stored = done.result();  // rethrows a failed read
-                    if (!m_ref.mounted() || !stored) {
+                    // A value the user set meanwhile is newer than the stored one.
+                    if (!m_ref.mounted() || !stored || m_setBeforeRestore) {
                         return;
                     }
                     if (auto value = m_fromStored(*stored)) {
@@ -59,6 +61,7 @@ public:
     }
 
     QFuture<void> set(T value) {
+        m_setBeforeRestore = true;
         apply(value);
         try {
             return m_ref.container().read(preferenceStorageProvider)->write(m_key, m_toStored(value));
@@ -81,6 +84,7 @@ private:
     T m_state;
     FromStored m_fromStored;
     ToStored m_toStored;
+    bool m_setBeforeRestore = false;
 };
 
 // Booleans are stored as "1" and "0"; any other text reads as false.

@@ -1,14 +1,25 @@
 #include "features/settings/preference_storage.h"
 
-#include <stdexcept>
+#include "core/state/root_providers.h"
 
 namespace borvik {
 
-// Until the settings store is wired in, reading preferences fails like a
-// database that cannot open: the controllers keep their defaults.
-const Provider<PreferenceStorage> preferenceStorageProvider("preferenceStorage",
-                                                            [](Ref&) -> std::shared_ptr<PreferenceStorage> {
-                                                                throw std::logic_error("no settings store");
-                                                            });
+namespace {
+
+class SettingsStoreStorage : public PreferenceStorage {
+public:
+    explicit SettingsStoreStorage(std::shared_ptr<SettingsStore> store) : m_store(std::move(store)) {}
+    QFuture<std::optional<QString>> read(const QString& key) override { return m_store->read(key); }
+    QFuture<void> write(const QString& key, const QString& value) override { return m_store->write(key, value); }
+
+private:
+    std::shared_ptr<SettingsStore> m_store;
+};
+
+}  // namespace
+
+const Provider<PreferenceStorage> preferenceStorageProvider("preferenceStorage", [](Ref& ref) {
+    return std::make_shared<SettingsStoreStorage>(ref.watch(settingsStoreProvider));
+});
 
 }  // namespace borvik

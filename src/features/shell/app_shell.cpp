@@ -1,13 +1,16 @@
 #include "features/shell/app_shell.h"
 
 #include "core/router/app_router.h"
+#include "core/router/guarded_build.h"
 #include "core/state/session_providers.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
 #include "features/shell/app_shortcuts.h"
 #include "features/shell/nav_button.h"
+#include "features/shell/shell_actions.h"
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_icons.h"
+#include "l10n/app_l10n.h"
 #include "l10n/texts/shell_texts.h"
 
 #include <QEvent>
@@ -73,7 +76,22 @@ AppShell::AppShell(ProviderContainer& container, AppRouter& router, QWidget* bra
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     installAppShortcuts(this, container, router);
+    // The frame changes with the width class; the body around it (and the
+    // reminder scheduler around the body) stays for the life of the shell.
+    m_body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(m_body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    QWidget* content = m_body;
+    if (const AppGate& scheduler = shellHooks().reminderScheduler) {
+        content = buildGuarded(QStringLiteral("reminder scheduler"), [&] { return scheduler(container, m_body); });
+    }
+    layout->addWidget(content);
+    if (const auto& onFirstBuild = shellHooks().onFirstBuild) {
+        runGuarded(QStringLiteral("shell first build"), [&] { onFirstBuild(container); });
+    }
     connect(&m_router, &AppRouter::locationChanged, this, [this] { updateSelection(); });
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this] { relabel(); });
     m_container.listen(isOwnerProvider, this, guarded(QStringLiteral("shell owner flag"), [this] { rebuild(); }));
     rebuild();
 }
@@ -105,7 +123,7 @@ void AppShell::rebuild() {
         m_frame = buildSidebar();
         break;
     }
-    layout()->addWidget(m_frame);
+    m_body->layout()->addWidget(m_frame);
     delete old;
     relabel();
     updateSelection();
@@ -125,13 +143,6 @@ void AppShell::resizeEvent(QResizeEvent* event) {
 void AppShell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     runGuarded(QStringLiteral("shell show"), [this] { rebuildIfNeeded(); });
-}
-
-void AppShell::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange) {
-        relabel();
-    }
-    QWidget::changeEvent(event);
 }
 
 NavButton* AppShell::makeButton(int branch, int style) {

@@ -34,7 +34,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();
@@ -49,6 +48,7 @@ private:
     ProviderContainer& m_container;
     AppRouter& m_router;
     QPointer<QWidget> m_branches;
+    QWidget* m_body = nullptr;
     QWidget* m_frame = nullptr;
     QLabel* m_productName = nullptr;
     ScreenSize m_layoutClass = ScreenSize::desktop;

@@ -15,6 +15,11 @@ ShellActions& shellActions() {
     return actions;
 }
 
+ShellHooks& shellHooks() {
+    static ShellHooks hooks;
+    return hooks;
+}
+
 const Provider<SearchFocusRequest> searchFocusRequestProvider("searchFocusRequest",
                                                               [](Ref&) { return std::make_shared<SearchFocusRequest>(); });
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider.h"
+#include "features/shell/app_gates.h"
 
 #include <functional>
 
@@ -17,6 +18,16 @@ struct ShellActions {
     std::function<void(QWidget* anchor)> newPayment;
 };
 ShellActions& shellActions();
+
+// What other features hang on the shell. `onFirstBuild` runs when a shell is
+// built (the sync controller is created there, which starts the automatic
+// sync); `reminderScheduler` wraps the shell's content for as long as the
+// shell lives. Either may be left unset.
+struct ShellHooks {
+    std::function<void(ProviderContainer& container)> onFirstBuild;
+    AppGate reminderScheduler;
+};
+ShellHooks& shellHooks();
 
 // The search-focus counter: raised by one on each request; the customers
 // screen focuses its search field on every change.

@@ -40,9 +40,12 @@ QPixmap shellIcon(ShellIcon icon, bool filled, const QColor& color, int size, qr
     const QString colour = color.name(QColor::HexRgb);
     // The inner strokes stand out against a filled shape by being cut out of it.
     const QString inner = filled ? QStringLiteral("#ffffff") : colour;
-    const QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">%1</svg>)")
-                            .arg(QString::fromLatin1(shapeOf(icon)))
-                            .arg(colour, filled ? colour : QStringLiteral("none"), inner);
+    QString shape = QString::fromLatin1(shapeOf(icon));
+    shape.replace(QLatin1String("%1"), colour)
+        .replace(QLatin1String("%2"), filled ? colour : QStringLiteral("none"))
+        .replace(QLatin1String("%3"), inner);
+    const QString svg =
+        QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24">)") + shape + QStringLiteral("</svg>");
     QSvgRenderer renderer(svg.toUtf8());
     const int pixels = qRound(size * devicePixelRatio);
     QPixmap pixmap(pixels, pixels);

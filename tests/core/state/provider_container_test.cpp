@@ -212,10 +212,15 @@ struct Loader {
     }
 };
 
-TEST(AsyncHolderTest, loadsThenHoldsTheValue) {
+class AsyncHolderTest : public ::testing::Test {
+protected:
     Loader loader;
-    const FutureProvider<int> provider("async", [&](Ref&) { return loader.next(); });
-    ProviderContainer container({}, std::make_shared<ManualScheduler>());
+    const FutureProvider<int> provider{"async", [this](Ref&) { return loader.next(); }};
+    std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+    ProviderContainer container{{}, scheduler};
+};
+
+TEST_F(AsyncHolderTest, loadsThenHoldsTheValue) {
     QObject screen;
     int heard = 0;
     container.listen(provider, &screen, [&] { ++heard; });
@@ -227,11 +232,7 @@ TEST(AsyncHolderTest, loadsThenHoldsTheValue) {
     EXPECT_EQ(heard, 1);
 }
 
-TEST(AsyncHolderTest, retriesWithDoublingWaitsThenHoldsTheError) {
-    Loader loader;
-    const FutureProvider<int> provider("async", [&](Ref&) { return loader.next(); });
-    auto scheduler = std::make_shared<ManualScheduler>();
-    ProviderContainer container({}, scheduler);
+TEST_F(AsyncHolderTest, retriesWithDoublingWaitsThenHoldsTheError) {
     container.read(provider);
     for (size_t attempt = 0; attempt <= 10; ++attempt) {
         ASSERT_EQ(loader.promises.size(), attempt + 1);
@@ -249,11 +250,7 @@ TEST(AsyncHolderTest, retriesWithDoublingWaitsThenHoldsTheError) {
     EXPECT_TRUE(state.hasError());
 }
 
-TEST(AsyncHolderTest, keepsThePreviousValueWhileReloadingAndAfterFailing) {
-    Loader loader;
-    const FutureProvider<int> provider("async", [&](Ref&) { return loader.next(); });
-    auto scheduler = std::make_shared<ManualScheduler>();
-    ProviderContainer container({}, scheduler);
+TEST_F(AsyncHolderTest, keepsThePreviousValueWhileReloadingAndAfterFailing) {
     container.read(provider);
     loader.succeed(0, 5);
     container.invalidate(provider);
@@ -267,11 +264,7 @@ TEST(AsyncHolderTest, keepsThePreviousValueWhileReloadingAndAfterFailing) {
     EXPECT_EQ(container.read(provider)->state().value(), 6);
 }
 
-TEST(AsyncHolderTest, aSuccessResetsTheRetryCount) {
-    Loader loader;
-    const FutureProvider<int> provider("async", [&](Ref&) { return loader.next(); });
-    auto scheduler = std::make_shared<ManualScheduler>();
-    ProviderContainer container({}, scheduler);
+TEST_F(AsyncHolderTest, aSuccessResetsTheRetryCount) {
     container.read(provider);
     loader.fail(0);
     scheduler->fireNext();
@@ -282,11 +275,7 @@ TEST(AsyncHolderTest, aSuccessResetsTheRetryCount) {
     EXPECT_EQ(scheduler->delays, (std::vector<int>{200, 200}));
 }
 
-TEST(AsyncHolderTest, aRetryIsDroppedWhenTheHolderWasInvalidatedMeanwhile) {
-    Loader loader;
-    const FutureProvider<int> provider("async", [&](Ref&) { return loader.next(); });
-    auto scheduler = std::make_shared<ManualScheduler>();
-    ProviderContainer container({}, scheduler);
+TEST_F(AsyncHolderTest, aRetryIsDroppedWhenTheHolderWasInvalidatedMeanwhile) {
     container.read(provider);
     loader.fail(0);
     container.invalidate(provider);
@@ -295,10 +284,7 @@ TEST(AsyncHolderTest, aRetryIsDroppedWhenTheHolderWasInvalidatedMeanwhile) {
     EXPECT_EQ(loader.promises.size(), 2u) << "the stale retry built nothing";
 }
 
-TEST(AsyncHolderTest, aStaleResultOfADisposedBuildIsIgnored) {
-    Loader loader;
-    const FutureProvider<int> provider("async", [&](Ref&) { return loader.next(); });
-    ProviderContainer container({}, std::make_shared<ManualScheduler>());
+TEST_F(AsyncHolderTest, aStaleResultOfADisposedBuildIsIgnored) {
     container.read(provider);
     container.invalidate(provider);
     container.read(provider);
@@ -307,7 +293,7 @@ TEST(AsyncHolderTest, aStaleResultOfADisposedBuildIsIgnored) {
     EXPECT_EQ(container.read(provider)->state().value(), 2);
 }
 
-TEST(AsyncHolderTest, aSyncHolderThatFailsIsRetriedButItsDependentsAreNot) {
+TEST(SyncHolderRetryTest, aFailingHolderIsRetriedButItsDependentsAreNot) {
     int attempts = 0;
     const Provider<int> flaky("flaky", [&](Ref&) -> std::shared_ptr<int> {
         if (++attempts < 3) {

@@ -163,6 +163,18 @@ TEST_F(PreferencesTest, aRestoreForADisposedHolderChangesNothing) {
     EXPECT_FALSE(fresh->state());
 }
 
+TEST_F(PreferencesTest, aRestoreThatArrivesAfterASetDoesNotUndoIt) {
+    storage->values[QStringLiteral("pref_locale")] = QStringLiteral("ru");
+    storage->holdReads = true;
+    start();
+    auto locale = container->read(localeProvider);
+    locale->set(QStringLiteral("uz"));
+    storage->releaseReads();
+    drainEvents();
+    EXPECT_EQ(locale->state(), QStringLiteral("uz"));
+    EXPECT_EQ(storage->values.value(QStringLiteral("pref_locale")), QStringLiteral("uz"));
+}
+
 TEST_F(PreferencesTest, aFailingReadKeepsTheDefaultAndIsReported) {
     storage->failReads = true;
     start();

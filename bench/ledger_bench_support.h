@@ -1,0 +1,389 @@
+#pragma once
+
+// A generated ledger for the benchmarks and the raw-SQLite side of each
+// comparison. The ledger is written once per benchmark process into a
+// temporary file: the schema by the app's own schema step, the rows by plain
+// SQLite inserts in one transaction.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <algorithm>
+#include <vector>
+
+#include "core/utils/app_date.h"
+#include "data/local/app_database.h"
+#include "data/local/ledger_dao.h"
+#include "data/local/schema.h"
+
+namespace borvik::bench {
+
+inline constexpr int kCustomers = 10000;
+inline constexpr int kDebts = 100000;
+inline constexpr int kPayments = 200000;
+inline constexpr int kBigCustomerDebts = 500;
+
+// Covering indices for the day-range and overdue figures, proposed for the
+// schema; created only when BORVIK_BENCH_PROPOSED_INDEXES=1.
+inline constexpr const char* kProposedIndexes =
+    "CREATE INDEX IF NOT EXISTS ix_debts_shop_date_cover "
+    "  ON debts (shop_id, debt_date, deleted_at, status, amount);"
+    "CREATE INDEX IF NOT EXISTS ix_payments_shop_date_cover "
+    "  ON payments (shop_id, payment_date, method, deleted_at, amount);"
+    "CREATE INDEX IF NOT EXISTS ix_debts_shop_open_due "
+    "  ON debts (shop_id, status, due_date, deleted_at, remaining);"
+    "CREATE INDEX IF NOT EXISTS ix_debts_customer_activity "
+    "  ON debts (customer_id, deleted_at, status, amount, created_at, debt_date);"
+    "CREATE INDEX IF NOT EXISTS ix_payments_customer_activity "
+    "  ON payments (customer_id, deleted_at, amount, created_at, payment_date);";
+
+// BORVIK_BENCH_CACHE_MB=<n> gives both sides a page cache of n MB instead of
+// SQLite's default 2 MB.
+inline QString cachePragma() {
+    const int mb = qEnvironmentVariableIntValue("BORVIK_BENCH_CACHE_MB");
+    return mb > 0 ? QStringLiteral("PRAGMA cache_size = -%1").arg(mb * 1024) : QString();
+}
+
+// A thin owner of a raw sqlite3 statement.
+class RawStatement {
+public:
+    RawStatement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db));
+        }
+    }
+    ~RawStatement() { sqlite3_finalize(m_stmt); }
+    RawStatement(const RawStatement&) = delete;
+    RawStatement& operator=(const RawStatement&) = delete;
+
+    RawStatement& text(int i, const std::string& v) {
+        sqlite3_bind_text(m_stmt, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    RawStatement& integer(int i, sqlite3_int64 v) {
+        sqlite3_bind_int64(m_stmt, i, v);
+        return *this;
+    }
+    RawStatement& null(int i) {
+        sqlite3_bind_null(m_stmt, i);
+        return *this;
+    }
+    bool step() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(m_stmt)));
+        }
+        return rc == SQLITE_ROW;
+    }
+    void run() {
+        while (step()) {
+        }
+        reset();
+    }
+    void reset() {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    sqlite3_int64 col(int i) const { return sqlite3_column_int64(m_stmt, i); }
+    std::string colText(int i) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        return p ? std::string(p, size_t(sqlite3_column_bytes(m_stmt, i))) : std::string();
+    }
+    bool colNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+inline void rawExec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : "sqlite error";
+        sqlite3_free(error);
+        throw std::runtime_error(message);
+    }
+}
+
+inline std::string rowId(int table, int index) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%08x-0000-4000-8000-%012x", unsigned(table), unsigned(index));
+    return buf;
+}
+
+// The ledger of one shop: 10 000 customers, 100 000 debts, 200 000 payments.
+// Customer 0 has 500 open debts and no payments (the payment benchmark's
+// customer); the others share the rest at random (fixed seed).
+struct GeneratedLedger {
+    QTemporaryDir dir;
+    QString path;
+    std::string shopId = "bench-shop";
+    QDate today = QDate::currentDate();
+    std::string bigCustomer = rowId(1, 0);
+    std::string statementCustomer = rowId(1, 1);
+
+    GeneratedLedger() {
+        path = dir.filePath(QStringLiteral("ledger.sqlite"));
+        {
+            auto connection = Connection::open(path);
+            openSchema(*connection);
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        rawExec(db, "BEGIN");
+        std::mt19937 rng(20240315);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        const qint64 baseCreated = 1600000000;
+        auto key = [&](int daysAgo) { return dayKey(today.addDays(-daysAgo)).toStdString(); };
+
+        RawStatement customer(db,
+                              "INSERT INTO customers (id, shop_id, created_at, updated_at, full_name, phone, "
+                              "is_archived) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6)");
+        static const char* const names[] = {"Aziz", "Botir", "Charos", "Dilnoza", "Eldor", "Farrux",
+                                            "Gulnora", "Hasan", "Iroda", "Jamshid", "Kamola", "Lola"};
+        for (int i = 0; i < kCustomers; ++i) {
+            customer.text(1, rowId(1, i))
+                .text(2, shopId)
+                .integer(3, baseCreated + i)
+                .text(4, std::string(names[i % 12]) + " " + std::to_string(i))
+                .text(5, "+99890" + std::to_string(1000000 + i))
+                .integer(6, i % 50 == 0 ? 1 : 0)
+                .run();
+        }
+
+        RawStatement debt(db,
+                          "INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, kind, amount, "
+                          "remaining, description, debt_date, due_date, status) "
+                          "VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+        for (int i = 0; i < kDebts; ++i) {
+            const bool big = i < kBigCustomerDebts;
+            const int owner = big ? 0 : pick(1, kCustomers - 1);
+            const qint64 amount = qint64(pick(100, 50000)) * 100 + pick(0, 99);
+            const int roll = pick(0, 99);
+            const char* status = big || roll < 50 ? "open" : roll < 70 ? "partial" : roll < 95 ? "closed" : "cancelled";
+            const qint64 remaining = std::string(status) == "closed" ? 0
+                                     : std::string(status) == "partial" ? amount / 2
+                                                                        : amount;
+            const int age = big ? kBigCustomerDebts - i : pick(0, 1095);
+            debt.text(1, rowId(2, i))
+                .text(2, shopId)
+                .integer(3, baseCreated + 100000 + i)
+                .text(4, rowId(1, owner))
+                .text(5, i % 3 ? "qemdo" : "qarz")
+                .integer(6, amount)
+                .integer(7, remaining)
+                .text(8, "goods")
+                .text(9, key(age));
+            if (pick(0, 9) < 7) {
+                debt.text(10, key(age - pick(7, 90)));
+            } else {
+                debt.null(10);
+            }
+            debt.text(11, status).run();
+        }
+
+        RawStatement payment(db,
+                             "INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, amount, "
+                             "payment_date, method) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7)");
+        static const char* const methods[] = {"cash", "cash", "cash", "card", "transfer", "other"};
+        for (int i = 0; i < kPayments; ++i) {
+            payment.text(1, rowId(3, i))
+                .text(2, shopId)
+                .integer(3, baseCreated + 400000 + i)
+                .text(4, rowId(1, pick(1, kCustomers - 1)))
+                .integer(5, qint64(pick(50, 20000)) * 100)
+                .text(6, key(pick(0, 1095)))
+                .text(7, methods[pick(0, 5)])
+                .run();
+        }
+        // No ANALYZE: the app never runs it, so plans here are the ones users get.
+        rawExec(db, "COMMIT");
+        sqlite3_close(db);
+        if (qEnvironmentVariableIntValue("BORVIK_BENCH_PROPOSED_INDEXES") == 1) {
+            auto connection = Connection::open(path);
+            connection->exec(QString::fromLatin1(kProposedIndexes));
+        }
+        // BORVIK_BENCH_KEEP=<file> keeps a copy for looking at query plans.
+        const QString keep = qEnvironmentVariable("BORVIK_BENCH_KEEP");
+        if (!keep.isEmpty()) {
+            QFile::remove(keep);
+            QFile::copy(path, keep);
+        }
+    }
+};
+
+// The one ledger of this benchmark process, generated on first use.
+inline GeneratedLedger& sharedLedger() {
+    static GeneratedLedger ledger;
+    return ledger;
+}
+
+// The app's side: AppDatabase over the generated file and a session's dao.
+struct AppSide {
+    std::unique_ptr<AppDatabase> db;
+    std::shared_ptr<const LedgerDao> dao;
+
+    explicit AppSide(const GeneratedLedger& ledger)
+        : db(std::make_unique<AppDatabase>(openDatabaseAt(ledger.path))),
+          dao(std::make_shared<const LedgerDao>(*db, QString::fromStdString(ledger.shopId),
+                                                QStringLiteral("bench-user"))) {
+        const QString pragma = cachePragma();
+        db->read([pragma](Connection& c) {
+              if (!pragma.isEmpty()) {
+                  c.exec(pragma);
+              }
+          }).waitForFinished();
+    }
+};
+
+// A raw connection for the baselines.
+struct RawSide {
+    sqlite3* db = nullptr;
+    explicit RawSide(const GeneratedLedger& ledger) {
+        sqlite3_open(ledger.path.toUtf8().constData(), &db);
+        const QString pragma = cachePragma();
+        if (!pragma.isEmpty()) {
+            rawExec(db, pragma.toUtf8().constData());
+        }
+    }
+    ~RawSide() { sqlite3_close(db); }
+};
+
+// Per customer figures read the plain way: one grouped pass over the debts
+// and one over the payments, merged in memory. The baselines build on it.
+struct RawCustomerFigures {
+    std::string name;
+    qint64 createdAt = 0;
+    qint64 debts = 0;
+    qint64 paid = 0;
+    qint64 lastAt = 0;
+    std::string lastDebtDay;
+    std::string lastPaymentDay;
+    std::string oldestDue;
+    qint64 balance() const { return debts - paid; }
+};
+
+inline std::unordered_map<std::string, RawCustomerFigures> rawCustomerFigures(sqlite3* db, const std::string& shop) {
+    std::unordered_map<std::string, RawCustomerFigures> out;
+    RawStatement customers(db, "SELECT id, full_name, created_at FROM customers "
+                               "WHERE shop_id = ?1 AND deleted_at IS NULL");
+    customers.text(1, shop);
+    while (customers.step()) {
+        RawCustomerFigures& f = out[customers.colText(0)];
+        f.name = customers.colText(1);
+        f.createdAt = f.lastAt = customers.col(2);
+    }
+    RawStatement debts(db, "SELECT customer_id, SUM(CASE WHEN status <> 'cancelled' THEN amount ELSE 0 END), "
+                           "MAX(created_at), MAX(debt_date), "
+                           "MIN(CASE WHEN status IN ('open', 'partial') THEN due_date END) "
+                           "FROM debts WHERE deleted_at IS NULL GROUP BY customer_id");
+    while (debts.step()) {
+        auto it = out.find(debts.colText(0));
+        if (it != out.end()) {
+            it->second.debts = debts.col(1);
+            it->second.lastAt = std::max(it->second.lastAt, debts.col(2));
+            it->second.lastDebtDay = debts.colText(3);
+            it->second.oldestDue = debts.colText(4);
+        }
+    }
+    RawStatement payments(db, "SELECT customer_id, SUM(amount), MAX(created_at), MAX(payment_date) "
+                              "FROM payments WHERE deleted_at IS NULL GROUP BY customer_id");
+    while (payments.step()) {
+        auto it = out.find(payments.colText(0));
+        if (it != out.end()) {
+            it->second.paid = payments.col(1);
+            it->second.lastAt = std::max(it->second.lastAt, payments.col(2));
+            it->second.lastPaymentDay = payments.colText(3);
+        }
+    }
+    return out;
+}
+
+// Only the balances, from the two grouped sums over the covering indices.
+inline std::unordered_map<std::string, qint64> rawBalances(sqlite3* db) {
+    std::unordered_map<std::string, qint64> out;
+    RawStatement debts(db, "SELECT customer_id, SUM(amount) FROM debts "
+                           "WHERE deleted_at IS NULL AND status <> 'cancelled' GROUP BY customer_id");
+    while (debts.step()) {
+        out[debts.colText(0)] += debts.col(1);
+    }
+    RawStatement payments(db, "SELECT customer_id, SUM(amount) FROM payments "
+                              "WHERE deleted_at IS NULL GROUP BY customer_id");
+    while (payments.step()) {
+        out[payments.colText(0)] -= payments.col(1);
+    }
+    return out;
+}
+
+// Prints, after the usual table, each benchmark's time over its baseline's
+// ("<name>" over "<name>_RawBaseline").
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                const double toMs = benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond) /
+                                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+                // With --benchmark_repetitions the fastest repetition counts:
+                // it is the one least disturbed by the rest of the machine.
+                const Times t{run.GetAdjustedRealTime() * toMs, run.GetAdjustedCPUTime() * toMs};
+                auto [it, added] = m_ms.try_emplace(run.benchmark_name(), t);
+                if (!added && t.real < it->second.real) {
+                    it->second = t;
+                }
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        // Real time decides; process CPU time (all threads) is shown beside it
+        // because it moves less when the machine is busy.
+        std::printf("\n%-40s %10s %10s %7s %10s %10s %7s\n", "benchmark", "ms", "raw ms", "ratio", "cpu ms",
+                    "raw cpu", "ratio");
+        for (const auto& [name, ms] : m_ms) {
+            const auto slash = name.find('/');
+            const std::string base = name.substr(0, slash);
+            if (base.size() > 12 && base.compare(base.size() - 12, 12, "_RawBaseline") == 0) {
+                continue;
+            }
+            const std::string rest = slash == std::string::npos ? std::string() : name.substr(slash);
+            const auto raw = m_ms.find(base + "_RawBaseline" + rest);
+            if (raw == m_ms.end()) {
+                continue;
+            }
+            std::printf("%-40s %10.3f %10.3f %7.2f %10.3f %10.3f %7.2f%s\n", name.c_str(), ms.real,
+                        raw->second.real, ms.real / raw->second.real, ms.cpu, raw->second.cpu,
+                        ms.cpu / raw->second.cpu, ms.real > 50.0 ? "  OVER 50 ms" : "");
+        }
+    }
+
+private:
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+    };
+    std::map<std::string, Times> m_ms;
+};
+
+inline int runBenchmarks(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace borvik::bench

@@ -1,0 +1,56 @@
+// Recording a payment for a customer with 500 open debts: the payment row,
+// the allocation recompute, the audit entry and the outbox entry in one
+// transaction, against the plain write of one payment and one allocation.
+
+#include "data/repositories/local_payment_repository.h"
+#include "ledger_bench_support.h"
+
+using namespace borvik;
+using namespace borvik::bench;
+
+namespace {
+
+// A fixed count keeps the customer's history the same size from run to run:
+// each payment adds one row that the next recompute reads.
+constexpr int kPayments = 200;
+
+void BM_RecordPayment(benchmark::State& state) {
+    AppSide app(sharedLedger());
+    LocalPaymentRepository repo(app.dao);
+    const QString customer = QString::fromStdString(sharedLedger().bigCustomer);
+    for (auto _ : state) {
+        PaymentResult r = repo.create(1000, customer, PaymentMethod::cash, std::nullopt, sharedLedger().today).result();
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_RecordPayment)->Iterations(kPayments)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RecordPayment_RawBaseline(benchmark::State& state) {
+    RawSide raw(sharedLedger());
+    const std::string shop = sharedLedger().shopId;
+    const std::string day = dayKey(sharedLedger().today).toStdString();
+    static int n = 0;  // ids stay unique across repetitions
+    for (auto _ : state) {
+        ++n;
+        rawExec(raw.db, "BEGIN");
+        RawStatement insert(raw.db, "INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, amount, "
+                                    "payment_date) VALUES (?1, ?2, 1700000000, 1700000000, ?3, 1000, ?4)");
+        insert.text(1, rowId(9, n)).text(2, shop).text(3, sharedLedger().bigCustomer).text(4, day).run();
+        RawStatement oldest(raw.db, "SELECT id FROM debts WHERE customer_id = ?1 AND deleted_at IS NULL "
+                                    "AND status IN ('open', 'partial') ORDER BY debt_date LIMIT 1");
+        oldest.text(1, sharedLedger().bigCustomer);
+        oldest.step();
+        const std::string debtId = oldest.colText(0);
+        RawStatement allocate(raw.db, "INSERT INTO payment_allocations (id, shop_id, created_at, updated_at, "
+                                      "payment_id, debt_id, amount) VALUES (?1, ?2, 1700000000, 1700000000, ?3, ?4, 1000)");
+        allocate.text(1, rowId(10, n)).text(2, shop).text(3, rowId(9, n)).text(4, debtId).run();
+        RawStatement update(raw.db, "UPDATE debts SET remaining = remaining - 1000, status = 'partial' WHERE id = ?1");
+        update.text(1, debtId).run();
+        rawExec(raw.db, "COMMIT");
+    }
+}
+BENCHMARK(BM_RecordPayment_RawBaseline)->Iterations(kPayments)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

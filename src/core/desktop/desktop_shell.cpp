@@ -1,0 +1,167 @@
+#include "core/desktop/desktop_shell.h"
+
+#include "core/desktop/window_bounds.h"
+#include "core/state/root_providers.h"
+#include "core/state/uncaught_errors.h"
+#include "features/settings/desktop_providers.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/desktop_texts.h"
+#include "platform/plugin_registry.h"
+#include "platform/system_tray.h"
+#include "platform/window_manager.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+// The plug-ins come from the host executable, which carries its own copy of
+// the interface classes: a pointer-to-member connect would look up the app's
+// copy of the signal and find nothing. Signals are therefore connected by name.
+
+DesktopShell::DesktopShell(ProviderContainer& container, QWidget* child, DesktopShellOptions options, QWidget* parent)
+    : QWidget(parent), m_container(container), m_options(std::move(options)), m_saveTimer(new QTimer(this)) {
+    setObjectName(QStringLiteral("desktopShell"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+
+    if (m_options.boundsFilePath.isEmpty()) {
+        m_options.boundsFilePath = WindowBounds::defaultFilePath();
+    }
+    m_saveTimer->setSingleShot(true);
+    m_saveTimer->setInterval(m_options.saveDelayMs);
+    connect(m_saveTimer, &QTimer::timeout, this, [this] { runGuarded(QStringLiteral("save bounds"), [this] { saveBounds(); }); });
+
+    runGuarded(QStringLiteral("desktop shell"), [this] {
+        auto context = m_container.read(engineContextProvider);
+        m_window = context->plugins().get<WindowManager>();
+        m_tray = context->plugins().get<SystemTray>();
+        if (m_options.trayIconPath.isEmpty()) {
+            m_options.trayIconPath = context->paths().assetsDir + QStringLiteral("/icons/tray_icon.ico");
+        }
+    });
+    if (m_window) {
+        connect(m_window, SIGNAL(moved()), this, SLOT(onMovedOrResized()));
+        connect(m_window, SIGNAL(resized()), this, SLOT(onMovedOrResized()));
+        connect(m_window, SIGNAL(closeRequested()), this, SLOT(onCloseRequested()));
+    }
+    if (m_tray) {
+        connect(m_tray, SIGNAL(leftClicked()), this, SLOT(onTrayLeftClicked()));
+        connect(m_tray, SIGNAL(rightClicked()), this, SLOT(onTrayRightClicked()));
+        connect(m_tray, SIGNAL(menuItemClicked(QString)), this, SLOT(onTrayMenuItem(QString)));
+    }
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this,
+            [this] { runGuarded(QStringLiteral("tray language"), [this] { setUpTrayIfLanguageChanged(); }); });
+    m_container.listen(closeToTrayProvider, this, guarded(QStringLiteral("close to tray"), [this] {
+                           applyCloseInterception();
+                       }));
+    runGuarded(QStringLiteral("tray set-up"), [this] {
+        setUpTrayIfLanguageChanged();
+        applyCloseInterception();
+    });
+}
+
+DesktopShell::~DesktopShell() { m_saveTimer->stop(); }
+
+bool DesktopShell::closeToTray() const {
+    try {
+        return m_container.read(closeToTrayProvider)->state();
+    } catch (...) {
+        reportUncaughtAt(std::current_exception(), QStringLiteral("close to tray"));
+        return false;  // closing then really closes: never an invisible program
+    }
+}
+
+void DesktopShell::setUpTrayIfLanguageChanged() {
+    const L10nKind language = AppL10n::of().kind();
+    if (!m_tray || m_trayLanguage == language) {
+        return;
+    }
+    m_trayLanguage = language;
+    m_trayShown = m_tray->isAvailable() && m_tray->setIcon(m_options.trayIconPath);
+    m_tray->setToolTip(QStringLiteral("Borvik"));
+    m_tray->setContextMenu({TrayMenuItem::item(QStringLiteral("show"), texts::desktop::trayShow()),
+                            TrayMenuItem::separatorItem(),
+                            TrayMenuItem::item(QStringLiteral("exit"), texts::desktop::trayExit())});
+    applyCloseInterception();
+}
+
+void DesktopShell::applyCloseInterception() {
+    if (!m_window) {
+        return;
+    }
+    // Hiding is only safe while a tray icon can bring the window back.
+    m_window->setPreventClose(closeToTray() && m_trayShown && m_tray && m_tray->isAvailable());
+}
+
+void DesktopShell::onMovedOrResized() {
+    m_saveTimer->start();  // restarts: only the last of a run of moves is saved
+}
+
+bool DesktopShell::hasPendingSave() const { return m_saveTimer->isActive(); }
+
+void DesktopShell::flushPendingSave() {
+    if (m_saveTimer->isActive()) {
+        m_saveTimer->stop();
+        runGuarded(QStringLiteral("save bounds"), [this] { saveBounds(); });
+    }
+}
+
+void DesktopShell::saveBounds() {
+    if (m_window) {
+        WindowBounds(m_options.boundsFilePath).save(m_window->bounds());
+    }
+}
+
+void DesktopShell::onCloseRequested() {
+    runGuarded(QStringLiteral("close"), [this] {
+        if (!m_window || !m_window->isPreventClose()) {
+            return;  // not intercepted: the window closes by itself
+        }
+        if (closeToTray() && m_trayShown && m_tray && m_tray->isAvailable()) {
+            m_window->hide();
+        } else {
+            // The tray went away (or the preference changed) since the close
+            // was intercepted: closing must still end the program.
+            m_window->destroy();
+        }
+    });
+}
+
+void DesktopShell::showAndFocus() {
+    if (m_window) {
+        m_window->show();
+        m_window->focus();
+    }
+}
+
+void DesktopShell::onTrayLeftClicked() {
+    runGuarded(QStringLiteral("tray click"), [this] { showAndFocus(); });
+}
+
+void DesktopShell::onTrayRightClicked() {
+    runGuarded(QStringLiteral("tray menu"), [this] {
+        if (m_tray) {
+            m_tray->popUpContextMenu();
+        }
+    });
+}
+
+void DesktopShell::onTrayMenuItem(const QString& key) {
+    runGuarded(QStringLiteral("tray menu item"), [this, key] {
+        if (key == QLatin1String("show")) {
+            showAndFocus();
+        } else if (key == QLatin1String("exit")) {
+            if (m_tray) {
+                m_tray->remove();
+            }
+            m_trayShown = false;
+            if (m_window) {
+                m_window->destroy();
+            }
+        }
+    });
+}
+
+}  // namespace borvik

@@ -1,0 +1,128 @@
+#include "data/repositories/local_dashboard_repository.h"
+
+#include "core/utils/app_date.h"
+#include "core/utils/clock.h"
+#include "data/repositories/customer_balances.h"
+
+#include <algorithm>
+
+namespace borvik {
+
+namespace {
+
+const QString kLiveCustomers = QStringLiteral(
+    "SELECT id, full_name FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL");
+
+const QString kTodayPaid = QStringLiteral(
+    "SELECT COALESCE(SUM(amount), 0) FROM payments "
+    "WHERE shop_id = ?1 AND deleted_at IS NULL AND payment_date = ?2");
+
+const QString kOverdue = QStringLiteral(
+    "SELECT COUNT(*) AS count, COALESCE(SUM(remaining), 0) AS total FROM debts "
+    "WHERE shop_id = ?1 AND deleted_at IS NULL AND due_date IS NOT NULL AND due_date < ?2 "
+    "AND status IN ('open', 'partial')");
+
+const QString kMonth = QStringLiteral(
+    "SELECT (SELECT COALESCE(SUM(amount), 0) FROM debts "
+    "        WHERE shop_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled' "
+    "          AND debt_date >= ?2 AND debt_date <= ?3) AS given, "
+    "       (SELECT COALESCE(SUM(amount), 0) FROM payments "
+    "        WHERE shop_id = ?1 AND deleted_at IS NULL "
+    "          AND payment_date >= ?2 AND payment_date <= ?3) AS returned");
+
+// Each arm is cut to the limit before the two are merged, so the shop-and-day
+// indices give the newest days without sorting every debt and payment.
+const QString kRecent = QStringLiteral(R"(
+SELECT * FROM (
+  SELECT * FROM (
+    SELECT d.id AS id, d.customer_id AS customer_id, c.full_name AS customer_name,
+           d.debt_date AS day, d.created_at AS created_at, d.amount AS amount,
+           1 AS is_debt, d.description AS description
+    FROM debts d LEFT JOIN customers c ON c.id = d.customer_id
+    WHERE d.shop_id = ?1 AND d.deleted_at IS NULL AND d.status <> 'cancelled'
+    ORDER BY d.debt_date DESC, d.created_at DESC LIMIT ?2)
+  UNION ALL
+  SELECT * FROM (
+    SELECT p.id AS id, p.customer_id AS customer_id, c.full_name AS customer_name,
+           p.payment_date AS day, p.created_at AS created_at, p.amount AS amount,
+           0 AS is_debt, p.note AS description
+    FROM payments p LEFT JOIN customers c ON c.id = p.customer_id
+    WHERE p.shop_id = ?1 AND p.deleted_at IS NULL
+    ORDER BY p.payment_date DESC, p.created_at DESC LIMIT ?2))
+ORDER BY day DESC, created_at DESC
+LIMIT ?2)");
+
+constexpr int kRecentLimit = 10;
+constexpr int kTopLimit = 5;
+
+qint64 integerAt(Connection& c, const QString& sql, const SqlParams& params) {
+    const auto v = c.scalar(sql, params);
+    return v ? v->toInteger() : 0;
+}
+
+// The day and month figures; the debtor figures are added from the balances.
+DashboardSummary daySummary(Connection& c, const QString& shopId, const QDate& today) {
+    DashboardSummary s;
+    const QString todayKey = dayKey(today);
+    s.todayPaid = integerAt(c, kTodayPaid, {shopId, todayKey});
+    {
+        const QueryResult r = c.select(kOverdue, {shopId, todayKey});
+        s.overdueCount = r.row(0).integer(QStringLiteral("count"));
+        s.overdueTotal = r.row(0).integer(QStringLiteral("total"));
+    }
+    {
+        const QString monthStart = dayKey(QDate(today.year(), today.month(), 1));
+        const QueryResult r = c.select(kMonth, {shopId, monthStart, todayKey});
+        s.monthGiven = r.row(0).integer(QStringLiteral("given"));
+        s.monthReturned = r.row(0).integer(QStringLiteral("returned"));
+    }
+    return s;
+}
+
+}  // namespace
+
+LocalDashboardRepository::LocalDashboardRepository(std::shared_ptr<const LedgerDao> dao) : LocalRepositoryBase(std::move(dao)) {}
+
+WatchPtr<DashboardData> LocalDashboardRepository::watchDashboard() const {
+    const QString shopId = dao().shopId();
+    return db().watch({QStringLiteral("customers"), QStringLiteral("debts"), QStringLiteral("payments")},
+                             [shopId](Connection& c) { return load(c, shopId, Clock::today()); });
+}
+
+DashboardData LocalDashboardRepository::load(Connection& c, const QString& shopId, const QDate& today) {
+    DashboardData data;
+    data.summary = daySummary(c, shopId, today);
+
+    // Positive balances of the shop's live customers (archived included);
+    // a soft-deleted or missing customer owes nothing here.
+    const QHash<QString, qint64> balances = customerBalances(c);
+    QList<TopDebtor> debtors;
+    c.forEachRow(kLiveCustomers, {shopId}, [&](const RowView& row) {
+        const qint64 balance = balances.value(row.text(0));
+        if (balance > 0) {
+            debtors.append({row.text(0), row.text(1), balance});
+        }
+    });
+    for (const TopDebtor& d : debtors) {
+        data.summary.totalDebt += d.balance;
+    }
+    data.summary.debtorCount = debtors.size();
+    const auto top = debtors.begin() + std::min<qsizetype>(kTopLimit, debtors.size());
+    std::partial_sort(debtors.begin(), top, debtors.end(),
+                      [](const TopDebtor& a, const TopDebtor& b) { return a.balance > b.balance; });
+    data.topDebtors = QList<TopDebtor>(debtors.begin(), top);
+
+    c.forEachRow(kRecent, {shopId, kRecentLimit}, [&](const RowView& row) {
+        RecentEntry e;
+        e.customerName = row.optText(QStringLiteral("customer_name")).value_or(QStringLiteral("—"));
+        e.day = parseDay(row.text(QStringLiteral("day")));
+        e.amount = row.integer(QStringLiteral("amount"));
+        e.isDebt = row.integer(QStringLiteral("is_debt")) == 1;
+        e.description = row.optText(QStringLiteral("description"));
+        data.recent.append(e);
+    });
+
+    return data;
+}
+
+}  // namespace borvik

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+#include "domain/entities/debt.h"
+
+namespace borvik {
+
+enum class ReminderGroup { overdue, today, soon };
+
+// How a reminder message left the app; stored by name in message_logs.
+enum class MessageChannel { telegram, sms, whatsapp, copy };
+QString toName(MessageChannel channel);
+// "telegram", "whatsapp", "copy"; any other text reads as sms.
+MessageChannel parseMessageChannel(const QString& text);
+
+// One reminder item: a debt without a schedule, or one unpaid instalment line.
+struct DueDebt {
+    Debt debt;
+    QString customerName;  // "—" when the customer row is missing
+    std::optional<InstallmentProgress> progress;  // set for an instalment line
+
+    // What is still due: the line less its paid part, or the debt's remaining.
+    qint64 amount() const;
+    std::optional<QDate> dueDate() const;
+    // Whole calendar days from today to the due day; negative once past.
+    std::optional<qint64> daysUntilDue(const QDate& today) const;
+};
+
+struct ReminderSection {
+    ReminderGroup group = ReminderGroup::overdue;
+    QList<DueDebt> items;  // at most 300, by due date
+
+    qint64 total() const;
+};
+
+// A reminder text with the placeholders {name}, {amount}, {due_date}, {shop}.
+struct MessageTemplate {
+    QString text;
+
+    // The built-in Uzbek template.
+    static MessageTemplate builtIn();
+
+    // Replaces {name}, then {amount}, then {due_date}, then {shop}, each
+    // literally and everywhere.
+    QString render(const QString& amount, const QString& dueDate, const QString& name,
+                   const QString& shop) const;
+
+    bool operator==(const MessageTemplate&) const = default;
+};
+
+struct MessageLogEntry {
+    MessageChannel channel = MessageChannel::sms;
+    QString body;
+    QDateTime sentAt;  // UTC
+};
+
+}  // namespace borvik

@@ -1,0 +1,137 @@
+#include "features/shell/app_startup.h"
+
+#include "core/desktop/window_bounds.h"
+#include "core/errors/client_error_reporter.h"
+#include "core/errors/error_presentation.h"
+#include "core/router/app_navigator.h"
+#include "core/router/guarded_build.h"
+#include "core/state/provider.h"
+#include "core/state/root_providers.h"
+#include "core/theme/app_theme.h"
+#include "features/shell/borvik_app.h"
+#include "l10n/app_l10n.h"
+#include "platform/engine_context.h"
+#include "platform/plugin_registry.h"
+#include "platform/screen_information.h"
+#include "platform/window_manager.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/crash_screen.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QUrl>
+
+namespace borvik {
+
+namespace {
+
+constexpr QSizeF defaultSize{1280, 800};
+constexpr QSizeF minimumSize{1000, 650};
+
+// The shop service's address: the same setting the service client uses.
+QUrl serviceBaseUrl() {
+    const QString configured = qEnvironmentVariable("BORVIK_SERVICE_URL");
+    return QUrl(configured.isEmpty() ? QStringLiteral("https://api.borvik.uz") : configured);
+}
+
+QList<QRect> screenAreas(EngineContext& context) {
+    QList<QRect> areas;
+    if (auto* screens = context.plugins().get<ScreenInformation>()) {
+        for (const ScreenInfo& screen : screens->screens()) {
+            areas << screen.availableGeometry;
+        }
+    }
+    if (areas.isEmpty()) {
+        for (QScreen* screen : QGuiApplication::screens()) {
+            areas << screen->availableGeometry();
+        }
+    }
+    return areas;
+}
+
+QPointer<QWidget>& rootViewSlot() {
+    static QPointer<QWidget> root;
+    return root;
+}
+
+void installErrorPresentation() {
+    // Step 2: a failed build shows the crash screen in that element's place.
+    CrashScreen::installCrashScreen();
+    // Step 3: the reporter, then the error snackbar for what nothing else handled.
+    auto* reporter = new ErrorReporter(serviceBaseUrl(), qApp);
+    reporter->install();
+    ErrorHooks::UncaughtHandler report = ErrorHooks::uncaughtHandler();
+    ErrorHooks::setUncaughtHandler([report](std::exception_ptr error, const std::optional<QString>& stack) {
+        const bool handled = report ? report(error, stack) : true;
+        if (QWidget* root = rootViewSlot()) {
+            AppSnackbar::error(root, ErrorPresentation::describeError(error, AppL10n::of().kind()));
+        }
+        return handled;
+    });
+}
+
+}  // namespace
+
+WindowOptions startupWindowOptions(const std::optional<QRectF>& savedBounds) {
+    WindowOptions options;
+    options.title = QStringLiteral("Borvik");
+    options.size = savedBounds ? savedBounds->size() : defaultSize;
+    options.center = !savedBounds;
+    options.minimumSize = minimumSize;
+    return options;
+}
+
+std::optional<QRectF> savedWindowBounds(const QString& boundsFilePath, EngineContext& context) {
+    try {
+        auto saved = WindowBounds(boundsFilePath).load();
+        if (saved && !WindowBounds::isReachable(*saved, screenAreas(context))) {
+            return std::nullopt;  // left behind on a screen that is gone
+        }
+        return saved;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+int startBorvik(EngineContext* context) {
+    if (!context) {
+        return 1;
+    }
+    setEngineContext(context);
+    installErrorPresentation();
+    AppTheme::loadFonts(context->paths().assetsDir + QStringLiteral("/fonts"));
+
+    // Step 4: the window. Its options are applied before the app is built.
+    WindowManager* window = context->plugins().get<WindowManager>();
+    const auto saved = savedWindowBounds(WindowBounds::defaultFilePath(), *context);
+    if (window) {
+        window->setOptions(startupWindowOptions(saved));
+        QPointer<WindowManager> guardedWindow = window;
+        context->onFirstFrame([guardedWindow, saved] {
+            try {
+                if (!guardedWindow) {
+                    return;
+                }
+                if (saved) {
+                    guardedWindow->setPosition(saved->topLeft());
+                }
+                guardedWindow->show();
+                guardedWindow->focus();
+            } catch (...) {
+                ErrorHooks::reportUncaught(std::current_exception());
+            }
+        });
+    }
+
+    // Step 5: the root container, with no overrides, and the app root.
+    auto* container = new ProviderContainer({}, nullptr, qApp);
+    ProviderContainer::setRoot(container);
+    QWidget* root = buildGuarded(QStringLiteral("app root"), [container] { return new BorvikApp(*container); });
+    rootViewSlot() = root;
+    context->setRootView(root);
+    return 0;
+}
+
+}  // namespace borvik

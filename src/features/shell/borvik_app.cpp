@@ -1,0 +1,102 @@
+#include "features/shell/borvik_app.h"
+
+#include "core/desktop/desktop_shell.h"
+#include "core/router/app_navigator.h"
+#include "core/router/guarded_build.h"
+#include "core/router/router_provider.h"
+#include "core/state/uncaught_errors.h"
+#include "core/theme/app_theme.h"
+#include "features/settings/settings_providers.h"
+#include "features/shell/app_gates.h"
+#include "features/shell/app_pages.h"
+#include "features/shell/app_shell.h"
+#include "l10n/app_l10n.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+AppGates& appGates() {
+    static AppGates gates;
+    return gates;
+}
+
+namespace {
+
+QWidget* wrap(const AppGate& gate, ProviderContainer& container, QWidget* child, const QString& name) {
+    if (!gate) {
+        return child;
+    }
+    return buildGuarded(name, [&] { return gate(container, child); });
+}
+
+// The system's preference, read from the palette the platform gave before the
+// app applied its own.
+Brightness systemBrightness(const QPalette& systemPalette) {
+    return systemPalette.color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+}  // namespace
+
+BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container), m_systemPalette(QApplication::palette()) {
+    setObjectName(QStringLiteral("borvikApp"));
+    // In this order, as the root depends on them: the money format (its restore
+    // is the first read of the database), the router, the theme and the language.
+    registerAppPages(m_pages);
+    m_container.read(moneyTiyinProvider);
+    m_router = m_container.read(routerProvider);
+    applyTheme();
+    applyLanguage();
+    m_container.listen(themeModeProvider, this, [this] { applyTheme(); });
+    m_container.listen(localeProvider, this, [this] { applyLanguage(); });
+
+    m_navigator = new AppNavigator(m_container, *m_router, m_pages,
+                                   [](ProviderContainer& c, AppRouter& r, QWidget* branches) {
+                                       return new AppShell(c, r, branches);
+                                   });
+    const AppGates& gates = appGates();
+    QWidget* content = wrap(gates.background, m_container, m_navigator, QStringLiteral("background layer"));
+    content = buildGuarded(QStringLiteral("desktop shell"), [&] { return new DesktopShell(m_container, content); });
+    content = wrap(gates.lock, m_container, content, QStringLiteral("lock gate"));
+    content = wrap(gates.reminderBoot, m_container, content, QStringLiteral("reminder boot"));
+    content = wrap(gates.quoteSplash, m_container, content, QStringLiteral("opening quote"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+}
+
+BorvikApp::~BorvikApp() = default;
+
+void BorvikApp::applyTheme() {
+    ThemeMode mode = ThemeMode::system;
+    try {
+        mode = m_container.read(themeModeProvider)->state();
+    } catch (...) {
+        reportUncaughtAt(std::current_exception(), QStringLiteral("theme mode"));
+    }
+    const Brightness brightness = mode == ThemeMode::light  ? Brightness::light
+                                  : mode == ThemeMode::dark ? Brightness::dark
+                                                            : systemBrightness(m_systemPalette);
+    if (AppTheme::current().brightness != brightness || !property("themeApplied").toBool()) {
+        AppTheme::apply(AppTheme::build(brightness));
+        setProperty("themeApplied", true);
+    }
+}
+
+void BorvikApp::applyLanguage() {
+    std::optional<QString> chosen;
+    try {
+        chosen = m_container.read(localeProvider)->state();
+    } catch (...) {
+        reportUncaughtAt(std::current_exception(), QStringLiteral("locale"));
+    }
+    const L10nKind kind = resolveL10nKind(chosen, QLocale::system().name());
+    if (AppL10n::of().kind() != kind) {
+        AppL10n::setActive(kind);
+    }
+}
+
+}  // namespace borvik

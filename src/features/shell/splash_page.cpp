@@ -1,0 +1,47 @@
+#include "features/shell/splash_page.h"
+
+#include "core/theme/app_theme.h"
+#include "features/shell/shell_icons.h"
+#include "l10n/texts/shell_texts.h"
+#include "shared/widgets/progress_spinner.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace {
+
+class BookMark : public QWidget {
+public:
+    BookMark() { setFixedSize(64, 64); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).drawPixmap(
+            0, 0, shellIcon(ShellIcon::book, false, AppTheme::current().colors.primary, 64, devicePixelRatioF()));
+    }
+};
+
+}  // namespace
+
+SplashPage::SplashPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("splash"));
+    setProperty("page", true);
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto* column = new QVBoxLayout(this);
+    column->addStretch(1);
+    auto* mark = new BookMark;
+    column->addWidget(mark, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto* name = new QLabel(QStringLiteral("Borvik"));
+    name->setProperty("textStyle", QStringLiteral("headlineMedium"));
+    name->setAlignment(Qt::AlignCenter);
+    column->addWidget(name);
+    column->addSpacing(24);
+    column->addWidget(new ProgressSpinner(20, 2.5), 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+}  // namespace borvik

@@ -1,0 +1,160 @@
+#include "core/desktop/desktop_shell.h"
+
+#include "core/desktop/auto_start.h"
+#include "core/desktop/fake_platform.h"
+#include "core/desktop/window_bounds.h"
+#include "core/state/root_providers.h"
+#include "core/state/state_test_support.h"
+#include "features/settings/desktop_providers.h"
+#include "features/settings/fake_preference_storage.h"
+#include "l10n/app_l10n.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+using testing::drainEvents;
+using testing::FakeEngineContext;
+using testing::FakePreferenceStorage;
+
+class DesktopShellTest : public ::testing::Test {
+protected:
+    FakeEngineContext engine;
+    std::shared_ptr<FakePreferenceStorage> storage = std::make_shared<FakePreferenceStorage>();
+    QTemporaryDir dir;
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<DesktopShell> shell;
+
+    testing::FakeWindowManager& window() { return *engine.windowManager; }
+    testing::FakeSystemTray& tray() { return *engine.systemTray; }
+    QString boundsPath() const { return dir.filePath(QStringLiteral("window.json")); }
+
+    void start() {
+        AppL10n::setActive(L10nKind::en);
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            overrideWith(engineContextProvider,
+                         [this](Ref&) { return std::shared_ptr<EngineContext>(&engine, [](EngineContext*) {}); }),
+            overrideWithValue<PreferenceStorage>(preferenceStorageProvider, storage)});
+        shell = std::make_unique<DesktopShell>(*container, new QWidget,
+                                               DesktopShellOptions{boundsPath(), QStringLiteral("/icons/tray.ico"), 600});
+        drainEvents();
+        window().show();
+    }
+    void TearDown() override {
+        shell.reset();
+        container.reset();
+        AppL10n::setActive(L10nKind::uz);
+    }
+};
+
+TEST_F(DesktopShellTest, closeHidesToTheTrayByDefaultAndTheTrayBringsItBack) {
+    start();
+    EXPECT_TRUE(tray().iconShown);
+    window().pressClose();
+    EXPECT_FALSE(window().visible);
+    EXPECT_FALSE(window().destroyed);
+    tray().click();
+    EXPECT_TRUE(window().visible);
+    EXPECT_EQ(window().focusCount, 1);
+}
+
+TEST_F(DesktopShellTest, withoutATrayClosingEndsTheProgram) {
+    tray().available = false;
+    start();
+    EXPECT_FALSE(window().preventClose);
+    window().pressClose();
+    EXPECT_TRUE(window().destroyed);
+}
+
+TEST_F(DesktopShellTest, aTrayThatGoesAwayAfterSetUpStillLetsCloseEndTheProgram) {
+    start();
+    ASSERT_TRUE(window().preventClose);
+    tray().available = false;
+    window().pressClose();
+    EXPECT_TRUE(window().destroyed);
+}
+
+TEST_F(DesktopShellTest, withCloseToTrayOffClosingEndsTheProgram) {
+    storage->values[QStringLiteral("pref_close_to_tray")] = QStringLiteral("0");
+    start();
+    EXPECT_FALSE(window().preventClose);
+    window().pressClose();
+    EXPECT_TRUE(window().destroyed);
+}
+
+TEST_F(DesktopShellTest, turningThePreferenceOnInterceptsTheCloseAgain) {
+    storage->values[QStringLiteral("pref_close_to_tray")] = QStringLiteral("0");
+    start();
+    container->read(closeToTrayProvider)->set(true);
+    EXPECT_TRUE(window().preventClose);
+}
+
+TEST_F(DesktopShellTest, exitFromTheTrayMenuEndsTheProgramEvenWithCloseToTrayOn) {
+    start();
+    tray().rightClick();
+    EXPECT_EQ(tray().menuPopUps, 1);
+    tray().choose(QStringLiteral("exit"));
+    EXPECT_FALSE(tray().iconShown);
+    EXPECT_TRUE(window().destroyed);
+}
+
+TEST_F(DesktopShellTest, trayMenuFollowsTheLanguageAndTheTooltipStays) {
+    start();
+    EXPECT_EQ(tray().iconPath, QStringLiteral("/icons/tray.ico"));
+    EXPECT_EQ(tray().menuLabels(), (QStringList{QStringLiteral("show:Show"), QStringLiteral("--"),
+                                                QStringLiteral("exit:Exit")}));
+    AppL10n::setActive(L10nKind::ru);
+    EXPECT_EQ(tray().menuLabels(), (QStringList{QStringLiteral("show:Показать"), QStringLiteral("--"),
+                                                QStringLiteral("exit:Выход")}));
+    EXPECT_EQ(tray().toolTip, QStringLiteral("Borvik"));
+    tray().choose(QStringLiteral("show"));
+    EXPECT_TRUE(window().visible);
+}
+
+TEST_F(DesktopShellTest, aRunOfMovesSavesTheLastBoundsOnce) {
+    start();
+    window().moveTo({10, 10});
+    window().moveTo({20, 30});
+    window().moveTo({40, 50});
+    EXPECT_TRUE(shell->hasPendingSave());
+    EXPECT_FALSE(QFile::exists(boundsPath())) << "nothing is written during the drag";
+    shell->flushPendingSave();
+    EXPECT_FALSE(shell->hasPendingSave());
+    EXPECT_EQ(WindowBounds(boundsPath()).load(), QRectF(40, 50, 1280, 800));
+}
+
+class AutoStartHolderTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<ProviderContainer> container;
+    void start(const QString& entryPath) {
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{overrideWithValue(
+            autoStartEntryProvider, std::make_shared<AutoStart>(entryPath, QStringLiteral("/opt/app")))});
+    }
+};
+
+TEST_F(AutoStartHolderTest, theSwitchTurnsOnOnlyAfterTheEntryIsWritten) {
+    start(dir.filePath(QStringLiteral("autostart/borvik.desktop")));
+    auto controller = container->read(autoStartProvider);
+    EXPECT_EQ(controller->state().value(), false);
+    EXPECT_TRUE(controller->set(true).result());
+    EXPECT_EQ(controller->state().value(), true);
+    EXPECT_TRUE(controller->set(false).result());
+    EXPECT_EQ(controller->state().value(), false);
+}
+
+TEST_F(AutoStartHolderTest, aFailedWriteLeavesTheSwitchOff) {
+    QFile blocker(dir.filePath(QStringLiteral("autostart")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    start(dir.filePath(QStringLiteral("autostart/borvik.desktop")));
+    auto controller = container->read(autoStartProvider);
+    EXPECT_FALSE(controller->set(true).result());
+    EXPECT_EQ(controller->state().value(), false);
+}
+
+}  // namespace
+}  // namespace borvik

@@ -1,0 +1,64 @@
+#include "core/router/app_navigator.h"
+
+#include "../../features/shell/shell_test_support.h"
+
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+using testing::NavigatorHarness;
+using testing::sessionAs;
+
+TEST(AppNavigatorTest, pushedPagesCoverTheirBranchAndResolveWhenPopped) {
+    NavigatorHarness app(sessionAs(UserRole::owner));
+    QWidget* home = app.navigator->currentPage();
+    auto* calendar = new QWidget;
+    QFuture<void> closed = app.navigator->push(calendar);
+    EXPECT_TRUE(calendar->isVisibleTo(app.navigator.get()));
+    EXPECT_FALSE(home->isVisibleTo(app.navigator.get()));
+    EXPECT_EQ(AppNavigator::of(calendar), app.navigator.get());
+    EXPECT_FALSE(closed.isFinished());
+    app.navigator->pop(calendar);
+    EXPECT_TRUE(closed.isFinished());
+    EXPECT_TRUE(home->isVisibleTo(app.navigator.get()));
+}
+
+TEST(AppNavigatorTest, leavingABranchPageDropsWhatWasPushedOnIt) {
+    NavigatorHarness app(sessionAs(UserRole::owner));
+    app.router->go(QStringLiteral("/more"));
+    QPointer<QWidget> pushed = new QWidget;
+    QFuture<void> closed = app.navigator->push(pushed);
+    app.router->go(QStringLiteral("/settings"));
+    EXPECT_TRUE(closed.isFinished());
+    EXPECT_FALSE(pushed->isVisibleTo(app.navigator.get()));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(pushed.isNull());
+}
+
+TEST(AppNavigatorTest, aPageThatNavigatesFromItsOwnHandlerOutlivesTheCall) {
+    NavigatorHarness app(sessionAs(UserRole::owner));
+    app.router->go(QStringLiteral("/more"));
+    QPointer<QWidget> more = app.navigator->currentPage();
+    bool stillThere = false;
+    QObject::connect(app.router.get(), &AppRouter::locationChanged, more, [&] { stillThere = !more.isNull(); });
+    app.router->go(QStringLiteral("/settings"));  // as a row of the More page would
+    EXPECT_TRUE(stillThere);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(more.isNull());
+}
+
+TEST(AppNavigatorTest, aPushedPageStaysWhileAnotherBranchIsShown) {
+    NavigatorHarness app(sessionAs(UserRole::owner));
+    QPointer<QWidget> pushed = new QWidget;
+    app.navigator->push(pushed);
+    app.router->goBranch(2);
+    app.router->goBranch(1);
+    ASSERT_FALSE(pushed.isNull());
+    EXPECT_TRUE(pushed->isVisibleTo(app.navigator.get()));
+}
+
+}  // namespace
+}  // namespace borvik

@@ -1,0 +1,224 @@
+#include "features/shell/app_shell.h"
+
+#include "core/router/placeholder_page.h"
+#include "features/shell/nav_button.h"
+#include "features/shell/shell_actions.h"
+#include "features/shell/shell_destinations.h"
+#include "features/shell/shell_test_support.h"
+#include "l10n/app_l10n.h"
+
+#include "core/errors/client_error_reporter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+using testing::NavigatorHarness;
+using testing::sessionAs;
+
+QStringList buttonNames(AppShell* shell) {
+    QStringList names;
+    for (NavButton* button : shell->navButtons()) {
+        names << button->objectName();
+    }
+    return names;
+}
+
+int selectedIndex(AppShell* shell) {
+    const auto buttons = shell->navButtons();
+    for (int i = 0; i < buttons.size(); ++i) {
+        if (buttons[i]->isSelected()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+TEST(ShellDestinationsTest, sellersSeeEverythingButTheCashBook) {
+    EXPECT_EQ(visibleBranches(true), (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(visibleBranches(false), (QList<int>{1, 2, 3, 5}));
+    EXPECT_EQ(selectedPosition(5, {1, 2, 3, 5}), 3);
+    EXPECT_EQ(selectedPosition(4, {1, 2, 3, 5}), 0) << "a hidden branch selects the first";
+}
+
+TEST(AppShellTest, layoutFollowsTheWidthClass) {
+    NavigatorHarness app(sessionAs(UserRole::owner), 1280);
+    ASSERT_NE(app.shell(), nullptr);
+    const struct {
+        int width;
+        ScreenSize expected;
+        const char* frame;
+    } cases[] = {{599, ScreenSize::mobile, "bottomBar"}, {600, ScreenSize::tablet, "rail"},
+                 {1000, ScreenSize::tablet, "rail"},     {1099, ScreenSize::tablet, "rail"},
+                 {1100, ScreenSize::desktop, "sidebar"}, {1600, ScreenSize::desktop, "sidebar"}};
+    for (const auto& c : cases) {
+        app.resizeTo(c.width);
+        EXPECT_EQ(app.shell()->layoutClass(), c.expected) << c.width;
+        EXPECT_NE(app.shell()->findChild<QWidget*>(QString::fromLatin1(c.frame)), nullptr) << c.width;
+    }
+}
+
+TEST(AppShellTest, pagesKeepTheirStateAcrossLayoutChanges) {
+    NavigatorHarness app(sessionAs(UserRole::owner), 1280);
+    QWidget* page = app.navigator->currentPage();
+    page->setProperty("typed", QStringLiteral("Ali"));
+    app.resizeTo(700);
+    app.resizeTo(1300);
+    EXPECT_EQ(app.navigator->currentPage(), page);
+    EXPECT_EQ(page->property("typed").toString(), QStringLiteral("Ali"));
+}
+
+TEST(AppShellTest, aSellerGetsFourDestinationsWithProfileFourth) {
+    NavigatorHarness app(sessionAs(UserRole::seller));
+    EXPECT_EQ(buttonNames(app.shell()),
+              (QStringList{QStringLiteral("nav_home"), QStringLiteral("nav_customers"), QStringLiteral("nav_debts"),
+                           QStringLiteral("nav_more")}));
+    app.shell()->navButtons()[3]->click();
+    EXPECT_EQ(app.router->location(), QStringLiteral("/more"));
+    EXPECT_EQ(selectedIndex(app.shell()), 3);
+}
+
+TEST(AppShellTest, profileStaysSelectedOnEveryPageOfItsBranch) {
+    NavigatorHarness app(sessionAs(UserRole::owner));
+    for (const char* path : {"/payments", "/reminders", "/reports", "/settings", "/staff", "/audit"}) {
+        app.router->go(QString::fromLatin1(path));
+        EXPECT_EQ(app.router->location(), QString::fromLatin1(path));
+        EXPECT_EQ(selectedIndex(app.shell()), 4) << path;
+    }
+}
+
+TEST(AppShellTest, tappingTheSelectedDestinationStartsItsBranchOver) {
+    NavigatorHarness app(sessionAs(UserRole::owner));
+    app.router->go(QStringLiteral("/settings"));
+    app.shell()->navButtons()[4]->click();
+    EXPECT_EQ(app.router->location(), QStringLiteral("/more"));
+    app.router->go(QStringLiteral("/debts"));
+    QWidget* debtsPage = app.navigator->currentPage();
+    app.shell()->navButtons()[0]->click();
+    app.shell()->navButtons()[2]->click();
+    EXPECT_EQ(app.navigator->currentPage(), debtsPage) << "debts opened where it was left";
+}
+
+TEST(AppShellTest, unbuiltScreensShowTheirTitleInTheActiveLanguage) {
+    AppL10n::setActive(L10nKind::ru);
+    NavigatorHarness app(sessionAs(UserRole::owner));
+    app.router->go(QStringLiteral("/reports"));
+    auto* page = qobject_cast<PlaceholderPage*>(app.navigator->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(page->findChild<QLabel*>(), nullptr);
+    EXPECT_EQ(page->findChild<QLabel*>()->text(), QStringLiteral("Отчёты"));
+    AppL10n::setActive(L10nKind::uz);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->findChild<QLabel*>()->text(), QStringLiteral("Hisobotlar"));
+    EXPECT_EQ(app.shell()->navButtons()[0]->text(), QStringLiteral("Asosiy"));
+}
+
+TEST(ShellHooksTest, theSchedulerWrapsTheShellOnceAndSyncStartsWithIt) {
+    int schedulers = 0;
+    int syncStarts = 0;
+    shellHooks().reminderScheduler = [&](ProviderContainer&, QWidget* child) {
+        ++schedulers;
+        auto* wrapper = new QWidget;
+        wrapper->setObjectName(QStringLiteral("reminderScheduler"));
+        auto* layout = new QVBoxLayout(wrapper);
+        layout->addWidget(child);
+        return wrapper;
+    };
+    shellHooks().onFirstBuild = [&](ProviderContainer&) { ++syncStarts; };
+    {
+        NavigatorHarness app(sessionAs(UserRole::owner), 1280);
+        app.resizeTo(500);
+        app.resizeTo(800);
+        app.router->go(QStringLiteral("/debts"));
+        EXPECT_EQ(schedulers, 1);
+        EXPECT_EQ(syncStarts, 1);
+        EXPECT_NE(app.shell()->findChild<QWidget*>(QStringLiteral("reminderScheduler")), nullptr);
+    }
+    shellHooks() = {};
+}
+
+class ShortcutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        shellActions() = {};
+        shellActions().newCustomer = [this](QWidget*) { opened << QStringLiteral("customer"); };
+        shellActions().newDebt = [this](QWidget*) { opened << QStringLiteral("debt"); };
+        shellActions().newPayment = [this](QWidget*) { opened << QStringLiteral("payment"); };
+        QApplication::setActiveWindow(app.navigator.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(app.navigator.get()));
+        target = app.navigator->currentPage();
+        target->setFocusPolicy(Qt::StrongFocus);
+        target->setFocus();
+    }
+    void TearDown() override { shellActions() = {}; }
+    void press(int key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(target, Qt::Key(key), modifiers); }
+    int searchRequests() { return app.container.read(searchFocusRequestProvider)->count(); }
+
+    NavigatorHarness app{sessionAs(UserRole::owner)};
+    QWidget* target = nullptr;
+    QStringList opened;
+};
+
+TEST_F(ShortcutTest, ctrlLettersOpenTheNewForms) {
+    press(Qt::Key_N, Qt::ControlModifier);
+    press(Qt::Key_D, Qt::ControlModifier);
+    press(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("customer"), QStringLiteral("debt"), QStringLiteral("payment")}));
+}
+
+TEST_F(ShortcutTest, otherModifiersAndPlainLettersDoNothing) {
+    press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    press(Qt::Key_P, Qt::ControlModifier | Qt::MetaModifier);
+    press(Qt::Key_N, Qt::NoModifier);
+    press(Qt::Key_F, Qt::NoModifier);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(searchRequests(), 0);
+    EXPECT_EQ(app.router->location(), QStringLiteral("/home"));
+}
+
+TEST_F(ShortcutTest, ctrlFGoesToCustomersAndRaisesTheSearchCounterEachTime) {
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(app.router->location(), QStringLiteral("/customers"));
+    EXPECT_EQ(searchRequests(), 1);
+    target = app.navigator->currentPage();
+    target->setFocusPolicy(Qt::StrongFocus);
+    target->setFocus();
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(app.router->location(), QStringLiteral("/customers"));
+    EXPECT_EQ(searchRequests(), 2);
+}
+
+TEST_F(ShortcutTest, aFailingFormIsReportedNotThrown) {
+    std::vector<std::exception_ptr> reported;
+    ErrorHooks::setUncaughtHandler([&](std::exception_ptr e, const std::optional<QString>&) {
+        reported.push_back(e);
+        return true;
+    });
+    shellActions().newDebt = [](QWidget*) { throw std::runtime_error("sheet failed"); };
+    press(Qt::Key_D, Qt::ControlModifier);
+    ErrorHooks::setUncaughtHandler(nullptr);
+    EXPECT_EQ(reported.size(), 1u);
+}
+
+TEST(ShortcutScopeTest, shortcutsDoNothingOutsideTheShell) {
+    shellActions() = {};
+    int opened = 0;
+    shellActions().newCustomer = [&](QWidget*) { ++opened; };
+    NavigatorHarness app(std::nullopt);
+    EXPECT_EQ(app.router->location(), QStringLiteral("/login"));
+    QApplication::setActiveWindow(app.navigator.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.navigator.get()));
+    QTest::keyClick(app.navigator->currentPage(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(opened, 0);
+    shellActions() = {};
+}
+
+}  // namespace
+}  // namespace borvik

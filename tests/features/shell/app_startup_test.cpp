@@ -1,0 +1,106 @@
+#include "features/shell/app_startup.h"
+
+#include "core/desktop/fake_platform.h"
+#include "core/desktop/window_bounds.h"
+#include "core/errors/client_error_reporter.h"
+#include "core/state/provider.h"
+#include "platform/window_manager.h"
+#include "shared/widgets/app_snackbar.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+TEST(StartupWindowTest, firstRunOpens1280By800CentredWithItsMinimumAndTitle) {
+    const WindowOptions options = startupWindowOptions(std::nullopt);
+    EXPECT_EQ(options.title, QStringLiteral("Borvik"));
+    EXPECT_EQ(options.size, QSizeF(1280, 800));
+    EXPECT_TRUE(options.center);
+    EXPECT_EQ(options.minimumSize, QSizeF(1000, 650));
+}
+
+TEST(StartupWindowTest, savedBoundsGiveTheSizeAndNoCentring) {
+    const WindowOptions options = startupWindowOptions(QRectF(40, 30, 1100, 700));
+    EXPECT_EQ(options.size, QSizeF(1100, 700));
+    EXPECT_FALSE(options.center);
+    EXPECT_EQ(options.minimumSize, QSizeF(1000, 650));
+}
+
+TEST(StartupWindowTest, savedBoundsOffEveryScreenAreIgnored) {
+    QTemporaryDir dir;
+    testing::FakeEngineContext engine;  // no screen plug-in: the offscreen screen is used
+    const QString path = dir.filePath(QStringLiteral("window.json"));
+    WindowBounds(path).save(QRectF(20, 20, 1100, 700));
+    EXPECT_EQ(savedWindowBounds(path, engine), QRectF(20, 20, 1100, 700));
+    WindowBounds(path).save(QRectF(15000, 20, 1100, 700));
+    EXPECT_EQ(savedWindowBounds(path, engine), std::nullopt);
+    EXPECT_EQ(savedWindowBounds(dir.filePath(QStringLiteral("missing.json")), engine), std::nullopt);
+}
+
+TEST(StartupTest, withoutAnEngineContextTheAppDoesNotStart) { EXPECT_EQ(startBorvik(nullptr), 1); }
+
+// The whole start-up over a fake host, in a home folder of its own.
+class StartupRunTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    testing::FakeEngineContext engine;
+    QByteArray savedHome = qgetenv("HOME");
+    QByteArray savedData = qgetenv("XDG_DATA_HOME");
+
+    void SetUp() override {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+        // Error reports go nowhere: the discard port of this machine.
+        qputenv("BORVIK_SERVICE_URL", "http://127.0.0.1:9");
+    }
+    void TearDown() override {
+        delete engine.rootView;
+        delete ProviderContainer::root();
+        qputenv("HOME", savedHome);
+        qputenv("XDG_DATA_HOME", savedData);
+        qunsetenv("BORVIK_SERVICE_URL");
+        ErrorHooks::setUncaughtHandler(nullptr);
+        ErrorHooks::setFrameworkHandler(nullptr);
+    }
+    void firstFrame() {
+        for (auto& callback : engine.firstFrame) {
+            callback();
+        }
+    }
+};
+
+TEST_F(StartupRunTest, firstRunConfiguresTheWindowThenShowsItAfterTheFirstFrame) {
+    ASSERT_EQ(startBorvik(&engine), 0);
+    auto& window = *engine.windowManager;
+    EXPECT_EQ(window.options.title, QStringLiteral("Borvik"));
+    EXPECT_EQ(window.options.size, QSizeF(1280, 800));
+    EXPECT_TRUE(window.options.center);
+    EXPECT_EQ(window.options.minimumSize, QSizeF(1000, 650));
+    ASSERT_NE(engine.rootView, nullptr);
+    EXPECT_FALSE(window.visible) << "shown only once the first frame is drawn";
+    firstFrame();
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(window.focusCount, 1);
+}
+
+TEST_F(StartupRunTest, savedBoundsGiveTheSizeAndMoveTheWindowToTheirCorner) {
+    WindowBounds(WindowBounds::defaultFilePath()).save(QRectF(30, 40, 1100, 700));
+    ASSERT_EQ(startBorvik(&engine), 0);
+    auto& window = *engine.windowManager;
+    EXPECT_EQ(window.options.size, QSizeF(1100, 700));
+    EXPECT_FALSE(window.options.center);
+    firstFrame();
+    EXPECT_EQ(window.rect.topLeft(), QPointF(30, 40));
+}
+
+TEST_F(StartupRunTest, anUncaughtErrorIsShownInTheErrorSnackbar) {
+    ASSERT_EQ(startBorvik(&engine), 0);
+    ErrorHooks::reportUncaught(std::make_exception_ptr(std::runtime_error("boom")));
+    EXPECT_NE(engine.rootView->findChild<AppSnackbar*>(), nullptr);
+}
+
+}  // namespace
+}  // namespace borvik
