@@ -209,6 +209,8 @@ struct GeneratedLedger {
         }
         // No ANALYZE: the app never runs it, so plans here are the ones users get.
         rawExec(db, "COMMIT");
+        // The app's own file runs in write-ahead-log mode; the mode stays with the file.
+        rawExec(db, "PRAGMA journal_mode = WAL");
         sqlite3_close(db);
         if (qEnvironmentVariableIntValue("BORVIK_BENCH_PROPOSED_INDEXES") == 1) {
             auto connection = Connection::open(path);
@@ -235,7 +237,7 @@ struct AppSide {
     std::shared_ptr<const LedgerDao> dao;
 
     explicit AppSide(const GeneratedLedger& ledger)
-        : db(std::make_unique<AppDatabase>(openDatabaseAt(ledger.path))),
+        : db(std::make_unique<AppDatabase>(openDatabaseAt(ledger.path, ConnectionOptions{.writeAheadLog = true}))),
           dao(std::make_shared<const LedgerDao>(*db, QString::fromStdString(ledger.shopId),
                                                 QStringLiteral("bench-user"))) {
         const QString pragma = cachePragma();
