@@ -45,7 +45,8 @@ struct L10nArea {
 /* Declares the texts of one area: a constant per key in namespace
    borvik::texts::<area>, and `area` listing them all. One file per area
    (l10n/texts/<area>_texts.h) keeps parallel work out of each other's way;
-   a new area also adds its `area` to the list in tests/l10n/catalogue_test.cpp.
+   a new area also adds its `area` to kAreas in tests/l10n/catalogue_test.cpp
+   (that test fails while an area file is missing from the list).
 
      #define BORVIK_TEXTS_SHOP(T)                       \
          T(title, "Shop", "Магазин", "Do'kon")          \

@@ -5,6 +5,7 @@
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/shell_texts.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -44,6 +45,19 @@ TEST(L10nCatalogue, everyTextExistsInAllThreeLanguagesWithTheSamePlaceholders) {
             EXPECT_EQ(placeholders(en), placeholders(ru)) << where.toStdString();
             EXPECT_EQ(placeholders(en), placeholders(uz)) << where.toStdString();
         }
+    }
+}
+
+TEST(L10nCatalogue, everyAreaFileIsChecked) {
+    // An area file left out of kAreas would go unchecked; its name must be here.
+    QSet<QString> checked;
+    for (const L10nArea* area : kAreas) checked.insert(QString::fromUtf8(area->name.data(), area->name.size()));
+    const QDir folder(QStringLiteral(BORVIK_SOURCE_DIR "/src/l10n/texts"));
+    const QStringList files = folder.entryList({QStringLiteral("*_texts.h")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty()) << qPrintable(folder.path());
+    for (const QString& file : files) {
+        const QString area = file.chopped(int(qstrlen("_texts.h")));
+        EXPECT_TRUE(checked.contains(area)) << qPrintable(file) << " is not listed in kAreas";
     }
 }
 
