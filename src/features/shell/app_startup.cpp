@@ -31,9 +31,10 @@ constexpr QSizeF defaultSize{1280, 800};
 constexpr QSizeF minimumSize{1000, 650};
 
 // The shop service's address: the same setting the service client uses.
+// Without one nothing is sent anywhere: error reports carry customer data and
+// must not go to a host nobody chose.
 QUrl serviceBaseUrl() {
-    const QString configured = qEnvironmentVariable("BORVIK_SERVICE_URL");
-    return QUrl(configured.isEmpty() ? QStringLiteral("https://api.borvik.uz") : configured);
+    return QUrl(qEnvironmentVariable("BORVIK_SERVICE_URL"));
 }
 
 QList<QRect> screenAreas(EngineContext& context) {
@@ -60,8 +61,11 @@ void installErrorPresentation() {
     // Step 2: a failed build shows the crash screen in that element's place.
     CrashScreen::installCrashScreen();
     // Step 3: the reporter, then the error snackbar for what nothing else handled.
-    auto* reporter = new ErrorReporter(serviceBaseUrl(), qApp);
-    reporter->install();
+    const QUrl service = serviceBaseUrl();
+    if (service.isValid() && !service.host().isEmpty()) {
+        auto* reporter = new ErrorReporter(service, qApp);
+        reporter->install();
+    }
     ErrorHooks::UncaughtHandler report = ErrorHooks::uncaughtHandler();
     ErrorHooks::setUncaughtHandler([report](std::exception_ptr error, const std::optional<QString>& stack) {
         const bool handled = report ? report(error, stack) : true;
