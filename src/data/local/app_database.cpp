@@ -59,10 +59,15 @@ DeferredConnection openAppDatabase() {
         if (!QDir().mkpath(documents)) {
             throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1").arg(documents));
         }
-        ConnectionOptions options;
-        options.writeAheadLog = true;
-        return Connection::open(QDir(documents).filePath(QStringLiteral("borvik.sqlite")), options);
+        return Connection::open(QDir(documents).filePath(QStringLiteral("borvik.sqlite")), appConnectionOptions());
     });
+}
+
+ConnectionOptions appConnectionOptions() {
+    ConnectionOptions options;
+    options.writeAheadLog = true;
+    options.cacheSizeKiB = 32 * 1024;
+    return options;
 }
 
 DeferredConnection openDatabaseAt(const QString& path, ConnectionOptions options) {

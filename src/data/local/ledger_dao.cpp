@@ -7,6 +7,12 @@
 #include "data/local/tables.h"
 #include "data/sync/sync_queue_dao.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace borvik {
 
 namespace {
@@ -71,10 +77,6 @@ const QString kInsertAudit = QStringLiteral(
     "INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, entity_id, action, "
     "old_data, new_data) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
 
-std::optional<QString> optText(const RowView& row, const char* name) {
-    return row.optText(QString::fromLatin1(name));
-}
-
 QDateTime instant(const RowView& row, const char* name) {
     return instantFromSeconds(row.integer(QString::fromLatin1(name)));
 }
@@ -86,6 +88,84 @@ QString compactJson(const nlohmann::ordered_json& map) {
 DebtStatus statusFor(qint64 remaining, qint64 amount) {
     if (remaining <= 0) return DebtStatus::closed;
     return remaining < amount ? DebtStatus::partial : DebtStatus::open;
+}
+
+// ---- the customers list
+// One customer's row of the list while it is built: what the order needs.
+struct ListCandidate {
+    QByteArray id;
+    QByteArray name;  // as stored (UTF-8), compared the way SQLite compares text
+    qint64 balance = 0;
+    qint64 lastAt = 0;  // the latest creation instant of the customer and its live rows
+    std::optional<QString> lastDebtDay;
+    std::optional<QString> lastPaymentDay;
+};
+
+constexpr qsizetype kCustomerListLimit = 500;
+
+// Sum, latest creation and latest day of live rows: every customer's in one
+// grouped pass, or one customer's (?1) when only a few are listed, as while a
+// search is typed. Cancelled debts count for the activity, not the balance.
+const QString kListDebtFiguresBase = QStringLiteral(
+    "SELECT customer_id, SUM(CASE WHEN status <> 'cancelled' THEN amount ELSE 0 END), MAX(created_at), "
+    "MAX(debt_date) FROM debts WHERE deleted_at IS NULL ");
+const QString kListPaymentFiguresBase = QStringLiteral(
+    "SELECT customer_id, SUM(amount), MAX(created_at), MAX(payment_date) FROM payments WHERE deleted_at IS NULL ");
+const QString kListDebtFigures = kListDebtFiguresBase + QStringLiteral("GROUP BY customer_id");
+const QString kListPaymentFigures = kListPaymentFiguresBase + QStringLiteral("GROUP BY customer_id");
+const QString kListDebtFiguresOfOne = kListDebtFiguresBase + QStringLiteral("AND customer_id = ?1");
+const QString kListPaymentFiguresOfOne = kListPaymentFiguresBase + QStringLiteral("AND customer_id = ?1");
+// Up to this many listed customers, their own rows are looked up one by one.
+constexpr size_t kListLookupLimit = 200;
+
+// Adds one row of the figures above (customer_id, sum, latest creation,
+// latest day) to the candidate; sign -1 for payments.
+void addFigures(ListCandidate& candidate, const RowView& row, qint64 sign, std::optional<QString>& lastDay) {
+    if (row.isNull(1)) return;  // one customer without live rows
+    candidate.balance += sign * row.integer(1);
+    if (!row.isNull(2)) candidate.lastAt = std::max(candidate.lastAt, row.integer(2));
+    if (!row.isNull(3)) lastDay = row.text(3);
+}
+const QString kCustomerById = QStringLiteral("SELECT * FROM customers WHERE id = ?1");
+
+// SQLite's BINARY order of text: the UTF-8 bytes, unsigned.
+int compareBinary(const QByteArray& a, const QByteArray& b) {
+    const int n = int(std::min(a.size(), b.size()));
+    const int r = n ? std::memcmp(a.constData(), b.constData(), size_t(n)) : 0;
+    if (r != 0) return r;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// SQLite's NOCASE order: the same with ASCII letters folded, nothing else.
+int compareNoCase(const QByteArray& a, const QByteArray& b) {
+    const auto fold = [](char ch) {
+        const auto u = static_cast<unsigned char>(ch);
+        return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : unsigned(u);
+    };
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned x = fold(a[i]);
+        const unsigned y = fold(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// By balance (largest first) or last activity (latest first), each then by
+// name in code order; or by name ignoring ASCII case. Rows equal in all of
+// that come by id, so that they keep their places from one run to the next.
+bool listsBefore(const ListCandidate& a, const ListCandidate& b, CustomerSort sort) {
+    int r = 0;
+    switch (sort) {
+    case CustomerSort::balance:
+        r = a.balance != b.balance ? (a.balance > b.balance ? -1 : 1) : compareBinary(a.name, b.name);
+        break;
+    case CustomerSort::name: r = compareNoCase(a.name, b.name); break;
+    case CustomerSort::lastActivity:
+        r = a.lastAt != b.lastAt ? (a.lastAt > b.lastAt ? -1 : 1) : compareBinary(a.name, b.name);
+        break;
+    }
+    return r != 0 ? r < 0 : compareBinary(a.id, b.id) < 0;
 }
 
 }  // namespace
@@ -278,54 +358,82 @@ QFuture<QList<QPair<QString, QString>>> LedgerDao::customerNames() const {
 
 QList<CustomerListItem> LedgerDao::customerList(Connection& c, CustomerFilter filter, const QString& search,
                                                 CustomerSort sort) const {
+    // The customers that the filter and search let through, light columns only.
     SqlParams params{m_shopId};
-    QStringList inner{QStringLiteral("c.shop_id = ?1 AND c.deleted_at IS NULL"),
-                      filter == CustomerFilter::archived ? QStringLiteral("c.is_archived = 1")
-                                                         : QStringLiteral("c.is_archived = 0")};
+    QStringList where{QStringLiteral("shop_id = ?1 AND deleted_at IS NULL"),
+                      filter == CustomerFilter::archived ? QStringLiteral("is_archived = 1")
+                                                         : QStringLiteral("is_archived = 0")};
     const QString needle = search.trimmed();
     if (!needle.isEmpty()) {
         // Typed "%" and "_" act as wildcards, as in every LIKE search here.
         params.emplace_back(QStringLiteral("%") + needle + QStringLiteral("%"));
-        inner << QStringLiteral("(c.full_name LIKE ?2 OR c.phone LIKE ?2)");
+        where << QStringLiteral("(full_name LIKE ?2 OR phone LIKE ?2)");
     }
-    params.emplace_back(qint64(500));
-    const int limitIndex = int(params.size());
+    std::vector<ListCandidate> candidates;
+    QHash<QByteArray, qsizetype> byId;
+    c.forEachRow(QStringLiteral("SELECT id, full_name, created_at FROM customers WHERE ") +
+                     where.join(QStringLiteral(" AND ")),
+                 params, [&](const RowView& row) {
+                     ListCandidate candidate;
+                     candidate.id = QByteArray(row.utf8(0).data(), row.utf8(0).size());
+                     candidate.name = QByteArray(row.utf8(1).data(), row.utf8(1).size());
+                     candidate.lastAt = row.integer(2);
+                     byId.insert(candidate.id, qsizetype(candidates.size()));
+                     candidates.push_back(std::move(candidate));
+                 });
+    if (candidates.empty()) return {};
 
-    QString outerWhere;
-    if (filter == CustomerFilter::debtors) outerWhere = QStringLiteral(" WHERE balance > 0");
-    if (filter == CustomerFilter::advance) outerWhere = QStringLiteral(" WHERE balance < 0");
-    QString order;
-    switch (sort) {
-    case CustomerSort::balance: order = QStringLiteral("balance DESC, full_name ASC"); break;
-    case CustomerSort::name: order = QStringLiteral("full_name COLLATE NOCASE ASC"); break;
-    case CustomerSort::lastActivity: order = QStringLiteral("last_activity DESC, full_name ASC"); break;
+    // Sums, last activity and last days of the customers' live rows, read
+    // from the customer indices, which cover these columns.
+    if (candidates.size() <= kListLookupLimit) {
+        for (ListCandidate& candidate : candidates) {
+            const SqlParams id{QString::fromUtf8(candidate.id)};
+            c.forEachRow(kListDebtFiguresOfOne, id,
+                         [&](const RowView& row) { addFigures(candidate, row, 1, candidate.lastDebtDay); });
+            c.forEachRow(kListPaymentFiguresOfOne, id,
+                         [&](const RowView& row) { addFigures(candidate, row, -1, candidate.lastPaymentDay); });
+        }
+    } else {
+        const auto candidateOf = [&](const RowView& row) -> ListCandidate* {
+            const QUtf8StringView id = row.utf8(0);
+            const auto it = byId.constFind(QByteArray::fromRawData(id.data(), id.size()));
+            return it == byId.cend() ? nullptr : &candidates[size_t(*it)];
+        };
+        c.forEachRow(kListDebtFigures, {}, [&](const RowView& row) {
+            if (ListCandidate* candidate = candidateOf(row)) addFigures(*candidate, row, 1, candidate->lastDebtDay);
+        });
+        c.forEachRow(kListPaymentFigures, {}, [&](const RowView& row) {
+            if (ListCandidate* candidate = candidateOf(row)) {
+                addFigures(*candidate, row, -1, candidate->lastPaymentDay);
+            }
+        });
     }
 
-    const QString sql =
-        QStringLiteral(
-            "SELECT * FROM (SELECT c.*, COALESCE(d.total, 0) - COALESCE(p.total, 0) AS balance, "
-            "MAX(c.created_at, COALESCE(d.last_at, c.created_at), COALESCE(p.last_at, c.created_at)) "
-            "AS last_activity, d.last_day AS last_debt_day, p.last_day AS last_payment_day "
-            "FROM customers c "
-            "LEFT JOIN (SELECT customer_id, SUM(CASE WHEN status <> 'cancelled' THEN amount ELSE 0 END) AS total, "
-            "MAX(created_at) AS last_at, MAX(debt_date) AS last_day FROM debts WHERE deleted_at IS NULL "
-            "GROUP BY customer_id) d ON d.customer_id = c.id "
-            "LEFT JOIN (SELECT customer_id, SUM(amount) AS total, MAX(created_at) AS last_at, "
-            "MAX(payment_date) AS last_day FROM payments WHERE deleted_at IS NULL GROUP BY customer_id) p "
-            "ON p.customer_id = c.id WHERE ") +
-        inner.join(QStringLiteral(" AND ")) + QStringLiteral(")") + outerWhere + QStringLiteral(" ORDER BY ") +
-        order + QStringLiteral(" LIMIT ?%1").arg(limitIndex);
+    std::vector<const ListCandidate*> rows;
+    rows.reserve(candidates.size());
+    for (const ListCandidate& candidate : candidates) {
+        if (filter == CustomerFilter::debtors && candidate.balance <= 0) continue;
+        if (filter == CustomerFilter::advance && candidate.balance >= 0) continue;
+        rows.push_back(&candidate);
+    }
+    const auto top = rows.begin() + std::min<qsizetype>(kCustomerListLimit, qsizetype(rows.size()));
+    std::partial_sort(rows.begin(), top, rows.end(), [sort](const ListCandidate* a, const ListCandidate* b) {
+        return listsBefore(*a, *b, sort);
+    });
 
     QList<CustomerListItem> out;
-    c.forEachRow(sql, params, [&](const RowView& row) {
+    out.reserve(top - rows.begin());
+    for (auto it = rows.begin(); it != top; ++it) {
+        const ListCandidate& candidate = **it;
         CustomerListItem item;
-        item.customer = customerFrom(row);
-        item.balance = row.integer(QStringLiteral("balance"));
-        item.lastActivity = instant(row, "last_activity");
-        item.lastDebtDay = dayOrNull(optText(row, "last_debt_day"));
-        item.lastPaymentDay = dayOrNull(optText(row, "last_payment_day"));
+        c.forEachRow(kCustomerById, {QString::fromUtf8(candidate.id)},
+                     [&](const RowView& row) { item.customer = customerFrom(row); });
+        item.balance = candidate.balance;
+        item.lastActivity = instantFromSeconds(candidate.lastAt);
+        item.lastDebtDay = dayOrNull(candidate.lastDebtDay);
+        item.lastPaymentDay = dayOrNull(candidate.lastPaymentDay);
         out.append(std::move(item));
-    });
+    }
     return out;
 }
 
