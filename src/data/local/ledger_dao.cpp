@@ -97,36 +97,52 @@ struct ListCandidate {
     QByteArray name;  // as stored (UTF-8), compared the way SQLite compares text
     qint64 balance = 0;
     qint64 lastAt = 0;  // the latest creation instant of the customer and its live rows
-    std::optional<QString> lastDebtDay;
-    std::optional<QString> lastPaymentDay;
+    CustomerListItem item;  // filled by readListItem
 };
 
 constexpr qsizetype kCustomerListLimit = 500;
 
-// Sum, latest creation and latest day of live rows: every customer's in one
-// grouped pass, or one customer's (?1) when only a few are listed, as while a
-// search is typed. Cancelled debts count for the activity, not the balance.
-const QString kListDebtFiguresBase = QStringLiteral(
-    "SELECT customer_id, SUM(CASE WHEN status <> 'cancelled' THEN amount ELSE 0 END), MAX(created_at), "
-    "MAX(debt_date) FROM debts WHERE deleted_at IS NULL ");
-const QString kListPaymentFiguresBase = QStringLiteral(
-    "SELECT customer_id, SUM(amount), MAX(created_at), MAX(payment_date) FROM payments WHERE deleted_at IS NULL ");
-const QString kListDebtFigures = kListDebtFiguresBase + QStringLiteral("GROUP BY customer_id");
-const QString kListPaymentFigures = kListPaymentFiguresBase + QStringLiteral("GROUP BY customer_id");
-const QString kListDebtFiguresOfOne = kListDebtFiguresBase + QStringLiteral("AND customer_id = ?1");
-const QString kListPaymentFiguresOfOne = kListPaymentFiguresBase + QStringLiteral("AND customer_id = ?1");
-// Up to this many listed customers, their own rows are looked up one by one.
+// The sort keys of every customer, each from one grouped pass over a
+// customer index that covers it; only the keys the order and filter need
+// are read. Cancelled debts count for the activity, not for the balance.
+const QString kListDebtSums = QStringLiteral(
+    "SELECT customer_id, SUM(amount) FROM debts WHERE deleted_at IS NULL AND status <> 'cancelled' "
+    "GROUP BY customer_id");
+const QString kListPaymentSums = QStringLiteral(
+    "SELECT customer_id, SUM(amount) FROM payments WHERE deleted_at IS NULL GROUP BY customer_id");
+const QString kListDebtLastAt = QStringLiteral(
+    "SELECT customer_id, MAX(created_at) FROM debts WHERE deleted_at IS NULL GROUP BY customer_id");
+const QString kListPaymentLastAt = QStringLiteral(
+    "SELECT customer_id, MAX(created_at) FROM payments WHERE deleted_at IS NULL GROUP BY customer_id");
+// One listed customer in full (?1): its row with the sum, latest creation
+// and latest day of its live debts and payments.
+const QString kListRowOfOne = QStringLiteral(
+    "SELECT c.*, d.total AS debt_total, d.last_at AS debt_last_at, d.last_day AS last_debt_day, "
+    "p.total AS paid_total, p.last_at AS paid_last_at, p.last_day AS last_payment_day FROM customers c, "
+    "(SELECT SUM(CASE WHEN status <> 'cancelled' THEN amount ELSE 0 END) AS total, MAX(created_at) AS last_at, "
+    "MAX(debt_date) AS last_day FROM debts WHERE customer_id = ?1 AND deleted_at IS NULL) d, "
+    "(SELECT SUM(amount) AS total, MAX(created_at) AS last_at, MAX(payment_date) AS last_day FROM payments "
+    "WHERE customer_id = ?1 AND deleted_at IS NULL) p WHERE c.id = ?1");
+// Up to this many candidates (as while a search is typed) each is read in
+// full at once instead of the grouped passes.
 constexpr size_t kListLookupLimit = 200;
 
-// Adds one row of the figures above (customer_id, sum, latest creation,
-// latest day) to the candidate; sign -1 for payments.
-void addFigures(ListCandidate& candidate, const RowView& row, qint64 sign, std::optional<QString>& lastDay) {
-    if (row.isNull(1)) return;  // one customer without live rows
-    candidate.balance += sign * row.integer(1);
-    if (!row.isNull(2)) candidate.lastAt = std::max(candidate.lastAt, row.integer(2));
-    if (!row.isNull(3)) lastDay = row.text(3);
+// Reads the candidate's row and figures in full; its sort keys follow.
+void readListItem(Connection& c, ListCandidate& candidate) {
+    c.forEachRow(kListRowOfOne, {QString::fromUtf8(candidate.id)}, [&](const RowView& row) {
+        CustomerListItem& item = candidate.item;
+        item.customer = LedgerDao::customerFrom(row);
+        const auto nullableInteger = [&](const char* name) { return row.optInteger(QString::fromLatin1(name)); };
+        item.balance = nullableInteger("debt_total").value_or(0) - nullableInteger("paid_total").value_or(0);
+        const qint64 created = row.integer("created_at");
+        candidate.lastAt = std::max({created, nullableInteger("debt_last_at").value_or(created),
+                                     nullableInteger("paid_last_at").value_or(created)});
+        item.lastActivity = instantFromSeconds(candidate.lastAt);
+        item.lastDebtDay = LedgerDao::dayOrNull(row.optText(QStringLiteral("last_debt_day")));
+        item.lastPaymentDay = LedgerDao::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
+        candidate.balance = item.balance;
+    });
 }
-const QString kCustomerById = QStringLiteral("SELECT * FROM customers WHERE id = ?1");
 
 // SQLite's BINARY order of text: the UTF-8 bytes, unsigned.
 int compareBinary(const QByteArray& a, const QByteArray& b) {
@@ -383,35 +399,35 @@ QList<CustomerListItem> LedgerDao::customerList(Connection& c, CustomerFilter fi
                  });
     if (candidates.empty()) return {};
 
-    // Sums, last activity and last days of the customers' live rows, read
-    // from the customer indices, which cover these columns.
-    if (candidates.size() <= kListLookupLimit) {
-        for (ListCandidate& candidate : candidates) {
-            const SqlParams id{QString::fromUtf8(candidate.id)};
-            c.forEachRow(kListDebtFiguresOfOne, id,
-                         [&](const RowView& row) { addFigures(candidate, row, 1, candidate.lastDebtDay); });
-            c.forEachRow(kListPaymentFiguresOfOne, id,
-                         [&](const RowView& row) { addFigures(candidate, row, -1, candidate.lastPaymentDay); });
-        }
+    // A few candidates are read in full at once; many get only the keys
+    // that order and filter them, and the 500 listed are read in full after.
+    const bool readEach = candidates.size() <= kListLookupLimit;
+    if (readEach) {
+        for (ListCandidate& candidate : candidates) readListItem(c, candidate);
     } else {
-        const auto candidateOf = [&](const RowView& row) -> ListCandidate* {
-            const QUtf8StringView id = row.utf8(0);
-            const auto it = byId.constFind(QByteArray::fromRawData(id.data(), id.size()));
-            return it == byId.cend() ? nullptr : &candidates[size_t(*it)];
+        const auto pass = [&](const QString& sql, auto&& apply) {
+            c.forEachRow(sql, {}, [&](const RowView& row) {
+                const QUtf8StringView id = row.utf8(0);
+                const auto it = byId.constFind(QByteArray::fromRawData(id.data(), id.size()));
+                if (it != byId.cend() && !row.isNull(1)) apply(candidates[size_t(*it)], row.integer(1));
+            });
         };
-        c.forEachRow(kListDebtFigures, {}, [&](const RowView& row) {
-            if (ListCandidate* candidate = candidateOf(row)) addFigures(*candidate, row, 1, candidate->lastDebtDay);
-        });
-        c.forEachRow(kListPaymentFigures, {}, [&](const RowView& row) {
-            if (ListCandidate* candidate = candidateOf(row)) {
-                addFigures(*candidate, row, -1, candidate->lastPaymentDay);
-            }
-        });
+        if (sort == CustomerSort::balance || filter == CustomerFilter::debtors || filter == CustomerFilter::advance) {
+            pass(kListDebtSums, [](ListCandidate& candidate, qint64 sum) { candidate.balance += sum; });
+            pass(kListPaymentSums, [](ListCandidate& candidate, qint64 sum) { candidate.balance -= sum; });
+        }
+        if (sort == CustomerSort::lastActivity) {
+            const auto latest = [](ListCandidate& candidate, qint64 at) {
+                candidate.lastAt = std::max(candidate.lastAt, at);
+            };
+            pass(kListDebtLastAt, latest);
+            pass(kListPaymentLastAt, latest);
+        }
     }
 
-    std::vector<const ListCandidate*> rows;
+    std::vector<ListCandidate*> rows;
     rows.reserve(candidates.size());
-    for (const ListCandidate& candidate : candidates) {
+    for (ListCandidate& candidate : candidates) {
         if (filter == CustomerFilter::debtors && candidate.balance <= 0) continue;
         if (filter == CustomerFilter::advance && candidate.balance >= 0) continue;
         rows.push_back(&candidate);
@@ -424,15 +440,8 @@ QList<CustomerListItem> LedgerDao::customerList(Connection& c, CustomerFilter fi
     QList<CustomerListItem> out;
     out.reserve(top - rows.begin());
     for (auto it = rows.begin(); it != top; ++it) {
-        const ListCandidate& candidate = **it;
-        CustomerListItem item;
-        c.forEachRow(kCustomerById, {QString::fromUtf8(candidate.id)},
-                     [&](const RowView& row) { item.customer = customerFrom(row); });
-        item.balance = candidate.balance;
-        item.lastActivity = instantFromSeconds(candidate.lastAt);
-        item.lastDebtDay = dayOrNull(candidate.lastDebtDay);
-        item.lastPaymentDay = dayOrNull(candidate.lastPaymentDay);
-        out.append(std::move(item));
+        if (!readEach) readListItem(c, **it);
+        out.append(std::move((*it)->item));
     }
     return out;
 }

@@ -15,14 +15,16 @@ struct IndexSpec {
     bool unique;
 };
 
-// Five indices carry trailing columns beyond their leading ones so that the
+// Six indices carry trailing columns beyond their leading ones so that the
 // big reads are answered from the index alone, without a table row per entry:
-// the shop's open debts by due day with what remains (overdue figures), each
-// customer's sums with last activity, last days and oldest due day (balances,
-// the customers list, debtors), and the shop's debts and payments by day with
-// what the day and month figures, cash flow and method totals add up.
+// the shop's customers with what picks and orders them (customer scans of
+// the list, the dashboard and the debtors), the shop's open debts by due day
+// with what remains (overdue figures), each customer's sums with last
+// activity, last days and oldest due day (balances, the customers list,
+// debtors), and the shop's debts and payments by day with what the day and
+// month figures, cash flow and method totals add up.
 constexpr IndexSpec kIndexes[] = {
-    {"ix_customers_shop_name", "customers", "shop_id, full_name", false},
+    {"ix_customers_shop_name", "customers", "shop_id, full_name, deleted_at, is_archived, created_at, id", false},
     {"ix_customers_deleted", "customers", "deleted_at", false},
     {"ix_debts_customer", "debts", "customer_id, debt_date", false},
     {"ix_debts_status", "debts", "shop_id, status, due_date, deleted_at, remaining", false},

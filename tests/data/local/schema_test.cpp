@@ -225,7 +225,8 @@ std::map<QString, QString> indexStatements(Connection& c) {
 /// Turns the file's indices back into the narrower ones an earlier release
 /// wrote, under the same names.
 void narrowIndexes(Connection& c) {
-    c.exec("DROP INDEX ix_debts_status; CREATE INDEX ix_debts_status ON debts (shop_id, status);"
+    c.exec("DROP INDEX ix_customers_shop_name; CREATE INDEX ix_customers_shop_name ON customers (shop_id, full_name);"
+           "DROP INDEX ix_debts_status; CREATE INDEX ix_debts_status ON debts (shop_id, status);"
            "DROP INDEX ix_debts_customer_totals;"
            "CREATE INDEX ix_debts_customer_totals ON debts (customer_id, deleted_at, status, amount);"
            "DROP INDEX ix_payments_customer_totals;"
