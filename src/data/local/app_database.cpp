@@ -66,7 +66,11 @@ DeferredConnection openAppDatabase() {
 ConnectionOptions appConnectionOptions() {
     ConnectionOptions options;
     options.writeAheadLog = true;
-    options.cacheSizeKiB = 32 * 1024;
+    // The indices that balances, the customers list and a year's report walk
+    // come to about 40 MB on a ledger of 300 000 debts and payments; with
+    // less, every report reads them again from the file. SQLite takes pages
+    // only as it reads them, so a small ledger costs no more memory.
+    options.cacheSizeKiB = 64 * 1024;
     return options;
 }
 
