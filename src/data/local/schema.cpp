@@ -86,10 +86,6 @@ void addLateColumns(Connection& c) {
     addColumnIfMissing(c, t.cashScheduled, "remind_hours_before");
 }
 
-} // namespace
-
-namespace {
-
 /// The creation statement; without IF NOT EXISTS it reads exactly as SQLite
 /// keeps it in sqlite_master.
 QString definitionOf(const IndexSpec& index, bool ifNotExists = false) {
