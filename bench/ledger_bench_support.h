@@ -35,25 +35,20 @@ inline constexpr int kDebts = 100000;
 inline constexpr int kPayments = 200000;
 inline constexpr int kBigCustomerDebts = 500;
 
-// Covering indices for the day-range and overdue figures, proposed for the
-// schema; created only when BORVIK_BENCH_PROPOSED_INDEXES=1.
-inline constexpr const char* kProposedIndexes =
-    "CREATE INDEX IF NOT EXISTS ix_debts_shop_date_cover "
-    "  ON debts (shop_id, debt_date, deleted_at, status, amount);"
-    "CREATE INDEX IF NOT EXISTS ix_payments_shop_date_cover "
-    "  ON payments (shop_id, payment_date, method, deleted_at, amount);"
-    "CREATE INDEX IF NOT EXISTS ix_debts_shop_open_due "
-    "  ON debts (shop_id, status, due_date, deleted_at, remaining);"
-    "CREATE INDEX IF NOT EXISTS ix_debts_customer_activity "
-    "  ON debts (customer_id, deleted_at, status, amount, created_at, debt_date);"
-    "CREATE INDEX IF NOT EXISTS ix_payments_customer_activity "
-    "  ON payments (customer_id, deleted_at, amount, created_at, payment_date);";
-
-// BORVIK_BENCH_CACHE_MB=<n> gives both sides a page cache of n MB instead of
-// SQLite's default 2 MB.
+// The page cache and memory map of both sides: the app's own settings
+// (appConnectionOptions) unless BORVIK_BENCH_CACHE_MB=<n> or
+// BORVIK_BENCH_MMAP_MB=<n> ask for others (BORVIK_BENCH_CACHE_MB=2 is
+// SQLite's default cache).
 inline QString cachePragma() {
     const int mb = qEnvironmentVariableIntValue("BORVIK_BENCH_CACHE_MB");
-    return mb > 0 ? QStringLiteral("PRAGMA cache_size = -%1").arg(mb * 1024) : QString();
+    const qint64 kib = mb > 0 ? qint64(mb) * 1024 : appConnectionOptions().cacheSizeKiB;
+    const qint64 mmap = qEnvironmentVariableIsSet("BORVIK_BENCH_MMAP_MB")
+                            ? qint64(qEnvironmentVariableIntValue("BORVIK_BENCH_MMAP_MB")) << 20
+                            : appConnectionOptions().mmapSizeBytes;
+    QString pragmas;
+    if (kib > 0) pragmas += QStringLiteral("PRAGMA cache_size = -%1;").arg(kib);
+    pragmas += QStringLiteral("PRAGMA mmap_size = %1;").arg(mmap);
+    return pragmas;
 }
 
 // A thin owner of a raw sqlite3 statement.
@@ -212,10 +207,6 @@ struct GeneratedLedger {
         // The app's own file runs in write-ahead-log mode; the mode stays with the file.
         rawExec(db, "PRAGMA journal_mode = WAL");
         sqlite3_close(db);
-        if (qEnvironmentVariableIntValue("BORVIK_BENCH_PROPOSED_INDEXES") == 1) {
-            auto connection = Connection::open(path);
-            connection->exec(QString::fromLatin1(kProposedIndexes));
-        }
         // BORVIK_BENCH_KEEP=<file> keeps a copy for looking at query plans.
         const QString keep = qEnvironmentVariable("BORVIK_BENCH_KEEP");
         if (!keep.isEmpty()) {
@@ -237,7 +228,7 @@ struct AppSide {
     std::shared_ptr<const LedgerDao> dao;
 
     explicit AppSide(const GeneratedLedger& ledger)
-        : db(std::make_unique<AppDatabase>(openDatabaseAt(ledger.path, ConnectionOptions{.writeAheadLog = true}))),
+        : db(std::make_unique<AppDatabase>(openDatabaseAt(ledger.path, appConnectionOptions()))),
           dao(std::make_shared<const LedgerDao>(*db, QString::fromStdString(ledger.shopId),
                                                 QStringLiteral("bench-user"))) {
         const QString pragma = cachePragma();

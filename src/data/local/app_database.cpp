@@ -59,10 +59,19 @@ DeferredConnection openAppDatabase() {
         if (!QDir().mkpath(documents)) {
             throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1").arg(documents));
         }
-        ConnectionOptions options;
-        options.writeAheadLog = true;
-        return Connection::open(QDir(documents).filePath(QStringLiteral("borvik.sqlite")), options);
+        return Connection::open(QDir(documents).filePath(QStringLiteral("borvik.sqlite")), appConnectionOptions());
     });
+}
+
+ConnectionOptions appConnectionOptions() {
+    ConnectionOptions options;
+    options.writeAheadLog = true;
+    // The indices that balances, the customers list and a year's report walk
+    // come to about 40 MB on a ledger of 300 000 debts and payments; with
+    // less, every report reads them again from the file. SQLite takes pages
+    // only as it reads them, so a small ledger costs no more memory.
+    options.cacheSizeKiB = 64 * 1024;
+    return options;
 }
 
 DeferredConnection openDatabaseAt(const QString& path, ConnectionOptions options) {

@@ -242,6 +242,8 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const Connecti
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
     std::unique_ptr<Connection> connection(new Connection(db, path));
     if (options.writeAheadLog) connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (options.cacheSizeKiB > 0) connection->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(options.cacheSizeKiB));
+    if (options.mmapSizeBytes > 0) connection->exec(QStringLiteral("PRAGMA mmap_size = %1").arg(options.mmapSizeBytes));
     return connection;
 }
 

@@ -169,6 +169,10 @@ struct ConnectionOptions {
     bool writeAheadLog = false;
     /// How long a statement waits for a lock held by another connection.
     int busyTimeoutMs = 5000;
+    /// Page cache in KiB; 0 keeps SQLite's default (2 MiB).
+    int cacheSizeKiB = 0;
+    /// Bytes of the file read through a memory map; 0 reads with system calls.
+    qint64 mmapSizeBytes = 0;
 };
 
 /// One synchronous SQLite connection. It lives on one thread at a time.

@@ -2,6 +2,8 @@
 
 #include "data/local/tables.h"
 
+#include <QHash>
+
 namespace borvik {
 
 namespace {
@@ -13,11 +15,19 @@ struct IndexSpec {
     bool unique;
 };
 
+// Six indices carry trailing columns beyond their leading ones so that the
+// big reads are answered from the index alone, without a table row per entry:
+// the shop's customers with what picks and orders them (customer scans of
+// the list, the dashboard and the debtors), the shop's open debts by due day
+// with what remains (overdue figures), each customer's sums with last
+// activity, last days and oldest due day (balances, the customers list,
+// debtors), and the shop's debts and payments by day with what the day and
+// month figures, cash flow and method totals add up.
 constexpr IndexSpec kIndexes[] = {
-    {"ix_customers_shop_name", "customers", "shop_id, full_name", false},
+    {"ix_customers_shop_name", "customers", "shop_id, full_name, deleted_at, is_archived, created_at, id", false},
     {"ix_customers_deleted", "customers", "deleted_at", false},
     {"ix_debts_customer", "debts", "customer_id, debt_date", false},
-    {"ix_debts_status", "debts", "shop_id, status", false},
+    {"ix_debts_status", "debts", "shop_id, status, due_date, deleted_at, remaining", false},
     {"ix_debts_due", "debts", "shop_id, due_date", false},
     {"ix_payments_customer", "payments", "customer_id, payment_date", false},
     {"ix_allocations_debt", "payment_allocations", "debt_id", false},
@@ -26,10 +36,11 @@ constexpr IndexSpec kIndexes[] = {
     {"ix_debts_synced", "debts", "is_synced, updated_at", false},
     {"ix_payments_synced", "payments", "is_synced, updated_at", false},
     {"uq_sync_queue_entity", "sync_queue", "table_name, entity_id", true},
-    {"ix_debts_customer_totals", "debts", "customer_id, deleted_at, status, amount", false},
-    {"ix_payments_customer_totals", "payments", "customer_id, deleted_at, amount", false},
-    {"ix_debts_shop_date", "debts", "shop_id, debt_date", false},
-    {"ix_payments_shop_date", "payments", "shop_id, payment_date", false},
+    {"ix_debts_customer_totals", "debts",
+     "customer_id, deleted_at, status, amount, created_at, debt_date, due_date", false},
+    {"ix_payments_customer_totals", "payments", "customer_id, deleted_at, amount, created_at, payment_date", false},
+    {"ix_debts_shop_date", "debts", "shop_id, debt_date, deleted_at, status, amount", false},
+    {"ix_payments_shop_date", "payments", "shop_id, payment_date, method, deleted_at, amount", false},
     {"ix_cash_entries_time", "cash_entries", "shop_id, occurred_at", false},
     {"ix_cash_entries_account", "cash_entries", "account_id, occurred_at", false},
     {"ix_cash_entries_order", "cash_entries", "order_id", false},
@@ -75,13 +86,69 @@ void addLateColumns(Connection& c) {
     addColumnIfMissing(c, t.cashScheduled, "remind_hours_before");
 }
 
+/// The creation statement; without IF NOT EXISTS it reads exactly as SQLite
+/// keeps it in sqlite_master.
+QString definitionOf(const IndexSpec& index, bool ifNotExists = false) {
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(),
+             ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), QString::fromLatin1(index.name),
+             QString::fromLatin1(index.table), QString::fromLatin1(index.columns));
+}
+
+/// The stored statement of every index, by its name in lower case (SQL names
+/// are case-blind).
+QHash<QString, QString> storedIndexes(Connection& c) {
+    QHash<QString, QString> out;
+    c.forEachRow(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"), {},
+                 [&](const RowView& row) { out.insert(row.text(0).toLower(), row.text(1)); });
+    return out;
+}
+
+/// Keywords and names are case-blind and spacing between tokens means
+/// nothing, so a statement written differently but meaning the same index
+/// is kept as it is.
+QString normalised(const QString& statement) {
+    QString out = statement.simplified().toLower();
+    for (const QChar mark : {QLatin1Char('('), QLatin1Char(')'), QLatin1Char(',')}) {
+        out.replace(QString(QLatin1Char(' ')) + mark, QString(mark));
+        out.replace(QString(mark) + QLatin1Char(' '), QString(mark));
+    }
+    return out;
+}
+
+bool sameDefinition(const QString& stored, const QString& wanted) {
+    return normalised(stored) == normalised(wanted);
+}
+
+/// Remakes an index that exists under this name with another definition (an
+/// older file's narrower index). Dropping and creating commit together, so a
+/// failure keeps the old index and the next open tries again.
+void redefine(Connection& c, const IndexSpec& index) {
+    Transaction transaction(c);
+    c.exec(QStringLiteral("DROP INDEX \"%1\"").arg(QString::fromLatin1(index.name)));
+    c.exec(definitionOf(index));
+    transaction.commit();
+}
+
 } // namespace
 
 void createIndexes(Connection& c) {
+    const QHash<QString, QString> stored = storedIndexes(c);
     for (const IndexSpec& index : kIndexes) {
-        c.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-                   .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), QString::fromLatin1(index.name),
-                        QString::fromLatin1(index.table), QString::fromLatin1(index.columns)));
+        const auto it = stored.find(QString::fromLatin1(index.name).toLower());
+        if (it == stored.end()) {
+            c.exec(definitionOf(index, true));
+        } else if (!sameDefinition(*it, definitionOf(index))) {
+            redefine(c, index);
+        }
+    }
+}
+
+void updateIndexDefinitions(Connection& c) {
+    const QHash<QString, QString> stored = storedIndexes(c);
+    for (const IndexSpec& index : kIndexes) {
+        const auto it = stored.find(QString::fromLatin1(index.name).toLower());
+        if (it != stored.end() && !sameDefinition(*it, definitionOf(index))) redefine(c, index);
     }
 }
 
@@ -118,6 +185,7 @@ void openSchema(Connection& c) {
     const int stored = c.userVersion();
     if (stored == 0) createSchema(c);
     else if (stored != kSchemaVersion) upgradeSchema(c, stored);
+    else updateIndexDefinitions(c);
     c.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     if (stored != kSchemaVersion) c.setUserVersion(kSchemaVersion);
 }

@@ -31,17 +31,21 @@ FROM customers c WHERE c.id = ?1)";
 
 // Debts already past due by days late, and those falling due today; the
 // first bucket is the day itself, which the reports screen shows first.
+// Days late are counted by comparing day keys with the bucket edges (?3 is
+// the day seven days back, ?4 thirty days back): each bucket is one range
+// of the shop's open-debt index, summed without computing a date per debt.
 const char* const kOverdueSql = R"(
-SELECT CASE WHEN due_date = ?2 THEN 'today'
-            WHEN julianday(?2) - julianday(due_date) <= 7 THEN '1-7'
-            WHEN julianday(?2) - julianday(due_date) <= 30 THEN '8-30'
-            ELSE '30+' END AS bucket,
-       COUNT(*) AS count, COALESCE(SUM(remaining), 0) AS total
-FROM debts
-WHERE shop_id = ?1 AND deleted_at IS NULL
-  AND status IN ('open', 'partial')
-  AND due_date IS NOT NULL AND due_date <= ?2
-GROUP BY bucket)";
+SELECT 'today' AS bucket, COUNT(*) AS count, COALESCE(SUM(remaining), 0) AS total FROM debts
+WHERE shop_id = ?1 AND status IN ('open', 'partial') AND due_date = ?2 AND deleted_at IS NULL
+UNION ALL
+SELECT '1-7', COUNT(*), COALESCE(SUM(remaining), 0) FROM debts
+WHERE shop_id = ?1 AND status IN ('open', 'partial') AND due_date >= ?3 AND due_date < ?2 AND deleted_at IS NULL
+UNION ALL
+SELECT '8-30', COUNT(*), COALESCE(SUM(remaining), 0) FROM debts
+WHERE shop_id = ?1 AND status IN ('open', 'partial') AND due_date >= ?4 AND due_date < ?3 AND deleted_at IS NULL
+UNION ALL
+SELECT '30+', COUNT(*), COALESCE(SUM(remaining), 0) FROM debts
+WHERE shop_id = ?1 AND status IN ('open', 'partial') AND due_date < ?4 AND deleted_at IS NULL)";
 
 // The period's money given and taken back: debts per day, payments per day
 // and stored method text. Each reads its shop-and-day index in order, and one
@@ -160,7 +164,8 @@ QList<OverdueBucket> LocalReportRepository::overdue(Connection& c, const QString
                                     {QStringLiteral("1-7"), 0, 0},
                                     {QStringLiteral("8-30"), 0, 0},
                                     {QStringLiteral("30+"), 0, 0}};
-    c.forEachRow(sql(kOverdueSql), {shopId, dayKey(today)}, [&](const RowView& row) {
+    const SqlParams params{shopId, dayKey(today), dayKey(today.addDays(-7)), dayKey(today.addDays(-30))};
+    c.forEachRow(sql(kOverdueSql), params, [&](const RowView& row) {
         const QString label = row.text(QStringLiteral("bucket"));
         for (OverdueBucket& b : buckets) {
             if (b.label == label) {

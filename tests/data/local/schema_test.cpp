@@ -214,6 +214,86 @@ TEST(SchemaTest, currentFileRunsNoStep) {
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
+/// Every index's stored statement by name.
+std::map<QString, QString> indexStatements(Connection& c) {
+    std::map<QString, QString> out;
+    c.forEachRow("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL", {},
+                 [&](const RowView& row) { out[row.text(0)] = row.text(1); });
+    return out;
+}
+
+/// Turns the file's indices back into the narrower ones an earlier release
+/// wrote, under the same names.
+void narrowIndexes(Connection& c) {
+    c.exec("DROP INDEX ix_customers_shop_name; CREATE INDEX ix_customers_shop_name ON customers (shop_id, full_name);"
+           "DROP INDEX ix_debts_status; CREATE INDEX ix_debts_status ON debts (shop_id, status);"
+           "DROP INDEX ix_debts_customer_totals;"
+           "CREATE INDEX ix_debts_customer_totals ON debts (customer_id, deleted_at, status, amount);"
+           "DROP INDEX ix_payments_customer_totals;"
+           "CREATE INDEX ix_payments_customer_totals ON payments (customer_id, deleted_at, amount);"
+           "DROP INDEX ix_debts_shop_date; CREATE INDEX ix_debts_shop_date ON debts (shop_id, debt_date);"
+           "DROP INDEX ix_payments_shop_date; CREATE INDEX ix_payments_shop_date ON payments (shop_id, payment_date)");
+}
+
+TEST(SchemaTest, olderIndexDefinitionsAreBroughtUpToDate) {
+    std::map<QString, QString> expected;
+    {
+        auto fresh = Connection::open(":memory:");
+        openSchema(*fresh);
+        expected = indexStatements(*fresh);
+    }
+    ASSERT_EQ(expected.size(), 26u);
+    EXPECT_EQ(expected.at("ix_payments_customer_totals"),
+              "CREATE INDEX ix_payments_customer_totals ON payments "
+              "(customer_id, deleted_at, amount, created_at, payment_date)");
+
+    struct Case {
+        const char* name;
+        int version;
+    };
+    for (const Case& test : {Case{"a current file runs no step, yet gets the definitions", 9},
+                             Case{"an upgraded file", 6}}) {
+        SCOPED_TRACE(test.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("borvik.sqlite");
+        {
+            auto c = Connection::open(path);
+            openSchema(*c);
+            c->exec("INSERT INTO customers (id, shop_id, created_at, updated_at, full_name) "
+                    "VALUES ('c', 's', 1, 1, 'Ali')");
+            c->exec("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, remaining, debt_date) "
+                    "VALUES ('d', 's', 1, 1, 'c', 100, 100, '2024-01-01')");
+            narrowIndexes(*c);
+            c->setUserVersion(test.version);
+            ASSERT_NE(indexStatements(*c), expected);
+        }
+        auto c = Connection::open(path);
+        openSchema(*c);
+        EXPECT_EQ(indexStatements(*c), expected);
+        EXPECT_EQ(c->scalar("SELECT SUM(amount) FROM debts WHERE customer_id = 'c' AND deleted_at IS NULL")->toInteger(),
+                  100);
+        EXPECT_EQ(c->scalar("PRAGMA integrity_check")->toText(), "ok");
+        // Safe to run again: nothing left to change.
+        openSchema(*c);
+        createIndexes(*c);
+        EXPECT_EQ(indexStatements(*c), expected);
+    }
+}
+
+TEST(SchemaTest, indexWrittenDifferentlyButAlikeIsKept) {
+    auto c = Connection::open(":memory:");
+    openSchema(*c);
+    c->exec("DROP INDEX ix_customers_deleted; create  index IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
+    c->exec("DROP INDEX ix_debts_due; CREATE INDEX ix_debts_due ON debts (shop_id, due_date) WHERE deleted_at IS NULL");
+    createIndexes(*c);
+    const auto statements = indexStatements(*c);
+    // Only the spacing and case differ: the index stays as it is.
+    EXPECT_EQ(statements.at("IX_CUSTOMERS_DELETED"), "CREATE INDEX IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
+    // A partial index is another index: it is remade whole.
+    EXPECT_EQ(statements.at("ix_debts_due"), "CREATE INDEX ix_debts_due ON debts (shop_id, due_date)");
+    EXPECT_EQ(statements.size(), 26u);
+}
+
 TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {
     auto c = Connection::open(":memory:");
     openSchema(*c);
