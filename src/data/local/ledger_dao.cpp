@@ -3,7 +3,7 @@
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
-#include "data/local/allocation.h"
+#include "core/utils/allocation.h"
 #include "data/local/tables.h"
 #include "data/sync/sync_queue_dao.h"
 

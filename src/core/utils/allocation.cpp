@@ -1,4 +1,4 @@
-#include "data/local/allocation.h"
+#include "core/utils/allocation.h"
 
 #include <QSet>
 
