@@ -1,0 +1,268 @@
+#include "data/local/pin_store.h"
+
+#include "core/utils/clock.h"
+
+#include <QDebug>
+#include <QPromise>
+#include <QRandomGenerator>
+
+#include <openssl/evp.h>
+
+#include <type_traits>
+
+namespace borvik {
+
+namespace {
+
+const QString kHash = QStringLiteral("pin_hash");
+const QString kSalt = QStringLiteral("pin_salt");
+const QString kFails = QStringLiteral("pin_fails");
+const QString kLockUntil = QStringLiteral("pin_lock_until");
+
+// Local date and time with milliseconds and no zone designator.
+QString isoLocal(const QDateTime& local) { return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
+
+QDateTime parseIsoLocal(const QString& text) {
+    QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return parsed.isValid() ? parsed.toLocalTime() : QDateTime();
+}
+
+// Runs `fn` with the future's result on the lock's thread; a failure of the
+// future or of `fn` ends `promise` with that failure.
+template <class T, class R, class F>
+void then(QObject* context, QFuture<T> future, std::shared_ptr<QPromise<R>> promise, F fn) {
+    future.then(context, [promise, fn = std::move(fn)](QFuture<T> done) mutable {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                done.waitForFinished();  // rethrows the failure
+                fn();
+            } else {
+                fn(done.result());
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+            promise->finish();
+        }
+    });
+}
+
+template <class R>
+std::shared_ptr<QPromise<R>> started() {
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    return promise;
+}
+
+template <class R>
+void finishWith(const std::shared_ptr<QPromise<R>>& promise, R value) {
+    promise->addResult(std::move(value));
+    promise->finish();
+}
+
+void finishVoid(const std::shared_ptr<QPromise<void>>& promise) { promise->finish(); }
+
+}  // namespace
+
+PinLock::PinLock(std::shared_ptr<SecureKeyValueStore> store, LocalClock clock, RandomBytes random, QObject* parent)
+    : QObject(parent), m_store(std::move(store)), m_clock(std::move(clock)), m_random(std::move(random)) {
+    if (!m_clock) {
+        m_clock = [] { return Clock::nowUtc().toLocalTime(); };
+    }
+    if (!m_random) {
+        m_random = [](int count) {
+            QByteArray bytes(count, Qt::Uninitialized);
+            for (char& b : bytes) b = char(QRandomGenerator::system()->bounded(256));
+            return bytes;
+        };
+    }
+}
+
+QString PinLock::derive(const QString& pin, const QByteArray& salt) {
+    const QByteArray password = pin.toUtf8();
+    unsigned char key[kKeyBytes];
+    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), kIterations,
+                          EVP_sha256(), kKeyBytes, key) != 1) {
+        throw PinStorageError("PIN key derivation failed");
+    }
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(key), kKeyBytes).toBase64());
+}
+
+QFuture<std::optional<QString>> PinLock::readKey(const QString& key) {
+    QFuture<std::optional<QString>> read;
+    try {
+        read = m_store->read(key);
+    } catch (...) {
+        read = QtFuture::makeExceptionalFuture<std::optional<QString>>(std::current_exception());
+    }
+    // An unreadable key is never taken for an absent one.
+    return read.onFailed(this, [](const std::exception& e) -> std::optional<QString> {
+        qDebug().noquote() << "PIN storage o'qilmadi: " + QString::fromUtf8(e.what());
+        throw PinStorageError(std::string("secure storage read failed: ") + e.what());
+    });
+}
+
+QFuture<void> PinLock::writeKey(const QString& key, const QString& value) {
+    QFuture<void> written;
+    try {
+        written = m_store->write(key, value);
+    } catch (...) {
+        written = QtFuture::makeExceptionalFuture<void>(std::current_exception());
+    }
+    return written.onFailed(this, [](const std::exception& e) {
+        qDebug().noquote() << "PIN storage yozilmadi: " + QString::fromUtf8(e.what());
+        throw PinStorageError(std::string("secure storage write failed: ") + e.what());
+    });
+}
+
+QFuture<void> PinLock::removeKey(const QString& key) {
+    QFuture<void> removed;
+    try {
+        removed = m_store->remove(key);
+    } catch (...) {
+        removed = QtFuture::makeExceptionalFuture<void>(std::current_exception());
+    }
+    return removed.onFailed(this, [](const std::exception& e) {
+        qDebug().noquote() << "PIN storage o'chirilmadi: " + QString::fromUtf8(e.what());
+        throw PinStorageError(std::string("secure storage delete failed: ") + e.what());
+    });
+}
+
+QFuture<bool> PinLock::isSet() {
+    auto promise = started<bool>();
+    then(this, readKey(kHash), promise, [promise](std::optional<QString> hash) { finishWith(promise, hash.has_value()); });
+    return promise->future();
+}
+
+QFuture<void> PinLock::setPin(const QString& pin) {
+    auto promise = started<void>();
+    QString salt;
+    QString hash;
+    try {
+        const QByteArray bytes = m_random(kSaltBytes);
+        salt = QString::fromLatin1(bytes.toBase64());
+        hash = derive(pin, bytes);
+    } catch (...) {
+        promise->setException(std::current_exception());
+        promise->finish();
+        return promise->future();
+    }
+    // Bookkeeping first (a new PIN starts with no lock-out and no count), then
+    // the old hash goes, so a failure before the new hash is written leaves no
+    // PIN rather than a salt that matches no PIN.
+    then(this, removeKey(kFails), promise, [this, promise, salt, hash] {
+        then(this, removeKey(kLockUntil), promise, [this, promise, salt, hash] {
+            then(this, removeKey(kHash), promise, [this, promise, salt, hash] {
+                then(this, writeKey(kSalt, salt), promise, [this, promise, hash] {
+                    then(this, writeKey(kHash, hash), promise, [promise] { finishVoid(promise); });
+                });
+            });
+        });
+    });
+    return promise->future();
+}
+
+QFuture<void> PinLock::clear() {
+    auto promise = started<void>();
+    // The hash first: once it is gone no PIN is set, whatever fails after it.
+    then(this, removeKey(kHash), promise, [this, promise] {
+        then(this, removeKey(kSalt), promise, [this, promise] {
+            then(this, removeKey(kFails), promise, [this, promise] {
+                then(this, removeKey(kLockUntil), promise, [promise] { finishVoid(promise); });
+            });
+        });
+    });
+    return promise->future();
+}
+
+QFuture<PinVerdict> PinLock::verify(const QString& pin) {
+    auto promise = started<PinVerdict>();
+    QDateTime now;
+    try {
+        now = m_clock();
+    } catch (...) {
+        promise->setException(std::current_exception());
+        promise->finish();
+        return promise->future();
+    }
+    then(this, readKey(kLockUntil), promise, [this, promise, pin, now](std::optional<QString> until) {
+        if (until) {
+            const QDateTime end = parseIsoLocal(*until);
+            if (end.isValid() && now < end) {
+                finishWith(promise, PinVerdict::lockedOut(now.msecsTo(end)));
+                return;
+            }
+        }
+        then(this, compare(pin, now), promise, [promise](PinVerdict verdict) { finishWith(promise, verdict); });
+    });
+    return promise->future();
+}
+
+QFuture<PinVerdict> PinLock::compare(const QString& pin, const QDateTime& now) {
+    auto promise = started<PinVerdict>();
+    then(this, readKey(kHash), promise, [this, promise, pin, now](std::optional<QString> hash) {
+        then(this, readKey(kSalt), promise, [this, promise, pin, now, hash](std::optional<QString> salt) {
+            if (!hash) {
+                finishWith(promise, PinVerdict::accepted());
+                return;
+            }
+            if (!salt) {
+                throw PinStorageError("a PIN is stored without its salt");
+            }
+            const auto decoded = QByteArray::fromBase64Encoding(salt->toLatin1(),
+                                                                QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded || salt->isEmpty()) {
+                throw PinStorageError("the stored PIN salt is not base64");
+            }
+            if (derive(pin, *decoded) != *hash) {
+                then(this, countWrongPin(now), promise, [promise](PinVerdict v) { finishWith(promise, v); });
+                return;
+            }
+            // A right PIN resets the bookkeeping; a reset that fails only keeps
+            // the count higher, so the PIN is still accepted.
+            removeKey(kFails).then(this, [this, promise](QFuture<void> done) {
+                try {
+                    done.waitForFinished();
+                } catch (...) {
+                }
+                removeKey(kLockUntil).then(this, [promise](QFuture<void> last) {
+                    try {
+                        last.waitForFinished();
+                    } catch (...) {
+                    }
+                    finishWith(promise, PinVerdict::accepted());
+                });
+            });
+        });
+    });
+    return promise->future();
+}
+
+QFuture<PinVerdict> PinLock::countWrongPin(const QDateTime& now) {
+    auto promise = started<PinVerdict>();
+    then(this, readKey(kFails), promise, [this, promise, now](std::optional<QString> stored) {
+        bool ok = false;
+        const int previous = stored ? stored->trimmed().toInt(&ok) : 0;
+        const int count = (ok ? qMax(previous, 0) : 0) + 1;
+        if (count >= kMaxFails) {
+            // The lock-out is written before the count is reset: if it cannot
+            // be stored the count stays and verify fails, so no attempt is free.
+            then(this, writeKey(kLockUntil, isoLocal(now.addMSecs(kLockOutMs))), promise, [this, promise] {
+                removeKey(kFails).then(this, [promise](QFuture<void> done) {
+                    try {
+                        done.waitForFinished();
+                    } catch (...) {
+                        // The count stays at its last value: stricter, never looser.
+                    }
+                    finishWith(promise, PinVerdict::lockedOut(kLockOutMs));
+                });
+            });
+            return;
+        }
+        then(this, writeKey(kFails, QString::number(count)), promise,
+             [promise, count] { finishWith(promise, PinVerdict::rejected(kMaxFails - count)); });
+    });
+    return promise->future();
+}
+
+}  // namespace borvik

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace borvik {
+
+// Secret strings by key. Every call is asynchronous; calls run in the order
+// they were made. A failing call fails its future.
+class SecureKeyValueStore {
+public:
+    virtual ~SecureKeyValueStore() = default;
+    virtual QFuture<std::optional<QString>> read(const QString& key) = 0;
+    virtual QFuture<void> write(const QString& key, const QString& value) = 0;
+    virtual QFuture<void> remove(const QString& key) = 0;
+};
+
+// The answer of PinLock::verify.
+struct PinVerdict {
+    enum class Kind { accepted, rejected, lockedOut };
+    Kind kind = Kind::accepted;
+    int attemptsLeft = 0;   // rejected: 4 down to 1
+    qint64 waitMs = 0;      // lockedOut: the time still to wait
+
+    static PinVerdict accepted() { return {}; }
+    static PinVerdict rejected(int attemptsLeft) { return {Kind::rejected, attemptsLeft, 0}; }
+    static PinVerdict lockedOut(qint64 waitMs) { return {Kind::lockedOut, 0, waitMs}; }
+    bool operator==(const PinVerdict&) const = default;
+};
+
+// The secure storage could not be read or written; the PIN state is unknown
+// or the change did not happen.
+class PinStorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/**
+ * The program's optional PIN and its wrong-attempt bookkeeping, kept in the
+ * secure storage under "pin_hash", "pin_salt", "pin_fails" and
+ * "pin_lock_until". Nothing is cached: every call reads or writes the store.
+ * The stored key is PBKDF2-HMAC-SHA256 of the PIN's UTF-8 bytes with a 16-byte
+ * random salt, 20000 iterations, 32 bytes, as base64.
+ *
+ * Writes are ordered so that a failure part-way never strands the user: a new
+ * PIN first removes the old hash (no PIN), then writes the salt, then the
+ * hash, so the stored pair matches the old PIN, no PIN, or the new PIN. Any
+ * failing write fails the call. A wrong PIN whose count or lock-out cannot be
+ * stored fails verify() instead of giving another free attempt.
+ *
+ * @code
+ * PinLock lock(store);
+ * lock.setPin("1234").then(ctx, [&] { ... });
+ * lock.verify("1111").then(ctx, [](PinVerdict v) { if (v.kind == PinVerdict::Kind::rejected) ... });
+ * @endcode
+ */
+class PinLock : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kSaltBytes = 16;
+    static constexpr int kIterations = 20000;
+    static constexpr int kKeyBytes = 32;
+    static constexpr int kMaxFails = 5;
+    static constexpr qint64 kLockOutMs = 30'000;
+
+    using LocalClock = std::function<QDateTime()>;
+    using RandomBytes = std::function<QByteArray(int count)>;
+
+    // Defaults: the app's clock in local time, the system's secure random source.
+    explicit PinLock(std::shared_ptr<SecureKeyValueStore> store, LocalClock clock = {}, RandomBytes random = {},
+                     QObject* parent = nullptr);
+
+    QFuture<bool> isSet();
+    QFuture<void> setPin(const QString& pin);
+    QFuture<PinVerdict> verify(const QString& pin);
+    QFuture<void> clear();
+
+    // base64 of the derived key; what "pin_hash" holds.
+    static QString derive(const QString& pin, const QByteArray& salt);
+
+private:
+    QFuture<std::optional<QString>> readKey(const QString& key);
+    QFuture<void> writeKey(const QString& key, const QString& value);
+    QFuture<void> removeKey(const QString& key);
+    QFuture<PinVerdict> compare(const QString& pin, const QDateTime& now);
+    QFuture<PinVerdict> countWrongPin(const QDateTime& now);
+
+    std::shared_ptr<SecureKeyValueStore> m_store;
+    LocalClock m_clock;
+    RandomBytes m_random;
+};
+
+}  // namespace borvik

@@ -1,0 +1,205 @@
+#include "data/local/fake_secure_store.h"
+#include "data/local/pin_store.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+using testing::FakeSecureStore;
+using Kind = PinVerdict::Kind;
+
+// Lets the lock's continuations run; true when the future finished in time.
+template <class T>
+bool finish(QFuture<T> future) {
+    return QTest::qWaitFor([&] { return future.isFinished(); }, 3000);
+}
+
+template <class T>
+bool fails(QFuture<T> future) {
+    if (!finish(future)) return false;
+    try {
+        future.waitForFinished();
+        if constexpr (!std::is_void_v<T>) (void)future.result();
+    } catch (const std::exception&) {
+        return true;
+    }
+    return false;
+}
+
+class PinLockTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeSecureStore> store = std::make_shared<FakeSecureStore>();
+    QDateTime now = QDateTime(QDate(2025, 3, 9), QTime(10, 0));
+    int salts = 0;
+    PinLock lock{store, [this] { return now; }, [this](int n) { return QByteArray(n, char(++salts)); }};
+
+    PinVerdict verify(const QString& pin) {
+        auto f = lock.verify(pin);
+        EXPECT_TRUE(finish(f));
+        return f.result();
+    }
+    void setPin(const QString& pin) {
+        auto f = lock.setPin(pin);
+        EXPECT_TRUE(finish(f));
+        f.waitForFinished();
+    }
+    bool isSet() {
+        auto f = lock.isSet();
+        EXPECT_TRUE(finish(f));
+        return f.result();
+    }
+};
+
+TEST_F(PinLockTest, derivesTheStandardPbkdf2Sha256Key) {
+    // Reference values from Python's hashlib.pbkdf2_hmac("sha256", pin, salt, 20000, 32).
+    struct Case {
+        const char* what;
+        QString pin;
+        QByteArray salt;
+        const char* base64;
+    };
+    QByteArray counting(16, 0);
+    for (int i = 0; i < 16; ++i) counting[i] = char(i);
+    const Case cases[] = {
+        {"digits", QStringLiteral("1234"), QByteArray(16, 'a'), "+egWMNCUXspNV8tP6Vi1z1jNgPSdIw6k3l6MYxTseHc="},
+        {"utf-8 text", QStringLiteral("пароль"), counting, "z0UF6jnbOzIo366yOxPO9rzCgWZ6wbipBC5b+zgl3yE="},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PinLock::derive(c.pin, c.salt), QString::fromLatin1(c.base64)) << c.what;
+    }
+}
+
+TEST_F(PinLockTest, withNothingStoredEveryPinIsAccepted) {
+    EXPECT_FALSE(isSet());
+    EXPECT_EQ(verify(QString()).kind, Kind::accepted);
+    EXPECT_EQ(verify(QStringLiteral("0000")).kind, Kind::accepted);
+}
+
+TEST_F(PinLockTest, storesSaltAndHashAndAcceptsOnlyTheRightPin) {
+    setPin(QStringLiteral("2580"));
+    EXPECT_TRUE(isSet());
+    EXPECT_EQ(store->values.value(QStringLiteral("pin_salt")).size(), 24);
+    EXPECT_EQ(store->values.value(QStringLiteral("pin_hash")).size(), 44);
+    const auto first = store->values;
+    EXPECT_EQ(verify(QStringLiteral("2580")).kind, Kind::accepted);
+    EXPECT_EQ(verify(QStringLiteral(" 2580")), PinVerdict::rejected(4));  // used exactly as passed
+    setPin(QStringLiteral("2580"));
+    EXPECT_NE(store->values.value(QStringLiteral("pin_salt")), first.value(QStringLiteral("pin_salt")));
+    EXPECT_NE(store->values.value(QStringLiteral("pin_hash")), first.value(QStringLiteral("pin_hash")));
+    EXPECT_FALSE(store->values.contains(QStringLiteral("pin_fails")));
+}
+
+TEST_F(PinLockTest, fifthWrongPinLocksOutForThirtySeconds) {
+    setPin(QStringLiteral("1234"));
+    for (int left = 4; left >= 1; --left) {
+        EXPECT_EQ(verify(QString()), PinVerdict::rejected(left)) << left;  // the empty text counts too
+    }
+    EXPECT_EQ(verify(QStringLiteral("9999")), PinVerdict::lockedOut(30'000));
+    EXPECT_FALSE(store->values.contains(QStringLiteral("pin_fails")));
+    now = now.addMSecs(12'500);
+    EXPECT_EQ(verify(QStringLiteral("1234")), PinVerdict::lockedOut(17'500));  // right PIN does not unlock
+    now = now.addMSecs(17'500);
+    EXPECT_EQ(verify(QStringLiteral("9999")), PinVerdict::rejected(4));  // counting starts again
+    EXPECT_EQ(verify(QStringLiteral("1234")).kind, Kind::accepted);
+    EXPECT_FALSE(store->values.contains(QStringLiteral("pin_lock_until")));
+}
+
+TEST_F(PinLockTest, rightPinResetsTheCountAndNewPinEndsALockOut) {
+    setPin(QStringLiteral("1234"));
+    for (int i = 0; i < 3; ++i) verify(QStringLiteral("0000"));
+    EXPECT_EQ(verify(QStringLiteral("1234")).kind, Kind::accepted);
+    EXPECT_EQ(verify(QStringLiteral("0000")), PinVerdict::rejected(4));
+    for (int i = 0; i < 4; ++i) verify(QStringLiteral("0000"));
+    EXPECT_EQ(verify(QStringLiteral("1234")).kind, Kind::lockedOut);
+    setPin(QStringLiteral("5678"));
+    EXPECT_EQ(verify(QStringLiteral("5678")).kind, Kind::accepted);
+}
+
+TEST_F(PinLockTest, damagedBookkeepingReadsAsNoneAndClearRemovesAll) {
+    setPin(QStringLiteral("1234"));
+    store->values[QStringLiteral("pin_fails")] = QStringLiteral("many");
+    store->values[QStringLiteral("pin_lock_until")] = QStringLiteral("soon");
+    EXPECT_EQ(verify(QStringLiteral("0000")), PinVerdict::rejected(4));
+    auto cleared = lock.clear();
+    ASSERT_TRUE(finish(cleared));
+    EXPECT_TRUE(store->values.isEmpty());
+    EXPECT_FALSE(isSet());
+}
+
+// A store that cannot be read, or a PIN that cannot be checked, never reads as
+// "no PIN": the call fails and nothing is accepted or counted.
+TEST_F(PinLockTest, unreadableOrDamagedStoreFailsInsteadOfAccepting) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeSecureStore&)> damage;
+    };
+    const Case cases[] = {
+        {"reads fail", [](FakeSecureStore& s) { s.failReads = true; }},
+        {"hash unreadable", [](FakeSecureStore& s) { s.failing.insert(QStringLiteral("read:pin_hash")); }},
+        {"salt missing", [](FakeSecureStore& s) { s.values.remove(QStringLiteral("pin_salt")); }},
+        {"salt not base64", [](FakeSecureStore& s) { s.values[QStringLiteral("pin_salt")] = QStringLiteral("%%%"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store->values.clear();
+        store->failing.clear();
+        store->failReads = false;
+        setPin(QStringLiteral("1234"));
+        c.damage(*store);
+        const auto before = store->values;
+        EXPECT_TRUE(fails(lock.verify(QStringLiteral("1234"))));
+        EXPECT_TRUE(fails(lock.verify(QStringLiteral("0000"))));
+        EXPECT_EQ(store->values, before);
+    }
+    store->failReads = true;
+    EXPECT_TRUE(fails(lock.isSet()));
+}
+
+// Every failing write of a new PIN fails setPin, and what is left is the old
+// PIN or no PIN: never a salt and hash that no PIN matches.
+TEST_F(PinLockTest, failedPinChangeIsReportedAndNeverStrandsTheUser) {
+    const char* steps[] = {"remove:pin_fails", "remove:pin_lock_until", "remove:pin_hash", "write:pin_salt",
+                           "write:pin_hash"};
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        store->failing.clear();
+        store->values.clear();
+        setPin(QStringLiteral("1111"));
+        store->failing.insert(QString::fromLatin1(step));
+        EXPECT_TRUE(fails(lock.setPin(QStringLiteral("2222"))));
+        store->failing.clear();
+        const bool set = isSet();
+        const bool oldWorks = set && verify(QStringLiteral("1111")).kind == Kind::accepted;
+        EXPECT_TRUE(!set || oldWorks) << "a PIN is stored that neither the old nor the new text opens";
+    }
+}
+
+TEST_F(PinLockTest, failedRemovalIsReported) {
+    setPin(QStringLiteral("1111"));
+    store->failing.insert(QStringLiteral("remove:pin_hash"));
+    EXPECT_TRUE(fails(lock.clear()));
+    store->failing.clear();
+    EXPECT_TRUE(isSet());
+    EXPECT_EQ(verify(QStringLiteral("1111")).kind, Kind::accepted);
+}
+
+// If a wrong PIN cannot be counted, or its lock-out cannot be stored, verify
+// fails: an attacker never gets uncounted attempts.
+TEST_F(PinLockTest, uncountableWrongPinFailsInsteadOfGivingFreeAttempts) {
+    setPin(QStringLiteral("1234"));
+    store->failing.insert(QStringLiteral("write:pin_fails"));
+    EXPECT_TRUE(fails(lock.verify(QStringLiteral("0000"))));
+    store->failing.clear();
+    for (int i = 0; i < 4; ++i) verify(QStringLiteral("0000"));
+    store->failing.insert(QStringLiteral("write:pin_lock_until"));
+    EXPECT_TRUE(fails(lock.verify(QStringLiteral("0000"))));
+    EXPECT_EQ(store->values.value(QStringLiteral("pin_fails")), QStringLiteral("4"));  // still one from lock-out
+    store->failing.clear();
+    EXPECT_EQ(verify(QStringLiteral("0000")).kind, Kind::lockedOut);
+}
+
+}  // namespace
+}  // namespace borvik
