@@ -22,7 +22,11 @@ std::optional<QString> guardRedirect(const GuardInput& input) {
     }
     const bool hasSession = input.auth == AuthGate::owner || input.auth == AuthGate::seller;
     if (!hasSession) {
-        if (!input.onboardingSeen.value_or(true)) {
+        if (!input.onboardingSeen) {
+            if (location != QLatin1String("/splash") && AppRoutes::isPublic(location)) return std::nullopt;
+            return goUnlessThere(location, QStringLiteral("/splash"));
+        }
+        if (!*input.onboardingSeen) {
             return goUnlessThere(location, QStringLiteral("/onboarding"));
         }
         if (location == QLatin1String("/splash") || !AppRoutes::isPublic(location)) {

@@ -12,8 +12,10 @@ enum class AuthGate { restoring, signedOut, owner, seller };
 
 struct GuardInput {
     AuthGate auth = AuthGate::restoring;
-    // None while the flag is loading or its read failed; that counts as seen,
-    // so a database failure never locks a user into the introduction.
+    // None while the flag is still loading: a user without a session then waits
+    // on the splash (or stays on a public page) instead of being sent to the
+    // sign-in page of a first run. A failed read arrives as seen, so a database
+    // failure never locks a user into the introduction.
     std::optional<bool> onboardingSeen;
     // The matched location (no query).
     QString location;

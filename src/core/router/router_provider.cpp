@@ -40,7 +40,7 @@ const Provider<AppRouter> routerProvider("router", [](Ref& ref) {
     auto router = std::make_shared<AppRouter>([gate] { return *gate; },
                                               [container, onboarding]() -> std::optional<bool> {
                                                   if (!onboarding.read) {
-                                                      return std::nullopt;
+                                                      return true;  // no introduction to show
                                                   }
                                                   try {
                                                       return onboarding.read(*container);

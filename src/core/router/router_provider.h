@@ -9,8 +9,9 @@
 namespace borvik {
 
 // How the router learns the onboarding-seen flag: a holder it listens to and
-// a read of its current value (none while loading or failed). The onboarding
-// feature registers it at start-up; without it the flag counts as seen.
+// a read of its current value (none while loading; a failed read gives seen).
+// The onboarding feature registers it at start-up; without it the flag counts
+// as seen.
 struct OnboardingFlagSource {
     const ProviderBase* holder = nullptr;
     std::function<std::optional<bool>(ProviderContainer&)> read;

@@ -28,9 +28,9 @@ TEST_F(AppRouterTest, firstRunGoesFromSplashToOnboardingOnceTheSessionIsKnown) {
     EXPECT_EQ(router.location(), QStringLiteral("/onboarding"));
 }
 
-TEST_F(AppRouterTest, aLateOnboardingFlagMovesFromLoginToOnboarding) {
+TEST_F(AppRouterTest, aLateOnboardingFlagKeepsTheSplashUntilItArrives) {
     signIn(AuthGate::signedOut);
-    EXPECT_EQ(router.location(), QStringLiteral("/login"));
+    EXPECT_EQ(router.location(), QStringLiteral("/splash")) << "a first run never flashes the sign-in page";
     onboardingSeen = false;
     router.refresh();
     EXPECT_EQ(router.location(), QStringLiteral("/onboarding"));

@@ -34,15 +34,18 @@ const GuardCase cases[] = {
     {"first run cannot skip to login", signedOut, notSeen, "/login", "/onboarding"},
     {"first run cannot open register", signedOut, notSeen, "/register", "/onboarding"},
     {"first run cannot open a shell page", signedOut, notSeen, "/customers", "/onboarding"},
-    // 4. No session, introduction seen (or its flag unknown).
+    // No session, introduction flag still loading: wait, never the sign-in page.
+    {"loading flag waits on splash", signedOut, unknown, "/splash", nullptr},
+    {"loading flag sends a shell page to splash", signedOut, unknown, "/debts", "/splash"},
+    {"loading flag keeps an open login", signedOut, unknown, "/login", nullptr},
+    {"loading flag does not lock into onboarding", signedOut, unknown, "/register", nullptr},
+    // 4. No session, introduction seen.
     {"signed out leaves splash for login", signedOut, seen, "/splash", "/login"},
     {"signed out shell page goes to login", signedOut, seen, "/debts", "/login"},
     {"signed out owner page goes to login", signedOut, seen, "/cash", "/login"},
     {"signed out stays on login", signedOut, seen, "/login", nullptr},
     {"signed out stays on register", signedOut, seen, "/register", nullptr},
     {"signed out may reopen onboarding", signedOut, seen, "/onboarding", nullptr},
-    {"unknown flag counts as seen", signedOut, unknown, "/splash", "/login"},
-    {"unknown flag does not lock into onboarding", signedOut, unknown, "/register", nullptr},
     // 5. Signed in on a public page: the dashboard.
     {"signed in leaves splash", seller, seen, "/splash", "/home"},
     {"signed in leaves login", owner, seen, "/login", "/home"},
