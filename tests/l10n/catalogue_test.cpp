@@ -4,6 +4,11 @@
 #include "l10n/texts/onboarding_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/shell_texts.h"
+#include "l10n/texts/audit_texts.h"
+#include "l10n/texts/more_texts.h"
+#include "l10n/texts/security_texts.h"
+#include "l10n/texts/settings_texts.h"
+#include "l10n/texts/shop_texts.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -22,6 +27,11 @@ const L10nArea* const kAreas[] = {
     &texts::onboarding::area,
     &texts::shell::area,
     &texts::desktop::area,
+    &texts::security::area,
+    &texts::audit::area,
+    &texts::settings::area,
+    &texts::more::area,
+    &texts::shop::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

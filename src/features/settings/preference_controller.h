@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace borvik {
@@ -86,6 +87,15 @@ private:
     ToStored m_toStored;
     bool m_setBeforeRestore = false;
 };
+
+// A holder's build for a preference: the controller with its default, its
+// stored value restored without waiting.
+template <class C>
+std::shared_ptr<C> makeRestored(Ref& ref) {
+    auto controller = std::make_shared<C>(ref);
+    controller->restore();
+    return controller;
+}
 
 // Booleans are stored as "1" and "0"; any other text reads as false.
 inline std::optional<bool> boolFromStored(const QString& text) { return text == QLatin1String("1"); }

@@ -51,17 +51,6 @@ void MoneyTiyinController::apply(bool value) {
     Q_EMIT AppTheme::notifier()->moneyFormatChanged();
 }
 
-namespace {
-
-template <class C>
-std::shared_ptr<C> makeRestored(Ref& ref) {
-    auto controller = std::make_shared<C>(ref);
-    controller->restore();
-    return controller;
-}
-
-}  // namespace
-
 const Provider<ThemeModeController> themeModeProvider("themeMode", makeRestored<ThemeModeController>);
 const Provider<LocaleController> localeProvider("locale", makeRestored<LocaleController>);
 const Provider<MoneyTiyinController> moneyTiyinProvider("moneyTiyin", makeRestored<MoneyTiyinController>);

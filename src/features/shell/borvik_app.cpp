@@ -11,6 +11,7 @@
 #include "features/shell/app_pages.h"
 #include "features/shell/app_shell.h"
 #include "l10n/app_l10n.h"
+#include "l10n/qt_translations.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -94,6 +95,11 @@ void BorvikApp::applyLanguage() {
         reportUncaughtAt(std::current_exception(), QStringLiteral("locale"));
     }
     const L10nKind kind = resolveL10nKind(chosen, QLocale::system().name());
+    // Qt's own dialogs and menus follow the same language, switched live.
+    if (!m_qtLanguage || *m_qtLanguage != kind) {
+        installQtTranslations(kind);
+        m_qtLanguage = kind;
+    }
     if (AppL10n::of().kind() != kind) {
         AppL10n::setActive(kind);
     }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/router/page_registry.h"
+#include "l10n/l10n_kind.h"
 
 #include <QPalette>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace borvik {
 
@@ -38,6 +40,7 @@ private:
     std::shared_ptr<AppRouter> m_router;
     AppNavigator* m_navigator = nullptr;
     QPalette m_systemPalette;
+    std::optional<L10nKind> m_qtLanguage;
 };
 
 }  // namespace borvik

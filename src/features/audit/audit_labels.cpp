@@ -1,0 +1,118 @@
+#include "features/audit/audit_labels.h"
+
+#include "core/utils/money.h"
+#include "l10n/texts/audit_texts.h"
+#include "l10n/texts/shared_texts.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace borvik {
+
+QString auditEntityName(AuditEntity entity, L10nKind kind) {
+    switch (entity) {
+    case AuditEntity::customer: return texts::audit::customer.in(kind);
+    case AuditEntity::debt: return texts::audit::debt.in(kind);
+    case AuditEntity::payment: return texts::audit::payment.in(kind);
+    case AuditEntity::cash: return texts::audit::cash.in(kind);
+    case AuditEntity::other: break;
+    }
+    return texts::audit::other.in(kind);
+}
+
+QString auditActionName(AuditAction action, L10nKind kind) {
+    switch (action) {
+    case AuditAction::create: return texts::audit::created.in(kind);
+    case AuditAction::update: return texts::audit::changed.in(kind);
+    case AuditAction::remove: return texts::audit::deleted.in(kind);
+    case AuditAction::restore: break;
+    }
+    return texts::audit::restored.in(kind);
+}
+
+QString auditFieldName(const QString& key, L10nKind kind) {
+    static const QHash<QString, const L10nText*> labels{
+        {QStringLiteral("full_name"), &texts::audit::fieldName},
+        {QStringLiteral("name"), &texts::audit::fieldName},
+        {QStringLiteral("title"), &texts::audit::fieldName},
+        {QStringLiteral("phone"), &texts::audit::fieldPhone},
+        {QStringLiteral("address"), &texts::audit::fieldAddress},
+        {QStringLiteral("amount"), &texts::audit::fieldAmount},
+        {QStringLiteral("remaining"), &texts::audit::fieldRemaining},
+        {QStringLiteral("status"), &texts::audit::fieldStatus},
+        {QStringLiteral("due_date"), &texts::audit::fieldDueDate},
+        {QStringLiteral("debt_date"), &texts::audit::fieldDate},
+        {QStringLiteral("payment_date"), &texts::audit::fieldDate},
+        {QStringLiteral("occurred_at"), &texts::audit::fieldDate},
+        {QStringLiteral("description"), &texts::audit::fieldDescription},
+        {QStringLiteral("note"), &texts::audit::fieldNote},
+        {QStringLiteral("method"), &texts::audit::fieldMethod},
+        {QStringLiteral("credit_limit"), &texts::audit::fieldCreditLimit},
+        {QStringLiteral("tags"), &texts::audit::fieldTags},
+        {QStringLiteral("is_archived"), &texts::audit::fieldArchived},
+    };
+    const L10nText* label = labels.value(key);
+    return label ? label->in(kind) : key;
+}
+
+namespace {
+
+bool isAmountKey(const QString& key) {
+    static const QStringList keys{QStringLiteral("amount"), QStringLiteral("remaining"),
+                                  QStringLiteral("credit_limit"), QStringLiteral("price"), QStringLiteral("total")};
+    return keys.contains(key);
+}
+
+QString statusName(const QString& status, L10nKind kind) {
+    if (status == QLatin1String("partial")) return texts::shared::statusPartial.in(kind);
+    if (status == QLatin1String("closed")) return texts::shared::statusClosed.in(kind);
+    if (status == QLatin1String("cancelled")) return texts::shared::statusCancelled.in(kind);
+    return texts::shared::statusOpen.in(kind);
+}
+
+QString methodName(const QString& method, L10nKind kind) {
+    if (method == QLatin1String("card")) return texts::audit::methodCard.in(kind);
+    if (method == QLatin1String("transfer")) return texts::audit::methodTransfer.in(kind);
+    if (method == QLatin1String("other")) return texts::audit::methodOther.in(kind);
+    return texts::audit::methodCash.in(kind);
+}
+
+QString jsonText(const nlohmann::ordered_json& value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+}  // namespace
+
+QString auditValue(const QString& key, const nlohmann::ordered_json* value, L10nKind kind) {
+    static const QString dash = QStringLiteral("—");
+    if (!value || value->is_null() || (value->is_string() && value->get<std::string>().empty())) return dash;
+    if (isAmountKey(key) && value->is_number_integer()) {
+        return Money::formatWithSuffix(value->get<qint64>(), texts::shared::currencySuffix.in(kind));
+    }
+    if (key == QLatin1String("status") && value->is_string()) return statusName(jsonText(*value), kind);
+    if (key == QLatin1String("method") && value->is_string()) return methodName(jsonText(*value), kind);
+    if (value->is_boolean()) return value->get<bool>() ? texts::audit::yes.in(kind) : texts::audit::no.in(kind);
+    const QString text = jsonText(*value);
+    static const QRegularExpression isoDateTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T"));
+    if (isoDateTime.match(text).hasMatch()) return text.left(10);
+    return text;
+}
+
+QList<AuditDayGroup> groupAuditByDay(const QList<AuditEntry>& entries) {
+    QList<AuditDayGroup> groups;
+    QHash<QDate, qsizetype> indexOf;
+    for (const AuditEntry& entry : entries) {
+        const QDate day = entry.createdAt.toLocalTime().date();
+        const auto found = indexOf.constFind(day);
+        if (found == indexOf.cend()) {
+            indexOf.insert(day, groups.size());
+            groups.append({day, {entry}});
+        } else {
+            groups[*found].entries.append(entry);
+        }
+    }
+    return groups;
+}
+
+}  // namespace borvik

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace borvik {
+
+class AppRouter;
+class FrameTile;
+class ProviderContainer;
+
+/**
+ * The Profile page: who is signed in, then every place of the program that
+ * has no destination of its own, and the log-out. Sellers see a shorter
+ * list. The rows come from one table in order; a row whose screen is not in
+ * the program yet shows disabled until its action is filled in there.
+ */
+class MoreScreen : public QWidget {
+    Q_OBJECT
+public:
+    MoreScreen(ProviderContainer& container, AppRouter& router, QWidget* parent = nullptr);
+
+    // The names of the rows shown, top to bottom ("header", "calendar", ...).
+    QStringList rowNames() const;
+    FrameTile* tile(const QString& name) const;
+    QString headerLine() const;
+    QString emailLine() const;
+
+private:
+    void rebuild();
+    QWidget* buildHeader();
+
+    ProviderContainer& m_container;
+    AppRouter& m_router;
+    QLabel* m_title = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QStringList m_rowNames;
+    QLabel* m_headerLine = nullptr;
+    QLabel* m_email = nullptr;
+};
+
+}  // namespace borvik

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+namespace borvik {
+
+class LockScreen;
+class ProviderContainer;
+
+/**
+ * The PIN lock around the shell and every page: the page fills the gate and,
+ * while locked, the lock screen lies over the whole of it (the page stays
+ * built underneath). While unlocked with a PIN and auto-lock on, an idle poll
+ * every 20 s locks after the chosen minutes without activity; coming back
+ * from the background after that long locks too.
+ *
+ * Activity is a mouse press, a wheel turn or a key press anywhere in the
+ * window, and an unlock: a keyboard-only user is not locked again seconds
+ * after typing the PIN.
+ */
+class LockGate : public QWidget {
+    Q_OBJECT
+public:
+    enum class Lifecycle { paused, hidden, resumed, other };
+
+    LockGate(ProviderContainer& container, QWidget* child, QWidget* parent = nullptr);
+    ~LockGate() override;
+
+    bool isLocked() const;
+    LockScreen* lockScreen() const;
+    bool idlePollRunning() const { return m_idleTimer.isActive(); }
+    QDateTime lastActivity() const { return m_lastActivity; }
+
+    // One tick of the idle poll (the timer calls it every 20 s).
+    void pollIdle();
+    // A change of the application's lifecycle (the window hidden, minimised,
+    // shown again).
+    void onLifecycle(Lifecycle state);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    void markActive();
+    int minutes() const;
+    bool pinKnownSet() const;
+
+    ProviderContainer& m_container;
+    QWidget* m_child;
+    QPointer<LockScreen> m_screen;
+    QTimer m_idleTimer;
+    QDateTime m_lastActivity;
+    std::optional<QDateTime> m_backgroundSince;
+};
+
+}  // namespace borvik

@@ -1,0 +1,79 @@
+#include "features/settings/presentation/logout_flow.h"
+
+#include "core/state/root_providers.h"
+#include "core/state/session_providers.h"
+#include "core/state/uncaught_errors.h"
+#include "data/sync/sync_queue_dao.h"
+#include "l10n/texts/settings_texts.h"
+#include "shared/widgets/confirm_dialog.h"
+
+#include <QPointer>
+#include <QPromise>
+
+namespace borvik {
+
+QFuture<void> signOut(ProviderContainer& container) {
+    try {
+        container.read(authControllerProvider)->setValue(std::nullopt);
+        return QtFuture::makeReadyFuture();
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<void>(std::current_exception());
+    }
+}
+
+QFuture<qint64> countPendingChanges(ProviderContainer& container) {
+    try {
+        auto database = container.read(databaseProvider);
+        return SyncQueueDao(*database).pendingCount().then([database](qint64 count) { return count; });
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<qint64>(std::current_exception());
+    }
+}
+
+QString logoutQuestion(qint64 pending) {
+    return pending == 0 ? texts::settings::logOutQuestion() : texts::settings::unsentEntries().arg(pending);
+}
+
+QFuture<bool> confirmLogout(QWidget* anchor, ProviderContainer& container, PendingCountSource pending) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    auto finish = [promise](bool value) {
+        promise->addResult(value);
+        promise->finish();
+    };
+    QFuture<qint64> count;
+    try {
+        count = pending(container);
+    } catch (...) {
+        count = QtFuture::makeExceptionalFuture<qint64>(std::current_exception());
+    }
+    QPointer<QWidget> guard = anchor;
+    ProviderContainer* root = &container;
+    // Ask only once the count is known, so a queue of unsent work is never
+    // announced as empty.
+    count.then(anchor, [guard, root, finish](QFuture<qint64> done) {
+        qint64 n = 0;
+        try {
+            n = done.result();
+        } catch (...) {
+            reportUncaughtAt(std::current_exception(), QStringLiteral("pending changes"));
+        }
+        if (!guard) return finish(false);
+        ConfirmDialog::show(guard, texts::settings::logOut(), logoutQuestion(n), texts::settings::logOut(), true)
+            .then(guard.data(), [root, finish](bool yes) {
+                if (!yes) return finish(false);
+                signOut(*root).then([finish](QFuture<void> out) {
+                    try {
+                        out.waitForFinished();
+                        finish(true);
+                    } catch (...) {
+                        reportUncaughtAt(std::current_exception(), QStringLiteral("log out"));
+                        finish(false);
+                    }
+                });
+            });
+    });
+    return promise->future();
+}
+
+}  // namespace borvik

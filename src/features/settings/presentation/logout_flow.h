@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QFuture>
+#include <QtGlobal>
+
+#include <functional>
+
+class QWidget;
+
+namespace borvik {
+
+class ProviderContainer;
+
+// Ends the signed-in session: the session becomes none at once and the
+// router leaves the shell. Local data stays.
+QFuture<void> signOut(ProviderContainer& container);
+
+// The number of queued, unsent changes; the default counts the outbox of the
+// current database.
+using PendingCountSource = std::function<QFuture<qint64>(ProviderContainer&)>;
+QFuture<qint64> countPendingChanges(ProviderContainer& container);
+
+/**
+ * The confirmed log-out of Settings and More: waits for the real count of
+ * unsent changes (a count that cannot be read is shown as 0), asks "Log out of
+ * your account?" or "N entries haven't been sent yet. Log out anyway?", and
+ * signs out only on confirmation. Completes with whether it signed out.
+ */
+QFuture<bool> confirmLogout(QWidget* anchor, ProviderContainer& container,
+                            PendingCountSource pending = countPendingChanges);
+
+// The question the dialog asks for a count.
+QString logoutQuestion(qint64 pending);
+
+}  // namespace borvik

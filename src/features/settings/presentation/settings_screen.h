@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QRadioButton;
+class QVBoxLayout;
+
+namespace borvik {
+
+class FrameTile;
+class ProviderContainer;
+
+/**
+ * The Settings page: account, language, appearance, money format, reminders,
+ * desktop behaviour, security, about, log-out. The rows are built from one
+ * table in order; a row of a feature that is not in the program yet has no
+ * builder there and is left out, so adding it is one line.
+ */
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsScreen(ProviderContainer& container, QWidget* parent = nullptr);
+
+    // The names of the rows shown, top to bottom ("account", "divider", ...).
+    QStringList rowNames() const;
+    FrameTile* accountTile() const { return m_account; }
+    QList<QRadioButton*> languageChoices() const { return m_languages; }
+    QList<QRadioButton*> themeChoices() const { return m_themes; }
+    QList<QRadioButton*> moneyChoices() const { return m_money; }
+    QCheckBox* autoStartSwitch() const { return m_autoStart; }
+    QCheckBox* closeToTraySwitch() const { return m_closeToTray; }
+    FrameTile* logOutTile() const { return m_logOut; }
+
+    // The row builders of the table (each returns the row, or null for none).
+    QWidget* buildAccount();
+    QWidget* buildLanguage();
+    QWidget* buildAppearance();
+    QWidget* buildMoneyFormat();
+    QWidget* buildNotificationSwitch();
+    QWidget* buildDesktop();
+    QWidget* buildSecurity();
+    QWidget* buildAbout();
+    QWidget* buildLogOut();
+    QWidget* buildSpace();
+    QWidget* buildDivider();
+
+private:
+    void refresh();
+    void retranslate();
+    void openAbout();
+
+    ProviderContainer& m_container;
+    QLabel* m_title = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QStringList m_rowNames;
+    FrameTile* m_account = nullptr;
+    QList<QLabel*> m_headings;  // language, appearance, money format, desktop
+    QList<QRadioButton*> m_languages;
+    QList<QRadioButton*> m_themes;
+    QList<QRadioButton*> m_money;
+    FrameTile* m_notification = nullptr;
+    FrameTile* m_autoStartTile = nullptr;
+    FrameTile* m_trayTile = nullptr;
+    QCheckBox* m_autoStart = nullptr;
+    QCheckBox* m_closeToTray = nullptr;
+    FrameTile* m_about = nullptr;
+    FrameTile* m_logOut = nullptr;
+};
+
+}  // namespace borvik

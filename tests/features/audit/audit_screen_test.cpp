@@ -1,0 +1,212 @@
+#include "core/state/root_providers.h"
+#include "core/state/state_test_support.h"
+#include "data/ledger_test_support.h"
+#include "features/audit/audit_labels.h"
+#include "features/audit/audit_providers.h"
+#include "features/audit/presentation/audit_screen.h"
+#include "features/settings/presentation/frame_tile.h"
+#include "features/shell/shell_test_support.h"
+#include "l10n/app_l10n.h"
+#include "shared/widgets/overlay_route.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+using nlohmann::ordered_json;
+
+TEST(AuditLabels, valuesReadAsTheLedgerShowsThem) {
+    struct Case {
+        const char* what;
+        const char* key;
+        std::optional<ordered_json> value;
+        L10nKind kind;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"no value", "note", std::nullopt, L10nKind::en, "—"},
+        {"null", "note", ordered_json(nullptr), L10nKind::en, "—"},
+        {"empty text", "phone", ordered_json(""), L10nKind::en, "—"},
+        {"amount in so'm", "amount", ordered_json(125000050), L10nKind::en, "1 250 000,50 so'm"},
+        {"remaining in сум", "remaining", ordered_json(150000), L10nKind::ru, "1 500 сум"},
+        {"price is an amount", "price", ordered_json(100), L10nKind::uz, "1 so'm"},
+        {"amount as text stays text", "amount", ordered_json("12"), L10nKind::en, "12"},
+        {"status by name", "status", ordered_json("cancelled"), L10nKind::ru, "Отменён"},
+        {"unknown status reads open", "status", ordered_json("weird"), L10nKind::en, "Open"},
+        {"method by name", "method", ordered_json("transfer"), L10nKind::uz, "O'tkazma"},
+        {"unknown method reads cash", "method", ordered_json("barter"), L10nKind::en, "Cash"},
+        {"yes", "is_archived", ordered_json(true), L10nKind::ru, "Да"},
+        {"no", "is_archived", ordered_json(false), L10nKind::en, "No"},
+        {"date-time cut to date", "due_date", ordered_json("2024-03-15T10:20:00Z"), L10nKind::en, "2024-03-15"},
+        {"plain date stays", "debt_date", ordered_json("2024-03-15"), L10nKind::en, "2024-03-15"},
+        {"number as text", "version", ordered_json(3), L10nKind::en, "3"},
+    };
+    for (const Case& c : cases) {
+        const ordered_json* value = c.value ? &*c.value : nullptr;
+        EXPECT_EQ(auditValue(QString::fromLatin1(c.key), value, c.kind), QString::fromUtf8(c.shown)) << c.what;
+    }
+    EXPECT_EQ(auditFieldName(QStringLiteral("full_name"), L10nKind::ru), QStringLiteral("Имя"));
+    EXPECT_EQ(auditFieldName(QStringLiteral("debt_date"), L10nKind::uz), QStringLiteral("Sana"));
+    EXPECT_EQ(auditFieldName(QStringLiteral("version"), L10nKind::en), QStringLiteral("version"));
+}
+
+TEST(AuditLabels, groupsByLocalDayKeepingTheListOrder) {
+    auto local = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2024, 3, day), QTime(hour, minute)).toUTC();
+    };
+    QList<AuditEntry> entries;
+    for (const QDateTime& at : {local(15, 23, 50), local(15, 0, 10), local(14, 23, 59), local(15, 12, 0)}) {
+        AuditEntry e;
+        e.createdAt = at;
+        entries << e;
+    }
+    const auto groups = groupAuditByDay(entries);
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].day, QDate(2024, 3, 15));
+    ASSERT_EQ(groups[0].entries.size(), 3);
+    EXPECT_EQ(groups[0].entries[2].createdAt, local(15, 12, 0));
+    EXPECT_EQ(groups[1].day, QDate(2024, 3, 14));
+}
+
+// The screen over a real ledger: changes made through the repositories.
+class AuditScreenTest : public testing::LedgerFixture {
+protected:
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<QWidget> window;
+    AuditScreen* screen = nullptr;
+
+    void SetUp() override { AppL10n::setActive(L10nKind::en); }
+    void TearDown() override {
+        window.reset();
+        container.reset();
+        AppL10n::setActive(L10nKind::uz);
+    }
+    void open() {
+        Session session = testing::sessionAs(UserRole::owner);
+        session.user.id = m_user;
+        session.shop.id = m_shop;
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            overrideWithValue(databaseProvider, std::shared_ptr<AppDatabase>(&m_db, [](AppDatabase*) {})),
+            testing::authAs(session)});
+        window = std::make_unique<QWidget>();
+        window->resize(900, 900);
+        screen = new AuditScreen(*container, window.get());
+        screen->resize(900, 900);
+        window->show();
+        waitForList();
+    }
+    void waitForList() {
+        // A new filter reloads while the previous list stays shown: wait for the new one.
+        ASSERT_TRUE(testing::waitUntil([&] {
+            return screen->shownState() != QLatin1String("loading")
+                   && !container->read(auditEntriesProvider)->state().isLoading();
+        }));
+        testing::drainEvents();
+    }
+    QStringList titles() {
+        QStringList out;
+        for (FrameTile* row : screen->rows()) out << row->title();
+        return out;
+    }
+    void choose(int chip) {
+        screen->chips()[chip]->click();
+        waitForList();
+    }
+};
+
+TEST_F(AuditScreenTest, listsLedgerChangesNewestFirstFilteredByKindAndAge) {
+    m_clock.set(QDateTime(QDate(2024, 1, 20), QTime(12, 0), Qt::UTC));  // 55 days before "now"
+    addCustomer(QStringLiteral("Old"));
+    m_clock.set(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
+    Customer ali = addCustomer(QStringLiteral("Ali"));
+    tick();
+    ali.phone = QStringLiteral("+998901112233");
+    testing::await(m_customers.update(ali));
+    addDebt(ali.id, 500000, QDate(2024, 3, 15));
+    pay(ali.id, 200000, QDate(2024, 3, 15));
+    open();
+
+    const QStringList recent = titles();
+    ASSERT_FALSE(recent.isEmpty());
+    EXPECT_EQ(recent.first(), QStringLiteral("Payment created"));
+    EXPECT_EQ(recent.last(), QStringLiteral("Customer created"));
+    EXPECT_LT(recent.indexOf(QStringLiteral("Credit created")), recent.indexOf(QStringLiteral("Customer changed")));
+    EXPECT_EQ(screen->dayHeaders().size(), 1);
+    EXPECT_TRUE(screen->chips()[0]->isChecked());
+    EXPECT_TRUE(screen->chips()[6]->isChecked()) << "30 days at first";
+    EXPECT_TRUE(screen->rows().first()->subtitle().endsWith(QStringLiteral("Dilnoza Karimova")));
+
+    choose(3);  // Payment
+    for (const QString& title : titles()) EXPECT_TRUE(title.startsWith(QStringLiteral("Payment"))) << title.toStdString();
+    EXPECT_FALSE(titles().isEmpty());
+    choose(0);  // All
+    choose(7);  // All time: the old customer too
+    EXPECT_EQ(titles().size(), recent.size() + 1);
+    EXPECT_EQ(screen->dayHeaders().size(), 2);
+
+    // The choice outlives the screen.
+    delete screen;
+    screen = new AuditScreen(*container, window.get());
+    screen->show();
+    waitForList();
+    EXPECT_TRUE(screen->chips()[7]->isChecked());
+}
+
+TEST_F(AuditScreenTest, anUpdateOpensItsBeforeAndAfter) {
+    Customer ali = addCustomer(QStringLiteral("Ali"));
+    tick();
+    ali.phone = QStringLiteral("+998901112233");
+    testing::await(m_customers.update(ali));
+    exec(QStringLiteral("INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, "
+                        "entity_id, action, old_data, new_data) VALUES ('x', 'shop-1', %1, %1, NULL, "
+                        "'debt_installments', 'e', 'update', NULL, '{\"sync\":\"server_version_kept\"}')")
+             .arg(Clock::nowUtc().toSecsSinceEpoch() + 5));
+    open();
+    ASSERT_GE(screen->rows().size(), 3);
+    FrameTile* note = screen->rows()[0];
+    EXPECT_EQ(note->title(), QStringLiteral("Sync: the server copy took priority"));
+    EXPECT_FALSE(note->hasChevron());
+    EXPECT_TRUE(note->subtitle().endsWith(QStringLiteral("Another device")));
+
+    FrameTile* update = screen->rows()[1];
+    ASSERT_EQ(update->title(), QStringLiteral("Customer changed"));
+    ASSERT_TRUE(update->hasChevron());
+    update->activate();
+    AuditDiffSheet* sheet = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        for (OverlayRoute* route : OverlayRoute::openOn(window.get())) {
+            sheet = qobject_cast<AuditDiffSheet*>(route->content());
+        }
+        return sheet != nullptr;
+    }));
+    auto* phoneBefore = sheet->findChild<QLabel*>(QStringLiteral("before_phone"));
+    auto* phoneAfter = sheet->findChild<QLabel*>(QStringLiteral("after_phone"));
+    auto* nameBefore = sheet->findChild<QLabel*>(QStringLiteral("before_full_name"));
+    auto* nameAfter = sheet->findChild<QLabel*>(QStringLiteral("after_full_name"));
+    ASSERT_TRUE(phoneBefore && phoneAfter && nameBefore && nameAfter);
+    EXPECT_EQ(phoneBefore->text(), QStringLiteral("—"));
+    EXPECT_EQ(phoneAfter->text(), QStringLiteral("+998901112233"));
+    EXPECT_TRUE(phoneBefore->property("struck").toBool());
+    EXPECT_EQ(nameBefore->text(), QStringLiteral("Ali"));
+    EXPECT_EQ(nameAfter->text(), QStringLiteral("—")) << "unchanged fields show no after value";
+    EXPECT_FALSE(nameBefore->property("struck").toBool());
+}
+
+TEST_F(AuditScreenTest, withoutASessionTheLogIsEmpty) {
+    addCustomer();
+    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        overrideWithValue(databaseProvider, std::shared_ptr<AppDatabase>(&m_db, [](AppDatabase*) {})),
+        testing::authAs(std::nullopt)});
+    window = std::make_unique<QWidget>();
+    screen = new AuditScreen(*container, window.get());
+    window->show();
+    waitForList();
+    EXPECT_EQ(screen->shownState(), QStringLiteral("empty"));
+}
+
+}  // namespace
+}  // namespace borvik

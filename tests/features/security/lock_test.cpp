@@ -1,0 +1,189 @@
+#include "features/security/presentation/lock_gate.h"
+#include "features/security/presentation/lock_screen.h"
+#include "features/security/security_test_support.h"
+#include "l10n/texts/security_texts.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_text_field.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+using testing::SecurityHarness;
+
+bool settled(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
+
+class LockTest : public ::testing::Test {
+protected:
+    SecurityHarness h;
+    std::unique_ptr<QWidget> window;
+    LockGate* gate = nullptr;
+    QLineEdit* page = nullptr;
+
+    void startGate(const QString& pin = {}, std::optional<int> minutes = std::nullopt) {
+        if (!pin.isEmpty()) h.storePin(pin);
+        if (minutes) h.prefs->values[QStringLiteral("pref_auto_lock_min")] = QString::number(*minutes);
+        h.start();
+        window = std::make_unique<QWidget>();
+        page = new QLineEdit;
+        gate = new LockGate(*h.container, page, window.get());
+        window->resize(900, 700);
+        gate->resize(900, 700);
+        window->show();
+        ASSERT_TRUE(settled([&] {
+            auto state = h.container->read(lockControllerProvider)->state();
+            return state.hasValue() && h.container->read(pinExistsProvider)->state().hasValue();
+        }));
+        testing::drainEvents();
+    }
+    LockController& lock() { return *h.container->read(lockControllerProvider); }
+    void typePin(const QString& pin) {
+        ASSERT_NE(gate->lockScreen(), nullptr);
+        gate->lockScreen()->pinField()->lineEdit()->setText(pin);
+        gate->lockScreen()->submit();
+        testing::drainEvents();
+    }
+};
+
+TEST_F(LockTest, startsLockedExactlyWhenAPinIsStoredAndTheRightPinUnlocks) {
+    startGate(QStringLiteral("2468"));
+    EXPECT_TRUE(gate->isLocked());
+    ASSERT_NE(gate->lockScreen(), nullptr);
+    EXPECT_TRUE(gate->lockScreen()->isVisible());
+    EXPECT_FALSE(gate->idlePollRunning());  // no idle poll while locked
+    typePin(QStringLiteral(" 2468 "));      // the lock screen trims
+    ASSERT_TRUE(settled([&] { return !gate->isLocked(); }));
+    testing::drainEvents();
+    EXPECT_EQ(gate->lockScreen(), nullptr);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(gate->idlePollRunning());
+}
+
+TEST_F(LockTest, withoutAPinTheProgramNeverLocks) {
+    startGate({}, 1);
+    EXPECT_FALSE(gate->isLocked());
+    EXPECT_FALSE(gate->idlePollRunning());
+    h.advanceSecs(3600);
+    gate->pollIdle();
+    lock().lockNow();
+    testing::drainEvents();
+    EXPECT_FALSE(gate->isLocked());
+}
+
+TEST_F(LockTest, unreadablePinStateAtStartKeepsTheProgramLocked) {
+    h.secrets->failReads = true;
+    h.start();
+    EXPECT_TRUE(h.container->read(lockControllerProvider)->isLocked());  // loading counts as locked
+    testing::drainEvents();
+    EXPECT_TRUE(h.container->read(lockControllerProvider)->isLocked());  // retrying or failed: still locked
+}
+
+TEST_F(LockTest, fiveWrongPinsShowTheAttemptsThenACountdownThatReleasesTheField) {
+    startGate(QStringLiteral("2468"));
+    LockScreen* screen = gate->lockScreen();
+    ASSERT_NE(screen, nullptr);
+    for (int left = 4; left >= 1; --left) {
+        typePin(QStringLiteral("1111"));
+        ASSERT_TRUE(settled([&] { return screen->errorText().contains(QString::number(left)); })) << left;
+        EXPECT_TRUE(screen->pinField()->text().isEmpty());
+    }
+    typePin(QString());  // an empty field is a wrong attempt too
+    ASSERT_TRUE(settled([&] { return screen->secondsLeft() == 30; }));
+    EXPECT_EQ(screen->errorText(), texts::security::lockedOut().arg(30));
+    EXPECT_FALSE(screen->pinField()->isEnabled());
+    EXPECT_FALSE(screen->unlockButton()->isEnabled());
+    for (int i = 0; i < 29; ++i) screen->countdownTick();
+    EXPECT_EQ(screen->errorText(), texts::security::lockedOut().arg(1));
+    screen->countdownTick();
+    EXPECT_TRUE(screen->errorText().isEmpty());
+    EXPECT_TRUE(screen->pinField()->isEnabled());
+    EXPECT_TRUE(screen->unlockButton()->isEnabled());
+}
+
+// The idle poll, tick by tick: it locks once the idle time reaches the chosen
+// minutes, never with auto-lock off, and any key press resets the idle time.
+TEST_F(LockTest, idlePollLocksAfterTheChosenMinutesOfNoActivity) {
+    struct Case {
+        const char* what;
+        int minutes;
+        int idleSecs;
+        bool keyPressAt30s;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"under a minute stays open", 1, 59, false, false},
+        {"a minute idle locks", 1, 60, false, true},
+        {"five minutes idle locks at 5", 5, 300, false, true},
+        {"typing counts as activity", 1, 70, true, false},
+        {"auto-lock off never locks", 0, 7200, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        h.reset();
+        startGate(QStringLiteral("2468"), c.minutes);
+        typePin(QStringLiteral("2468"));
+        ASSERT_TRUE(settled([&] { return !gate->isLocked(); }));
+        EXPECT_EQ(gate->idlePollRunning(), c.minutes >= 1);
+        if (c.keyPressAt30s) {
+            h.advanceSecs(30);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+            QCoreApplication::sendEvent(page, &press);
+            h.advanceSecs(c.idleSecs - 30);
+        } else {
+            h.advanceSecs(c.idleSecs);
+        }
+        gate->pollIdle();
+        testing::drainEvents();
+        EXPECT_EQ(gate->isLocked(), c.locked);
+    }
+}
+
+TEST_F(LockTest, unlockingWithTheKeyboardCountsAsActivity) {
+    startGate(QStringLiteral("2468"), 1);
+    h.advanceSecs(600);  // the last mouse press was long ago
+    typePin(QStringLiteral("2468"));
+    ASSERT_TRUE(settled([&] { return !gate->isLocked(); }));
+    h.advanceSecs(20);
+    gate->pollIdle();
+    testing::drainEvents();
+    EXPECT_FALSE(gate->isLocked());
+}
+
+TEST_F(LockTest, returnFromTheBackgroundLocksOnlyAfterTheIdleTime) {
+    struct Case {
+        const char* what;
+        int awaySecs;
+        bool twiceHidden;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"short absence stays open", 299, false, false},
+        {"five minutes away locks", 300, false, true},
+        {"time counts from the first hide", 200, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        h.reset();
+        startGate(QStringLiteral("2468"), 5);
+        typePin(QStringLiteral("2468"));
+        ASSERT_TRUE(settled([&] { return !gate->isLocked(); }));
+        gate->onLifecycle(LockGate::Lifecycle::hidden);
+        if (c.twiceHidden) {
+            h.advanceSecs(150);
+            gate->onLifecycle(LockGate::Lifecycle::paused);
+        }
+        h.advanceSecs(c.awaySecs);
+        gate->onLifecycle(LockGate::Lifecycle::resumed);
+        testing::drainEvents();
+        EXPECT_EQ(gate->isLocked(), c.locked);
+    }
+}
+
+}  // namespace
+}  // namespace borvik

@@ -1,0 +1,204 @@
+#include "core/desktop/auto_start.h"
+#include "core/router/router_provider.h"
+#include "features/more/presentation/more_screen.h"
+#include "features/security/security_test_support.h"
+#include "features/settings/desktop_providers.h"
+#include "features/settings/presentation/frame_tile.h"
+#include "features/settings/presentation/logout_flow.h"
+#include "features/settings/presentation/settings_screen.h"
+#include "features/settings/settings_providers.h"
+#include "l10n/app_l10n.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/confirm_dialog.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include "shared/widgets/overlay_route.h"
+#include "shared/widget_test_support.h"
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+using testing::sessionAs;
+
+// Settings and More over a container with a signed-in user of either role.
+class FrameScreensTest : public ::testing::Test {
+protected:
+    testing::SecurityHarness h;
+    QTemporaryDir dir;
+    std::unique_ptr<ProviderContainer> container;
+    std::shared_ptr<AppRouter> router;
+    std::unique_ptr<QWidget> window;
+
+    void start(UserRole role, std::optional<QString> email = std::nullopt) {
+        Session session = sessionAs(role);
+        session.user.email = email;
+        session.user.phone = QStringLiteral("+998901234567");
+        setOnboardingFlagSource({});
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            overrideWithValue<SecureKeyValueStore>(secureKeyValueStoreProvider, h.secrets),
+            overrideWithValue<PreferenceStorage>(preferenceStorageProvider, h.prefs),
+            overrideWithValue(autoStartEntryProvider,
+                              std::make_shared<AutoStart>(dir.filePath(QStringLiteral("borvik.desktop")),
+                                                          QStringLiteral("/opt/borvik/app"))),
+            testing::authAs(session)});
+        router = container->read(routerProvider);
+        window = std::make_unique<QWidget>();
+        window->resize(800, 900);
+        window->show();
+    }
+    SettingsScreen* settings() {
+        auto* screen = new SettingsScreen(*container, window.get());
+        screen->resize(800, 900);
+        screen->show();
+        testing::drainEvents();
+        return screen;
+    }
+    MoreScreen* more() {
+        auto* screen = new MoreScreen(*container, *router, window.get());
+        screen->resize(800, 900);
+        screen->show();
+        testing::drainEvents();
+        return screen;
+    }
+    void TearDown() override {
+        window.reset();
+        container.reset();
+    }
+};
+
+QStringList split(const char* names) { return QString::fromLatin1(names).split(QLatin1Char(' ')); }
+
+TEST_F(FrameScreensTest, everyRowInOrderAndOwnerRowsOnlyForTheOwner) {
+    struct Case {
+        const char* what;
+        UserRole role;
+        const char* settingsRows;
+        const char* moreRows;
+    };
+    const Case cases[] = {
+        {"owner", UserRole::owner,
+         "account divider language divider appearance divider moneyFormat divider divider notificationSwitch "
+         "divider desktop divider security about divider logOut space",
+         "header divider calendar myPlans myBooks myAchievements specialDays divider payments reminders reports "
+         "utilities cashReport staff activityLog divider background settings logOut space"},
+        {"seller", UserRole::seller,
+         "account divider language divider appearance divider moneyFormat divider divider notificationSwitch "
+         "divider desktop divider security about divider logOut space",
+         "header divider calendar payments reminders reports divider background settings logOut space"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.role);
+        EXPECT_EQ(settings()->rowNames(), split(c.settingsRows));
+        EXPECT_EQ(more()->rowNames(), split(c.moreRows));
+        TearDown();
+    }
+}
+
+TEST_F(FrameScreensTest, accountRowEditsTheShopOnlyForTheOwner) {
+    struct Case {
+        UserRole role;
+        bool editable;
+        const char* headerLine;
+    };
+    const Case cases[] = {{UserRole::owner, true, "Baraka · Owner"}, {UserRole::seller, false, "Baraka · Seller"}};
+    AppL10n::setActive(L10nKind::en);
+    for (const Case& c : cases) {
+        start(c.role);
+        SettingsScreen* screen = settings();
+        ASSERT_NE(screen->accountTile(), nullptr);
+        EXPECT_EQ(screen->accountTile()->title(), QStringLiteral("Dilnoza Karimova"));
+        EXPECT_EQ(screen->accountTile()->subtitle(), QStringLiteral("Baraka"));
+        EXPECT_EQ(screen->accountTile()->hasAction(), c.editable);
+        EXPECT_EQ(more()->headerLine(), QString::fromUtf8(c.headerLine));
+        TearDown();
+    }
+    AppL10n::setActive(L10nKind::uz);
+}
+
+TEST_F(FrameScreensTest, moreRowsOpenTheirRoutesAndAMissingEmailInvitesOne) {
+    AppL10n::setActive(L10nKind::en);
+    start(UserRole::owner);
+    MoreScreen* screen = more();
+    EXPECT_EQ(screen->emailLine(), QStringLiteral("Add email"));
+    struct Case {
+        const char* row;
+        const char* location;
+    };
+    const Case cases[] = {{"payments", "/payments"}, {"reports", "/reports"}, {"activityLog", "/audit"},
+                          {"settings", "/settings"}, {"staff", "/staff"}};
+    for (const Case& c : cases) {
+        FrameTile* tile = screen->tile(QString::fromLatin1(c.row));
+        ASSERT_NE(tile, nullptr) << c.row;
+        tile->activate();
+        EXPECT_EQ(router->location(), QString::fromLatin1(c.location)) << c.row;
+    }
+    TearDown();
+    start(UserRole::seller, QStringLiteral("dilnoza@example.uz"));
+    EXPECT_EQ(more()->emailLine(), QStringLiteral("dilnoza@example.uz"));
+    AppL10n::setActive(L10nKind::uz);
+}
+
+TEST_F(FrameScreensTest, choicesShowTheStateAndStoreTheirValue) {
+    start(UserRole::owner);
+    SettingsScreen* screen = settings();
+    ASSERT_EQ(screen->languageChoices().size(), 4);
+    EXPECT_TRUE(screen->languageChoices()[3]->isChecked()) << "no stored language: System default";
+    screen->languageChoices()[1]->click();
+    EXPECT_EQ(h.prefs->values.value(QStringLiteral("pref_locale")), QStringLiteral("ru"));
+    EXPECT_TRUE(screen->languageChoices()[1]->isChecked());
+    screen->languageChoices()[3]->click();
+    EXPECT_EQ(h.prefs->values.value(QStringLiteral("pref_locale")), QString());
+    screen->themeChoices()[1]->click();
+    EXPECT_EQ(h.prefs->values.value(QStringLiteral("pref_theme_mode")), QStringLiteral("dark"));
+    screen->moneyChoices()[1]->click();
+    EXPECT_EQ(h.prefs->values.value(QStringLiteral("pref_money_tiyin")), QStringLiteral("1"));
+    screen->moneyChoices()[0]->click();
+    screen->closeToTraySwitch()->click();
+    EXPECT_EQ(h.prefs->values.value(QStringLiteral("pref_close_to_tray")), QStringLiteral("0"));
+    screen->autoStartSwitch()->click();
+    testing::drainEvents();
+    EXPECT_TRUE(screen->autoStartSwitch()->isChecked());
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("borvik.desktop"))));
+    AppL10n::setActive(L10nKind::uz);
+}
+
+// The question before signing out waits for the real number of unsent
+// changes; it never shows 0 while the count is still on its way.
+TEST_F(FrameScreensTest, logOutQuestionWaitsForTheUnsentCount) {
+    AppL10n::setActive(L10nKind::en);
+    start(UserRole::owner);
+    testing::ManualFuture<qint64> count;
+    auto signedOut = confirmLogout(window.get(), *container, [&](ProviderContainer&) { return count.future(); });
+    testing::drainEvents();
+    EXPECT_TRUE(OverlayRoute::openOn(window.get()).isEmpty()) << "no question before the count";
+    count.promise->addResult(3);
+    count.promise->finish();
+    ConfirmDialog* dialog = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        for (OverlayRoute* route : OverlayRoute::openOn(window.get())) {
+            dialog = qobject_cast<ConfirmDialog*>(route->content());
+        }
+        return dialog != nullptr;
+    }));
+    const auto labels = dialog->findChildren<QLabel*>();
+    bool asked = false;
+    for (QLabel* label : labels) asked |= label->text() == QStringLiteral("3 entries haven't been sent yet. Log out anyway?");
+    EXPECT_TRUE(asked);
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return signedOut.isFinished(); }));
+    EXPECT_TRUE(signedOut.result());
+    EXPECT_FALSE(container->read(currentSessionProvider)->has_value());
+    EXPECT_EQ(logoutQuestion(0), QStringLiteral("Log out of your account?"));
+    AppL10n::setActive(L10nKind::uz);
+}
+
+}  // namespace
+}  // namespace borvik
