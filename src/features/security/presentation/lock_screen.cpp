@@ -240,7 +240,6 @@ void LockScreen::confirmLogOut() {
 
 void LockScreen::retranslate() {
     m_product->setText(texts::security::productName());
-    m_pin->lineEdit()->setPlaceholderText(texts::security::enterPin());
     m_pin->setLabel(texts::security::enterPin());
     m_unlock->setLabel(texts::security::unlock());
     m_logOut->setLabel(texts::security::logOutOfAccount());

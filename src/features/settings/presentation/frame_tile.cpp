@@ -60,6 +60,11 @@ void FrameTile::setTrailing(QWidget* trailing) {
     if (trailing) m_row->insertWidget(m_row->count() - 1, trailing);
 }
 
+void FrameTile::setLeading(QWidget* leading) {
+    m_iconLabel->hide();
+    m_row->insertWidget(0, leading);
+}
+
 void FrameTile::setChevron(bool chevron) {
     m_chevron = chevron;
     m_chevronLabel->setVisible(chevron);

@@ -28,6 +28,8 @@ public:
     void setSubtitle(const QString& subtitle);
     QString subtitle() const;
     void setTrailing(QWidget* trailing);
+    // A widget in the icon's place (an avatar).
+    void setLeading(QWidget* leading);
     void setChevron(bool chevron);
     bool hasChevron() const { return m_chevron; }
     void setTone(Tone tone);

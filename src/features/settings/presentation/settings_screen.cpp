@@ -149,6 +149,7 @@ QWidget* SettingsScreen::buildAccount() {
     if (!session) return nullptr;
     m_account = new FrameTile(std::nullopt, session->user.fullName);
     m_account->setObjectName(QStringLiteral("accountTile"));
+    m_account->setLeading(new CustomerAvatar(session->user.fullName, 22));
     m_account->setSubtitle(session->shop.name);
     return m_account;
 }
