@@ -32,6 +32,7 @@ public:
     void insertUser(const UserRecord& user) override;
     void updateUser(const UserRecord& user) override;
     void deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) override;
+    int purge(const std::string& now, const std::string& usersDeletedBefore) override;
 
     void insertToken(const TokenRecord& token) override;
     std::optional<TokenRecord> token(const std::string& hash) override;

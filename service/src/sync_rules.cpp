@@ -85,14 +85,14 @@ std::optional<std::string> isoUtc(const std::string& text) {
 }
 
 bool isDayText(const std::string& text) {
-    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    thread_local const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     const QString q = QString::fromStdString(text);
     if (!shape.match(q).hasMatch()) return false;
     return QDate::fromString(q, Qt::ISODate).isValid();
 }
 
 bool isRowId(const std::string& id) {
-    static const QRegularExpression shape(
+    thread_local const QRegularExpression shape(
         QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
     return shape.match(QString::fromStdString(id)).hasMatch();
 }
@@ -107,7 +107,7 @@ std::string readQuantity(const json& v) {
         const double x = v.get<double>();
         if (x >= 0 && x <= 1e12) milli = qint64(std::llround(x * 1000.0));
     } else if (v.is_string()) {
-        static const QRegularExpression shape(QStringLiteral("^\\d{1,12}(\\.\\d{1,3})?$"));
+        thread_local const QRegularExpression shape(QStringLiteral("^\\d{1,12}(\\.\\d{1,3})?$"));
         const QString q = QString::fromStdString(v.get<std::string>());
         if (shape.match(q).hasMatch()) milli = qtyDecimalToMilli(v);
     }
@@ -457,14 +457,17 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
     return results;
 }
 
-ojson pulledChange(const SyncRow& row) {
-    ojson change;
-    change["table"] = row.table;
-    change["op"] = isLive(row) ? "update" : "delete";
-    change["id"] = row.id;
-    change["version"] = row.version;
-    change["data"] = row.data;
-    return change;
+void appendPulledChange(std::string& out, const PulledEntry& entry) {
+    // The stored data is already the JSON a pull hands out: spliced in as it is.
+    out += R"({"table":)";
+    out += ojson(entry.table).dump();
+    out += entry.deleted ? R"(,"op":"delete","id":)" : R"(,"op":"update","id":)";
+    out += ojson(entry.id).dump();
+    out += R"(,"version":)";
+    out += std::to_string(entry.version);
+    out += R"(,"data":)";
+    out += entry.dataJson;
+    out += '}';
 }
 
 }  // namespace borvik::service
