@@ -10,12 +10,16 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -87,11 +91,32 @@ int main(int argc, char** argv) {
         const std::string host = bind.find(':') != std::string::npos ? "[" + bind + "]" : bind;
         std::cout << (tlsCert.empty() ? "http://" : "https://") << host << ":" << bound << std::endl;
 
+        // Deleted shops are purged when their time comes: checked at start and every hour.
+        std::mutex purgeLock;
+        std::condition_variable purgeWake;
+        bool stopping = false;
+        std::thread purger([&] {
+            std::unique_lock lock(purgeLock);
+            do {
+                try {
+                    service.purgeDue();
+                } catch (const std::exception& e) {
+                    std::cerr << "borvik-service: purge failed: " << e.what() << "\n";
+                }
+            } while (!purgeWake.wait_for(lock, std::chrono::hours(1), [&] { return stopping; }));
+        });
+
         g_server = server.get();
         std::signal(SIGINT, stopOnSignal);
         std::signal(SIGTERM, stopOnSignal);
         server->listen_after_bind();
         g_server = nullptr;
+        {
+            std::lock_guard lock(purgeLock);
+            stopping = true;
+        }
+        purgeWake.notify_all();
+        purger.join();
     } catch (const std::exception& e) {
         std::cerr << "borvik-service: " << e.what() << "\n";
         return 1;

@@ -88,7 +88,7 @@ std::string requiredText(const json& body, const char* key, int minLength, int m
 }
 
 bool isPhone(const std::string& phone) {
-    static const QRegularExpression shape(QStringLiteral("^\\+\\d{9,15}$"));
+    thread_local const QRegularExpression shape(QStringLiteral("^\\+\\d{9,15}$"));
     return shape.match(QString::fromStdString(phone)).hasMatch();
 }
 
@@ -109,7 +109,7 @@ std::string requiredPassword(const json& body, const char* key) {
 
 std::string requiredEmail(const json& body) {
     std::string email = requiredText(body, "email", 3, 254, true);
-    static const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    thread_local const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
     const QString q = QString::fromStdString(email);
     if (!shape.match(q).hasMatch()) invalidField("email", "is not an email");
     return q.toLower().toStdString();
@@ -148,6 +148,10 @@ struct Session {
 }  // namespace
 
 Service::Service(Store& store, ServiceConfig config) : m_store(store), m_config(std::move(config)) {}
+
+int Service::purgeDue() {
+    return m_store.purge(isoNow(), isoAfter(-std::int64_t(m_config.purgeAfterDays) * 86'400));
+}
 
 void Service::mount(httplib::Server& server) {
     // Verified against when a phone has no account, so both answers take as long.
@@ -485,7 +489,7 @@ void Service::mount(httplib::Server& server) {
         const Session s = bearer(req);
         std::int64_t since = 0;
         if (req.has_param("since") && !req.get_param_value("since").empty()) {
-            static const QRegularExpression digits(QStringLiteral("^\\d{1,18}$"));
+            thread_local const QRegularExpression digits(QStringLiteral("^\\d{1,18}$"));
             const std::string text = req.get_param_value("since");
             if (!digits.match(QString::fromStdString(text)).hasMatch()) {
                 fail(400, "INVALID_CURSOR", "the cursor is not one this service gave");
@@ -501,10 +505,14 @@ void Service::mount(httplib::Server& server) {
             }
         }
         const ChangePage page = m_store.changesAfter(s.shop.id, since, limit);
-        ojson changes = ojson::array();
-        for (const SyncRow& row : page.rows) changes.push_back(pulledChange(row));
         const std::int64_t next = page.rows.empty() ? since : page.rows.back().seq;
-        sendData(res, ojson{{"changes", changes}, {"next_cursor", std::to_string(next)}, {"has_more", page.hasMore}});
+        std::string body = R"({"data":{"changes":[)";
+        for (size_t i = 0; i < page.rows.size(); ++i) {
+            if (i > 0) body += ',';
+            appendPulledChange(body, page.rows[i]);
+        }
+        body += R"(],"next_cursor":")" + std::to_string(next) + R"(","has_more":)" + (page.hasMore ? "true" : "false") + "}}";
+        res.set_content(body, "application/json");
     }));
 
     // ---- users and shop ----

@@ -33,6 +33,9 @@ public:
     Service(Store& store, ServiceConfig config);
     // Installs the routes, the size limit and the error handlers.
     void mount(httplib::Server& server);
+    // Removes deleted shops whose purge time has come, and sellers deleted
+    // longer ago than the same delay. Gives the number of shops removed.
+    int purgeDue();
 
 private:
     Store& m_store;

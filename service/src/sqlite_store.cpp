@@ -49,7 +49,8 @@ CREATE TABLE IF NOT EXISTS client_errors(
   stack TEXT, app_version TEXT, context TEXT);
 CREATE TABLE IF NOT EXISTS rows(
   tbl TEXT NOT NULL, id TEXT NOT NULL, shop_id TEXT NOT NULL, version INTEGER NOT NULL,
-  seq INTEGER NOT NULL, ref TEXT NOT NULL DEFAULT '', data TEXT NOT NULL, PRIMARY KEY(tbl, id)) WITHOUT ROWID;
+  seq INTEGER NOT NULL, ref TEXT NOT NULL DEFAULT '', deleted INTEGER NOT NULL DEFAULT 0, data TEXT NOT NULL);
+CREATE UNIQUE INDEX IF NOT EXISTS rows_tbl_id ON rows(tbl, id);
 CREATE UNIQUE INDEX IF NOT EXISTS rows_shop_seq ON rows(shop_id, seq);
 CREATE INDEX IF NOT EXISTS rows_shop_ref ON rows(shop_id, tbl, ref);
 )sql";
@@ -72,6 +73,9 @@ public:
         // disk before its answer is sent.
         exec("PRAGMA synchronous=FULL");
         exec("PRAGMA foreign_keys=OFF");
+        // Reads through the OS's page cache instead of one pread per page.
+        exec("PRAGMA mmap_size=1073741824");
+        exec("PRAGMA cache_size=-32768");
     }
     ~Connection() {
         for (auto& [sql, stmt] : m_statements) sqlite3_finalize(stmt);
@@ -182,9 +186,10 @@ private:
     bool m_done = false;
 };
 
-const char* const kShopColumns = "id, name, phone, address, currency, created_at, deleted_at, purge_after";
-const char* const kUserColumns =
-    "id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at, deleted_at";
+// Literals, so that each whole statement stays one literal (statements are cached by its address).
+#define BORVIK_SELECT_USERS \
+    "SELECT id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at, deleted_at FROM users "
+#define BORVIK_SELECT_ROWS "SELECT tbl, id, shop_id, version, seq, ref, data FROM rows "
 
 ShopRecord readShop(const Query& q) {
     return ShopRecord{q.text(0), q.text(1), q.optText(2), q.optText(3), q.text(4), q.text(5), q.optText(6), q.optText(7)};
@@ -222,10 +227,22 @@ private:
     std::unique_ptr<Connection> m_connection;
 };
 
+// The one writing connection, under the write lock: every write goes through
+// it, so its page cache stays warm (a connection drops its cache whenever
+// another one has written).
+class SqliteStore::WriterLease {
+public:
+    explicit WriterLease(SqliteStore& store) : m_lock(store.m_writeLock), m_connection(*store.m_writer) {}
+    Connection& operator*() { return m_connection; }
+
+private:
+    std::lock_guard<std::mutex> m_lock;
+    Connection& m_connection;
+};
+
 SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
-    auto first = std::make_unique<Connection>(path);
-    first->exec(kSchema);
-    release(std::move(first));
+    m_writer = std::make_unique<Connection>(path);
+    m_writer->exec(kSchema);
 }
 
 SqliteStore::~SqliteStore() = default;
@@ -251,8 +268,7 @@ void SqliteStore::release(std::unique_ptr<Connection> connection) {
 // ---- accounts ------------------------------------------------------------------
 
 void SqliteStore::createShopWithOwner(const ShopRecord& shop, const UserRecord& owner) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     WriteTransaction tx(*c);
     Query(*c, "INSERT INTO shops(id, name, phone, address, currency, created_at) VALUES(?,?,?,?,?,?)")
         .bind(shop.id).bind(shop.name).bind(shop.phone).bind(shop.address).bind(shop.currency).bind(shop.createdAt)
@@ -275,8 +291,7 @@ std::optional<ShopRecord> SqliteStore::shop(const std::string& id) {
 }
 
 void SqliteStore::updateShop(const ShopRecord& shop) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "UPDATE shops SET name = ?, phone = ?, address = ?, currency = ? WHERE id = ?")
         .bind(shop.name).bind(shop.phone).bind(shop.address).bind(shop.currency).bind(shop.id)
         .run();
@@ -284,8 +299,7 @@ void SqliteStore::updateShop(const ShopRecord& shop) {
 
 std::optional<UserRecord> SqliteStore::userById(const std::string& id) {
     Lease c(*this);
-    Query q(*c, "SELECT id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at, deleted_at "
-                "FROM users WHERE id = ?");
+    Query q(*c, BORVIK_SELECT_USERS "WHERE id = ?");
     q.bind(id);
     if (!q.step()) return std::nullopt;
     return readUser(q);
@@ -293,8 +307,7 @@ std::optional<UserRecord> SqliteStore::userById(const std::string& id) {
 
 std::optional<UserRecord> SqliteStore::userByPhone(const std::string& phone) {
     Lease c(*this);
-    Query q(*c, "SELECT id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at, deleted_at "
-                "FROM users WHERE phone = ? AND deleted_at IS NULL");
+    Query q(*c, BORVIK_SELECT_USERS "WHERE phone = ? AND deleted_at IS NULL");
     q.bind(phone);
     if (!q.step()) return std::nullopt;
     return readUser(q);
@@ -302,8 +315,7 @@ std::optional<UserRecord> SqliteStore::userByPhone(const std::string& phone) {
 
 std::optional<UserRecord> SqliteStore::userByEmail(const std::string& email) {
     Lease c(*this);
-    Query q(*c, "SELECT id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at, deleted_at "
-                "FROM users WHERE email = ? AND deleted_at IS NULL");
+    Query q(*c, BORVIK_SELECT_USERS "WHERE email = ? AND deleted_at IS NULL");
     q.bind(email);
     if (!q.step()) return std::nullopt;
     return readUser(q);
@@ -311,8 +323,7 @@ std::optional<UserRecord> SqliteStore::userByEmail(const std::string& email) {
 
 std::vector<UserRecord> SqliteStore::usersOfShop(const std::string& shopId) {
     Lease c(*this);
-    Query q(*c, "SELECT id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at, deleted_at "
-                "FROM users WHERE shop_id = ? AND deleted_at IS NULL ORDER BY role = 'owner' DESC, created_at, id");
+    Query q(*c, BORVIK_SELECT_USERS "WHERE shop_id = ? AND deleted_at IS NULL ORDER BY role = 'owner' DESC, created_at, id");
     q.bind(shopId);
     std::vector<UserRecord> users;
     while (q.step()) users.push_back(readUser(q));
@@ -320,8 +331,7 @@ std::vector<UserRecord> SqliteStore::usersOfShop(const std::string& shopId) {
 }
 
 void SqliteStore::insertUser(const UserRecord& user) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c,
           "INSERT INTO users(id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at) "
           "VALUES(?,?,?,?,?,?,?,?,?)")
@@ -331,8 +341,7 @@ void SqliteStore::insertUser(const UserRecord& user) {
 }
 
 void SqliteStore::updateUser(const UserRecord& user) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c,
           "UPDATE users SET phone = ?, full_name = ?, email = ?, role = ?, is_active = ?, password_hash = ?, "
           "deleted_at = ? WHERE id = ?")
@@ -342,8 +351,7 @@ void SqliteStore::updateUser(const UserRecord& user) {
 }
 
 void SqliteStore::deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     WriteTransaction tx(*c);
     Query(*c, "UPDATE shops SET deleted_at = ?, purge_after = ? WHERE id = ?").bind(when).bind(purgeAfter).bind(shopId).run();
     Query(*c, "UPDATE tokens SET revoked = 1 WHERE user_id IN (SELECT id FROM users WHERE shop_id = ?)").bind(shopId).run();
@@ -352,11 +360,35 @@ void SqliteStore::deleteShop(const std::string& shopId, const std::string& when,
     tx.commit();
 }
 
+int SqliteStore::purge(const std::string& now, const std::string& usersDeletedBefore) {
+    WriterLease c(*this);
+    WriteTransaction tx(*c);
+    Query(*c, "DELETE FROM rows WHERE shop_id IN (SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?)")
+        .bind(now).run();
+    Query(*c, "DELETE FROM link_codes WHERE shop_id IN "
+              "(SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?)")
+        .bind(now).run();
+    // The users of a purged shop go with it: they count as deleted long enough ago.
+    Query(*c, "UPDATE users SET deleted_at = ? WHERE shop_id IN "
+              "(SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?)")
+        .bind(usersDeletedBefore).bind(now).run();
+    Query(*c, "DELETE FROM tokens WHERE user_id IN (SELECT id FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= ?)")
+        .bind(usersDeletedBefore).run();
+    Query(*c, "DELETE FROM email_codes WHERE user_id IN "
+              "(SELECT id FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= ?)")
+        .bind(usersDeletedBefore).run();
+    Query(*c, "DELETE FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= ?").bind(usersDeletedBefore).run();
+    Query shops(*c, "DELETE FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?");
+    shops.bind(now).run();
+    const int removed = shops.changes();
+    tx.commit();
+    return removed;
+}
+
 // ---- tokens ------------------------------------------------------------------------
 
 void SqliteStore::insertToken(const TokenRecord& t) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "INSERT INTO tokens(hash, kind, user_id, family, expires_at, used, revoked) VALUES(?,?,?,?,?,?,?)")
         .bind(t.hash).bind(t.kind).bind(t.userId).bind(t.family).bind(t.expiresAt).bind(t.used).bind(t.revoked)
         .run();
@@ -371,30 +403,26 @@ std::optional<TokenRecord> SqliteStore::token(const std::string& hash) {
 }
 
 bool SqliteStore::useToken(const std::string& hash) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query q(*c, "UPDATE tokens SET used = 1 WHERE hash = ? AND used = 0");
     q.bind(hash).run();
     return q.changes() == 1;
 }
 
 void SqliteStore::revokeFamily(const std::string& family) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "UPDATE tokens SET revoked = 1 WHERE family = ?").bind(family).run();
 }
 
 void SqliteStore::revokeUser(const std::string& userId) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "UPDATE tokens SET revoked = 1 WHERE user_id = ?").bind(userId).run();
 }
 
 // ---- codes and reports ---------------------------------------------------------------
 
 void SqliteStore::putEmailCode(const EmailCodeRecord& code) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c,
           "INSERT OR REPLACE INTO email_codes(purpose, email, user_id, code_hash, expires_at, attempts) "
           "VALUES(?,?,?,?,?,?)")
@@ -413,28 +441,24 @@ std::optional<EmailCodeRecord> SqliteStore::emailCode(const std::string& purpose
 }
 
 void SqliteStore::countEmailCodeAttempt(const std::string& purpose, const std::string& email) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "UPDATE email_codes SET attempts = attempts + 1 WHERE purpose = ? AND email = ?").bind(purpose).bind(email).run();
 }
 
 void SqliteStore::dropEmailCode(const std::string& purpose, const std::string& email) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "DELETE FROM email_codes WHERE purpose = ? AND email = ?").bind(purpose).bind(email).run();
 }
 
 void SqliteStore::insertLinkCode(const LinkCodeRecord& code) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "INSERT INTO link_codes(code, shop_id, user_id, customer_id, expires_at) VALUES(?,?,?,?,?)")
         .bind(code.code).bind(code.shopId).bind(code.userId).bind(code.customerId).bind(code.expiresAt)
         .run();
 }
 
 void SqliteStore::insertClientError(const ClientErrorRecord& e) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c,
           "INSERT INTO client_errors(received_at, platform, message, stack, app_version, context) VALUES(?,?,?,?,?,?)")
         .bind(e.receivedAt).bind(e.platform).bind(e.message).bind(e.stack).bind(e.appVersion).bind(e.context)
@@ -456,14 +480,15 @@ public:
     }
 
     std::optional<SyncRow> find(const std::string& table, const std::string& id) override {
-        Query q(m_c, "SELECT tbl, id, shop_id, version, seq, ref, data FROM rows WHERE tbl = ? AND id = ?");
+        Query q(m_c, BORVIK_SELECT_ROWS "WHERE tbl = ? AND id = ?");
         q.bind(table).bind(id);
         if (!q.step()) return std::nullopt;
         return readRow(q);
     }
 
     std::vector<SyncRow> byRef(const std::string& table, const std::string& ref) override {
-        Query q(m_c, "SELECT tbl, id, shop_id, version, seq, ref, data FROM rows "
+        // Without statistics the planner may take the (tbl, id) index and walk the whole table.
+        Query q(m_c, BORVIK_SELECT_ROWS "INDEXED BY rows_shop_ref "
                      "WHERE shop_id = ? AND tbl = ? AND ref = ?");
         q.bind(m_shopId).bind(table).bind(ref);
         std::vector<SyncRow> rows;
@@ -473,8 +498,12 @@ public:
 
     void save(SyncRow& row) override {
         row.seq = ++m_seq;
-        Query(m_c, "INSERT OR REPLACE INTO rows(tbl, id, shop_id, version, seq, ref, data) VALUES(?,?,?,?,?,?,?)")
-            .bind(row.table).bind(row.id).bind(m_shopId).bind(row.version).bind(row.seq).bind(row.ref)
+        const auto deletedAt = row.data.find("deleted_at");
+        const bool deleted = deletedAt != row.data.end() && !deletedAt->is_null();
+        Query(m_c, "INSERT INTO rows(tbl, id, shop_id, version, seq, ref, deleted, data) VALUES(?,?,?,?,?,?,?,?) "
+                   "ON CONFLICT(tbl, id) DO UPDATE SET shop_id = excluded.shop_id, version = excluded.version, "
+                   "seq = excluded.seq, ref = excluded.ref, deleted = excluded.deleted, data = excluded.data")
+            .bind(row.table).bind(row.id).bind(m_shopId).bind(row.version).bind(row.seq).bind(row.ref).bind(deleted)
             .bind(row.data.dump())
             .run();
     }
@@ -496,15 +525,14 @@ private:
 
 std::optional<SyncRow> SqliteStore::row(const std::string& table, const std::string& id) {
     Lease c(*this);
-    Query q(*c, "SELECT tbl, id, shop_id, version, seq, ref, data FROM rows WHERE tbl = ? AND id = ?");
+    Query q(*c, BORVIK_SELECT_ROWS "WHERE tbl = ? AND id = ?");
     q.bind(table).bind(id);
     if (!q.step()) return std::nullopt;
     return readRow(q);
 }
 
 void SqliteStore::writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     WriteTransaction tx(*c);
     SqliteShopWriter writer(*c, shopId);
     work(writer);
@@ -514,7 +542,8 @@ void SqliteStore::writeShop(const std::string& shopId, const std::function<void(
 
 ChangePage SqliteStore::changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit) {
     Lease c(*this);
-    Query q(*c, "SELECT tbl, id, shop_id, version, seq, ref, data FROM rows WHERE shop_id = ? AND seq > ? "
+    Query q(*c, "SELECT tbl, id, version, seq, deleted, data FROM rows INDEXED BY rows_shop_seq "
+                "WHERE shop_id = ? AND seq > ? "
                 "ORDER BY seq LIMIT ?");
     q.bind(shopId).bind(afterSeq).bind(std::int64_t(limit) + 1);
     ChangePage page;
@@ -523,7 +552,7 @@ ChangePage SqliteStore::changesAfter(const std::string& shopId, std::int64_t aft
             page.hasMore = true;
             break;
         }
-        page.rows.push_back(readRow(q));
+        page.rows.push_back(PulledEntry{q.text(0), q.text(1), q.integer(2), q.integer(3), q.integer(4) != 0, q.text(5)});
     }
     return page;
 }

@@ -117,8 +117,18 @@ public:
     virtual std::int64_t nextDebtNumber() = 0;
 };
 
+// One row as a pull hands it out, its data still the stored JSON text.
+struct PulledEntry {
+    std::string table;
+    std::string id;
+    std::int64_t version = 1;
+    std::int64_t seq = 0;
+    bool deleted = false;
+    std::string dataJson;
+};
+
 struct ChangePage {
-    std::vector<SyncRow> rows;  // ascending by seq
+    std::vector<PulledEntry> rows;  // ascending by seq
     bool hasMore = false;
 };
 
@@ -139,6 +149,11 @@ public:
     virtual void updateUser(const UserRecord& user) = 0;
     // Marks the shop and every user of it deleted and revokes their tokens.
     virtual void deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) = 0;
+
+    // Removes for good every shop whose purge time is at or before `now`, with
+    // all its users, tokens, codes and rows, and every user deleted at or
+    // before `usersDeletedBefore`. Gives the number of shops removed.
+    virtual int purge(const std::string& now, const std::string& usersDeletedBefore) = 0;
 
     // Tokens.
     virtual void insertToken(const TokenRecord& token) = 0;

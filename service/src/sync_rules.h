@@ -53,8 +53,8 @@ PushChange readChange(const nlohmann::json& element);
 std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::vector<PushChange>& changes,
                                   const std::string& now);
 
-// The wire object of a pulled change.
-nlohmann::ordered_json pulledChange(const SyncRow& row);
+// The wire text of a pulled change: {"table", "op", "id", "version", "data"}.
+void appendPulledChange(std::string& out, const PulledEntry& entry);
 
 // Whether the table is one a device may push (the 13 synced tables).
 bool isPushedTable(const std::string& table);

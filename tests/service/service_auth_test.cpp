@@ -15,28 +15,10 @@
 namespace borvik::service::test {
 namespace {
 
-class ServiceAuth : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir = std::make_unique<QTemporaryDir>();
-        service = std::make_unique<ServiceProcess>(dir->path().toStdString());
-    }
-    static void TearDownTestSuite() {
-        service.reset();
-        dir.reset();
-    }
-    static int nextPhone() { return ++counter; }
-
-    static std::unique_ptr<QTemporaryDir> dir;
-    static std::unique_ptr<ServiceProcess> service;
-    static std::atomic<int> counter;
-};
-std::unique_ptr<QTemporaryDir> ServiceAuth::dir;
-std::unique_ptr<ServiceProcess> ServiceAuth::service;
-std::atomic<int> ServiceAuth::counter{1000};
+class ServiceAuth : public SharedServiceTest {};
 
 TEST_F(ServiceAuth, registersTheShopWithItsOwnerAndAnswersMe) {
-    const Reply r = service->call("POST", "/api/v1/auth/register",
+    const Reply r = service().call("POST", "/api/v1/auth/register",
                                   json{{"shop_name", "  Zarvon  "}, {"full_name", "Aziz"}, {"phone", "+998901112233"},
                                        {"password", " pass word "}});
     ASSERT_EQ(r.status, 201) << r.body;
@@ -50,18 +32,18 @@ TEST_F(ServiceAuth, registersTheShopWithItsOwnerAndAnswersMe) {
     EXPECT_EQ(d["shop"]["currency"], "UZS");
     EXPECT_TRUE(d["user"]["email"].is_null());
 
-    const Reply me = service->call("GET", "/api/v1/auth/me", std::nullopt, d["access_token"]);
+    const Reply me = service().call("GET", "/api/v1/auth/me", std::nullopt, d["access_token"]);
     ASSERT_EQ(me.status, 200) << me.body;
     EXPECT_EQ(me.data()["user"]["id"], d["user"]["id"]);
     EXPECT_EQ(me.data()["shop"]["id"], d["shop"]["id"]);
 
     // The password is kept as typed, blanks included.
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/login", json{{"phone", "+998901112233"}, {"password", " pass word "}}).status, 200);
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/login", json{{"phone", "+998901112233"}, {"password", "pass word"}}).status, 401);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", "+998901112233"}, {"password", " pass word "}}).status, 200);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", "+998901112233"}, {"password", "pass word"}}).status, 401);
 }
 
 TEST_F(ServiceAuth, refusesBadRegistrationsAndSignIns) {
-    const Account taken = registerShop(*service, nextPhone());
+    const Account taken = registerShop(service(), nextNumber());
     struct Case {
         const char* name;
         const char* path;
@@ -98,7 +80,7 @@ TEST_F(ServiceAuth, refusesBadRegistrationsAndSignIns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Reply r = service->call("POST", c.path, c.body);
+        const Reply r = service().call("POST", c.path, c.body);
         EXPECT_EQ(r.status, c.status) << r.body;
         EXPECT_EQ(r.code(), c.code);
         if (c.field) {
@@ -107,11 +89,11 @@ TEST_F(ServiceAuth, refusesBadRegistrationsAndSignIns) {
         }
     }
     // Nothing of the refused registrations was kept.
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/login", json{{"phone", "+998977777777"}, {"password", "secret1"}}).status, 401);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", "+998977777777"}, {"password", "secret1"}}).status, 401);
 }
 
 TEST_F(ServiceAuth, refusesMissingWrongAndRevokedAccessTokens) {
-    const Account a = registerShop(*service, nextPhone());
+    const Account a = registerShop(service(), nextNumber());
     struct Case {
         const char* name;
         std::string token;
@@ -119,72 +101,72 @@ TEST_F(ServiceAuth, refusesMissingWrongAndRevokedAccessTokens) {
     const Case cases[] = {{"no token", ""}, {"made-up token", "abc"}, {"refresh token used as access", a.refresh}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Reply r = service->call("GET", "/api/v1/auth/me", std::nullopt, c.token);
+        const Reply r = service().call("GET", "/api/v1/auth/me", std::nullopt, c.token);
         EXPECT_EQ(r.status, 401);
         EXPECT_EQ(r.code(), "UNAUTHORIZED");
     }
 }
 
 TEST_F(ServiceAuth, rotatesRefreshTokensAndRefusesAReusedOne) {
-    const Account a = registerShop(*service, nextPhone());
-    const Reply first = service->call("POST", "/api/v1/auth/refresh", json{{"refresh_token", a.refresh}});
+    const Account a = registerShop(service(), nextNumber());
+    const Reply first = service().call("POST", "/api/v1/auth/refresh", json{{"refresh_token", a.refresh}});
     ASSERT_EQ(first.status, 200) << first.body;
     const std::string access2 = first.data()["access_token"];
     const std::string refresh2 = first.data()["refresh_token"];
     EXPECT_NE(refresh2, a.refresh);
-    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, access2).status, 200);
+    EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, access2).status, 200);
 
     // The old refresh token comes back: refused, and the chain it started ends.
-    const Reply reuse = service->call("POST", "/api/v1/auth/refresh", json{{"refresh_token", a.refresh}});
+    const Reply reuse = service().call("POST", "/api/v1/auth/refresh", json{{"refresh_token", a.refresh}});
     EXPECT_EQ(reuse.status, 401);
     EXPECT_EQ(reuse.code(), "REFRESH_TOKEN_REUSED");
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/refresh", json{{"refresh_token", refresh2}}).status, 401);
-    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, access2).status, 401);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/refresh", json{{"refresh_token", refresh2}}).status, 401);
+    EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, access2).status, 401);
 
     // Another sign-in of the same user is a chain of its own and still works.
-    const Account b = login(*service, a.phone, "secret1");
-    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, b.access).status, 200);
+    const Account b = login(service(), a.phone, "secret1");
+    EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, b.access).status, 200);
 }
 
 TEST_F(ServiceAuth, logoutRevokesBothTokensOfTheSession) {
-    const Account a = registerShop(*service, nextPhone());
-    const Account other = login(*service, a.phone, "secret1");
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/logout", json{{"refresh_token", a.refresh}}).status, 200);
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/refresh", json{{"refresh_token", a.refresh}}).status, 401);
-    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, a.access).status, 401);
+    const Account a = registerShop(service(), nextNumber());
+    const Account other = login(service(), a.phone, "secret1");
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/logout", json{{"refresh_token", a.refresh}}).status, 200);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/refresh", json{{"refresh_token", a.refresh}}).status, 401);
+    EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, a.access).status, 401);
     // The user's other session is untouched; an unknown token is no error.
-    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, other.access).status, 200);
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/logout", json{{"refresh_token", "unknown"}}).status, 200);
+    EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, other.access).status, 200);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/logout", json{{"refresh_token", "unknown"}}).status, 200);
 }
 
 TEST_F(ServiceAuth, slowsRepeatedFailedSignInsForOnePhone) {
-    const Account a = registerShop(*service, nextPhone());
+    const Account a = registerShop(service(), nextNumber());
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(service->call("POST", "/api/v1/auth/login", json{{"phone", a.phone}, {"password", "wrong!"}}).status, 401);
+        EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", a.phone}, {"password", "wrong!"}}).status, 401);
     }
     // Even the right password waits now, and another phone does not.
-    const Reply slowed = service->call("POST", "/api/v1/auth/login", json{{"phone", a.phone}, {"password", "secret1"}});
+    const Reply slowed = service().call("POST", "/api/v1/auth/login", json{{"phone", a.phone}, {"password", "secret1"}});
     EXPECT_EQ(slowed.status, 429);
     EXPECT_EQ(slowed.code(), "TOO_MANY_ATTEMPTS");
     ASSERT_FALSE(slowed.retryAfter.empty());
     EXPECT_GE(std::stoi(slowed.retryAfter), 1);
     EXPECT_LE(std::stoi(slowed.retryAfter), 30);
-    const Account b = registerShop(*service, nextPhone());
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/login", json{{"phone", b.phone}, {"password", "secret1"}}).status, 200);
+    const Account b = registerShop(service(), nextNumber());
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", b.phone}, {"password", "secret1"}}).status, 200);
 }
 
 TEST_F(ServiceAuth, ownerManagesStaffAndADeactivatedSellerIsRefusedAtOnce) {
-    const Account owner = registerShop(*service, nextPhone());
-    const std::string sellerPhone = "+99893" + std::to_string(1000000 + nextPhone());
-    const Reply created = service->call("POST", "/api/v1/users",
+    const Account owner = registerShop(service(), nextNumber());
+    const std::string sellerPhone = "+99893" + std::to_string(1000000 + nextNumber());
+    const Reply created = service().call("POST", "/api/v1/users",
                                         json{{"full_name", "Seller"}, {"phone", sellerPhone}, {"password", "seller1"}},
                                         owner.access);
     ASSERT_EQ(created.status, 201) << created.body;
     EXPECT_EQ(created.data()["role"], "seller");
     const std::string sellerId = created.data()["id"];
-    const Account seller = login(*service, sellerPhone, "seller1");
+    const Account seller = login(service(), sellerPhone, "seller1");
 
-    const Reply list = service->call("GET", "/api/v1/users", std::nullopt, owner.access);
+    const Reply list = service().call("GET", "/api/v1/users", std::nullopt, owner.access);
     ASSERT_EQ(list.status, 200);
     ASSERT_EQ(list.data().size(), 2u);
     EXPECT_EQ(list.data()[0]["role"], "owner");
@@ -213,66 +195,66 @@ TEST_F(ServiceAuth, ownerManagesStaffAndADeactivatedSellerIsRefusedAtOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Reply r = service->call(c.method, c.path, c.body.is_null() ? std::nullopt : std::optional<json>(c.body), c.token);
+        const Reply r = service().call(c.method, c.path, c.body.is_null() ? std::nullopt : std::optional<json>(c.body), c.token);
         EXPECT_EQ(r.status, c.status) << r.body;
         EXPECT_EQ(r.code(), c.code);
     }
 
-    const Reply off = service->call("PATCH", "/api/v1/users/" + sellerId, json{{"is_active", false}}, owner.access);
+    const Reply off = service().call("PATCH", "/api/v1/users/" + sellerId, json{{"is_active", false}}, owner.access);
     ASSERT_EQ(off.status, 200) << off.body;
     EXPECT_EQ(off.data()["is_active"], false);
-    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, seller.access).status, 401);
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/refresh", json{{"refresh_token", seller.refresh}}).status, 401);
-    const Reply refused = service->call("POST", "/api/v1/auth/login", json{{"phone", sellerPhone}, {"password", "seller1"}});
+    EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, seller.access).status, 401);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/refresh", json{{"refresh_token", seller.refresh}}).status, 401);
+    const Reply refused = service().call("POST", "/api/v1/auth/login", json{{"phone", sellerPhone}, {"password", "seller1"}});
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.code(), "USER_INACTIVE");
 
     // Active again with a new password: the old one no longer opens.
-    ASSERT_EQ(service->call("PATCH", "/api/v1/users/" + sellerId, json{{"is_active", true}, {"password", "fresh12"}},
+    ASSERT_EQ(service().call("PATCH", "/api/v1/users/" + sellerId, json{{"is_active", true}, {"password", "fresh12"}},
                             owner.access).status, 200);
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/login", json{{"phone", sellerPhone}, {"password", "seller1"}}).status, 401);
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/login", json{{"phone", sellerPhone}, {"password", "fresh12"}}).status, 200);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", sellerPhone}, {"password", "seller1"}}).status, 401);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", sellerPhone}, {"password", "fresh12"}}).status, 200);
 }
 
 TEST_F(ServiceAuth, updatesTheShopProfileAndClearsFieldsSentAsNull) {
-    const Account owner = registerShop(*service, nextPhone());
-    const Reply set = service->call("PATCH", "/api/v1/shops/me",
+    const Account owner = registerShop(service(), nextNumber());
+    const Reply set = service().call("PATCH", "/api/v1/shops/me",
                                     json{{"name", " New name "}, {"phone", "+998901234567"}, {"address", "Bozor 1"}},
                                     owner.access);
     ASSERT_EQ(set.status, 200) << set.body;
     EXPECT_EQ(set.data()["name"], "New name");
     EXPECT_EQ(set.data()["phone"], "+998901234567");
     // Absent keeps, null clears.
-    const Reply partly = service->call("PATCH", "/api/v1/shops/me", json{{"name", "N2"}, {"address", nullptr}}, owner.access);
+    const Reply partly = service().call("PATCH", "/api/v1/shops/me", json{{"name", "N2"}, {"address", nullptr}}, owner.access);
     ASSERT_EQ(partly.status, 200) << partly.body;
     EXPECT_EQ(partly.data()["phone"], "+998901234567");
     EXPECT_TRUE(partly.data()["address"].is_null());
-    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, owner.access).data()["shop"]["name"], "N2");
+    EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, owner.access).data()["shop"]["name"], "N2");
 }
 
 TEST_F(ServiceAuth, deletingAccountsEndsTheirSessions) {
-    const Account owner = registerShop(*service, nextPhone());
-    const std::string sellerPhone = "+99894" + std::to_string(1000000 + nextPhone());
-    ASSERT_EQ(service->call("POST", "/api/v1/users", json{{"full_name", "S"}, {"phone", sellerPhone}, {"password", "seller1"}},
+    const Account owner = registerShop(service(), nextNumber());
+    const std::string sellerPhone = "+99894" + std::to_string(1000000 + nextNumber());
+    ASSERT_EQ(service().call("POST", "/api/v1/users", json{{"full_name", "S"}, {"phone", sellerPhone}, {"password", "seller1"}},
                             owner.access).status, 201);
-    const Account seller = login(*service, sellerPhone, "seller1");
+    const Account seller = login(service(), sellerPhone, "seller1");
 
-    const Reply wrong = service->call("POST", "/api/v1/auth/delete-account", json{{"phone", owner.phone}, {"password", "nope!!"}});
+    const Reply wrong = service().call("POST", "/api/v1/auth/delete-account", json{{"phone", owner.phone}, {"password", "nope!!"}});
     EXPECT_EQ(wrong.status, 401);
     EXPECT_EQ(wrong.code(), "INVALID_CREDENTIALS");
 
     // A seller's deletion leaves the shop.
-    const Reply gone = service->call("POST", "/api/v1/auth/delete-account", json{{"phone", sellerPhone}, {"password", "seller1"}});
+    const Reply gone = service().call("POST", "/api/v1/auth/delete-account", json{{"phone", sellerPhone}, {"password", "seller1"}});
     ASSERT_EQ(gone.status, 200) << gone.body;
     EXPECT_TRUE(gone.data()["purge_after"].is_string());
-    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, seller.access).status, 401);
-    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, owner.access).status, 200);
+    EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, seller.access).status, 401);
+    EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, owner.access).status, 200);
 
     // The owner's deletion ends the shop; the phone may register anew.
-    ASSERT_EQ(service->call("POST", "/api/v1/auth/delete-account", json{{"phone", owner.phone}, {"password", "secret1"}}).status, 200);
-    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, owner.access).status, 401);
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/login", json{{"phone", owner.phone}, {"password", "secret1"}}).status, 401);
-    EXPECT_EQ(service->call("POST", "/api/v1/auth/register",
+    ASSERT_EQ(service().call("POST", "/api/v1/auth/delete-account", json{{"phone", owner.phone}, {"password", "secret1"}}).status, 200);
+    EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, owner.access).status, 401);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", owner.phone}, {"password", "secret1"}}).status, 401);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/register",
                             json{{"shop_name", "Again"}, {"full_name", "O"}, {"phone", owner.phone}, {"password", "secret1"}})
                   .status,
               201);

@@ -8,10 +8,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 
 namespace borvik::service::test {
+
+namespace {
+std::unique_ptr<QTemporaryDir> g_sharedDir;
+std::unique_ptr<ServiceProcess> g_sharedService;
+}  // namespace
+
+void SharedServiceTest::SetUpTestSuite() {
+    g_sharedDir = std::make_unique<QTemporaryDir>();
+    g_sharedService = std::make_unique<ServiceProcess>(g_sharedDir->path().toStdString());
+}
+
+void SharedServiceTest::TearDownTestSuite() {
+    g_sharedService.reset();
+    g_sharedDir.reset();
+}
+
+ServiceProcess& SharedServiceTest::service() {
+    return *g_sharedService;
+}
+
+int SharedServiceTest::nextNumber() {
+    static std::atomic<int> counter{1000};
+    return ++counter;
+}
 
 ServiceProcess::ServiceProcess(std::string dataDir, std::vector<std::string> options)
     : m_dataDir(std::move(dataDir)), m_options(std::move(options)) {

@@ -3,12 +3,14 @@
 // Starts the real borvik-service as a child process on a free loopback port
 // and talks to it over HTTP, as the app does.
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +54,16 @@ private:
     std::string m_host;
     int m_port = 0;
     int m_pid = -1;
+};
+
+// One service process shared by the tests of a suite, in a folder of its own.
+class SharedServiceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    static ServiceProcess& service();
+    // A number not used before in this process (for unique phones).
+    static int nextNumber();
 };
 
 // A registered shop's owner with tokens.

@@ -13,23 +13,15 @@
 namespace borvik::service::test {
 namespace {
 
-class ServiceSync : public ::testing::Test {
+class ServiceSync : public SharedServiceTest {
 protected:
-    static void SetUpTestSuite() {
-        dir = std::make_unique<QTemporaryDir>();
-        service = std::make_unique<ServiceProcess>(dir->path().toStdString());
-    }
-    static void TearDownTestSuite() {
-        service.reset();
-        dir.reset();
-    }
-    static Account newShop() { return registerShop(*service, ++counter); }
+    static Account newShop() { return registerShop(service(), nextNumber()); }
     static Account addSeller(const Account& owner) {
-        const std::string phone = "+99895" + std::to_string(1000000 + ++counter);
-        const Reply r = service->call("POST", "/api/v1/users",
+        const std::string phone = "+99895" + std::to_string(1000000 + nextNumber());
+        const Reply r = service().call("POST", "/api/v1/users",
                                       json{{"full_name", "Seller"}, {"phone", phone}, {"password", "seller1"}}, owner.access);
         if (r.status != 201) throw std::runtime_error(r.body.dump());
-        return login(*service, phone, "seller1");
+        return login(service(), phone, "seller1");
     }
     static json onlyResult(const Reply& r) {
         EXPECT_EQ(r.status, 200) << r.body;
@@ -43,18 +35,12 @@ protected:
         return rows;
     }
 
-    static std::unique_ptr<QTemporaryDir> dir;
-    static std::unique_ptr<ServiceProcess> service;
-    static std::atomic<int> counter;
 };
-std::unique_ptr<QTemporaryDir> ServiceSync::dir;
-std::unique_ptr<ServiceProcess> ServiceSync::service;
-std::atomic<int> ServiceSync::counter{5000};
 
 TEST_F(ServiceSync, appliesNewerVersionsAndKeepsTheServerVersionOtherwise) {
     const Account a = newShop();
     const std::string id = newRowId();
-    json first = onlyResult(push(*service, a.access, {change("customers", id, "insert", 1, customerData("Aziz"))}));
+    json first = onlyResult(push(service(), a.access, {change("customers", id, "insert", 1, customerData("Aziz"))}));
     EXPECT_EQ(first["status"], "applied");
     EXPECT_EQ(first["server_version"], 1);
 
@@ -73,19 +59,19 @@ TEST_F(ServiceSync, appliesNewerVersionsAndKeepsTheServerVersionOtherwise) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const json r = onlyResult(push(*service, a.access, {change("customers", id, "update", c.version, customerData(c.fullName))}));
+        const json r = onlyResult(push(service(), a.access, {change("customers", id, "update", c.version, customerData(c.fullName))}));
         EXPECT_EQ(r["status"], c.status);
         EXPECT_EQ(r["server_version"], c.serverVersion);
     }
-    const auto rows = rowsById(pullAll(*service, a.access));
+    const auto rows = rowsById(pullAll(service(), a.access));
     ASSERT_EQ(rows.count(id), 1u);
     EXPECT_EQ(rows.at(id)["full_name"], "Aziz 7");
     EXPECT_EQ(rows.at(id)["version"], 7);
     EXPECT_EQ(rows.at(id)["shop_id"], a.shopId);
 
     // A delete keeps the data and marks the row deleted.
-    EXPECT_EQ(onlyResult(push(*service, a.access, {change("customers", id, "delete", 8, customerData("Aziz 7"))}))["status"], "applied");
-    const PullAll after = pullAll(*service, a.access);
+    EXPECT_EQ(onlyResult(push(service(), a.access, {change("customers", id, "delete", 8, customerData("Aziz 7"))}))["status"], "applied");
+    const PullAll after = pullAll(service(), a.access);
     ASSERT_FALSE(after.changes.empty());
     EXPECT_EQ(after.changes.back()["op"], "delete");
     EXPECT_TRUE(after.changes.back()["data"]["deleted_at"].is_string());
@@ -96,8 +82,8 @@ TEST_F(ServiceSync, refusesWhatASellerMayNotDo) {
     const Account seller = addSeller(owner);
     const std::string customer = newRowId();
     const std::string debt = newRowId();
-    ASSERT_EQ(onlyResult(push(*service, owner.access, {change("customers", customer, "insert", 1, customerData("C"))}))["status"], "applied");
-    ASSERT_EQ(onlyResult(push(*service, owner.access, {change("debts", debt, "insert", 1, debtData(customer, 5000, "2025-03-01"))}))["status"], "applied");
+    ASSERT_EQ(onlyResult(push(service(), owner.access, {change("customers", customer, "insert", 1, customerData("C"))}))["status"], "applied");
+    ASSERT_EQ(onlyResult(push(service(), owner.access, {change("debts", debt, "insert", 1, debtData(customer, 5000, "2025-03-01"))}))["status"], "applied");
 
     struct Case {
         const char* name;
@@ -119,15 +105,15 @@ TEST_F(ServiceSync, refusesWhatASellerMayNotDo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const json r = onlyResult(push(*service, seller.access, {c.change}));
+        const json r = onlyResult(push(service(), seller.access, {c.change}));
         EXPECT_EQ(r["status"], c.status) << r;
         if (std::string(c.status) == "rejected") {
             EXPECT_EQ(r["reason"].get<std::string>().rfind("ROLE_FORBIDDEN", 0), 0u) << r;
         }
     }
     // The owner may do what the seller may not.
-    EXPECT_EQ(onlyResult(push(*service, owner.access, {change("debts", debt, "update", 4, debtData(customer, 6000, "2025-03-01", "cancelled"))}))["status"], "applied");
-    const auto rows = rowsById(pullAll(*service, owner.access));
+    EXPECT_EQ(onlyResult(push(service(), owner.access, {change("debts", debt, "update", 4, debtData(customer, 6000, "2025-03-01", "cancelled"))}))["status"], "applied");
+    const auto rows = rowsById(pullAll(service(), owner.access));
     EXPECT_EQ(rows.at(customer)["deleted_at"], nullptr);
     EXPECT_EQ(rows.at(debt)["status"], "cancelled");
     EXPECT_EQ(rows.at(debt)["remaining"], 6000);
@@ -136,7 +122,7 @@ TEST_F(ServiceSync, refusesWhatASellerMayNotDo) {
 TEST_F(ServiceSync, derivesNumbersRemainingAmountsAndAllocations) {
     const Account a = newShop();
     const std::string c = newRowId(), debtA = newRowId(), debtB = newRowId(), pay1 = newRowId(), pay2 = newRowId();
-    const Reply r = push(*service, a.access,
+    const Reply r = push(service(), a.access,
                          {change("customers", c, "insert", 1, customerData("C")),
                           change("debts", debtA, "insert", 1, debtData(c, 100000, "2025-03-01")),
                           change("debts", debtB, "insert", 1, debtData(c, 50000, "2025-03-05")),
@@ -144,7 +130,7 @@ TEST_F(ServiceSync, derivesNumbersRemainingAmountsAndAllocations) {
     ASSERT_EQ(r.status, 200);
     for (const json& result : r.data()["results"]) EXPECT_EQ(result["status"], "applied") << result;
 
-    auto rows = rowsById(pullAll(*service, a.access));
+    auto rows = rowsById(pullAll(service(), a.access));
     EXPECT_EQ(rows.at(debtA)["number"], 1);
     EXPECT_EQ(rows.at(debtB)["number"], 2);
     EXPECT_EQ(rows.at(debtA)["remaining"], 0);
@@ -159,9 +145,9 @@ TEST_F(ServiceSync, derivesNumbersRemainingAmountsAndAllocations) {
     EXPECT_EQ(shares[debtB], 20000);
 
     // The payment is deleted: its shares go, both debts owe everything again.
-    ASSERT_EQ(onlyResult(push(*service, a.access, {change("payments", pay1, "delete", 2, paymentData(c, 120000, "2025-03-10"))}))["status"], "applied");
-    ASSERT_EQ(onlyResult(push(*service, a.access, {change("payments", pay2, "insert", 1, paymentData(c, 0, "2025-03-11"))}))["status"], "applied");
-    rows = rowsById(pullAll(*service, a.access));
+    ASSERT_EQ(onlyResult(push(service(), a.access, {change("payments", pay1, "delete", 2, paymentData(c, 120000, "2025-03-10"))}))["status"], "applied");
+    ASSERT_EQ(onlyResult(push(service(), a.access, {change("payments", pay2, "insert", 1, paymentData(c, 0, "2025-03-11"))}))["status"], "applied");
+    rows = rowsById(pullAll(service(), a.access));
     EXPECT_EQ(rows.at(debtA)["remaining"], 100000);
     EXPECT_EQ(rows.at(debtA)["status"], "open");
     EXPECT_EQ(rows.at(debtB)["remaining"], 50000);
@@ -181,7 +167,7 @@ TEST_F(ServiceSync, pagesPullsWithoutSkippingOrRepeating) {
         ids.insert(id);
         changes.push_back(change("customers", id, "insert", 1, customerData("C" + std::to_string(i))));
     }
-    ASSERT_EQ(push(*service, a.access, changes).status, 200);
+    ASSERT_EQ(push(service(), a.access, changes).status, 200);
 
     struct Case {
         const char* name;
@@ -190,7 +176,7 @@ TEST_F(ServiceSync, pagesPullsWithoutSkippingOrRepeating) {
     };
     for (const Case& c : {Case{"pages of 10", 10, 3}, Case{"pages of 25", 25, 1}, Case{"pages of 24", 24, 2}}) {
         SCOPED_TRACE(c.name);
-        const PullAll all = pullAll(*service, a.access, {}, c.limit);
+        const PullAll all = pullAll(service(), a.access, {}, c.limit);
         EXPECT_EQ(all.pages, c.pages);
         std::set<std::string> seen;
         for (const json& ch : all.changes) {
@@ -200,13 +186,13 @@ TEST_F(ServiceSync, pagesPullsWithoutSkippingOrRepeating) {
         EXPECT_EQ(seen, ids);
     }
     // After the last cursor only later changes come; an empty page keeps the cursor.
-    const PullAll done = pullAll(*service, a.access);
-    const PullAll nothing = pullAll(*service, a.access, done.cursor);
+    const PullAll done = pullAll(service(), a.access);
+    const PullAll nothing = pullAll(service(), a.access, done.cursor);
     EXPECT_TRUE(nothing.changes.empty());
     EXPECT_EQ(nothing.cursor, done.cursor);
     const std::string late = newRowId();
-    ASSERT_EQ(onlyResult(push(*service, a.access, {change("customers", late, "insert", 1, customerData("Late"))}))["status"], "applied");
-    const PullAll more = pullAll(*service, a.access, done.cursor);
+    ASSERT_EQ(onlyResult(push(service(), a.access, {change("customers", late, "insert", 1, customerData("Late"))}))["status"], "applied");
+    const PullAll more = pullAll(service(), a.access, done.cursor);
     ASSERT_EQ(more.changes.size(), 1u);
     EXPECT_EQ(more.changes[0]["id"], late);
 }
@@ -215,28 +201,28 @@ TEST_F(ServiceSync, keepsEveryShopToItsOwnRows) {
     const Account a = newShop();
     const Account b = newShop();
     const std::string id = newRowId();
-    ASSERT_EQ(onlyResult(push(*service, a.access, {change("customers", id, "insert", 1, customerData("Mine"))}))["status"], "applied");
+    ASSERT_EQ(onlyResult(push(service(), a.access, {change("customers", id, "insert", 1, customerData("Mine"))}))["status"], "applied");
 
     // B pushes A's id: refused, and A's row is untouched.
-    const json stolen = onlyResult(push(*service, b.access, {change("customers", id, "update", 9, customerData("Stolen"))}));
+    const json stolen = onlyResult(push(service(), b.access, {change("customers", id, "update", 9, customerData("Stolen"))}));
     EXPECT_EQ(stolen["status"], "rejected");
     EXPECT_EQ(stolen["reason"].get<std::string>().rfind("ID_TAKEN", 0), 0u);
     EXPECT_FALSE(stolen.contains("server_version"));
-    EXPECT_EQ(rowsById(pullAll(*service, a.access)).at(id)["full_name"], "Mine");
+    EXPECT_EQ(rowsById(pullAll(service(), a.access)).at(id)["full_name"], "Mine");
 
-    EXPECT_TRUE(pullAll(*service, b.access).changes.empty());
-    const Reply users = service->call("GET", "/api/v1/users", std::nullopt, b.access);
+    EXPECT_TRUE(pullAll(service(), b.access).changes.empty());
+    const Reply users = service().call("GET", "/api/v1/users", std::nullopt, b.access);
     ASSERT_EQ(users.data().size(), 1u);
     EXPECT_EQ(users.data()[0]["shop_id"], b.shopId);
     // A link code for another shop's customer is not handed out.
-    EXPECT_EQ(service->call("POST", "/api/v1/telegram/link-code?customer_id=" + id, std::nullopt, b.access).status, 404);
-    EXPECT_EQ(service->call("POST", "/api/v1/telegram/link-code?customer_id=" + id, std::nullopt, a.access).status, 200);
+    EXPECT_EQ(service().call("POST", "/api/v1/telegram/link-code?customer_id=" + id, std::nullopt, b.access).status, 404);
+    EXPECT_EQ(service().call("POST", "/api/v1/telegram/link-code?customer_id=" + id, std::nullopt, a.access).status, 200);
 }
 
 TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
     const Account a = newShop();
     const std::string c = newRowId();
-    ASSERT_EQ(onlyResult(push(*service, a.access, {change("customers", c, "insert", 1, customerData("C"))}))["status"], "applied");
+    ASSERT_EQ(onlyResult(push(service(), a.access, {change("customers", c, "insert", 1, customerData("C"))}))["status"], "applied");
     json noDay = debtData(c, 100, "2025-03-01");
     noDay.erase("debt_date");
     json amountText = debtData(c, 100, "2025-03-01");
@@ -280,18 +266,18 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
         {"data not an object", change("customers", newRowId(), "insert", 1, json::array()), "INVALID_CHANGE: data"},
         {"not an object", json("customers"), "INVALID_CHANGE"},
     };
-    const PullAll before = pullAll(*service, a.access);
+    const PullAll before = pullAll(service(), a.access);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        const json r = onlyResult(push(*service, a.access, {k.change}));
+        const json r = onlyResult(push(service(), a.access, {k.change}));
         EXPECT_EQ(r["status"], "rejected");
         EXPECT_EQ(r.value("reason", "").rfind(k.reason, 0), 0u) << r;
     }
     // Nothing of it reached the shop.
-    EXPECT_TRUE(pullAll(*service, a.access, before.cursor).changes.empty());
+    EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
 
     // One refused change does not hold back the good ones beside it.
-    const Reply mixed = push(*service, a.access, {change("debts", newRowId(), "insert", 1, debtData(c, -5, "2025-03-01")),
+    const Reply mixed = push(service(), a.access, {change("debts", newRowId(), "insert", 1, debtData(c, -5, "2025-03-01")),
                                                    change("debts", newRowId(), "insert", 1, debtData(c, 5, "2025-03-01"))});
     ASSERT_EQ(mixed.status, 200);
     EXPECT_EQ(mixed.data()["results"][0]["status"], "rejected");
@@ -330,11 +316,11 @@ TEST_F(ServiceSync, answersBadRequestsWithTheErrorEnvelope) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Reply r = service->raw(c.method, c.path, c.body, c.token);
+        const Reply r = service().raw(c.method, c.path, c.body, c.token);
         EXPECT_EQ(r.status, c.status) << r.body;
         EXPECT_EQ(r.code(), c.code) << r.body;
     }
-    EXPECT_TRUE(pullAll(*service, a.access).changes.empty());
+    EXPECT_TRUE(pullAll(service(), a.access).changes.empty());
 }
 
 }  // namespace
