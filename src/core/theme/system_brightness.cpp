@@ -97,8 +97,15 @@ void SystemBrightness::followPortal(const QDBusConnection& bus) {
     if (!bus.isConnected()) {
         return;
     }
-    QDBusConnection(bus).connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                                 SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+    // The slot is found by its signature, whose types must be known by name
+    // before the first QDBusVariant is ever made.
+    qRegisterMetaType<QDBusVariant>();
+    const bool following =
+        QDBusConnection(bus).connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"),
+                                     this, SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+    if (!following) {
+        qWarning("the desktop portal's setting changes cannot be followed");
+    }
     QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
                                                        QStringLiteral("Read"));
     read << kAppearance << kColorScheme;

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -103,12 +104,23 @@ TEST(SystemBrightness, followsTheDesktopPortalOverDBus) {
     system.followPortal(appSide);
     EXPECT_TRUE(processEventsUntil([&] { return system.value() == Brightness::dark; })) << "read at start";
 
-    Q_EMIT portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                                 QDBusVariant(QVariant(2u)));
-    EXPECT_TRUE(processEventsUntil([&] { return system.value() == Brightness::light; })) << "switched to light";
-    Q_EMIT portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                                 QDBusVariant(QVariant(1u)));
-    EXPECT_TRUE(processEventsUntil([&] { return system.value() == Brightness::dark; })) << "and back to dark";
+    // The bus learns of the app's interest in the signal on its own time; the
+    // portal repeats its (unchanged) setting until the app has heard it.
+    auto switchTo = [&](uint scheme, Brightness expected) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            Q_EMIT portal.SettingChanged(QStringLiteral("org.freedesktop.appearance"),
+                                         QStringLiteral("color-scheme"), QDBusVariant(QVariant(scheme)));
+            QDeadlineTimer pause(200);
+            while (system.value() != expected && !pause.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(2);
+            }
+            if (system.value() == expected) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(switchTo(2u, Brightness::light)) << "switched to light";
+    EXPECT_TRUE(switchTo(1u, Brightness::dark)) << "and back to dark";
 
     QDBusConnection::disconnectFromBus(QStringLiteral("app"));
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
