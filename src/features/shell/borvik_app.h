@@ -3,7 +3,6 @@
 #include "core/router/page_registry.h"
 #include "l10n/l10n_kind.h"
 
-#include <QPalette>
 #include <QWidget>
 
 #include <memory>
@@ -39,7 +38,6 @@ private:
     PageRegistry m_pages;
     std::shared_ptr<AppRouter> m_router;
     AppNavigator* m_navigator = nullptr;
-    QPalette m_systemPalette;
     std::optional<L10nKind> m_qtLanguage;
 };
 
