@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -127,6 +128,19 @@ void FrameTile::enterEvent(QEnterEvent* event) {
     m_hover = true;
     update();
     QWidget::enterEvent(event);
+}
+
+void FrameTile::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange) return;
+    // A row whose screen is not there yet reads as unavailable.
+    if (isEnabled()) {
+        setGraphicsEffect(nullptr);
+    } else {
+        auto* dim = new QGraphicsOpacityEffect(this);
+        dim->setOpacity(0.45);
+        setGraphicsEffect(dim);
+    }
 }
 
 void FrameTile::leaveEvent(QEvent* event) {
