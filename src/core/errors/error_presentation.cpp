@@ -61,6 +61,10 @@ QString ErrorPresentation::messageText(ErrorMessage key, L10nKind kind) {
                     "This credit has already been cancelled.");
     case ErrorMessage::customerNotFound:
         return pick(kind, "Mijoz topilmadi.", "Клиент не найден.", "Customer not found.");
+    case ErrorMessage::amountTooLarge:
+        return pick(kind, "Summa juda katta: mijoz hisobi buncha summani sig'dira olmaydi.",
+                    "Слишком большая сумма: счёт клиента не может её вместить.",
+                    "The amount is too large for this customer's account.");
     case ErrorMessage::validation:
     case ErrorMessage::unknown:
         break;
