@@ -128,21 +128,6 @@ QFuture<std::optional<Customer>> LedgerDao::findCustomer(const QString& id) cons
 QFuture<std::optional<Debt>> LedgerDao::findDebt(const QString& id) const {
     return read([id](const LedgerDao& dao, Connection& c) { return dao.findDebt(c, id); });
 }
-QFuture<QList<Installment>> LedgerDao::installmentsForDebt(const QString& debtId) const {
-    return read([debtId](const LedgerDao& dao, Connection& c) { return dao.installmentsForDebt(c, debtId); });
-}
-QFuture<std::optional<Payment>> LedgerDao::findPayment(const QString& id) const {
-    return read([id](const LedgerDao& dao, Connection& c) { return dao.findPayment(c, id); });
-}
-QFuture<QList<PaymentAllocation>> LedgerDao::allocationsForPayment(const QString& paymentId) const {
-    return read([paymentId](const LedgerDao& dao, Connection& c) { return dao.allocationsForPayment(c, paymentId); });
-}
-QFuture<QList<PaymentAllocation>> LedgerDao::allocationsForDebt(const QString& debtId) const {
-    return read([debtId](const LedgerDao& dao, Connection& c) { return dao.allocationsForDebt(c, debtId); });
-}
-QFuture<bool> LedgerDao::debtHasPayments(const QString& debtId) const {
-    return read([debtId](const LedgerDao& dao, Connection& c) { return dao.debtHasPayments(c, debtId); });
-}
 QFuture<qint64> LedgerDao::balanceOf(const QString& customerId) const {
     return read([customerId](const LedgerDao& dao, Connection& c) { return dao.balanceOf(c, customerId); });
 }

@@ -19,12 +19,13 @@ namespace borvik {
 
 // The credit ledger's data access for one shop and one user.
 //
-// Every read has two forms: an asynchronous one that runs as its own job on
-// the database worker, and one over a Connection& that runs inside the
-// caller's job (a write transaction sees its own uncommitted rows). Writes
-// exist only in the Connection& form, for use inside the caller's
-// transaction; the sync engine's recompute and audit notes also have an
-// asynchronous form that commits by itself.
+// Reads run over a Connection& inside the caller's job (a write
+// transaction sees its own uncommitted rows); the few that screens call on
+// their own also have an asynchronous form that runs as a job of its own.
+// Writes run inside the caller's transaction; the sync engine's recompute
+// and audit notes also have an asynchronous form that commits by itself.
+// Row mappers live in LedgerRows, the customers list in
+// customer_list_query.h, and the ledger's SQL rules in ledger_sql.h.
 //
 // @code
 //   LedgerDao dao(db, session.shop.id, session.user.id);
@@ -68,11 +69,6 @@ public:
 
     QFuture<std::optional<Customer>> findCustomer(const QString& id) const;
     QFuture<std::optional<Debt>> findDebt(const QString& id) const;
-    QFuture<QList<Installment>> installmentsForDebt(const QString& debtId) const;
-    QFuture<std::optional<Payment>> findPayment(const QString& id) const;
-    QFuture<QList<PaymentAllocation>> allocationsForPayment(const QString& paymentId) const;
-    QFuture<QList<PaymentAllocation>> allocationsForDebt(const QString& debtId) const;
-    QFuture<bool> debtHasPayments(const QString& debtId) const;
     QFuture<qint64> balanceOf(const QString& customerId) const;
     QFuture<bool> phoneTaken(const QString& phone, const std::optional<QString>& exceptId = {}) const;
     QFuture<QList<QPair<QString, QString>>> customerNames() const;

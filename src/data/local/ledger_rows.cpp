@@ -7,7 +7,9 @@
 
 namespace borvik {
 
-QStringList LedgerRows::decodeTags(const std::optional<QString>& text) {
+namespace {
+
+QStringList decodeTags(const std::optional<QString>& text) {
     QStringList tags;
     if (!text || text->isEmpty() || *text == QLatin1String("[]")) return tags;
     // The app writes only JSON arrays here; anything else reads as no tags
@@ -20,6 +22,8 @@ QStringList LedgerRows::decodeTags(const std::optional<QString>& text) {
     }
     return tags;
 }
+
+}  // namespace
 
 std::optional<QDate> LedgerRows::dayOrNull(const std::optional<QString>& key) {
     if (!key) return std::nullopt;

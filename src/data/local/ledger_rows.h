@@ -35,7 +35,6 @@ public:
     static Payment paymentFrom(const RowView& row);
     static PaymentAllocation allocationFrom(const RowView& row);
 
-    static QStringList decodeTags(const std::optional<QString>& text);
     static std::optional<QDate> dayOrNull(const std::optional<QString>& key);
 };
 

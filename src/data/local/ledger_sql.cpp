@@ -44,8 +44,8 @@ void sumFinal(sqlite3_context* context) {
 
 }  // namespace
 
-void registerFunctions(sqlite3* db) {
-    sqlite3_create_function_v2(db, "ledger_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+int registerFunctions(sqlite3* db) {
+    return sqlite3_create_function_v2(db, "ledger_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                nullptr, &sumStep, &sumFinal, nullptr);
 }
 

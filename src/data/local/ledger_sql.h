@@ -12,8 +12,8 @@ struct sqlite3;
 namespace borvik::ledgerSql {
 
 // Registers the ledger's SQL functions on a connection (done by every
-// Connection when it opens).
-void registerFunctions(sqlite3* db);
+// Connection when it opens); returns SQLite's result code.
+int registerFunctions(sqlite3* db);
 
 // The aggregate every amount total goes through: "ledger_sum(column)". It is
 // SUM for integers, except that a total beyond 64 bits clamps to the nearest
