@@ -2,7 +2,6 @@
 
 #include "core/router/page_registry.h"
 
-#include <QPalette>
 #include <QWidget>
 
 #include <memory>
@@ -40,7 +39,6 @@ private:
     std::shared_ptr<AppRouter> m_router;
     AppNavigator* m_navigator = nullptr;
     QWidget* m_overlayHost = nullptr;
-    QPalette m_systemPalette;
 };
 
 }  // namespace borvik
