@@ -15,18 +15,16 @@ endfunction()
 # borvik_check_layer_folders() once all layers are declared.
 set_property(GLOBAL PROPERTY BORVIK_CLAIMED_DIRS "")
 
-# borvik_layer(<target> DIRS <dir>... [HEADERS <file>...] [SHARED]
-#              [PUBLIC <lib>...] [PRIVATE <lib>...])
+# borvik_layer(<target> DIRS <dir>... [SHARED] [PUBLIC <lib>...] [PRIVATE <lib>...])
 # A library made of every .cpp/.h under the given folders of src/. New files
 # and new subfolders are picked up on the next build without touching CMake.
 #
 # src/ itself is on nobody's include path. Each layer gets its own include
 # root in the build tree holding links to its folders only, so a file sees
 # the headers of its own layer and of the layers it links, and nothing else:
-# an include that points the wrong way fails to compile. HEADERS adds single
-# header-only files of another folder that this layer may use (pure values).
+# an include that points the wrong way fails to compile.
 function(borvik_layer target)
-  cmake_parse_arguments(L "SHARED" "" "DIRS;HEADERS;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(L "SHARED" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/layers/${target})
   file(REMOVE_RECURSE ${root})
   set(sources)
@@ -39,11 +37,6 @@ function(borvik_layer target)
     # A folder nobody has written yet still gets its link: it works once the folder appears.
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${dir} ${root}/${dir} SYMBOLIC)
     set_property(GLOBAL APPEND PROPERTY BORVIK_CLAIMED_DIRS ${dir})
-  endforeach()
-  foreach(header ${L_HEADERS})
-    get_filename_component(parent ${root}/${header} DIRECTORY)
-    file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${header} ${root}/${header} SYMBOLIC)
   endforeach()
   if(NOT sources)
     # A layer nobody has written yet still links.
