@@ -1,7 +1,7 @@
 #include "features/audit/audit_providers.h"
 
-#include "core/state/root_providers.h"
-#include "core/state/session_providers.h"
+#include "features/root/root_providers.h"
+#include "features/auth/session_providers.h"
 
 namespace borvik {
 
@@ -41,9 +41,11 @@ const StreamProvider<QList<AuditEntry>> auditEntriesProvider(
         }
         std::shared_ptr<Watch<QList<AuditEntry>>> watch = dao->watch(filter);
         AsyncController<QList<AuditEntry>>* target = &controller;
-        watch->onValue([target](const QList<AuditEntry>& entries) { target->setValue(entries); });
-        watch->onError([target](const std::exception_ptr& error) {
-            target->setState(AsyncValue<QList<AuditEntry>>::failure(error, target->state().value()));
+        Watch<QList<AuditEntry>>* source = watch.get();
+        // The watch is the context: its results stop with it.
+        QObject::connect(source, &WatchBase::updated, source, [target, source] { target->setValue(source->value()); });
+        QObject::connect(source, &WatchBase::failed, source, [target, source] {
+            target->setState(AsyncValue<QList<AuditEntry>>::failure(source->error(), target->state().value()));
         });
         // Keeps the watch (and its dao) until the holder is disposed.
         ref.onDispose([watch, dao]() mutable {

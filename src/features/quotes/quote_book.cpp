@@ -1,6 +1,6 @@
 #include "features/quotes/quote_book.h"
 
-#include "core/state/root_providers.h"
+#include "features/root/root_providers.h"
 #include "features/settings/preference_storage.h"
 #include "platform/engine_context.h"
 

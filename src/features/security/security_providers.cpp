@@ -1,6 +1,6 @@
 #include "features/security/security_providers.h"
 
-#include "core/state/root_providers.h"
+#include "features/root/root_providers.h"
 #include "platform/plugin_registry.h"
 #include "platform/secure_storage.h"
 

@@ -1,6 +1,6 @@
 #include "features/settings/shop_details.h"
 
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 
 #include <stdexcept>
 

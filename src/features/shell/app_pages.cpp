@@ -4,9 +4,6 @@
 #include "features/audit/presentation/audit_screen.h"
 #include "features/more/presentation/more_screen.h"
 #include "features/onboarding/onboarding_providers.h"
-#include "features/quotes/presentation/quote_card.h"
-#include "features/security/presentation/lock_gate.h"
-#include "features/shell/app_gates.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/shell/splash_page.h"
 
@@ -14,18 +11,12 @@ namespace borvik {
 
 void registerAppPages(PageRegistry& registry) {
     registry.add(QStringLiteral("splash"), [](const PageContext&) { return new SplashPage; });
-    // Also tells the router about the onboarding flag.
     registerOnboarding(registry);
     registry.add(QStringLiteral("more"),
                  [](const PageContext& page) { return new MoreScreen(page.container, page.router); });
     registry.add(QStringLiteral("settings"), [](const PageContext& page) { return new SettingsScreen(page.container); });
     registry.add(QStringLiteral("audit"), [](const PageContext& page) { return new AuditScreen(page.container); });
 
-    AppGates& gates = appGates();
-    gates.quoteSplash = [](ProviderContainer& container, QWidget* child) {
-        return new QuoteSplashGate(container, child);
-    };
-    gates.lock = [](ProviderContainer& container, QWidget* child) { return new LockGate(container, child); };
 }
 
 }  // namespace borvik

@@ -1,4 +1,4 @@
-#include "core/state/root_providers.h"
+#include "features/root/root_providers.h"
 #include "core/state/state_test_support.h"
 #include "data/ledger_test_support.h"
 #include "features/audit/audit_labels.h"

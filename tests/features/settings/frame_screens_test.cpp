@@ -40,7 +40,6 @@ protected:
         Session session = sessionAs(role);
         session.user.email = email;
         session.user.phone = QStringLiteral("+998901234567");
-        setOnboardingFlagSource({});
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             overrideWithValue<SecureKeyValueStore>(secureKeyValueStoreProvider, h.secrets),
             overrideWithValue<PreferenceStorage>(preferenceStorageProvider, h.prefs),

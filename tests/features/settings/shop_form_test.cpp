@@ -1,5 +1,5 @@
 #include "core/errors/app_exception.h"
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/state/state_test_support.h"
 #include "features/settings/presentation/shop_form_sheet.h"
 #include "features/settings/shop_details.h"

@@ -1,7 +1,7 @@
 #include "features/audit/presentation/audit_screen.h"
 
 #include "core/errors/error_presentation.h"
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"

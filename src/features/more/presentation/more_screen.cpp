@@ -1,7 +1,7 @@
 #include "features/more/presentation/more_screen.h"
 
 #include "core/router/app_router.h"
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "features/settings/presentation/frame_tile.h"
 #include "features/settings/presentation/logout_flow.h"

@@ -1,6 +1,6 @@
 #include "features/security/presentation/lock_screen.h"
 
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
 #include "features/security/presentation/pin_field.h"

@@ -1,7 +1,7 @@
 #include "features/settings/presentation/logout_flow.h"
 
-#include "core/state/root_providers.h"
-#include "core/state/session_providers.h"
+#include "features/root/root_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/state/uncaught_errors.h"
 #include "data/sync/sync_queue_dao.h"
 #include "l10n/texts/settings_texts.h"

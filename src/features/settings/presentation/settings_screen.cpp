@@ -1,7 +1,7 @@
 #include "features/settings/presentation/settings_screen.h"
 
-#include "core/state/root_providers.h"
-#include "core/state/session_providers.h"
+#include "features/root/root_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
 #include "features/security/presentation/security_section.h"

@@ -29,6 +29,8 @@ public:
 
     AppNavigator* navigator() const { return m_navigator; }
     const PageRegistry& pages() const { return m_pages; }
+    // Where sheets, dialogs and message bars open: inside every gate.
+    QWidget* overlayHost() const { return m_overlayHost; }
 
 private:
     void applyTheme();
@@ -39,6 +41,7 @@ private:
     std::shared_ptr<AppRouter> m_router;
     AppNavigator* m_navigator = nullptr;
     std::optional<L10nKind> m_qtLanguage;
+    QWidget* m_overlayHost = nullptr;
 };
 
 }  // namespace borvik

@@ -1,0 +1,51 @@
+#include "startup/app_composition.h"
+
+#include "core/desktop/desktop_shell.h"
+#include "core/router/router_provider.h"
+#include "core/state/engine_context_provider.h"
+#include "features/auth/session_providers.h"
+#include "features/onboarding/onboarding_providers.h"
+#include "features/quotes/presentation/quote_card.h"
+#include "features/security/presentation/lock_gate.h"
+#include "features/settings/desktop_providers.h"
+#include "features/shell/app_gates.h"
+#include "features/shell/shell_actions.h"
+
+namespace borvik {
+
+std::vector<ProviderOverride> appComposition(EngineContext* context) {
+    return {
+        bindEngineContext(context),
+        overrideWith(routerAuthGateProvider,
+                     [](Ref& ref) {
+                         return std::make_shared<AuthGate>(authGateOf(ref.watch(authControllerProvider)->state()));
+                     }),
+        overrideWith(routerOnboardingSeenProvider,
+                     [](Ref& ref) {
+                         // A flag that could not be read lets the user through
+                         // rather than showing the introduction on every start.
+                         const AsyncValue<bool>& state = ref.watch(onboardingSeenProvider)->state();
+                         return std::make_shared<std::optional<bool>>(state.hasError() ? std::optional<bool>(true)
+                                                                                       : state.value());
+                     }),
+        overrideWith(desktopCloseToTrayProvider,
+                     [](Ref& ref) { return std::make_shared<bool>(ref.watch(closeToTrayProvider)->state()); }),
+        // The reminder scheduler, the sync start and the ledger forms are
+        // bound here as they arrive.
+        overrideWith(appGatesProvider,
+                     [](Ref&) {
+                         auto gates = std::make_shared<AppGates>();
+                         gates->quoteSplash = [](ProviderContainer& container, QWidget* child) {
+                             return new QuoteSplashGate(container, child);
+                         };
+                         gates->lock = [](ProviderContainer& container, QWidget* child) {
+                             return new LockGate(container, child);
+                         };
+                         return gates;
+                     }),
+        overrideWith(shellHooksProvider, [](Ref&) { return std::make_shared<ShellHooks>(); }),
+        overrideWith(shellActionsProvider, [](Ref&) { return std::make_shared<ShellActions>(); }),
+    };
+}
+
+}  // namespace borvik
