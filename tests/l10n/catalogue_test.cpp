@@ -2,6 +2,7 @@
 #include "l10n/texts/common_texts.h"
 #include "l10n/texts/desktop_texts.h"
 #include "l10n/texts/onboarding_texts.h"
+#include "l10n/texts/reports_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/shell_texts.h"
 
@@ -22,6 +23,7 @@ const L10nArea* const kAreas[] = {
     &texts::onboarding::area,
     &texts::shell::area,
     &texts::desktop::area,
+    &texts::reports::area,
 };
 
 QSet<QString> placeholders(const QString& text) {
