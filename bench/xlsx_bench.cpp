@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
-#include <sys/resource.h>
 #include <zip.h>
 
 namespace borvik::bench {
@@ -127,10 +126,20 @@ void BM_ReadXlsx_UnzipParseBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadXlsx_UnzipParseBaseline)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-long peakRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+// Resident memory from /proc: the current figure, or the peak since the
+// last reset (writing 5 to clear_refs resets the peak).
+double residentMB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) return line.mid(qsizetype(strlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+void resetPeak() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
 }
 
 void BM_ExportLedger(benchmark::State& state) {
@@ -139,16 +148,21 @@ void BM_ExportLedger(benchmark::State& state) {
     const ExportLabels labels = exportLabels(AppL10n(L10nKind::en));
     const QString path = ledger.dir.filePath(QStringLiteral("export.xlsx"));
     const QString shop = QString::fromStdString(ledger.shopId);
-    const long before = peakRssKiB();
+    double added = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        resetPeak();
+        const double before = residentMB("VmRSS:");
+        state.ResumeTiming();
         app.db->read([&](Connection& c) {
                QFile file(path);
                file.open(QIODevice::WriteOnly | QIODevice::Truncate);
                LedgerExcel::write(c, shop, ledger.today, labels, &file);
            })
             .waitForFinished();
+        added = std::max(added, residentMB("VmHWM:") - before);
     }
-    state.counters["peak_rss_added_MB"] = double(peakRssKiB() - before) / 1024.0;
+    state.counters["peak_rss_added_MB"] = added;
     state.counters["xlsx_MB"] = double(QFile(path).size()) / 1e6;
 }
 BENCHMARK(BM_ExportLedger)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
