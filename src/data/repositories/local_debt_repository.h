@@ -24,8 +24,8 @@ public:
     static Debt create(const LedgerDao& dao, Connection& c, const NewDebt& debt);
     // kind, amount, description, debt_date, due_date, status.
     static nlohmann::ordered_json auditSnapshot(const Debt& debt);
-    // qtyMilli x price / 1000, truncated; throws std::out_of_range when the
-    // line total does not fit in an amount.
+    // qtyMilli x price / 1000, truncated; throws AmountTooLargeException
+    // when the line total does not fit in an amount.
     static qint64 lineTotal(qint64 qtyMilli, qint64 price);
 };
 
