@@ -4,6 +4,7 @@
 #include "l10n/texts/desktop_texts.h"
 #include "l10n/texts/errors_texts.h"
 #include "l10n/texts/onboarding_texts.h"
+#include "l10n/texts/reports_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/shell_texts.h"
 #include "l10n/texts/validation_texts.h"
@@ -30,6 +31,7 @@ const L10nArea* const kAreas[] = {
     &texts::errors::area,
     &texts::validation::area,
     &texts::dates::area,
+    &texts::reports::area,
 };
 
 QSet<QString> placeholders(const QString& text) {
