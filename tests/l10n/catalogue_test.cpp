@@ -1,9 +1,11 @@
 #include "l10n/app_l10n.h"
+#include "l10n/texts/auth_texts.h"
 #include "l10n/texts/common_texts.h"
 #include "l10n/texts/desktop_texts.h"
 #include "l10n/texts/onboarding_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/shell_texts.h"
+#include "l10n/texts/sync_texts.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -22,6 +24,8 @@ const L10nArea* const kAreas[] = {
     &texts::onboarding::area,
     &texts::shell::area,
     &texts::desktop::area,
+    &texts::auth::area,
+    &texts::sync::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

@@ -1,8 +1,16 @@
 #include "features/shell/app_pages.h"
 
+#include "core/router/app_router.h"
 #include "core/router/page_registry.h"
+#include "features/auth/presentation/login_screen.h"
 #include "features/onboarding/onboarding_providers.h"
+#include "features/shell/shell_actions.h"
 #include "features/shell/splash_page.h"
+#include "features/sync/presentation/sync_widgets.h"
+#include "features/sync/sync_providers.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace borvik {
 
@@ -10,6 +18,30 @@ void registerAppPages(PageRegistry& registry) {
     registry.add(QStringLiteral("splash"), [](const PageContext&) { return new SplashPage; });
     // Also tells the router about the onboarding flag.
     registerOnboarding(registry);
+    registry.add(QStringLiteral("login"), [](const PageContext& page) -> QWidget* {
+        AppRouter* router = &page.router;
+        return new LoginScreen(page.container, [router](const QString& name) { router->goNamed(name); });
+    });
+    registry.add(QStringLiteral("register"), [](const PageContext& page) -> QWidget* {
+        AppRouter* router = &page.router;
+        return new RegisterScreen(page.container, [router](const QString& name) { router->goNamed(name); });
+    });
+    // The sync controller starts with the shell; its badge sits in the header.
+    registerSyncStart();
+    shellHooks().headerBadge = [](ProviderContainer& container) -> QWidget* { return new SyncIndicator(container); };
+    // Until the Settings screen places the sync block in its list, the
+    // settings route shows the block alone.
+    if (!registry.has(QStringLiteral("settings"))) {
+        registry.add(QStringLiteral("settings"), [](const PageContext& page) -> QWidget* {
+            auto* screen = new QWidget;
+            screen->setProperty("page", true);
+            screen->setAttribute(Qt::WA_StyledBackground, true);
+            auto* layout = new QVBoxLayout(screen);
+            layout->addWidget(new SyncSettingsSection(page.container));
+            layout->addStretch(1);
+            return screen;
+        });
+    }
 }
 
 }  // namespace borvik

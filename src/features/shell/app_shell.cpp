@@ -219,6 +219,9 @@ QWidget* AppShell::buildSidebar() {
     m_productName->setStyleSheet(QStringLiteral("font-weight: 700;"));
     m_productName->setMinimumWidth(1);
     headerRow->addWidget(m_productName, 1);
+    if (const auto& badge = shellHooks().headerBadge) {
+        headerRow->addWidget(buildGuarded(QStringLiteral("shell header badge"), [&] { return badge(m_container); }));
+    }
     column->addWidget(header);
 
     auto* items = new QWidget;

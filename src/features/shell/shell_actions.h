@@ -26,6 +26,8 @@ ShellActions& shellActions();
 struct ShellHooks {
     std::function<void(ProviderContainer& container)> onFirstBuild;
     AppGate reminderScheduler;
+    // A badge at the end of the shell's header (the sync state), or none.
+    std::function<QWidget*(ProviderContainer& container)> headerBadge;
 };
 ShellHooks& shellHooks();
 
