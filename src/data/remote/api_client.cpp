@@ -206,29 +206,28 @@ QFuture<HttpResponse> ApiClient::transmit(const HttpRequest& request, const std:
 
     // Connect time-out until the request is out, then a receive time-out that
     // restarts whenever bytes arrive.
+    struct Clock {
+        bool receiving = false;
+        std::optional<HttpFailureKind> timedOut;
+    };
+    auto clock = std::make_shared<Clock>();
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
-    auto timedOut = std::make_shared<std::optional<HttpFailureKind>>();
-    QObject::connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
-        if (!*timedOut) *timedOut = HttpFailureKind::connectTimeout;
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, clock] {
+        clock->timedOut = clock->receiving ? HttpFailureKind::receiveTimeout : HttpFailureKind::connectTimeout;
         reply->abort();
     });
     timer->start(m_timeouts.connectMs);
     const int receiveMs = m_timeouts.receiveMs;
-    auto toReceive = [timer, timedOut, receiveMs] {
+    auto receiving = [timer, clock, receiveMs] {
+        if (clock->timedOut) return;
+        clock->receiving = true;
         timer->start(receiveMs);
-        // From here a silent server is a receive time-out.
-        *timedOut = std::nullopt;
     };
-    auto receiving = std::make_shared<bool>(false);
-    QObject::connect(reply, &QNetworkReply::requestSent, timer, [toReceive, receiving, timedOut] {
-        *receiving = true;
-        toReceive();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, [toReceive] { toReceive(); });
-    QObject::connect(timer, &QTimer::timeout, reply, [receiving, timedOut] {
-        if (*receiving) *timedOut = HttpFailureKind::receiveTimeout;
-    });
+    QObject::connect(reply, &QNetworkReply::requestSent, timer, receiving);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, receiving);
+    auto timedOut = std::make_shared<std::optional<HttpFailureKind>>();
+    QObject::connect(reply, &QNetworkReply::finished, timer, [timedOut, clock] { *timedOut = clock->timedOut; });
 
     QObject::connect(reply, &QNetworkReply::finished, this, [reply, done, timedOut]() mutable {
         reply->deleteLater();
@@ -257,18 +256,26 @@ QFuture<HttpResponse> ApiClient::transmit(const HttpRequest& request, const std:
 }
 
 QFuture<ApiClient::RefreshOutcome> ApiClient::refreshOnce() {
-    if (m_refreshInFlight) return *m_refreshInFlight;
-    Completer<RefreshOutcome> shared;
-    m_refreshInFlight = shared.future();
-    whenDone(refresh(), this, [this, shared](QFuture<RefreshOutcome>& outcome) mutable {
-        m_refreshInFlight.reset();
+    Completer<RefreshOutcome> mine;
+    if (m_refreshWaiters) {
+        m_refreshWaiters->push_back(mine);
+        return mine.future();
+    }
+    m_refreshWaiters.emplace();
+    m_refreshWaiters->push_back(mine);
+    whenDone(refresh(), this, [this](QFuture<RefreshOutcome>& outcome) {
+        RefreshOutcome result;
         try {
-            shared.finish(takeResult(outcome));
+            result = takeResult(outcome);
         } catch (...) {
-            shared.finish(RefreshOutcome{false, std::current_exception()});
+            result = RefreshOutcome{false, std::current_exception()};
         }
+        // Cleared first: a 401 from now on starts a new refresh.
+        std::vector<Completer<RefreshOutcome>> waiters = std::move(*m_refreshWaiters);
+        m_refreshWaiters.reset();
+        for (auto& waiter : waiters) waiter.finish(result);
     });
-    return shared.future();
+    return mine.future();
 }
 
 QFuture<ApiClient::RefreshOutcome> ApiClient::refresh() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/remote/async_step.h"
 #include "data/remote/http_failure.h"
 
 #include <QFuture>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -91,7 +93,9 @@ private:
     std::optional<QString> m_addressProblem;
     Timeouts m_timeouts;
     QNetworkAccessManager* m_network;
-    std::optional<QFuture<RefreshOutcome>> m_refreshInFlight;
+    // Everyone waiting on the refresh in flight (a QFuture takes one
+    // continuation only, so each waiter gets a future of its own).
+    std::optional<std::vector<Completer<RefreshOutcome>>> m_refreshWaiters;
 };
 
 // The "data" object of a success envelope; UnknownException otherwise.

@@ -57,6 +57,26 @@ std::optional<QString> textField(const nlohmann::ordered_json& data, const char*
     return QString::fromStdString(found->get<std::string>());
 }
 
+// Allocations are derived on both sides, each under its own row ids. A live
+// allocation from the service takes the place of this device's own live row
+// for the same payment and debt, so the pair is never counted twice.
+void dropLocalTwin(Connection& c, const nlohmann::json& data, const QString& shop) {
+    const auto text = [&](const char* key) -> std::optional<QString> {
+        const auto found = data.find(key);
+        if (found == data.end() || !found->is_string()) return std::nullopt;
+        return QString::fromStdString(found->get<std::string>());
+    };
+    const auto deleted = data.find("deleted_at");
+    if (deleted != data.end() && !deleted->is_null()) return;
+    const auto id = text("id");
+    const auto payment = text("payment_id");
+    const auto debt = text("debt_id");
+    if (!id || !payment || !debt) return;
+    c.execute(QStringLiteral("DELETE FROM payment_allocations WHERE payment_id = ?1 AND debt_id = ?2 AND id <> ?3 "
+                             "AND shop_id = ?4 AND deleted_at IS NULL"),
+              {*payment, *debt, *id, shop});
+}
+
 struct PassCounts {
     qint64 applied = 0;
     qint64 conflicts = 0;
@@ -67,7 +87,23 @@ struct PassCounts {
 }  // namespace
 
 struct SyncService::Run {
-    Completer<SyncOutcome> done;
+    // Finished once with the outcome; every caller that joined the run has a
+    // future of its own (a QFuture takes one continuation only).
+    struct Done {
+        std::vector<Completer<SyncOutcome>> waiters;
+        bool finished = false;
+        bool isFinished() const { return finished; }
+        void finish(const SyncOutcome& outcome) {
+            if (finished) return;
+            finished = true;
+            for (auto& waiter : waiters) waiter.finish(outcome);
+        }
+        QFuture<SyncOutcome> join() {
+            Completer<SyncOutcome> waiter;
+            waiters.push_back(waiter);
+            return waiter.future();
+        }
+    } done;
     QString deviceId;
     Stage stage = Stage::push;
     SyncOutcome outcome;
@@ -102,18 +138,22 @@ void SyncService::onDatabase(QFuture<F> future, std::shared_ptr<Run> run, std::f
 }
 
 QFuture<SyncOutcome> SyncService::sync() {
-    if (m_running) return *m_running;
+    if (m_run) return m_run->done.join();
     auto run = std::make_shared<Run>();
     m_run = run;
-    m_running = run->done.future();
-    run->done.future().then(this, [this, run](QFuture<SyncOutcome>) {
-        if (m_run == run) {
-            m_run.reset();
-            m_running.reset();
-        }
-    });
+    QFuture<SyncOutcome> outcome = run->done.join();
     startRun();
-    return run->done.future();
+    return outcome;
+}
+
+std::optional<QFuture<SyncOutcome>> SyncService::running() {
+    if (!m_run) return std::nullopt;
+    return m_run->done.join();
+}
+
+void SyncService::endRun(const std::shared_ptr<Run>& run, const SyncOutcome& outcome) {
+    if (m_run == run) m_run.reset();
+    run->done.finish(outcome);
 }
 
 QFuture<SyncOutcome> SyncService::fullReload() {
@@ -301,7 +341,10 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
                 QString::fromStdString(owner->get<std::string>()) != shop) {
                 continue;  // another shop's row never enters this shop's ledger
             }
-            if (const std::optional<PulledRow> row = pulledRow(change.table, change.data)) upsertPulledRow(c, *row);
+            const std::optional<PulledRow> row = pulledRow(change.table, change.data);
+            if (!row) continue;
+            if (change.table == QLatin1String("payment_allocations")) dropLocalTwin(c, change.data, shop);
+            upsertPulledRow(c, *row);
         }
         const std::optional<QString> next = page.nextCursor ? page.nextCursor : outbox.readCursor(c, shop);
         outbox.writeCursor(c, shop, next);
@@ -368,7 +411,7 @@ void SyncService::finish(std::shared_ptr<Run> run) {
         completed.lastSyncAt = now;
         completed.pulled = run->outcome.pulled;
         emitStatus(completed);
-        run->done.finish(run->outcome);
+        endRun(run, run->outcome);
     });
 }
 
@@ -401,7 +444,7 @@ void SyncService::fail(std::shared_ptr<Run> run, std::exception_ptr error) {
         failed.phase = phase;
         failed.message = message;
         emitStatus(failed);
-        run->done.finish(outcome);
+        endRun(run, outcome);
     });
 }
 

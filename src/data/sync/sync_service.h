@@ -81,8 +81,8 @@ public:
     void dispose();
 
     const QString& shopId() const { return m_shopId; }
-    // The run in flight, if any (joining it starts nothing).
-    std::optional<QFuture<SyncOutcome>> running() const { return m_running; }
+    // The outcome of the run in flight, if any (joining it starts nothing).
+    std::optional<QFuture<SyncOutcome>> running();
 
 Q_SIGNALS:
     void statusChanged(const SyncStatus& status);
@@ -97,6 +97,7 @@ private:
     void repair(std::shared_ptr<Run> run);
     void finish(std::shared_ptr<Run> run);
     void fail(std::shared_ptr<Run> run, std::exception_ptr error);
+    void endRun(const std::shared_ptr<Run>& run, const SyncOutcome& outcome);
     void emitStatus(SyncStatus status);
     template <class F>
     void onDatabase(QFuture<F> future, std::shared_ptr<Run> run, std::function<void(QFuture<F>&)> next);
@@ -106,7 +107,6 @@ private:
     QString m_shopId;
     QString m_userId;
     SyncStatus m_status;
-    std::optional<QFuture<SyncOutcome>> m_running;
     std::shared_ptr<Run> m_run;
     bool m_disposed = false;
 };

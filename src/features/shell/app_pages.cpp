@@ -29,10 +29,11 @@ void registerAppPages(PageRegistry& registry) {
     // The sync controller starts with the shell; its badge sits in the header.
     registerSyncStart();
     shellHooks().headerBadge = [](ProviderContainer& container) -> QWidget* { return new SyncIndicator(container); };
-    // Until the Settings screen places the sync block in its list, the
-    // settings route shows the block alone.
-    if (!registry.has(QStringLiteral("settings"))) {
-        registry.add(QStringLiteral("settings"), [](const PageContext& page) -> QWidget* {
+    // Until the Settings and More screens exist, their routes show the sync
+    // block alone, so it can be reached from the shell.
+    for (const QString route : {QStringLiteral("settings"), QStringLiteral("more")}) {
+        if (registry.has(route)) continue;
+        registry.add(route, [](const PageContext& page) -> QWidget* {
             auto* screen = new QWidget;
             screen->setProperty("page", true);
             screen->setAttribute(Qt::WA_StyledBackground, true);

@@ -36,7 +36,7 @@ const Provider<SyncServiceRef> syncServiceProvider("syncService", [](Ref& ref) {
     ref_->service = std::shared_ptr<SyncService>(
         new SyncService(syncApi, database, session->shop.id, session->user.id), [](SyncService* service) {
             service->dispose();
-            if (const std::optional<QFuture<SyncOutcome>> running = service->running()) {
+            if (std::optional<QFuture<SyncOutcome>> running = service->running()) {
                 running->then(service, [service](QFuture<SyncOutcome>) { service->deleteLater(); });
             } else {
                 service->deleteLater();

@@ -26,6 +26,7 @@ struct SeenRequest {
     std::string path;
     std::string authorization;  // empty when absent
     nlohmann::json body;
+    std::string rawBody;
     std::multimap<std::string, std::string> query;
 };
 
@@ -40,6 +41,7 @@ public:
             seen.method = req.method;
             seen.path = req.path;
             seen.authorization = req.get_header_value("Authorization");
+            seen.rawBody = req.body;
             if (!req.body.empty()) seen.body = nlohmann::json::parse(req.body, nullptr, false);
             for (const auto& [k, v] : req.params) seen.query.emplace(k, v);
             Handler handler;

@@ -44,7 +44,7 @@ struct Repo {
 TEST(AuthRepository, registerSavesTokensAndGivesTheSession) {
     ServiceStub stub;
     stub.on("POST /api/v1/auth/register", [](const SeenRequest& r, httplib::Response& res) {
-        EXPECT_EQ(r.body.dump(),
+        EXPECT_EQ(r.rawBody,
                   R"({"shop_name":"Baraka","full_name":"Ali","phone":"+998901234567","password":" pw 1 "})");
         EXPECT_EQ(r.authorization, "");
         ServiceStub::data(res, authResultJson("acc", "ref"));

@@ -169,7 +169,7 @@ TEST_F(AuthScreens, linksGoToTheOtherPage) {
 TEST_F(AuthScreens, emailSheetValidatesBeforeAnyRequestAndRunsOneAtATime) {
     EmailAuthSheet sheet(container, EmailCodePurpose::reset, std::nullopt);
     sheet.resize(500, 700);
-    sheet.show();
+    sheet.QWidget::show();
     type(field(&sheet, "email"), QStringLiteral("ali@mail"));
     sheet.runMain();
     EXPECT_TRUE(repo->calls.empty());

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace borvik {
 
 class AppButton;
@@ -35,7 +37,7 @@ private:
     AppButton* m_withEmail;
     AppButton* m_forgot;
     AppButton* m_signUp;
-    class QLabel* m_noAccount;
+    QLabel* m_noAccount;
 };
 
 // "/register": a new shop with its owner.
@@ -61,7 +63,7 @@ private:
     AppTextField* m_password;
     AppButton* m_submit;
     AppButton* m_logIn;
-    class QLabel* m_haveAccount;
+    QLabel* m_haveAccount;
 };
 
 }  // namespace borvik
