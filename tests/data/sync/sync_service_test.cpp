@@ -350,3 +350,27 @@ TEST(SyncWire, malformedAnswersFailAsTypeErrors) {
     EXPECT_FALSE(page.hasMore);
     EXPECT_FALSE(page.nextCursor.has_value());
 }
+
+TEST_F(SyncEngine, aPulledAllocationTakesThePlaceOfThisDevicesOwn) {
+    const Customer customer = addCustomer();
+    const Debt debt = addDebt(customer.id, 100000, QDate(2024, 3, 10));
+    const PaymentResult paid = pay(customer.id, 40000, QDate(2024, 3, 12));
+    nlohmann::json allocation = {{"table", "payment_allocations"},
+                                 {"op", "insert"},
+                                 {"id", "a1000000-0000-4000-8000-000000000001"},
+                                 {"data",
+                                  {{"id", "a1000000-0000-4000-8000-000000000001"},
+                                   {"shop_id", "shop-1"},
+                                   {"payment_id", paid.payment.id.toStdString()},
+                                   {"debt_id", debt.id.toStdString()},
+                                   {"amount", 40000},
+                                   {"created_at", "2024-03-12T08:00:00.000Z"},
+                                   {"updated_at", "2024-03-12T08:00:00.000Z"},
+                                   {"deleted_at", nullptr},
+                                   {"version", 1}}}};
+    answerPullsWith({{{"changes", nlohmann::json::array({allocation})}, {"next_cursor", "k1"}}});
+    EXPECT_EQ(syncNow().error, nullptr);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM payment_allocations WHERE deleted_at IS NULL")), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT id FROM payment_allocations WHERE deleted_at IS NULL")),
+              QStringLiteral("a1000000-0000-4000-8000-000000000001"));
+}
