@@ -227,10 +227,22 @@ private:
     std::unique_ptr<Connection> m_connection;
 };
 
+// The one writing connection, under the write lock: every write goes through
+// it, so its page cache stays warm (a connection drops its cache whenever
+// another one has written).
+class SqliteStore::WriterLease {
+public:
+    explicit WriterLease(SqliteStore& store) : m_lock(store.m_writeLock), m_connection(*store.m_writer) {}
+    Connection& operator*() { return m_connection; }
+
+private:
+    std::lock_guard<std::mutex> m_lock;
+    Connection& m_connection;
+};
+
 SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
-    auto first = std::make_unique<Connection>(path);
-    first->exec(kSchema);
-    release(std::move(first));
+    m_writer = std::make_unique<Connection>(path);
+    m_writer->exec(kSchema);
 }
 
 SqliteStore::~SqliteStore() = default;
@@ -256,8 +268,7 @@ void SqliteStore::release(std::unique_ptr<Connection> connection) {
 // ---- accounts ------------------------------------------------------------------
 
 void SqliteStore::createShopWithOwner(const ShopRecord& shop, const UserRecord& owner) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     WriteTransaction tx(*c);
     Query(*c, "INSERT INTO shops(id, name, phone, address, currency, created_at) VALUES(?,?,?,?,?,?)")
         .bind(shop.id).bind(shop.name).bind(shop.phone).bind(shop.address).bind(shop.currency).bind(shop.createdAt)
@@ -280,8 +291,7 @@ std::optional<ShopRecord> SqliteStore::shop(const std::string& id) {
 }
 
 void SqliteStore::updateShop(const ShopRecord& shop) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "UPDATE shops SET name = ?, phone = ?, address = ?, currency = ? WHERE id = ?")
         .bind(shop.name).bind(shop.phone).bind(shop.address).bind(shop.currency).bind(shop.id)
         .run();
@@ -321,8 +331,7 @@ std::vector<UserRecord> SqliteStore::usersOfShop(const std::string& shopId) {
 }
 
 void SqliteStore::insertUser(const UserRecord& user) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c,
           "INSERT INTO users(id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at) "
           "VALUES(?,?,?,?,?,?,?,?,?)")
@@ -332,8 +341,7 @@ void SqliteStore::insertUser(const UserRecord& user) {
 }
 
 void SqliteStore::updateUser(const UserRecord& user) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c,
           "UPDATE users SET phone = ?, full_name = ?, email = ?, role = ?, is_active = ?, password_hash = ?, "
           "deleted_at = ? WHERE id = ?")
@@ -343,8 +351,7 @@ void SqliteStore::updateUser(const UserRecord& user) {
 }
 
 void SqliteStore::deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     WriteTransaction tx(*c);
     Query(*c, "UPDATE shops SET deleted_at = ?, purge_after = ? WHERE id = ?").bind(when).bind(purgeAfter).bind(shopId).run();
     Query(*c, "UPDATE tokens SET revoked = 1 WHERE user_id IN (SELECT id FROM users WHERE shop_id = ?)").bind(shopId).run();
@@ -354,8 +361,7 @@ void SqliteStore::deleteShop(const std::string& shopId, const std::string& when,
 }
 
 int SqliteStore::purge(const std::string& now, const std::string& usersDeletedBefore) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     WriteTransaction tx(*c);
     Query(*c, "DELETE FROM rows WHERE shop_id IN (SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?)")
         .bind(now).run();
@@ -382,8 +388,7 @@ int SqliteStore::purge(const std::string& now, const std::string& usersDeletedBe
 // ---- tokens ------------------------------------------------------------------------
 
 void SqliteStore::insertToken(const TokenRecord& t) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "INSERT INTO tokens(hash, kind, user_id, family, expires_at, used, revoked) VALUES(?,?,?,?,?,?,?)")
         .bind(t.hash).bind(t.kind).bind(t.userId).bind(t.family).bind(t.expiresAt).bind(t.used).bind(t.revoked)
         .run();
@@ -398,30 +403,26 @@ std::optional<TokenRecord> SqliteStore::token(const std::string& hash) {
 }
 
 bool SqliteStore::useToken(const std::string& hash) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query q(*c, "UPDATE tokens SET used = 1 WHERE hash = ? AND used = 0");
     q.bind(hash).run();
     return q.changes() == 1;
 }
 
 void SqliteStore::revokeFamily(const std::string& family) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "UPDATE tokens SET revoked = 1 WHERE family = ?").bind(family).run();
 }
 
 void SqliteStore::revokeUser(const std::string& userId) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "UPDATE tokens SET revoked = 1 WHERE user_id = ?").bind(userId).run();
 }
 
 // ---- codes and reports ---------------------------------------------------------------
 
 void SqliteStore::putEmailCode(const EmailCodeRecord& code) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c,
           "INSERT OR REPLACE INTO email_codes(purpose, email, user_id, code_hash, expires_at, attempts) "
           "VALUES(?,?,?,?,?,?)")
@@ -440,28 +441,24 @@ std::optional<EmailCodeRecord> SqliteStore::emailCode(const std::string& purpose
 }
 
 void SqliteStore::countEmailCodeAttempt(const std::string& purpose, const std::string& email) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "UPDATE email_codes SET attempts = attempts + 1 WHERE purpose = ? AND email = ?").bind(purpose).bind(email).run();
 }
 
 void SqliteStore::dropEmailCode(const std::string& purpose, const std::string& email) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "DELETE FROM email_codes WHERE purpose = ? AND email = ?").bind(purpose).bind(email).run();
 }
 
 void SqliteStore::insertLinkCode(const LinkCodeRecord& code) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c, "INSERT INTO link_codes(code, shop_id, user_id, customer_id, expires_at) VALUES(?,?,?,?,?)")
         .bind(code.code).bind(code.shopId).bind(code.userId).bind(code.customerId).bind(code.expiresAt)
         .run();
 }
 
 void SqliteStore::insertClientError(const ClientErrorRecord& e) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     Query(*c,
           "INSERT INTO client_errors(received_at, platform, message, stack, app_version, context) VALUES(?,?,?,?,?,?)")
         .bind(e.receivedAt).bind(e.platform).bind(e.message).bind(e.stack).bind(e.appVersion).bind(e.context)
@@ -535,8 +532,7 @@ std::optional<SyncRow> SqliteStore::row(const std::string& table, const std::str
 }
 
 void SqliteStore::writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) {
-    Lease c(*this);
-    std::lock_guard write(m_writeLock);
+    WriterLease c(*this);
     WriteTransaction tx(*c);
     SqliteShopWriter writer(*c, shopId);
     work(writer);

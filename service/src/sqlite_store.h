@@ -13,9 +13,9 @@ namespace borvik::service {
 
 // The default store: one SQLite file in WAL mode with synchronous=FULL, so a
 // change answered as accepted is on disk before the answer leaves (it
-// survives a kill of the process and a power cut). Each request takes a
-// connection from a small pool; writes are serialised by one lock in the
-// process and by SQLite's own write lock, so sequence numbers are assigned in
+// survives a kill of the process and a power cut). Reads take a connection
+// from a small pool; every write goes through one writing connection under
+// one lock (and SQLite's own write lock), so sequence numbers are assigned in
 // commit order.
 class SqliteStore final : public Store {
 public:
@@ -56,6 +56,7 @@ public:
 
 private:
     class Lease;
+    class WriterLease;
     std::unique_ptr<Connection> acquire();
     void release(std::unique_ptr<Connection> connection);
 
@@ -63,6 +64,7 @@ private:
     std::mutex m_poolLock;
     std::vector<std::unique_ptr<Connection>> m_pool;
     std::mutex m_writeLock;
+    std::unique_ptr<Connection> m_writer;
 };
 
 }  // namespace borvik::service

@@ -290,6 +290,34 @@ void recomputeCustomer(ShopWriter& w, const Actor& actor, const std::string& cus
     }
 }
 
+// The values of a row that the service sets, not the device.
+struct ServiceValues {
+    std::string shopId;
+    ojson createdAt;
+    ojson deletedAt;
+    ojson number;           // debts only
+    std::int64_t remaining = 0;  // debts only
+};
+
+// The full row object as a pull hands it out, in the table's column order.
+ojson rowObject(const PushChange& change, const ServiceValues& v) {
+    ojson data = ojson::object();
+    for (const ColumnInfo& column : tableInfo(change.table)->columns()) {
+        const std::string name = column.name;
+        if (name == "id") data["id"] = change.id;
+        else if (name == "shop_id") data["shop_id"] = v.shopId;
+        else if (name == "created_at") data["created_at"] = v.createdAt;
+        else if (name == "updated_at") data["updated_at"] = change.updatedAt;
+        else if (name == "deleted_at") data["deleted_at"] = v.deletedAt;
+        else if (name == "version") data["version"] = change.version;
+        else if (name == "is_synced") continue;
+        else if (name == "number") data["number"] = v.number;
+        else if (name == "remaining") data["remaining"] = v.remaining;
+        else data[wireKey(name)] = change.columns.at(wireKey(name));
+    }
+    return data;
+}
+
 std::optional<std::string> roleRefusal(const Actor& actor, const PushChange& change, const std::optional<SyncRow>& stored) {
     if (actor.owner) return std::nullopt;
     if (!sellerMayWrite(change.table)) return "ROLE_FORBIDDEN: the cash book and personal finance belong to the owner";
@@ -356,8 +384,17 @@ PushChange readChange(const json& element) {
             if (isSyncedColumn(name) || isDerivedColumn(change.table, name)) continue;
             change.columns[wireKey(name)] = readColumn(change.table, column, *data);
         }
+        // The last word: the app's own reader of pulled rows must take the row.
+        const ojson candidate = rowObject(
+            change, {"shop", change.updatedAt, change.op == "delete" ? ojson(change.updatedAt) : ojson(), 1,
+                     change.table == "debts" ? change.columns.at("amount").get<std::int64_t>() : 0});
+        if (!pulledRow(QString::fromStdString(change.table), json::parse(candidate.dump()))) {
+            throw Refusal{"INVALID_DATA: not a row the app can store"};
+        }
     } catch (const Refusal& r) {
         change.refusal = r.reason;
+    } catch (const PulledDataError& e) {
+        change.refusal = std::string("INVALID_DATA: ") + e.what();
     } catch (const std::exception& e) {
         change.refusal = std::string("INVALID_CHANGE: ") + e.what();
     }
@@ -406,41 +443,19 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
             row.id = change.id;
             row.shopId = actor.shopId;
             row.version = change.version;
-            ojson deletedAt = nullptr;
+            ServiceValues values{actor.shopId, stored ? stored->data.at("created_at") : ojson(change.updatedAt), nullptr,
+                                 nullptr, 0};
             if (change.op == "delete") {
-                deletedAt = stored && !isLive(*stored) ? stored->data.at("deleted_at") : ojson(change.updatedAt);
+                values.deletedAt = stored && !isLive(*stored) ? stored->data.at("deleted_at") : ojson(change.updatedAt);
             }
-            row.data = ojson::object();
-            for (const ColumnInfo& column : tableInfo(change.table)->columns()) {
-                const std::string name = column.name;
-                if (name == "id") row.data["id"] = row.id;
-                else if (name == "shop_id") row.data["shop_id"] = actor.shopId;
-                else if (name == "created_at") row.data["created_at"] = stored ? stored->data.at("created_at") : ojson(change.updatedAt);
-                else if (name == "updated_at") row.data["updated_at"] = change.updatedAt;
-                else if (name == "deleted_at") row.data["deleted_at"] = deletedAt;
-                else if (name == "version") row.data["version"] = row.version;
-                else if (name == "is_synced") continue;
-                else if (name == "number") {
-                    row.data["number"] = stored ? stored->data.at("number") : ojson(w.nextDebtNumber());
-                } else if (name == "remaining") {
-                    const std::int64_t amount = change.columns.at("amount").get<std::int64_t>();
-                    const bool cancelled = textOf(change.columns, "status") == "cancelled";
-                    // Cancelled debts owe their whole amount; the others get theirs from the recompute below.
-                    row.data["remaining"] = cancelled || !stored ? amount : stored->data.at("remaining").get<std::int64_t>();
-                } else {
-                    row.data[wireKey(name)] = change.columns.at(wireKey(name));
-                }
+            if (change.table == "debts") {
+                values.number = stored ? stored->data.at("number") : ojson(w.nextDebtNumber());
+                const std::int64_t amount = change.columns.at("amount").get<std::int64_t>();
+                // Cancelled debts owe their whole amount; the others get theirs from the recompute below.
+                const bool cancelled = textOf(change.columns, "status") == "cancelled";
+                values.remaining = cancelled || !stored ? amount : stored->data.at("remaining").get<std::int64_t>();
             }
-            // The last word: the app's own reader of pulled rows must take it.
-            try {
-                if (!pulledRow(QString::fromStdString(row.table), json::parse(row.data.dump()))) {
-                    throw std::runtime_error("not a row");
-                }
-            } catch (const std::exception& e) {
-                result.reason = std::string("INVALID_DATA: ") + e.what();
-                results.push_back(result);
-                continue;
-            }
+            row.data = rowObject(change, values);
             if (row.table == "debts" || row.table == "payments") {
                 row.ref = textOf(row.data, "customer_id");
                 touch(row.ref);

@@ -4,8 +4,10 @@
 
 #include "platform/in_memory_secure_storage.h"
 #include "platform/window_manager.h"
+#include "support/test_names.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -96,9 +98,35 @@ TEST_F(HostWindowTest, theWindowIsHiddenUntilTheAppHasStartedThenShownAndItsRoot
     EXPECT_EQ(late, 1);
 }
 
+// Where the window was each time it was shown.
+class ShowRecorder final : public QObject {
+public:
+    QList<QPoint> shownAt;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            shownAt << static_cast<QWidget*>(watched)->pos();
+        }
+        return false;
+    }
+};
+
+TEST_F(HostWindowTest, theWindowIsFirstShownWhereTheAppPlacesIt) {
+    qputenv("BORVIK_TEST_APP", "place");
+    HostWindow window(project(), {{WindowManager::kName, &registerWindowManagerPlugin}});
+    ASSERT_TRUE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720})) << qPrintable(window.lastError());
+    ShowRecorder recorder;
+    window.window()->installEventFilter(&recorder);
+
+    ASSERT_TRUE(processEventsUntil([&] { return root(window)->property("firstFrameSeen").toBool(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.window()->isVisible(); }));
+    EXPECT_EQ(recorder.shownAt, (QList<QPoint>{QPoint(300, 200)})) << "never shown at the default place first";
+}
+
 TEST_F(HostWindowTest, theAppDrivesTheRealWindowManagerAndHearsItsSignals) {
-    // The app library has its own copy of the interface classes: the call
-    // and the signal below cross that boundary.
+    // The call and the signal below cross from the app library to the host;
+    // both sides use the interface classes of the one platform library.
     HostWindow window(project(), {{WindowManager::kName, &registerWindowManagerPlugin}});
     ASSERT_TRUE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720})) << qPrintable(window.lastError());
     EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("Borvik test"));
@@ -157,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFailure{"entryPointFails", "fail", nullptr, "failed with code 3"},
                       StartFailure{"entryPointThrows", "throw", nullptr, "start-up exploded"},
                       StartFailure{"noRootView", "no-view", nullptr, "no root view"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    borvik::testing::rowName);
 
 TEST_F(HostWindowTest, aNormalEndAfterTheWindowClosesGivesExitCodeZero) {
     qputenv("BORVIK_TEST_APP", "print-and-quit");

@@ -4,10 +4,8 @@
 #include "core/router/page_registry.h"
 #include "features/auth/presentation/login_screen.h"
 #include "features/onboarding/onboarding_providers.h"
-#include "features/shell/shell_actions.h"
 #include "features/shell/splash_page.h"
 #include "features/sync/presentation/sync_widgets.h"
-#include "features/sync/sync_providers.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -16,7 +14,6 @@ namespace borvik {
 
 void registerAppPages(PageRegistry& registry) {
     registry.add(QStringLiteral("splash"), [](const PageContext&) { return new SplashPage; });
-    // Also tells the router about the onboarding flag.
     registerOnboarding(registry);
     registry.add(QStringLiteral("login"), [](const PageContext& page) -> QWidget* {
         AppRouter* router = &page.router;
@@ -26,9 +23,6 @@ void registerAppPages(PageRegistry& registry) {
         AppRouter* router = &page.router;
         return new RegisterScreen(page.container, [router](const QString& name) { router->goNamed(name); });
     });
-    // The sync controller starts with the shell; its badge sits in the header.
-    registerSyncStart();
-    shellHooks().headerBadge = [](ProviderContainer& container) -> QWidget* { return new SyncIndicator(container); };
     // Until the Settings and More screens exist, their routes show the sync
     // block alone, so it can be reached from the shell.
     for (const QString route : {QStringLiteral("settings"), QStringLiteral("more")}) {

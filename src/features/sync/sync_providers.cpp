@@ -1,12 +1,12 @@
 #include "features/sync/sync_providers.h"
 
-#include "core/state/root_providers.h"
-#include "core/state/session_providers.h"
+#include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
 #include "data/remote/api_client.h"
 #include "data/remote/async_step.h"
 #include "data/remote/sync_api.h"
-#include "features/shell/shell_actions.h"
+#include "features/auth/session_providers.h"
+#include "features/root/root_providers.h"
 #include "platform/connectivity.h"
 #include "platform/plugin_registry.h"
 
@@ -61,9 +61,10 @@ const Provider<AsyncController<qint64>> pendingChangesProvider("pendingChanges",
     controller->setState(AsyncValue<qint64>::loading(previous));
     std::shared_ptr<Watch<qint64>> watch(service->watchPendingCount().release());
     AsyncController<qint64>* raw = controller.get();
-    watch->onValue([raw](const qint64& count) { raw->setValue(count); });
-    watch->onError([raw](const std::exception_ptr& error) {
-        raw->setState(AsyncValue<qint64>::failure(error, raw->state().value()));
+    Watch<qint64>* source = watch.get();
+    QObject::connect(source, &WatchBase::updated, raw, [raw, source] { raw->setValue(source->value()); });
+    QObject::connect(source, &WatchBase::failed, raw, [raw, source] {
+        raw->setState(AsyncValue<qint64>::failure(source->error(), raw->state().value()));
     });
     ref.onDispose([watch] {});  // the watch lives as long as this value
     return controller;
@@ -213,9 +214,5 @@ const Provider<SyncController> syncControllerProvider("syncController", [](Ref& 
         QTimer::singleShot(0, std::move(callback));
     });
 });
-
-void registerSyncStart() {
-    shellHooks().onFirstBuild = [](ProviderContainer& container) { container.read(syncControllerProvider); };
-}
 
 }  // namespace borvik

@@ -89,7 +89,4 @@ private:
 
 extern const Provider<SyncController> syncControllerProvider;
 
-// Hangs the sync controller on the shell, so it starts with the first shell.
-void registerSyncStart();
-
 }  // namespace borvik

@@ -1,5 +1,5 @@
 #include "core/errors/app_exception.h"
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/state/state_test_support.h"
 #include "data/remote/async_step.h"
 #include "features/auth/presentation/email_auth_sheet.h"

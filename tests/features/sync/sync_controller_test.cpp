@@ -1,5 +1,5 @@
-#include "core/state/root_providers.h"
-#include "core/state/session_providers.h"
+#include "features/root/root_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/state/state_test_support.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"

@@ -1,6 +1,6 @@
 #include "features/auth/presentation/auth_fields.h"
 
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/phone.h"
 #include "core/utils/validators.h"

@@ -2,7 +2,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/errors/error_presentation.h"
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/validators.h"
 #include "data/remote/async_step.h"

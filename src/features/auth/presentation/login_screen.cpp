@@ -1,7 +1,7 @@
 #include "features/auth/presentation/login_screen.h"
 
 #include "core/errors/error_presentation.h"
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/phone.h"
 #include "core/utils/validators.h"

@@ -2,7 +2,6 @@
 
 #include "core/router/page_registry.h"
 
-#include <QPalette>
 #include <QWidget>
 
 #include <memory>
@@ -28,6 +27,8 @@ public:
 
     AppNavigator* navigator() const { return m_navigator; }
     const PageRegistry& pages() const { return m_pages; }
+    // Where sheets, dialogs and message bars open: inside every gate.
+    QWidget* overlayHost() const { return m_overlayHost; }
 
 private:
     void applyTheme();
@@ -37,7 +38,7 @@ private:
     PageRegistry m_pages;
     std::shared_ptr<AppRouter> m_router;
     AppNavigator* m_navigator = nullptr;
-    QPalette m_systemPalette;
+    QWidget* m_overlayHost = nullptr;
 };
 
 }  // namespace borvik

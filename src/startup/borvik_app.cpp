@@ -1,4 +1,4 @@
-#include "features/shell/borvik_app.h"
+#include "startup/borvik_app.h"
 
 #include "core/desktop/desktop_shell.h"
 #include "core/router/app_navigator.h"
@@ -6,22 +6,19 @@
 #include "core/router/router_provider.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/system_brightness.h"
 #include "features/settings/settings_providers.h"
 #include "features/shell/app_gates.h"
 #include "features/shell/app_pages.h"
 #include "features/shell/app_shell.h"
 #include "l10n/app_l10n.h"
+#include "shared/widgets/overlay_route.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QVBoxLayout>
 
 namespace borvik {
-
-AppGates& appGates() {
-    static AppGates gates;
-    return gates;
-}
 
 namespace {
 
@@ -32,16 +29,12 @@ QWidget* wrap(const AppGate& gate, ProviderContainer& container, QWidget* child,
     return buildGuarded(name, [&] { return gate(container, child); });
 }
 
-// The system's preference, read from the palette the platform gave before the
-// app applied its own.
-Brightness systemBrightness(const QPalette& systemPalette) {
-    return systemPalette.color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
-}
-
 }  // namespace
 
 BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container), m_systemPalette(QApplication::palette()) {
+    : QWidget(parent), m_container(container) {
+    // First, while the palette is still the platform's.
+    SystemBrightness& system = SystemBrightness::instance();
     setObjectName(QStringLiteral("borvikApp"));
     // In this order, as the root depends on them: the money format (its restore
     // is the first read of the database), the router, the theme and the language.
@@ -51,14 +44,24 @@ BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
     applyTheme();
     applyLanguage();
     m_container.listen(themeModeProvider, this, [this] { applyTheme(); });
+    connect(&system, &SystemBrightness::changed, this, [this] { applyTheme(); });
     m_container.listen(localeProvider, this, [this] { applyLanguage(); });
 
     m_navigator = new AppNavigator(m_container, *m_router, m_pages,
                                    [](ProviderContainer& c, AppRouter& r, QWidget* branches) {
                                        return new AppShell(c, r, branches);
                                    });
-    const AppGates& gates = appGates();
-    QWidget* content = wrap(gates.background, m_container, m_navigator, QStringLiteral("background layer"));
+    AppGates gates;
+    runGuarded(QStringLiteral("app gates"), [&] { gates = *m_container.read(appGatesProvider); });
+    // Sheets, dialogs and message bars open on this host, inside every gate,
+    // so a lock screen or the opening quote covers them too.
+    m_overlayHost = new QWidget;
+    m_overlayHost->setObjectName(QStringLiteral("overlayHost"));
+    auto* hostLayout = new QVBoxLayout(m_overlayHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->addWidget(m_navigator);
+    OverlayHost::mark(m_overlayHost);
+    QWidget* content = wrap(gates.background, m_container, m_overlayHost, QStringLiteral("background layer"));
     content = buildGuarded(QStringLiteral("desktop shell"), [&] { return new DesktopShell(m_container, content); });
     content = wrap(gates.lock, m_container, content, QStringLiteral("lock gate"));
     content = wrap(gates.reminderBoot, m_container, content, QStringLiteral("reminder boot"));
@@ -79,7 +82,7 @@ void BorvikApp::applyTheme() {
     }
     const Brightness brightness = mode == ThemeMode::light  ? Brightness::light
                                   : mode == ThemeMode::dark ? Brightness::dark
-                                                            : systemBrightness(m_systemPalette);
+                                                            : SystemBrightness::instance().value();
     if (AppTheme::current().brightness != brightness || !property("themeApplied").toBool()) {
         AppTheme::apply(AppTheme::build(brightness));
         setProperty("themeApplied", true);

@@ -1,10 +1,11 @@
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 
-#include "core/state/root_providers.h"
+#include "core/state/engine_context_provider.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "data/remote/async_step.h"
 #include "data/repositories/auth_repository_impl.h"
+#include "features/root/root_providers.h"
 #include "platform/plugin_registry.h"
 #include "platform/secure_storage.h"
 
