@@ -8,6 +8,8 @@
 #include "features/settings/desktop_providers.h"
 #include "features/shell/app_gates.h"
 #include "features/shell/shell_actions.h"
+#include "features/sync/presentation/sync_widgets.h"
+#include "features/sync/sync_providers.h"
 
 namespace borvik {
 
@@ -28,11 +30,22 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                      }),
         overrideWith(desktopCloseToTrayProvider,
                      [](Ref& ref) { return std::make_shared<bool>(ref.watch(closeToTrayProvider)->state()); }),
-        // No feature brings a gate, a shell hook or a shortcut form yet: the
-        // lock gate, the opening quote, the reminder scheduler, the sync start
-        // and the ledger forms are bound here as they arrive.
+        // The lock gate, the opening quote, the reminder scheduler and the
+        // ledger forms are bound here as they arrive.
         overrideWith(appGatesProvider, [](Ref&) { return std::make_shared<AppGates>(); }),
-        overrideWith(shellHooksProvider, [](Ref&) { return std::make_shared<ShellHooks>(); }),
+        overrideWith(shellHooksProvider,
+                     [](Ref&) {
+                         auto hooks = std::make_shared<ShellHooks>();
+                         // The sync controller starts with the shell, which starts
+                         // the automatic sync; its badge sits in the shell's header.
+                         hooks->onFirstBuild = [](ProviderContainer& container) {
+                             container.read(syncControllerProvider);
+                         };
+                         hooks->headerBadge = [](ProviderContainer& container) -> QWidget* {
+                             return new SyncIndicator(container);
+                         };
+                         return hooks;
+                     }),
         overrideWith(shellActionsProvider, [](Ref&) { return std::make_shared<ShellActions>(); }),
     };
 }

@@ -1,4 +1,5 @@
 #include "l10n/app_l10n.h"
+#include "l10n/texts/auth_texts.h"
 #include "l10n/texts/common_texts.h"
 #include "l10n/texts/dates_texts.h"
 #include "l10n/texts/desktop_texts.h"
@@ -7,6 +8,7 @@
 #include "l10n/texts/reports_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/shell_texts.h"
+#include "l10n/texts/sync_texts.h"
 #include "l10n/texts/validation_texts.h"
 
 #include <QDir>
@@ -28,6 +30,8 @@ const L10nArea* const kAreas[] = {
     &texts::onboarding::area,
     &texts::shell::area,
     &texts::desktop::area,
+    &texts::auth::area,
+    &texts::sync::area,
     &texts::errors::area,
     &texts::validation::area,
     &texts::dates::area,

@@ -27,6 +27,8 @@ extern const Provider<ShellActions> shellActionsProvider;
 struct ShellHooks {
     std::function<void(ProviderContainer& container)> onFirstBuild;
     AppGate reminderScheduler;
+    // A badge at the end of the shell's header (the sync state), or none.
+    std::function<QWidget*(ProviderContainer& container)> headerBadge;
 };
 extern const Provider<ShellHooks> shellHooksProvider;
 
