@@ -2,6 +2,8 @@
 #include "l10n/texts/common_texts.h"
 #include "l10n/texts/desktop_texts.h"
 #include "l10n/texts/onboarding_texts.h"
+#include "l10n/texts/home_texts.h"
+#include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/shell_texts.h"
 
@@ -22,6 +24,8 @@ const L10nArea* const kAreas[] = {
     &texts::onboarding::area,
     &texts::shell::area,
     &texts::desktop::area,
+    &texts::ledger::area,
+    &texts::home::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

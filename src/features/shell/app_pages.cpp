@@ -1,6 +1,7 @@
 #include "features/shell/app_pages.h"
 
 #include "core/router/page_registry.h"
+#include "features/ledger/ledger_pages.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/shell/splash_page.h"
 
@@ -10,6 +11,7 @@ void registerAppPages(PageRegistry& registry) {
     registry.add(QStringLiteral("splash"), [](const PageContext&) { return new SplashPage; });
     // Also tells the router about the onboarding flag.
     registerOnboarding(registry);
+    registerLedgerPages(registry);
 }
 
 }  // namespace borvik

@@ -13,9 +13,10 @@ namespace borvik {
 // show() here (with no preset arguments); an action nobody registered does
 // nothing. `anchor` is the shell, so the sheet opens above the whole shell.
 struct ShellActions {
-    std::function<void(QWidget* anchor)> newCustomer;
-    std::function<void(QWidget* anchor)> newDebt;
-    std::function<void(QWidget* anchor)> newPayment;
+    using Open = std::function<void(QWidget* anchor, ProviderContainer& container)>;
+    Open newCustomer;
+    Open newDebt;
+    Open newPayment;
 };
 ShellActions& shellActions();
 
