@@ -43,6 +43,15 @@ public:
     }
 
     void setRows(const QList<Row>& rows) {
+        if (m_rows.isEmpty() || rows.isEmpty()) {
+            // Nothing shown or nothing left: no selection to keep, so the
+            // first fill of a long list skips the merge.
+            if (m_rows.isEmpty() && rows.isEmpty()) return;
+            this->beginResetModel();
+            m_rows = rows;
+            this->endResetModel();
+            return;
+        }
         QHash<QString, int> wanted;
         wanted.reserve(rows.size());
         for (int i = 0; i < rows.size(); ++i) wanted.insert(keyOf(rows[i]), i);

@@ -122,10 +122,10 @@ void DebtTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
-QSize DayRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-    const auto* model = qobject_cast<const DayRowsModel*>(index.model());
-    if (model && model->item(index.row()).isHeader()) return QSize(200, 34);
-    return QSize(200, 64);
+QSize DayRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // One height for bands and rows, so a list of any length lays out
+    // without measuring every row.
+    return QSize(200, 60);
 }
 
 void DayRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -140,11 +140,12 @@ void DayRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const QRect r = option.rect.adjusted(16, 0, -16, 0);
     const int mid = r.center().y();
     if (row.isHeader()) {
-        painter->fillRect(option.rect, c.surfaceContainerHighest);
-        RowPaint::text(painter, r, AppDate::dayHeader(row.day, l10n.kind(), activeLocaleTag()),
+        painter->fillRect(option.rect.adjusted(0, option.rect.height() - 34, 0, 0), c.surfaceContainerHighest);
+        const QRect band = r.adjusted(0, r.height() - 34, 0, 0);
+        RowPaint::text(painter, band, AppDate::dayHeader(row.day, l10n.kind(), activeLocaleTag()),
                        RowPaint::font(int(TS::labelLarge), 600), c.onSurfaceVariant, Qt::AlignLeft);
         if (m_mode != Mode::history) {
-            RowPaint::text(painter, r, Money::format(row.dayTotal), RowPaint::font(int(TS::labelLarge), 700),
+            RowPaint::text(painter, band, Money::format(row.dayTotal), RowPaint::font(int(TS::labelLarge), 700),
                            c.onSurface, Qt::AlignRight);
         }
         painter->restore();

@@ -245,6 +245,7 @@ QListView* makeRowList(QAbstractItemModel* model, QAbstractItemDelegate* delegat
     delegate->setParent(list);
     list->setItemDelegate(delegate);
     list->setMouseTracking(true);
+    list->setUniformItemSizes(true);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->installEventFilter(new EnterOpens(list, open));
