@@ -4,8 +4,8 @@
 // screen through its holder and measures building, the model merge, layout
 // and the first paint of the visible rows.
 
-#include "core/state/root_providers.h"
-#include "core/state/session_providers.h"
+#include "features/root/root_providers.h"
+#include "features/auth/session_providers.h"
 #include "data/repositories/local_customer_repository.h"
 #include "data/repositories/local_dashboard_repository.h"
 #include "data/repositories/local_debt_repository.h"

@@ -18,8 +18,10 @@ void registerLedgerPages(PageRegistry& registry) {
     registry.add(QStringLiteral("customers"), [](const PageContext& page) { return new CustomersScreen(page.container); });
     registry.add(QStringLiteral("debts"), [](const PageContext& page) { return new DebtsScreen(page.container); });
     registry.add(QStringLiteral("payments"), [](const PageContext& page) { return new PaymentsScreen(page.container); });
+}
 
-    ShellActions& actions = shellActions();
+ShellActions ledgerShellActions() {
+    ShellActions actions;
     actions.newCustomer = [](QWidget* anchor, ProviderContainer& container) {
         CustomerFormSheet::show(anchor, container);
     };
@@ -27,6 +29,7 @@ void registerLedgerPages(PageRegistry& registry) {
     actions.newPayment = [](QWidget* anchor, ProviderContainer& container) {
         PaymentFormSheet::show(anchor, container);
     };
+    return actions;
 }
 
 }  // namespace borvik

@@ -1,7 +1,7 @@
 #include "features/ledger/ledger_providers.h"
 
-#include "core/state/root_providers.h"
-#include "core/state/session_providers.h"
+#include "features/root/root_providers.h"
+#include "features/auth/session_providers.h"
 #include "data/local/app_database.h"
 #include "data/repositories/local_customer_repository.h"
 #include "data/repositories/local_dashboard_repository.h"
@@ -38,18 +38,25 @@ CustomerQuery CustomerQueryController::setSort(CustomerSort sort) {
 
 namespace {
 
-// Feeds a controller from a watched query until the holder is disposed. A
-// failed run shows as an error that keeps the last value; the next good run
-// replaces it.
-template <class T>
-void follow(Ref& ref, AsyncController<T>& controller, WatchPtr<T> watch) {
-    std::shared_ptr<Watch<T>> held(watch.release());
+// Feeds a controller from a watched query, each result passed through `map`,
+// until the holder is disposed. A failed run shows as an error that keeps the
+// last value; the next good run replaces it.
+template <class T, class Row, class Map>
+void followMapped(Ref& ref, AsyncController<T>& controller, WatchPtr<Row> watch, Map map) {
+    std::shared_ptr<Watch<Row>> held(watch.release());
     AsyncController<T>* target = &controller;
-    held->onValue([target](const T& value) { target->setValue(value); });
-    held->onError([target](const std::exception_ptr& error) {
-        target->setState(AsyncValue<T>::failure(error, target->state().value()));
+    Watch<Row>* source = held.get();
+    QObject::connect(source, &WatchBase::updated, target,
+                     [target, source, map = std::move(map)] { target->setValue(map(source->value())); });
+    QObject::connect(source, &WatchBase::failed, target, [target, source] {
+        target->setState(AsyncValue<T>::failure(source->error(), target->state().value()));
     });
     ref.onDispose([held]() mutable { held.reset(); });
+}
+
+template <class T>
+void follow(Ref& ref, AsyncController<T>& controller, WatchPtr<T> watch) {
+    followMapped(ref, controller, std::move(watch), [](const T& value) { return value; });
 }
 
 // A repository over the session's DAO, or null signed out.
@@ -113,18 +120,12 @@ const StreamProvider<QHash<QString, QString>> customerNamesProvider(
     "customerNames", [](Ref& ref, AsyncController<QHash<QString, QString>>& controller) {
         auto repository = ref.watch(customerRepositoryProvider);
         if (!repository) return emptyValue(controller, {});
-        std::shared_ptr<Watch<QList<CustomerListItem>>> held(repository->watchCustomers().release());
-        auto* target = &controller;
-        held->onValue([target](const QList<CustomerListItem>& rows) {
+        followMapped(ref, controller, repository->watchCustomers(), [](const QList<CustomerListItem>& rows) {
             QHash<QString, QString> names;
             names.reserve(rows.size());
             for (const CustomerListItem& row : rows) names.insert(row.customer.id, row.customer.fullName);
-            target->setValue(std::move(names));
+            return names;
         });
-        held->onError([target](const std::exception_ptr& error) {
-            target->setState(AsyncValue<QHash<QString, QString>>::failure(error, target->state().value()));
-        });
-        ref.onDispose([held]() mutable { held.reset(); });
     });
 
 const StreamProvider<DashboardData> dashboardProvider(

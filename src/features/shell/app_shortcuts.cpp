@@ -11,15 +11,9 @@
 
 namespace borvik {
 
-ShellActions& shellActions() {
-    static ShellActions actions;
-    return actions;
-}
+const Provider<ShellActions> shellActionsProvider("shellActions", [](Ref&) { return std::make_shared<ShellActions>(); });
 
-ShellHooks& shellHooks() {
-    static ShellHooks hooks;
-    return hooks;
-}
+const Provider<ShellHooks> shellHooksProvider("shellHooks", [](Ref&) { return std::make_shared<ShellHooks>(); });
 
 const Provider<SearchFocusRequest> searchFocusRequestProvider("searchFocusRequest",
                                                               [](Ref&) { return std::make_shared<SearchFocusRequest>(); });
@@ -46,8 +40,8 @@ void addShortcut(QWidget* shell, const QKeySequence& keys, const QString& name, 
                      }));
 }
 
-void openForm(ShellActions::Open ShellActions::*form, QWidget* shell, ProviderContainer& container) {
-    if (const auto& open = shellActions().*form) {
+void openForm(ProviderContainer& container, ShellActions::Open ShellActions::*form, QWidget* shell) {
+    if (const auto& open = (*container.read(shellActionsProvider)).*form) {
         open(shell, container);
     }
 }
@@ -57,13 +51,13 @@ void openForm(ShellActions::Open ShellActions::*form, QWidget* shell, ProviderCo
 void installAppShortcuts(QWidget* shell, ProviderContainer& container, AppRouter& router) {
     QPointer<QWidget> anchor = shell;
     ProviderContainer* c = &container;
-    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("newCustomerShortcut"),
-                [anchor, c] { openForm(&ShellActions::newCustomer, anchor, *c); });
-    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("newDebtShortcut"),
-                [anchor, c] { openForm(&ShellActions::newDebt, anchor, *c); });
-    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("newPaymentShortcut"),
-                [anchor, c] { openForm(&ShellActions::newPayment, anchor, *c); });
     AppRouter* r = &router;
+    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("newCustomerShortcut"),
+                [c, anchor] { openForm(*c, &ShellActions::newCustomer, anchor); });
+    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("newDebtShortcut"),
+                [c, anchor] { openForm(*c, &ShellActions::newDebt, anchor); });
+    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("newPaymentShortcut"),
+                [c, anchor] { openForm(*c, &ShellActions::newPayment, anchor); });
     addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("focusSearchShortcut"), [c, r] {
         r->goNamed(QStringLiteral("customers"));
         c->read(searchFocusRequestProvider)->request();

@@ -30,7 +30,6 @@ class KeyboardWalkTest : public LedgerUiFixture {
 protected:
     void SetUp() override {
         LedgerUiFixture::SetUp();
-        setOnboardingFlagSource({});
         registerLedgerPages(m_pages);
         m_router = container().read(routerProvider);
         m_navigator = std::make_unique<AppNavigator>(
@@ -43,8 +42,11 @@ protected:
     }
     void TearDown() override {
         m_navigator.reset();
-        shellActions() = {};
         LedgerUiFixture::TearDown();
+    }
+    // The onboarding flag stays unknown, which lets the walk straight in.
+    std::vector<ProviderOverride> extraOverrides() override {
+        return {overrideWithValue(routerOnboardingSeenProvider, std::make_shared<std::optional<bool>>())};
     }
     QWidget* focused() { return QApplication::focusWidget(); }
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(focused(), Qt::Key(k), m); }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "core/state/root_providers.h"
-#include "core/state/session_providers.h"
+#include "features/root/root_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/utils/clock.h"
 #include "data/local/app_database.h"
 #include "features/ledger/ledger_providers.h"
 #include "shared/widgets/overlay_route.h"
+#include "startup/app_composition.h"
 
 #include <QApplication>
 #include <QTest>
@@ -45,8 +46,9 @@ bool spinUntil(F done) {
 }
 
 /**
- * A signed-in session over a private in-memory ledger, with the clock fixed
- * at noon on 15 March 2024, and a host window that sheets and dialogs open on.
+ * The app as composed, signed in over a private in-memory ledger, with the
+ * clock fixed at noon on 15 March 2024, and a host window that sheets and
+ * dialogs open on.
  */
 class LedgerUiFixture : public ::testing::Test {
 protected:
@@ -59,10 +61,11 @@ protected:
 
     void SetUp() override {
         m_auth->setValue(ledgerSession(sessionRole()));
-        m_container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            overrideWithValue(databaseProvider, m_db),
-            overrideWithValue(authControllerProvider, m_auth),
-        });
+        std::vector<ProviderOverride> overrides = appComposition(nullptr);
+        overrides.push_back(overrideWithValue(databaseProvider, m_db));
+        overrides.push_back(overrideWithValue(authControllerProvider, m_auth));
+        for (ProviderOverride& extra : extraOverrides()) overrides.push_back(std::move(extra));
+        m_container = std::make_unique<ProviderContainer>(std::move(overrides));
         m_host = std::make_unique<QWidget>();
         m_host->resize(1280, 900);
         OverlayHost::mark(m_host.get());
@@ -74,6 +77,8 @@ protected:
         m_container.reset();
     }
     virtual UserRole sessionRole() const { return UserRole::owner; }
+    // What a test adds to the app as composed.
+    virtual std::vector<ProviderOverride> extraOverrides() { return {}; }
 
     ProviderContainer& container() { return *m_container; }
     void tick() { m_clock.advanceSecs(1); }

@@ -1,7 +1,7 @@
 #include "features/home/presentation/home_screen.h"
 
 #include "core/router/app_router.h"
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/app_date.h"

@@ -1,7 +1,7 @@
 #include "features/ledger/presentation/customer_detail_view.h"
 
 #include "core/router/app_navigator.h"
-#include "core/state/root_providers.h"
+#include "features/root/root_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/contact_links.h"

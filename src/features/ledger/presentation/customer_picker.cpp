@@ -107,7 +107,9 @@ void CustomerPicker::runQuery(const QString& text) {
         return;
     }
     auto watch = repository->watchCustomers(CustomerFilter::all, text);
-    watch->onValue([this](const QList<CustomerListItem>& rows) {
+    Watch<QList<CustomerListItem>>* source = watch.get();
+    connect(source, &WatchBase::updated, this, [this, source] {
+        const QList<CustomerListItem>& rows = source->value();
         m_model->setRows(rows);
         m_results->setCurrentIndex(rows.isEmpty() ? 1 : 2);
         if (!rows.isEmpty() && !m_list->currentIndex().isValid()) m_list->setCurrentIndex(m_model->index(0, 0));

@@ -1,6 +1,6 @@
 #include "features/ledger/presentation/payment_detail_sheet.h"
 
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
 #include "core/utils/money.h"
