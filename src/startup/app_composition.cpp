@@ -4,6 +4,7 @@
 #include "core/router/router_provider.h"
 #include "core/state/engine_context_provider.h"
 #include "features/auth/session_providers.h"
+#include "features/ledger/ledger_pages.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/settings/desktop_providers.h"
 #include "features/shell/app_gates.h"
@@ -30,8 +31,8 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                      }),
         overrideWith(desktopCloseToTrayProvider,
                      [](Ref& ref) { return std::make_shared<bool>(ref.watch(closeToTrayProvider)->state()); }),
-        // The lock gate, the opening quote, the reminder scheduler and the
-        // ledger forms are bound here as they arrive.
+        // The lock gate, the opening quote and the reminder scheduler are
+        // bound here as they arrive.
         overrideWith(appGatesProvider, [](Ref&) { return std::make_shared<AppGates>(); }),
         overrideWith(shellHooksProvider,
                      [](Ref&) {
@@ -46,7 +47,7 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                          };
                          return hooks;
                      }),
-        overrideWith(shellActionsProvider, [](Ref&) { return std::make_shared<ShellActions>(); }),
+        overrideWith(shellActionsProvider, [](Ref&) { return std::make_shared<ShellActions>(ledgerShellActions()); }),
     };
 }
 

@@ -6,6 +6,8 @@
 #include "l10n/texts/errors_texts.h"
 #include "l10n/texts/onboarding_texts.h"
 #include "l10n/texts/reports_texts.h"
+#include "l10n/texts/home_texts.h"
+#include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/shell_texts.h"
 #include "l10n/texts/sync_texts.h"
@@ -36,6 +38,8 @@ const L10nArea* const kAreas[] = {
     &texts::validation::area,
     &texts::dates::area,
     &texts::reports::area,
+    &texts::ledger::area,
+    &texts::home::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

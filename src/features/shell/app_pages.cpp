@@ -3,6 +3,7 @@
 #include "core/router/app_router.h"
 #include "core/router/page_registry.h"
 #include "features/auth/presentation/login_screen.h"
+#include "features/ledger/ledger_pages.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/shell/splash_page.h"
 #include "features/sync/presentation/sync_widgets.h"
@@ -15,6 +16,7 @@ namespace borvik {
 void registerAppPages(PageRegistry& registry) {
     registry.add(QStringLiteral("splash"), [](const PageContext&) { return new SplashPage; });
     registerOnboarding(registry);
+    registerLedgerPages(registry);
     registry.add(QStringLiteral("login"), [](const PageContext& page) -> QWidget* {
         AppRouter* router = &page.router;
         return new LoginScreen(page.container, [router](const QString& name) { router->goNamed(name); });

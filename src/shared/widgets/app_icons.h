@@ -17,6 +17,20 @@ enum class AppIcon {
     wifiOff,
     notificationsActive,
     close,
+    search,
+    people,
+    personAdd,
+    add,
+    arrowUp,
+    arrowDown,
+    receipt,
+    history,
+    event,
+    wallet,
+    moreVert,
+    inventory,
+    circleOutline,
+    arrowBack,
 };
 
 // A square pixmap of `size` logical pixels for the current screen scale.
