@@ -1,4 +1,5 @@
 #include "l10n/app_l10n.h"
+#include "l10n/texts/backup_texts.h"
 #include "l10n/texts/common_texts.h"
 #include "l10n/texts/desktop_texts.h"
 #include "l10n/texts/onboarding_texts.h"
@@ -22,6 +23,7 @@ const L10nArea* const kAreas[] = {
     &texts::onboarding::area,
     &texts::shell::area,
     &texts::desktop::area,
+    &texts::backup::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

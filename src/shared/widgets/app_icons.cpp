@@ -35,6 +35,12 @@ const char* svgBody(AppIcon icon) {
                R"(<path d="M3 8.5a9 9 0 0 1 2.7-4.8"/><path d="M21 8.5a9 9 0 0 0-2.7-4.8"/>)";
     case AppIcon::close:
         return R"(<path d="M6 6l12 12M18 6L6 18"/>)";
+    case AppIcon::archive:
+        return R"(<rect x="3" y="4" width="18" height="4.5" rx="1"/><path d="M4.5 8.5V19a1 1 0 0 0 1 1h13a1 1 0 0 0 1-1V8.5"/>)"
+               R"(<path d="M12 11v6M9.5 14.5L12 17l2.5-2.5"/>)";
+    case AppIcon::unarchive:
+        return R"(<rect x="3" y="4" width="18" height="4.5" rx="1"/><path d="M4.5 8.5V19a1 1 0 0 0 1 1h13a1 1 0 0 0 1-1V8.5"/>)"
+               R"(<path d="M12 17v-6M9.5 13.5L12 11l2.5 2.5"/>)";
     }
     return "";
 }

@@ -17,6 +17,8 @@ enum class AppIcon {
     wifiOff,
     notificationsActive,
     close,
+    archive,
+    unarchive,
 };
 
 // A square pixmap of `size` logical pixels for the current screen scale.

@@ -35,7 +35,7 @@ public:
     QTemporaryDir m_root;
     QString m_live = m_root.filePath(QStringLiteral("borvik.sqlite"));
     QString m_temp = m_root.filePath(QStringLiteral("tmp 'q'"));
-    std::unique_ptr<AppDatabase> m_db;
+    std::shared_ptr<AppDatabase> m_db;
     BackupService m_service;
 
     void SetUp() override {
@@ -48,7 +48,7 @@ public:
         if (m_db) await(m_db->close());
     }
 
-    void openLive() { m_db = std::make_unique<AppDatabase>(openDatabaseAt(m_live, appConnectionOptions())); }
+    void openLive() { m_db = std::make_shared<AppDatabase>(openDatabaseAt(m_live, appConnectionOptions())); }
     void closeLive() {
         await(m_db->close());
         m_db.reset();
