@@ -125,8 +125,9 @@ struct StoredEntry {
     quint16 aesVersion = 0;
     int keyLength = 0;
     quint16 actualMethod = 0;
-    // Salt, verifier, ciphertext and authentication code.
-    QByteArray payload;
+    // Salt, verifier, ciphertext and authentication code: a view into the
+    // archive's bytes, which outlive the parsed entries.
+    QByteArrayView payload;
 };
 
 [[noreturn]] void unreadable(const QString& detail) { throw ArchiveError(ArchiveFailure::unreadable, detail); }
@@ -186,7 +187,7 @@ std::vector<StoredEntry> parseArchive(const QByteArray& zip) {
         const qint64 data = local + 30 + get16(zip, local + 26) + get16(zip, local + 28);
         const int overhead = entry.keyLength / 2 + 2 + 10;
         if (data + compressedSize > zip.size() || compressedSize < overhead) unreadable(QStringLiteral("a damaged entry"));
-        entry.payload = zip.mid(data, compressedSize);
+        entry.payload = QByteArrayView(zip).sliced(data, compressedSize);
         entries.push_back(std::move(entry));
         at += 46 + nameLength + extraLength + commentLength;
     }
@@ -215,7 +216,15 @@ void aesCtrInPlace(char* data, qsizetype length, const unsigned char* key, int k
         if (EVP_EncryptUpdate(ctx.get(), stream.data(), &out, counters.data(), blocks * 16) != 1) {
             unreadable(QStringLiteral("AES"));
         }
-        for (qsizetype i = 0; i < chunk; ++i) data[done + i] = char(data[done + i] ^ stream[i]);
+        qsizetype i = 0;
+        for (; i + 8 <= chunk; i += 8) {
+            quint64 word, key;
+            std::memcpy(&word, data + done + i, 8);
+            std::memcpy(&key, stream.data() + i, 8);
+            word ^= key;
+            std::memcpy(data + done + i, &word, 8);
+        }
+        for (; i < chunk; ++i) data[done + i] = char(data[done + i] ^ stream[i]);
         done += chunk;
     }
 }
@@ -256,7 +265,7 @@ Attempt decryptEntry(const StoredEntry& entry, const QByteArray& password, QByte
     }
     // Checked before a byte is decrypted: data nobody vouched for is never used.
     if (CRYPTO_memcmp(mac, payload + cipherAt + cipherLength, 10) != 0) return Attempt::damaged;
-    QByteArray data = entry.payload.mid(cipherAt, cipherLength);
+    QByteArray data = entry.payload.sliced(cipherAt, cipherLength).toByteArray();
     aesCtrInPlace(data.data(), data.size(), keys.data(), entry.keyLength);
     try {
         if (entry.actualMethod == 0) plain = std::move(data);
