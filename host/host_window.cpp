@@ -1,6 +1,7 @@
 #include "host_window.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <exception>
@@ -37,11 +38,21 @@ bool HostWindow::onCreate() {
         return false;
     }
     // The window stays hidden until the app's start-up has run to its end;
-    // the app may also show it earlier through the window manager.
+    // the app may also show it earlier through the window manager. The app
+    // moves the window to its saved place in its first-frame work, and Qt
+    // draws nothing for a hidden window: the first frame is therefore drawn
+    // off screen, so that the window is placed before it is first mapped
+    // instead of appearing at the default place and then jumping.
     m_controller->setNextFrameCallback([this] {
-        if (window() && !window()->isVisible()) {
-            show();
+        if (QWidget* view = m_controller ? m_controller->view() : nullptr) {
+            view->grab();
         }
+        // Queued after the first-frame work the drawing started.
+        QTimer::singleShot(0, window(), [this] {
+            if (window() && !window()->isVisible()) {
+                show();
+            }
+        });
     });
     return true;
 }

@@ -2,7 +2,9 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QPromise>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
 #include <stdexcept>
@@ -11,9 +13,12 @@ namespace borvik {
 
 namespace {
 
-bool isReserved(const QString& key) {
-    return key == QLatin1String(SerialSecureStorage::kKeyIndex);
+// The empty key and the key list itself are not the callers' to touch.
+bool isRefused(const QString& key) {
+    return key.isEmpty() || key == QLatin1String(SerialSecureStorage::kKeyIndex);
 }
+
+const QString kKeyNotAllowed = QStringLiteral("key not allowed");
 
 std::runtime_error storageError(const QString& operation, const QString& key, const QString& error) {
     return std::runtime_error(QStringLiteral("secure storage %1(%2) failed: %3")
@@ -26,13 +31,33 @@ void failPromise(QPromise<T>& promise, const std::runtime_error& error) {
     promise.finish();
 }
 
-QStringList parseIndex(const QString& text) {
+// The promise of a call on `key`, started; already failed when the key is
+// not the caller's to use.
+template <class T>
+std::shared_ptr<QPromise<T>> promiseFor(const QString& operation, const QString& key) {
+    auto promise = std::make_shared<QPromise<T>>();
+    promise->start();
+    if (isRefused(key)) {
+        failPromise(*promise, storageError(operation, key, kKeyNotAllowed));
+    }
+    return promise;
+}
+
+// The key list as written by formatIndex; none when it is anything else.
+// A damaged list is never taken for an empty one: writing it back would
+// forget every key stored so far.
+std::optional<QStringList> parseIndex(const QString& text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+        return std::nullopt;
+    }
     QStringList keys;
-    const QJsonArray array = QJsonDocument::fromJson(text.toUtf8()).array();
-    for (const auto& entry : array) {
-        if (entry.isString() && !entry.toString().isEmpty()) {
-            keys.append(entry.toString());
+    for (const auto& entry : document.array()) {
+        if (!entry.isString() || entry.toString().isEmpty()) {
+            return std::nullopt;
         }
+        keys.append(entry.toString());
     }
     return keys;
 }
@@ -85,7 +110,9 @@ void KeychainBackend::remove(const QString& key, Callback done) {
     job->start();
 }
 
-SerialSecureStorage::SerialSecureStorage(std::unique_ptr<SecretBackend> backend) : m_backend(std::move(backend)) {}
+SerialSecureStorage::SerialSecureStorage(std::unique_ptr<SecretBackend> backend,
+                                         std::chrono::milliseconds callLimit)
+    : m_backend(std::move(backend)), m_callLimit(callLimit) {}
 
 SerialSecureStorage::~SerialSecureStorage() {
     // Backend callbacks that arrive after this point find the flag cleared
@@ -116,10 +143,53 @@ void SerialSecureStorage::runNext() {
     });
 }
 
+void SerialSecureStorage::call(const Start& start, SecretBackend::Callback done) {
+    struct Pending {
+        bool settled = false;
+        QPointer<QTimer> timer;
+        SecretBackend::Callback done;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->done = std::move(done);
+    auto settle = [alive = std::weak_ptr<bool>(m_alive), pending](const SecretBackend::Outcome& outcome) {
+        if (pending->settled) {
+            return;  // the time-out came first, or the backend answered twice
+        }
+        pending->settled = true;
+        if (pending->timer) {
+            pending->timer->stop();
+            pending->timer->deleteLater();
+        }
+        auto done = std::move(pending->done);
+        if (auto flag = alive.lock(); flag && *flag) {
+            done(outcome);
+        }
+    };
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    pending->timer = timer;
+    const auto seconds = std::chrono::duration<double>(m_callLimit).count();
+    connect(timer, &QTimer::timeout, this, [settle, seconds] {
+        settle({std::nullopt, QStringLiteral("the keyring did not answer within %1 s").arg(seconds)});
+    });
+    timer->start(m_callLimit);
+    start(settle);
+}
+
 void SerialSecureStorage::readIndex(std::function<void(const QString&, QStringList)> done) {
-    m_backend->read(QLatin1String(kKeyIndex), guarded([done = std::move(done)](const SecretBackend::Outcome& outcome) {
-        done(outcome.error, outcome.value ? parseIndex(*outcome.value) : QStringList());
-    }));
+    call([this](SecretBackend::Callback answer) { m_backend->read(QLatin1String(kKeyIndex), std::move(answer)); },
+         [done = std::move(done)](const SecretBackend::Outcome& outcome) {
+             if (!outcome.error.isEmpty()) {
+                 done(outcome.error, {});
+                 return;
+             }
+             if (!outcome.value) {
+                 done({}, {});
+                 return;
+             }
+             const auto keys = parseIndex(*outcome.value);
+             done(keys ? QString() : QStringLiteral("the list of stored keys is damaged"), keys.value_or(QStringList()));
+         });
 }
 
 void SerialSecureStorage::updateIndex(const QString& key, bool present, std::function<void(const QString&)> done) {
@@ -137,64 +207,89 @@ void SerialSecureStorage::updateIndex(const QString& key, bool present, std::fun
         } else {
             keys.removeAll(key);
         }
-        m_backend->write(QLatin1String(kKeyIndex), formatIndex(keys),
-                         guarded([done](const SecretBackend::Outcome& outcome) { done(outcome.error); }));
+        const QString text = formatIndex(keys);
+        call([this, text](SecretBackend::Callback answer) {
+                 m_backend->write(QLatin1String(kKeyIndex), text, std::move(answer));
+             },
+             [done](const SecretBackend::Outcome& outcome) { done(outcome.error); });
     });
 }
 
 QFuture<std::optional<QString>> SerialSecureStorage::read(const QString& key) {
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    promise->start();
+    auto promise = promiseFor<std::optional<QString>>(QStringLiteral("read"), key);
     QFuture<std::optional<QString>> future = promise->future();
+    if (future.isFinished()) {
+        return future;
+    }
     enqueue([this, key, promise](std::function<void()> next) {
-        m_backend->read(key, guarded([key, promise, next](const SecretBackend::Outcome& outcome) {
-            if (!outcome.error.isEmpty()) {
-                failPromise(*promise, storageError(QStringLiteral("read"), key, outcome.error));
-            } else {
-                promise->addResult(outcome.value);
-                promise->finish();
-            }
-            next();
-        }));
+        call([this, key](SecretBackend::Callback answer) { m_backend->read(key, std::move(answer)); },
+             [key, promise, next](const SecretBackend::Outcome& outcome) {
+                 if (!outcome.error.isEmpty()) {
+                     failPromise(*promise, storageError(QStringLiteral("read"), key, outcome.error));
+                 } else {
+                     promise->addResult(outcome.value);
+                     promise->finish();
+                 }
+                 next();
+             });
     });
     return future;
 }
 
 QFuture<void> SerialSecureStorage::write(const QString& key, const QString& value) {
-    return change(QStringLiteral("write"), key, true, [this, key, value](SecretBackend::Callback done) {
-        m_backend->write(key, value, std::move(done));
-    });
-}
-
-QFuture<void> SerialSecureStorage::remove(const QString& key) {
-    return change(QStringLiteral("delete"), key, false, [this, key](SecretBackend::Callback done) {
-        m_backend->remove(key, std::move(done));
-    });
-}
-
-QFuture<void> SerialSecureStorage::change(const QString& operation, const QString& key, bool present,
-                                          std::function<void(SecretBackend::Callback)> start) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
+    const QString operation = QStringLiteral("write");
+    auto promise = promiseFor<void>(operation, key);
     QFuture<void> future = promise->future();
-    if (key.isEmpty() || isReserved(key)) {
-        failPromise(*promise, storageError(operation, key, QStringLiteral("key not allowed")));
+    if (future.isFinished()) {
         return future;
     }
-    enqueue([this, operation, key, present, start = std::move(start), promise](std::function<void()> next) {
-        start(guarded([this, operation, key, present, promise, next](const SecretBackend::Outcome& outcome) {
-            if (!outcome.error.isEmpty()) {
-                failPromise(*promise, storageError(operation, key, outcome.error));
+    enqueue([this, operation, key, value, promise](std::function<void()> next) {
+        // The key is listed before its value is stored: a failure between the
+        // two leaves a listed key without a value (readAll skips it), never a
+        // stored value that readAll cannot find.
+        updateIndex(key, true, [this, operation, key, value, promise, next](const QString& indexError) {
+            if (!indexError.isEmpty()) {
+                failPromise(*promise, storageError(operation, key, indexError));
                 next();
                 return;
             }
-            // The change is made; a key list that can't be updated only
-            // affects readAll(), so the call still counts as done.
-            updateIndex(key, present, [promise, next](const QString&) {
-                promise->finish();
-                next();
-            });
-        }));
+            call([this, key, value](SecretBackend::Callback answer) { m_backend->write(key, value, std::move(answer)); },
+                 [operation, key, promise, next](const SecretBackend::Outcome& outcome) {
+                     if (!outcome.error.isEmpty()) {
+                         failPromise(*promise, storageError(operation, key, outcome.error));
+                     } else {
+                         promise->finish();
+                     }
+                     next();
+                 });
+        });
+    });
+    return future;
+}
+
+QFuture<void> SerialSecureStorage::remove(const QString& key) {
+    const QString operation = QStringLiteral("delete");
+    auto promise = promiseFor<void>(operation, key);
+    QFuture<void> future = promise->future();
+    if (future.isFinished()) {
+        return future;
+    }
+    enqueue([this, operation, key, promise](std::function<void()> next) {
+        call([this, key](SecretBackend::Callback answer) { m_backend->remove(key, std::move(answer)); },
+             [this, operation, key, promise, next](const SecretBackend::Outcome& outcome) {
+                 if (!outcome.error.isEmpty()) {
+                     failPromise(*promise, storageError(operation, key, outcome.error));
+                     next();
+                     return;
+                 }
+                 // The value is gone, which is what the caller asked for. A
+                 // list that keeps naming the key only costs readAll() one
+                 // read of nothing.
+                 updateIndex(key, false, [promise, next](const QString&) {
+                     promise->finish();
+                     next();
+                 });
+             });
     });
     return future;
 }
@@ -226,26 +321,20 @@ void SerialSecureStorage::readEach(QStringList remaining, QMap<QString, QString>
         return;
     }
     const QString key = remaining.takeFirst();
-    m_backend->read(key, guarded([this, key, remaining, values, promise, next](const SecretBackend::Outcome& outcome) mutable {
-        if (!outcome.error.isEmpty()) {
-            failPromise(*promise, storageError(QStringLiteral("readAll"), key, outcome.error));
-            next();
-            return;
-        }
-        // A key listed but gone (removed by another program) is left out.
-        if (outcome.value) {
-            values.insert(key, *outcome.value);
-        }
-        readEach(std::move(remaining), std::move(values), promise, next);
-    }));
-}
-
-SecretBackend::Callback SerialSecureStorage::guarded(SecretBackend::Callback callback) const {
-    return [alive = std::weak_ptr<bool>(m_alive), callback = std::move(callback)](const SecretBackend::Outcome& outcome) {
-        if (auto flag = alive.lock(); flag && *flag) {
-            callback(outcome);
-        }
-    };
+    call([this, key](SecretBackend::Callback answer) { m_backend->read(key, std::move(answer)); },
+         [this, key, remaining, values, promise, next](const SecretBackend::Outcome& outcome) mutable {
+             if (!outcome.error.isEmpty()) {
+                 failPromise(*promise, storageError(QStringLiteral("readAll"), key, outcome.error));
+                 next();
+                 return;
+             }
+             // A key listed but gone (removed by another program, or a write
+             // that failed after listing it) is left out.
+             if (outcome.value) {
+                 values.insert(key, *outcome.value);
+             }
+             readEach(std::move(remaining), std::move(values), promise, next);
+         });
 }
 
 } // namespace borvik

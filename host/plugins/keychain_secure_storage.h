@@ -5,6 +5,7 @@
 #include <QPromise>
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -44,13 +45,20 @@ private:
 
 // SecureStorage over a backend. Calls run one at a time in issue order, so a
 // read after a write sees it. A keyring cannot list its entries, so the keys
-// written here are kept in one more entry (kKeyIndex) for readAll().
+// written here are kept in one more entry (kKeyIndex) for readAll(); the list
+// may name a key that is gone, never miss one that is stored.
+//
+// A keyring call that does not answer within `callLimit` fails (its late
+// answer is dropped), so one stuck call cannot hold up every later one.
 class SerialSecureStorage final : public SecureStorage {
     Q_OBJECT
 public:
     static constexpr char kKeyIndex[] = "borvik.secure_storage.keys";
+    // Long enough for the user to answer the keyring's unlock prompt.
+    static constexpr std::chrono::milliseconds kDefaultCallLimit{20000};
 
-    explicit SerialSecureStorage(std::unique_ptr<SecretBackend> backend);
+    explicit SerialSecureStorage(std::unique_ptr<SecretBackend> backend,
+                                 std::chrono::milliseconds callLimit = kDefaultCallLimit);
     ~SerialSecureStorage() override;
 
     QFuture<std::optional<QString>> read(const QString& key) override;
@@ -62,17 +70,17 @@ private:
     using Step = std::function<void(std::function<void()> next)>;
     void enqueue(Step step);
     void runNext();
-    // A write or remove of `key`, then the key list brought in line (`present`).
-    QFuture<void> change(const QString& operation, const QString& key, bool present,
-                         std::function<void(SecretBackend::Callback)> start);
+    using Start = std::function<void(SecretBackend::Callback)>;
+    // Runs one backend call; `done` hears its answer or, after the call limit,
+    // a time-out, exactly once, and never after this storage is gone.
+    void call(const Start& start, SecretBackend::Callback done);
     void readIndex(std::function<void(const QString& error, QStringList keys)> done);
     void updateIndex(const QString& key, bool present, std::function<void(const QString& error)> done);
     void readEach(QStringList remaining, QMap<QString, QString> values,
                   std::shared_ptr<QPromise<QMap<QString, QString>>> promise, std::function<void()> next);
-    // Drops a backend answer that arrives after this storage is gone.
-    SecretBackend::Callback guarded(SecretBackend::Callback callback) const;
 
     std::unique_ptr<SecretBackend> m_backend;
+    std::chrono::milliseconds m_callLimit;
     std::deque<Step> m_queue;
     bool m_running = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -4,7 +4,8 @@
 
 namespace borvik {
 
-// Web, "tel:", "sms:" and "mailto:" links with something to open.
+// Web, "tel:", "sms:" and "mailto:" links with something to open; a mailto:
+// link may carry a subject and a body, nothing else.
 bool isLaunchableUrl(const QUrl& url);
 
 class QtUrlLauncher final : public UrlLauncher {

@@ -135,8 +135,15 @@ bool QtWindowManager::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
         if (m_preventClose) {
-            event->ignore();
             Q_EMIT closeRequested();
+            if (m_destroying) {
+                // The app answered by closing for good (the tray icon is
+                // gone): Qt drops a close() made inside a close event, so
+                // this very close must go through.
+                event->accept();
+                break;
+            }
+            event->ignore();
             return true;
         }
         Q_EMIT closeRequested();

@@ -4,6 +4,8 @@
 //   (unset)         root view carrying what it was given (see below)
 //   print-and-quit  prints each argument as "arg:<text>" on stdout, then closes
 //                   the window through the window manager after the first frame
+//   place           moves the window to (300, 200) and shows it in its
+//                   first-frame work, as the app does with saved bounds
 //   fail            returns 3
 //   throw           throws
 //   no-view         returns 0 without a root view
@@ -48,6 +50,13 @@ extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int
                          [root] { root->setProperty("closeRequests", root->property("closeRequests").toInt() + 1); });
     }
     ctx->onFirstFrame([root] { root->setProperty("firstFrameSeen", true); });
+
+    if (mode == "place" && windows) {
+        ctx->onFirstFrame([windows] {
+            windows->setPosition(QPointF(300, 200));
+            windows->show();
+        });
+    }
 
     if (mode == "print-and-quit") {
         for (const QString& argument : arguments) {

@@ -37,11 +37,6 @@ std::optional<L10nKind> kindOfCode(const QString& code) {
 
 }  // namespace
 
-QString L10nText::in(L10nKind kind) const {
-    const std::string_view s = kind == L10nKind::en ? en : kind == L10nKind::ru ? ru : uz;
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
 QString L10nText::operator()() const { return in(AppL10n::of().kind()); }
 
 QString AppL10n::localeName() const {

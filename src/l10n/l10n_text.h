@@ -24,7 +24,12 @@ struct L10nText {
     std::string_view ru;
     std::string_view uz;
 
-    QString in(L10nKind kind) const;
+    // Inline so that code below the catalogue (validators, error texts, day
+    // labels) can name its texts without linking the catalogue.
+    QString in(L10nKind kind) const {
+        const std::string_view s = kind == L10nKind::en ? en : kind == L10nKind::ru ? ru : uz;
+        return QString::fromUtf8(s.data(), qsizetype(s.size()));
+    }
     // The text in the active language (AppL10n::of()).
     QString operator()() const;
 };

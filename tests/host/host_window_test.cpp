@@ -6,6 +6,7 @@
 #include "platform/window_manager.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -94,6 +95,32 @@ TEST_F(HostWindowTest, theWindowIsHiddenUntilTheAppHasStartedThenShownAndItsRoot
     window.window()->update();
     QCoreApplication::processEvents();
     EXPECT_EQ(late, 1);
+}
+
+// Where the window was each time it was shown.
+class ShowRecorder final : public QObject {
+public:
+    QList<QPoint> shownAt;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            shownAt << static_cast<QWidget*>(watched)->pos();
+        }
+        return false;
+    }
+};
+
+TEST_F(HostWindowTest, theWindowIsFirstShownWhereTheAppPlacesIt) {
+    qputenv("BORVIK_TEST_APP", "place");
+    HostWindow window(project(), {{WindowManager::kName, &registerWindowManagerPlugin}});
+    ASSERT_TRUE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720})) << qPrintable(window.lastError());
+    ShowRecorder recorder;
+    window.window()->installEventFilter(&recorder);
+
+    ASSERT_TRUE(processEventsUntil([&] { return root(window)->property("firstFrameSeen").toBool(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return window.window()->isVisible(); }));
+    EXPECT_EQ(recorder.shownAt, (QList<QPoint>{QPoint(300, 200)})) << "never shown at the default place first";
 }
 
 TEST_F(HostWindowTest, theAppDrivesTheRealWindowManagerAndHearsItsSignals) {

@@ -52,6 +52,14 @@ TEST(QtUrlLauncherTest, opensOnlyWebPhoneSmsAndMailLinks) {
         {"tel:+998901234567", true},
         {"sms:+998901234567?body=Qarz%20eslatmasi", true},
         {"mailto:shop@example.com", true},
+        {"mailto:shop@example.com?subject=Qarz&body=Salom%20aka", true},
+        {"mailto:shop@example.com?SUBJECT=Qarz", true},
+        {"mailto:shop@example.com?attach=/home/user/.ssh/id_rsa", false},
+        {"mailto:shop@example.com?subject=Qarz&attachment=~/borvik.sqlite", false},
+        {"mailto:shop@example.com?%61ttach=/etc/passwd", false},
+        {"mailto:shop@example.com?bcc=other@example.com", false},
+        {"mailto:shop@example.com?body=x&attach", false},
+        {"mailto:", false},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"ms-settings:display", false},
@@ -93,6 +101,16 @@ TEST_F(QtWindowManagerTest, destroyClosesEvenAPreventedWindowWithoutAskingTheApp
     manager.destroy();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(closes.count(), 0);
+}
+
+TEST_F(QtWindowManagerTest, anAppThatDestroysOnAPreventedCloseClosesAtTheFirstClick) {
+    // As the desktop shell does when the tray icon vanished after the close
+    // was intercepted.
+    QObject::connect(&manager, &WindowManager::closeRequested, &manager, [this] { manager.destroy(); });
+    manager.show();
+    manager.setPreventClose(true);
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(QtWindowManagerTest, optionsAndBoundsAreLogicalPixelsThatRoundTrip) {

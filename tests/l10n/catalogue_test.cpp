@@ -1,12 +1,17 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/backup_texts.h"
 #include "l10n/texts/common_texts.h"
+#include "l10n/texts/dates_texts.h"
 #include "l10n/texts/desktop_texts.h"
+#include "l10n/texts/errors_texts.h"
 #include "l10n/texts/onboarding_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/shell_texts.h"
+#include "l10n/texts/validation_texts.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -23,6 +28,9 @@ const L10nArea* const kAreas[] = {
     &texts::onboarding::area,
     &texts::shell::area,
     &texts::desktop::area,
+    &texts::errors::area,
+    &texts::validation::area,
+    &texts::dates::area,
     &texts::backup::area,
 };
 
@@ -61,6 +69,24 @@ TEST(L10nCatalogue, everyAreaFileIsChecked) {
         const QString area = file.chopped(int(qstrlen("_texts.h")));
         EXPECT_TRUE(checked.contains(area)) << qPrintable(file) << " is not listed in kAreas";
     }
+}
+
+TEST(L10nCatalogue, noCodeOutsideTheCatalogueChoosesTextsByLanguage) {
+    // A switch over the languages outside l10n/ holds texts the checks above
+    // never see; such texts belong in an area file.
+    static const QRegularExpression languageCase(QStringLiteral(R"(case\s+L10nKind::)"));
+    const QString root = QStringLiteral(BORVIK_SOURCE_DIR "/src");
+    QStringList offenders;
+    for (QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        if (path.startsWith(root + QStringLiteral("/l10n/"))) continue;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+        if (languageCase.match(QString::fromUtf8(file.readAll())).hasMatch()) offenders << path.mid(root.size() + 1);
+    }
+    EXPECT_TRUE(offenders.isEmpty()) << qPrintable(offenders.join(QStringLiteral(", ")));
 }
 
 TEST(L10nCatalogue, areaNamesAreUnique) {

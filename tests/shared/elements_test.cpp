@@ -113,18 +113,35 @@ TEST_F(ElementsTest, debtStatusChipTextsAndColours) {
     EXPECT_EQ(DebtStatusChip::lookFor(DebtStatus::cancelled).text, QStringLiteral("Bekor qilingan"));
 }
 
-TEST_F(ElementsTest, avatarInitialAndColour) {
-    EXPECT_EQ(CustomerAvatar::initialOf(QStringLiteral("  alisher")), QStringLiteral("A"));
-    EXPECT_EQ(CustomerAvatar::initialOf(QStringLiteral("   ")), QStringLiteral("?"));
+TEST_F(ElementsTest, avatarInitialIsTheFirstWholeCharacter) {
+    const struct {
+        const char* what;
+        const char* name;
+        const char* initial;
+    } cases[] = {
+        {"leading blanks", "  alisher", "A"},
+        {"leading tab", "\tanvar", "A"},
+        {"blanks only", "   ", "?"},
+        {"cyrillic", "ёлка", "Ё"},
+        {"emoji outside the basic plane", "\U0001F600 Olim", "\U0001F600"},
+        {"letter with a combining accent", "e\u0301lbek", "E\u0301"},
+        {"flag of two regional indicators", "\U0001F1FA\U0001F1FF shop", "\U0001F1FA\U0001F1FF"},
+        {"family emoji joined by zero-width joiners", "\U0001F468\u200D\U0001F469\u200D\U0001F467 Aka",
+         "\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CustomerAvatar::initialOf(QString::fromUtf8(c.name)), QString::fromUtf8(c.initial)) << c.what;
+    }
     EXPECT_EQ(CustomerAvatar::initialOf(QString()), QStringLiteral("?"));
-    EXPECT_EQ(CustomerAvatar::initialOf(QStringLiteral("ёлка")), QStringLiteral("Ё"));
+}
+
+TEST_F(ElementsTest, avatarColour) {
     EXPECT_EQ(CustomerAvatar::colorOf(QString()), QColor(0x5C6BC0));
     EXPECT_EQ(CustomerAvatar::colorOf(QStringLiteral("Ali")), CustomerAvatar::colorOf(QStringLiteral("ilA")));
     // "A" is 65: 65 % 8 = 1, the second palette colour.
     EXPECT_EQ(CustomerAvatar::colorOf(QStringLiteral("A")), QColor(0x26A69A));
     // The name is not trimmed for the colour: a tab (9) moves "A" from 1 to 2.
     EXPECT_EQ(CustomerAvatar::colorOf(QStringLiteral("\tA")), QColor(0xEF6C00));
-    EXPECT_EQ(CustomerAvatar::initialOf(QStringLiteral("\tA")), QStringLiteral("A"));
 }
 
 TEST_F(ElementsTest, loadingOverlayCoversTheChildAndTakesItsClicks) {

@@ -5,6 +5,8 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/crash_screen.h"
+#include "shared/widgets/empty_state.h"
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/overlay_route.h"
 #include "widget_test_support.h"
@@ -96,6 +98,65 @@ TEST_F(OverlayTest, overlaysGoToTheMarkedHost) {
     EXPECT_TRUE(OverlayRoute::openOn(&m_window).isEmpty());
     EXPECT_EQ(OverlayRoute::openOn(navigatorHost).first()->geometry(), navigatorHost->rect());
     OverlayRoute::openOn(navigatorHost).first()->dismiss();
+}
+
+// Whether Qt would lay `label` out as rich text.
+bool rendersAsMarkup(const QLabel* label) {
+    return label->textFormat() == Qt::RichText
+           || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+TEST_F(OverlayTest, textsHandedInByCallersAreShownAsTheyAre) {
+    // A customer's name or a server's error text that looks like markup must
+    // appear literally, never as formatting, links or images.
+    const QString markup = QStringLiteral("<b>Ali</b> <img src=\"/etc/passwd\"> <a href=\"x\">aka</a>");
+    const struct {
+        const char* element;
+        std::function<QWidget*(QWidget* page)> show;
+    } cases[] = {
+        {"confirm dialog title",
+         [&](QWidget* page) {
+             ConfirmDialog::show(page, markup, QStringLiteral("m"), QStringLiteral("ok"));
+             return OverlayRoute::openOn(page->window()).value(0);
+         }},
+        {"confirm dialog message",
+         [&](QWidget* page) {
+             ConfirmDialog::show(page, QStringLiteral("t"), markup, QStringLiteral("ok"));
+             return OverlayRoute::openOn(page->window()).value(0);
+         }},
+        {"snackbar", [&](QWidget* page) { return AppSnackbar::error(page, markup); }},
+        {"empty state title",
+         [&](QWidget* page) { return new EmptyState(AppIcon::infoOutline, markup, QString(), {}, {}, page); }},
+        {"empty state message", [&](QWidget* page) { return EmptyState::error(markup, page); }},
+        {"sheet title", [&](QWidget* page) { return new SheetHandle(markup, nullptr, page); }},
+        {"detail label", [&](QWidget* page) { return new DetailField(markup, QStringLiteral("v"), page); }},
+        {"detail value", [&](QWidget* page) { return new DetailField(QStringLiteral("l"), markup, page); }},
+        {"field label", [&](QWidget* page) { return new AppTextField(markup, page); }},
+        {"field error",
+         [&](QWidget* page) {
+             auto* field = new AppTextField(QStringLiteral("l"), page);
+             field->setValidator([&](const QString&) { return std::optional<QString>(markup); });
+             field->validate();
+             return field;
+         }},
+        {"crash screen", [&](QWidget* page) { return new CrashScreen(markup, nullptr, page); }},
+    };
+    for (const auto& c : cases) {
+        QWidget* shown = c.show(m_page);
+        ASSERT_NE(shown, nullptr) << c.element;
+        int found = 0;
+        for (const QLabel* label : shown->findChildren<QLabel*>()) {
+            if (label->text() == markup) {
+                ++found;
+                EXPECT_FALSE(rendersAsMarkup(label)) << c.element;
+            }
+        }
+        EXPECT_GT(found, 0) << c.element << ": the text is not shown as given";
+        if (auto* route = qobject_cast<OverlayRoute*>(shown)) {
+            route->dismiss();
+        }
+        settle();
+    }
 }
 
 TEST_F(OverlayTest, snackbarReplacesTheVisibleOneAtOnce) {

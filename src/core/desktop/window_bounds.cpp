@@ -19,6 +19,10 @@ namespace {
 constexpr int reachableWidth = 120;
 constexpr int reachableHeight = 40;
 
+// The file the program writes is about 60 bytes; anything much larger was not
+// written by it.
+constexpr qint64 maxFileSize = 4096;
+
 std::optional<double> numberAt(const nlohmann::json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_number()) {
@@ -36,11 +40,19 @@ QString WindowBounds::defaultFilePath() {
 
 std::optional<QRectF> WindowBounds::load() const {
     try {
-        QFile file(m_filePath);
-        if (m_filePath.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly)) {
+        // Regular files only: a link to a device never ends (all memory goes
+        // to reading it) and a FIFO blocks start-up until someone writes to it.
+        if (m_filePath.isEmpty() || !QFileInfo(m_filePath).isFile()) {
             return std::nullopt;
         }
-        const QByteArray bytes = file.readAll();
+        QFile file(m_filePath);
+        if (!file.open(QIODevice::ReadOnly) || file.isSequential()) {
+            return std::nullopt;
+        }
+        const QByteArray bytes = file.read(maxFileSize + 1);
+        if (bytes.size() > maxFileSize) {
+            return std::nullopt;
+        }
         const auto json = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
         if (!json.is_object()) {
             return std::nullopt;

@@ -36,7 +36,8 @@ public:
     const QString& filePath() const { return m_filePath; }
 
     // The saved rectangle after sanitize(), or none: a missing, unreadable or
-    // malformed file, a key missing or not a number all give none.
+    // malformed file, a key missing or not a number all give none, as does
+    // anything but a regular file of at most 4 KiB.
     std::optional<QRectF> load() const;
     // Writes the file (replacing it whole, never half-written); failures are ignored.
     void save(const QRectF& rect) const noexcept;

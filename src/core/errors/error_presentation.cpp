@@ -1,66 +1,41 @@
 #include "core/errors/error_presentation.h"
 
+#include "l10n/texts/errors_texts.h"
+
 #include <QException>
 
 namespace borvik {
 
-namespace {
-
-QString pick(L10nKind kind, const char* uz, const char* ru, const char* en) {
-    switch (kind) {
-    case L10nKind::uz: return QString::fromUtf8(uz);
-    case L10nKind::ru: return QString::fromUtf8(ru);
-    case L10nKind::en: break;
-    }
-    return QString::fromUtf8(en);
-}
-
-}  // namespace
-
 QString ErrorPresentation::unexpectedText(L10nKind kind) {
-    return pick(kind, "Kutilmagan xatolik yuz berdi.", "Непредвиденная ошибка.", "An unexpected error occurred.");
+    return texts::errors::unexpected.in(kind);
 }
 
 QString ErrorPresentation::messageText(ErrorMessage key, L10nKind kind) {
     switch (key) {
     case ErrorMessage::network:
-        return pick(kind, "Internetga ulanib bo'lmadi. Aloqani tekshiring.",
-                    "Нет подключения к интернету. Проверьте связь.",
-                    "Couldn't connect to the internet. Check your connection.");
+        return texts::errors::network.in(kind);
     case ErrorMessage::timeout:
-        return pick(kind, "Server javob bermadi. Keyinroq urinib ko'ring.", "Сервер не ответил. Попробуйте позже.",
-                    "The server didn't respond. Try again later.");
+        return texts::errors::timeout.in(kind);
     case ErrorMessage::unauthorized:
-        return pick(kind, "Sessiya tugadi. Qaytadan kiring.", "Сессия истекла. Войдите заново.",
-                    "Your session has expired. Please log in again.");
+        return texts::errors::unauthorized.in(kind);
     case ErrorMessage::invalidCredentials:
-        return pick(kind, "Telefon raqam yoki parol noto'g'ri.", "Неверный номер телефона или пароль.",
-                    "Wrong phone number or password.");
+        return texts::errors::invalidCredentials.in(kind);
     case ErrorMessage::phoneExists:
-        return pick(kind, "Bu telefon raqam allaqachon ro'yxatdan o'tgan.", "Этот номер уже зарегистрирован.",
-                    "This phone number is already registered.");
+        return texts::errors::phoneExists.in(kind);
     case ErrorMessage::tooManyRequests:
-        return pick(kind, "Juda ko'p urinish. Bir daqiqa kutib, qaytadan urining.",
-                    "Слишком много попыток. Подождите минуту и попробуйте снова.",
-                    "Too many attempts. Wait a minute and try again.");
+        return texts::errors::tooManyRequests.in(kind);
     case ErrorMessage::server:
-        return pick(kind, "Serverda xatolik yuz berdi.", "Ошибка на сервере.", "A server error occurred.");
+        return texts::errors::server.in(kind);
     case ErrorMessage::customerPhoneExists:
-        return pick(kind, "Bu telefon raqamli mijoz allaqachon bor.", "Клиент с этим номером уже есть.",
-                    "A customer with this phone number already exists.");
+        return texts::errors::customerPhoneExists.in(kind);
     case ErrorMessage::debtHasPayments:
-        return pick(kind, "Bu qemdoga to'lov biriktirilgan \u2014 bekor qilib bo'lmaydi.",
-                    "К этому долгу привязан платёж \u2014 отменить нельзя.",
-                    "A payment is linked to this credit \u2014 it can't be cancelled.");
+        return texts::errors::debtHasPayments.in(kind);
     case ErrorMessage::debtAmountLocked:
-        return pick(kind, "To'lov biriktirilgan qemdoning summasini o'zgartirib bo'lmaydi.",
-                    "Нельзя изменить сумму долга, к которому привязан платёж.",
-                    "You can't change the amount of a credit that has payments linked to it.");
+        return texts::errors::debtAmountLocked.in(kind);
     case ErrorMessage::debtAlreadyCancelled:
-        return pick(kind, "Qemdo allaqachon bekor qilingan.", "Долг уже отменён.",
-                    "This credit has already been cancelled.");
+        return texts::errors::debtAlreadyCancelled.in(kind);
     case ErrorMessage::customerNotFound:
-        return pick(kind, "Mijoz topilmadi.", "Клиент не найден.", "Customer not found.");
+        return texts::errors::customerNotFound.in(kind);
     case ErrorMessage::validation:
     case ErrorMessage::unknown:
         break;

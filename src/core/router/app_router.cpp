@@ -65,6 +65,12 @@ void AppRouter::go(const QString& location) {
     const int branch = currentBranch();
     if (branch > 0) {
         m_branchLocations[branch - 1] = m_location;
+    } else {
+        // Leaving the shell (signing out) ends its session: the next one
+        // starts every branch at its first page, not where this one left it.
+        for (int b = 1; b <= AppRoutes::branchCount; ++b) {
+            m_branchLocations[b - 1] = AppRoutes::branchStart(b);
+        }
     }
     Q_EMIT locationChanged();
 }

@@ -1,6 +1,7 @@
 #include "core/utils/app_date.h"
 
 #include "core/utils/clock.h"
+#include "l10n/texts/dates_texts.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -120,18 +121,10 @@ QString AppDate::dayShort(const QDate& date, const QString& localeTag) {
 QString AppDate::dayHeader(const QDate& date, L10nKind kind, const QString& localeTag) {
     const qint64 n = date.daysTo(Clock::today());
     if (n == 0) {
-        switch (kind) {
-        case L10nKind::uz: return QStringLiteral("Bugun");
-        case L10nKind::ru: return QStringLiteral("Сегодня");
-        case L10nKind::en: return QStringLiteral("Today");
-        }
+        return texts::dates::today.in(kind);
     }
     if (n == 1) {
-        switch (kind) {
-        case L10nKind::uz: return QStringLiteral("Kecha");
-        case L10nKind::ru: return QStringLiteral("Вчера");
-        case L10nKind::en: return QStringLiteral("Yesterday");
-        }
+        return texts::dates::yesterday.in(kind);
     }
     return dayShort(date, localeTag);
 }

@@ -1,29 +1,13 @@
 #include "core/utils/validators.h"
 
 #include "core/utils/phone.h"
+#include "l10n/texts/validation_texts.h"
 
 namespace borvik::Validators {
 
-namespace {
-
-QString pick(L10nKind kind, const char* uz, const char* ru, const char* en) {
-    switch (kind) {
-    case L10nKind::uz:
-        return QString::fromUtf8(uz);
-    case L10nKind::ru:
-        return QString::fromUtf8(ru);
-    case L10nKind::en:
-        break;
-    }
-    return QString::fromUtf8(en);
-}
-
-}  // namespace
-
 std::optional<QString> required(const QString& value, L10nKind kind) {
     if (value.trimmed().isEmpty()) {
-        return pick(kind, "Bu maydon to'ldirilishi shart", "Обязательное поле",
-                    "This field is required");
+        return texts::validation::required.in(kind);
     }
     return std::nullopt;
 }
@@ -33,8 +17,7 @@ std::optional<QString> name(const QString& value, L10nKind kind) {
         return missing;
     }
     if (value.trimmed().size() < 2) {
-        return pick(kind, "Kamida 2 ta harf kiriting", "Введите минимум 2 буквы",
-                    "Enter at least 2 letters");
+        return texts::validation::nameTooShort.in(kind);
     }
     return std::nullopt;
 }
@@ -47,9 +30,7 @@ std::optional<QString> phone(const QString& value, L10nKind kind) {
     // put in front of a bare 9-digit local number.
     const qsizetype digits = normalizePhone(value).size() - 1;
     if (digits < 9 || digits > 15) {
-        return pick(kind, "Telefon raqam noto'g'ri. Namuna: +998 90 123 45 67",
-                    "Неверный номер. Пример: +998 90 123 45 67",
-                    "Invalid phone number. Example: +998 90 123 45 67");
+        return texts::validation::phoneInvalid.in(kind);
     }
     return std::nullopt;
 }
@@ -59,9 +40,7 @@ std::optional<QString> password(const QString& value, L10nKind kind) {
         return missing;
     }
     if (value.size() < 6) {
-        return pick(kind, "Parol kamida 6 ta belgidan iborat bo'lsin",
-                    "Пароль должен быть не короче 6 символов",
-                    "Password must be at least 6 characters");
+        return texts::validation::passwordTooShort.in(kind);
     }
     return std::nullopt;
 }

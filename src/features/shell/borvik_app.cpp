@@ -6,6 +6,7 @@
 #include "core/router/router_provider.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/system_brightness.h"
 #include "features/settings/settings_providers.h"
 #include "features/shell/app_gates.h"
 #include "features/shell/app_pages.h"
@@ -32,16 +33,12 @@ QWidget* wrap(const AppGate& gate, ProviderContainer& container, QWidget* child,
     return buildGuarded(name, [&] { return gate(container, child); });
 }
 
-// The system's preference, read from the palette the platform gave before the
-// app applied its own.
-Brightness systemBrightness(const QPalette& systemPalette) {
-    return systemPalette.color(QPalette::Window).lightness() < 128 ? Brightness::dark : Brightness::light;
-}
-
 }  // namespace
 
 BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container), m_systemPalette(QApplication::palette()) {
+    : QWidget(parent), m_container(container) {
+    // First, while the palette is still the platform's.
+    SystemBrightness& system = SystemBrightness::instance();
     setObjectName(QStringLiteral("borvikApp"));
     // In this order, as the root depends on them: the money format (its restore
     // is the first read of the database), the router, the theme and the language.
@@ -51,6 +48,7 @@ BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
     applyTheme();
     applyLanguage();
     m_container.listen(themeModeProvider, this, [this] { applyTheme(); });
+    connect(&system, &SystemBrightness::changed, this, [this] { applyTheme(); });
     m_container.listen(localeProvider, this, [this] { applyLanguage(); });
 
     m_navigator = new AppNavigator(m_container, *m_router, m_pages,
@@ -79,7 +77,7 @@ void BorvikApp::applyTheme() {
     }
     const Brightness brightness = mode == ThemeMode::light  ? Brightness::light
                                   : mode == ThemeMode::dark ? Brightness::dark
-                                                            : systemBrightness(m_systemPalette);
+                                                            : SystemBrightness::instance().value();
     if (AppTheme::current().brightness != brightness || !property("themeApplied").toBool()) {
         AppTheme::apply(AppTheme::build(brightness));
         setProperty("themeApplied", true);

@@ -2,7 +2,6 @@
 
 #include "core/router/page_registry.h"
 
-#include <QPalette>
 #include <QWidget>
 
 #include <memory>
@@ -37,7 +36,6 @@ private:
     PageRegistry m_pages;
     std::shared_ptr<AppRouter> m_router;
     AppNavigator* m_navigator = nullptr;
-    QPalette m_systemPalette;
 };
 
 }  // namespace borvik

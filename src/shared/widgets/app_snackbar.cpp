@@ -57,6 +57,7 @@ AppSnackbar::AppSnackbar(QWidget* host, Tone tone, const QString& text)
     iconLabel->setPixmap(appIconPixmap(icon, 20, foreground));
     iconLabel->setFixedSize(20, 20);
     auto* textLabel = new QLabel(text, this);
+    textLabel->setTextFormat(Qt::PlainText);  // error texts may quote user input or a server
     textLabel->setWordWrap(true);
     textLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 14px;").arg(foreground.name()));
     layout->addWidget(iconLabel, 0, Qt::AlignTop);

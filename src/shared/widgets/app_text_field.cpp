@@ -14,10 +14,12 @@ AppTextField::AppTextField(const QString& label, QWidget* parent) : QWidget(pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     m_label = new QLabel(label, this);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setProperty("textStyle", textStyleName(TextStyleRole::labelLarge));
     m_label->setVisible(!label.isEmpty());
     m_label->setBuddy(m_edit);
     m_footnote = new QLabel(this);
+    m_footnote->setTextFormat(Qt::PlainText);  // validator texts may quote the input
     m_footnote->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
     m_footnote->setWordWrap(true);
     m_footnote->hide();

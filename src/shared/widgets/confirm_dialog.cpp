@@ -23,10 +23,13 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, const
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(16);
+    // Titles and messages may carry names and notes users typed: never markup.
     auto* titleLabel = new QLabel(title, this);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setProperty("textStyle", textStyleName(TextStyleRole::headlineSmall));
     titleLabel->setWordWrap(true);
     auto* messageLabel = new QLabel(message, this);
+    messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setProperty("textStyle", textStyleName(TextStyleRole::bodyMedium));
     messageLabel->setProperty("tone", QStringLiteral("variant"));
     messageLabel->setWordWrap(true);

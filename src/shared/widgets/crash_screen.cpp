@@ -39,6 +39,7 @@ QString elideToLines(const QString& text, const QFont& font, int width, int line
 
 QLabel* fixedLabel(const QString& text, int size, int weight, QRgb color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);  // the error text is whatever was thrown
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #%1; font-size: %2px; font-weight: %3; background: transparent;")

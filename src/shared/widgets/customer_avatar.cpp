@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QPainter>
+#include <QTextBoundaryFinder>
 
 #include <array>
 
@@ -26,7 +27,11 @@ void CustomerAvatar::setName(const QString& name) {
 QString CustomerAvatar::initialOf(const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty()) return QStringLiteral("?");
-    return QString(trimmed.at(0)).toUpper();
+    // One user-perceived character: a lone UTF-16 unit would split an emoji
+    // (a surrogate pair) or drop a combining accent.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, trimmed);
+    const qsizetype end = graphemes.toNextBoundary();
+    return trimmed.left(end > 0 ? end : 1).toUpper();
 }
 
 QColor CustomerAvatar::colorOf(const QString& name) {

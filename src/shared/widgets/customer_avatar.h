@@ -15,7 +15,7 @@ public:
 
     void setName(const QString& name);
 
-    // The first UTF-16 unit of the trimmed name, upper-cased; "?" for none.
+    // The first character (grapheme) of the trimmed name, upper-cased; "?" for none.
     static QString initialOf(const QString& name);
     // The palette colour picked by the sum of the name's UTF-16 units.
     static QColor colorOf(const QString& name);

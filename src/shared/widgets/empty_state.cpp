@@ -22,11 +22,14 @@ EmptyState::EmptyState(AppIcon icon, const QString& title, const QString& messag
 
     m_iconLabel = new QLabel(column);
     m_iconLabel->setFixedSize(64, 64);
+    // Error panels show failure texts that may quote outside data: never markup.
     m_title = new QLabel(title, column);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setProperty("textStyle", textStyleName(TextStyleRole::titleMedium));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     m_message = new QLabel(message, column);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setProperty("textStyle", textStyleName(TextStyleRole::bodyMedium));
     m_message->setProperty("tone", QStringLiteral("variant"));
     m_message->setAlignment(Qt::AlignCenter);

@@ -80,6 +80,7 @@ SheetHandle::SheetHandle(const QString& title, QWidget* trailing, QWidget* paren
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);  // often a customer's name
     m_title->setProperty("textStyle", textStyleName(TextStyleRole::titleLarge));
     m_title->setWordWrap(true);
     row->addWidget(m_title, 1);
@@ -96,11 +97,14 @@ DetailField::DetailField(const QString& label, const QString& value, QWidget* pa
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 5, 0, 5);
     layout->setSpacing(0);
+    // Values are records users typed (names, notes): never markup.
     m_label = new QLabel(label, this);
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
     m_label->setFixedWidth(130);
     m_label->setWordWrap(true);
     m_value = new QLabel(value, this);
+    m_value->setTextFormat(Qt::PlainText);
     m_value->setProperty("textStyle", textStyleName(TextStyleRole::bodyMedium));
     m_value->setWordWrap(true);
     m_value->setTextInteractionFlags(Qt::TextSelectableByMouse);

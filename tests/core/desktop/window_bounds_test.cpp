@@ -1,11 +1,18 @@
 #include "core/desktop/window_bounds.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
 
 namespace borvik {
 namespace {
@@ -57,6 +64,37 @@ TEST_F(WindowBoundsFileTest, readsFilesItDidNotWrite) {
 }
 
 TEST_F(WindowBoundsFileTest, noFileGivesNone) { EXPECT_EQ(bounds.load(), std::nullopt); }
+
+TEST_F(WindowBoundsFileTest, readsOnlySmallRegularFiles) {
+    // Each of these would have exhausted memory, blocked start-up or been
+    // taken for a saved place.
+    const QByteArray valid = R"({"x":10,"y":20,"w":1100,"h":700})";
+    const struct {
+        const char* what;
+        std::function<void(const QString& path)> make;
+    } cases[] = {
+        {"link to an endless device", [](const QString& p) { QFile::link(QStringLiteral("/dev/zero"), p); }},
+#if defined(Q_OS_UNIX)
+        {"FIFO nobody writes to", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }},
+#endif
+        {"folder", [](const QString& p) { QDir().mkpath(p); }},
+        {"valid bounds padded past 4 KiB",
+         [&](const QString& p) {
+             QFile file(p);
+             file.open(QIODevice::WriteOnly);
+             file.write(valid + QByteArray(5000, ' '));
+         }},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir caseDir;
+        const QString path = caseDir.filePath(QStringLiteral("window.json"));
+        c.make(path);
+        ASSERT_TRUE(QFileInfo::exists(path) || QFileInfo(path).isSymLink()) << c.what;
+        EXPECT_EQ(WindowBounds(path).load(), std::nullopt) << c.what;
+    }
+    writeFile(valid + QByteArray(100, ' '));
+    EXPECT_EQ(bounds.load(), QRectF(10, 20, 1100, 700)) << "a small file with trailing blanks";
+}
 
 TEST_F(WindowBoundsFileTest, aFailedSaveLeavesTheOldFile) {
     bounds.save(QRectF(1, 2, 1200, 700));

@@ -105,6 +105,27 @@ TEST(AppShellTest, tappingTheSelectedDestinationStartsItsBranchOver) {
     EXPECT_EQ(app.navigator->currentPage(), debtsPage) << "debts opened where it was left";
 }
 
+TEST(AppShellTest, aNewSessionStartsEveryBranchAtItsFirstPage) {
+    NavigatorHarness app(sessionAs(UserRole::owner));
+    app.router->go(QStringLiteral("/settings"));
+    app.router->go(QStringLiteral("/home"));
+    auto auth = app.container.read(authControllerProvider);
+    auth->setValue(std::nullopt);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(app.router->location(), QStringLiteral("/login"));
+
+    auth->setValue(sessionAs(UserRole::seller));
+    QCoreApplication::processEvents();
+    ASSERT_NE(app.shell(), nullptr);
+    app.shell()->navButtons()[3]->click();  // Profile
+    EXPECT_EQ(app.router->location(), QStringLiteral("/more"));
+    for (int branch = 1; branch <= AppRoutes::branchCount; ++branch) {
+        if (branch != 5) {
+            EXPECT_EQ(app.router->branchLocation(branch), AppRoutes::branchStart(branch)) << branch;
+        }
+    }
+}
+
 TEST(AppShellTest, unbuiltScreensShowTheirTitleInTheActiveLanguage) {
     AppL10n::setActive(L10nKind::ru);
     NavigatorHarness app(sessionAs(UserRole::owner));

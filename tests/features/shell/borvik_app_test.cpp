@@ -7,6 +7,7 @@
 #include "core/state/root_providers.h"
 #include "core/state/state_test_support.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/system_brightness.h"
 #include "core/utils/money.h"
 #include "features/settings/fake_preference_storage.h"
 #include "features/settings/settings_providers.h"
@@ -89,6 +90,23 @@ TEST_F(BorvikAppTest, languageThemeAndMoneyFormatChangeLiveWithoutRebuildingPage
     EXPECT_EQ(navigator->currentPage(), page);
     EXPECT_EQ(navigator->shell(), shell);
     EXPECT_EQ(field->text(), QStringLiteral("typed before"));
+}
+
+TEST_F(BorvikAppTest, theSystemModeFollowsTheOperatingSystemWhileRunning) {
+    start();  // no stored mode: follow the system
+    SystemBrightness& system = SystemBrightness::instance();
+    system.report(Brightness::dark);
+    EXPECT_TRUE(AppTheme::current().isDark());
+    system.report(Brightness::light);
+    EXPECT_FALSE(AppTheme::current().isDark());
+
+    container->read(themeModeProvider)->set(ThemeMode::dark);
+    system.report(Brightness::dark);
+    system.report(Brightness::light);
+    EXPECT_TRUE(AppTheme::current().isDark()) << "a chosen mode stays whatever the system does";
+    container->read(themeModeProvider)->set(ThemeMode::system);
+    EXPECT_FALSE(AppTheme::current().isDark());
+    system.report(std::nullopt);
 }
 
 TEST_F(BorvikAppTest, aPageThatThrowsShowsTheCrashViewAndTheAppGoesOn) {

@@ -1,0 +1,637 @@
+#include "service.h"
+
+#include "sync_rules.h"
+
+#include "core/utils/ids.h"
+
+#include <httplib.h>
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QString>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace borvik::service {
+
+namespace {
+
+using json = nlohmann::json;
+using ojson = nlohmann::ordered_json;
+
+constexpr int kMaxDepth = 32;
+constexpr int kMaxChanges = 500;
+constexpr int kDefaultPullLimit = 500;
+constexpr int kMaxPullLimit = 1000;
+constexpr int kCodeMinutes = 15;
+constexpr int kMaxCodeAttempts = 5;
+
+// A failure answered with the error envelope.
+struct ApiError {
+    int status;
+    std::string code;
+    ojson details;
+};
+
+[[noreturn]] void fail(int status, const std::string& code, ojson details = nullptr) {
+    throw ApiError{status, code, std::move(details)};
+}
+
+[[noreturn]] void invalidField(const std::string& field, const std::string& message) {
+    fail(422, "VALIDATION_FAILED", ojson::array({ojson{{"field", field}, {"message", message}}}));
+}
+
+void sendData(httplib::Response& res, const ojson& data, int status = 200) {
+    res.status = status;
+    res.set_content(ojson{{"data", data}}.dump(), "application/json");
+}
+
+void sendError(httplib::Response& res, const ApiError& e) {
+    res.status = e.status;
+    res.set_content(ojson{{"error", ojson{{"code", e.code}, {"details", e.details}}}}.dump(), "application/json");
+}
+
+// The body as a JSON object; refuses malformed, too deeply nested and non-object bodies.
+json bodyObject(const httplib::Request& req) {
+    if (req.body.empty()) fail(400, "INVALID_JSON", "the body must be a JSON object");
+    bool tooDeep = false;
+    json body = json::parse(
+        req.body,
+        [&](int depth, json::parse_event_t, json&) {
+            if (depth > kMaxDepth) tooDeep = true;
+            return !tooDeep;
+        },
+        false);
+    if (tooDeep) fail(400, "JSON_TOO_DEEP", "nesting deeper than " + std::to_string(kMaxDepth));
+    if (body.is_discarded()) fail(400, "INVALID_JSON", "the body is not valid JSON");
+    if (!body.is_object()) fail(400, "INVALID_JSON", "the body must be a JSON object");
+    return body;
+}
+
+qsizetype utf16Length(const std::string& text) {
+    return QString::fromStdString(text).size();
+}
+
+// A text member: trimmed when asked, within the bounds (UTF-16 code units).
+std::string requiredText(const json& body, const char* key, int minLength, int maxLength, bool trim = false) {
+    const auto it = body.find(key);
+    if (it == body.end() || it->is_null()) invalidField(key, "is required");
+    if (!it->is_string()) invalidField(key, "must be a text");
+    std::string text = it->get<std::string>();
+    if (trim) text = QString::fromStdString(text).trimmed().toStdString();
+    const qsizetype length = utf16Length(text);
+    if (length < minLength) invalidField(key, minLength <= 1 ? "is required" : "is too short");
+    if (length > maxLength) invalidField(key, "is too long");
+    return text;
+}
+
+bool isPhone(const std::string& phone) {
+    thread_local const QRegularExpression shape(QStringLiteral("^\\+\\d{9,15}$"));
+    return shape.match(QString::fromStdString(phone)).hasMatch();
+}
+
+std::string requiredPhone(const json& body, const char* key = "phone") {
+    const std::string phone = requiredText(body, key, 1, 20);
+    if (!isPhone(phone)) invalidField(key, "must be + and 9 to 15 digits");
+    return phone;
+}
+
+std::string requiredPassword(const json& body, const char* key) {
+    const auto it = body.find(key);
+    if (it == body.end() || !it->is_string()) invalidField(key, "is required");
+    const std::string password = it->get<std::string>();
+    if (utf16Length(password) < 6) invalidField(key, "must have at least 6 characters");
+    if (password.size() > 256) invalidField(key, "is too long");
+    return password;
+}
+
+std::string requiredEmail(const json& body) {
+    std::string email = requiredText(body, "email", 3, 254, true);
+    thread_local const QRegularExpression shape(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[^@\\s]+$"));
+    const QString q = QString::fromStdString(email);
+    if (!shape.match(q).hasMatch()) invalidField("email", "is not an email");
+    return q.toLower().toStdString();
+}
+
+std::string isoAfter(std::int64_t seconds) {
+    return QDateTime::currentDateTimeUtc()
+        .addSecs(seconds)
+        .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
+        .toStdString();
+}
+
+ojson optionalJson(const std::optional<std::string>& value) {
+    return value ? ojson(*value) : ojson(nullptr);
+}
+
+ojson userJson(const UserRecord& u) {
+    return ojson{{"id", u.id},         {"shop_id", u.shopId}, {"phone", u.phone},         {"full_name", u.fullName},
+                 {"email", optionalJson(u.email)}, {"role", u.role}, {"is_active", u.isActive}, {"created_at", u.createdAt}};
+}
+
+ojson shopJson(const ShopRecord& s) {
+    return ojson{{"id", s.id},
+                 {"name", s.name},
+                 {"phone", optionalJson(s.phone)},
+                 {"address", optionalJson(s.address)},
+                 {"currency", s.currency},
+                 {"created_at", s.createdAt}};
+}
+
+struct Session {
+    UserRecord user;
+    ShopRecord shop;
+};
+
+}  // namespace
+
+Service::Service(Store& store, ServiceConfig config) : m_store(store), m_config(std::move(config)) {}
+
+int Service::purgeDue() {
+    return m_store.purge(isoNow(), isoAfter(-std::int64_t(m_config.purgeAfterDays) * 86'400));
+}
+
+void Service::mount(httplib::Server& server) {
+    // Verified against when a phone has no account, so both answers take as long.
+    const std::string decoyHash = hashPassword(newToken());
+
+    const auto handle = [](auto fn) {
+        return [fn](const httplib::Request& req, httplib::Response& res) {
+            try {
+                fn(req, res);
+            } catch (const ApiError& e) {
+                sendError(res, e);
+            } catch (const std::exception&) {
+                sendError(res, ApiError{500, "INTERNAL", nullptr});
+            }
+        };
+    };
+
+    const auto bearer = [this](const httplib::Request& req) -> Session {
+        const std::string header = req.get_header_value("Authorization");
+        const std::string prefix = "Bearer ";
+        if (header.compare(0, prefix.size(), prefix) != 0 || header.size() == prefix.size()) {
+            fail(401, "UNAUTHORIZED", "a bearer token is required");
+        }
+        const auto token = m_store.token(secretHash(header.substr(prefix.size())));
+        if (!token || token->kind != "access" || token->revoked) fail(401, "UNAUTHORIZED", "the token is not valid");
+        if (token->expiresAt <= nowMs()) fail(401, "TOKEN_EXPIRED", "the token has expired");
+        const auto user = m_store.userById(token->userId);
+        if (!user || user->deletedAt) fail(401, "UNAUTHORIZED", "the account no longer exists");
+        if (!user->isActive) fail(401, "USER_INACTIVE", "the account is deactivated");
+        const auto shop = m_store.shop(user->shopId);
+        if (!shop || shop->deletedAt) fail(401, "UNAUTHORIZED", "the shop no longer exists");
+        return Session{*user, *shop};
+    };
+
+    const auto ownerOnly = [](const Session& s) {
+        if (s.user.role != "owner") fail(403, "OWNER_ONLY", "only the shop owner may do this");
+    };
+
+    // A new token pair; `family` ties a refresh chain together.
+    const auto issue = [this](const UserRecord& user, const ShopRecord& shop, std::string family) {
+        if (family.empty()) family = newToken();
+        const std::string access = newToken();
+        const std::string refresh = newToken();
+        const std::int64_t now = nowMs();
+        m_store.insertToken(TokenRecord{secretHash(access), "access", user.id, family,
+                                        now + std::int64_t(m_config.accessTokenSeconds) * 1000, false, false});
+        m_store.insertToken(TokenRecord{secretHash(refresh), "refresh", user.id, family,
+                                        now + std::int64_t(m_config.refreshTokenDays) * 86'400'000, false, false});
+        return ojson{{"access_token", access},
+                     {"refresh_token", refresh},
+                     {"token_type", "bearer"},
+                     {"expires_in", m_config.accessTokenSeconds},
+                     {"user", userJson(user)},
+                     {"shop", shopJson(shop)}};
+    };
+
+    // Phone and password of a live account, slowed after repeated failures.
+    const auto checkPassword = [this, decoyHash](const std::string& phone, const std::string& password,
+                                                 httplib::Response& res) -> UserRecord {
+        const std::int64_t now = nowMs();
+        if (const int wait = m_throttle.retryAfter(phone, now); wait > 0) {
+            res.set_header("Retry-After", std::to_string(wait));
+            fail(429, "TOO_MANY_ATTEMPTS", ojson{{"retry_after", wait}});
+        }
+        const auto user = m_store.userByPhone(phone);
+        const bool ok = verifyPassword(user ? user->passwordHash : decoyHash, password) && user;
+        if (!ok) {
+            m_throttle.failed(phone, now);
+            fail(401, "INVALID_CREDENTIALS", "wrong phone or password");
+        }
+        m_throttle.succeeded(phone);
+        return *user;
+    };
+
+    const auto liveShop = [this](const UserRecord& user) -> ShopRecord {
+        const auto shop = m_store.shop(user.shopId);
+        if (!shop || shop->deletedAt) fail(401, "INVALID_CREDENTIALS", "wrong phone or password");
+        return *shop;
+    };
+
+    const auto mailOn = [this] {
+        if (m_config.mailDir.empty()) fail(503, "EMAIL_DISABLED", "email is not switched on");
+    };
+
+    const auto sendMail = [this](const std::string& to, const std::string& subject, const std::string& text) {
+        namespace fs = std::filesystem;
+        const fs::path dir(m_config.mailDir);
+        fs::create_directories(dir);
+        const std::string name = std::to_string(nowMs()) + "-" + newLinkCode(8);
+        const fs::path part = dir / (name + ".part");
+        {
+            std::ofstream out(part, std::ios::binary);
+            out << "To: " << to << "\r\nSubject: " << subject << "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+                << text << "\r\n";
+            if (!out) fail(500, "MAIL_FAILED", nullptr);
+        }
+        fs::rename(part, dir / (name + ".eml"));
+    };
+
+    const auto sendCode = [this, sendMail](const std::string& purpose, const std::string& email,
+                                           const std::string& userId) {
+        const std::string code = newDigits(6);
+        m_store.putEmailCode(EmailCodeRecord{purpose, email, userId, secretHash(code),
+                                             nowMs() + kCodeMinutes * 60'000LL, 0});
+        sendMail(email, "Borvik code", "Your code: " + code + "\r\nIt is valid for " + std::to_string(kCodeMinutes) +
+                                           " minutes.");
+    };
+
+    // The stored code for (purpose, email) when `code` matches it.
+    const auto checkCode = [this](const std::string& purpose, const std::string& email,
+                                  const json& body) -> EmailCodeRecord {
+        const std::string code = requiredText(body, "code", 1, 20, true);
+        const auto record = m_store.emailCode(purpose, email);
+        if (!record || record->expiresAt <= nowMs() || record->attempts >= kMaxCodeAttempts) {
+            fail(422, "INVALID_CODE", "the code is wrong or expired");
+        }
+        if (secretHash(code) != record->codeHash) {
+            m_store.countEmailCodeAttempt(purpose, email);
+            fail(422, "INVALID_CODE", "the code is wrong or expired");
+        }
+        m_store.dropEmailCode(purpose, email);
+        return *record;
+    };
+
+    server.set_payload_max_length(m_config.maxBodyBytes);
+    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return;
+        std::string code = "HTTP_" + std::to_string(res.status);
+        if (res.status == 404) code = "NOT_FOUND";
+        if (res.status == 413) code = "PAYLOAD_TOO_LARGE";
+        if (res.status == 400) code = "BAD_REQUEST";
+        if (res.status == 405) code = "METHOD_NOT_ALLOWED";
+        sendError(res, ApiError{res.status, code, nullptr});
+    });
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        sendError(res, ApiError{500, "INTERNAL", nullptr});
+    });
+
+    const std::string api = "/api/v1";
+
+    // ---- accounts ----
+
+    server.Post(api + "/auth/register", handle([this, issue](const httplib::Request& req, httplib::Response& res) {
+        const json body = bodyObject(req);
+        const std::string shopName = requiredText(body, "shop_name", 1, 200, true);
+        const std::string fullName = requiredText(body, "full_name", 1, 200, true);
+        const std::string phone = requiredPhone(body);
+        const std::string password = requiredPassword(body, "password");
+        if (m_store.userByPhone(phone)) {
+            fail(409, "PHONE_ALREADY_EXISTS", ojson::array({ojson{{"field", "phone"}, {"message", "already registered"}}}));
+        }
+        const std::string now = isoNow();
+        ShopRecord shop{newId().toStdString(), shopName, std::nullopt, std::nullopt, "UZS", now, std::nullopt, std::nullopt};
+        UserRecord owner{newId().toStdString(), shop.id, phone, fullName, std::nullopt, "owner", true,
+                         hashPassword(password), now, std::nullopt};
+        try {
+            m_store.createShopWithOwner(shop, owner);
+        } catch (const UniqueTaken&) {
+            fail(409, "PHONE_ALREADY_EXISTS", ojson::array({ojson{{"field", "phone"}, {"message", "already registered"}}}));
+        }
+        sendData(res, issue(owner, shop, {}), 201);
+    }));
+
+    server.Post(api + "/auth/login",
+                handle([checkPassword, liveShop, issue](const httplib::Request& req, httplib::Response& res) {
+                    const json body = bodyObject(req);
+                    const std::string phone = requiredText(body, "phone", 1, 20);
+                    const std::string password = requiredText(body, "password", 1, 256);
+                    const UserRecord user = checkPassword(phone, password, res);
+                    const ShopRecord shop = liveShop(user);
+                    if (!user.isActive) fail(403, "USER_INACTIVE", "the account is deactivated");
+                    sendData(res, issue(user, shop, {}));
+                }));
+
+    server.Post(api + "/auth/refresh", handle([this, issue](const httplib::Request& req, httplib::Response& res) {
+        const json body = bodyObject(req);
+        const std::string hash = secretHash(requiredText(body, "refresh_token", 1, 200));
+        const auto token = m_store.token(hash);
+        if (!token || token->kind != "refresh" || token->revoked || token->expiresAt <= nowMs()) {
+            fail(401, "INVALID_REFRESH_TOKEN", "the refresh token is not valid");
+        }
+        if (!m_store.useToken(hash)) {
+            // A used refresh token came back: somebody holds a copy. End the whole chain.
+            m_store.revokeFamily(token->family);
+            fail(401, "REFRESH_TOKEN_REUSED", "the refresh token was already used");
+        }
+        const auto user = m_store.userById(token->userId);
+        const auto shop = user ? m_store.shop(user->shopId) : std::nullopt;
+        if (!user || user->deletedAt || !user->isActive || !shop || shop->deletedAt) {
+            m_store.revokeFamily(token->family);
+            fail(401, "USER_INACTIVE", "the account is deactivated or deleted");
+        }
+        sendData(res, issue(*user, *shop, token->family));
+    }));
+
+    server.Post(api + "/auth/logout", handle([this](const httplib::Request& req, httplib::Response& res) {
+        const json body = bodyObject(req);
+        const std::string text = requiredText(body, "refresh_token", 1, 200);
+        if (const auto token = m_store.token(secretHash(text)); token && token->kind == "refresh") {
+            m_store.revokeFamily(token->family);
+        }
+        sendData(res, ojson::object());
+    }));
+
+    server.Get(api + "/auth/me", handle([bearer](const httplib::Request& req, httplib::Response& res) {
+        const Session s = bearer(req);
+        sendData(res, ojson{{"user", userJson(s.user)}, {"shop", shopJson(s.shop)}});
+    }));
+
+    server.Post(api + "/auth/delete-account",
+                handle([this, checkPassword, liveShop](const httplib::Request& req, httplib::Response& res) {
+                    const json body = bodyObject(req);
+                    const std::string phone = requiredText(body, "phone", 1, 20);
+                    const std::string password = requiredText(body, "password", 1, 256);
+                    UserRecord user = checkPassword(phone, password, res);
+                    const ShopRecord shop = liveShop(user);
+                    const std::string now = isoNow();
+                    const std::string purgeAfter = isoAfter(std::int64_t(m_config.purgeAfterDays) * 86'400);
+                    if (user.role == "owner") {
+                        m_store.deleteShop(shop.id, now, purgeAfter);
+                    } else {
+                        user.deletedAt = now;
+                        user.isActive = false;
+                        m_store.updateUser(user);
+                        m_store.revokeUser(user.id);
+                    }
+                    sendData(res, ojson{{"purge_after", purgeAfter}});
+                }));
+
+    // ---- email codes ----
+
+    server.Post(api + "/auth/email/attach/request",
+                handle([this, bearer, mailOn, sendCode](const httplib::Request& req, httplib::Response& res) {
+                    const Session s = bearer(req);
+                    mailOn();
+                    const std::string email = requiredEmail(bodyObject(req));
+                    if (const auto other = m_store.userByEmail(email); other && other->id != s.user.id) {
+                        fail(409, "EMAIL_TAKEN", "the email belongs to another account");
+                    }
+                    sendCode("attach", email, s.user.id);
+                    sendData(res, ojson::object());
+                }));
+
+    server.Post(api + "/auth/email/attach/confirm",
+                handle([this, bearer, mailOn, checkCode](const httplib::Request& req, httplib::Response& res) {
+                    Session s = bearer(req);
+                    mailOn();
+                    const json body = bodyObject(req);
+                    const std::string email = requiredEmail(body);
+                    const EmailCodeRecord code = checkCode("attach", email, body);
+                    if (code.userId != s.user.id) fail(422, "INVALID_CODE", "the code is wrong or expired");
+                    s.user.email = email;
+                    try {
+                        m_store.updateUser(s.user);
+                    } catch (const UniqueTaken&) {
+                        fail(409, "EMAIL_TAKEN", "the email belongs to another account");
+                    }
+                    sendData(res, userJson(s.user));
+                }));
+
+    // Sign-in and reset codes go only to a live account's email; the answer is
+    // the same either way, so it tells nobody which emails have accounts.
+    const auto requestFor = [this, mailOn, sendCode](const std::string& purpose) {
+        return [this, mailOn, sendCode, purpose](const httplib::Request& req, httplib::Response& res) {
+            mailOn();
+            const std::string email = requiredEmail(bodyObject(req));
+            if (const auto user = m_store.userByEmail(email); user && user->isActive) {
+                sendCode(purpose, email, user->id);
+            }
+            sendData(res, ojson::object());
+        };
+    };
+    server.Post(api + "/auth/email/login/request", handle(requestFor("login")));
+    server.Post(api + "/auth/password/reset/request", handle(requestFor("reset")));
+
+    server.Post(api + "/auth/email/login/confirm",
+                handle([this, mailOn, checkCode, issue](const httplib::Request& req, httplib::Response& res) {
+                    mailOn();
+                    const json body = bodyObject(req);
+                    const std::string email = requiredEmail(body);
+                    const EmailCodeRecord code = checkCode("login", email, body);
+                    const auto user = m_store.userById(code.userId);
+                    const auto shop = user ? m_store.shop(user->shopId) : std::nullopt;
+                    if (!user || user->deletedAt || user->email != email || !shop || shop->deletedAt) {
+                        fail(422, "INVALID_CODE", "the code is wrong or expired");
+                    }
+                    if (!user->isActive) fail(403, "USER_INACTIVE", "the account is deactivated");
+                    sendData(res, issue(*user, *shop, {}));
+                }));
+
+    server.Post(api + "/auth/password/reset/confirm",
+                handle([this, mailOn, checkCode](const httplib::Request& req, httplib::Response& res) {
+                    mailOn();
+                    const json body = bodyObject(req);
+                    const std::string email = requiredEmail(body);
+                    const std::string password = requiredPassword(body, "new_password");
+                    const EmailCodeRecord code = checkCode("reset", email, body);
+                    auto user = m_store.userById(code.userId);
+                    if (!user || user->deletedAt || user->email != email) {
+                        fail(422, "INVALID_CODE", "the code is wrong or expired");
+                    }
+                    user->passwordHash = hashPassword(password);
+                    m_store.updateUser(*user);
+                    m_store.revokeUser(user->id);
+                    sendData(res, ojson::object());
+                }));
+
+    // ---- sync ----
+
+    server.Post(api + "/sync/push", handle([this, bearer](const httplib::Request& req, httplib::Response& res) {
+        const Session s = bearer(req);
+        const json body = bodyObject(req);
+        requiredText(body, "device_id", 1, 100);
+        const auto changes = body.find("changes");
+        if (changes == body.end() || !changes->is_array()) invalidField("changes", "must be a list");
+        if (changes->size() > size_t(kMaxChanges)) {
+            invalidField("changes", "at most " + std::to_string(kMaxChanges) + " changes per push");
+        }
+        std::vector<PushChange> read;
+        read.reserve(changes->size());
+        for (const json& element : *changes) read.push_back(readChange(element));
+        const Actor actor{s.shop.id, s.user.id, s.user.role == "owner"};
+        const std::vector<PushResult> results = applyPush(m_store, actor, read, isoNow());
+        ojson out = ojson::array();
+        for (const PushResult& r : results) {
+            ojson item{{"table", r.table}, {"id", r.id}, {"status", r.status}};
+            if (r.serverVersion) item["server_version"] = *r.serverVersion;
+            if (r.reason) item["reason"] = *r.reason;
+            out.push_back(std::move(item));
+        }
+        sendData(res, ojson{{"results", out}});
+    }));
+
+    server.Get(api + "/sync/pull", handle([this, bearer](const httplib::Request& req, httplib::Response& res) {
+        const Session s = bearer(req);
+        std::int64_t since = 0;
+        if (req.has_param("since") && !req.get_param_value("since").empty()) {
+            thread_local const QRegularExpression digits(QStringLiteral("^\\d{1,18}$"));
+            const std::string text = req.get_param_value("since");
+            if (!digits.match(QString::fromStdString(text)).hasMatch()) {
+                fail(400, "INVALID_CURSOR", "the cursor is not one this service gave");
+            }
+            since = std::stoll(text);
+        }
+        int limit = kDefaultPullLimit;
+        if (req.has_param("limit")) {
+            bool ok = false;
+            limit = QString::fromStdString(req.get_param_value("limit")).toInt(&ok);
+            if (!ok || limit < 1 || limit > kMaxPullLimit) {
+                invalidField("limit", "must be from 1 to " + std::to_string(kMaxPullLimit));
+            }
+        }
+        const ChangePage page = m_store.changesAfter(s.shop.id, since, limit);
+        const std::int64_t next = page.rows.empty() ? since : page.rows.back().seq;
+        std::string body = R"({"data":{"changes":[)";
+        for (size_t i = 0; i < page.rows.size(); ++i) {
+            if (i > 0) body += ',';
+            appendPulledChange(body, page.rows[i]);
+        }
+        body += R"(],"next_cursor":")" + std::to_string(next) + R"(","has_more":)" + (page.hasMore ? "true" : "false") + "}}";
+        res.set_content(body, "application/json");
+    }));
+
+    // ---- users and shop ----
+
+    server.Get(api + "/users", handle([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
+        const Session s = bearer(req);
+        ownerOnly(s);
+        ojson users = ojson::array();
+        for (const UserRecord& u : m_store.usersOfShop(s.shop.id)) users.push_back(userJson(u));
+        sendData(res, users);
+    }));
+
+    server.Post(api + "/users", handle([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
+        const Session s = bearer(req);
+        ownerOnly(s);
+        const json body = bodyObject(req);
+        const std::string fullName = requiredText(body, "full_name", 1, 200, true);
+        const std::string phone = requiredPhone(body);
+        const std::string password = requiredPassword(body, "password");
+        UserRecord user{newId().toStdString(), s.shop.id, phone, fullName, std::nullopt, "seller", true,
+                        hashPassword(password), isoNow(), std::nullopt};
+        if (m_store.userByPhone(phone)) {
+            fail(409, "PHONE_ALREADY_EXISTS", ojson::array({ojson{{"field", "phone"}, {"message", "already registered"}}}));
+        }
+        try {
+            m_store.insertUser(user);
+        } catch (const UniqueTaken&) {
+            fail(409, "PHONE_ALREADY_EXISTS", ojson::array({ojson{{"field", "phone"}, {"message", "already registered"}}}));
+        }
+        sendData(res, userJson(user), 201);
+    }));
+
+    server.Patch(api + R"(/users/([^/]+))",
+                 handle([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
+                     const Session s = bearer(req);
+                     ownerOnly(s);
+                     auto target = m_store.userById(req.matches[1].str());
+                     if (!target || target->shopId != s.shop.id || target->deletedAt) {
+                         fail(404, "NOT_FOUND", "no such user in this shop");
+                     }
+                     if (target->role == "owner") fail(403, "OWNER_LOCKED", "the owner's account is not changed here");
+                     const json body = bodyObject(req);
+                     bool signOut = false;
+                     if (const auto it = body.find("is_active"); it != body.end()) {
+                         if (!it->is_boolean()) invalidField("is_active", "must be true or false");
+                         target->isActive = it->get<bool>();
+                         signOut = signOut || !target->isActive;
+                     }
+                     if (body.contains("password")) {
+                         target->passwordHash = hashPassword(requiredPassword(body, "password"));
+                         signOut = true;
+                     }
+                     m_store.updateUser(*target);
+                     if (signOut) m_store.revokeUser(target->id);
+                     sendData(res, userJson(*target));
+                 }));
+
+    server.Patch(api + "/shops/me", handle([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
+        Session s = bearer(req);
+        ownerOnly(s);
+        const json body = bodyObject(req);
+        s.shop.name = requiredText(body, "name", 1, 200, true);
+        if (const auto it = body.find("phone"); it != body.end()) {
+            if (it->is_null()) s.shop.phone.reset();
+            else s.shop.phone = requiredPhone(body);
+        }
+        if (const auto it = body.find("address"); it != body.end()) {
+            if (it->is_null()) s.shop.address.reset();
+            else s.shop.address = requiredText(body, "address", 0, 500);
+        }
+        m_store.updateShop(s.shop);
+        sendData(res, shopJson(s.shop));
+    }));
+
+    server.Post(api + "/telegram/link-code", handle([this, bearer](const httplib::Request& req, httplib::Response& res) {
+        const Session s = bearer(req);
+        std::optional<std::string> customerId;
+        if (req.has_param("customer_id")) {
+            customerId = req.get_param_value("customer_id");
+            const auto row = m_store.row("customers", *customerId);
+            if (!row || row->shopId != s.shop.id || !row->data.value("deleted_at", ojson()).is_null()) {
+                fail(404, "NOT_FOUND", "no such customer in this shop");
+            }
+        }
+        const std::string code = newLinkCode(8);
+        m_store.insertLinkCode(LinkCodeRecord{code, s.shop.id, s.user.id, customerId, nowMs() + kCodeMinutes * 60'000LL});
+        const bool bot = !m_config.telegramBot.empty();
+        sendData(res, ojson{{"code", code},
+                            {"deep_link", bot ? ojson("https://t.me/" + m_config.telegramBot + "?start=" + code) : ojson()},
+                            {"bot_username", bot ? ojson(m_config.telegramBot) : ojson()}});
+    }));
+
+    // ---- reports and the update document ----
+
+    server.Post(api + "/client-errors", handle([this](const httplib::Request& req, httplib::Response& res) {
+        const json body = bodyObject(req);
+        const auto optional = [&](const char* key, int maxLength) -> std::optional<std::string> {
+            const auto it = body.find(key);
+            if (it == body.end() || it->is_null()) return std::nullopt;
+            return requiredText(body, key, 0, maxLength);
+        };
+        ClientErrorRecord record{isoNow(),
+                                 optional("platform", 50),
+                                 optional("message", 4000),
+                                 optional("stack", 20000),
+                                 optional("app_version", 50),
+                                 optional("context", 200)};
+        m_store.insertClientError(record);
+        sendData(res, ojson::object(), 201);
+    }));
+
+    server.Get("/app/version.json", handle([this](const httplib::Request&, httplib::Response& res) {
+        if (m_config.updateFile.empty()) fail(404, "NOT_FOUND", "no update is published");
+        std::ifstream in(m_config.updateFile, std::ios::binary);
+        if (!in) fail(404, "NOT_FOUND", "no update is published");
+        std::ostringstream text;
+        text << in.rdbuf();
+        res.set_content(text.str(), "application/json");
+    }));
+}
+
+}  // namespace borvik::service

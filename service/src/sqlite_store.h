@@ -1,0 +1,70 @@
+#pragma once
+
+#include "store.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace borvik::service {
+
+// The default store: one SQLite file in WAL mode with synchronous=FULL, so a
+// change answered as accepted is on disk before the answer leaves (it
+// survives a kill of the process and a power cut). Reads take a connection
+// from a small pool; every write goes through one writing connection under
+// one lock (and SQLite's own write lock), so sequence numbers are assigned in
+// commit order.
+class SqliteStore final : public Store {
+public:
+    explicit SqliteStore(const std::string& path);
+    ~SqliteStore() override;
+
+    void createShopWithOwner(const ShopRecord& shop, const UserRecord& owner) override;
+    std::optional<ShopRecord> shop(const std::string& id) override;
+    void updateShop(const ShopRecord& shop) override;
+    std::optional<UserRecord> userById(const std::string& id) override;
+    std::optional<UserRecord> userByPhone(const std::string& phone) override;
+    std::optional<UserRecord> userByEmail(const std::string& email) override;
+    std::vector<UserRecord> usersOfShop(const std::string& shopId) override;
+    void insertUser(const UserRecord& user) override;
+    void updateUser(const UserRecord& user) override;
+    void deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) override;
+    int purge(const std::string& now, const std::string& usersDeletedBefore) override;
+
+    void insertToken(const TokenRecord& token) override;
+    std::optional<TokenRecord> token(const std::string& hash) override;
+    bool useToken(const std::string& hash) override;
+    void revokeFamily(const std::string& family) override;
+    void revokeUser(const std::string& userId) override;
+
+    void putEmailCode(const EmailCodeRecord& code) override;
+    std::optional<EmailCodeRecord> emailCode(const std::string& purpose, const std::string& email) override;
+    void countEmailCodeAttempt(const std::string& purpose, const std::string& email) override;
+    void dropEmailCode(const std::string& purpose, const std::string& email) override;
+
+    void insertLinkCode(const LinkCodeRecord& code) override;
+    void insertClientError(const ClientErrorRecord& error) override;
+
+    std::optional<SyncRow> row(const std::string& table, const std::string& id) override;
+    void writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) override;
+    ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit) override;
+
+    class Connection;
+
+private:
+    class Lease;
+    class WriterLease;
+    std::unique_ptr<Connection> acquire();
+    void release(std::unique_ptr<Connection> connection);
+
+    std::string m_path;
+    std::mutex m_poolLock;
+    std::vector<std::unique_ptr<Connection>> m_pool;
+    std::mutex m_writeLock;
+    std::unique_ptr<Connection> m_writer;
+};
+
+}  // namespace borvik::service

@@ -1,0 +1,185 @@
+#pragma once
+
+// The storage interface of the shop service. Handlers and sync rules speak
+// only to this interface; SqliteStore is the default implementation, and a
+// server database can be added beside it without touching them.
+//
+// Times are ISO-8601 UTC text with milliseconds ("2025-03-01T09:30:00.000Z");
+// expiry moments are Unix milliseconds.
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace borvik::service {
+
+struct ShopRecord {
+    std::string id;
+    std::string name;
+    std::optional<std::string> phone;
+    std::optional<std::string> address;
+    std::string currency = "UZS";
+    std::string createdAt;
+    std::optional<std::string> deletedAt;
+    std::optional<std::string> purgeAfter;
+};
+
+struct UserRecord {
+    std::string id;
+    std::string shopId;
+    std::string phone;
+    std::string fullName;
+    std::optional<std::string> email;
+    std::string role;  // "owner" or "seller"
+    bool isActive = true;
+    std::string passwordHash;
+    std::string createdAt;
+    std::optional<std::string> deletedAt;
+};
+
+// An access or refresh token, kept only as the hash of its text.
+struct TokenRecord {
+    std::string hash;
+    std::string kind;    // "access" or "refresh"
+    std::string userId;
+    std::string family;  // one sign-in and all the refreshes that followed it
+    std::int64_t expiresAt = 0;
+    bool used = false;   // a refresh token is used once
+    bool revoked = false;
+};
+
+// A one-time email code, kept only as a hash.
+struct EmailCodeRecord {
+    std::string purpose;  // "attach", "login", "reset"
+    std::string email;    // lower case
+    std::string userId;
+    std::string codeHash;
+    std::int64_t expiresAt = 0;
+    int attempts = 0;
+};
+
+struct LinkCodeRecord {
+    std::string code;
+    std::string shopId;
+    std::string userId;
+    std::optional<std::string> customerId;
+    std::int64_t expiresAt = 0;
+};
+
+struct ClientErrorRecord {
+    std::string receivedAt;
+    std::optional<std::string> platform;
+    std::optional<std::string> message;
+    std::optional<std::string> stack;
+    std::optional<std::string> appVersion;
+    std::optional<std::string> context;
+};
+
+// One synced row as the service keeps it: the full object a pull hands out
+// (synced columns, the table's own columns, the derived ones), the row's
+// version, the shop's change sequence number of its last change, and `ref`,
+// the customer a debt, payment or allocation belongs to (empty otherwise).
+struct SyncRow {
+    std::string table;
+    std::string id;
+    std::string shopId;
+    std::int64_t version = 1;
+    std::int64_t seq = 0;
+    std::string ref;
+    nlohmann::ordered_json data;
+};
+
+// A phone or an email that another live user already holds.
+class UniqueTaken : public std::runtime_error {
+public:
+    explicit UniqueTaken(const std::string& what) : std::runtime_error(what) {}
+};
+
+// The rows of one shop inside one write transaction, taken under the shop's
+// write lock. `save` gives the row the shop's next sequence number, so the
+// numbers grow in commit order and a pull after a cursor never skips a change
+// that commits later.
+class ShopWriter {
+public:
+    virtual ~ShopWriter() = default;
+    // The stored row of that table and id, in whichever shop it is.
+    virtual std::optional<SyncRow> find(const std::string& table, const std::string& id) = 0;
+    // The shop's rows of a table whose ref is the given one (deleted rows included).
+    virtual std::vector<SyncRow> byRef(const std::string& table, const std::string& ref) = 0;
+    // Inserts or replaces the row; sets row.seq.
+    virtual void save(SyncRow& row) = 0;
+    // The shop's next debt number (1, 2, ...).
+    virtual std::int64_t nextDebtNumber() = 0;
+};
+
+// One row as a pull hands it out, its data still the stored JSON text.
+struct PulledEntry {
+    std::string table;
+    std::string id;
+    std::int64_t version = 1;
+    std::int64_t seq = 0;
+    bool deleted = false;
+    std::string dataJson;
+};
+
+struct ChangePage {
+    std::vector<PulledEntry> rows;  // ascending by seq
+    bool hasMore = false;
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Accounts. Inserts throw UniqueTaken for a phone or email already held.
+    virtual void createShopWithOwner(const ShopRecord& shop, const UserRecord& owner) = 0;
+    virtual std::optional<ShopRecord> shop(const std::string& id) = 0;
+    virtual void updateShop(const ShopRecord& shop) = 0;
+    virtual std::optional<UserRecord> userById(const std::string& id) = 0;
+    // Live users only (not deleted).
+    virtual std::optional<UserRecord> userByPhone(const std::string& phone) = 0;
+    virtual std::optional<UserRecord> userByEmail(const std::string& email) = 0;
+    virtual std::vector<UserRecord> usersOfShop(const std::string& shopId) = 0;
+    virtual void insertUser(const UserRecord& user) = 0;
+    virtual void updateUser(const UserRecord& user) = 0;
+    // Marks the shop and every user of it deleted and revokes their tokens.
+    virtual void deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) = 0;
+
+    // Removes for good every shop whose purge time is at or before `now`, with
+    // all its users, tokens, codes and rows, and every user deleted at or
+    // before `usersDeletedBefore`. Gives the number of shops removed.
+    virtual int purge(const std::string& now, const std::string& usersDeletedBefore) = 0;
+
+    // Tokens.
+    virtual void insertToken(const TokenRecord& token) = 0;
+    virtual std::optional<TokenRecord> token(const std::string& hash) = 0;
+    // Marks a refresh token used; false when it was used already (a reuse).
+    virtual bool useToken(const std::string& hash) = 0;
+    virtual void revokeFamily(const std::string& family) = 0;
+    virtual void revokeUser(const std::string& userId) = 0;
+
+    // Email codes: one live code per (purpose, email); a new one replaces it.
+    virtual void putEmailCode(const EmailCodeRecord& code) = 0;
+    virtual std::optional<EmailCodeRecord> emailCode(const std::string& purpose, const std::string& email) = 0;
+    virtual void countEmailCodeAttempt(const std::string& purpose, const std::string& email) = 0;
+    virtual void dropEmailCode(const std::string& purpose, const std::string& email) = 0;
+
+    virtual void insertLinkCode(const LinkCodeRecord& code) = 0;
+    virtual void insertClientError(const ClientErrorRecord& error) = 0;
+
+    // Sync. `work` runs inside one write transaction of the shop; it commits
+    // when `work` returns and rolls back when it throws.
+    // The stored row of that table and id, in whichever shop it is.
+    virtual std::optional<SyncRow> row(const std::string& table, const std::string& id) = 0;
+
+    virtual void writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) = 0;
+    // The shop's rows changed after `afterSeq`, at most `limit`, oldest first.
+    virtual ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit) = 0;
+};
+
+}  // namespace borvik::service

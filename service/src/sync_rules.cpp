@@ -1,0 +1,488 @@
+#include "sync_rules.h"
+
+#include "core/utils/allocation.h"
+#include "core/utils/app_date.h"
+#include "core/utils/ids.h"
+#include "data/local/tables.h"
+#include "data/sync/sync_payloads.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace borvik::service {
+
+namespace {
+
+using json = nlohmann::json;
+using ojson = nlohmann::ordered_json;
+
+const std::set<std::string>& pushedTables() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> out;
+        for (const QString& t : SyncTables::pushOrder()) out.insert(t.toStdString());
+        return out;
+    }();
+    return names;
+}
+
+const TableInfo* tableInfo(const std::string& table) {
+    const QString name = QString::fromStdString(table);
+    for (const TableInfo* info : tables().all) {
+        if (info->actualTableName() == name) return info;
+    }
+    return nullptr;
+}
+
+bool isSyncedColumn(const std::string& c) {
+    return c == "id" || c == "shop_id" || c == "created_at" || c == "updated_at" || c == "deleted_at" ||
+           c == "version" || c == "is_synced";
+}
+
+bool isDerivedColumn(const std::string& table, const std::string& c) {
+    return table == "debts" && (c == "remaining" || c == "number");
+}
+
+bool isDayColumn(const std::string& c) {
+    return c == "debt_date" || c == "due_date" || c == "payment_date" || c == "started_at" ||
+           c == "borrowed_date" || c == "paid_date" || c == "item_date";
+}
+
+// Integer columns that hold an amount of money: never negative, never absurd.
+bool isMoneyColumn(const std::string& table, const std::string& c) {
+    if (c == "amount" || c == "price" || c == "total" || c == "agreed_amount" || c == "rate_to_uzs") return true;
+    return table == "customers" && c == "credit_limit";
+}
+
+// Wire key of a column (the quantity travels as a decimal text "qty").
+std::string wireKey(const std::string& c) {
+    return c == "qty_milli" ? "qty" : c;
+}
+
+struct Refusal {
+    std::string reason;
+};
+
+[[noreturn]] void refuse(const std::string& field, const std::string& message) {
+    throw Refusal{"INVALID_DATA: " + field + ": " + message};
+}
+
+// ISO-8601 text with a zone (or read as UTC without one), back as UTC with milliseconds.
+std::optional<std::string> isoUtc(const std::string& text) {
+    const QString q = QString::fromStdString(text);
+    QDateTime t = QDateTime::fromString(q, Qt::ISODateWithMs);
+    if (!t.isValid()) t = QDateTime::fromString(q, Qt::ISODate);
+    if (!t.isValid()) return std::nullopt;
+    if (t.timeSpec() == Qt::LocalTime) t.setTimeZone(QTimeZone::utc());
+    return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
+}
+
+bool isDayText(const std::string& text) {
+    thread_local const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QString q = QString::fromStdString(text);
+    if (!shape.match(q).hasMatch()) return false;
+    return QDate::fromString(q, Qt::ISODate).isValid();
+}
+
+bool isRowId(const std::string& id) {
+    thread_local const QRegularExpression shape(
+        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    return shape.match(QString::fromStdString(id)).hasMatch();
+}
+
+// A quantity in thousandths, from "1.500" or a number; canonical text back.
+std::string readQuantity(const json& v) {
+    qint64 milli = -1;
+    if (v.is_number_integer()) {
+        const qint64 n = v.get<qint64>();
+        if (n >= 0 && n <= 1'000'000'000'000) milli = n * 1000;
+    } else if (v.is_number_float()) {
+        const double x = v.get<double>();
+        if (x >= 0 && x <= 1e12) milli = qint64(std::llround(x * 1000.0));
+    } else if (v.is_string()) {
+        thread_local const QRegularExpression shape(QStringLiteral("^\\d{1,12}(\\.\\d{1,3})?$"));
+        const QString q = QString::fromStdString(v.get<std::string>());
+        if (shape.match(q).hasMatch()) milli = qtyDecimalToMilli(v);
+    }
+    if (milli < 0) refuse("qty", "not a quantity");
+    return qtyMilliToDecimal(milli).toStdString();
+}
+
+// The value of one column as the change carries it, checked against the
+// column's kind, nullability and length.
+ojson readColumn(const std::string& table, const ColumnInfo& column, const json& data) {
+    const std::string name = column.name;
+    const std::string key = wireKey(name);
+    const auto it = data.find(key);
+    const bool absent = it == data.end();
+    const json v = absent ? json() : *it;
+
+    if (name == "qty_milli") return readQuantity(v);
+    if (table == "customers" && name == "tags") {
+        if (v.is_null()) return ojson::array();
+        if (!v.is_array()) refuse(key, "must be a list of texts");
+        ojson tags = ojson::array();
+        for (const json& tag : v) {
+            if (!tag.is_string()) refuse(key, "must be a list of texts");
+            tags.push_back(tag.get<std::string>());
+        }
+        return tags;
+    }
+    if (v.is_null()) {
+        if (column.nullable) return nullptr;
+        if (absent && column.defaultSql) {
+            std::string literal = column.defaultSql;
+            if (column.kind == ColumnKind::Text) return literal.substr(1, literal.size() - 2);
+            if (column.kind == ColumnKind::Boolean) return literal != "0";
+            return std::stoll(literal);
+        }
+        refuse(key, "is required");
+    }
+    switch (column.kind) {
+    case ColumnKind::Text: {
+        if (!v.is_string()) refuse(key, "must be a text");
+        const std::string text = v.get<std::string>();
+        if (isDayColumn(name)) {
+            if (!isDayText(text)) refuse(key, "must be a day YYYY-MM-DD");
+            return text;
+        }
+        const qsizetype length = QString::fromStdString(text).size();
+        if (column.maxLength >= 0 && length > column.maxLength) {
+            refuse(key, "longer than " + std::to_string(column.maxLength) + " characters");
+        }
+        if (column.minLength >= 0 && length < column.minLength) {
+            refuse(key, "shorter than " + std::to_string(column.minLength) + " characters");
+        }
+        return text;
+    }
+    case ColumnKind::Integer: {
+        if (!v.is_number_integer()) refuse(key, "must be a whole number");
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(kMaxAmount)) refuse(key, "out of range");
+        const qint64 n = v.get<qint64>();
+        if (isMoneyColumn(table, name)) {
+            if (n < 0) refuse(key, "must not be negative");
+            if (n > kMaxAmount) refuse(key, "out of range");
+        } else if (n < -1'000'000'000 || n > 1'000'000'000) {
+            refuse(key, "out of range");
+        }
+        return n;
+    }
+    case ColumnKind::Boolean:
+        if (!v.is_boolean()) refuse(key, "must be true or false");
+        return v.get<bool>();
+    case ColumnKind::Instant: {
+        if (!v.is_string()) refuse(key, "must be an ISO-8601 time");
+        const auto iso = isoUtc(v.get<std::string>());
+        if (!iso) refuse(key, "must be an ISO-8601 time");
+        return *iso;
+    }
+    }
+    refuse(key, "unknown column kind");
+}
+
+QDateTime secondsOf(const std::string& iso) {
+    QDateTime t = QDateTime::fromString(QString::fromStdString(iso), Qt::ISODateWithMs);
+    if (!t.isValid()) return {};
+    return QDateTime::fromSecsSinceEpoch(t.toSecsSinceEpoch(), QTimeZone::utc());
+}
+
+bool isLive(const SyncRow& row) {
+    return row.data.value("deleted_at", ojson()).is_null();
+}
+
+std::string textOf(const ojson& data, const char* key) {
+    const auto it = data.find(key);
+    return it != data.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::int64_t intOf(const ojson& data, const char* key) {
+    const auto it = data.find(key);
+    return it != data.end() && it->is_number_integer() ? it->get<std::int64_t>() : 0;
+}
+
+std::string debtStatus(std::int64_t remaining, std::int64_t amount) {
+    if (remaining <= 0) return "closed";
+    return remaining < amount ? "partial" : "open";
+}
+
+// Spreads the customer's payments over the customer's debts again and writes
+// only what changed, as the app's own recompute does: versions stay, new
+// sequence numbers make the derived rows reach every device.
+void recomputeCustomer(ShopWriter& w, const Actor& actor, const std::string& customerId, const std::string& now) {
+    std::vector<SyncRow> debts = w.byRef("debts", customerId);
+    const std::vector<SyncRow> payments = w.byRef("payments", customerId);
+    std::vector<SyncRow> allocations = w.byRef("payment_allocations", customerId);
+
+    QList<AllocatableDebt> liveDebts;
+    for (const SyncRow& d : debts) {
+        if (!isLive(d) || textOf(d.data, "status") == "cancelled") continue;
+        liveDebts.push_back({QString::fromStdString(d.id), intOf(d.data, "amount"),
+                             parseDay(QString::fromStdString(textOf(d.data, "debt_date"))),
+                             secondsOf(textOf(d.data, "created_at"))});
+    }
+    QList<AllocatablePayment> livePayments;
+    for (const SyncRow& p : payments) {
+        if (!isLive(p)) continue;
+        livePayments.push_back({QString::fromStdString(p.id), intOf(p.data, "amount"),
+                                parseDay(QString::fromStdString(textOf(p.data, "payment_date"))),
+                                secondsOf(textOf(p.data, "created_at"))});
+    }
+    const AllocationResult result = allocateFifo(liveDebts, livePayments);
+
+    QList<ExistingAllocation> existing;
+    std::map<std::string, SyncRow*> allocationById;
+    for (SyncRow& a : allocations) {
+        if (!isLive(a)) continue;
+        existing.push_back({QString::fromStdString(textOf(a.data, "payment_id")),
+                            QString::fromStdString(textOf(a.data, "debt_id")), QString::fromStdString(a.id),
+                            intOf(a.data, "amount")});
+        allocationById[a.id] = &a;
+    }
+    const AllocationDiff diff = diffAllocations(existing, result.lines);
+
+    for (const AllocationLine& line : diff.inserts) {
+        SyncRow row;
+        row.table = "payment_allocations";
+        row.id = newId().toStdString();
+        row.shopId = actor.shopId;
+        row.version = 1;
+        row.ref = customerId;
+        row.data = ojson{{"id", row.id},
+                         {"shop_id", actor.shopId},
+                         {"created_at", now},
+                         {"updated_at", now},
+                         {"deleted_at", nullptr},
+                         {"version", 1},
+                         {"payment_id", line.paymentId.toStdString()},
+                         {"debt_id", line.debtId.toStdString()},
+                         {"amount", line.amount}};
+        w.save(row);
+    }
+    for (const auto& [rowId, amount] : diff.updates) {
+        SyncRow* row = allocationById.at(rowId.toStdString());
+        row->data["amount"] = amount;
+        row->data["updated_at"] = now;
+        w.save(*row);
+    }
+    for (const QString& rowId : diff.deletes) {
+        SyncRow* row = allocationById.at(rowId.toStdString());
+        row->data["deleted_at"] = now;
+        row->data["updated_at"] = now;
+        w.save(*row);
+    }
+    for (SyncRow& d : debts) {
+        if (!isLive(d) || textOf(d.data, "status") == "cancelled") continue;
+        const std::int64_t amount = intOf(d.data, "amount");
+        const std::int64_t rem = result.remaining.value(QString::fromStdString(d.id), amount);
+        const std::string status = debtStatus(rem, amount);
+        if (rem == intOf(d.data, "remaining") && status == textOf(d.data, "status")) continue;
+        d.data["remaining"] = rem;
+        d.data["status"] = status;
+        d.data["updated_at"] = now;
+        w.save(d);
+    }
+}
+
+// The values of a row that the service sets, not the device.
+struct ServiceValues {
+    std::string shopId;
+    ojson createdAt;
+    ojson deletedAt;
+    ojson number;           // debts only
+    std::int64_t remaining = 0;  // debts only
+};
+
+// The full row object as a pull hands it out, in the table's column order.
+ojson rowObject(const PushChange& change, const ServiceValues& v) {
+    ojson data = ojson::object();
+    for (const ColumnInfo& column : tableInfo(change.table)->columns()) {
+        const std::string name = column.name;
+        if (name == "id") data["id"] = change.id;
+        else if (name == "shop_id") data["shop_id"] = v.shopId;
+        else if (name == "created_at") data["created_at"] = v.createdAt;
+        else if (name == "updated_at") data["updated_at"] = change.updatedAt;
+        else if (name == "deleted_at") data["deleted_at"] = v.deletedAt;
+        else if (name == "version") data["version"] = change.version;
+        else if (name == "is_synced") continue;
+        else if (name == "number") data["number"] = v.number;
+        else if (name == "remaining") data["remaining"] = v.remaining;
+        else data[wireKey(name)] = change.columns.at(wireKey(name));
+    }
+    return data;
+}
+
+std::optional<std::string> roleRefusal(const Actor& actor, const PushChange& change, const std::optional<SyncRow>& stored) {
+    if (actor.owner) return std::nullopt;
+    if (!sellerMayWrite(change.table)) return "ROLE_FORBIDDEN: the cash book and personal finance belong to the owner";
+    if (change.op == "delete") return "ROLE_FORBIDDEN: sellers may not delete";
+    if (change.table == "debts") {
+        const bool wantsCancelled = textOf(change.columns, "status") == "cancelled";
+        const bool wasCancelled = stored && textOf(stored->data, "status") == "cancelled";
+        if (wantsCancelled != wasCancelled) return "ROLE_FORBIDDEN: sellers may not cancel a debt";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool isPushedTable(const std::string& table) {
+    return pushedTables().count(table) != 0;
+}
+
+bool sellerMayWrite(const std::string& table) {
+    static const std::set<std::string> ledger{"customers", "debts", "debt_items", "debt_installments", "payments"};
+    return ledger.count(table) != 0;
+}
+
+std::string isoNow() {
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")).toStdString();
+}
+
+PushChange readChange(const json& element) {
+    PushChange change;
+    try {
+        if (!element.is_object()) throw Refusal{"INVALID_CHANGE: not an object"};
+        const auto text = [&](const char* key) -> std::string {
+            const auto it = element.find(key);
+            if (it == element.end() || !it->is_string()) throw Refusal{std::string("INVALID_CHANGE: ") + key + " must be a text"};
+            return it->get<std::string>();
+        };
+        change.table = text("table");
+        change.id = text("id");
+        change.op = text("op");
+        if (change.table == "payment_allocations") {
+            throw Refusal{"READ_ONLY_TABLE: allocations are derived by the service"};
+        }
+        if (!isPushedTable(change.table)) throw Refusal{"UNKNOWN_TABLE: " + change.table.substr(0, 60)};
+        if (!isRowId(change.id)) throw Refusal{"INVALID_CHANGE: id must be a row id"};
+        if (change.op != "insert" && change.op != "update" && change.op != "delete") {
+            throw Refusal{"INVALID_CHANGE: op must be insert, update or delete"};
+        }
+        const auto version = element.find("version");
+        if (version == element.end() || !version->is_number_integer() || version->get<std::int64_t>() < 1 ||
+            version->get<std::int64_t>() > (std::int64_t(1) << 53)) {
+            throw Refusal{"INVALID_CHANGE: version must be a whole number from 1"};
+        }
+        change.version = version->get<std::int64_t>();
+        const auto updated = isoUtc(text("updated_at"));
+        if (!updated) throw Refusal{"INVALID_CHANGE: updated_at must be an ISO-8601 time"};
+        change.updatedAt = *updated;
+        const auto data = element.find("data");
+        if (data == element.end() || !data->is_object()) throw Refusal{"INVALID_CHANGE: data must be an object"};
+
+        const TableInfo* info = tableInfo(change.table);
+        change.columns = ojson::object();
+        for (const ColumnInfo& column : info->columns()) {
+            const std::string name = column.name;
+            if (isSyncedColumn(name) || isDerivedColumn(change.table, name)) continue;
+            change.columns[wireKey(name)] = readColumn(change.table, column, *data);
+        }
+        // The last word: the app's own reader of pulled rows must take the row.
+        const ojson candidate = rowObject(
+            change, {"shop", change.updatedAt, change.op == "delete" ? ojson(change.updatedAt) : ojson(), 1,
+                     change.table == "debts" ? change.columns.at("amount").get<std::int64_t>() : 0});
+        if (!pulledRow(QString::fromStdString(change.table), json::parse(candidate.dump()))) {
+            throw Refusal{"INVALID_DATA: not a row the app can store"};
+        }
+    } catch (const Refusal& r) {
+        change.refusal = r.reason;
+    } catch (const PulledDataError& e) {
+        change.refusal = std::string("INVALID_DATA: ") + e.what();
+    } catch (const std::exception& e) {
+        change.refusal = std::string("INVALID_CHANGE: ") + e.what();
+    }
+    return change;
+}
+
+std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::vector<PushChange>& changes,
+                                  const std::string& now) {
+    std::vector<PushResult> results;
+    store.writeShop(actor.shopId, [&](ShopWriter& w) {
+        results.clear();
+        std::vector<std::string> touched;  // customers whose debts or payments changed
+        const auto touch = [&](const std::string& customer) {
+            if (!customer.empty() && std::find(touched.begin(), touched.end(), customer) == touched.end()) {
+                touched.push_back(customer);
+            }
+        };
+        for (const PushChange& change : changes) {
+            PushResult result{change.table, change.id, "rejected", std::nullopt, change.refusal};
+            if (change.refusal) {
+                results.push_back(result);
+                continue;
+            }
+            const std::optional<SyncRow> stored = w.find(change.table, change.id);
+            if (stored && stored->shopId != actor.shopId) {
+                result.reason = "ID_TAKEN: the id belongs to another row";
+                results.push_back(result);
+                continue;
+            }
+            if (auto refusal = roleRefusal(actor, change, stored)) {
+                result.reason = refusal;
+                if (stored) result.serverVersion = stored->version;
+                results.push_back(result);
+                continue;
+            }
+            if (stored && change.version <= stored->version) {
+                result.status = "conflict";
+                result.reason = "SERVER_VERSION_KEPT";
+                result.serverVersion = stored->version;
+                results.push_back(result);
+                continue;
+            }
+
+            SyncRow row;
+            row.table = change.table;
+            row.id = change.id;
+            row.shopId = actor.shopId;
+            row.version = change.version;
+            ServiceValues values{actor.shopId, stored ? stored->data.at("created_at") : ojson(change.updatedAt), nullptr,
+                                 nullptr, 0};
+            if (change.op == "delete") {
+                values.deletedAt = stored && !isLive(*stored) ? stored->data.at("deleted_at") : ojson(change.updatedAt);
+            }
+            if (change.table == "debts") {
+                values.number = stored ? stored->data.at("number") : ojson(w.nextDebtNumber());
+                const std::int64_t amount = change.columns.at("amount").get<std::int64_t>();
+                // Cancelled debts owe their whole amount; the others get theirs from the recompute below.
+                const bool cancelled = textOf(change.columns, "status") == "cancelled";
+                values.remaining = cancelled || !stored ? amount : stored->data.at("remaining").get<std::int64_t>();
+            }
+            row.data = rowObject(change, values);
+            if (row.table == "debts" || row.table == "payments") {
+                row.ref = textOf(row.data, "customer_id");
+                touch(row.ref);
+                if (stored) touch(stored->ref);
+            }
+            w.save(row);
+            result.status = "applied";
+            result.reason.reset();
+            result.serverVersion = row.version;
+            results.push_back(result);
+        }
+        for (const std::string& customer : touched) recomputeCustomer(w, actor, customer, now);
+    });
+    return results;
+}
+
+void appendPulledChange(std::string& out, const PulledEntry& entry) {
+    // The stored data is already the JSON a pull hands out: spliced in as it is.
+    out += R"({"table":)";
+    out += ojson(entry.table).dump();
+    out += entry.deleted ? R"(,"op":"delete","id":)" : R"(,"op":"update","id":)";
+    out += ojson(entry.id).dump();
+    out += R"(,"version":)";
+    out += std::to_string(entry.version);
+    out += R"(,"data":)";
+    out += entry.dataJson;
+    out += '}';
+}
+
+}  // namespace borvik::service

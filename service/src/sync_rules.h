@@ -1,0 +1,66 @@
+#pragma once
+
+// What the service does with pushed changes: reads and checks each one
+// against the app's own table descriptions, applies the role rules and the
+// version rule, keeps the derived data (debt numbers, remaining amounts,
+// statuses, payment allocations) with the app's allocation rule, and pages
+// the changes out again.
+
+#include "store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace borvik::service {
+
+// Largest amount accepted in a money column: 10^15 minor units.
+inline constexpr std::int64_t kMaxAmount = 1'000'000'000'000'000;
+
+struct Actor {
+    std::string shopId;
+    std::string userId;
+    bool owner = false;
+};
+
+// One pushed change after reading: either a refusal reason, or the row it
+// writes (its columns canonical, as a pull hands them out).
+struct PushChange {
+    std::string table;
+    std::string op;
+    std::string id;
+    std::int64_t version = 1;
+    std::string updatedAt;
+    nlohmann::ordered_json columns;  // the table's own columns, in column order
+    std::optional<std::string> refusal;
+};
+
+struct PushResult {
+    std::string table;
+    std::string id;
+    std::string status;  // "applied", "conflict", "rejected"
+    std::optional<std::int64_t> serverVersion;
+    std::optional<std::string> reason;
+};
+
+// Reads one element of "changes". Never throws: faults become the refusal.
+PushChange readChange(const nlohmann::json& element);
+
+// Applies the changes in one write transaction of the actor's shop and
+// answers each in order.
+std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::vector<PushChange>& changes,
+                                  const std::string& now);
+
+// The wire text of a pulled change: {"table", "op", "id", "version", "data"}.
+void appendPulledChange(std::string& out, const PulledEntry& entry);
+
+// Whether the table is one a device may push (the 13 synced tables).
+bool isPushedTable(const std::string& table);
+// Whether a seller may change rows of this table at all.
+bool sellerMayWrite(const std::string& table);
+
+std::string isoNow();
+
+}  // namespace borvik::service

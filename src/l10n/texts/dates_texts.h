@@ -1,0 +1,10 @@
+#pragma once
+
+#include "l10n/l10n_text.h"
+
+// Day labels of lists grouped by day.
+#define BORVIK_TEXTS_DATES(T)                  \
+    T(today, "Today", "Сегодня", "Bugun")      \
+    T(yesterday, "Yesterday", "Вчера", "Kecha")
+
+BORVIK_L10N_AREA(dates, BORVIK_TEXTS_DATES)

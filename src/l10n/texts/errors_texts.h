@@ -1,0 +1,35 @@
+#pragma once
+
+#include "l10n/l10n_text.h"
+
+// Texts of the error model: what describeError shows for each kind of failure.
+#define BORVIK_TEXTS_ERRORS(T)                                                                      \
+    T(unexpected, "An unexpected error occurred.", "Непредвиденная ошибка.",                        \
+      "Kutilmagan xatolik yuz berdi.")                                                              \
+    T(network, "Couldn't connect to the internet. Check your connection.",                          \
+      "Нет подключения к интернету. Проверьте связь.", "Internetga ulanib bo'lmadi. Aloqani tekshiring.") \
+    T(timeout, "The server didn't respond. Try again later.", "Сервер не ответил. Попробуйте позже.", \
+      "Server javob bermadi. Keyinroq urinib ko'ring.")                                             \
+    T(unauthorized, "Your session has expired. Please log in again.", "Сессия истекла. Войдите заново.", \
+      "Sessiya tugadi. Qaytadan kiring.")                                                           \
+    T(invalidCredentials, "Wrong phone number or password.", "Неверный номер телефона или пароль.",  \
+      "Telefon raqam yoki parol noto'g'ri.")                                                        \
+    T(phoneExists, "This phone number is already registered.", "Этот номер уже зарегистрирован.",   \
+      "Bu telefon raqam allaqachon ro'yxatdan o'tgan.")                                             \
+    T(tooManyRequests, "Too many attempts. Wait a minute and try again.",                           \
+      "Слишком много попыток. Подождите минуту и попробуйте снова.",                                \
+      "Juda ko'p urinish. Bir daqiqa kutib, qaytadan urining.")                                     \
+    T(server, "A server error occurred.", "Ошибка на сервере.", "Serverda xatolik yuz berdi.")       \
+    T(customerPhoneExists, "A customer with this phone number already exists.",                     \
+      "Клиент с этим номером уже есть.", "Bu telefon raqamli mijoz allaqachon bor.")                \
+    T(debtHasPayments, "A payment is linked to this credit \u2014 it can't be cancelled.",          \
+      "К этому долгу привязан платёж \u2014 отменить нельзя.",                                      \
+      "Bu qemdoga to'lov biriktirilgan \u2014 bekor qilib bo'lmaydi.")                              \
+    T(debtAmountLocked, "You can't change the amount of a credit that has payments linked to it.",  \
+      "Нельзя изменить сумму долга, к которому привязан платёж.",                                   \
+      "To'lov biriktirilgan qemdoning summasini o'zgartirib bo'lmaydi.")                            \
+    T(debtAlreadyCancelled, "This credit has already been cancelled.", "Долг уже отменён.",          \
+      "Qemdo allaqachon bekor qilingan.")                                                           \
+    T(customerNotFound, "Customer not found.", "Клиент не найден.", "Mijoz topilmadi.")
+
+BORVIK_L10N_AREA(errors, BORVIK_TEXTS_ERRORS)

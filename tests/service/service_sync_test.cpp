@@ -1,0 +1,327 @@
+// Sync over loopback: push results, derived rows, paged pulls, shop isolation
+// and the error envelope of bad input.
+
+#include "service/service_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <memory>
+
+namespace borvik::service::test {
+namespace {
+
+class ServiceSync : public SharedServiceTest {
+protected:
+    static Account newShop() { return registerShop(service(), nextNumber()); }
+    static Account addSeller(const Account& owner) {
+        const std::string phone = "+99895" + std::to_string(1000000 + nextNumber());
+        const Reply r = service().call("POST", "/api/v1/users",
+                                      json{{"full_name", "Seller"}, {"phone", phone}, {"password", "seller1"}}, owner.access);
+        if (r.status != 201) throw std::runtime_error(r.body.dump());
+        return login(service(), phone, "seller1");
+    }
+    static json onlyResult(const Reply& r) {
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.data()["results"].size(), 1u) << r.body;
+        return r.data()["results"][0];
+    }
+    // The latest pulled data of each row, by id.
+    static std::map<std::string, json> rowsById(const PullAll& all) {
+        std::map<std::string, json> rows;
+        for (const json& c : all.changes) rows[c["data"]["id"].get<std::string>()] = c["data"];
+        return rows;
+    }
+
+};
+
+TEST_F(ServiceSync, appliesNewerVersionsAndKeepsTheServerVersionOtherwise) {
+    const Account a = newShop();
+    const std::string id = newRowId();
+    json first = onlyResult(push(service(), a.access, {change("customers", id, "insert", 1, customerData("Aziz"))}));
+    EXPECT_EQ(first["status"], "applied");
+    EXPECT_EQ(first["server_version"], 1);
+
+    struct Case {
+        const char* name;
+        long long version;
+        const char* fullName;
+        const char* status;
+        long long serverVersion;
+    };
+    const Case cases[] = {
+        {"same version again", 1, "Stale", "conflict", 1},
+        {"next version", 2, "Aziz aka", "applied", 2},
+        {"older version", 1, "Older", "conflict", 2},
+        {"a version jump", 7, "Aziz 7", "applied", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json r = onlyResult(push(service(), a.access, {change("customers", id, "update", c.version, customerData(c.fullName))}));
+        EXPECT_EQ(r["status"], c.status);
+        EXPECT_EQ(r["server_version"], c.serverVersion);
+    }
+    const auto rows = rowsById(pullAll(service(), a.access));
+    ASSERT_EQ(rows.count(id), 1u);
+    EXPECT_EQ(rows.at(id)["full_name"], "Aziz 7");
+    EXPECT_EQ(rows.at(id)["version"], 7);
+    EXPECT_EQ(rows.at(id)["shop_id"], a.shopId);
+
+    // A delete keeps the data and marks the row deleted.
+    EXPECT_EQ(onlyResult(push(service(), a.access, {change("customers", id, "delete", 8, customerData("Aziz 7"))}))["status"], "applied");
+    const PullAll after = pullAll(service(), a.access);
+    ASSERT_FALSE(after.changes.empty());
+    EXPECT_EQ(after.changes.back()["op"], "delete");
+    EXPECT_TRUE(after.changes.back()["data"]["deleted_at"].is_string());
+}
+
+TEST_F(ServiceSync, refusesWhatASellerMayNotDo) {
+    const Account owner = newShop();
+    const Account seller = addSeller(owner);
+    const std::string customer = newRowId();
+    const std::string debt = newRowId();
+    ASSERT_EQ(onlyResult(push(service(), owner.access, {change("customers", customer, "insert", 1, customerData("C"))}))["status"], "applied");
+    ASSERT_EQ(onlyResult(push(service(), owner.access, {change("debts", debt, "insert", 1, debtData(customer, 5000, "2025-03-01"))}))["status"], "applied");
+
+    struct Case {
+        const char* name;
+        json change;
+        const char* status;
+    };
+    const std::vector<Case> cases = {
+        {"delete a customer", change("customers", customer, "delete", 2, customerData("C")), "rejected"},
+        {"cancel a debt", change("debts", debt, "update", 2, debtData(customer, 5000, "2025-03-01", "cancelled")), "rejected"},
+        {"a cash entry", change("cash_accounts", newRowId(), "insert", 1,
+                                json{{"name", "Till"}, {"kind", "cash"}, {"currency", "UZS"}, {"is_archived", false}, {"sort_order", 0}}),
+         "rejected"},
+        {"a personal item", change("personal_items", newRowId(), "insert", 1,
+                                   json{{"kind", "plan"}, {"title", "T"}, {"subtitle", nullptr}, {"status", ""}, {"item_date", nullptr},
+                                        {"repeat_yearly", false}, {"amount", nullptr}, {"note", nullptr}}),
+         "rejected"},
+        {"record a payment", change("payments", newRowId(), "insert", 1, paymentData(customer, 1000, "2025-03-02")), "applied"},
+        {"edit a debt", change("debts", debt, "update", 3, debtData(customer, 6000, "2025-03-01")), "applied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json r = onlyResult(push(service(), seller.access, {c.change}));
+        EXPECT_EQ(r["status"], c.status) << r;
+        if (std::string(c.status) == "rejected") {
+            EXPECT_EQ(r["reason"].get<std::string>().rfind("ROLE_FORBIDDEN", 0), 0u) << r;
+        }
+    }
+    // The owner may do what the seller may not.
+    EXPECT_EQ(onlyResult(push(service(), owner.access, {change("debts", debt, "update", 4, debtData(customer, 6000, "2025-03-01", "cancelled"))}))["status"], "applied");
+    const auto rows = rowsById(pullAll(service(), owner.access));
+    EXPECT_EQ(rows.at(customer)["deleted_at"], nullptr);
+    EXPECT_EQ(rows.at(debt)["status"], "cancelled");
+    EXPECT_EQ(rows.at(debt)["remaining"], 6000);
+}
+
+TEST_F(ServiceSync, derivesNumbersRemainingAmountsAndAllocations) {
+    const Account a = newShop();
+    const std::string c = newRowId(), debtA = newRowId(), debtB = newRowId(), pay1 = newRowId(), pay2 = newRowId();
+    const Reply r = push(service(), a.access,
+                         {change("customers", c, "insert", 1, customerData("C")),
+                          change("debts", debtA, "insert", 1, debtData(c, 100000, "2025-03-01")),
+                          change("debts", debtB, "insert", 1, debtData(c, 50000, "2025-03-05")),
+                          change("payments", pay1, "insert", 1, paymentData(c, 120000, "2025-03-10"))});
+    ASSERT_EQ(r.status, 200);
+    for (const json& result : r.data()["results"]) EXPECT_EQ(result["status"], "applied") << result;
+
+    auto rows = rowsById(pullAll(service(), a.access));
+    EXPECT_EQ(rows.at(debtA)["number"], 1);
+    EXPECT_EQ(rows.at(debtB)["number"], 2);
+    EXPECT_EQ(rows.at(debtA)["remaining"], 0);
+    EXPECT_EQ(rows.at(debtA)["status"], "closed");
+    EXPECT_EQ(rows.at(debtB)["remaining"], 30000);
+    EXPECT_EQ(rows.at(debtB)["status"], "partial");
+    std::map<std::string, long long> shares;  // debt -> allocated
+    for (const auto& [id, row] : rows) {
+        if (row.contains("payment_id") && row["deleted_at"].is_null()) shares[row["debt_id"].get<std::string>()] += row["amount"].get<long long>();
+    }
+    EXPECT_EQ(shares[debtA], 100000);
+    EXPECT_EQ(shares[debtB], 20000);
+
+    // The payment is deleted: its shares go, both debts owe everything again.
+    ASSERT_EQ(onlyResult(push(service(), a.access, {change("payments", pay1, "delete", 2, paymentData(c, 120000, "2025-03-10"))}))["status"], "applied");
+    ASSERT_EQ(onlyResult(push(service(), a.access, {change("payments", pay2, "insert", 1, paymentData(c, 0, "2025-03-11"))}))["status"], "applied");
+    rows = rowsById(pullAll(service(), a.access));
+    EXPECT_EQ(rows.at(debtA)["remaining"], 100000);
+    EXPECT_EQ(rows.at(debtA)["status"], "open");
+    EXPECT_EQ(rows.at(debtB)["remaining"], 50000);
+    for (const auto& [id, row] : rows) {
+        if (row.contains("payment_id")) {
+            EXPECT_FALSE(row["deleted_at"].is_null()) << row;
+        }
+    }
+}
+
+TEST_F(ServiceSync, pagesPullsWithoutSkippingOrRepeating) {
+    const Account a = newShop();
+    std::vector<json> changes;
+    std::set<std::string> ids;
+    for (int i = 0; i < 25; ++i) {
+        const std::string id = newRowId();
+        ids.insert(id);
+        changes.push_back(change("customers", id, "insert", 1, customerData("C" + std::to_string(i))));
+    }
+    ASSERT_EQ(push(service(), a.access, changes).status, 200);
+
+    struct Case {
+        const char* name;
+        int limit;
+        int pages;
+    };
+    for (const Case& c : {Case{"pages of 10", 10, 3}, Case{"pages of 25", 25, 1}, Case{"pages of 24", 24, 2}}) {
+        SCOPED_TRACE(c.name);
+        const PullAll all = pullAll(service(), a.access, {}, c.limit);
+        EXPECT_EQ(all.pages, c.pages);
+        std::set<std::string> seen;
+        for (const json& ch : all.changes) {
+            EXPECT_TRUE(seen.insert(ch["id"].get<std::string>()).second) << "repeated " << ch["id"];
+            EXPECT_EQ(ch["table"], "customers");
+        }
+        EXPECT_EQ(seen, ids);
+    }
+    // After the last cursor only later changes come; an empty page keeps the cursor.
+    const PullAll done = pullAll(service(), a.access);
+    const PullAll nothing = pullAll(service(), a.access, done.cursor);
+    EXPECT_TRUE(nothing.changes.empty());
+    EXPECT_EQ(nothing.cursor, done.cursor);
+    const std::string late = newRowId();
+    ASSERT_EQ(onlyResult(push(service(), a.access, {change("customers", late, "insert", 1, customerData("Late"))}))["status"], "applied");
+    const PullAll more = pullAll(service(), a.access, done.cursor);
+    ASSERT_EQ(more.changes.size(), 1u);
+    EXPECT_EQ(more.changes[0]["id"], late);
+}
+
+TEST_F(ServiceSync, keepsEveryShopToItsOwnRows) {
+    const Account a = newShop();
+    const Account b = newShop();
+    const std::string id = newRowId();
+    ASSERT_EQ(onlyResult(push(service(), a.access, {change("customers", id, "insert", 1, customerData("Mine"))}))["status"], "applied");
+
+    // B pushes A's id: refused, and A's row is untouched.
+    const json stolen = onlyResult(push(service(), b.access, {change("customers", id, "update", 9, customerData("Stolen"))}));
+    EXPECT_EQ(stolen["status"], "rejected");
+    EXPECT_EQ(stolen["reason"].get<std::string>().rfind("ID_TAKEN", 0), 0u);
+    EXPECT_FALSE(stolen.contains("server_version"));
+    EXPECT_EQ(rowsById(pullAll(service(), a.access)).at(id)["full_name"], "Mine");
+
+    EXPECT_TRUE(pullAll(service(), b.access).changes.empty());
+    const Reply users = service().call("GET", "/api/v1/users", std::nullopt, b.access);
+    ASSERT_EQ(users.data().size(), 1u);
+    EXPECT_EQ(users.data()[0]["shop_id"], b.shopId);
+    // A link code for another shop's customer is not handed out.
+    EXPECT_EQ(service().call("POST", "/api/v1/telegram/link-code?customer_id=" + id, std::nullopt, b.access).status, 404);
+    EXPECT_EQ(service().call("POST", "/api/v1/telegram/link-code?customer_id=" + id, std::nullopt, a.access).status, 200);
+}
+
+TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
+    const Account a = newShop();
+    const std::string c = newRowId();
+    ASSERT_EQ(onlyResult(push(service(), a.access, {change("customers", c, "insert", 1, customerData("C"))}))["status"], "applied");
+    json noDay = debtData(c, 100, "2025-03-01");
+    noDay.erase("debt_date");
+    json amountText = debtData(c, 100, "2025-03-01");
+    amountText["amount"] = "100";
+    json fraction = debtData(c, 100, "2025-03-01");
+    fraction["amount"] = 12.5;
+    json archivedNumber = customerData("C");
+    archivedNumber["is_archived"] = 1;
+    json tagsText = customerData("C");
+    tagsText["tags"] = "vip";
+    json badQty{{"debt_id", newRowId()}, {"name", "Rice"}, {"qty", "abc"}, {"unit", "kg"}, {"price", 1}, {"total", 1}};
+    json badInstant{{"account_id", newRowId()}, {"category_id", nullptr}, {"direction", "out"}, {"amount", 5},
+                    {"rate_to_uzs", nullptr}, {"occurred_at", "yesterday"}, {"counterparty", nullptr},
+                    {"customer_id", nullptr}, {"order_id", nullptr}, {"note", nullptr}, {"created_by", nullptr}};
+
+    struct Case {
+        const char* name;
+        json change;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"name of 201 characters", change("customers", newRowId(), "insert", 1, customerData(std::string(201, 'x'))), "INVALID_DATA: full_name"},
+        {"name of 201 Cyrillic letters", change("customers", newRowId(), "insert", 1, customerData([] { std::string s; for (int i = 0; i < 201; ++i) s += "ж"; return s; }())), "INVALID_DATA: full_name"},
+        {"phone of 21", change("customers", newRowId(), "insert", 1, [] { json d = customerData("P"); d["phone"] = std::string(21, '1'); return d; }()), "INVALID_DATA: phone"},
+        {"negative amount", change("debts", newRowId(), "insert", 1, debtData(c, -1, "2025-03-01")), "INVALID_DATA: amount"},
+        {"absurd amount", change("debts", newRowId(), "insert", 1, debtData(c, 2'000'000'000'000'000'000LL, "2025-03-01")), "INVALID_DATA: amount"},
+        {"missing debt day", change("debts", newRowId(), "insert", 1, noDay), "INVALID_DATA: debt_date"},
+        {"impossible day", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-02-30")), "INVALID_DATA: debt_date"},
+        {"day with time", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-03-01T00:00:00Z")), "INVALID_DATA: debt_date"},
+        {"amount as text", change("debts", newRowId(), "insert", 1, amountText), "INVALID_DATA: amount"},
+        {"amount with a fraction", change("debts", newRowId(), "insert", 1, fraction), "INVALID_DATA: amount"},
+        {"flag as a number", change("customers", newRowId(), "insert", 1, archivedNumber), "INVALID_DATA: is_archived"},
+        {"tags as text", change("customers", newRowId(), "insert", 1, tagsText), "INVALID_DATA: tags"},
+        {"quantity not a number", change("debt_items", newRowId(), "insert", 1, badQty), "INVALID_DATA: qty"},
+        {"instant not ISO", change("cash_entries", newRowId(), "insert", 1, badInstant), "INVALID_DATA: occurred_at"},
+        {"unknown table", change("secrets", newRowId(), "insert", 1, json::object()), "UNKNOWN_TABLE"},
+        {"allocations are derived", change("payment_allocations", newRowId(), "insert", 1, json::object()), "READ_ONLY_TABLE"},
+        {"id not a row id", change("customers", "1; DROP TABLE rows", "insert", 1, customerData("C")), "INVALID_CHANGE: id"},
+        {"unknown op", change("customers", newRowId(), "upsert", 1, customerData("C")), "INVALID_CHANGE: op"},
+        {"version zero", change("customers", newRowId(), "insert", 0, customerData("C")), "INVALID_CHANGE: version"},
+        {"data not an object", change("customers", newRowId(), "insert", 1, json::array()), "INVALID_CHANGE: data"},
+        {"not an object", json("customers"), "INVALID_CHANGE"},
+    };
+    const PullAll before = pullAll(service(), a.access);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const json r = onlyResult(push(service(), a.access, {k.change}));
+        EXPECT_EQ(r["status"], "rejected");
+        EXPECT_EQ(r.value("reason", "").rfind(k.reason, 0), 0u) << r;
+    }
+    // Nothing of it reached the shop.
+    EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
+
+    // One refused change does not hold back the good ones beside it.
+    const Reply mixed = push(service(), a.access, {change("debts", newRowId(), "insert", 1, debtData(c, -5, "2025-03-01")),
+                                                   change("debts", newRowId(), "insert", 1, debtData(c, 5, "2025-03-01"))});
+    ASSERT_EQ(mixed.status, 200);
+    EXPECT_EQ(mixed.data()["results"][0]["status"], "rejected");
+    EXPECT_EQ(mixed.data()["results"][1]["status"], "applied");
+}
+
+TEST_F(ServiceSync, answersBadRequestsWithTheErrorEnvelope) {
+    const Account a = newShop();
+    std::string deep;
+    for (int i = 0; i < 100; ++i) deep += "{\"a\":";
+    deep += "1";
+    for (int i = 0; i < 100; ++i) deep += "}";
+    json manyChanges = json::array();
+    for (int i = 0; i < 501; ++i) manyChanges.push_back(change("customers", newRowId(), "insert", 1, customerData("C")));
+
+    struct Case {
+        const char* name;
+        std::string method, path, body;
+        std::string token;
+        int status;
+        const char* code;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "POST", "/api/v1/sync/push", "{nope", a.access, 400, "INVALID_JSON"},
+        {"a list, not an object", "POST", "/api/v1/sync/push", "[]", a.access, 400, "INVALID_JSON"},
+        {"nested too deeply", "POST", "/api/v1/sync/push", deep, a.access, 400, "JSON_TOO_DEEP"},
+        {"empty body", "POST", "/api/v1/auth/login", "", "", 400, "INVALID_JSON"},
+        {"over the size limit", "POST", "/api/v1/sync/push", std::string(9 * 1024 * 1024, ' '), a.access, 413, "PAYLOAD_TOO_LARGE"},
+        {"changes not a list", "POST", "/api/v1/sync/push", R"({"device_id":"d","changes":{}})", a.access, 422, "VALIDATION_FAILED"},
+        {"no device id", "POST", "/api/v1/sync/push", R"({"changes":[]})", a.access, 422, "VALIDATION_FAILED"},
+        {"too many changes", "POST", "/api/v1/sync/push", json{{"device_id", "d"}, {"changes", manyChanges}}.dump(), a.access, 422, "VALIDATION_FAILED"},
+        {"push without a token", "POST", "/api/v1/sync/push", R"({"device_id":"d","changes":[]})", "", 401, "UNAUTHORIZED"},
+        {"cursor not ours", "GET", "/api/v1/sync/pull?device_id=d&since=abc", "", a.access, 400, "INVALID_CURSOR"},
+        {"limit too large", "GET", "/api/v1/sync/pull?device_id=d&limit=100000", "", a.access, 422, "VALIDATION_FAILED"},
+        {"unknown path", "GET", "/api/v1/nothing", "", a.access, 404, "NOT_FOUND"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = service().raw(c.method, c.path, c.body, c.token);
+        EXPECT_EQ(r.status, c.status) << r.body;
+        EXPECT_EQ(r.code(), c.code) << r.body;
+    }
+    EXPECT_TRUE(pullAll(service(), a.access).changes.empty());
+}
+
+}  // namespace
+}  // namespace borvik::service::test
