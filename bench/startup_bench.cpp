@@ -6,7 +6,7 @@
 // home folder of its own, so no real file is touched.
 
 #include "../tests/core/desktop/fake_platform.h"
-#include "features/shell/app_startup.h"
+#include "startup/app_startup.h"
 #include "ledger_bench_support.h"
 
 #include <QApplication>

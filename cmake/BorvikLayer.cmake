@@ -11,30 +11,68 @@ function(borvik_refresh_autogen target sources)
   endif()
 endfunction()
 
-# borvik_layer(<target> DIRS <dir>... [LIBS <lib>...])
-# A static library made of every .cpp/.h under the given folders of src/.
-# New files are picked up on the next build without touching CMake.
+# Every folder of src/ that some layer has claimed; checked by
+# borvik_check_layer_folders() once all layers are declared.
+set_property(GLOBAL PROPERTY BORVIK_CLAIMED_DIRS "")
+
+# borvik_layer(<target> DIRS <dir>... [SHARED] [PUBLIC <lib>...] [PRIVATE <lib>...])
+# A library made of every .cpp/.h under the given folders of src/. New files
+# and new subfolders are picked up on the next build without touching CMake.
+#
+# src/ itself is on nobody's include path. Each layer gets its own include
+# root in the build tree holding links to its folders only, so a file sees
+# the headers of its own layer and of the layers it links, and nothing else:
+# an include that points the wrong way fails to compile.
 function(borvik_layer target)
-  cmake_parse_arguments(L "" "" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(L "SHARED" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/layers/${target})
+  file(REMOVE_RECURSE ${root})
   set(sources)
   foreach(dir ${L_DIRS})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/src/${dir}/*.h)
     list(APPEND sources ${found})
+    get_filename_component(parent ${root}/${dir} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    # A folder nobody has written yet still gets its link: it works once the folder appears.
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${dir} ${root}/${dir} SYMBOLIC)
+    set_property(GLOBAL APPEND PROPERTY BORVIK_CLAIMED_DIRS ${dir})
   endforeach()
   if(NOT sources)
     # A layer nobody has written yet still links.
     set(sources ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
     file(WRITE ${sources} "")
   endif()
-  add_library(${target} STATIC ${sources})
+  if(L_SHARED)
+    add_library(${target} SHARED ${sources})
+  else()
+    add_library(${target} STATIC ${sources})
+  endif()
   borvik_refresh_autogen(${target} "${sources}")
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${target} PUBLIC ${L_LIBS})
+  target_include_directories(${target} PUBLIC ${root})
+  target_link_libraries(${target} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+endfunction()
+
+# borvik_check_layer_folders()
+# A folder of src/ (or of src/core/) that no layer claims would be left out of
+# the build without a word; stop at configure time instead.
+function(borvik_check_layer_folders)
+  get_property(claimed GLOBAL PROPERTY BORVIK_CLAIMED_DIRS)
+  file(GLOB top LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/*)
+  file(GLOB core LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/core/*)
+  foreach(dir ${top} ${core})
+    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/${dir} OR dir STREQUAL "core")
+      continue()
+    endif()
+    if(NOT dir IN_LIST claimed)
+      message(FATAL_ERROR "src/${dir} belongs to no layer: add it to a borvik_layer() in src/CMakeLists.txt")
+    endif()
+  endforeach()
 endfunction()
 
 # borvik_test(<name> DIRS <dir>... LIBS <lib>...)
-# One gtest executable per layer; each test case is its own ctest entry.
+# One gtest executable per layer; each test case is its own ctest entry. Tests
+# may include any header of the layers they link, and the support headers of tests/.
 function(borvik_test name)
   cmake_parse_arguments(T "" "" "DIRS;LIBS" ${ARGN})
   set(sources)
@@ -49,6 +87,8 @@ function(borvik_test name)
   add_executable(${name} ${sources})
   borvik_refresh_autogen(${name} "${sources}")
   target_link_libraries(${name} PRIVATE borvik_test_support ${T_LIBS})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  # A parameterised case is listed by the name its table gives it
+  # (tests/support/test_names.h), never by a dump of its parameter's bytes.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES TIMEOUT 120)
 endfunction()

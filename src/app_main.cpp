@@ -1,4 +1,4 @@
-#include "features/shell/app_startup.h"
+#include "startup/app_startup.h"
 #include "platform/engine_context.h"
 
 // The app library's one exported entry point; the host loads data/app.so and

@@ -9,7 +9,7 @@ namespace borvik {
 
 // Fingerprint or face confirmation. Not offered on the desktop: the host's
 // implementation reports it unavailable and never confirms.
-class BiometricPrompt : public PlatformPlugin {
+class BORVIK_PLATFORM_EXPORT BiometricPrompt : public PlatformPlugin {
     Q_OBJECT
 public:
     static constexpr char kName[] = "biometric_prompt";

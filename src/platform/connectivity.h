@@ -10,12 +10,12 @@ namespace borvik {
 enum class ConnectionKind { None, Wifi, Ethernet, Mobile, Bluetooth, Vpn, Other };
 
 // "none", "wifi", "ethernet", "mobile", "bluetooth", "vpn", "other".
-QString connectionKindName(ConnectionKind kind);
+BORVIK_PLATFORM_EXPORT QString connectionKindName(ConnectionKind kind);
 
 // The connectivity monitor. Its answers are a hint: where the platform cannot
 // tell, it reports a connection (Other) rather than none, so nothing waits for
 // a network that may well be there.
-class Connectivity : public PlatformPlugin {
+class BORVIK_PLATFORM_EXPORT Connectivity : public PlatformPlugin {
     Q_OBJECT
 public:
     static constexpr char kName[] = "connectivity";

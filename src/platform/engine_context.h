@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -32,9 +34,9 @@ struct EnginePaths {
 //     return 0;
 // }
 // @endcode
-class EngineContext {
+class BORVIK_PLATFORM_EXPORT EngineContext {
 public:
-    virtual ~EngineContext() = default;
+    virtual ~EngineContext();
 
     virtual PluginRegistry& plugins() = 0;
     virtual const EnginePaths& paths() const = 0;

@@ -11,7 +11,7 @@ namespace borvik {
 // A secure storage that keeps its values in memory, for tests of code that
 // stores secrets (the real one needs a D-Bus session and an unlocked keyring).
 // `failing` makes every call fail, as a locked or missing keyring does.
-class InMemorySecureStorage final : public SecureStorage {
+class BORVIK_PLATFORM_EXPORT InMemorySecureStorage final : public SecureStorage {
     Q_OBJECT
 public:
     QMap<QString, QString> values;

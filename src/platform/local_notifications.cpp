@@ -2,6 +2,8 @@
 
 namespace borvik {
 
+LocalNotifications::~LocalNotifications() = default;
+
 QFuture<bool> UnavailableLocalNotifications::ensureReady() {
     return QtFuture::makeReadyFuture(false);
 }

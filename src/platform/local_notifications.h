@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <QDateTime>
 #include <QFuture>
 #include <QString>
@@ -17,16 +19,16 @@ struct LocalNotification {
 // Notifications booked with the operating system for a later local time. The
 // desktop host registers no such service; the app uses
 // UnavailableLocalNotifications, whose readiness check answers false.
-class LocalNotifications {
+class BORVIK_PLATFORM_EXPORT LocalNotifications {
 public:
-    virtual ~LocalNotifications() = default;
+    virtual ~LocalNotifications();
 
     virtual QFuture<bool> ensureReady() = 0;
     virtual QFuture<void> cancel(int id) = 0;
     virtual QFuture<void> schedule(const LocalNotification& notification) = 0;
 };
 
-class UnavailableLocalNotifications final : public LocalNotifications {
+class BORVIK_PLATFORM_EXPORT UnavailableLocalNotifications final : public LocalNotifications {
 public:
     QFuture<bool> ensureReady() override;
     QFuture<void> cancel(int id) override;

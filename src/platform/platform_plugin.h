@@ -1,16 +1,15 @@
 #pragma once
 
+#include "platform/platform_export.h"
+
 #include <QObject>
 
 namespace borvik {
 
-// Base of every platform service the host hands to the app library.
-//
-// The host executable and data/app.so each carry their own copy of these
-// interface classes, so neither RTTI nor qobject_cast can be trusted across
-// the boundary. Every interface therefore names its kind with a plain string
-// (`kName`) that the registry compares before it casts.
-class PlatformPlugin : public QObject {
+// Base of every platform service the host hands to the app library. Each
+// interface also names its kind with a plain string (`kName`): the registry
+// is keyed by those names, in the order the host registers them.
+class BORVIK_PLATFORM_EXPORT PlatformPlugin : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

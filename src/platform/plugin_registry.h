@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -19,7 +18,7 @@ class PluginRegistry;
 // What one plug-in library's registration function receives: the name it is
 // registered under and the host's top-level window (the window manager and the
 // dialogs of the printing plug-in work on it).
-class PluginRegistrar {
+class BORVIK_PLATFORM_EXPORT PluginRegistrar {
 public:
     PluginRegistrar(PluginRegistry& registry, QString name, QWidget* hostWindow);
 
@@ -43,7 +42,7 @@ private:
 // auto* windows = ctx->plugins().get<WindowManager>();
 // if (windows) windows->show();
 // @endcode
-class PluginRegistry {
+class BORVIK_PLATFORM_EXPORT PluginRegistry {
 public:
     PluginRegistry() = default;
     ~PluginRegistry();
@@ -52,14 +51,11 @@ public:
 
     PluginRegistrar registrarFor(const QString& name, QWidget* hostWindow = nullptr);
 
-    // The plug-in registered under T::kName, or nullptr.
+    // The plug-in registered under T::kName, or nullptr (also when the object
+    // under that name does not implement T).
     template <class T>
     T* get() const {
-        PlatformPlugin* plugin = find(QString::fromLatin1(T::kName));
-        if (!plugin || std::strcmp(plugin->kind(), T::kName) != 0) {
-            return nullptr;
-        }
-        return static_cast<T*>(plugin);
+        return qobject_cast<T*>(find(QString::fromLatin1(T::kName)));
     }
 
     // Like get(), but a missing plug-in is a fault of the host: throws std::logic_error.

@@ -19,7 +19,7 @@ using DocumentRenderer = std::function<void(QPagedPaintDevice& device)>;
 // Printing with the system's dialogs. A renderer rather than PDF bytes is
 // handed over because the toolkit prints by painting, and cannot rasterise a
 // finished PDF by itself.
-class Printing : public PlatformPlugin {
+class BORVIK_PLATFORM_EXPORT Printing : public PlatformPlugin {
     Q_OBJECT
 public:
     static constexpr char kName[] = "printing";

@@ -17,7 +17,7 @@ struct ScreenInfo {
     bool primary = false;
 };
 
-class ScreenInformation : public PlatformPlugin {
+class BORVIK_PLATFORM_EXPORT ScreenInformation : public PlatformPlugin {
     Q_OBJECT
 public:
     static constexpr char kName[] = "screen_information";

@@ -16,7 +16,7 @@ namespace borvik {
 // issued after a write sees it. A failing call fails its future with a
 // std::runtime_error (catch std::exception: the concrete type lives on the
 // host's side of the library boundary).
-class SecureStorage : public PlatformPlugin {
+class BORVIK_PLATFORM_EXPORT SecureStorage : public PlatformPlugin {
     Q_OBJECT
 public:
     static constexpr char kName[] = "secure_storage";

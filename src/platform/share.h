@@ -8,7 +8,7 @@
 namespace borvik {
 
 // The operating system's share sheet for files the app made (exports, backups).
-class Share : public PlatformPlugin {
+class BORVIK_PLATFORM_EXPORT Share : public PlatformPlugin {
     Q_OBJECT
 public:
     static constexpr char kName[] = "share";

@@ -26,7 +26,7 @@ struct SpeechListenOptions {
 };
 
 // Speech to text. The desktop host has no recogniser: initialise() gives false.
-class SpeechRecognition : public PlatformPlugin {
+class BORVIK_PLATFORM_EXPORT SpeechRecognition : public PlatformPlugin {
     Q_OBJECT
 public:
     static constexpr char kName[] = "speech_recognition";

@@ -19,7 +19,7 @@ struct TrayMenuItem {
 };
 
 // The notification-area icon. Nothing shows until setIcon() succeeded.
-class SystemTray : public PlatformPlugin {
+class BORVIK_PLATFORM_EXPORT SystemTray : public PlatformPlugin {
     Q_OBJECT
 public:
     static constexpr char kName[] = "system_tray";

@@ -6,7 +6,7 @@
 
 namespace borvik {
 
-class TimeZone : public PlatformPlugin {
+class BORVIK_PLATFORM_EXPORT TimeZone : public PlatformPlugin {
     Q_OBJECT
 public:
     static constexpr char kName[] = "time_zone";

@@ -7,7 +7,7 @@
 namespace borvik {
 
 // Opens links in the program the desktop chose for them.
-class UrlLauncher : public PlatformPlugin {
+class BORVIK_PLATFORM_EXPORT UrlLauncher : public PlatformPlugin {
     Q_OBJECT
 public:
     static constexpr char kName[] = "url_launcher";

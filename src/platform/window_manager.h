@@ -21,7 +21,7 @@ struct WindowOptions {
 // The host's one top-level window. Positions and sizes are logical pixels;
 // bounds() and setBounds() round-trip: the rectangle read back after a move
 // or resize restores the same place and size.
-class WindowManager : public PlatformPlugin {
+class BORVIK_PLATFORM_EXPORT WindowManager : public PlatformPlugin {
     Q_OBJECT
 public:
     static constexpr char kName[] = "window_manager";

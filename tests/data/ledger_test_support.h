@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "data/local/ledger_dao.h"
+#include "data/local/ledger_rows.h"
 #include "data/repositories/local_customer_repository.h"
 #include "data/repositories/local_debt_repository.h"
 #include "data/repositories/local_payment_repository.h"

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -12,7 +13,8 @@ namespace borvik {
 namespace {
 
 // The real program, started as a user would, from a folder laid out like an
-// installation: the executable and data/app.so beside it.
+// installation: the executable, and beside it data/ with the platform library
+// (found through the executable's run path) and data/app.so.
 class HostProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -20,6 +22,8 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(BORVIK_HOST_EXE), exe()));
         QFile(exe()).setPermissions(QFile(exe()).permissions() | QFileDevice::ExeOwner);
         ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("data")));
+        const QString platform = QStringLiteral(BORVIK_PLATFORM_LIBRARY_FILE);
+        ASSERT_TRUE(QFile::copy(platform, m_dir.filePath(QStringLiteral("data/") + QFileInfo(platform).fileName())));
     }
 
     QString exe() const { return m_dir.filePath(QStringLiteral("app")); }

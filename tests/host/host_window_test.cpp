@@ -4,6 +4,7 @@
 
 #include "platform/in_memory_secure_storage.h"
 #include "platform/window_manager.h"
+#include "support/test_names.h"
 
 #include <QDir>
 #include <QEvent>
@@ -124,8 +125,8 @@ TEST_F(HostWindowTest, theWindowIsFirstShownWhereTheAppPlacesIt) {
 }
 
 TEST_F(HostWindowTest, theAppDrivesTheRealWindowManagerAndHearsItsSignals) {
-    // The app library has its own copy of the interface classes: the call
-    // and the signal below cross that boundary.
+    // The call and the signal below cross from the app library to the host;
+    // both sides use the interface classes of the one platform library.
     HostWindow window(project(), {{WindowManager::kName, &registerWindowManagerPlugin}});
     ASSERT_TRUE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720})) << qPrintable(window.lastError());
     EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("Borvik test"));
@@ -184,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFailure{"entryPointFails", "fail", nullptr, "failed with code 3"},
                       StartFailure{"entryPointThrows", "throw", nullptr, "start-up exploded"},
                       StartFailure{"noRootView", "no-view", nullptr, "no root view"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    borvik::testing::rowName);
 
 TEST_F(HostWindowTest, aNormalEndAfterTheWindowClosesGivesExitCodeZero) {
     qputenv("BORVIK_TEST_APP", "print-and-quit");

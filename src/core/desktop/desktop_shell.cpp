@@ -1,9 +1,8 @@
 #include "core/desktop/desktop_shell.h"
 
 #include "core/desktop/window_bounds.h"
-#include "core/state/root_providers.h"
+#include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
-#include "features/settings/desktop_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/desktop_texts.h"
 #include "platform/plugin_registry.h"
@@ -15,9 +14,7 @@
 
 namespace borvik {
 
-// The plug-ins come from the host executable, which carries its own copy of
-// the interface classes: a pointer-to-member connect would look up the app's
-// copy of the signal and find nothing. Signals are therefore connected by name.
+const Provider<bool> desktopCloseToTrayProvider("desktopCloseToTray", [](Ref&) { return std::make_shared<bool>(false); });
 
 DesktopShell::DesktopShell(ProviderContainer& container, QWidget* child, DesktopShellOptions options, QWidget* parent)
     : QWidget(parent), m_container(container), m_options(std::move(options)), m_saveTimer(new QTimer(this)) {
@@ -42,18 +39,18 @@ DesktopShell::DesktopShell(ProviderContainer& container, QWidget* child, Desktop
         }
     });
     if (m_window) {
-        connect(m_window, SIGNAL(moved()), this, SLOT(onMovedOrResized()));
-        connect(m_window, SIGNAL(resized()), this, SLOT(onMovedOrResized()));
-        connect(m_window, SIGNAL(closeRequested()), this, SLOT(onCloseRequested()));
+        connect(m_window, &WindowManager::moved, this, &DesktopShell::onMovedOrResized);
+        connect(m_window, &WindowManager::resized, this, &DesktopShell::onMovedOrResized);
+        connect(m_window, &WindowManager::closeRequested, this, &DesktopShell::onCloseRequested);
     }
     if (m_tray) {
-        connect(m_tray, SIGNAL(leftClicked()), this, SLOT(onTrayLeftClicked()));
-        connect(m_tray, SIGNAL(rightClicked()), this, SLOT(onTrayRightClicked()));
-        connect(m_tray, SIGNAL(menuItemClicked(QString)), this, SLOT(onTrayMenuItem(QString)));
+        connect(m_tray, &SystemTray::leftClicked, this, &DesktopShell::onTrayLeftClicked);
+        connect(m_tray, &SystemTray::rightClicked, this, &DesktopShell::onTrayRightClicked);
+        connect(m_tray, &SystemTray::menuItemClicked, this, &DesktopShell::onTrayMenuItem);
     }
     connect(AppL10n::notifier(), &L10nNotifier::changed, this,
             [this] { runGuarded(QStringLiteral("tray language"), [this] { setUpTrayIfLanguageChanged(); }); });
-    m_container.listen(closeToTrayProvider, this, guarded(QStringLiteral("close to tray"), [this] {
+    m_container.listen(desktopCloseToTrayProvider, this, guarded(QStringLiteral("close to tray"), [this] {
                            applyCloseInterception();
                        }));
     runGuarded(QStringLiteral("tray set-up"), [this] {
@@ -66,7 +63,7 @@ DesktopShell::~DesktopShell() { m_saveTimer->stop(); }
 
 bool DesktopShell::closeToTray() const {
     try {
-        return m_container.read(closeToTrayProvider)->state();
+        return *m_container.read(desktopCloseToTrayProvider);
     } catch (...) {
         reportUncaughtAt(std::current_exception(), QStringLiteral("close to tray"));
         return false;  // closing then really closes: never an invisible program

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/provider.h"
+
 #include <QLocale>
 #include <QPointer>
 #include <QString>
@@ -11,10 +13,14 @@ class QTimer;
 
 namespace borvik {
 
-class ProviderContainer;
 class SystemTray;
 class WindowManager;
 enum class L10nKind;
+
+// Whether the close button should hide the window to the tray. Built as
+// "no" here (closing then really closes: never an invisible program);
+// start-up binds it to the close-to-tray preference.
+extern const Provider<bool> desktopCloseToTrayProvider;
 
 struct DesktopShellOptions {
     QString boundsFilePath;  // "window.json"; empty: WindowBounds::defaultFilePath()
@@ -42,14 +48,13 @@ public:
     void flushPendingSave();
     bool trayShown() const { return m_trayShown; }
 
-private Q_SLOTS:
+private:
     void onMovedOrResized();
     void onCloseRequested();
     void onTrayLeftClicked();
     void onTrayRightClicked();
     void onTrayMenuItem(const QString& key);
 
-private:
     void setUpTrayIfLanguageChanged();
     void applyCloseInterception();
     bool closeToTray() const;

@@ -19,6 +19,7 @@ QString toString(ErrorMessage key) {
     case ErrorMessage::debtAmountLocked: name = "debtAmountLocked"; break;
     case ErrorMessage::debtAlreadyCancelled: name = "debtAlreadyCancelled"; break;
     case ErrorMessage::customerNotFound: name = "customerNotFound"; break;
+    case ErrorMessage::amountTooLarge: name = "amountTooLarge"; break;
     }
     return QStringLiteral("ErrorMessage.") + QLatin1String(name);
 }
@@ -56,6 +57,7 @@ ErrorMessage DebtHasPaymentsException::messageKey() const { return ErrorMessage:
 ErrorMessage DebtAmountLockedException::messageKey() const { return ErrorMessage::debtAmountLocked; }
 ErrorMessage DebtAlreadyCancelledException::messageKey() const { return ErrorMessage::debtAlreadyCancelled; }
 ErrorMessage CustomerNotFoundException::messageKey() const { return ErrorMessage::customerNotFound; }
+ErrorMessage AmountTooLargeException::messageKey() const { return ErrorMessage::amountTooLarge; }
 
 ErrorMessage ValidationException::messageKey() const {
     if (code() == QStringLiteral("PHONE_ALREADY_EXISTS") || code() == QStringLiteral("CUSTOMER_PHONE_EXISTS")) {

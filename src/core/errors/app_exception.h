@@ -28,6 +28,7 @@ enum class ErrorMessage {
     debtAmountLocked,
     debtAlreadyCancelled,
     customerNotFound,
+    amountTooLarge,
 };
 
 // "ErrorMessage." followed by the value's name.
@@ -79,6 +80,8 @@ BORVIK_APP_EXCEPTION(DebtHasPaymentsException);
 BORVIK_APP_EXCEPTION(DebtAmountLockedException);
 BORVIK_APP_EXCEPTION(DebtAlreadyCancelledException);
 BORVIK_APP_EXCEPTION(CustomerNotFoundException);
+// An amount, or a customer's totals after a write, beyond what 64 bits hold.
+BORVIK_APP_EXCEPTION(AmountTooLargeException);
 
 #undef BORVIK_APP_EXCEPTION
 

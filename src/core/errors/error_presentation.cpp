@@ -36,6 +36,8 @@ QString ErrorPresentation::messageText(ErrorMessage key, L10nKind kind) {
         return texts::errors::debtAlreadyCancelled.in(kind);
     case ErrorMessage::customerNotFound:
         return texts::errors::customerNotFound.in(kind);
+    case ErrorMessage::amountTooLarge:
+        return texts::errors::amountTooLarge.in(kind);
     case ErrorMessage::validation:
     case ErrorMessage::unknown:
         break;

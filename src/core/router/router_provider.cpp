@@ -1,61 +1,55 @@
 #include "core/router/router_provider.h"
 
-#include "core/state/session_providers.h"
-#include "core/state/uncaught_errors.h"
-
 namespace borvik {
 
 namespace {
 
-OnboardingFlagSource& onboardingSlot() {
-    static OnboardingFlagSource source;
-    return source;
-}
-
-// The latest auth state as the guard sees it; a failed read counts as signed out.
+// A failed read of the session counts as signed out.
 AuthGate currentAuthGate(ProviderContainer& container) {
     try {
-        return authGateOf(container.read(authControllerProvider)->state());
+        return *container.read(routerAuthGateProvider);
     } catch (...) {
         return AuthGate::signedOut;
     }
 }
 
+// A failed read of the flag counts as unknown, which lets the user through.
+std::optional<bool> currentOnboardingSeen(ProviderContainer& container) {
+    try {
+        return *container.read(routerOnboardingSeenProvider);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
-void setOnboardingFlagSource(OnboardingFlagSource source) { onboardingSlot() = std::move(source); }
+const Provider<AuthGate> routerAuthGateProvider("routerAuthGate",
+                                                [](Ref&) { return std::make_shared<AuthGate>(AuthGate::signedOut); });
+
+const Provider<std::optional<bool>> routerOnboardingSeenProvider("routerOnboardingSeen", [](Ref&) {
+    return std::make_shared<std::optional<bool>>();
+});
 
 const Provider<AppRouter> routerProvider("router", [](Ref& ref) {
     ProviderContainer* container = &ref.container();
-    const OnboardingFlagSource onboarding = onboardingSlot();
     // Read the flag first: its statement then runs before the session
     // restore's, so the flag is known when the restore ends.
-    if (onboarding.read) {
-        try {
-            onboarding.read(*container);
-        } catch (...) {
-        }
-    }
+    currentOnboardingSeen(*container);
     auto gate = std::make_shared<AuthGate>(currentAuthGate(*container));
     auto router = std::make_shared<AppRouter>([gate] { return *gate; },
-                                              [container, onboarding]() -> std::optional<bool> {
-                                                  if (!onboarding.read) {
-                                                      return std::nullopt;
-                                                  }
-                                                  try {
-                                                      return onboarding.read(*container);
-                                                  } catch (...) {
-                                                      return std::nullopt;
-                                                  }
-                                              });
+                                              [container] { return currentOnboardingSeen(*container); });
     AppRouter* raw = router.get();
-    container->listen(authControllerProvider, raw, [container, gate, raw] {
+    container->listen(routerAuthGateProvider, raw, [container, gate, raw] {
         *gate = currentAuthGate(*container);
         raw->refresh();
     });
-    if (onboarding.holder) {
-        container->listen(*onboarding.holder, raw, [raw] { raw->refresh(); });
-    }
+    container->listen(routerOnboardingSeenProvider, raw, [container, raw] {
+        // Read it again even when the guard does not ask: the read keeps the
+        // holder built, and so keeps its changes coming.
+        currentOnboardingSeen(*container);
+        raw->refresh();
+    });
     raw->refresh();
     return router;
 });

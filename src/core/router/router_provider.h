@@ -3,23 +3,18 @@
 #include "core/router/app_router.h"
 #include "core/state/provider.h"
 
-#include <functional>
 #include <optional>
 
 namespace borvik {
 
-// How the router learns the onboarding-seen flag: a holder it listens to and
-// a read of its current value (none while loading or failed). The onboarding
-// feature registers it at start-up; without it the flag counts as seen.
-struct OnboardingFlagSource {
-    const ProviderBase* holder = nullptr;
-    std::function<std::optional<bool>(ProviderContainer&)> read;
-};
-void setOnboardingFlagSource(OnboardingFlagSource source);
+// What the guard needs to know, as holders the router listens to. Built here
+// they say "signed out" and "flag unknown" (which counts as seen); start-up
+// binds them to the session and the onboarding flag, tests to what they need.
+extern const Provider<AuthGate> routerAuthGateProvider;
+extern const Provider<std::optional<bool>> routerOnboardingSeenProvider;
 
 // The router: made on first read and never rebuilt. It listens to (does not
-// watch) the auth controller and the onboarding flag, and runs its guard again
-// on every change of either.
+// watch) the two holders above and runs its guard again on every change of either.
 extern const Provider<AppRouter> routerProvider;
 
 }  // namespace borvik

@@ -1,5 +1,7 @@
 #include "core/utils/contact_links.h"
 
+#include "core/utils/phone.h"
+
 #include <QFuture>
 
 namespace borvik {
@@ -7,16 +9,9 @@ namespace borvik {
 ContactLinks::ContactLinks(Launcher launcher) : m_launcher(std::move(launcher)) {}
 
 QString ContactLinks::linkDigits(const QString& phone) {
-    QString out;
-    for (const QChar c : phone) {
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')) {
-            out.append(c);
-        }
-    }
-    if (!out.startsWith(QLatin1Char('+'))) {
-        out.prepend(QLatin1Char('+'));
-    }
-    return out;
+    // The stored form of the phone: a bare 9-digit local number gets the
+    // country code, so that "90 123 45 67" dials +998 90 and not +90.
+    return normalizePhone(phone);
 }
 
 QFuture<bool> ContactLinks::call(const QString& phone) const {

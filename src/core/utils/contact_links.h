@@ -23,8 +23,8 @@ public:
     QFuture<bool> sms(const QString& phone) const;
     QFuture<bool> telegram(const QString& phone) const;
 
-    // The phone reduced to ASCII digits and "+", with a "+" in front when it
-    // has none. No country code is added here.
+    // The phone in its stored form (normalizePhone): "+" and its ASCII
+    // digits, with 998 in front of a bare 9-digit local number.
     static QString linkDigits(const QString& phone);
 
 private:

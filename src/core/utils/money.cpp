@@ -1,6 +1,7 @@
 #include "core/utils/money.h"
 
 #include <QStringList>
+#include <QtNumeric>
 
 #include <atomic>
 #include <limits>
@@ -51,8 +52,7 @@ bool readWhole(const QString& part, bool& negative, quint64& value) {
         if (!isAsciiDigit(c)) {
             return false;
         }
-        if (__builtin_mul_overflow(value, quint64(10), &value) ||
-            __builtin_add_overflow(value, quint64(c.unicode() - '0'), &value)) {
+        if (qMulOverflow(value, quint64(10), &value) || qAddOverflow(value, quint64(c.unicode() - '0'), &value)) {
             return false;
         }
     }
@@ -138,8 +138,7 @@ std::optional<qint64> Money::parse(const QString& text) {
     }
 
     quint64 total = 0;
-    if (__builtin_mul_overflow(whole, quint64(100), &total) ||
-        __builtin_add_overflow(total, fraction, &total)) {
+    if (qMulOverflow(whole, quint64(100), &total) || qAddOverflow(total, fraction, &total)) {
         return std::nullopt;
     }
     constexpr quint64 maxPositive = quint64(std::numeric_limits<qint64>::max());

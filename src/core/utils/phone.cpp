@@ -2,6 +2,9 @@
 
 namespace borvik {
 
+namespace {
+
+// The ASCII digits of a text, in order; every other character dropped.
 QString asciiDigits(const QString& text) {
     QString digits;
     digits.reserve(text.size());
@@ -12,6 +15,8 @@ QString asciiDigits(const QString& text) {
     }
     return digits;
 }
+
+}  // namespace
 
 QString normalizePhone(const QString& text) {
     QString digits = asciiDigits(text);

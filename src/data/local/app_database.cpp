@@ -1,40 +1,18 @@
 #include "data/local/app_database.h"
 
+#include "data/local/database_worker.h"
 #include "data/local/schema.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMutex>
 #include <QStandardPaths>
-#include <QThread>
-#include <QWaitCondition>
 #include <QtDebug>
 
 #include <sqlite3.h>
 
-#include <deque>
 #include <mutex>
 
 namespace borvik {
-
-namespace internal {
-
-void logCallbackFailure(const char* where) {
-    qWarning("borvik: an exception left the %s and was dropped", where);
-}
-
-QString describeException(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-    return QString();
-}
-
-} // namespace internal
 
 namespace {
 
@@ -85,155 +63,158 @@ DeferredConnection openDatabaseAt(const QString& path, ConnectionOptions options
     return DeferredConnection([path, options] { return Connection::open(path, options); });
 }
 
+// ---- Watches ---------------------------------------------------------------
+
+namespace internal {
+
+void WatchCore::run(Connection* connection, const std::exception_ptr& failure, QObject* uiContext) {
+    StoreResult store;
+    std::exception_ptr error;
+    try {
+        if (!connection) std::rethrow_exception(failure);
+        store = m_query(*connection);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    QMetaObject::invokeMethod(
+        uiContext, [self = shared_from_this(), store = std::move(store), error] { self->deliver(store, error); },
+        Qt::QueuedConnection);
+}
+
+void WatchCore::deliver(const StoreResult& store, const std::exception_ptr& error) {
+    if (cancelled || !owner) return;
+    WatchBase& watch = *owner;
+    // A slot that throws must not take the event loop down with it.
+    try {
+        if (error) {
+            watch.m_error = error;
+            Q_EMIT watch.failed();
+        } else {
+            store(watch);
+            watch.m_error = nullptr;
+            Q_EMIT watch.updated();
+        }
+    } catch (...) {
+        qWarning("borvik: an exception left a watch's slot and was dropped");
+    }
+}
+
+}  // namespace internal
+
+WatchBase::~WatchBase() {
+    if (m_core) {
+        m_core->cancelled = true;
+        m_core->owner = nullptr;
+    }
+}
+
 // ---- Worker ----------------------------------------------------------------
 
-/// The thread that owns the connection. Jobs wait in one queue and run in
-/// the order they were issued; watch re-runs join the same queue.
-class AppDatabase::Worker final : public QThread {
-public:
-    Worker(AppDatabase* database, DeferredConnection connection)
-        : m_database(database), m_deferred(std::move(connection)) {
-        setObjectName(QStringLiteral("borvik-database"));
-    }
+AppDatabase::Worker::Worker(AppDatabase* database, DeferredConnection connection)
+    : m_database(database), m_deferred(std::move(connection)) {
+    setObjectName(QStringLiteral("borvik-database"));
+}
 
-    void push(std::unique_ptr<internal::Job> job) {
+void AppDatabase::Worker::push(Job job) {
+    QMutexLocker lock(&m_mutex);
+    m_queue.push_back({std::move(job), false});
+    m_wake.wakeOne();
+}
+
+QFuture<void> AppDatabase::Worker::pushClose() {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    QMutexLocker lock(&m_mutex);
+    m_queue.push_back({[promise](Connection*, const std::exception_ptr&) { promise->finish(); }, true});
+    m_wake.wakeOne();
+    return future;
+}
+
+void AppDatabase::Worker::addWatch(const std::shared_ptr<internal::WatchCore>& core) {
+    QMutexLocker lock(&m_watchMutex);
+    m_watches.push_back(core);
+}
+
+void AppDatabase::Worker::requestRun(const std::shared_ptr<internal::WatchCore>& core) {
+    if (core->queued.exchange(true)) return;
+    push([core, ui = static_cast<QObject*>(m_database)](Connection* connection, const std::exception_ptr& failure) {
+        core->queued = false;
+        if (core->cancelled) return;
+        core->run(connection, failure, ui);
+    });
+}
+
+void AppDatabase::Worker::stop() {
+    {
         QMutexLocker lock(&m_mutex);
-        m_queue.push_back(std::move(job));
+        m_stopping = true;
         m_wake.wakeOne();
     }
+    wait();
+}
 
-    /// True on the worker itself, that is inside a job.
-    bool isCurrent() const { return QThread::currentThread() == this; }
-
-    /// Runs a job issued from inside another job at once, on the same
-    /// connection: its statements belong to the running job (a nested
-    /// transaction becomes a savepoint), and a caller that waits for its
-    /// result cannot deadlock the worker.
-    void runNested(internal::Job& job) { job.run(m_connection.get(), m_failure); }
-
-    void addWatch(const std::shared_ptr<internal::WatchCore>& core) {
-        QMutexLocker lock(&m_watchMutex);
-        m_watches.push_back(core);
-    }
-
-    /// Queues a run of the watch unless one is already waiting.
-    void requestRun(const std::shared_ptr<internal::WatchCore>& core) {
-        if (core->queued.exchange(true)) return;
-        push(std::make_unique<WatchRun>(core, m_database));
-    }
-
-    void stop() {
+void AppDatabase::Worker::run() {
+    for (;;) {
+        Queued next;
         {
             QMutexLocker lock(&m_mutex);
-            m_stopping = true;
-            m_wake.wakeOne();
+            while (m_queue.empty() && !m_stopping) m_wake.wait(&m_mutex);
+            if (m_queue.empty()) break;
+            next = std::move(m_queue.front());
+            m_queue.pop_front();
         }
-        wait();
+        if (next.closes) {
+            closeConnection();
+            next.job(nullptr, nullptr);
+            continue;
+        }
+        ensureOpen();
+        next.job(m_connection.get(), m_failure);
+        next.job = nullptr;  // what the job holds goes before the watches wake
+        announceCommits();
     }
+    closeConnection();
+}
 
-    /// Closes the connection when its turn comes; later jobs fail.
-    class CloseJob final : public internal::Job {
-    public:
-        CloseJob() { m_promise.start(); }
-        QFuture<void> future() { return m_promise.future(); }
-        void run(Connection*, const std::exception_ptr&) override { m_promise.finish(); }
+void AppDatabase::Worker::ensureOpen() {
+    if (m_opened || m_failure) return;
+    m_opened = true;
+    try {
+        auto connection = m_deferred.open();
+        openSchema(*connection);
+        connection->takeCommittedWrites();  // creating the schema is not a change to watch
+        m_connection = std::move(connection);
+    } catch (...) {
+        m_failure = std::current_exception();
+    }
+}
 
-    private:
-        QPromise<void> m_promise;
-    };
+void AppDatabase::Worker::closeConnection() {
+    m_connection.reset();
+    m_failure = std::make_exception_ptr(DatabaseError(SQLITE_MISUSE, QStringLiteral("The database is closed")));
+    m_opened = true;
+}
 
-protected:
-    void run() override {
-        for (;;) {
-            std::unique_ptr<internal::Job> job;
-            {
-                QMutexLocker lock(&m_mutex);
-                while (m_queue.empty() && !m_stopping) m_wake.wait(&m_mutex);
-                if (m_queue.empty()) break;
-                job = std::move(m_queue.front());
-                m_queue.pop_front();
-            }
-            if (dynamic_cast<CloseJob*>(job.get())) {
-                closeConnection();
-                job->run(nullptr, nullptr);
+void AppDatabase::Worker::announceCommits() {
+    if (!m_connection) return;
+    const QSet<QString> written = m_connection->takeCommittedWrites();
+    if (written.isEmpty()) return;
+    std::vector<std::shared_ptr<internal::WatchCore>> due;
+    {
+        QMutexLocker lock(&m_watchMutex);
+        for (auto it = m_watches.begin(); it != m_watches.end();) {
+            auto core = it->lock();
+            if (!core || core->cancelled) {
+                it = m_watches.erase(it);
                 continue;
             }
-            ensureOpen();
-            job->run(m_connection.get(), m_failure);
-            job.reset();
-            announceCommits();
-        }
-        closeConnection();
-    }
-
-private:
-    class WatchRun final : public internal::Job {
-    public:
-        WatchRun(std::shared_ptr<internal::WatchCore> core, QObject* ui) : m_core(std::move(core)), m_ui(ui) {}
-        void run(Connection* connection, const std::exception_ptr& failure) override {
-            m_core->queued = false;
-            if (m_core->cancelled) return;
-            m_core->run(connection, failure, m_ui);
-        }
-
-    private:
-        std::shared_ptr<internal::WatchCore> m_core;
-        QObject* m_ui;
-    };
-
-    void ensureOpen() {
-        if (m_opened || m_failure) return;
-        m_opened = true;
-        try {
-            auto connection = m_deferred.open();
-            openSchema(*connection);
-            connection->takeCommittedWrites(); // creating the schema is not a change to watch
-            m_connection = std::move(connection);
-        } catch (...) {
-            m_failure = std::current_exception();
+            if (core->tables.intersects(written)) due.push_back(std::move(core));
+            ++it;
         }
     }
-
-    void closeConnection() {
-        m_connection.reset();
-        m_failure = std::make_exception_ptr(DatabaseError(SQLITE_MISUSE, QStringLiteral("The database is closed")));
-        m_opened = true;
-    }
-
-    void announceCommits() {
-        if (!m_connection) return;
-        const QSet<QString> written = m_connection->takeCommittedWrites();
-        if (written.isEmpty()) return;
-        std::vector<std::shared_ptr<internal::WatchCore>> due;
-        {
-            QMutexLocker lock(&m_watchMutex);
-            for (auto it = m_watches.begin(); it != m_watches.end();) {
-                auto core = it->lock();
-                if (!core || core->cancelled) {
-                    it = m_watches.erase(it);
-                    continue;
-                }
-                if (core->tables.intersects(written)) due.push_back(std::move(core));
-                ++it;
-            }
-        }
-        for (const auto& core : due) requestRun(core);
-    }
-
-    AppDatabase* m_database;
-    DeferredConnection m_deferred;
-    std::unique_ptr<Connection> m_connection;
-    std::exception_ptr m_failure;
-    bool m_opened = false;
-
-    QMutex m_mutex;
-    QWaitCondition m_wake;
-    std::deque<std::unique_ptr<internal::Job>> m_queue;
-    bool m_stopping = false;
-
-    QMutex m_watchMutex;
-    std::vector<std::weak_ptr<internal::WatchCore>> m_watches;
-};
+    for (const auto& core : due) requestRun(core);
+}
 
 // ---- AppDatabase -----------------------------------------------------------
 
@@ -247,12 +228,15 @@ AppDatabase::~AppDatabase() {
     m_worker->stop();
 }
 
-void AppDatabase::enqueue(std::unique_ptr<internal::Job> job) {
-    if (m_worker->isCurrent()) m_worker->runNested(*job);
+void AppDatabase::enqueue(Job job) {
+    if (m_worker->isCurrent()) m_worker->runNested(job);
     else m_worker->push(std::move(job));
 }
 
-void AppDatabase::startWatch(const std::shared_ptr<internal::WatchCore>& core) {
+void AppDatabase::startWatch(WatchBase& watch, const QStringList& tables, WatchQuery query) {
+    auto core = std::make_shared<internal::WatchCore>(QSet<QString>(tables.begin(), tables.end()), std::move(query));
+    core->owner = &watch;
+    watch.m_core = core;
     m_worker->addWatch(core);
     m_worker->requestRun(core);
 }
@@ -274,10 +258,7 @@ QFuture<void> AppDatabase::wipeAll() {
 }
 
 QFuture<void> AppDatabase::close() {
-    auto job = std::make_unique<Worker::CloseJob>();
-    QFuture<void> future = job->future();
-    m_worker->push(std::move(job));
-    return future;
+    return m_worker->pushClose();
 }
 
 } // namespace borvik

@@ -3,14 +3,11 @@
 #include "data/local/connection.h"
 #include "data/local/tables.h"
 
-#include <QDateTime>
 #include <QFuture>
 #include <QObject>
 #include <QPromise>
-#include <QSet>
 #include <QStringList>
 
-#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -44,161 +41,61 @@ DeferredConnection openDatabaseAt(const QString& path, ConnectionOptions options
 
 class AppDatabase;
 
-/// The UI-thread side of a watched query: signals and the latest result.
+namespace internal {
+class WatchCore;
+}
+
+/// The UI-thread side of a watched query. Its one notification channel is
+/// its pair of signals: connect them with a context object (the screen), so
+/// that nothing runs after the screen is gone.
+///
+/// @code
+///   m_watch = repository.watchDebts(customerId);
+///   connect(m_watch.get(), &WatchBase::updated, this, [this] { show(m_watch->value()); });
+///   connect(m_watch.get(), &WatchBase::failed, this, [this] { showError(m_watch->error()); });
+/// @endcode
 class WatchBase : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    /// Destroying the watch cancels it: no result arrives after that.
+    ~WatchBase() override;
 
-Q_SIGNALS:
-    /// A new result is ready (value() holds it).
-    void updated();
-    /// The query failed this time; the watch keeps running.
-    void failed(const QString& message);
-};
-
-namespace internal {
-
-class Job {
-public:
-    virtual ~Job() = default;
-    /// connection is null when the database could not be opened or is closed;
-    /// failure then says why.
-    virtual void run(Connection* connection, const std::exception_ptr& failure) = 0;
-};
-
-template <class R, class Body>
-class PromiseJob final : public Job {
-public:
-    explicit PromiseJob(Body body) : m_body(std::move(body)) { m_promise.start(); }
-    QFuture<R> future() { return m_promise.future(); }
-    void run(Connection* connection, const std::exception_ptr& failure) override {
-        try {
-            if (!connection) std::rethrow_exception(failure);
-            if constexpr (std::is_void_v<R>) m_body(*connection);
-            else m_promise.addResult(m_body(*connection));
-        } catch (...) {
-            m_promise.setException(std::current_exception());
-        }
-        m_promise.finish();
-    }
-
-private:
-    QPromise<R> m_promise;
-    Body m_body;
-};
-
-class WatchCore : public std::enable_shared_from_this<WatchCore> {
-public:
-    explicit WatchCore(QSet<QString> tables) : tables(std::move(tables)) {}
-    virtual ~WatchCore() = default;
-    /// Runs the query on the worker and posts the outcome to the UI thread.
-    virtual void run(Connection* connection, const std::exception_ptr& failure, QObject* uiContext) = 0;
-
-    const QSet<QString> tables;
-    std::atomic<bool> queued{false};
-    std::atomic<bool> cancelled{false};
-};
-
-void logCallbackFailure(const char* where);
-QString describeException(const std::exception_ptr& error);
-
-} // namespace internal
-
-template <class T>
-class Watch;
-
-namespace internal {
-
-template <class T>
-class TypedWatchCore final : public WatchCore {
-public:
-    TypedWatchCore(QSet<QString> tables, std::function<T(Connection&)> query)
-        : WatchCore(std::move(tables)), m_query(std::move(query)) {}
-
-    void run(Connection* connection, const std::exception_ptr& failure, QObject* uiContext) override {
-        auto outcome = std::make_shared<std::optional<T>>();
-        std::exception_ptr error;
-        try {
-            if (!connection) std::rethrow_exception(failure);
-            outcome->emplace(m_query(*connection));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        auto self = std::static_pointer_cast<TypedWatchCore<T>>(shared_from_this());
-        QMetaObject::invokeMethod(
-            uiContext,
-            [self, outcome, error]() {
-                if (self->cancelled || !self->owner) return;
-                if (error) self->owner->deliverError(error);
-                else self->owner->deliver(std::move(**outcome));
-            },
-            Qt::QueuedConnection);
-    }
-
-    Watch<T>* owner = nullptr; // read and written on the UI thread only
-
-private:
-    std::function<T(Connection&)> m_query;
-};
-
-} // namespace internal
-
-/// A watched query. It delivers a first result, then a new one after every
-/// committed transaction that wrote one of its tables; results arrive on the
-/// UI thread, re-runs requested while one is waiting are merged into it, and
-/// destroying the watch cancels it.
-template <class T>
-class Watch final : public WatchBase {
-public:
-    ~Watch() override {
-        m_core->cancelled = true;
-        m_core->owner = nullptr;
-    }
-
-    bool hasValue() const { return m_value.has_value(); }
-    /// The latest result; only valid once hasValue().
-    const T& value() const { return *m_value; }
     /// The failure of the latest run, or null when it succeeded.
     std::exception_ptr error() const { return m_error; }
 
-    /// Called with each new result (after value() is updated).
-    void onValue(std::function<void(const T&)> callback) { m_onValue = std::move(callback); }
-    /// Called with each failed run.
-    void onError(std::function<void(const std::exception_ptr&)> callback) { m_onError = std::move(callback); }
+Q_SIGNALS:
+    /// A new result is ready (the typed watch's value() holds it).
+    void updated();
+    /// The query failed this time (error() holds why); the watch keeps
+    /// running and the next committed write runs it again.
+    void failed();
+
+protected:
+    WatchBase() = default;
 
 private:
     friend class AppDatabase;
-    friend class internal::TypedWatchCore<T>;
-    explicit Watch(std::shared_ptr<internal::TypedWatchCore<T>> core) : m_core(std::move(core)) {
-        m_core->owner = this;
-    }
+    friend class internal::WatchCore;
 
-    void deliver(T value) {
-        m_value = std::move(value);
-        m_error = nullptr;
-        try {
-            if (m_onValue) m_onValue(*m_value);
-        } catch (...) {
-            internal::logCallbackFailure("watch value callback");
-        }
-        Q_EMIT updated();
-    }
-    void deliverError(const std::exception_ptr& error) {
-        m_error = error;
-        try {
-            if (m_onError) m_onError(error);
-        } catch (...) {
-            internal::logCallbackFailure("watch error callback");
-        }
-        Q_EMIT failed(internal::describeException(error));
-    }
-
-    std::shared_ptr<internal::TypedWatchCore<T>> m_core;
-    std::optional<T> m_value;
+    std::shared_ptr<internal::WatchCore> m_core;
     std::exception_ptr m_error;
-    std::function<void(const T&)> m_onValue;
-    std::function<void(const std::exception_ptr&)> m_onError;
+};
+
+/// A watched query. It delivers a first result, then a new one after every
+/// committed transaction that wrote one of its tables; results arrive on the
+/// UI thread, and re-runs requested while one is waiting are merged into it.
+template <class T>
+class Watch final : public WatchBase {
+public:
+    bool hasValue() const { return m_value.has_value(); }
+    /// The latest result; only valid once hasValue().
+    const T& value() const { return *m_value; }
+
+private:
+    friend class AppDatabase;
+    Watch() = default;
+
+    std::optional<T> m_value;
 };
 
 /// The one database of the app. It lives on the UI thread; a worker thread
@@ -214,7 +111,7 @@ private:
 ///     return 1;
 /// });
 /// auto watch = db.watch({"debts"}, [&db](Connection& c) { return db.debts().select(c); });
-/// watch->onValue([](const std::vector<DebtRow>& rows) { ... });
+/// connect(watch.get(), &WatchBase::updated, screen, [&] { show(watch->value()); });
 /// @endcode
 class AppDatabase : public QObject {
     Q_OBJECT
@@ -262,20 +159,14 @@ public:
     template <class F>
     auto watch(const QStringList& tables, F query) -> std::unique_ptr<Watch<std::invoke_result_t<F&, Connection&>>> {
         using T = std::invoke_result_t<F&, Connection&>;
-        auto core = std::make_shared<internal::TypedWatchCore<T>>(QSet<QString>(tables.begin(), tables.end()),
-                                                                  std::function<T(Connection&)>(std::move(query)));
-        std::unique_ptr<Watch<T>> handle(new Watch<T>(core));
-        startWatch(core);
-        return handle;
-    }
-
-    /// A watch whose conditions depend on the clock: the instant is taken once
-    /// by the caller when the watch starts and passed to every re-run.
-    template <class F>
-    auto watchAt(const QDateTime& startedAt, const QStringList& tables, F query) {
-        return watch(tables, [startedAt, query = std::move(query)](Connection& connection) mutable {
-            return query(connection, startedAt);
+        std::unique_ptr<Watch<T>> handle(new Watch<T>());
+        // Each run gives the step that stores its result in the watch on the
+        // UI thread.
+        startWatch(*handle, tables, [query = std::move(query)](Connection& connection) mutable -> StoreResult {
+            auto value = std::make_shared<T>(query(connection));
+            return [value](WatchBase& watch) { static_cast<Watch<T>&>(watch).m_value = std::move(*value); };
         });
+        return handle;
     }
 
     /// Empties every table in one transaction (shops first, sync_meta last).
@@ -310,16 +201,31 @@ public:
 
 private:
     class Worker;
+    /// One queued job: the connection, or null and the reason when the
+    /// database could not be opened or is closed.
+    using Job = std::function<void(Connection*, const std::exception_ptr&)>;
+    using StoreResult = std::function<void(WatchBase&)>;
+    using WatchQuery = std::function<StoreResult(Connection&)>;
 
     template <class R, class Body>
     QFuture<R> submit(Body body) {
-        auto job = std::make_unique<internal::PromiseJob<R, Body>>(std::move(body));
-        QFuture<R> future = job->future();
-        enqueue(std::move(job));
+        auto promise = std::make_shared<QPromise<R>>();
+        promise->start();
+        QFuture<R> future = promise->future();
+        enqueue([promise, body = std::move(body)](Connection* connection, const std::exception_ptr& failure) mutable {
+            try {
+                if (!connection) std::rethrow_exception(failure);
+                if constexpr (std::is_void_v<R>) body(*connection);
+                else promise->addResult(body(*connection));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
         return future;
     }
-    void enqueue(std::unique_ptr<internal::Job> job);
-    void startWatch(const std::shared_ptr<internal::WatchCore>& core);
+    void enqueue(Job job);
+    void startWatch(WatchBase& watch, const QStringList& tables, WatchQuery query);
 
     std::unique_ptr<Worker> m_worker;
 };

@@ -1,5 +1,7 @@
 #include "data/local/connection.h"
 
+#include "data/local/ledger_sql.h"
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -241,6 +243,9 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const Connecti
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, options.busyTimeoutMs);
     std::unique_ptr<Connection> connection(new Connection(db, path));
+    if (const int registered = ledgerSql::registerFunctions(db); registered != SQLITE_OK) {
+        throw DatabaseError(registered, QStringLiteral("Cannot register the ledger's SQL functions"));
+    }
     if (options.writeAheadLog) connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (options.cacheSizeKiB > 0) connection->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(options.cacheSizeKiB));
     if (options.mmapSizeBytes > 0) connection->exec(QStringLiteral("PRAGMA mmap_size = %1").arg(options.mmapSizeBytes));

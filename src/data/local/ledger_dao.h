@@ -19,12 +19,13 @@ namespace borvik {
 
 // The credit ledger's data access for one shop and one user.
 //
-// Every read has two forms: an asynchronous one that runs as its own job on
-// the database worker, and one over a Connection& that runs inside the
-// caller's job (a write transaction sees its own uncommitted rows). Writes
-// exist only in the Connection& form, for use inside the caller's
-// transaction; the sync engine's recompute and audit notes also have an
-// asynchronous form that commits by itself.
+// Reads run over a Connection& inside the caller's job (a write
+// transaction sees its own uncommitted rows); the few that screens call on
+// their own also have an asynchronous form that runs as a job of its own.
+// Writes run inside the caller's transaction; the sync engine's recompute
+// and audit notes also have an asynchronous form that commits by itself.
+// Row mappers live in LedgerRows, the customers list in
+// customer_list_query.h, and the ledger's SQL rules in ledger_sql.h.
 //
 // @code
 //   LedgerDao dao(db, session.shop.id, session.user.id);
@@ -55,6 +56,12 @@ public:
     bool debtHasPayments(Connection& c, const QString& debtId) const;
     // Live, not cancelled debts minus live payments; 0 for an unknown customer.
     qint64 balanceOf(Connection& c, const QString& customerId) const;
+    // Throws AmountTooLargeException when adding debtChange to the
+    // customer's counted debts and paymentChange to its payments would take
+    // either total, or the balance between them, beyond 64 bits. Every
+    // write that adds to a customer's totals checks first, so that what is
+    // stored always adds up.
+    void ensureTotalsFit(Connection& c, const QString& customerId, qint64 debtChange, qint64 paymentChange) const;
     // Exact text match among the shop's live customers other than exceptId.
     bool phoneTaken(Connection& c, const QString& phone, const std::optional<QString>& exceptId = {}) const;
     // Id and full name of every live customer, in the order read.
@@ -62,11 +69,6 @@ public:
 
     QFuture<std::optional<Customer>> findCustomer(const QString& id) const;
     QFuture<std::optional<Debt>> findDebt(const QString& id) const;
-    QFuture<QList<Installment>> installmentsForDebt(const QString& debtId) const;
-    QFuture<std::optional<Payment>> findPayment(const QString& id) const;
-    QFuture<QList<PaymentAllocation>> allocationsForPayment(const QString& paymentId) const;
-    QFuture<QList<PaymentAllocation>> allocationsForDebt(const QString& debtId) const;
-    QFuture<bool> debtHasPayments(const QString& debtId) const;
     QFuture<qint64> balanceOf(const QString& customerId) const;
     QFuture<bool> phoneTaken(const QString& phone, const std::optional<QString>& exceptId = {}) const;
     QFuture<QList<QPair<QString, QString>>> customerNames() const;
@@ -86,24 +88,6 @@ public:
     QList<Debt> debtList(Connection& c, const std::optional<QString>& customerId, DebtFilter filter,
                          const QDate& today) const;
 
-    // ---- row mappers of typed rows (for code that reads the tables itself)
-    static Customer customerFromRow(const CustomerRow& row);
-    static Debt debtFromRow(const DebtRow& row, QList<DebtItem> items = {}, QList<Installment> installments = {});
-    static DebtItem debtItemFromRow(const DebtItemRow& row);
-    static Installment installmentFromRow(const DebtInstallmentRow& row);
-    static Payment paymentFromRow(const PaymentRow& row);
-    static PaymentAllocation allocationFromRow(const PaymentAllocationRow& row);
-
-    // ---- row mappers of custom SQL results (by column name)
-    static Customer customerFrom(const RowView& row);
-    static Debt debtFrom(const RowView& row);
-    static DebtItem debtItemFrom(const RowView& row);
-    static Installment installmentFrom(const RowView& row);
-    static Payment paymentFrom(const RowView& row);
-    static PaymentAllocation allocationFrom(const RowView& row);
-    static QStringList decodeTags(const std::optional<QString>& text);
-    static std::optional<QDate> dayOrNull(const std::optional<QString>& key);
-
     // ---- writes, inside the caller's transaction
     void writeAudit(Connection& c, const QString& entityType, const QString& entityId, const QString& action,
                     const std::optional<Map>& before = std::nullopt,
@@ -118,6 +102,19 @@ public:
     // The stored version plus one (2 when the row is missing), read inside
     // the writing transaction.
     static qint64 nextVersion(Connection& c, const QString& table, const QString& id);
+    // Writes a change of one synced row: the columns set in `row`, plus
+    // updated_at = now, the next version and is_synced cleared, so that the
+    // sync engine pushes it and the service takes it for the newer copy.
+    // The row's outbox entry is the separate, later enqueueSync: it
+    // snapshots the row once the transaction's other writes are done.
+    template <class Table>
+    static void writeChange(Connection& c, const Table& table, const QString& id, typename Table::CompanionType row,
+                            const QDateTime& now) {
+        row.updatedAt = now;
+        row.version = nextVersion(c, table.actualTableName(), id);
+        row.isSynced = false;
+        table.update(c, row, table.id.equals(id));
+    }
 
     // Each in its own transaction (the sync engine's calls).
     QFuture<void> writeAudit(const QString& entityType, const QString& entityId, const QString& action,

@@ -187,7 +187,10 @@ void openSchema(Connection& c) {
     else if (stored != kSchemaVersion) upgradeSchema(c, stored);
     else updateIndexDefinitions(c);
     c.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
-    if (stored != kSchemaVersion) c.setUserVersion(kSchemaVersion);
+    // Never lower the version: a file written by a newer program is opened
+    // like any other, but keeps its number, so that program does not take
+    // its own file for an old one and run its upgrade steps over it again.
+    if (stored < kSchemaVersion) c.setUserVersion(kSchemaVersion);
 }
 
 void wipeAllTables(Connection& c) {

@@ -10,7 +10,8 @@ namespace borvik {
 
 /// Brings the file to the current schema: reads the user version, creates (0)
 /// or upgrades (anything but 9) or, at 9, only updates changed index
-/// definitions; turns foreign keys on and writes version 9.
+/// definitions; turns foreign keys on and writes version 9 over any lower
+/// version (a higher one is kept).
 void openSchema(Connection& connection);
 
 /// Creates every missing table in the fixed order, then the indices.

@@ -40,10 +40,7 @@ Customer updateIn(const LedgerDao& dao, Connection& c, const Customer& customer,
     row.isArchived = customer.isArchived;
     row.creditLimit = customer.creditLimit;
     row.tags = tagsJson(customer.tags);
-    row.updatedAt = now;
-    row.version = LedgerDao::nextVersion(c, QStringLiteral("customers"), customer.id);
-    row.isSynced = false;
-    table.update(c, row, table.id.equals(customer.id));
+    LedgerDao::writeChange(c, table, customer.id, row, now);
 
     const nlohmann::ordered_json before = LocalCustomerRepository::auditSnapshot(*stored);
     dao.writeAudit(c, QStringLiteral("customer"), customer.id, QStringLiteral("update"), before,
@@ -128,7 +125,9 @@ QFuture<void> LocalCustomerRepository::setArchived(const QString& id, bool archi
     return db().transaction([dao = daoPtr(), id, archived](Connection& c) {
         const std::optional<Customer> stored = dao->findCustomer(c, id);
         if (!stored) throw CustomerNotFoundException();
-        updateIn(*dao, c, stored->copyWith({.isArchived = archived}), false);
+        // The phone stays as it is, so the duplicate-phone rule has nothing to
+        // check: customers saved with a shared phone can be archived too.
+        updateIn(*dao, c, stored->copyWith({.isArchived = archived}), true);
     });
 }
 
@@ -137,7 +136,7 @@ CustomerDetail LocalCustomerRepository::detail(const LedgerDao& dao, Connection&
     CustomerDetail out;
     out.debts = dao.debtList(c, customerId, DebtFilter::all, today);
     c.forEachRow(kCustomerPayments, {customerId, dao.shopId()},
-                 [&](const RowView& row) { out.payments.append(LedgerDao::paymentFrom(row)); });
+                 [&](const RowView& row) { out.payments.append(LedgerRows::paymentFrom(row)); });
     QList<ActivityEntry> activity;
     for (const Debt& debt : out.debts) {
         if (debt.status != DebtStatus::cancelled) activity.append(DebtActivity{debt});

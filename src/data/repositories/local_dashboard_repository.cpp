@@ -1,7 +1,9 @@
 #include "data/repositories/local_dashboard_repository.h"
 
 #include "core/utils/app_date.h"
+#include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
+#include "data/local/ledger_sql.h"
 #include "data/repositories/customer_balances.h"
 
 #include <algorithm>
@@ -13,22 +15,21 @@ namespace {
 const QString kLiveCustomers = QStringLiteral(
     "SELECT id, full_name FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL");
 
-const QString kTodayPaid = QStringLiteral(
-    "SELECT COALESCE(SUM(amount), 0) FROM payments "
-    "WHERE shop_id = ?1 AND deleted_at IS NULL AND payment_date = ?2");
+const QString kTodayPaid = QStringLiteral("SELECT COALESCE(%1, 0) FROM payments WHERE shop_id = ?1 AND %2 "
+                                          "AND payment_date = ?2")
+                               .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment());
 
-const QString kOverdue = QStringLiteral(
-    "SELECT COUNT(*) AS count, COALESCE(SUM(remaining), 0) AS total FROM debts "
-    "WHERE shop_id = ?1 AND deleted_at IS NULL AND due_date IS NOT NULL AND due_date < ?2 "
-    "AND status IN ('open', 'partial')");
+const QString kOverdue = QStringLiteral("SELECT COUNT(*) AS count, COALESCE(%1, 0) AS total FROM debts "
+                                        "WHERE shop_id = ?1 AND %2")
+                             .arg(ledgerSql::sum(QStringLiteral("remaining")), ledgerSql::overdueDebt(QString(), 2));
 
 const QString kMonth = QStringLiteral(
-    "SELECT (SELECT COALESCE(SUM(amount), 0) FROM debts "
-    "        WHERE shop_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled' "
-    "          AND debt_date >= ?2 AND debt_date <= ?3) AS given, "
-    "       (SELECT COALESCE(SUM(amount), 0) FROM payments "
-    "        WHERE shop_id = ?1 AND deleted_at IS NULL "
-    "          AND payment_date >= ?2 AND payment_date <= ?3) AS returned");
+                           "SELECT (SELECT COALESCE(%1, 0) FROM debts "
+                           "        WHERE shop_id = ?1 AND %2 AND debt_date >= ?2 AND debt_date <= ?3) AS given, "
+                           "       (SELECT COALESCE(%1, 0) FROM payments "
+                           "        WHERE shop_id = ?1 AND %3 AND payment_date >= ?2 AND payment_date <= ?3) AS returned")
+                           .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedDebt(),
+                                ledgerSql::countedPayment());
 
 // Each arm is cut to the limit before the two are merged, so the shop-and-day
 // indices give the newest days without sorting every debt and payment.
@@ -39,7 +40,7 @@ SELECT * FROM (
            d.debt_date AS day, d.created_at AS created_at, d.amount AS amount,
            1 AS is_debt, d.description AS description
     FROM debts d LEFT JOIN customers c ON c.id = d.customer_id
-    WHERE d.shop_id = ?1 AND d.deleted_at IS NULL AND d.status <> 'cancelled'
+    WHERE d.shop_id = ?1 AND %1
     ORDER BY d.debt_date DESC, d.created_at DESC LIMIT ?2)
   UNION ALL
   SELECT * FROM (
@@ -47,10 +48,10 @@ SELECT * FROM (
            p.payment_date AS day, p.created_at AS created_at, p.amount AS amount,
            0 AS is_debt, p.note AS description
     FROM payments p LEFT JOIN customers c ON c.id = p.customer_id
-    WHERE p.shop_id = ?1 AND p.deleted_at IS NULL
+    WHERE p.shop_id = ?1 AND %2
     ORDER BY p.payment_date DESC, p.created_at DESC LIMIT ?2))
 ORDER BY day DESC, created_at DESC
-LIMIT ?2)");
+LIMIT ?2)").arg(ledgerSql::countedDebt(QStringLiteral("d.")), ledgerSql::countedPayment(QStringLiteral("p.")));
 
 constexpr int kRecentLimit = 10;
 constexpr int kTopLimit = 5;
@@ -103,9 +104,11 @@ DashboardData LocalDashboardRepository::load(Connection& c, const QString& shopI
             debtors.append({row.text(0), row.text(1), balance});
         }
     });
+    SaturatingSum totalDebt;
     for (const TopDebtor& d : debtors) {
-        data.summary.totalDebt += d.balance;
+        totalDebt.add(d.balance);
     }
+    data.summary.totalDebt = totalDebt.value();
     data.summary.debtorCount = debtors.size();
     const auto top = debtors.begin() + std::min<qsizetype>(kTopLimit, debtors.size());
     std::partial_sort(debtors.begin(), top, debtors.end(),

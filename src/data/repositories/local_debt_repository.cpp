@@ -2,18 +2,17 @@
 
 #include "core/errors/app_exception.h"
 #include "core/utils/app_date.h"
+#include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
 
-#include <limits>
-#include <stdexcept>
 
 namespace borvik {
 
 namespace {
 
 const QString kLiveInstallment = QStringLiteral(
-    "SELECT debt_id, due_date, version FROM debt_installments WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
+    "SELECT debt_id, due_date FROM debt_installments WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
 
 std::optional<QString> dayKeyOrNull(const std::optional<QDate>& day) {
     if (!day) return std::nullopt;
@@ -31,10 +30,7 @@ void writeSchedule(const LedgerDao& dao, Connection& c, const QString& debtId, c
         for (const Installment& part : dao.installmentsForDebt(c, debtId)) {
             DebtInstallmentsCompanion gone;
             gone.deletedAt = now;
-            gone.updatedAt = now;
-            gone.isSynced = false;
-            gone.version = LedgerDao::nextVersion(c, QStringLiteral("debt_installments"), part.id);
-            table.update(c, gone, table.id.equals(part.id));
+            LedgerDao::writeChange(c, table, part.id, gone, now);
             dao.enqueueSync(c, part.id, QStringLiteral("delete"), QStringLiteral("debt_installments"));
         }
     }
@@ -78,16 +74,24 @@ nlohmann::ordered_json LocalDebtRepository::auditSnapshot(const Debt& debt) {
 }
 
 qint64 LocalDebtRepository::lineTotal(qint64 qtyMilli, qint64 price) {
-    const __int128 total = __int128(qtyMilli) * __int128(price) / 1000;
-    if (total > std::numeric_limits<qint64>::max() || total < std::numeric_limits<qint64>::min()) {
-        throw std::out_of_range("goods line total out of range");
-    }
-    return qint64(total);
+    // qtyMilli × price / 1000, truncated toward zero, without a wider type:
+    // with qtyMilli = 1000·q + r and price = 1000·u + v (r, v the truncated
+    // remainders, each of its number's sign) the total is
+    // q·price + r·u + (r·v) / 1000. The terms share one sign, so the sum
+    // overflows exactly when the true total does not fit, and |r·v| < 10^6.
+    const qint64 q = qtyMilli / 1000, r = qtyMilli % 1000;
+    const qint64 u = price / 1000, v = price % 1000;
+    qint64 whole = 0;
+    if (qMulOverflow(q, price, &whole)) throw AmountTooLargeException();
+    const auto total = checkedAdd(whole, r * u + (r * v) / 1000);
+    if (!total) throw AmountTooLargeException();
+    return *total;
 }
 
 QFuture<Debt> LocalDebtRepository::create(const NewDebt& input) {
     return db().transaction([dao = daoPtr(), input](Connection& c) {
         if (!dao->findCustomer(c, input.customerId)) throw CustomerNotFoundException();
+        dao->ensureTotalsFit(c, input.customerId, input.amount, 0);
         const QString id = newId();
         const QDateTime now = Clock::nowUtc();
 
@@ -130,18 +134,19 @@ QFuture<Debt> LocalDebtRepository::update(const QString& id, const DebtChanges& 
         const Debt stored = changeableDebt(*dao, c, id);
         const bool amountChanged = changes.amount && *changes.amount != stored.amount;
         if (amountChanged && dao->debtHasPayments(c, id)) throw DebtAmountLockedException();
+        if (amountChanged) {
+            const auto change = checkedSub(*changes.amount, stored.amount);
+            if (!change) throw AmountTooLargeException();
+            dao->ensureTotalsFit(c, stored.customerId, *change, 0);
+        }
 
         const QDateTime now = Clock::nowUtc();
         const nlohmann::ordered_json before = auditSnapshot(stored);
-        const DebtsTable& table = dao->db().debts();
         DebtsCompanion row;
         if (changes.amount) row.amount = *changes.amount;
         row.description = changes.description ? changes.description : stored.description;
         row.dueDate = changes.clearDueDate ? std::nullopt : dayKeyOrNull(changes.dueDate ? changes.dueDate : stored.dueDate);
-        row.updatedAt = now;
-        row.version = LedgerDao::nextVersion(c, QStringLiteral("debts"), id);
-        row.isSynced = false;
-        table.update(c, row, table.id.equals(id));
+        LedgerDao::writeChange(c, dao->db().debts(), id, row, now);
 
         if (changes.installments) writeSchedule(*dao, c, id, *changes.installments, now, true);
         if (amountChanged) dao->recomputeAllocations(c, stored.customerId);
@@ -159,14 +164,10 @@ QFuture<Debt> LocalDebtRepository::cancel(const QString& id) {
         const Debt stored = changeableDebt(*dao, c, id);
         if (dao->debtHasPayments(c, id)) throw DebtHasPaymentsException();
 
-        const DebtsTable& table = dao->db().debts();
         DebtsCompanion row;
         row.status = toName(DebtStatus::cancelled);
         row.remaining = stored.amount;
-        row.updatedAt = Clock::nowUtc();
-        row.version = LedgerDao::nextVersion(c, QStringLiteral("debts"), id);
-        row.isSynced = false;
-        table.update(c, row, table.id.equals(id));
+        LedgerDao::writeChange(c, dao->db().debts(), id, row, Clock::nowUtc());
         dao->recomputeAllocations(c, stored.customerId);
 
         nlohmann::ordered_json before = nlohmann::ordered_json::object();
@@ -185,24 +186,18 @@ QFuture<void> LocalDebtRepository::moveInstallment(const QString& installmentId,
         // revive nothing and queue a change of a deleted row.
         QString debtId;
         QString storedDue;
-        qint64 version = 0;
         bool found = false;
         c.forEachRow(kLiveInstallment, {installmentId, dao->shopId()}, [&](const RowView& row) {
             found = true;
             debtId = row.text(QStringLiteral("debt_id"));
             storedDue = row.text(QStringLiteral("due_date"));
-            version = row.integer(QStringLiteral("version"));
         });
         if (!found) throw UnknownException();
 
         const QString newKey = dayKey(newDate);
-        const DebtInstallmentsTable& table = dao->db().debtInstallments();
         DebtInstallmentsCompanion row;
         row.dueDate = newKey;
-        row.updatedAt = Clock::nowUtc();
-        row.version = version + 1;
-        row.isSynced = false;
-        table.update(c, row, table.id.equals(installmentId));
+        LedgerDao::writeChange(c, dao->db().debtInstallments(), installmentId, row, Clock::nowUtc());
 
         nlohmann::ordered_json before = nlohmann::ordered_json::object();
         before["installment_due_date"] = text(storedDue);

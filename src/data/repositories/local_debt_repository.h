@@ -22,8 +22,8 @@ public:
 
     // kind, amount, description, debt_date, due_date, status.
     static nlohmann::ordered_json auditSnapshot(const Debt& debt);
-    // qtyMilli x price / 1000, truncated; throws std::out_of_range when the
-    // line total does not fit in an amount.
+    // qtyMilli x price / 1000, truncated; throws AmountTooLargeException
+    // when the line total does not fit in an amount.
     static qint64 lineTotal(qint64 qtyMilli, qint64 price);
 };
 

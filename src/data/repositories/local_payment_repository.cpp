@@ -23,6 +23,7 @@ QFuture<PaymentResult> LocalPaymentRepository::create(qint64 amount, const QStri
                                                       const std::optional<QString>& note, const QDate& paymentDate) {
     return db().transaction([dao = daoPtr(), amount, customerId, method, note, paymentDate](Connection& c) {
         if (!dao->findCustomer(c, customerId)) throw CustomerNotFoundException();
+        dao->ensureTotalsFit(c, customerId, 0, amount);
         const QString id = newId();
         const QDateTime now = Clock::nowUtc();
         PaymentsCompanion row =
@@ -56,13 +57,9 @@ QFuture<void> LocalPaymentRepository::softDelete(const QString& id) {
         const std::optional<Payment> stored = dao->findPayment(c, id);
         if (!stored) throw UnknownException();
         const QDateTime now = Clock::nowUtc();
-        const PaymentsTable& table = dao->db().payments();
         PaymentsCompanion row;
         row.deletedAt = now;
-        row.updatedAt = now;
-        row.version = LedgerDao::nextVersion(c, QStringLiteral("payments"), id);
-        row.isSynced = false;
-        table.update(c, row, table.id.equals(id));
+        LedgerDao::writeChange(c, dao->db().payments(), id, row, now);
         dao->recomputeAllocations(c, stored->customerId);
         dao->writeAudit(c, QStringLiteral("payment"), id, QStringLiteral("delete"), auditMap(*stored), std::nullopt);
         dao->enqueueSync(c, id, QStringLiteral("delete"), QStringLiteral("payments"));
@@ -103,7 +100,7 @@ QList<PaymentDayGroup> LocalPaymentRepository::paymentDays(const LedgerDao& dao,
             groups.append(PaymentDayGroup{parseDay(key), {}});
         }
         const std::optional<QString> name = row.optText(QStringLiteral("customer_name"));
-        groups.last().items.append(PaymentListItem{LedgerDao::paymentFrom(row), name.value_or(QStringLiteral("\u2014"))});
+        groups.last().items.append(PaymentListItem{LedgerRows::paymentFrom(row), name.value_or(QStringLiteral("\u2014"))});
     });
     return groups;
 }

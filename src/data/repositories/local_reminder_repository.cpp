@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "core/utils/app_date.h"
+#include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
+#include "data/local/ledger_sql.h"
 
 namespace borvik {
 
@@ -27,7 +29,7 @@ const QString kRemindersSql = QStringLiteral(
     " SELECT * FROM (SELECT " BORVIK_REMINDER_DEBT_COLUMNS ", "
     "   NULL AS line_id, NULL AS line_due, NULL AS line_amount"
     "   FROM debts d LEFT JOIN customers c ON c.id = d.customer_id"
-    "   WHERE d.shop_id = ?1 AND d.deleted_at IS NULL AND d.status IN ('open', 'partial')"
+    "   WHERE d.shop_id = ?1 AND %1"
     "     AND d.due_date <= ?2"
     "     AND NOT EXISTS (SELECT 1 FROM debt_installments x"
     "                     WHERE x.debt_id = d.id AND x.deleted_at IS NULL)"
@@ -38,9 +40,9 @@ const QString kRemindersSql = QStringLiteral(
     "   FROM debt_installments i JOIN debts d ON d.id = i.debt_id"
     "   LEFT JOIN customers c ON c.id = d.customer_id"
     "   WHERE i.shop_id = ?1 AND i.deleted_at IS NULL AND i.due_date <= ?2"
-    "     AND d.deleted_at IS NULL AND d.status IN ('open', 'partial')"
+    "     AND %1"
     "   ORDER BY i.due_date ASC LIMIT ?3))"
-    " ORDER BY d_id, line_due");
+    " ORDER BY d_id, line_due").arg(ledgerSql::owedDebt(QStringLiteral("d.")));
 
 #undef BORVIK_REMINDER_DEBT_COLUMNS
 
@@ -54,7 +56,7 @@ Debt debtOf(const RowView& row, const QList<Installment>& lines) {
     d.remaining = row.integer(QStringLiteral("remaining"));
     d.description = row.optText(QStringLiteral("description"));
     d.debtDate = parseDay(row.text(QStringLiteral("debt_date")));
-    d.dueDate = LedgerDao::dayOrNull(row.optText(QStringLiteral("due_date")));
+    d.dueDate = LedgerRows::dayOrNull(row.optText(QStringLiteral("due_date")));
     d.status = parseDebtStatus(row.text(QStringLiteral("status")));
     d.createdAt = instantFromSeconds(row.integer(QStringLiteral("created_at")));
     d.updatedAt = instantFromSeconds(row.integer(QStringLiteral("updated_at")));
@@ -86,7 +88,7 @@ QList<ReminderSection> LocalReminderRepository::reminders(Connection& c, const Q
         }
         pending->debt.installments = lines;
         if (!lines.isEmpty()) {
-            const qint64 paid = pending->debt.amount - pending->debt.remaining;
+            const qint64 paid = saturatingSub(pending->debt.amount, pending->debt.remaining);
             for (const InstallmentProgress& p : fillSchedule(lines, paid)) {
                 if (p.installment.amount - p.paid <= 0 || p.installment.dueDate > horizon) {
                     continue;

@@ -1,7 +1,9 @@
 #include "data/repositories/local_report_repository.h"
 
 #include "core/utils/app_date.h"
+#include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
+#include "data/local/ledger_sql.h"
 #include "data/repositories/customer_balances.h"
 
 #include <QMap>
@@ -19,68 +21,69 @@ const char* const kLiveCustomerIdsSql =
 // One debtor's row: the customer, the oldest due day of its open and partly
 // paid debts and its last payment day, each found through the customer's
 // own indexed rows.
-const char* const kDebtorDetailSql = R"(
+const QString kDebtorDetailSql = QStringLiteral(R"(
 SELECT c.*,
        (SELECT MIN(x.due_date) FROM debts x
-        WHERE x.customer_id = c.id AND x.deleted_at IS NULL
-          AND x.status IN ('open', 'partial')) AS oldest_due,
+        WHERE x.customer_id = c.id AND %1) AS oldest_due,
        (SELECT y.payment_date FROM payments y
         WHERE y.customer_id = c.id AND y.deleted_at IS NULL
         ORDER BY y.payment_date DESC LIMIT 1) AS last_payment_day
-FROM customers c WHERE c.id = ?1)";
+FROM customers c WHERE c.id = ?1)")
+                                      .arg(ledgerSql::owedDebt(QStringLiteral("x.")));
 
 // Debts already past due by days late, and those falling due today; the
 // first bucket is the day itself, which the reports screen shows first.
 // Days late are counted by comparing day keys with the bucket edges (?3 is
 // the day seven days back, ?4 thirty days back): each bucket is one range
 // of the shop's open-debt index, summed without computing a date per debt.
-const char* const kOverdueSql = R"(
-SELECT 'today' AS bucket, COUNT(*) AS count, COALESCE(SUM(remaining), 0) AS total FROM debts
-WHERE shop_id = ?1 AND status IN ('open', 'partial') AND due_date = ?2 AND deleted_at IS NULL
+const QString kOverdueSql = QStringLiteral(R"(
+SELECT 'today' AS bucket, COUNT(*) AS count, COALESCE(%1, 0) AS total FROM debts
+WHERE shop_id = ?1 AND %2 AND due_date = ?2
 UNION ALL
-SELECT '1-7', COUNT(*), COALESCE(SUM(remaining), 0) FROM debts
-WHERE shop_id = ?1 AND status IN ('open', 'partial') AND due_date >= ?3 AND due_date < ?2 AND deleted_at IS NULL
+SELECT '1-7', COUNT(*), COALESCE(%1, 0) FROM debts
+WHERE shop_id = ?1 AND %2 AND due_date >= ?3 AND due_date < ?2
 UNION ALL
-SELECT '8-30', COUNT(*), COALESCE(SUM(remaining), 0) FROM debts
-WHERE shop_id = ?1 AND status IN ('open', 'partial') AND due_date >= ?4 AND due_date < ?3 AND deleted_at IS NULL
+SELECT '8-30', COUNT(*), COALESCE(%1, 0) FROM debts
+WHERE shop_id = ?1 AND %2 AND due_date >= ?4 AND due_date < ?3
 UNION ALL
-SELECT '30+', COUNT(*), COALESCE(SUM(remaining), 0) FROM debts
-WHERE shop_id = ?1 AND status IN ('open', 'partial') AND due_date < ?4 AND deleted_at IS NULL)";
+SELECT '30+', COUNT(*), COALESCE(%1, 0) FROM debts
+WHERE shop_id = ?1 AND %2 AND due_date < ?4)")
+                                  .arg(ledgerSql::sum(QStringLiteral("remaining")), ledgerSql::owedDebt());
 
 // The period's money given and taken back: debts per day, payments per day
 // and stored method text. Each reads its shop-and-day index in order, and one
 // pass over the payments serves both the cash flow and the method totals.
-const char* const kGivenPerDaySql = R"(
-SELECT debt_date AS day, SUM(amount) AS given FROM debts
-WHERE shop_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled'
-  AND debt_date BETWEEN ?2 AND ?3
-GROUP BY debt_date)";
+const QString kGivenPerDaySql = QStringLiteral(R"(
+SELECT debt_date AS day, %1 AS given FROM debts
+WHERE shop_id = ?1 AND %2 AND debt_date BETWEEN ?2 AND ?3
+GROUP BY debt_date)")
+                                      .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedDebt());
 
-const char* const kTakenPerDaySql = R"(
-SELECT payment_date AS day, method, SUM(amount) AS taken FROM payments
-WHERE shop_id = ?1 AND deleted_at IS NULL AND payment_date BETWEEN ?2 AND ?3
-GROUP BY payment_date, method)";
+const QString kTakenPerDaySql = QStringLiteral(R"(
+SELECT payment_date AS day, method, %1 AS taken FROM payments
+WHERE shop_id = ?1 AND %2 AND payment_date BETWEEN ?2 AND ?3
+GROUP BY payment_date, method)")
+                                      .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment());
 
 // Selected by customer id alone: the customer was found in the shop first.
-const char* const kOpeningSql = R"(
-SELECT COALESCE((SELECT SUM(amount) FROM debts
-                 WHERE customer_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled'
-                   AND debt_date < ?2), 0)
-     - COALESCE((SELECT SUM(amount) FROM payments
-                 WHERE customer_id = ?1 AND deleted_at IS NULL AND payment_date < ?2), 0))";
+const QString kOpeningSql = QStringLiteral(R"(
+SELECT (SELECT COALESCE(%1, 0) FROM debts WHERE customer_id = ?1 AND %2 AND debt_date < ?2) AS given,
+       (SELECT COALESCE(%1, 0) FROM payments WHERE customer_id = ?1 AND %3 AND payment_date < ?2) AS taken)")
+                                  .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedDebt(),
+                                       ledgerSql::countedPayment());
 
-const char* const kStatementRowsSql = R"(
+const QString kStatementRowsSql = QStringLiteral(R"(
 SELECT debt_date AS day, created_at, id, amount AS debit, 0 AS credit,
        description AS note, number AS debt_number
 FROM debts
-WHERE customer_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled'
-  AND debt_date BETWEEN ?2 AND ?3
+WHERE customer_id = ?1 AND %1 AND debt_date BETWEEN ?2 AND ?3
 UNION ALL
 SELECT payment_date AS day, created_at, id, 0 AS debit, amount AS credit,
        note, NULL AS debt_number
 FROM payments
-WHERE customer_id = ?1 AND deleted_at IS NULL AND payment_date BETWEEN ?2 AND ?3
-ORDER BY day, created_at, id)";
+WHERE customer_id = ?1 AND %2 AND payment_date BETWEEN ?2 AND ?3
+ORDER BY day, created_at, id)")
+                                        .arg(ledgerSql::countedDebt(), ledgerSql::countedPayment());
 
 // Every live customer with its last debt day (any status, cancelled
 // included) and last payment day: the newest live row of each through the
@@ -147,12 +150,12 @@ QList<DebtorRow> LocalReportRepository::debtors(Connection& c, const QString& sh
     QList<DebtorRow> rows;
     rows.reserve(owing.size());
     for (const auto& [balance, id] : owing) {
-        c.forEachRow(sql(kDebtorDetailSql), {id}, [&](const RowView& row) {
+        c.forEachRow(kDebtorDetailSql, {id}, [&](const RowView& row) {
             DebtorRow d;
-            d.customer = LedgerDao::customerFrom(row);
+            d.customer = LedgerRows::customerFrom(row);
             d.balance = balance;
-            d.overdueDays = overdueDays(LedgerDao::dayOrNull(row.optText(QStringLiteral("oldest_due"))), today);
-            d.lastPaymentDay = LedgerDao::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
+            d.overdueDays = overdueDays(LedgerRows::dayOrNull(row.optText(QStringLiteral("oldest_due"))), today);
+            d.lastPaymentDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
             rows.append(d);
         });
     }
@@ -165,7 +168,7 @@ QList<OverdueBucket> LocalReportRepository::overdue(Connection& c, const QString
                                     {QStringLiteral("8-30"), 0, 0},
                                     {QStringLiteral("30+"), 0, 0}};
     const SqlParams params{shopId, dayKey(today), dayKey(today.addDays(-7)), dayKey(today.addDays(-30))};
-    c.forEachRow(sql(kOverdueSql), params, [&](const RowView& row) {
+    c.forEachRow(kOverdueSql, params, [&](const RowView& row) {
         const QString label = row.text(QStringLiteral("bucket"));
         for (OverdueBucket& b : buckets) {
             if (b.label == label) {
@@ -181,22 +184,24 @@ LocalReportRepository::Flows LocalReportRepository::flows(Connection& c, const Q
                                                          const ReportRange& range) {
     const SqlParams params{shopId, dayKey(range.from), dayKey(range.to)};
     QMap<QString, CashflowPoint> days;  // day keys sort like their dates
-    c.forEachRow(sql(kGivenPerDaySql), params, [&](const RowView& row) {
-        days[row.text(0)].given += row.integer(1);
+    c.forEachRow(kGivenPerDaySql, params, [&](const RowView& row) {
+        CashflowPoint& day = days[row.text(0)];
+        day.given = saturatingAdd(day.given, row.integer(1));
     });
     // Totals per stored method text: a text that is no method name reads as
     // cash but keeps a row of its own beside "cash".
     QList<QPair<QString, qint64>> methodTotals;
-    c.forEachRow(sql(kTakenPerDaySql), params, [&](const RowView& row) {
+    c.forEachRow(kTakenPerDaySql, params, [&](const RowView& row) {
         const qint64 taken = row.integer(2);
-        days[row.text(0)].taken += taken;
+        CashflowPoint& day = days[row.text(0)];
+        day.taken = saturatingAdd(day.taken, taken);
         const QString method = row.text(1);
         auto it = std::find_if(methodTotals.begin(), methodTotals.end(),
                                [&](const auto& m) { return m.first == method; });
         if (it == methodTotals.end()) {
             methodTotals.append({method, taken});
         } else {
-            it->second += taken;
+            it->second = saturatingAdd(it->second, taken);
         }
     });
 
@@ -238,14 +243,16 @@ std::optional<CustomerStatement> LocalReportRepository::statement(Connection& c,
     s.to = to;
     s.generatedAt = now.toLocalTime();
     const QString fromKey = dayKey(from);
-    s.opening = c.scalar(sql(kOpeningSql), {customerId, fromKey}).value_or(SqlValue(0)).toInteger();
+    c.forEachRow(kOpeningSql, {customerId, fromKey}, [&](const RowView& row) {
+        s.opening = saturatingSub(row.integer("given"), row.integer("taken"));
+    });
     qint64 running = s.opening;
-    c.forEachRow(sql(kStatementRowsSql), {customerId, fromKey, dayKey(to)}, [&](const RowView& row) {
+    c.forEachRow(kStatementRowsSql, {customerId, fromKey, dayKey(to)}, [&](const RowView& row) {
         StatementRow r;
         r.day = parseDay(row.text(QStringLiteral("day")));
         r.debit = row.integer(QStringLiteral("debit"));
         r.credit = row.integer(QStringLiteral("credit"));
-        running += r.debit - r.credit;
+        running = saturatingSub(saturatingAdd(running, r.debit), r.credit);
         r.balance = running;
         r.note = row.optText(QStringLiteral("note"));
         r.debtNumber = row.optInteger(QStringLiteral("debt_number"));
@@ -258,11 +265,11 @@ ExportBundle LocalReportRepository::exportBundle(Connection& c, const QString& s
     ExportBundle bundle;
     const QHash<QString, qint64> balances = customerBalances(c);
     c.forEachRow(sql(kExportCustomersSql), {shopId}, [&](const RowView& row) {
-        Customer customer = LedgerDao::customerFrom(row);
+        Customer customer = LedgerRows::customerFrom(row);
         const qint64 balance = balances.value(customer.id);
         bundle.customers.append({std::move(customer), balance,
-                                 LedgerDao::dayOrNull(row.optText(QStringLiteral("last_debt_day"))),
-                                 LedgerDao::dayOrNull(row.optText(QStringLiteral("last_payment_day")))});
+                                 LedgerRows::dayOrNull(row.optText(QStringLiteral("last_debt_day"))),
+                                 LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")))});
     });
     // Largest balance first, then by name in code-unit order as SQL's binary
     // collation orders it.
@@ -274,11 +281,11 @@ ExportBundle LocalReportRepository::exportBundle(Connection& c, const QString& s
                          return a.customer.fullName < b.customer.fullName;
                      });
     c.forEachRow(sql(kExportDebtsSql), {shopId, exportLimit}, [&](const RowView& row) {
-        bundle.debts.append({LedgerDao::debtFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
+        bundle.debts.append({LedgerRows::debtFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
     });
     c.forEachRow(sql(kExportPaymentsSql), {shopId, exportLimit}, [&](const RowView& row) {
         bundle.payments.append(
-            {LedgerDao::paymentFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
+            {LedgerRows::paymentFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
     });
     bundle.debtors = debtors(c, shopId, exportLimit, today);
     return bundle;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/ledger_dao.h"
+#include "data/local/ledger_rows.h"
 
 #include <QDateTime>
 #include <QString>

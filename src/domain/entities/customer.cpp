@@ -1,5 +1,7 @@
 #include "domain/entities/customer.h"
 
+#include "core/utils/checked_math.h"
+
 namespace borvik {
 
 Customer Customer::copyWith(const Changes& changes) const {
@@ -14,17 +16,17 @@ Customer Customer::copyWith(const Changes& changes) const {
 }
 
 qint64 CustomerDetail::totalPaid() const {
-    qint64 sum = 0;
-    for (const Payment& p : payments) sum += p.amount;
-    return sum;
+    SaturatingSum sum;
+    for (const Payment& p : payments) sum.add(p.amount);
+    return sum.value();
 }
 
 qint64 CustomerDetail::totalGiven() const {
-    qint64 sum = 0;
+    SaturatingSum sum;
     for (const Debt& d : debts) {
-        if (d.status != DebtStatus::cancelled) sum += d.amount;
+        if (d.status != DebtStatus::cancelled) sum.add(d.amount);
     }
-    return sum;
+    return sum.value();
 }
 
 }  // namespace borvik

@@ -1,5 +1,7 @@
 #include "domain/entities/reminder.h"
 
+#include "core/utils/checked_math.h"
+
 namespace borvik {
 
 QString toName(MessageChannel channel) {
@@ -31,7 +33,7 @@ MessageChannel parseMessageChannel(const QString& text) {
 
 qint64 DueDebt::amount() const {
     if (progress) {
-        return progress->installment.amount - progress->paid;
+        return saturatingSub(progress->installment.amount, progress->paid);
     }
     return debt.remaining;
 }
@@ -52,11 +54,11 @@ std::optional<qint64> DueDebt::daysUntilDue(const QDate& today) const {
 }
 
 qint64 ReminderSection::total() const {
-    qint64 sum = 0;
+    SaturatingSum sum;
     for (const DueDebt& item : items) {
-        sum += item.amount();
+        sum.add(item.amount());
     }
-    return sum;
+    return sum.value();
 }
 
 MessageTemplate MessageTemplate::builtIn() {

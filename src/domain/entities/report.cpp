@@ -1,5 +1,7 @@
 #include "domain/entities/report.h"
 
+#include "core/utils/checked_math.h"
+
 #include <QMap>
 
 namespace borvik {
@@ -47,8 +49,8 @@ QList<CashflowPoint> groupCashflow(const QList<CashflowPoint>& points, ReportGra
                               : QDate(p.day.year(), p.day.month(), 1);
         CashflowPoint& bucket = buckets[key];
         bucket.day = key;
-        bucket.given += p.given;
-        bucket.taken += p.taken;
+        bucket.given = saturatingAdd(bucket.given, p.given);
+        bucket.taken = saturatingAdd(bucket.taken, p.taken);
     }
     return buckets.values();
 }
@@ -57,11 +59,11 @@ namespace {
 
 template <class T, class F>
 qint64 sumOf(const QList<T>& list, F field) {
-    qint64 sum = 0;
+    SaturatingSum sum;
     for (const T& item : list) {
-        sum += field(item);
+        sum.add(field(item));
     }
-    return sum;
+    return sum.value();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "features/backup/backup_actions.h"
 
-#include "core/state/root_providers.h"
-#include "core/state/session_providers.h"
+#include "features/root/root_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/utils/clock.h"
 #include "platform/plugin_registry.h"
 #include "platform/share.h"

@@ -2,7 +2,6 @@
 
 #include "core/router/app_router.h"
 #include "core/router/page_registry.h"
-#include "core/router/router_provider.h"
 #include "core/state/uncaught_errors.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
 #include "features/settings/preference_storage.h"
@@ -36,11 +35,6 @@ const Provider<OnboardingSeenController> onboardingSeenProvider("onboardingSeen"
 });
 
 void registerOnboarding(PageRegistry& registry) {
-    setOnboardingFlagSource({&onboardingSeenProvider, [](ProviderContainer& container) -> std::optional<bool> {
-                                 const AsyncValue<bool>& state = container.read(onboardingSeenProvider)->state();
-                                 if (state.hasError()) return true;
-                                 return state.value();
-                             }});
     registry.add(QStringLiteral("onboarding"), [](const PageContext& page) -> QWidget* {
         ProviderContainer* container = &page.container;
         AppRouter* router = &page.router;

@@ -35,8 +35,7 @@ private:
 
 extern const Provider<OnboardingSeenController> onboardingSeenProvider;
 
-// Start-up: tells the router about the flag and puts the screen under the
-// route "onboarding".
+// Start-up: puts the screen under the route "onboarding".
 void registerOnboarding(PageRegistry& registry);
 
 }  // namespace borvik

@@ -1,7 +1,7 @@
 #include "features/settings/desktop_providers.h"
 
 #include "core/desktop/auto_start.h"
-#include "core/state/root_providers.h"
+#include "core/state/engine_context_provider.h"
 
 namespace borvik {
 

@@ -1,6 +1,6 @@
 #include "features/settings/preference_storage.h"
 
-#include "core/state/root_providers.h"
+#include "features/root/root_providers.h"
 
 namespace borvik {
 

@@ -8,7 +8,6 @@ namespace borvik {
 
 void registerAppPages(PageRegistry& registry) {
     registry.add(QStringLiteral("splash"), [](const PageContext&) { return new SplashPage; });
-    // Also tells the router about the onboarding flag.
     registerOnboarding(registry);
 }
 

@@ -2,9 +2,9 @@
 
 #include "core/router/app_router.h"
 #include "core/router/guarded_build.h"
-#include "core/state/session_providers.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
+#include "features/auth/session_providers.h"
 #include "features/shell/app_shortcuts.h"
 #include "features/shell/nav_button.h"
 #include "features/shell/shell_actions.h"
@@ -83,11 +83,13 @@ AppShell::AppShell(ProviderContainer& container, AppRouter& router, QWidget* bra
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
     QWidget* content = m_body;
-    if (const AppGate& scheduler = shellHooks().reminderScheduler) {
+    ShellHooks hooks;
+    runGuarded(QStringLiteral("shell hooks"), [&] { hooks = *container.read(shellHooksProvider); });
+    if (const AppGate& scheduler = hooks.reminderScheduler) {
         content = buildGuarded(QStringLiteral("reminder scheduler"), [&] { return scheduler(container, m_body); });
     }
     layout->addWidget(content);
-    if (const auto& onFirstBuild = shellHooks().onFirstBuild) {
+    if (const auto& onFirstBuild = hooks.onFirstBuild) {
         runGuarded(QStringLiteral("shell first build"), [&] { onFirstBuild(container); });
     }
     connect(&m_router, &AppRouter::locationChanged, this, [this] { updateSelection(); });

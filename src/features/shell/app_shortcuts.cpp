@@ -10,15 +10,9 @@
 
 namespace borvik {
 
-ShellActions& shellActions() {
-    static ShellActions actions;
-    return actions;
-}
+const Provider<ShellActions> shellActionsProvider("shellActions", [](Ref&) { return std::make_shared<ShellActions>(); });
 
-ShellHooks& shellHooks() {
-    static ShellHooks hooks;
-    return hooks;
-}
+const Provider<ShellHooks> shellHooksProvider("shellHooks", [](Ref&) { return std::make_shared<ShellHooks>(); });
 
 const Provider<SearchFocusRequest> searchFocusRequestProvider("searchFocusRequest",
                                                               [](Ref&) { return std::make_shared<SearchFocusRequest>(); });
@@ -33,8 +27,8 @@ void addShortcut(QWidget* shell, const QKeySequence& keys, const QString& name, 
     QObject::connect(shortcut, &QShortcut::activated, shell, guarded(name, std::move(action)));
 }
 
-void openForm(std::function<void(QWidget*)> ShellActions::*form, QWidget* shell) {
-    if (const auto& open = shellActions().*form) {
+void openForm(ProviderContainer& container, std::function<void(QWidget*)> ShellActions::*form, QWidget* shell) {
+    if (const auto& open = (*container.read(shellActionsProvider)).*form) {
         open(shell);
     }
 }
@@ -43,14 +37,14 @@ void openForm(std::function<void(QWidget*)> ShellActions::*form, QWidget* shell)
 
 void installAppShortcuts(QWidget* shell, ProviderContainer& container, AppRouter& router) {
     QPointer<QWidget> anchor = shell;
-    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("newCustomerShortcut"),
-                [anchor] { openForm(&ShellActions::newCustomer, anchor); });
-    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("newDebtShortcut"),
-                [anchor] { openForm(&ShellActions::newDebt, anchor); });
-    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("newPaymentShortcut"),
-                [anchor] { openForm(&ShellActions::newPayment, anchor); });
     ProviderContainer* c = &container;
     AppRouter* r = &router;
+    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_N), QStringLiteral("newCustomerShortcut"),
+                [c, anchor] { openForm(*c, &ShellActions::newCustomer, anchor); });
+    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("newDebtShortcut"),
+                [c, anchor] { openForm(*c, &ShellActions::newDebt, anchor); });
+    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("newPaymentShortcut"),
+                [c, anchor] { openForm(*c, &ShellActions::newPayment, anchor); });
     addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("focusSearchShortcut"), [c, r] {
         r->goNamed(QStringLiteral("customers"));
         c->read(searchFocusRequestProvider)->request();

@@ -9,25 +9,26 @@ class QWidget;
 
 namespace borvik {
 
-// What the keyboard shortcuts open. The ledger forms register their static
-// show() here (with no preset arguments); an action nobody registered does
-// nothing. `anchor` is the shell, so the sheet opens above the whole shell.
+// What the keyboard shortcuts open: the ledger forms' static show() (with no
+// preset arguments); an action left unset does nothing. `anchor` is the
+// shell, so the sheet opens above the whole shell. Built empty here; start-up
+// binds the holder to the forms.
 struct ShellActions {
     std::function<void(QWidget* anchor)> newCustomer;
     std::function<void(QWidget* anchor)> newDebt;
     std::function<void(QWidget* anchor)> newPayment;
 };
-ShellActions& shellActions();
+extern const Provider<ShellActions> shellActionsProvider;
 
 // What other features hang on the shell. `onFirstBuild` runs when a shell is
 // built (the sync controller is created there, which starts the automatic
 // sync); `reminderScheduler` wraps the shell's content for as long as the
-// shell lives. Either may be left unset.
+// shell lives. Either may be left unset. Built empty here; start-up binds it.
 struct ShellHooks {
     std::function<void(ProviderContainer& container)> onFirstBuild;
     AppGate reminderScheduler;
 };
-ShellHooks& shellHooks();
+extern const Provider<ShellHooks> shellHooksProvider;
 
 // The search-focus counter: raised by one on each request; the customers
 // screen focuses its search field on every change.

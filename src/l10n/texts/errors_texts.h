@@ -30,6 +30,9 @@
       "To'lov biriktirilgan qemdoning summasini o'zgartirib bo'lmaydi.")                            \
     T(debtAlreadyCancelled, "This credit has already been cancelled.", "Долг уже отменён.",          \
       "Qemdo allaqachon bekor qilingan.")                                                           \
-    T(customerNotFound, "Customer not found.", "Клиент не найден.", "Mijoz topilmadi.")
+    T(customerNotFound, "Customer not found.", "Клиент не найден.", "Mijoz topilmadi.")             \
+    T(amountTooLarge, "The amount is too large for this customer's account.",                       \
+      "Слишком большая сумма: счёт клиента не может её вместить.",                                  \
+      "Summa juda katta: mijoz hisobi buncha summani sig'dira olmaydi.")
 
 BORVIK_L10N_AREA(errors, BORVIK_TEXTS_ERRORS)

@@ -3,11 +3,11 @@
 #include "core/desktop/auto_start.h"
 #include "core/desktop/fake_platform.h"
 #include "core/desktop/window_bounds.h"
-#include "core/state/root_providers.h"
 #include "core/state/state_test_support.h"
 #include "features/settings/desktop_providers.h"
 #include "features/settings/fake_preference_storage.h"
 #include "l10n/app_l10n.h"
+#include "startup/app_composition.h"
 
 #include <QTemporaryDir>
 
@@ -34,10 +34,10 @@ protected:
 
     void start() {
         AppL10n::setActive(L10nKind::en);
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            overrideWith(engineContextProvider,
-                         [this](Ref&) { return std::shared_ptr<EngineContext>(&engine, [](EngineContext*) {}); }),
-            overrideWithValue<PreferenceStorage>(preferenceStorageProvider, storage)});
+        // The shell as the app composes it: it follows the close-to-tray preference.
+        std::vector<ProviderOverride> overrides = appComposition(&engine);
+        overrides.push_back(overrideWithValue<PreferenceStorage>(preferenceStorageProvider, storage));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         shell = std::make_unique<DesktopShell>(*container, new QWidget,
                                                DesktopShellOptions{boundsPath(), QStringLiteral("/icons/tray.ico"), 600});
         drainEvents();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utils/qt_print.h"
+#include "support/test_names.h"
 
 using namespace borvik;
 
@@ -34,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseDay, ::testing::Values(
     ParseDayCase{"2024-13-01", QDate(2025, 1, 1)},
     ParseDayCase{"2024-03-00", QDate(2024, 2, 29)},
     ParseDayCase{"2024-03-07-extra", QDate(2024, 3, 7)},
-    ParseDayCase{"0005-01-02", QDate(5, 1, 2)}));
+    ParseDayCase{"0005-01-02", QDate(5, 1, 2)}),
+    borvik::testing::rowNamedBy([](const ParseDayCase& c) { return c.key; }));
 
 TEST(ParseDay, refusesTextThatIsNotADayKey) {
     for (const char* bad : {"", "2024", "2024-03", "2024-03-x", "a-b-c", "2024-03-07T00:00", "2024/03/07",

@@ -22,17 +22,32 @@ struct Recorder {
     }
 };
 
-TEST(ContactLinks, callSmsAndTelegramCarryTheLinkDigits) {
-    Recorder r;
-    const auto links = r.links();
-    EXPECT_TRUE(links.call(QStringLiteral("+998 90 123-45-67")).result());
-    EXPECT_TRUE(links.sms(QStringLiteral("90 123 45 67")).result());
-    EXPECT_TRUE(links.telegram(QStringLiteral("(90) 123 45 67")).result());
-    ASSERT_EQ(r.opened.size(), 3);
-    EXPECT_EQ(r.opened[0].toString(), QStringLiteral("tel:+998901234567"));
-    // No country code is added for links.
-    EXPECT_EQ(r.opened[1].toString(), QStringLiteral("sms:+901234567"));
-    EXPECT_EQ(r.opened[2].toString(), QStringLiteral("https://t.me/+901234567"));
+TEST(ContactLinks, callSmsAndTelegramCarryTheStoredFormOfThePhone) {
+    const struct {
+        const char* name;
+        const char* phone;
+        const char* digits;
+    } cases[] = {
+        {"fullUzbekNumber", "+998 90 123-45-67", "+998901234567"},
+        {"localNineDigitsGetTheCountryCode", "90 123 45 67", "+998901234567"},
+        {"bracketsAndDashes", "(90) 123-45-67", "+998901234567"},
+        {"foreignNumberKeepsItsCode", "+7 912 345 67 89", "+79123456789"},
+        {"shortNumberAsTyped", "12345", "+12345"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        Recorder r;
+        const auto links = r.links();
+        const QString phone = QString::fromUtf8(test.phone);
+        const QString digits = QString::fromLatin1(test.digits);
+        EXPECT_TRUE(links.call(phone).result());
+        EXPECT_TRUE(links.sms(phone).result());
+        EXPECT_TRUE(links.telegram(phone).result());
+        ASSERT_EQ(r.opened.size(), 3);
+        EXPECT_EQ(r.opened[0].toString(), QStringLiteral("tel:") + digits);
+        EXPECT_EQ(r.opened[1].toString(), QStringLiteral("sms:") + digits);
+        EXPECT_EQ(r.opened[2].toString(), QStringLiteral("https://t.me/") + digits);
+    }
 }
 
 TEST(ContactLinks, launcherRefusalAndFailureReadAsFalse) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utils/qt_print.h"
+#include "support/test_names.h"
 
 #include <limits>
 
@@ -46,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(Table, MoneyFormat, ::testing::Values(
     FormatCase{-100000, false, "-1 000"},
     FormatCase{99900, false, "999"},
     FormatCase{std::numeric_limits<qint64>::max(), false, "92 233 720 368 547 758,07"},
-    FormatCase{std::numeric_limits<qint64>::min(), false, "-92 233 720 368 547 758,08"}));
+    FormatCase{std::numeric_limits<qint64>::min(), false, "-92 233 720 368 547 758,08"}),
+    borvik::testing::rowNamedBy([](const FormatCase& c) {
+        return QString::number(c.amount) + (c.tiyin ? QStringLiteral(" with tiyin") : QString());
+    }));
 
 TEST(MoneyFormatWithSuffix, appendsSuffixAfterSpace) {
     ShowTiyin flag(false);
@@ -99,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MoneyParse, ::testing::Values(
     ParseCase{"-92233720368547758,08", std::numeric_limits<qint64>::min()},
     ParseCase{"-92233720368547758,09", std::nullopt},
     ParseCase{"92233720368547759", std::nullopt},
-    ParseCase{"99999999999999999999999", std::nullopt}));
+    ParseCase{"99999999999999999999999", std::nullopt}),
+    borvik::testing::rowNamedBy([](const ParseCase& c) { return c.text; }));
 
 TEST(MoneyParse, roundTripsFormattedText) {
     ShowTiyin flag(true);
@@ -128,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MoneyShort, ::testing::Values(
     ShortCase{25000000000, "250 mln"},
     ShortCase{-50, "-0"},
     ShortCase{-150000, "-1.5 ming"},
-    ShortCase{std::numeric_limits<qint64>::min(), "-92233720369 mln"}));
+    ShortCase{std::numeric_limits<qint64>::min(), "-92233720369 mln"}),
+    borvik::testing::rowNamedBy([](const ShortCase& c) { return QString::number(c.amount); }));
 
 }  // namespace

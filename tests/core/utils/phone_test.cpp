@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utils/phone.h"
+#include "support/test_names.h"
 
 using namespace borvik;
 
@@ -24,7 +25,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NormalizeCase{QStringLiteral("+7 912 345 67 89"), QStringLiteral("+79123456789")},
                       NormalizeCase{QStringLiteral("12345"), QStringLiteral("+12345")},
                       NormalizeCase{QString(), QStringLiteral("+")},
-                      NormalizeCase{QString::fromUtf8("٩٠ 1"), QStringLiteral("+1")}));
+                      NormalizeCase{QString::fromUtf8("٩٠ 1"), QStringLiteral("+1")}),
+    borvik::testing::rowNamedBy([](const NormalizeCase& c) { return c.input; }));
 
 struct FormatCase {
     QString typed;
@@ -51,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  QStringLiteral("+998 90 123 45 67")},
                       FormatCase{QStringLiteral("+998 "), QString()},
                       FormatCase{QStringLiteral("+99"), QStringLiteral("+998 99")},
-                      FormatCase{QStringLiteral("abc"), QString()}));
+                      FormatCase{QStringLiteral("abc"), QString()}),
+    borvik::testing::rowNamedBy([](const FormatCase& c) { return c.typed; }));
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utils/validators.h"
+#include "support/test_names.h"
 
 using namespace borvik;
 
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"password of blanks", Validators::password, QStringLiteral("       "), kRequiredEn},
         Case{"five digits", Validators::password, QStringLiteral("12345"), kPasswordEn},
         Case{"five digits and a space count six", Validators::password,
-             QStringLiteral("12345 "), nullptr}));
+             QStringLiteral("12345 "), nullptr}),
+    borvik::testing::rowNamedBy([](const Case& c) { return c.what; }));
 
 TEST(Validators, speaksTheCatalogueLanguage) {
     EXPECT_EQ(Validators::required(QString(), L10nKind::uz),

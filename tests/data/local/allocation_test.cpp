@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utils/qt_print.h"
+#include "support/test_names.h"
 
 using namespace borvik;
 
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Table, AllocateFifo, ::testing::Values(
              {debt("d", 100, mar1)},
              {},
              {},
-             {{"d", 100}}}));
+             {{"d", 100}}}),
+    borvik::testing::rowName);
 
 TEST(DiffAllocations, writesOnlyWhatChanged) {
     // Stored rows after P1 and P2 in the back-dating example, before debt C.

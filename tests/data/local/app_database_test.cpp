@@ -137,12 +137,11 @@ TEST_F(AppDatabaseTest, watchRunsAreCoalescedAndStopWhenTheWatchGoes) {
     settle(db);
     EXPECT_LE(runs, 2);
 
-    std::vector<qint64> seen;
-    watch->onValue([&](const qint64& value) { seen.push_back(value); });
+    const int runsBefore = runs;
     watch.reset();
     await(db.transaction([](Connection& c) { insertMeta(c, "after"); }));
     settle(db);
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(runs, runsBefore);
 }
 
 TEST_F(AppDatabaseTest, watchDeliversFailuresAndKeepsRunning) {
@@ -151,28 +150,32 @@ TEST_F(AppDatabaseTest, watchDeliversFailuresAndKeepsRunning) {
         if (fail) throw std::runtime_error("bad stored day");
         return countRows(c, "sync_meta");
     });
-    QString message;
-    QObject::connect(watch.get(), &WatchBase::failed, [&](const QString& m) { message = m; });
-    ASSERT_TRUE(waitUntil([&] { return bool(watch->error()); }));
+    int failures = 0;
+    int updates = 0;
+    QObject::connect(watch.get(), &WatchBase::failed, [&] { ++failures; });
+    QObject::connect(watch.get(), &WatchBase::updated, [&] { ++updates; });
+    ASSERT_TRUE(waitUntil([&] { return failures == 1; }));
     EXPECT_FALSE(watch->hasValue());
+    EXPECT_THROW(std::rethrow_exception(watch->error()), std::runtime_error);
     fail = false;
     await(db.transaction([](Connection& c) { insertMeta(c, "k"); }));
-    ASSERT_TRUE(waitUntil([&] { return watch->hasValue(); }));
+    ASSERT_TRUE(waitUntil([&] { return updates == 1; }));
     EXPECT_EQ(watch->value(), 1);
     EXPECT_FALSE(watch->error());
-    EXPECT_EQ(message, QStringLiteral("bad stored day"));
+    EXPECT_EQ(failures, 1);
 }
 
-TEST_F(AppDatabaseTest, clockDependentWatchKeepsTheInstantItStartedWith) {
-    const QDateTime start = testing::at(1'700'000'000);
-    std::vector<QDateTime> seen;
-    auto watch = db.watchAt(start, {"sync_meta"}, [](Connection&, const QDateTime& now) { return now; });
-    watch->onValue([&](const QDateTime& now) { seen.push_back(now); });
-    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+TEST_F(AppDatabaseTest, aSlotThatThrowsDoesNotStopTheWatch) {
+    auto watch = db.watch({"sync_meta"}, [](Connection& c) { return countRows(c, "sync_meta"); });
+    int calls = 0;
+    QObject::connect(watch.get(), &WatchBase::updated, [&] {
+        ++calls;
+        throw std::runtime_error("slot");
+    });
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
     await(db.transaction([](Connection& c) { insertMeta(c, "k"); }));
-    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
-    EXPECT_EQ(seen[0], start);
-    EXPECT_EQ(seen[1], start);
+    ASSERT_TRUE(waitUntil([&] { return calls == 2; }));
+    EXPECT_EQ(watch->value(), 1);
 }
 
 TEST_F(AppDatabaseTest, wipeAllEmptiesEveryTableAndWakesEveryWatch) {

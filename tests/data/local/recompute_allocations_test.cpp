@@ -163,20 +163,20 @@ TEST_F(RecomputeAllocations, typedAndColumnMappersAgree) {
     const Debt d = addDebt(c.id, 100, mar1, {{QDate(2024, 4, 1), 100}}, {{QStringLiteral("Un"), 1000, 100, {}}});
     const PaymentResult p = pay(c.id, 40, mar5);
     run([&](Connection& conn) {
-        const Customer typed = LedgerDao::customerFromRow(m_db.customers().selectSingle(conn));
+        const Customer typed = LedgerRows::customerFromRow(m_db.customers().selectSingle(conn));
         EXPECT_EQ(typed.phone, c.phone);
         EXPECT_EQ(typed.createdAt, c.createdAt);
-        const Debt debt = LedgerDao::debtFromRow(m_db.debts().selectSingle(conn));
+        const Debt debt = LedgerRows::debtFromRow(m_db.debts().selectSingle(conn));
         EXPECT_EQ(debt.remaining, 60);
         EXPECT_EQ(debt.status, DebtStatus::partial);
         EXPECT_EQ(debt.kind, DebtKind::qemdo);
         EXPECT_EQ(debt.debtDate, mar1);
-        EXPECT_EQ(LedgerDao::debtItemFromRow(m_db.debtItems().selectSingle(conn)).total, 100);
-        EXPECT_EQ(LedgerDao::installmentFromRow(m_db.debtInstallments().selectSingle(conn)).dueDate, QDate(2024, 4, 1));
-        const Payment payment = LedgerDao::paymentFromRow(m_db.payments().selectSingle(conn));
+        EXPECT_EQ(LedgerRows::debtItemFromRow(m_db.debtItems().selectSingle(conn)).total, 100);
+        EXPECT_EQ(LedgerRows::installmentFromRow(m_db.debtInstallments().selectSingle(conn)).dueDate, QDate(2024, 4, 1));
+        const Payment payment = LedgerRows::paymentFromRow(m_db.payments().selectSingle(conn));
         EXPECT_EQ(payment.paymentDate, mar5);
         EXPECT_EQ(payment.createdAt, p.payment.createdAt);
-        EXPECT_EQ(LedgerDao::allocationFromRow(m_db.paymentAllocations().selectSingle(conn)).debtId, d.id);
+        EXPECT_EQ(LedgerRows::allocationFromRow(m_db.paymentAllocations().selectSingle(conn)).debtId, d.id);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <map>
 
 namespace borvik {
@@ -165,7 +166,9 @@ TEST(SchemaTest, olderFilesReachTheCurrentSchemaWithTheirData) {
         buildOldFile(*c, file);
         const bool kindWasThere = !file.missingColumns.count("debts") || !file.missingColumns.at("debts").contains("kind");
         ASSERT_NO_THROW(openSchema(*c));
-        EXPECT_EQ(c->userVersion(), 9);
+        // A file of a newer program keeps its version: writing 9 back would
+        // make that program take its own file for an old one.
+        EXPECT_EQ(c->userVersion(), std::max(file.version, 9));
         EXPECT_EQ(shapeOf(*c), expected);
 
         EXPECT_EQ(c->scalar("SELECT COUNT(*) FROM customers")->toInteger(), 1);

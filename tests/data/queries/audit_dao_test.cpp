@@ -2,7 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "data/local/audit_dao.h"
-#include "ledger_fixture.h"
+#include "sql_ledger.h"
 
 using namespace borvik;
 using namespace borvik::testing;
@@ -13,7 +13,7 @@ class AuditDaoTest : public ::testing::Test {
 protected:
     const QDateTime now = QDateTime(QDate(2024, 6, 15), QTime(9, 0), Qt::UTC);
     FixedClock clock{now};
-    LedgerFixture f;
+    SqlLedger f;
     int n = 0;
 
     void entry(const QString& type, const QString& action, qint64 secondsAgo,
@@ -21,7 +21,7 @@ protected:
                const QString& shopId = QStringLiteral("shop-1")) {
         f.exec(QStringLiteral("INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, "
                               "entity_id, action, old_data, new_data) VALUES (?1, ?2, ?3, ?3, 'u', ?4, 'e', ?5, ?6, ?7)"),
-               {LedgerFixture::pad(QStringLiteral("a%1").arg(++n)), shopId, now.toSecsSinceEpoch() - secondsAgo,
+               {SqlLedger::pad(QStringLiteral("a%1").arg(++n)), shopId, now.toSecsSinceEpoch() - secondsAgo,
                 type, action, oldData, newData});
     }
 

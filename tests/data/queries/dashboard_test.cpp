@@ -2,7 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "data/repositories/local_dashboard_repository.h"
-#include "ledger_fixture.h"
+#include "sql_ledger.h"
 
 using namespace borvik;
 using namespace borvik::testing;
@@ -11,7 +11,7 @@ namespace {
 
 class DashboardTest : public ::testing::Test {
 protected:
-    LedgerFixture f;
+    SqlLedger f;
     LocalDashboardRepository repo{std::make_shared<const LedgerDao>(*f.db, QStringLiteral("shop-1"), QStringLiteral("user-1"))};
 
     DashboardData read() {

@@ -2,7 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "data/repositories/local_reminder_repository.h"
-#include "ledger_fixture.h"
+#include "sql_ledger.h"
 
 using namespace borvik;
 using namespace borvik::testing;
@@ -12,7 +12,7 @@ namespace {
 class ReminderTest : public ::testing::Test {
 protected:
     FixedClock clock{localNoon(QDate(2024, 3, 15))};
-    LedgerFixture f;
+    SqlLedger f;
     LocalReminderRepository repo{std::make_shared<const LedgerDao>(*f.db, QStringLiteral("shop-1"), QStringLiteral("user-1"))};
 
     QList<ReminderSection> read() {
@@ -140,15 +140,15 @@ TEST_F(ReminderTest, flagIsNullTrueOrFalse) {
 }
 
 TEST_F(ReminderTest, loggedMessagesListNewestFirstAndUnknownChannelsAsSms) {
-    auto w = repo.watchMessages(LedgerFixture::pad("A"));
+    auto w = repo.watchMessages(SqlLedger::pad("A"));
     ASSERT_TRUE(waitUntil([&] { return w->hasValue(); }));
-    await(repo.logMessage(QStringLiteral("first"), MessageChannel::telegram, LedgerFixture::pad("A"), std::nullopt));
+    await(repo.logMessage(QStringLiteral("first"), MessageChannel::telegram, SqlLedger::pad("A"), std::nullopt));
     clock.set(localNoon(QDate(2024, 3, 16)));
-    await(repo.logMessage(QStringLiteral("second"), MessageChannel::copy, LedgerFixture::pad("A"),
-                          LedgerFixture::pad("d")));
+    await(repo.logMessage(QStringLiteral("second"), MessageChannel::copy, SqlLedger::pad("A"),
+                          SqlLedger::pad("d")));
     f.exec(QStringLiteral("INSERT INTO message_logs (id, shop_id, customer_id, channel, body, sent_at) "
                           "VALUES (?1, 'shop-1', ?2, '', 'odd', 1)"),
-           {LedgerFixture::pad("m"), LedgerFixture::pad("A")});
+           {SqlLedger::pad("m"), SqlLedger::pad("A")});
     ASSERT_TRUE(waitUntil([&] { return w->value().size() == 3; }));
     const auto& list = w->value();
     EXPECT_EQ(list[0].body, QStringLiteral("second"));

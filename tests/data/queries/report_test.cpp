@@ -2,7 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "data/repositories/local_report_repository.h"
-#include "ledger_fixture.h"
+#include "sql_ledger.h"
 
 using namespace borvik;
 using namespace borvik::testing;
@@ -12,7 +12,7 @@ namespace {
 class ReportTest : public ::testing::Test {
 protected:
     FixedClock clock{localNoon(QDate(2024, 3, 15))};
-    LedgerFixture f;
+    SqlLedger f;
     LocalReportRepository repo{std::make_shared<const LedgerDao>(*f.db, QStringLiteral("shop-1"), QStringLiteral("user-1"))};
 };
 
@@ -151,7 +151,7 @@ protected:
 };
 
 TEST_F(StatementTest, openingAndRunningBalanceAreExactToTheTiyin) {
-    const auto s = await(repo.statement(LedgerFixture::pad("A"), QDate(2024, 2, 1), QDate(2024, 2, 29)));
+    const auto s = await(repo.statement(SqlLedger::pad("A"), QDate(2024, 2, 1), QDate(2024, 2, 29)));
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->opening, 123456789 - 23456701);
     EXPECT_EQ(s->rows, (QList<StatementRow>{
@@ -166,7 +166,7 @@ TEST_F(StatementTest, openingAndRunningBalanceAreExactToTheTiyin) {
 }
 
 TEST_F(StatementTest, emptyRangeClosesOnTheOpeningBalance) {
-    const auto s = await(repo.statement(LedgerFixture::pad("A"), QDate(2024, 2, 2), QDate(2024, 2, 9)));
+    const auto s = await(repo.statement(SqlLedger::pad("A"), QDate(2024, 2, 2), QDate(2024, 2, 9)));
     ASSERT_TRUE(s.has_value());
     EXPECT_TRUE(s->isEmpty());
     EXPECT_EQ(s->opening, 123456789 - 23456701 + 1001 - 99);
@@ -174,8 +174,8 @@ TEST_F(StatementTest, emptyRangeClosesOnTheOpeningBalance) {
 }
 
 TEST_F(StatementTest, otherShopsAndSoftDeletedCustomersHaveNoStatement) {
-    EXPECT_FALSE(await(repo.statement(LedgerFixture::pad("O"), QDate(2000, 1, 1), QDate(2024, 3, 15))).has_value());
-    EXPECT_FALSE(await(repo.statement(LedgerFixture::pad("G"), QDate(2000, 1, 1), QDate(2024, 3, 15))).has_value());
+    EXPECT_FALSE(await(repo.statement(SqlLedger::pad("O"), QDate(2000, 1, 1), QDate(2024, 3, 15))).has_value());
+    EXPECT_FALSE(await(repo.statement(SqlLedger::pad("G"), QDate(2000, 1, 1), QDate(2024, 3, 15))).has_value());
     EXPECT_FALSE(await(repo.statement(QStringLiteral("nobody"), QDate(2000, 1, 1), QDate(2024, 3, 15))).has_value());
 }
 

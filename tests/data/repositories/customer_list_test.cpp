@@ -46,8 +46,13 @@ FROM n)"));
                           filter == CustomerFilter::archived ? QStringLiteral("c.is_archived = 1")
                                                              : QStringLiteral("c.is_archived = 0")};
         if (!search.trimmed().isEmpty()) {
-            params.emplace_back(QStringLiteral("%") + search.trimmed() + QStringLiteral("%"));
-            inner << QStringLiteral("(c.full_name LIKE ?2 OR c.phone LIKE ?2)");
+            // The text as typed: its own "%", "_" and "!" are escaped.
+            QString typed = search.trimmed();
+            typed.replace(QStringLiteral("!"), QStringLiteral("!!"))
+                .replace(QStringLiteral("%"), QStringLiteral("!%"))
+                .replace(QStringLiteral("_"), QStringLiteral("!_"));
+            params.emplace_back(QStringLiteral("%") + typed + QStringLiteral("%"));
+            inner << QStringLiteral("(c.full_name LIKE ?2 ESCAPE '!' OR c.phone LIKE ?2 ESCAPE '!')");
         }
         params.emplace_back(qint64(500));
         const QString outer = filter == CustomerFilter::debtors   ? QStringLiteral(" WHERE balance > 0")
@@ -73,11 +78,11 @@ FROM n)"));
             QList<CustomerListItem> out;
             c.forEachRow(sql, params, [&](const RowView& row) {
                 CustomerListItem item;
-                item.customer = LedgerDao::customerFrom(row);
+                item.customer = LedgerRows::customerFrom(row);
                 item.balance = row.integer("balance");
                 item.lastActivity = QDateTime::fromSecsSinceEpoch(row.integer("last_activity"), Qt::UTC);
-                item.lastDebtDay = LedgerDao::dayOrNull(row.optText(QStringLiteral("last_debt_day")));
-                item.lastPaymentDay = LedgerDao::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
+                item.lastDebtDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_debt_day")));
+                item.lastPaymentDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
                 out.append(item);
             });
             return out;
@@ -127,6 +132,37 @@ TEST_F(CustomerListTest, givesTheRowsOfTheDefiningStatementInItsOrder) {
     EXPECT_EQ(expected(CustomerFilter::all, {}, CustomerSort::name).size(), 500);
     EXPECT_GT(expected(CustomerFilter::advance, {}, CustomerSort::name).size(), 10);
     EXPECT_GT(compared, 3000);
+}
+
+TEST_F(CustomerListTest, searchMatchesTheTextAsTypedWithoutWildcards) {
+    exec(QStringLiteral("DELETE FROM customers; DELETE FROM debts; DELETE FROM payments"));
+    exec(QStringLiteral("INSERT INTO customers (id, shop_id, created_at, updated_at, full_name, phone) VALUES "
+                        "('percent', 'shop-1', 5, 5, '50% chegirma', NULL), ('plain', 'shop-1', 5, 5, '500 Bozor', NULL), "
+                        "('under', 'shop-1', 5, 5, 'Ali_Vali', NULL), ('letter', 'shop-1', 5, 5, 'AlixVali', NULL), "
+                        "('slash', 'shop-1', 5, 5, 'Back\\slash', '+99890%')"));
+    const struct {
+        const char* name;
+        const char* search;
+        QStringList ids;
+    } cases[] = {
+        {"percentAlone", "%", {"percent", "slash"}},
+        {"percentAfterADigit", "0%", {"percent", "slash"}},
+        {"underscoreAlone", "_", {"under"}},
+        {"underscoreInAName", "i_V", {"under"}},
+        {"backslash", "\\", {"slash"}},
+        {"plainText", "ali", {"letter", "under"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        QStringList ids;
+        for (const CustomerListItem& item : run([dao = m_dao, search = QString::fromUtf8(test.search)](Connection& c) {
+                 return dao->customerList(c, CustomerFilter::all, search, CustomerSort::name);
+             })) {
+            ids << item.customer.id;
+        }
+        ids.sort();
+        EXPECT_EQ(ids, test.ids);
+    }
 }
 
 TEST_F(CustomerListTest, rowsEqualInEverySortKeyComeById) {

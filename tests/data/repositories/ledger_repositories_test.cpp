@@ -39,9 +39,18 @@ TEST_F(LedgerRepositories, customerPhoneRuleAndItsEscapes) {
     EXPECT_TRUE(await(m_customers.phoneTaken(phone, twin.id)));
     EXPECT_FALSE(await(m_customers.phoneTaken(QStringLiteral("+998901234568"))));
 
-    // Archiving goes through update, so the shared phone blocks it too.
+    // Archiving leaves the phone alone, so a shared phone does not block it
+    // (both twins can go to the archive and come back); an edit that keeps
+    // the shared phone without allowing it is still refused.
+    tick();
+    await(m_customers.setArchived(first.id, true));
+    await(m_customers.setArchived(twin.id, true));
+    EXPECT_TRUE(await(m_customers.findById(first.id))->isArchived);
+    EXPECT_TRUE(await(m_customers.findById(twin.id))->isArchived);
+    await(m_customers.setArchived(twin.id, false));
+    EXPECT_FALSE(await(m_customers.findById(twin.id))->isArchived);
     const QString before = dump();
-    EXPECT_THROW(await(m_customers.setArchived(first.id, true)), CustomerPhoneExistsException);
+    EXPECT_THROW(await(m_customers.update(twin.copyWith({.note = QStringLiteral("x")}))), CustomerPhoneExistsException);
     EXPECT_EQ(dump(), before);
 }
 
@@ -167,9 +176,40 @@ TEST_F(LedgerRepositories, debtLineTotalThatOverflowsIsRefused) {
     const Customer c = addCustomer();
     const QString before = dump();
     EXPECT_THROW(addDebt(c.id, 1, mar1, {}, {{QStringLiteral("x"), std::numeric_limits<qint64>::max(), 2000, {}}}),
-                 std::out_of_range);
+                 AmountTooLargeException);
     EXPECT_EQ(dump(), before);
-    EXPECT_EQ(LocalDebtRepository::lineTotal(-1500, 333), -499);
+}
+
+TEST(LineTotal, isQuantityTimesPriceTruncatedOrRefused) {
+    constexpr qint64 top = std::numeric_limits<qint64>::max();
+    constexpr qint64 bottom = std::numeric_limits<qint64>::min();
+    struct Case {
+        const char* name;
+        qint64 qtyMilli;
+        qint64 price;
+        std::optional<qint64> total;  // none: refused
+    };
+    const Case cases[] = {
+        {"oneAndAHalfUnits", 1500, 333, 499},
+        {"negativeQuantityTruncatesTowardZero", -1500, 333, -499},
+        {"negativePrice", 2500, -7, -17},
+        {"fractionOfAUnit", 1, 999, 0},
+        {"oneUnitAtTheLargestPrice", 1000, top, top},
+        {"partOfAUnitAtTheLargestPrice", 999, top, 9214148664817921031},
+        {"hugeQuantityOfACheapItem", top, 1, 9223372036854775},
+        {"oneUnitAtTheSmallestPrice", 1000, bottom, bottom},
+        {"justOverTheTop", 1001, top, std::nullopt},
+        {"justUnderTheBottom", 1001, bottom, std::nullopt},
+        {"bothHuge", top, 2000, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.total) {
+            EXPECT_EQ(LocalDebtRepository::lineTotal(c.qtyMilli, c.price), *c.total);
+        } else {
+            EXPECT_THROW(LocalDebtRepository::lineTotal(c.qtyMilli, c.price), AmountTooLargeException);
+        }
+    }
 }
 
 TEST_F(LedgerRepositories, debtUpdateRules) {

@@ -1,6 +1,7 @@
 #include "../ledger_test_support.h"
 
 #include "core/errors/app_exception.h"
+#include "support/test_names.h"
 
 namespace borvik {
 namespace {
@@ -143,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(EachStep, DebtCreateFailure, ::testing::Values(
     Injection{"recompute allocation", "BEFORE INSERT", "payment_allocations", ""},
     Injection{"recompute debt", "BEFORE UPDATE", "debts", ""},
     Injection{"audit", "BEFORE INSERT", "audit_logs", ""},
-    Injection{"debt outbox", "BEFORE INSERT", "sync_queue", "NEW.table_name = 'debts'"}));
+    Injection{"debt outbox", "BEFORE INSERT", "sync_queue", "NEW.table_name = 'debts'"}),
+    borvik::testing::rowNamedBy([](const Injection& i) { return i.step; }));
 
 class PaymentWriteFailure : public WritePattern, public ::testing::WithParamInterface<Injection> {};
 
@@ -175,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(EachStep, PaymentWriteFailure, ::testing::Values(
     Injection{"recompute debt", "BEFORE UPDATE", "debts", ""},
     Injection{"audit", "BEFORE INSERT", "audit_logs", ""},
     Injection{"outbox new entry", "BEFORE INSERT", "sync_queue", "NEW.table_name = 'payments'", true, false},
-    Injection{"outbox replaced entry", "BEFORE UPDATE", "sync_queue", "NEW.table_name = 'payments'", false, true}));
+    Injection{"outbox replaced entry", "BEFORE UPDATE", "sync_queue", "NEW.table_name = 'payments'", false, true}),
+    borvik::testing::rowNamedBy([](const Injection& i) { return i.step; }));
 
 TEST_F(WritePattern, customerWritesRollBackWhole) {
     const Customer c = addCustomer(QStringLiteral("Vali"), QStringLiteral("+998901112233"));

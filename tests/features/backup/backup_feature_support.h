@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/state/provider.h"
-#include "core/state/root_providers.h"
-#include "core/state/session_providers.h"
+#include "features/root/root_providers.h"
+#include "features/auth/session_providers.h"
 #include "data/backup/backup_test_support.h"
 #include "features/backup/backup_actions.h"
 #include "l10n/app_l10n.h"

@@ -143,7 +143,8 @@ TEST(AppShellTest, unbuiltScreensShowTheirTitleInTheActiveLanguage) {
 TEST(ShellHooksTest, theSchedulerWrapsTheShellOnceAndSyncStartsWithIt) {
     int schedulers = 0;
     int syncStarts = 0;
-    shellHooks().reminderScheduler = [&](ProviderContainer&, QWidget* child) {
+    ShellHooks hooks;
+    hooks.reminderScheduler = [&](ProviderContainer&, QWidget* child) {
         ++schedulers;
         auto* wrapper = new QWidget;
         wrapper->setObjectName(QStringLiteral("reminderScheduler"));
@@ -151,9 +152,9 @@ TEST(ShellHooksTest, theSchedulerWrapsTheShellOnceAndSyncStartsWithIt) {
         layout->addWidget(child);
         return wrapper;
     };
-    shellHooks().onFirstBuild = [&](ProviderContainer&) { ++syncStarts; };
+    hooks.onFirstBuild = [&](ProviderContainer&) { ++syncStarts; };
     {
-        NavigatorHarness app(sessionAs(UserRole::owner), 1280);
+        NavigatorHarness app(sessionAs(UserRole::owner), 1280, hooks);
         app.resizeTo(500);
         app.resizeTo(800);
         app.router->go(QStringLiteral("/debts"));
@@ -161,23 +162,20 @@ TEST(ShellHooksTest, theSchedulerWrapsTheShellOnceAndSyncStartsWithIt) {
         EXPECT_EQ(syncStarts, 1);
         EXPECT_NE(app.shell()->findChild<QWidget*>(QStringLiteral("reminderScheduler")), nullptr);
     }
-    shellHooks() = {};
 }
 
 class ShortcutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        shellActions() = {};
-        shellActions().newCustomer = [this](QWidget*) { opened << QStringLiteral("customer"); };
-        shellActions().newDebt = [this](QWidget*) { opened << QStringLiteral("debt"); };
-        shellActions().newPayment = [this](QWidget*) { opened << QStringLiteral("payment"); };
+        app.actions->newCustomer = [this](QWidget*) { opened << QStringLiteral("customer"); };
+        app.actions->newDebt = [this](QWidget*) { opened << QStringLiteral("debt"); };
+        app.actions->newPayment = [this](QWidget*) { opened << QStringLiteral("payment"); };
         QApplication::setActiveWindow(app.navigator.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(app.navigator.get()));
         target = app.navigator->currentPage();
         target->setFocusPolicy(Qt::StrongFocus);
         target->setFocus();
     }
-    void TearDown() override { shellActions() = {}; }
     void press(int key, Qt::KeyboardModifiers modifiers) { QTest::keyClick(target, Qt::Key(key), modifiers); }
     int searchRequests() { return app.container.read(searchFocusRequestProvider)->count(); }
 
@@ -222,23 +220,21 @@ TEST_F(ShortcutTest, aFailingFormIsReportedNotThrown) {
         reported.push_back(e);
         return true;
     });
-    shellActions().newDebt = [](QWidget*) { throw std::runtime_error("sheet failed"); };
+    app.actions->newDebt = [](QWidget*) { throw std::runtime_error("sheet failed"); };
     press(Qt::Key_D, Qt::ControlModifier);
     ErrorHooks::setUncaughtHandler(nullptr);
     EXPECT_EQ(reported.size(), 1u);
 }
 
 TEST(ShortcutScopeTest, shortcutsDoNothingOutsideTheShell) {
-    shellActions() = {};
     int opened = 0;
-    shellActions().newCustomer = [&](QWidget*) { ++opened; };
     NavigatorHarness app(std::nullopt);
+    app.actions->newCustomer = [&](QWidget*) { ++opened; };
     EXPECT_EQ(app.router->location(), QStringLiteral("/login"));
     QApplication::setActiveWindow(app.navigator.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.navigator.get()));
     QTest::keyClick(app.navigator->currentPage(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(opened, 0);
-    shellActions() = {};
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "core/router/app_navigator.h"
 #include "core/router/page_registry.h"
 #include "core/router/router_provider.h"
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "features/shell/app_shell.h"
+#include "features/shell/shell_actions.h"
+#include "startup/app_composition.h"
 
 #include <QCoreApplication>
 
@@ -33,11 +35,23 @@ inline ProviderOverride authAs(std::optional<Session> session) {
     });
 }
 
+// The app as composed, signed in as `session`, with no database: the
+// onboarding flag stays unknown (which counts as seen), the shell gets
+// `hooks`, and the shortcuts open what the test puts in `actions`.
+inline std::vector<ProviderOverride> harnessOverrides(std::optional<Session> session, ShellHooks hooks,
+                                                      std::shared_ptr<ShellActions> actions) {
+    std::vector<ProviderOverride> overrides = appComposition(nullptr);
+    overrides.push_back(authAs(std::move(session)));
+    overrides.push_back(overrideWithValue(routerOnboardingSeenProvider, std::make_shared<std::optional<bool>>()));
+    overrides.push_back(overrideWithValue(shellHooksProvider, std::make_shared<ShellHooks>(std::move(hooks))));
+    overrides.push_back(overrideWithValue(shellActionsProvider, std::move(actions)));
+    return overrides;
+}
+
 // The app's navigator over a container, with the real shell around the branches.
 struct NavigatorHarness {
-    explicit NavigatorHarness(std::optional<Session> session, int width = 1280)
-        : container(std::vector<ProviderOverride>{authAs(std::move(session))}) {
-        setOnboardingFlagSource({});  // no database here: the flag counts as seen
+    explicit NavigatorHarness(std::optional<Session> session, int width = 1280, ShellHooks hooks = {})
+        : container(harnessOverrides(std::move(session), std::move(hooks), actions)) {
         router = container.read(routerProvider);
         navigator = std::make_unique<AppNavigator>(
             container, *router, pages, [](ProviderContainer& c, AppRouter& r, QWidget* branches) {
@@ -52,6 +66,7 @@ struct NavigatorHarness {
         QCoreApplication::processEvents();
     }
 
+    std::shared_ptr<ShellActions> actions = std::make_shared<ShellActions>();
     ProviderContainer container;
     PageRegistry pages;
     std::shared_ptr<AppRouter> router;

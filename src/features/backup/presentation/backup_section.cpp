@@ -1,7 +1,7 @@
 #include "features/backup/presentation/backup_section.h"
 
 #include "core/errors/error_presentation.h"
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
 #include "features/backup/backup_actions.h"

@@ -1,17 +1,11 @@
 #pragma once
 
+#include "core/state/engine_context_provider.h"
 #include "core/state/provider.h"
 #include "data/local/app_database.h"
 #include "data/local/settings_store.h"
-#include "platform/engine_context.h"
 
 namespace borvik {
-
-// The host's engine context (platform plug-ins, paths beside the executable),
-// handed over once by the entry point. Reading the holder before that is a
-// programming fault; tests override the holder with a fake context.
-void setEngineContext(EngineContext* context);
-extern const Provider<EngineContext> engineContextProvider;
 
 // The one database, over a connection that opens on first use on its worker.
 // Invalidated only by a backup restore; disposing it closes the database.

@@ -27,6 +27,8 @@ public:
 
     AppNavigator* navigator() const { return m_navigator; }
     const PageRegistry& pages() const { return m_pages; }
+    // Where sheets, dialogs and message bars open: inside every gate.
+    QWidget* overlayHost() const { return m_overlayHost; }
 
 private:
     void applyTheme();
@@ -36,6 +38,7 @@ private:
     PageRegistry m_pages;
     std::shared_ptr<AppRouter> m_router;
     AppNavigator* m_navigator = nullptr;
+    QWidget* m_overlayHost = nullptr;
 };
 
 }  // namespace borvik

@@ -1,23 +1,29 @@
-#include "features/shell/borvik_app.h"
+#include "startup/borvik_app.h"
 
 #include "core/desktop/fake_platform.h"
 #include "core/router/app_navigator.h"
 #include "core/router/guarded_build.h"
 #include "core/router/router_provider.h"
-#include "core/state/root_providers.h"
 #include "core/state/state_test_support.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/system_brightness.h"
 #include "core/utils/money.h"
+#include "features/root/root_providers.h"
 #include "features/settings/fake_preference_storage.h"
 #include "features/settings/settings_providers.h"
+#include "features/shell/app_gates.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/nav_button.h"
 #include "features/shell/shell_test_support.h"
 #include "l10n/app_l10n.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/overlay_route.h"
+#include "startup/app_composition.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -37,13 +43,14 @@ protected:
     std::unique_ptr<BorvikApp> app;
 
     void SetUp() override { storage->values[QStringLiteral("pref_onboarding_seen")] = QStringLiteral("1"); }
-    void start() {
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            overrideWithValue(databaseProvider, database),
-            overrideWith(engineContextProvider,
-                         [this](Ref&) { return std::shared_ptr<EngineContext>(&engine, [](EngineContext*) {}); }),
-            overrideWithValue<PreferenceStorage>(preferenceStorageProvider, storage),
-            testing::authAs(testing::sessionAs(UserRole::owner))});
+    // The app as composed at start-up, over the test's database, preferences and session.
+    void start(std::vector<ProviderOverride> extra = {}) {
+        std::vector<ProviderOverride> overrides = appComposition(&engine);
+        overrides.push_back(overrideWithValue(databaseProvider, database));
+        overrides.push_back(overrideWithValue<PreferenceStorage>(preferenceStorageProvider, storage));
+        overrides.push_back(testing::authAs(testing::sessionAs(UserRole::owner)));
+        for (ProviderOverride& o : extra) overrides.push_back(std::move(o));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         app = std::make_unique<BorvikApp>(*container);
         app->resize(1280, 800);
         app->show();
@@ -52,7 +59,6 @@ protected:
     void TearDown() override {
         app.reset();
         container.reset();
-        setOnboardingFlagSource({});
         Money::setShowTiyin(false);
         AppL10n::setActive(L10nKind::uz);
     }
@@ -132,6 +138,30 @@ TEST_F(BorvikAppTest, aPageThatThrowsShowsTheCrashViewAndTheAppGoesOn) {
     EXPECT_NE(app->navigator()->currentPage()->objectName(), QStringLiteral("crash"));
     ErrorHooks::setFrameworkHandler(nullptr);
     installCrashViewFactory(nullptr);
+}
+
+TEST_F(BorvikAppTest, sheetsAndMessageBarsOpenInsideTheGatesSoALockCoversThem) {
+    QPointer<QWidget> locked;
+    auto gates = std::make_shared<AppGates>();
+    gates->lock = [&locked](ProviderContainer&, QWidget* child) {
+        locked = child;
+        auto* gate = new QWidget;
+        gate->setObjectName(QStringLiteral("lockGate"));
+        (new QVBoxLayout(gate))->addWidget(child);
+        return gate;
+    };
+    start({overrideWithValue(appGatesProvider, gates)});
+    ASSERT_NE(locked, nullptr);
+    ASSERT_NE(app->findChild<QWidget*>(QStringLiteral("lockGate")), nullptr);
+
+    QWidget* page = app->navigator()->currentPage();
+    OverlayRoute* sheet = OverlayRoute::open(page, new QWidget, OverlayRoute::Kind::sheet);
+    AppSnackbar* bar = AppSnackbar::info(page, QStringLiteral("saved"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(locked->isAncestorOf(sheet));
+    EXPECT_TRUE(locked->isAncestorOf(bar));
+    sheet->dismiss();
 }
 
 TEST_F(BorvikAppTest, signingOutRemovesTheShellAndShowsTheSignInPage) {

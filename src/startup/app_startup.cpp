@@ -1,4 +1,4 @@
-#include "features/shell/app_startup.h"
+#include "startup/app_startup.h"
 
 #include "core/desktop/window_bounds.h"
 #include "core/errors/client_error_reporter.h"
@@ -6,9 +6,7 @@
 #include "core/router/app_navigator.h"
 #include "core/router/guarded_build.h"
 #include "core/state/provider.h"
-#include "core/state/root_providers.h"
 #include "core/theme/app_theme.h"
-#include "features/shell/borvik_app.h"
 #include "l10n/app_l10n.h"
 #include "platform/engine_context.h"
 #include "platform/plugin_registry.h"
@@ -16,6 +14,8 @@
 #include "platform/window_manager.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/crash_screen.h"
+#include "startup/app_composition.h"
+#include "startup/borvik_app.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -52,7 +52,7 @@ QList<QRect> screenAreas(EngineContext& context) {
     return areas;
 }
 
-QPointer<QWidget>& rootViewSlot() {
+QPointer<QWidget>& errorBarAnchor() {
     static QPointer<QWidget> root;
     return root;
 }
@@ -69,7 +69,7 @@ void installErrorPresentation() {
     ErrorHooks::UncaughtHandler report = ErrorHooks::uncaughtHandler();
     ErrorHooks::setUncaughtHandler([report](std::exception_ptr error, const std::optional<QString>& stack) {
         const bool handled = report ? report(error, stack) : true;
-        if (QWidget* root = rootViewSlot()) {
+        if (QWidget* root = errorBarAnchor()) {
             AppSnackbar::error(root, ErrorPresentation::describeError(error, AppL10n::of().kind()));
         }
         return handled;
@@ -103,7 +103,6 @@ int startBorvik(EngineContext* context) {
     if (!context) {
         return 1;
     }
-    setEngineContext(context);
     installErrorPresentation();
     AppTheme::loadFonts(context->paths().assetsDir + QStringLiteral("/fonts"));
 
@@ -129,11 +128,13 @@ int startBorvik(EngineContext* context) {
         });
     }
 
-    // Step 5: the root container, with no overrides, and the app root.
-    auto* container = new ProviderContainer({}, nullptr, qApp);
+    // Step 5: the root container, holding the app as composed, and the app root.
+    auto* container = new ProviderContainer(appComposition(context), nullptr, qApp);
     ProviderContainer::setRoot(container);
     QWidget* root = buildGuarded(QStringLiteral("app root"), [container] { return new BorvikApp(*container); });
-    rootViewSlot() = root;
+    // Error bars open where every other bar does: inside the gates.
+    auto* app = qobject_cast<BorvikApp*>(root);
+    errorBarAnchor() = app ? app->overlayHost() : root;
     context->setRootView(root);
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "features/shell/borvik_app.h"
+#include "startup/borvik_app.h"
 
 #include "core/desktop/desktop_shell.h"
 #include "core/router/app_navigator.h"
@@ -12,17 +12,13 @@
 #include "features/shell/app_pages.h"
 #include "features/shell/app_shell.h"
 #include "l10n/app_l10n.h"
+#include "shared/widgets/overlay_route.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QVBoxLayout>
 
 namespace borvik {
-
-AppGates& appGates() {
-    static AppGates gates;
-    return gates;
-}
 
 namespace {
 
@@ -55,8 +51,17 @@ BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
                                    [](ProviderContainer& c, AppRouter& r, QWidget* branches) {
                                        return new AppShell(c, r, branches);
                                    });
-    const AppGates& gates = appGates();
-    QWidget* content = wrap(gates.background, m_container, m_navigator, QStringLiteral("background layer"));
+    AppGates gates;
+    runGuarded(QStringLiteral("app gates"), [&] { gates = *m_container.read(appGatesProvider); });
+    // Sheets, dialogs and message bars open on this host, inside every gate,
+    // so a lock screen or the opening quote covers them too.
+    m_overlayHost = new QWidget;
+    m_overlayHost->setObjectName(QStringLiteral("overlayHost"));
+    auto* hostLayout = new QVBoxLayout(m_overlayHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->addWidget(m_navigator);
+    OverlayHost::mark(m_overlayHost);
+    QWidget* content = wrap(gates.background, m_container, m_overlayHost, QStringLiteral("background layer"));
     content = buildGuarded(QStringLiteral("desktop shell"), [&] { return new DesktopShell(m_container, content); });
     content = wrap(gates.lock, m_container, content, QStringLiteral("lock gate"));
     content = wrap(gates.reminderBoot, m_container, content, QStringLiteral("reminder boot"));

@@ -17,12 +17,12 @@ namespace borvik::testing {
 // Noon local time of a day, as the UTC instant a fixed clock takes.
 inline QDateTime localNoon(const QDate& day) { return QDateTime(day, QTime(12, 0)).toUTC(); }
 
-class LedgerFixture {
+class SqlLedger {
 public:
     static constexpr const char* shop = "shop-1";
     static constexpr const char* otherShop = "shop-2";
 
-    LedgerFixture() : db(std::make_unique<AppDatabase>(openDatabaseAt(QStringLiteral(":memory:")))) {}
+    SqlLedger() : db(std::make_unique<AppDatabase>(openDatabaseAt(QStringLiteral(":memory:")))) {}
 
     // Runs one statement with ?1.. parameters on the worker.
     void exec(const QString& sql, SqlParams params = {}) {

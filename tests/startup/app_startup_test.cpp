@@ -1,4 +1,4 @@
-#include "features/shell/app_startup.h"
+#include "startup/app_startup.h"
 
 #include "core/desktop/fake_platform.h"
 #include "core/desktop/window_bounds.h"
@@ -99,7 +99,10 @@ TEST_F(StartupRunTest, savedBoundsGiveTheSizeAndMoveTheWindowToTheirCorner) {
 TEST_F(StartupRunTest, anUncaughtErrorIsShownInTheErrorSnackbar) {
     ASSERT_EQ(startBorvik(&engine), 0);
     ErrorHooks::reportUncaught(std::make_exception_ptr(std::runtime_error("boom")));
-    EXPECT_NE(engine.rootView->findChild<AppSnackbar*>(), nullptr);
+    // Inside the gates, like every other bar.
+    auto* overlayHost = engine.rootView->findChild<QWidget*>(QStringLiteral("overlayHost"));
+    ASSERT_NE(overlayHost, nullptr);
+    EXPECT_NE(overlayHost->findChild<AppSnackbar*>(), nullptr);
 }
 
 }  // namespace

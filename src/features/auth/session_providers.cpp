@@ -1,6 +1,6 @@
-#include "core/state/session_providers.h"
+#include "features/auth/session_providers.h"
 
-#include "core/state/root_providers.h"
+#include "features/root/root_providers.h"
 
 namespace borvik {
 

@@ -1,0 +1,103 @@
+#pragma once
+
+// The machinery behind AppDatabase: the worker thread that owns the
+// connection, its job queue and the watched queries. Only
+// app_database.cpp includes this header.
+
+#include "data/local/app_database.h"
+
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <deque>
+#include <vector>
+
+namespace borvik {
+
+namespace internal {
+
+/// The worker's side of one watched query, shared by the worker and the
+/// watch. The watch itself is touched on the UI thread only.
+class WatchCore : public std::enable_shared_from_this<WatchCore> {
+public:
+    using StoreResult = std::function<void(WatchBase&)>;
+    using Query = std::function<StoreResult(Connection&)>;
+
+    WatchCore(QSet<QString> tables, Query query) : tables(std::move(tables)), m_query(std::move(query)) {}
+
+    /// Runs the query on the worker and posts the outcome to the UI thread,
+    /// where uiContext lives.
+    void run(Connection* connection, const std::exception_ptr& failure, QObject* uiContext);
+
+    const QSet<QString> tables;
+    std::atomic<bool> queued{false};
+    std::atomic<bool> cancelled{false};
+    WatchBase* owner = nullptr;  // UI thread only; null once the watch is gone
+
+private:
+    /// On the UI thread: stores the result (or the failure) and signals it.
+    void deliver(const StoreResult& store, const std::exception_ptr& error);
+
+    Query m_query;
+};
+
+}  // namespace internal
+
+/// The thread that owns the connection. Jobs wait in one queue and run in
+/// the order they were issued; watch re-runs join the same queue.
+class AppDatabase::Worker final : public QThread {
+public:
+    Worker(AppDatabase* database, DeferredConnection connection);
+
+    void push(Job job);
+    /// Queues the closing of the connection; jobs issued later fail.
+    QFuture<void> pushClose();
+
+    /// True on the worker itself, that is inside a job.
+    bool isCurrent() const { return QThread::currentThread() == this; }
+
+    /// Runs a job issued from inside another job at once, on the same
+    /// connection: its statements belong to the running job (a nested
+    /// transaction becomes a savepoint), and a caller that waits for its
+    /// result cannot deadlock the worker.
+    void runNested(const Job& job) { job(m_connection.get(), m_failure); }
+
+    void addWatch(const std::shared_ptr<internal::WatchCore>& core);
+    /// Queues a run of the watch unless one is already waiting.
+    void requestRun(const std::shared_ptr<internal::WatchCore>& core);
+
+    /// Lets every job issued so far run, then closes the connection.
+    void stop();
+
+protected:
+    void run() override;
+
+private:
+    struct Queued {
+        Job job;
+        bool closes = false;
+    };
+
+    void ensureOpen();
+    void closeConnection();
+    void announceCommits();
+
+    AppDatabase* m_database;
+    DeferredConnection m_deferred;
+    std::unique_ptr<Connection> m_connection;
+    std::exception_ptr m_failure;
+    bool m_opened = false;
+
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    std::deque<Queued> m_queue;
+    bool m_stopping = false;
+
+    QMutex m_watchMutex;
+    std::vector<std::weak_ptr<internal::WatchCore>> m_watches;
+};
+
+}  // namespace borvik

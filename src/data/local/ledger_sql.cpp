@@ -1,0 +1,106 @@
+#include "data/local/ledger_sql.h"
+
+#include "core/utils/checked_math.h"
+
+#include <sqlite3.h>
+
+#include <new>
+
+namespace borvik::ledgerSql {
+
+namespace {
+
+// SQLite hands out zeroed memory for a group's state; the sum is built in
+// it on the group's first value.
+struct SumState {
+    bool any;
+    alignas(SaturatingSum) unsigned char storage[sizeof(SaturatingSum)];
+
+    SaturatingSum& total() { return *std::launder(reinterpret_cast<SaturatingSum*>(storage)); }
+};
+
+void sumStep(sqlite3_context* context, int, sqlite3_value** args) {
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) return;
+    auto* state = static_cast<SumState*>(sqlite3_aggregate_context(context, sizeof(SumState)));
+    if (!state) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (!state->any) {
+        new (state->storage) SaturatingSum();
+        state->any = true;
+    }
+    state->total().add(sqlite3_value_int64(args[0]));
+}
+
+void sumFinal(sqlite3_context* context) {
+    auto* state = static_cast<SumState*>(sqlite3_aggregate_context(context, 0));
+    if (!state || !state->any) {
+        sqlite3_result_null(context);
+        return;
+    }
+    sqlite3_result_int64(context, state->total().value());
+}
+
+}  // namespace
+
+int registerFunctions(sqlite3* db) {
+    return sqlite3_create_function_v2(db, "ledger_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               nullptr, &sumStep, &sumFinal, nullptr);
+}
+
+QString sum(const QString& column) {
+    return QStringLiteral("ledger_sum(%1)").arg(column);
+}
+
+QString countedDebt(const QString& alias) {
+    return QStringLiteral("%1deleted_at IS NULL AND %1status <> 'cancelled'").arg(alias);
+}
+
+QString countedPayment(const QString& alias) {
+    return QStringLiteral("%1deleted_at IS NULL").arg(alias);
+}
+
+QString owedDebt(const QString& alias) {
+    return QStringLiteral("%1deleted_at IS NULL AND %1status IN ('open', 'partial')").arg(alias);
+}
+
+QString overdueDebt(const QString& alias, int todayParam) {
+    return owedDebt(alias) +
+           QStringLiteral(" AND %1due_date IS NOT NULL AND %1due_date < ?%2").arg(alias).arg(todayParam);
+}
+
+QString containsPattern(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    escaped.append(QLatin1Char('%'));
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_')) escaped.append(QLatin1Char('\\'));
+        escaped.append(ch);
+    }
+    escaped.append(QLatin1Char('%'));
+    return escaped;
+}
+
+QString debtTotalsByCustomer() {
+    return QStringLiteral("SELECT customer_id, %1 FROM debts WHERE %2 GROUP BY customer_id")
+        .arg(sum(QStringLiteral("amount")), countedDebt());
+}
+
+QString paymentTotalsByCustomer() {
+    return QStringLiteral("SELECT customer_id, %1 FROM payments WHERE %2 GROUP BY customer_id")
+        .arg(sum(QStringLiteral("amount")), countedPayment());
+}
+
+QString totalsOfCustomer() {
+    // Correlated sums over the one customer's rows, through the same
+    // covering indices.
+    return QStringLiteral(
+               "SELECT (SELECT %1 FROM debts d WHERE d.customer_id = c.id AND %2) AS debt_total, "
+               "(SELECT %3 FROM payments p WHERE p.customer_id = c.id AND %4) AS paid_total "
+               "FROM customers c WHERE c.id = ?1 AND c.shop_id = ?2")
+        .arg(sum(QStringLiteral("d.amount")), countedDebt(QStringLiteral("d.")), sum(QStringLiteral("p.amount")),
+             countedPayment(QStringLiteral("p.")));
+}
+
+}  // namespace borvik::ledgerSql

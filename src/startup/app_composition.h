@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/state/provider.h"
+
+#include <vector>
+
+namespace borvik {
+
+class EngineContext;
+
+/**
+ * How the app is put together: the holders whose builds only this level can
+ * decide, because they join features that do not know each other. The router
+ * hears the session and the onboarding flag, the desktop shell the
+ * close-to-tray preference; the gates around the navigator and what the
+ * features hang on the shell are listed here.
+ *
+ * A feature that brings a gate, a shell hook or a shortcut form registers it
+ * in app_composition.cpp, nowhere else.
+ *
+ * @code
+ * ProviderContainer container(appComposition(context));
+ * // a test: the app as composed, with the database of the test
+ * auto overrides = appComposition(&fakeEngine);
+ * overrides.push_back(overrideWithValue(databaseProvider, database));
+ * @endcode
+ */
+std::vector<ProviderOverride> appComposition(EngineContext* context);
+
+}  // namespace borvik

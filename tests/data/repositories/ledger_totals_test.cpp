@@ -1,0 +1,139 @@
+#include "../ledger_test_support.h"
+
+#include "core/errors/app_exception.h"
+#include "data/repositories/local_dashboard_repository.h"
+#include "data/repositories/local_report_repository.h"
+
+#include <functional>
+#include <limits>
+
+namespace borvik {
+namespace {
+
+using testing::await;
+using testing::waitUntil;
+
+constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+
+// Totals near and beyond what 64 bits hold: what a write may add, and what
+// the reads make of rows that already overflow (as a pull could bring them).
+class LedgerTotals : public testing::LedgerFixture {
+protected:
+    const QDate mar1{2024, 3, 1}, mar5{2024, 3, 5};
+
+    // A debt written as a pulled row is, past every check of this device.
+    void storeDebt(const QString& id, const QString& customerId, qint64 amount) {
+        exec(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, remaining, "
+                            "debt_date) VALUES ('%1', 'shop-1', 1710000000, 1710000000, '%2', %3, %3, '2024-03-02')")
+                 .arg(id, customerId)
+                 .arg(amount));
+    }
+};
+
+TEST_F(LedgerTotals, writesThatWouldOverflowACustomersTotalsAreRefusedAndWriteNothing) {
+    const Customer owing = addCustomer(QStringLiteral("Owing"));
+    addDebt(owing.id, kTop - 10, mar1);
+    const Debt small = addDebt(owing.id, 10, mar1);  // exactly the top: still fits
+    const Customer paying = addCustomer(QStringLiteral("Paying"));
+    pay(paying.id, kTop, mar1);  // an advance as large as it gets
+
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"debtPastTheTop", [&] { addDebt(owing.id, 1, mar5); }},
+        {"debtAmountRaisedPastTheTop",
+         [&] {
+             DebtRepository::DebtChanges raise;
+             raise.amount = 11;
+             await(m_debts.update(small.id, raise));
+         }},
+        {"paymentsPastTheTop", [&] { pay(paying.id, 1, mar5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = dump();
+        EXPECT_THROW(c.write(), AmountTooLargeException);
+        EXPECT_EQ(dump(), before);
+    }
+    EXPECT_EQ(await(m_customers.balanceOf(owing.id)), kTop);
+    EXPECT_EQ(await(m_customers.balanceOf(paying.id)), -kTop);
+}
+
+TEST_F(LedgerTotals, storedTotalsBeyond64BitsNeitherFailTheShopNorBlockPayments) {
+    const Customer huge = addCustomer(QStringLiteral("Huge"));
+    const Customer plain = addCustomer(QStringLiteral("Plain"));
+    // Enough customers that the list orders them by grouped passes rather
+    // than reading each in full.
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                        "INSERT INTO customers (id, shop_id, created_at, updated_at, full_name) "
+                        "SELECT printf('filler-%d', i), 'shop-1', 1700000000, 1700000000, 'Filler' FROM n"));
+    addDebt(plain.id, 500, mar1);
+    storeDebt(QStringLiteral("pulled-1"), huge.id, kTop);
+    storeDebt(QStringLiteral("pulled-2"), huge.id, kTop);
+
+    // The customer's own figures read clamped to the top of the range.
+    EXPECT_EQ(await(m_customers.balanceOf(huge.id)), kTop);
+
+    // The customers list still lists the shop's debtors.
+    auto list = m_customers.watchCustomers(CustomerFilter::debtors, QString(), CustomerSort::balance);
+    ASSERT_TRUE(waitUntil([&] { return list->hasValue() || list->error(); }));
+    ASSERT_FALSE(list->error());
+    ASSERT_EQ(list->value().size(), 2);
+    EXPECT_EQ(list->value()[0].customer.id, huge.id);
+    EXPECT_EQ(list->value()[0].balance, kTop);
+    EXPECT_EQ(list->value()[1].balance, 500);
+
+    // Shop-wide figures: the dashboard and the reports load.
+    const QDate today = Clock::today();
+    const DashboardData dashboard = run([shop = m_shop, today](Connection& c) {
+        return LocalDashboardRepository::load(c, shop, today);
+    });
+    EXPECT_EQ(dashboard.summary.totalDebt, kTop);
+    EXPECT_EQ(dashboard.summary.debtorCount, 2);
+    const LedgerReport report = run([shop = m_shop](Connection& c) {
+        return LocalReportRepository::load(c, shop, ReportPeriod::month, Clock::nowUtc());
+    });
+    ASSERT_EQ(report.debtors.size(), 2);
+    EXPECT_EQ(report.debtors[0].balance, kTop);
+    EXPECT_EQ(report.debtTotal(), kTop);
+
+    // A payment still goes through; a further debt is refused.
+    const PaymentResult paid = pay(huge.id, 100, mar5);
+    EXPECT_EQ(paid.payment.amount, 100);
+    EXPECT_EQ(paid.balance, kTop - 100);
+    EXPECT_THROW(addDebt(huge.id, 1, mar5), AmountTooLargeException);
+}
+
+TEST_F(LedgerTotals, ledgerSumIsExactInRangeAndClampsBeyondIt) {
+    struct Case {
+        const char* name;
+        QString values;  // rows of a one-column table
+        std::optional<qint64> sum;
+    };
+    const qint64 bottom = std::numeric_limits<qint64>::min();
+    const Case cases[] = {
+        {"noRowsIsNull", QString(), std::nullopt},
+        {"onlyNullsIsNull", QStringLiteral("(NULL)"), std::nullopt},
+        {"smallValues", QStringLiteral("(1),(NULL),(-3),(10)"), 8},
+        {"overTheTopAndBackIsExact", QStringLiteral("(%1),(%1),(-%1)").arg(kTop), kTop},
+        {"overTheTop", QStringLiteral("(%1),(1)").arg(kTop), kTop},
+        {"underTheBottom", QStringLiteral("(%1),(-1)").arg(bottom), bottom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<qint64> sum = run([values = c.values](Connection& conn) -> std::optional<qint64> {
+            const QString rows = values.isEmpty() ? QStringLiteral("SELECT NULL AS column1 WHERE 0")
+                                                  : QStringLiteral("VALUES ") + values;
+            const std::optional<SqlValue> v =
+                conn.scalar(QStringLiteral("SELECT ledger_sum(column1) FROM (%1)").arg(rows));
+            if (!v || v->isNull()) return std::nullopt;
+            return v->toInteger();
+        });
+        EXPECT_EQ(sum, c.sum);
+    }
+}
+
+}  // namespace
+}  // namespace borvik
