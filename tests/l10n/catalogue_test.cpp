@@ -1,5 +1,6 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/auth_texts.h"
+#include "l10n/texts/backup_texts.h"
 #include "l10n/texts/common_texts.h"
 #include "l10n/texts/dates_texts.h"
 #include "l10n/texts/desktop_texts.h"
@@ -40,6 +41,7 @@ const L10nArea* const kAreas[] = {
     &texts::reports::area,
     &texts::ledger::area,
     &texts::home::area,
+    &texts::backup::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

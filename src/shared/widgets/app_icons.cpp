@@ -66,6 +66,12 @@ const char* svgBody(AppIcon icon) {
         return R"(<circle cx="12" cy="12" r="8"/>)";
     case AppIcon::arrowBack:
         return R"(<path d="M19 12H5M11 6l-6 6 6 6"/>)";
+    case AppIcon::archive:
+        return R"(<rect x="3" y="4" width="18" height="4.5" rx="1"/><path d="M4.5 8.5V19a1 1 0 0 0 1 1h13a1 1 0 0 0 1-1V8.5"/>)"
+               R"(<path d="M12 11v6M9.5 14.5L12 17l2.5-2.5"/>)";
+    case AppIcon::unarchive:
+        return R"(<rect x="3" y="4" width="18" height="4.5" rx="1"/><path d="M4.5 8.5V19a1 1 0 0 0 1 1h13a1 1 0 0 0 1-1V8.5"/>)"
+               R"(<path d="M12 17v-6M9.5 13.5L12 11l2.5 2.5"/>)";
     }
     return "";
 }

@@ -31,6 +31,8 @@ enum class AppIcon {
     inventory,
     circleOutline,
     arrowBack,
+    archive,
+    unarchive,
 };
 
 // A square pixmap of `size` logical pixels for the current screen scale.
