@@ -4,12 +4,15 @@
 #include "core/router/router_provider.h"
 #include "core/state/engine_context_provider.h"
 #include "features/auth/session_providers.h"
+#include "features/ledger/ledger_pages.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/quotes/presentation/quote_card.h"
 #include "features/security/presentation/lock_gate.h"
 #include "features/settings/desktop_providers.h"
 #include "features/shell/app_gates.h"
 #include "features/shell/shell_actions.h"
+#include "features/sync/presentation/sync_widgets.h"
+#include "features/sync/sync_providers.h"
 
 namespace borvik {
 
@@ -30,8 +33,7 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                      }),
         overrideWith(desktopCloseToTrayProvider,
                      [](Ref& ref) { return std::make_shared<bool>(ref.watch(closeToTrayProvider)->state()); }),
-        // The reminder scheduler, the sync start and the ledger forms are
-        // bound here as they arrive.
+        // The reminder scheduler is bound here when it arrives.
         overrideWith(appGatesProvider,
                      [](Ref&) {
                          auto gates = std::make_shared<AppGates>();
@@ -43,8 +45,20 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                          };
                          return gates;
                      }),
-        overrideWith(shellHooksProvider, [](Ref&) { return std::make_shared<ShellHooks>(); }),
-        overrideWith(shellActionsProvider, [](Ref&) { return std::make_shared<ShellActions>(); }),
+        overrideWith(shellHooksProvider,
+                     [](Ref&) {
+                         auto hooks = std::make_shared<ShellHooks>();
+                         // The sync controller starts with the shell, which starts
+                         // the automatic sync; its badge sits in the shell's header.
+                         hooks->onFirstBuild = [](ProviderContainer& container) {
+                             container.read(syncControllerProvider);
+                         };
+                         hooks->headerBadge = [](ProviderContainer& container) -> QWidget* {
+                             return new SyncIndicator(container);
+                         };
+                         return hooks;
+                     }),
+        overrideWith(shellActionsProvider, [](Ref&) { return std::make_shared<ShellActions>(ledgerShellActions()); }),
     };
 }
 

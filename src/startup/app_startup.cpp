@@ -7,6 +7,7 @@
 #include "core/router/guarded_build.h"
 #include "core/state/provider.h"
 #include "core/theme/app_theme.h"
+#include "data/remote/api_client.h"
 #include "l10n/app_l10n.h"
 #include "platform/engine_context.h"
 #include "platform/plugin_registry.h"
@@ -31,10 +32,11 @@ constexpr QSizeF defaultSize{1280, 800};
 constexpr QSizeF minimumSize{1000, 650};
 
 // The shop service's address: the same setting the service client uses.
-// Without one nothing is sent anywhere: error reports carry customer data and
-// must not go to a host nobody chose.
+// Reports carry customer data, so they follow the client's rule: https, or
+// plain http to this machine only.
 QUrl serviceBaseUrl() {
-    return QUrl(qEnvironmentVariable("BORVIK_SERVICE_URL"));
+    const QUrl url = ServiceAddress::configured();
+    return ServiceAddress::problem(url) ? QUrl() : url;
 }
 
 QList<QRect> screenAreas(EngineContext& context) {

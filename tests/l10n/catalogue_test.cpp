@@ -1,9 +1,14 @@
 #include "l10n/app_l10n.h"
+#include "l10n/texts/auth_texts.h"
+#include "l10n/texts/backup_texts.h"
 #include "l10n/texts/common_texts.h"
 #include "l10n/texts/dates_texts.h"
 #include "l10n/texts/desktop_texts.h"
 #include "l10n/texts/errors_texts.h"
 #include "l10n/texts/onboarding_texts.h"
+#include "l10n/texts/reports_texts.h"
+#include "l10n/texts/home_texts.h"
+#include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/shell_texts.h"
 #include "l10n/texts/audit_texts.h"
@@ -11,6 +16,7 @@
 #include "l10n/texts/security_texts.h"
 #include "l10n/texts/settings_texts.h"
 #include "l10n/texts/shop_texts.h"
+#include "l10n/texts/sync_texts.h"
 #include "l10n/texts/validation_texts.h"
 
 #include <QDir>
@@ -37,9 +43,15 @@ const L10nArea* const kAreas[] = {
     &texts::settings::area,
     &texts::more::area,
     &texts::shop::area,
+    &texts::auth::area,
+    &texts::sync::area,
     &texts::errors::area,
     &texts::validation::area,
     &texts::dates::area,
+    &texts::reports::area,
+    &texts::ledger::area,
+    &texts::home::area,
+    &texts::backup::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

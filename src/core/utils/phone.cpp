@@ -2,9 +2,6 @@
 
 namespace borvik {
 
-namespace {
-
-// The ASCII digits of a text, in order; every other character dropped.
 QString asciiDigits(const QString& text) {
     QString digits;
     digits.reserve(text.size());
@@ -15,8 +12,6 @@ QString asciiDigits(const QString& text) {
     }
     return digits;
 }
-
-}  // namespace
 
 QString normalizePhone(const QString& text) {
     QString digits = asciiDigits(text);

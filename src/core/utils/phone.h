@@ -9,6 +9,9 @@ namespace borvik {
 // Every form and the debt import store and compare phones in this form.
 QString normalizePhone(const QString& text);
 
+// The ASCII digits of a text, in order; every other character dropped.
+QString asciiDigits(const QString& text);
+
 // Keeps a phone field in the spaced form of an Uzbek number while the user
 // types: "+998 90 123 45 67". The previous value plays no part, so a paste
 // and a keystroke are shaped alike.

@@ -4,6 +4,7 @@
 #include "data/local/schema.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -30,15 +31,21 @@ void useSystemTemporaryFolderOnce() {
 DeferredConnection openAppDatabase() {
     return DeferredConnection([] {
         useSystemTemporaryFolderOnce();
-        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (documents.isEmpty()) {
+        const QString file = appDatabaseFile();
+        if (file.isEmpty()) {
             throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("The Documents folder is unknown"));
         }
+        const QString documents = QFileInfo(file).absolutePath();
         if (!QDir().mkpath(documents)) {
             throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1").arg(documents));
         }
-        return Connection::open(QDir(documents).filePath(QStringLiteral("borvik.sqlite")), appConnectionOptions());
+        return Connection::open(file, appConnectionOptions());
     });
+}
+
+QString appDatabaseFile() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QString() : QDir(documents).filePath(QStringLiteral("borvik.sqlite"));
 }
 
 ConnectionOptions appConnectionOptions() {

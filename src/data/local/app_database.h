@@ -30,6 +30,9 @@ private:
 /// The app's own database: "borvik.sqlite" in the user's Documents folder.
 /// Returns at once; the folder look-up and the open run on the worker.
 DeferredConnection openAppDatabase();
+/// The path of that file (a backup restore replaces it); empty when the
+/// platform names no Documents folder.
+QString appDatabaseFile();
 /// How the app's own file is opened: write-ahead log and a page cache large
 /// enough to keep the customer and day indices of a big ledger in memory.
 ConnectionOptions appConnectionOptions();

@@ -90,29 +90,35 @@ QFuture<Customer> LocalCustomerRepository::create(const QString& fullName, const
                                                   const std::optional<QString>& address,
                                                   const std::optional<QString>& note, bool allowDuplicatePhone) {
     return db().transaction([dao = daoPtr(), fullName, phone, address, note, allowDuplicatePhone](Connection& c) {
-        if (mustCheckPhone(phone, allowDuplicatePhone) && dao->phoneTaken(c, *phone)) {
-            throw CustomerPhoneExistsException();
-        }
-        const QString id = newId();
-        const QDateTime now = Clock::nowUtc();
-        CustomersCompanion row = CustomersCompanion::insert(id, dao->shopId(), now, now, fullName.trimmed());
-        row.phone = phone;
-        row.address = address;
-        row.note = note;
-        row.tags = QStringLiteral("[]");
-        row.creditLimit = std::nullopt;
-        dao->db().customers().insert(c, row);
-
-        nlohmann::ordered_json after = nlohmann::ordered_json::object();
-        after["full_name"] = text(fullName);
-        after["phone"] = text(phone);
-        dao->writeAudit(c, QStringLiteral("customer"), id, QStringLiteral("create"), std::nullopt, after);
-        dao->enqueueSync(c, id, QStringLiteral("insert"), QStringLiteral("customers"));
-
-        std::optional<Customer> saved = dao->findCustomer(c, id);
-        if (!saved) throw CustomerNotFoundException();
-        return *saved;
+        return create(*dao, c, fullName, phone, address, note, allowDuplicatePhone);
     });
+}
+
+Customer LocalCustomerRepository::create(const LedgerDao& dao, Connection& c, const QString& fullName,
+                                         const std::optional<QString>& phone, const std::optional<QString>& address,
+                                         const std::optional<QString>& note, bool allowDuplicatePhone) {
+    if (mustCheckPhone(phone, allowDuplicatePhone) && dao.phoneTaken(c, *phone)) {
+        throw CustomerPhoneExistsException();
+    }
+    const QString id = newId();
+    const QDateTime now = Clock::nowUtc();
+    CustomersCompanion row = CustomersCompanion::insert(id, dao.shopId(), now, now, fullName.trimmed());
+    row.phone = phone;
+    row.address = address;
+    row.note = note;
+    row.tags = QStringLiteral("[]");
+    row.creditLimit = std::nullopt;
+    dao.db().customers().insert(c, row);
+
+    nlohmann::ordered_json after = nlohmann::ordered_json::object();
+    after["full_name"] = text(fullName);
+    after["phone"] = text(phone);
+    dao.writeAudit(c, QStringLiteral("customer"), id, QStringLiteral("create"), std::nullopt, after);
+    dao.enqueueSync(c, id, QStringLiteral("insert"), QStringLiteral("customers"));
+
+    std::optional<Customer> saved = dao.findCustomer(c, id);
+    if (!saved) throw CustomerNotFoundException();
+    return *saved;
 }
 
 QFuture<Customer> LocalCustomerRepository::update(const Customer& customer, bool allowDuplicatePhone) {

@@ -23,6 +23,10 @@ public:
     QFuture<void> setArchived(const QString& id, bool archived) override;
     WatchPtr<CustomerDetail> watchDetail(const QString& customerId) const override;
 
+    // The same create inside the caller's transaction (the debt import).
+    static Customer create(const LedgerDao& dao, Connection& c, const QString& fullName,
+                           const std::optional<QString>& phone, const std::optional<QString>& address,
+                           const std::optional<QString>& note, bool allowDuplicatePhone);
     // The editable columns, as the audit entries show them.
     static nlohmann::ordered_json auditSnapshot(const Customer& customer);
     // The detail query run once (the watch re-runs exactly this).

@@ -89,44 +89,46 @@ qint64 LocalDebtRepository::lineTotal(qint64 qtyMilli, qint64 price) {
 }
 
 QFuture<Debt> LocalDebtRepository::create(const NewDebt& input) {
-    return db().transaction([dao = daoPtr(), input](Connection& c) {
-        if (!dao->findCustomer(c, input.customerId)) throw CustomerNotFoundException();
-        dao->ensureTotalsFit(c, input.customerId, input.amount, 0);
-        const QString id = newId();
-        const QDateTime now = Clock::nowUtc();
+    return db().transaction([dao = daoPtr(), input](Connection& c) { return create(*dao, c, input); });
+}
 
-        DebtsCompanion row = DebtsCompanion::insert(id, dao->shopId(), now, now, input.customerId, input.amount,
-                                                    input.amount, dayKey(input.debtDate));
-        row.kind = toName(input.kind);
-        row.description = input.description;
-        row.dueDate = dayKeyOrNull(input.dueDate);
-        row.createdBy = dao->userId();
-        dao->db().debts().insert(c, row);
+Debt LocalDebtRepository::create(const LedgerDao& dao, Connection& c, const NewDebt& input) {
+    if (!dao.findCustomer(c, input.customerId)) throw CustomerNotFoundException();
+    dao.ensureTotalsFit(c, input.customerId, input.amount, 0);
+    const QString id = newId();
+    const QDateTime now = Clock::nowUtc();
 
-        for (const DebtItemDraft& item : input.items) {
-            const QString itemId = newId();
-            DebtItemsCompanion line = DebtItemsCompanion::insert(itemId, dao->shopId(), now, now, id, item.name,
-                                                                 item.qtyMilli, item.price,
-                                                                 lineTotal(item.qtyMilli, item.price));
-            line.unit = item.unit;
-            dao->db().debtItems().insert(c, line);
-            dao->enqueueSync(c, itemId, QStringLiteral("insert"), QStringLiteral("debt_items"));
-        }
-        writeSchedule(*dao, c, id, input.installments, now, false);
-        // An advance the customer already has is placed on the new debt at once.
-        dao->recomputeAllocations(c, input.customerId);
+    DebtsCompanion row = DebtsCompanion::insert(id, dao.shopId(), now, now, input.customerId, input.amount,
+                                                input.amount, dayKey(input.debtDate));
+    row.kind = toName(input.kind);
+    row.description = input.description;
+    row.dueDate = dayKeyOrNull(input.dueDate);
+    row.createdBy = dao.userId();
+    dao.db().debts().insert(c, row);
 
-        nlohmann::ordered_json after = nlohmann::ordered_json::object();
-        after["customer_id"] = text(input.customerId);
-        after["kind"] = text(toName(input.kind));
-        after["amount"] = input.amount;
-        after["debt_date"] = text(dayKey(input.debtDate));
-        after["due_date"] = text(dayKeyOrNull(input.dueDate));
-        if (!input.installments.isEmpty()) after["installments"] = input.installments.size();
-        dao->writeAudit(c, QStringLiteral("debt"), id, QStringLiteral("create"), std::nullopt, after);
-        dao->enqueueSync(c, id, QStringLiteral("insert"), QStringLiteral("debts"));
-        return readBack(*dao, c, id);
-    });
+    for (const DebtItemDraft& item : input.items) {
+        const QString itemId = newId();
+        DebtItemsCompanion line = DebtItemsCompanion::insert(itemId, dao.shopId(), now, now, id, item.name,
+                                                             item.qtyMilli, item.price,
+                                                             lineTotal(item.qtyMilli, item.price));
+        line.unit = item.unit;
+        dao.db().debtItems().insert(c, line);
+        dao.enqueueSync(c, itemId, QStringLiteral("insert"), QStringLiteral("debt_items"));
+    }
+    writeSchedule(dao, c, id, input.installments, now, false);
+    // An advance the customer already has is placed on the new debt at once.
+    dao.recomputeAllocations(c, input.customerId);
+
+    nlohmann::ordered_json after = nlohmann::ordered_json::object();
+    after["customer_id"] = text(input.customerId);
+    after["kind"] = text(toName(input.kind));
+    after["amount"] = input.amount;
+    after["debt_date"] = text(dayKey(input.debtDate));
+    after["due_date"] = text(dayKeyOrNull(input.dueDate));
+    if (!input.installments.isEmpty()) after["installments"] = input.installments.size();
+    dao.writeAudit(c, QStringLiteral("debt"), id, QStringLiteral("create"), std::nullopt, after);
+    dao.enqueueSync(c, id, QStringLiteral("insert"), QStringLiteral("debts"));
+    return readBack(dao, c, id);
 }
 
 QFuture<Debt> LocalDebtRepository::update(const QString& id, const DebtChanges& changes) {

@@ -20,6 +20,8 @@ public:
                                      DebtFilter filter = DebtFilter::all) const override;
     WatchPtr<QList<Installment>> watchInstallments() const override;
 
+    // The same create inside the caller's transaction (the debt import).
+    static Debt create(const LedgerDao& dao, Connection& c, const NewDebt& debt);
     // kind, amount, description, debt_date, due_date, status.
     static nlohmann::ordered_json auditSnapshot(const Debt& debt);
     // qtyMilli x price / 1000, truncated; throws AmountTooLargeException

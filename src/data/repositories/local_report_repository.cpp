@@ -261,32 +261,46 @@ std::optional<CustomerStatement> LocalReportRepository::statement(Connection& c,
     return s;
 }
 
-ExportBundle LocalReportRepository::exportBundle(Connection& c, const QString& shopId, const QDate& today) {
-    ExportBundle bundle;
+QList<ExportCustomer> LocalReportRepository::exportCustomers(Connection& c, const QString& shopId) {
+    QList<ExportCustomer> customers;
     const QHash<QString, qint64> balances = customerBalances(c);
     c.forEachRow(sql(kExportCustomersSql), {shopId}, [&](const RowView& row) {
         Customer customer = LedgerRows::customerFrom(row);
         const qint64 balance = balances.value(customer.id);
-        bundle.customers.append({std::move(customer), balance,
-                                 LedgerRows::dayOrNull(row.optText(QStringLiteral("last_debt_day"))),
-                                 LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")))});
+        customers.append({std::move(customer), balance,
+                          LedgerRows::dayOrNull(row.optText(QStringLiteral("last_debt_day"))),
+                          LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")))});
     });
     // Largest balance first, then by name in code-unit order as SQL's binary
     // collation orders it.
-    std::stable_sort(bundle.customers.begin(), bundle.customers.end(),
-                     [](const ExportCustomer& a, const ExportCustomer& b) {
-                         if (a.balance != b.balance) {
-                             return a.balance > b.balance;
-                         }
-                         return a.customer.fullName < b.customer.fullName;
-                     });
-    c.forEachRow(sql(kExportDebtsSql), {shopId, exportLimit}, [&](const RowView& row) {
-        bundle.debts.append({LedgerRows::debtFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
+    std::stable_sort(customers.begin(), customers.end(), [](const ExportCustomer& a, const ExportCustomer& b) {
+        if (a.balance != b.balance) {
+            return a.balance > b.balance;
+        }
+        return a.customer.fullName < b.customer.fullName;
     });
-    c.forEachRow(sql(kExportPaymentsSql), {shopId, exportLimit}, [&](const RowView& row) {
-        bundle.payments.append(
-            {LedgerRows::paymentFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
+    return customers;
+}
+
+void LocalReportRepository::forEachExportDebt(Connection& c, const QString& shopId, int limit,
+                                              const std::function<void(const ExportDebt&)>& visit) {
+    c.forEachRow(sql(kExportDebtsSql), {shopId, limit}, [&](const RowView& row) {
+        visit({LedgerRows::debtFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
     });
+}
+
+void LocalReportRepository::forEachExportPayment(Connection& c, const QString& shopId, int limit,
+                                                 const std::function<void(const ExportPayment&)>& visit) {
+    c.forEachRow(sql(kExportPaymentsSql), {shopId, limit}, [&](const RowView& row) {
+        visit({LedgerRows::paymentFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
+    });
+}
+
+ExportBundle LocalReportRepository::exportBundle(Connection& c, const QString& shopId, const QDate& today) {
+    ExportBundle bundle;
+    bundle.customers = exportCustomers(c, shopId);
+    forEachExportDebt(c, shopId, exportLimit, [&](const ExportDebt& debt) { bundle.debts.append(debt); });
+    forEachExportPayment(c, shopId, exportLimit, [&](const ExportPayment& payment) { bundle.payments.append(payment); });
     bundle.debtors = debtors(c, shopId, exportLimit, today);
     return bundle;
 }

@@ -4,6 +4,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,13 @@ public:
                                                       const QString& customerId, const QDate& from,
                                                       const QDate& to, const QDateTime& now);
     static ExportBundle exportBundle(Connection& c, const QString& shopId, const QDate& today);
+    // The export's parts one by one, for writing a workbook row by row; a
+    // negative limit reads every row.
+    static QList<ExportCustomer> exportCustomers(Connection& c, const QString& shopId);
+    static void forEachExportDebt(Connection& c, const QString& shopId, int limit,
+                                  const std::function<void(const ExportDebt&)>& visit);
+    static void forEachExportPayment(Connection& c, const QString& shopId, int limit,
+                                     const std::function<void(const ExportPayment&)>& visit);
 
     static constexpr int reportDebtors = 200;
     static constexpr int exportLimit = 20000;

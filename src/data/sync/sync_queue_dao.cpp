@@ -3,6 +3,8 @@
 #include "core/utils/clock.h"
 #include "data/sync/sync_payloads.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,6 +30,39 @@ const QString kReadMeta = QStringLiteral("SELECT value FROM sync_meta WHERE key 
 const QString kWriteMeta = QStringLiteral(
     "INSERT INTO sync_meta (key, value, updated_at) VALUES (?1, ?2, ?3) "
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at");
+
+const QString kCursorKey = QStringLiteral("sync_cursor");
+const QString kCursorShopKey = QStringLiteral("sync_cursor_shop");
+
+// True for an entry whose row belongs to shop ?1 (soft-deleted rows too).
+// The table names come from our own list, never from outside input.
+const QString& ofShopCondition() {
+    static const QString condition = [] {
+        QString sql = QStringLiteral("CASE q.table_name");
+        for (const QString& table : SyncTables::pushOrder()) {
+            sql += QStringLiteral(" WHEN '%1' THEN EXISTS (SELECT 1 FROM \"%1\" r WHERE r.id = q.entity_id AND "
+                                  "r.shop_id = ?1)")
+                       .arg(table);
+        }
+        return sql + QStringLiteral(" ELSE 0 END");
+    }();
+    return condition;
+}
+
+// Rows that must reach the service after another queued row: the child
+// table, its column holding the parent's id, and the parent's table.
+struct ParentLink {
+    const char* table;
+    const char* column;
+    const char* parent;
+};
+constexpr ParentLink kParents[] = {
+    {"debt_items", "debt_id", "debts"},
+    {"debt_installments", "debt_id", "debts"},
+    {"debts", "customer_id", "customers"},
+    {"payments", "customer_id", "customers"},
+    {"borrowing_repayments", "borrowing_id", "borrowings"},
+};
 
 std::string utf8(const QString& text) {
     return text.toStdString();
@@ -101,6 +136,78 @@ QList<PendingChange> SyncQueueDao::pending(Connection& c, int limit) const {
         return a.updatedAt < b.updatedAt;
     });
     return out;
+}
+
+QList<PendingChange> SyncQueueDao::pushWindow(Connection& c, const QString& shopId, int window,
+                                             int attemptLimit) const {
+    const QString sql = QStringLiteral("SELECT q.* FROM sync_queue q WHERE q.attempts < ?2 AND (%1) "
+                                       "ORDER BY q.created_at ASC, q.id ASC LIMIT ?3")
+                            .arg(ofShopCondition());
+    QList<PendingChange> out;
+    const SyncQueueTable& table = m_db->syncQueue();
+    c.forEachRow(sql, {shopId, attemptLimit, window}, [&](const RowView& row) { out.append(decode(table.map(row))); });
+
+    QSet<QString> inWindow;
+    for (const PendingChange& change : out) inWindow.insert(change.table + QLatin1Char(':') + change.id);
+    // A parent queued outside the window (its entry newer, or parked) holds
+    // its children back until it has gone.
+    const QString parentQueued = QStringLiteral("SELECT 1 FROM sync_queue WHERE table_name = ?1 AND entity_id = ?2");
+    QList<PendingChange> kept;
+    kept.reserve(out.size());
+    for (const PendingChange& change : out) {
+        bool held = false;
+        for (const ParentLink& link : kParents) {
+            if (change.table != QLatin1String(link.table)) continue;
+            const auto parentId = change.data.find(link.column);
+            if (parentId == change.data.end() || !parentId->is_string()) break;
+            const QString parent = QString::fromLatin1(link.parent);
+            const QString id = QString::fromStdString(parentId->get<std::string>());
+            held = !inWindow.contains(parent + QLatin1Char(':') + id) && c.scalar(parentQueued, {parent, id}).has_value();
+            break;
+        }
+        if (!held) kept.append(change);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const PendingChange& a, const PendingChange& b) {
+        const int ia = SyncTables::pushIndex(a.table);
+        const int ib = SyncTables::pushIndex(b.table);
+        if (ia != ib) return ia < ib;
+        return a.updatedAt < b.updatedAt;
+    });
+    return kept;
+}
+
+QList<PendingChange> SyncQueueDao::queued(Connection& c, const QString& shopId, int limit) const {
+    QList<PendingChange> out;
+    const SyncQueueTable& table = m_db->syncQueue();
+    c.forEachRow(QStringLiteral("SELECT q.* FROM sync_queue q WHERE %1 ORDER BY q.created_at ASC, q.id ASC LIMIT ?2")
+                     .arg(ofShopCondition()),
+                 {shopId, limit}, [&](const RowView& row) { out.append(decode(table.map(row))); });
+    return out;
+}
+
+qint64 SyncQueueDao::pendingCount(Connection& c, const QString& shopId) const {
+    const std::optional<SqlValue> count =
+        c.scalar(QStringLiteral("SELECT COUNT(q.id) FROM sync_queue q WHERE %1").arg(ofShopCondition()), {shopId});
+    return count && !count->isNull() ? count->toInteger() : 0;
+}
+
+std::vector<SyncQueueRow> SyncQueueDao::failures(Connection& c, const QString& shopId) const {
+    std::vector<SyncQueueRow> rows;
+    c.forEachRow(QStringLiteral("SELECT q.* FROM sync_queue q WHERE q.last_error IS NOT NULL AND (%1) "
+                                "ORDER BY q.attempts DESC")
+                     .arg(ofShopCondition()),
+                 {shopId}, [&](const RowView& row) { rows.push_back(m_db->syncQueue().map(row)); });
+    return rows;
+}
+
+std::optional<QString> SyncQueueDao::readCursor(Connection& c, const QString& shopId) const {
+    if (readMeta(c, kCursorShopKey) != shopId) return std::nullopt;
+    return readMeta(c, kCursorKey);
+}
+
+void SyncQueueDao::writeCursor(Connection& c, const QString& shopId, const std::optional<QString>& cursor) const {
+    writeMeta(c, kCursorKey, cursor);
+    writeMeta(c, kCursorShopKey, shopId);
 }
 
 void SyncQueueDao::markAccepted(Connection& c, const QList<PendingChange>& changes) const {
@@ -187,7 +294,17 @@ QFuture<void> SyncQueueDao::writeMeta(const QString& key, const std::optional<QS
 }
 
 QFuture<void> SyncQueueDao::resetCursor() const {
-    return writeMeta(QStringLiteral("sync_cursor"), std::nullopt);
+    return writeMeta(kCursorKey, std::nullopt);
+}
+
+QFuture<std::vector<SyncQueueRow>> SyncQueueDao::failures(const QString& shopId) const {
+    return m_db->read([dao = *this, shopId](Connection& c) { return dao.failures(c, shopId); });
+}
+
+WatchPtr<qint64> SyncQueueDao::watchPendingCount(const QString& shopId) const {
+    // The shop condition reads the synced tables; only the outbox's changes matter here.
+    return m_db->watch({QStringLiteral("sync_queue")},
+                       [dao = *this, shopId](Connection& c) { return dao.pendingCount(c, shopId); });
 }
 
 }  // namespace borvik

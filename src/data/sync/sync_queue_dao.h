@@ -57,6 +57,22 @@ public:
 
     // The limit oldest entries (by created_at, then id), in push order.
     QList<PendingChange> pending(Connection& c, int limit) const;
+
+    // What one push may take for the shop: the `window` oldest entries of the
+    // shop's rows that have fewer than `attemptLimit` failed attempts, in push
+    // order. Parked entries and other shops' rows never take a place in the
+    // window, so they cannot hold newer changes back. A goods line, an
+    // instalment or a repayment whose parent row is still queued outside the
+    // window waits for it, as does a debt or payment for its customer.
+    QList<PendingChange> pushWindow(Connection& c, const QString& shopId, int window, int attemptLimit) const;
+    // The shop's `limit` oldest entries, parked ones included.
+    QList<PendingChange> queued(Connection& c, const QString& shopId, int limit) const;
+    // The shop's outbox entries; another shop's queued rows are not counted.
+    qint64 pendingCount(Connection& c, const QString& shopId) const;
+    std::vector<SyncQueueRow> failures(Connection& c, const QString& shopId) const;
+    // The pull cursor of a shop: none when the stored cursor is another shop's.
+    std::optional<QString> readCursor(Connection& c, const QString& shopId) const;
+    void writeCursor(Connection& c, const QString& shopId, const std::optional<QString>& cursor) const;
     // Removes each entry that still holds the pushed snapshot and marks its
     // row synced, in the caller's transaction.
     void markAccepted(Connection& c, const QList<PendingChange>& changes) const;
@@ -79,6 +95,8 @@ public:
     QFuture<std::optional<QString>> readMeta(const QString& key) const;
     QFuture<void> writeMeta(const QString& key, const std::optional<QString>& value) const;
     QFuture<void> resetCursor() const;
+    QFuture<std::vector<SyncQueueRow>> failures(const QString& shopId) const;
+    WatchPtr<qint64> watchPendingCount(const QString& shopId) const;
 
     // Decodes one stored entry; throws OutboxPayloadError.
     static PendingChange decode(const SyncQueueRow& row);

@@ -1,27 +1,185 @@
 #include "features/auth/session_providers.h"
 
+#include "core/state/engine_context_provider.h"
+#include "data/local/token_store.h"
+#include "data/remote/api_client.h"
+#include "data/remote/async_step.h"
+#include "data/repositories/auth_repository_impl.h"
 #include "features/root/root_providers.h"
+#include "platform/plugin_registry.h"
+#include "platform/secure_storage.h"
+
+#include <QPointer>
+
+#include <stdexcept>
 
 namespace borvik {
 
-// No stored session exists until the accounts feature can make one. The
-// answer still waits for the database's first statement, as a real restore
-// does in practice: the onboarding flag is known by then, so a first run goes
-// from the splash straight to the introduction.
-const Provider<AsyncController<std::optional<Session>>> authControllerProvider("authController", [](Ref& ref) {
-    auto controller = std::make_shared<AsyncController<std::optional<Session>>>();
-    QFuture<std::optional<Session>> restored;
+AuthController::AuthController(std::shared_ptr<AuthRepository> repository, std::function<QFuture<void>()> wipeDatabase)
+    : m_repository(std::move(repository)), m_wipeDatabase(std::move(wipeDatabase)) {}
+
+std::optional<Session> AuthController::currentSession() const {
+    return state().value().value_or(std::nullopt);
+}
+
+void AuthController::signIn(QFuture<Session> pending) {
+    const quint64 generation = ++m_generation;
+    setState(SessionState::loading(state().value()));
+    pending.then(this, [this, generation](QFuture<Session> done) {
+        if (generation != m_generation) return;  // a later sign-in or sign-out won
+        try {
+            setValue(takeResult(done));
+        } catch (...) {
+            setState(SessionState::failure(std::current_exception(), state().value()));
+        }
+    });
+}
+
+void AuthController::login(const QString& phone, const QString& password) {
     try {
-        restored = ref.read(databaseProvider)
-                       ->customSelect(QStringLiteral("SELECT 1"))
-                       .then([](QFuture<QueryResult>) { return std::optional<Session>(); })
-                       .onFailed([] { return std::optional<Session>(); });
+        signIn(m_repository->login(phone, password));
     } catch (...) {
-        restored = QtFuture::makeReadyFuture(std::optional<Session>());
+        setState(SessionState::failure(std::current_exception(), state().value()));
     }
-    controller->load(ref, restored);
-    return controller;
+}
+
+void AuthController::registerShop(const QString& shopName, const QString& fullName, const QString& phone,
+                                  const QString& password) {
+    try {
+        signIn(m_repository->registerShop(shopName, fullName, phone, password));
+    } catch (...) {
+        setState(SessionState::failure(std::current_exception(), state().value()));
+    }
+}
+
+QFuture<void> AuthController::loginWithEmail(const QString& email, const QString& code) {
+    Completer<void> done;
+    done.guard([&] {
+        m_repository->loginWithEmailCode(email, code).then(this, [this, done](QFuture<Session> signedIn) mutable {
+            done.guard([&] {
+                Session session = takeResult(signedIn);
+                ++m_generation;
+                setValue(std::move(session));
+                done.finish();
+            });
+        });
+    });
+    return done.future();
+}
+
+QFuture<void> AuthController::attachEmail(const QString& email, const QString& code) {
+    Completer<void> done;
+    done.guard([&] {
+        m_repository->attachEmail(email, code).then(this, [this, done](QFuture<QString> attached) mutable {
+            done.guard([&] {
+                const QString address = takeResult(attached);
+                if (std::optional<Session> session = currentSession()) {
+                    session->user = session->user.withEmail(address);
+                    setValue(std::move(session));
+                }
+                done.finish();
+            });
+        });
+    });
+    return done.future();
+}
+
+void AuthController::replaceShop(const Shop& shop) {
+    std::optional<Session> session = currentSession();
+    if (!session) return;
+    session->shop = shop;
+    setValue(std::move(session));
+}
+
+QFuture<void> AuthController::logout() {
+    ++m_generation;
+    setValue(std::nullopt);
+    try {
+        return m_repository->logout();
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<void>(std::current_exception());
+    }
+}
+
+QFuture<QDateTime> AuthController::deleteAccount(const QString& password) {
+    Completer<QDateTime> done;
+    const std::optional<Session> session = currentSession();
+    if (!session) {
+        done.fail(std::make_exception_ptr(std::logic_error("not signed in")));
+        return done.future();
+    }
+    done.guard([&] {
+        m_repository->deleteAccount(session->user.phone, password)
+            .then(this, [this, done](QFuture<QDateTime> deleted) mutable {
+                done.guard([&] {
+                    const QDateTime purgeAfter = takeResult(deleted);
+                    m_wipeDatabase().then(this, [this, done, purgeAfter](QFuture<void> wiped) mutable {
+                        done.guard([&] {
+                            takeResult(wiped);
+                            ++m_generation;
+                            setValue(std::nullopt);
+                            done.finish(purgeAfter);
+                        });
+                    });
+                });
+            });
+    });
+    return done.future();
+}
+
+const Provider<TokenStore> tokenStoreProvider("tokenStore", [](Ref& ref) {
+    SecureStorage* storage = ref.read(engineContextProvider)->plugins().get<SecureStorage>();
+    return std::make_shared<TokenStore>(storage);
 });
+
+const Provider<ApiClient> apiClientProvider("apiClient", [](Ref& ref) {
+    ProviderContainer* container = &ref.container();
+    QPointer<ProviderContainer> guarded(container);
+    auto onExpired = [guarded] {
+        if (guarded) guarded->read(sessionExpiredProvider)->notify();
+    };
+    return std::make_shared<ApiClient>(onExpired, ref.read(tokenStoreProvider));
+});
+
+const Provider<AuthRepository> authRepositoryProvider("authRepository", [](Ref& ref) -> std::shared_ptr<AuthRepository> {
+    return std::make_shared<AuthRepositoryImpl>(ref.read(apiClientProvider), ref.read(tokenStoreProvider));
+});
+
+const Provider<AsyncController<std::optional<Session>>> authControllerProvider("authController", [](Ref& ref) {
+    std::shared_ptr<AuthRepository> repository = ref.read(authRepositoryProvider);
+    ProviderContainer* container = &ref.container();
+    auto controller = std::make_shared<AuthController>(repository, [container] {
+        return container->read(databaseProvider)->wipeAll();
+    });
+    AuthController* raw = controller.get();
+    // The listener goes with this controller: a retried build makes a new one.
+    container->listen(sessionExpiredProvider, raw, [raw] { raw->expire(); });
+    ref.read(sessionExpiredProvider);
+
+    // The restore starts after the database's first statement: the onboarding
+    // flag's read is queued before it, so the router knows the flag by the
+    // time it learns there is no session.
+    Completer<std::optional<Session>> restored;
+    try {
+        ref.read(databaseProvider)
+            ->customSelect(QStringLiteral("SELECT 1"))
+            .then(raw, [repository, restored, raw](QFuture<QueryResult>) mutable {
+                restored.guard([&] {
+                    repository->restoreSession().then(raw, [restored](QFuture<std::optional<Session>> done) mutable {
+                        restored.guard([&] { restored.finish(takeResult(done)); });
+                    });
+                });
+            });
+    } catch (...) {
+        restored.fail(std::current_exception());
+    }
+    controller->load(ref, restored.future());
+    return std::static_pointer_cast<AsyncController<std::optional<Session>>>(controller);
+});
+
+AuthController* authControllerOf(ProviderContainer& container) {
+    return qobject_cast<AuthController*>(container.read(authControllerProvider).get());
+}
 
 const Provider<std::optional<Session>> currentSessionProvider("currentSession", [](Ref& ref) {
     const auto& state = ref.watch(authControllerProvider)->state();
@@ -32,6 +190,8 @@ const Provider<bool> isOwnerProvider("isOwner", [](Ref& ref) {
     const auto session = ref.watch(currentSessionProvider);
     return std::make_shared<bool>(session->has_value() && (*session)->user.role == UserRole::owner);
 });
+
+const Provider<bool> canDeleteProvider("canDelete", [](Ref& ref) { return ref.watch(isOwnerProvider); });
 
 AuthGate authGateOf(const SessionState& state) {
     if (!state.hasValue()) {

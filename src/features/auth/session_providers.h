@@ -3,25 +3,80 @@
 #include "core/router/route_guard.h"
 #include "core/state/provider.h"
 #include "domain/entities/session.h"
+#include "domain/repositories/auth_repository.h"
 
+#include <QDateTime>
+#include <QFuture>
+
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace borvik {
+
+class ApiClient;
+class TokenStore;
 
 // The session as the router, the shell and the screens follow it: loading
 // until restored, then the signed-in session or none.
 using SessionState = AsyncValue<std::optional<Session>>;
 
-// The holder of the auth controller: an AsyncController of the optional
-// session. Signing in, registering and the stored-session restore belong to
-// the accounts feature, which gives this holder its real build; until then no
-// session is stored, so the restore ends at once with none.
+/**
+ * The signed-in state of the app. Its first value is the repository's
+ * session restore; then signing in, registering, the email flows, a replaced
+ * shop, signing out and account deletion change it. The API client's
+ * session-expired signal sets it to none.
+ */
+class AuthController : public AsyncController<std::optional<Session>> {
+    Q_OBJECT
+public:
+    // wipeDatabase: empties every local table (account deletion).
+    AuthController(std::shared_ptr<AuthRepository> repository, std::function<QFuture<void>()> wipeDatabase);
+
+    AuthRepository& repository() const { return *m_repository; }
+
+    // Never fail: the outcome lands in the state (error, with the value held before).
+    void login(const QString& phone, const QString& password);
+    void registerShop(const QString& shopName, const QString& fullName, const QString& phone, const QString& password);
+    // Fail with the repository's failure, leaving the state as it was.
+    QFuture<void> loginWithEmail(const QString& email, const QString& code);
+    QFuture<void> attachEmail(const QString& email, const QString& code);
+    void replaceShop(const Shop& shop);
+    // The state is none at once; completes when the tokens are cleared.
+    QFuture<void> logout();
+    // The service's purge date; std::logic_error "not signed in" without a session.
+    QFuture<QDateTime> deleteAccount(const QString& password);
+
+    // The session-expired signal's handler.
+    void expire() { setValue(std::nullopt); }
+
+private:
+    void signIn(QFuture<Session> pending);
+    std::optional<Session> currentSession() const;
+
+    std::shared_ptr<AuthRepository> m_repository;
+    std::function<QFuture<void>()> m_wipeDatabase;
+    quint64 m_generation = 0;
+};
+
+// The token pair's store over the platform's secure storage; one per process.
+extern const Provider<TokenStore> tokenStoreProvider;
+// The one HTTP client of the service calls; its session-expired callback
+// notifies sessionExpiredProvider.
+extern const Provider<ApiClient> apiClientProvider;
+extern const Provider<AuthRepository> authRepositoryProvider;
+
+// The holder of the auth controller. Overrides in tests may hold a plain
+// AsyncController; authControllerOf then gives null.
 extern const Provider<AsyncController<std::optional<Session>>> authControllerProvider;
+AuthController* authControllerOf(ProviderContainer& container);
 
 // The current session's value (kept while it reloads), or none.
 extern const Provider<std::optional<Session>> currentSessionProvider;
 // True when a session exists and its user is the owner.
 extern const Provider<bool> isOwnerProvider;
+// Who may cancel and delete debts and payments: the same rule as isOwnerProvider.
+extern const Provider<bool> canDeleteProvider;
 
 // What the router's guard needs of a session state: restoring only while
 // loading without a value; an error without a value counts as signed out.

@@ -1,7 +1,10 @@
 #include "features/shell/app_pages.h"
 
+#include "core/router/app_router.h"
 #include "core/router/page_registry.h"
 #include "features/audit/presentation/audit_screen.h"
+#include "features/auth/presentation/login_screen.h"
+#include "features/ledger/ledger_pages.h"
 #include "features/more/presentation/more_screen.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/settings/presentation/settings_screen.h"
@@ -17,6 +20,15 @@ void registerAppPages(PageRegistry& registry) {
     registry.add(QStringLiteral("settings"), [](const PageContext& page) { return new SettingsScreen(page.container); });
     registry.add(QStringLiteral("audit"), [](const PageContext& page) { return new AuditScreen(page.container); });
 
+    registerLedgerPages(registry);
+    registry.add(QStringLiteral("login"), [](const PageContext& page) -> QWidget* {
+        AppRouter* router = &page.router;
+        return new LoginScreen(page.container, [router](const QString& name) { router->goNamed(name); });
+    });
+    registry.add(QStringLiteral("register"), [](const PageContext& page) -> QWidget* {
+        AppRouter* router = &page.router;
+        return new RegisterScreen(page.container, [router](const QString& name) { router->goNamed(name); });
+    });
 }
 
 }  // namespace borvik

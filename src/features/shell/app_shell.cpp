@@ -221,6 +221,11 @@ QWidget* AppShell::buildSidebar() {
     m_productName->setStyleSheet(QStringLiteral("font-weight: 700;"));
     m_productName->setMinimumWidth(1);
     headerRow->addWidget(m_productName, 1);
+    ShellHooks hooks;
+    runGuarded(QStringLiteral("shell hooks"), [&] { hooks = *m_container.read(shellHooksProvider); });
+    if (const auto& badge = hooks.headerBadge) {
+        headerRow->addWidget(buildGuarded(QStringLiteral("shell header badge"), [&] { return badge(m_container); }));
+    }
     column->addWidget(header);
 
     auto* items = new QWidget;

@@ -3,6 +3,7 @@
 #include "core/router/app_router.h"
 #include "core/state/uncaught_errors.h"
 #include "features/shell/shell_actions.h"
+#include "shared/widgets/overlay_route.h"
 
 #include <QPointer>
 #include <QShortcut>
@@ -19,17 +20,29 @@ const Provider<SearchFocusRequest> searchFocusRequestProvider("searchFocusReques
 
 namespace {
 
+// A sheet or dialog open on the shell's overlay host owns the keyboard: the
+// shell's shortcuts wait until it is closed.
+bool overlayOpen(QWidget* shell) {
+    QWidget* host = OverlayHost::hostFor(shell);
+    return host && !OverlayRoute::openOn(host).isEmpty();
+}
+
 void addShortcut(QWidget* shell, const QKeySequence& keys, const QString& name, std::function<void()> action) {
     auto* shortcut = new QShortcut(keys, shell);
     shortcut->setObjectName(name);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     shortcut->setAutoRepeat(true);
-    QObject::connect(shortcut, &QShortcut::activated, shell, guarded(name, std::move(action)));
+    QPointer<QWidget> guardedShell = shell;
+    QObject::connect(shortcut, &QShortcut::activated, shell,
+                     guarded(name, [guardedShell, action = std::move(action)] {
+                         if (!guardedShell || overlayOpen(guardedShell)) return;
+                         action();
+                     }));
 }
 
-void openForm(ProviderContainer& container, std::function<void(QWidget*)> ShellActions::*form, QWidget* shell) {
+void openForm(ProviderContainer& container, ShellActions::Open ShellActions::*form, QWidget* shell) {
     if (const auto& open = (*container.read(shellActionsProvider)).*form) {
-        open(shell);
+        open(shell, container);
     }
 }
 

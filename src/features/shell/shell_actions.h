@@ -14,9 +14,10 @@ namespace borvik {
 // shell, so the sheet opens above the whole shell. Built empty here; start-up
 // binds the holder to the forms.
 struct ShellActions {
-    std::function<void(QWidget* anchor)> newCustomer;
-    std::function<void(QWidget* anchor)> newDebt;
-    std::function<void(QWidget* anchor)> newPayment;
+    using Open = std::function<void(QWidget* anchor, ProviderContainer& container)>;
+    Open newCustomer;
+    Open newDebt;
+    Open newPayment;
 };
 extern const Provider<ShellActions> shellActionsProvider;
 
@@ -27,6 +28,8 @@ extern const Provider<ShellActions> shellActionsProvider;
 struct ShellHooks {
     std::function<void(ProviderContainer& container)> onFirstBuild;
     AppGate reminderScheduler;
+    // A badge at the end of the shell's header (the sync state), or none.
+    std::function<QWidget*(ProviderContainer& container)> headerBadge;
 };
 extern const Provider<ShellHooks> shellHooksProvider;
 

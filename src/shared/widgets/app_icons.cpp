@@ -35,6 +35,43 @@ const char* svgBody(AppIcon icon) {
                R"(<path d="M3 8.5a9 9 0 0 1 2.7-4.8"/><path d="M21 8.5a9 9 0 0 0-2.7-4.8"/>)";
     case AppIcon::close:
         return R"(<path d="M6 6l12 12M18 6L6 18"/>)";
+    case AppIcon::search:
+        return R"(<circle cx="10.5" cy="10.5" r="6"/><path d="M15 15l5.5 5.5"/>)";
+    case AppIcon::people:
+        return R"(<circle cx="9" cy="8" r="3.5"/><path d="M2.5 19.5a6.5 6.5 0 0 1 13 0"/>)"
+               R"(<path d="M16 4.8a3.5 3.5 0 0 1 0 6.4M18 14a6.5 6.5 0 0 1 3.5 5.5"/>)";
+    case AppIcon::personAdd:
+        return R"(<circle cx="10" cy="8" r="3.5"/><path d="M3.5 19.5a6.5 6.5 0 0 1 13 0"/><path d="M19 7v6M16 10h6"/>)";
+    case AppIcon::add:
+        return R"(<path d="M12 5v14M5 12h14"/>)";
+    case AppIcon::arrowUp:
+        return R"(<path d="M12 19V5M6 11l6-6 6 6"/>)";
+    case AppIcon::arrowDown:
+        return R"(<path d="M12 5v14M6 13l6 6 6-6"/>)";
+    case AppIcon::receipt:
+        return R"(<path d="M6 3h12v18l-3-2-3 2-3-2-3 2z"/><path d="M9 8h6M9 12h6"/>)";
+    case AppIcon::history:
+        return R"(<path d="M4 12a8 8 0 1 0 2.3-5.6"/><path d="M4 4v4h4"/><path d="M12 8v4l3 2"/>)";
+    case AppIcon::event:
+        return R"(<rect x="3.5" y="5" width="17" height="15" rx="2"/><path d="M3.5 10h17M8 3v4M16 3v4"/>)";
+    case AppIcon::wallet:
+        return R"(<rect x="3" y="6" width="18" height="13" rx="2"/><path d="M16 12.5h2"/><path d="M5 6l10-3 1 3"/>)";
+    case AppIcon::moreVert:
+        return R"(<circle cx="12" cy="5.5" r="1.2" fill="currentColor" stroke="none"/>)"
+               R"(<circle cx="12" cy="12" r="1.2" fill="currentColor" stroke="none"/>)"
+               R"(<circle cx="12" cy="18.5" r="1.2" fill="currentColor" stroke="none"/>)";
+    case AppIcon::inventory:
+        return R"(<path d="M3.5 7.5L12 3l8.5 4.5v9L12 21l-8.5-4.5z"/><path d="M3.5 7.5L12 12l8.5-4.5M12 12v9"/>)";
+    case AppIcon::circleOutline:
+        return R"(<circle cx="12" cy="12" r="8"/>)";
+    case AppIcon::arrowBack:
+        return R"(<path d="M19 12H5M11 6l-6 6 6 6"/>)";
+    case AppIcon::archive:
+        return R"(<rect x="3" y="4" width="18" height="4.5" rx="1"/><path d="M4.5 8.5V19a1 1 0 0 0 1 1h13a1 1 0 0 0 1-1V8.5"/>)"
+               R"(<path d="M12 11v6M9.5 14.5L12 17l2.5-2.5"/>)";
+    case AppIcon::unarchive:
+        return R"(<rect x="3" y="4" width="18" height="4.5" rx="1"/><path d="M4.5 8.5V19a1 1 0 0 0 1 1h13a1 1 0 0 0 1-1V8.5"/>)"
+               R"(<path d="M12 17v-6M9.5 13.5L12 11l2.5 2.5"/>)";
     }
     return "";
 }

@@ -17,6 +17,22 @@ enum class AppIcon {
     wifiOff,
     notificationsActive,
     close,
+    search,
+    people,
+    personAdd,
+    add,
+    arrowUp,
+    arrowDown,
+    receipt,
+    history,
+    event,
+    wallet,
+    moreVert,
+    inventory,
+    circleOutline,
+    arrowBack,
+    archive,
+    unarchive,
 };
 
 // A square pixmap of `size` logical pixels for the current screen scale.

@@ -6,6 +6,8 @@
 #include "features/shell/shell_destinations.h"
 #include "features/shell/shell_test_support.h"
 #include "l10n/app_l10n.h"
+#include "shared/widgets/overlay_route.h"
+#include "shared/widget_test_support.h"
 
 #include "core/errors/client_error_reporter.h"
 
@@ -21,6 +23,7 @@ namespace {
 
 using testing::NavigatorHarness;
 using testing::sessionAs;
+using testing::settle;
 
 QStringList buttonNames(AppShell* shell) {
     QStringList names;
@@ -167,9 +170,9 @@ TEST(ShellHooksTest, theSchedulerWrapsTheShellOnceAndSyncStartsWithIt) {
 class ShortcutTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app.actions->newCustomer = [this](QWidget*) { opened << QStringLiteral("customer"); };
-        app.actions->newDebt = [this](QWidget*) { opened << QStringLiteral("debt"); };
-        app.actions->newPayment = [this](QWidget*) { opened << QStringLiteral("payment"); };
+        app.actions->newCustomer = [this](QWidget*, ProviderContainer&) { opened << QStringLiteral("customer"); };
+        app.actions->newDebt = [this](QWidget*, ProviderContainer&) { opened << QStringLiteral("debt"); };
+        app.actions->newPayment = [this](QWidget*, ProviderContainer&) { opened << QStringLiteral("payment"); };
         QApplication::setActiveWindow(app.navigator.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(app.navigator.get()));
         target = app.navigator->currentPage();
@@ -214,13 +217,28 @@ TEST_F(ShortcutTest, ctrlFGoesToCustomersAndRaisesTheSearchCounterEachTime) {
     EXPECT_EQ(searchRequests(), 2);
 }
 
+TEST_F(ShortcutTest, shortcutsWaitWhileASheetOrDialogIsOpen) {
+    OverlayRoute* sheet = OverlayRoute::open(target, new QWidget, OverlayRoute::Kind::sheet);
+    ASSERT_NE(sheet, nullptr);
+    target->setFocus();
+    press(Qt::Key_N, Qt::ControlModifier);
+    press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(searchRequests(), 0);
+    sheet->finish({});
+    settle();
+    target->setFocus();
+    press(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("customer")});
+}
+
 TEST_F(ShortcutTest, aFailingFormIsReportedNotThrown) {
     std::vector<std::exception_ptr> reported;
     ErrorHooks::setUncaughtHandler([&](std::exception_ptr e, const std::optional<QString>&) {
         reported.push_back(e);
         return true;
     });
-    app.actions->newDebt = [](QWidget*) { throw std::runtime_error("sheet failed"); };
+    app.actions->newDebt = [](QWidget*, ProviderContainer&) { throw std::runtime_error("sheet failed"); };
     press(Qt::Key_D, Qt::ControlModifier);
     ErrorHooks::setUncaughtHandler(nullptr);
     EXPECT_EQ(reported.size(), 1u);
@@ -229,7 +247,7 @@ TEST_F(ShortcutTest, aFailingFormIsReportedNotThrown) {
 TEST(ShortcutScopeTest, shortcutsDoNothingOutsideTheShell) {
     int opened = 0;
     NavigatorHarness app(std::nullopt);
-    app.actions->newCustomer = [&](QWidget*) { ++opened; };
+    app.actions->newCustomer = [&](QWidget*, ProviderContainer&) { ++opened; };
     EXPECT_EQ(app.router->location(), QStringLiteral("/login"));
     QApplication::setActiveWindow(app.navigator.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(app.navigator.get()));

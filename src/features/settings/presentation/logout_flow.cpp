@@ -14,6 +14,7 @@ namespace borvik {
 
 QFuture<void> signOut(ProviderContainer& container) {
     try {
+        if (AuthController* auth = authControllerOf(container)) return auth->logout();
         container.read(authControllerProvider)->setValue(std::nullopt);
         return QtFuture::makeReadyFuture();
     } catch (...) {

@@ -1,0 +1,133 @@
+// A full sync against the real shop service over loopback: one device pushes
+// 10 000 queued changes, a second device of the same shop pulls them. Besides
+// the wall time, it splits the time into the app's own CPU time (UI and
+// database threads of this process), the service's CPU time (read from /proc)
+// and the rest: waiting on the wire and on each other.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "core/utils/clock.h"
+#include "data/local/app_database.h"
+#include "data/local/ledger_dao.h"
+#include "data/local/token_store.h"
+#include "data/remote/api_client.h"
+#include "data/remote/async_step.h"
+#include "data/remote/sync_api.h"
+#include "data/repositories/auth_repository_impl.h"
+#include "data/repositories/local_customer_repository.h"
+#include "data/sync/sync_service.h"
+#include "platform/in_memory_secure_storage.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace borvik;
+
+namespace {
+
+template <class T>
+T wait(QFuture<T> future) {
+    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return takeResult(future);
+}
+
+double ownCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    if (fields.size() < 15) return 0;
+    return (fields[13].toDouble() + fields[14].toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Device {
+    explicit Device(const QUrl& url, const QString& file) : db(openDatabaseAt(file)) {
+        tokens = std::make_shared<TokenStore>(&storage);
+        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{10000, 120000});
+        auth = std::make_unique<AuthRepositoryImpl>(api, tokens);
+    }
+    void use(const Session& session) {
+        engine = std::make_unique<SyncService>(std::make_shared<SyncApi>(api, QStringLiteral("1.4.1+8")),
+                                               std::shared_ptr<AppDatabase>(&db, [](AppDatabase*) {}), session.shop.id,
+                                               session.user.id);
+    }
+    InMemorySecureStorage storage;
+    AppDatabase db;
+    std::shared_ptr<TokenStore> tokens;
+    std::shared_ptr<ApiClient> api;
+    std::unique_ptr<AuthRepositoryImpl> auth;
+    std::unique_ptr<SyncService> engine;
+};
+
+void BM_FullSync10000(benchmark::State& state) {
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        QProcess service;
+        service.start(QStringLiteral(BORVIK_SERVICE_BIN), {QStringLiteral("--data"), dir.path(), QStringLiteral("--port"),
+                                                           QStringLiteral("0")});
+        service.waitForStarted();
+        while (!service.canReadLine()) service.waitForReadyRead(100);
+        const QUrl url(QString::fromUtf8(service.readLine()).trimmed());
+        Device pusher(url, dir.filePath(QStringLiteral("a.sqlite")));
+        Device puller(url, dir.filePath(QStringLiteral("b.sqlite")));
+        const QString phone = QStringLiteral("+998901112233");
+        const Session session = wait(pusher.auth->registerShop(QStringLiteral("Shop"), QStringLiteral("Owner"), phone,
+                                                               QStringLiteral("secret12")));
+        puller.use(wait(puller.auth->login(phone, QStringLiteral("secret12"))));
+        pusher.use(session);
+        auto dao = std::make_shared<LedgerDao>(pusher.db, session.shop.id, session.user.id);
+        LocalCustomerRepository customers(dao);
+        QList<QFuture<Customer>> made;
+        for (int i = 0; i < rows; ++i) {
+            made << customers.create(QStringLiteral("Customer %1").arg(i), std::nullopt, std::nullopt, std::nullopt, false);
+        }
+        wait(made.last());
+        state.ResumeTiming();
+
+        QElapsedTimer wall;
+        wall.start();
+        const double appBefore = ownCpuSeconds();
+        const double serviceBefore = processCpuSeconds(service.processId());
+        const SyncOutcome pushed = wait(pusher.engine->sync());
+        const double pushSeconds = wall.nsecsElapsed() / 1e9;
+        const SyncOutcome pulled = wait(puller.engine->sync());
+        const double total = wall.nsecsElapsed() / 1e9;
+        const double app = ownCpuSeconds() - appBefore;
+        const double serviceCpu = processCpuSeconds(service.processId()) - serviceBefore;
+
+        state.PauseTiming();
+        if (pushed.applied != rows || pulled.pulled < rows) state.SkipWithError("the sync did not carry every row");
+        state.counters["push_s"] = pushSeconds;
+        state.counters["pull_s"] = total - pushSeconds;
+        state.counters["app_share"] = app / total;
+        state.counters["service_share"] = serviceCpu / total;
+        state.counters["wire_and_wait_share"] = std::max(0.0, 1.0 - (app + serviceCpu) / total);
+        service.terminate();
+        service.waitForFinished();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FullSync10000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

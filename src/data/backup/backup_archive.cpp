@@ -1,0 +1,368 @@
+#include "data/backup/backup_archive.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <QHash>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace borvik::backup {
+
+ArchiveError::ArchiveError(ArchiveFailure failure, const QString& detail)
+    : std::runtime_error(detail.toStdString()), m_failure(failure) {}
+
+namespace {
+
+constexpr quint32 kLocalHeader = 0x04034b50;
+constexpr quint32 kCentralHeader = 0x02014b50;
+constexpr quint32 kEndOfCentralDirectory = 0x06054b50;
+constexpr quint16 kAesExtraField = 0x9901;
+constexpr quint16 kFlagEncrypted = 0x0001;
+constexpr quint16 kFlagDataDescriptor = 0x0008;
+constexpr quint16 kFlagUtf8Names = 0x0800;
+
+quint16 get16(const QByteArray& b, qsizetype at) {
+    return quint16(quint8(b[at])) | quint16(quint8(b[at + 1])) << 8;
+}
+quint32 get32(const QByteArray& b, qsizetype at) { return quint32(get16(b, at)) | quint32(get16(b, at + 2)) << 16; }
+void put16(QByteArray& b, qsizetype at, quint16 v) {
+    b[at] = char(v & 0xff);
+    b[at + 1] = char(v >> 8);
+}
+void put32(QByteArray& b, qsizetype at, quint32 v) {
+    put16(b, at, quint16(v & 0xffff));
+    put16(b, at + 2, quint16(v >> 16));
+}
+
+[[noreturn]] void writeFailed(const char* step, const char* detail) {
+    throw std::runtime_error(std::string("Cannot write the backup archive (") + step + "): " + (detail ? detail : ""));
+}
+
+void requireRange(const QByteArray& zip, qsizetype at, qsizetype length) {
+    if (at < 0 || length < 0 || at + length > zip.size()) writeFailed("layout", "a header lies outside the archive");
+}
+
+// Rewrites one header's flags and AES field: vendor version 1 (AE-1) and the
+// UTF-8 name flag. The extra field sits at `extraAt` with `extraLength` bytes.
+void markHeader(QByteArray& zip, qsizetype flagsAt, qsizetype crcAt, qsizetype extraAt, quint16 extraLength,
+                quint32 crc) {
+    const quint16 flags = get16(zip, flagsAt);
+    if (!(flags & kFlagEncrypted) || (flags & kFlagDataDescriptor)) {
+        writeFailed("layout", "an entry is not encrypted or uses a data descriptor");
+    }
+    // Bits 1 and 2 only describe deflate levels, which method 99 does not use.
+    put16(zip, flagsAt, kFlagEncrypted | kFlagUtf8Names);
+    put32(zip, crcAt, crc);
+    bool found = false;
+    for (qsizetype at = extraAt; at + 4 <= extraAt + extraLength;) {
+        const quint16 id = get16(zip, at);
+        const quint16 size = get16(zip, at + 2);
+        requireRange(zip, at + 4, size);
+        if (id == kAesExtraField && size == 7) {
+            put16(zip, at + 4, 1);
+            found = true;
+        }
+        at += 4 + size;
+    }
+    if (!found) writeFailed("layout", "an entry has no AES field");
+}
+
+// libzip writes AE-2 (vendor version 2) and sets the UTF-8 flag only for
+// names outside ASCII. The file format is AE-1 with the CRC stored and the
+// flag always set, so the headers are brought to that form here; the
+// encrypted data itself is the same for both versions.
+void markAe1(QByteArray& zip, const QHash<QByteArray, quint32>& crcByName) {
+    const qsizetype end = zip.size() - 22;  // we write no archive comment
+    if (end < 0 || get32(zip, end) != kEndOfCentralDirectory) writeFailed("layout", "no end record");
+    const quint16 count = get16(zip, end + 10);
+    qsizetype at = get32(zip, end + 16);
+    for (quint16 i = 0; i < count; ++i) {
+        requireRange(zip, at, 46);
+        if (get32(zip, at) != kCentralHeader) writeFailed("layout", "no central header");
+        const quint16 nameLength = get16(zip, at + 28);
+        const quint16 extraLength = get16(zip, at + 30);
+        const quint16 commentLength = get16(zip, at + 32);
+        const qsizetype local = get32(zip, at + 42);
+        requireRange(zip, at + 46, nameLength + extraLength + commentLength);
+        const QByteArray name = zip.mid(at + 46, nameLength);
+        const auto crc = crcByName.constFind(name);
+        if (crc == crcByName.constEnd()) writeFailed("layout", "an unknown entry");
+        markHeader(zip, at + 8, at + 16, at + 46 + nameLength, extraLength, *crc);
+
+        requireRange(zip, local, 30);
+        if (get32(zip, local) != kLocalHeader) writeFailed("layout", "no local header");
+        const quint16 localName = get16(zip, local + 26);
+        const quint16 localExtra = get16(zip, local + 28);
+        requireRange(zip, local + 30, localName + localExtra);
+        markHeader(zip, local + 6, local + 14, local + 30 + localName, localExtra, *crc);
+
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+}
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct SourceFreer {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+
+
+// One entry as the central directory and its local header describe it.
+struct StoredEntry {
+    QString name;
+    quint16 flags = 0;
+    quint16 method = 0;
+    quint32 crc = 0;
+    qsizetype uncompressedSize = 0;
+    // From the AES field.
+    quint16 aesVersion = 0;
+    int keyLength = 0;
+    quint16 actualMethod = 0;
+    // Salt, verifier, ciphertext and authentication code: a view into the
+    // archive's bytes, which outlive the parsed entries.
+    QByteArrayView payload;
+};
+
+[[noreturn]] void unreadable(const QString& detail) { throw ArchiveError(ArchiveFailure::unreadable, detail); }
+
+// The container is parsed here rather than read through libzip: the
+// libzip of Debian 12 (1.7.3) never checks the authentication code of an
+// entry that is also deflated, and fails every AE-2 entry (what 7-Zip
+// writes) with a CRC error. Archives over 4 GB (ZIP64) are not backups.
+std::vector<StoredEntry> parseArchive(const QByteArray& zip) {
+    qsizetype end = -1;
+    for (qsizetype at = zip.size() - 22; at >= 0 && at >= zip.size() - 22 - 0xffff; --at) {
+        if (get32(zip, at) == kEndOfCentralDirectory && at + 22 + get16(zip, at + 20) == zip.size()) {
+            end = at;
+            break;
+        }
+    }
+    if (end < 0) unreadable(QStringLiteral("not a ZIP archive"));
+    const quint16 count = get16(zip, end + 10);
+    const qint64 directorySize = get32(zip, end + 12);
+    qsizetype at = get32(zip, end + 16);
+    if (count == 0xffff || at == qsizetype(0xffffffff) || at + directorySize > end) {
+        unreadable(QStringLiteral("a damaged or ZIP64 directory"));
+    }
+    std::vector<StoredEntry> entries;
+    for (quint16 i = 0; i < count; ++i) {
+        if (at + 46 > end || get32(zip, at) != kCentralHeader) unreadable(QStringLiteral("a damaged directory"));
+        StoredEntry entry;
+        entry.flags = get16(zip, at + 8);
+        entry.method = get16(zip, at + 10);
+        entry.crc = get32(zip, at + 16);
+        const qint64 compressedSize = get32(zip, at + 20);
+        entry.uncompressedSize = get32(zip, at + 24);
+        const quint16 nameLength = get16(zip, at + 28);
+        const quint16 extraLength = get16(zip, at + 30);
+        const quint16 commentLength = get16(zip, at + 32);
+        const qint64 local = get32(zip, at + 42);
+        if (at + 46 + nameLength + extraLength + commentLength > end) unreadable(QStringLiteral("a damaged directory"));
+        entry.name = QString::fromUtf8(zip.mid(at + 46, nameLength));
+        for (qsizetype field = at + 46 + nameLength; field + 4 <= at + 46 + nameLength + extraLength;) {
+            const quint16 id = get16(zip, field);
+            const quint16 size = get16(zip, field + 2);
+            if (id == kAesExtraField && size == 7 && zip.mid(field + 6, 2) == "AE") {
+                entry.aesVersion = get16(zip, field + 4);
+                entry.keyLength = 8 + 8 * quint8(zip[field + 8]);  // strength 1, 2, 3: 16, 24, 32 bytes
+                entry.actualMethod = get16(zip, field + 9);
+            }
+            field += 4 + size;
+        }
+        // An entry in the clear (or under the old ZIP cipher, which has no
+        // authentication code) would let anyone swap the ledger inside a
+        // backup without knowing its password.
+        if (!(entry.flags & kFlagEncrypted) || entry.method != 99 || entry.aesVersion < 1 || entry.aesVersion > 2 ||
+            entry.keyLength < 16 || entry.keyLength > 32) {
+            unreadable(QStringLiteral("the entry %1 is not AES-encrypted").arg(entry.name));
+        }
+        if (local + 30 > zip.size() || get32(zip, local) != kLocalHeader) unreadable(QStringLiteral("a damaged entry"));
+        const qint64 data = local + 30 + get16(zip, local + 26) + get16(zip, local + 28);
+        const int overhead = entry.keyLength / 2 + 2 + 10;
+        if (data + compressedSize > zip.size() || compressedSize < overhead) unreadable(QStringLiteral("a damaged entry"));
+        entry.payload = QByteArrayView(zip).sliced(data, compressedSize);
+        entries.push_back(std::move(entry));
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return entries;
+}
+
+// AES in the counter mode of WinZip: the counter is a 128-bit little-endian
+// number starting at 1 (OpenSSL's CTR mode counts big-endian).
+void aesCtrInPlace(char* data, qsizetype length, const unsigned char* key, int keyLength) {
+    const EVP_CIPHER* cipher =
+        keyLength == 32 ? EVP_aes_256_ecb() : keyLength == 24 ? EVP_aes_192_ecb() : EVP_aes_128_ecb();
+    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key, nullptr) != 1) unreadable(QStringLiteral("AES"));
+    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    constexpr int kBlocks = 4096;
+    std::vector<unsigned char> counters(kBlocks * 16), stream(kBlocks * 16);
+    quint64 counter = 1;
+    for (qsizetype done = 0; done < length;) {
+        const qsizetype chunk = std::min<qsizetype>(length - done, kBlocks * 16);
+        const int blocks = int((chunk + 15) / 16);
+        std::fill(counters.begin(), counters.begin() + blocks * 16, 0);
+        for (int b = 0; b < blocks; ++b, ++counter) {
+            for (int k = 0; k < 8; ++k) counters[b * 16 + k] = (counter >> (8 * k)) & 0xff;
+        }
+        int out = 0;
+        if (EVP_EncryptUpdate(ctx.get(), stream.data(), &out, counters.data(), blocks * 16) != 1) {
+            unreadable(QStringLiteral("AES"));
+        }
+        qsizetype i = 0;
+        for (; i + 8 <= chunk; i += 8) {
+            quint64 word, key;
+            std::memcpy(&word, data + done + i, 8);
+            std::memcpy(&key, stream.data() + i, 8);
+            word ^= key;
+            std::memcpy(data + done + i, &word, 8);
+        }
+        for (; i < chunk; ++i) data[done + i] = char(data[done + i] ^ stream[i]);
+        done += chunk;
+    }
+}
+
+QByteArray inflateRaw(const QByteArray& compressed, qsizetype expectedSize) {
+    QByteArray out(expectedSize, Qt::Uninitialized);
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) unreadable(QStringLiteral("inflate"));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+    stream.avail_in = uInt(compressed.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    const bool whole = result == Z_STREAM_END && qsizetype(stream.total_out) == expectedSize;
+    inflateEnd(&stream);
+    if (!whole) unreadable(QStringLiteral("damaged compressed data"));
+    return out;
+}
+
+enum class Attempt { opened, wrongPassword, damaged };
+
+Attempt decryptEntry(const StoredEntry& entry, const QByteArray& password, QByteArray& plain) {
+    const int saltLength = entry.keyLength / 2;
+    const auto* payload = reinterpret_cast<const unsigned char*>(entry.payload.constData());
+    std::vector<unsigned char> keys(size_t(2 * entry.keyLength + 2));
+    if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()), payload, saltLength, 1000,
+                               int(keys.size()), keys.data()) != 1) {
+        unreadable(QStringLiteral("key derivation"));
+    }
+    if (std::memcmp(keys.data() + 2 * entry.keyLength, payload + saltLength, 2) != 0) return Attempt::wrongPassword;
+    const qsizetype cipherAt = saltLength + 2;
+    const qsizetype cipherLength = entry.payload.size() - cipherAt - 10;
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int macLength = 0;
+    if (!HMAC(EVP_sha1(), keys.data() + entry.keyLength, entry.keyLength, payload + cipherAt, size_t(cipherLength), mac,
+              &macLength)) {
+        unreadable(QStringLiteral("HMAC"));
+    }
+    // Checked before a byte is decrypted: data nobody vouched for is never used.
+    if (CRYPTO_memcmp(mac, payload + cipherAt + cipherLength, 10) != 0) return Attempt::damaged;
+    QByteArray data = entry.payload.sliced(cipherAt, cipherLength).toByteArray();
+    aesCtrInPlace(data.data(), data.size(), keys.data(), entry.keyLength);
+    try {
+        if (entry.actualMethod == 0) plain = std::move(data);
+        else if (entry.actualMethod == 8) plain = inflateRaw(data, entry.uncompressedSize);
+        else unreadable(QStringLiteral("an unsupported method"));
+    } catch (const ArchiveError&) {
+        return Attempt::damaged;
+    }
+    // AE-1 also vouches for the plain data with its CRC; AE-2 leaves it 0.
+    if (plain.size() != entry.uncompressedSize || (entry.aesVersion == 1 && zipCrc32(plain) != entry.crc)) {
+        return Attempt::damaged;
+    }
+    return Attempt::opened;
+}
+} // namespace
+
+quint32 zipCrc32(const QByteArray& data) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (qsizetype done = 0; done < data.size();) {
+        const qsizetype chunk = std::min<qsizetype>(data.size() - done, 1 << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(data.constData() + done), uInt(chunk));
+        done += chunk;
+    }
+    return quint32(crc);
+}
+
+std::vector<QByteArray> passwordCandidates(const QString& password) {
+    std::vector<QByteArray> candidates{password.toUtf8()};
+    QByteArray legacy;
+    legacy.reserve(password.size());
+    for (const QChar unit : password) legacy.append(char(unit.unicode() & 0xff));
+    if (legacy != candidates.front() && !legacy.contains('\0')) candidates.push_back(legacy);
+    return candidates;
+}
+
+QByteArray writeEncryptedArchive(const std::vector<ArchiveEntry>& entries, const QByteArray& password) {
+    if (password.contains('\0')) throw std::invalid_argument("a backup password cannot contain a zero character");
+    zip_error_t error;
+    zip_error_init(&error);
+    std::unique_ptr<zip_source_t, SourceFreer> target(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!target) writeFailed("buffer", zip_error_strerror(&error));
+    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(target.get(), ZIP_TRUNCATE, &error));
+    if (!archive) writeFailed("open", zip_error_strerror(&error));
+    zip_source_keep(target.get());  // the archive takes one reference; we read the result after closing it
+
+    QHash<QByteArray, quint32> crcByName;
+    for (const ArchiveEntry& entry : entries) {
+        const QByteArray name = entry.name.toUtf8();
+        crcByName.insert(name, zipCrc32(entry.data));
+        zip_source_t* source = zip_source_buffer(archive.get(), entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
+        if (!source) writeFailed("entry", zip_strerror(archive.get()));
+        const zip_int64_t index = zip_file_add(archive.get(), name.constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            writeFailed("entry", zip_strerror(archive.get()));
+        }
+        if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0 ||
+            zip_file_set_encryption(archive.get(), zip_uint64_t(index), ZIP_EM_AES_256, password.constData()) != 0) {
+            writeFailed("entry", zip_strerror(archive.get()));
+        }
+    }
+    if (zip_close(archive.get()) != 0) writeFailed("close", zip_strerror(archive.get()));
+    archive.release();  // zip_close freed it
+
+    zip_source_t* out = target.get();
+    if (zip_source_open(out) != 0) writeFailed("read", zip_error_strerror(zip_source_error(out)));
+    zip_source_seek(out, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(out);
+    zip_source_seek(out, 0, SEEK_SET);
+    QByteArray zip(qsizetype(size), Qt::Uninitialized);
+    const zip_int64_t read = size > 0 ? zip_source_read(out, zip.data(), zip_uint64_t(size)) : 0;
+    zip_source_close(out);
+    if (size < 0 || read != size) writeFailed("read", "short read of the written archive");
+    markAe1(zip, crcByName);
+    return zip;
+}
+
+std::vector<ArchiveEntry> readEncryptedArchive(const QByteArray& bytes, const std::vector<QByteArray>& passwords) {
+    const std::vector<StoredEntry> stored = parseArchive(bytes);
+    bool damaged = false;
+    for (const QByteArray& password : passwords) {
+        std::vector<ArchiveEntry> entries;
+        Attempt attempt = Attempt::opened;
+        for (const StoredEntry& entry : stored) {
+            QByteArray plain;
+            attempt = decryptEntry(entry, password, plain);
+            if (attempt != Attempt::opened) break;
+            entries.push_back({entry.name, std::move(plain)});
+        }
+        if (attempt == Attempt::opened) return entries;
+        if (attempt == Attempt::damaged) damaged = true;
+    }
+    // Once a password got past a verifier, what failed was the data (or one
+    // of the 1 in 65 536 wrong passwords the verifier lets through): the
+    // two cannot be told apart.
+    if (damaged) unreadable(QStringLiteral("an entry fails its checks"));
+    throw ArchiveError(ArchiveFailure::wrongPassword, QStringLiteral("the password does not match"));
+}
+
+} // namespace borvik::backup

@@ -1,0 +1,202 @@
+#include "data/export/ledger_export.h"
+
+#include "data/export/xlsx_writer.h"
+#include "data/local/connection.h"
+#include "data/repositories/local_report_repository.h"
+#include "l10n/texts/reports_texts.h"
+
+#include <QBuffer>
+
+#include <array>
+
+namespace borvik {
+
+namespace {
+
+namespace t = texts::reports;
+
+XlsxCell money(qint64 tiyin) { return XlsxCell::real(double(tiyin) / 100.0); }
+
+XlsxCell optText(const std::optional<QString>& text) { return XlsxCell::textOrEmpty(text.value_or(QString())); }
+
+QStringList customersHeader(const ExportLabels& l) {
+    return {l.name, l.phone, l.address, l.balance, l.lastCredit, l.lastPayment, l.tags, l.archived, l.note};
+}
+QStringList debtsHeader(const ExportLabels& l) {
+    return {l.number, l.date, l.customer, l.amount, l.remaining, l.status, l.type, l.dueDate, l.description};
+}
+QStringList paymentsHeader(const ExportLabels& l) { return {l.date, l.customer, l.amount, l.method, l.note}; }
+QStringList debtorsHeader(const ExportLabels& l) { return {l.name, l.phone, l.debt, l.daysOverdue, l.lastPayment}; }
+
+std::array<XlsxCell, 9> customerRow(const ExportCustomer& e, const ExportLabels& l) {
+    const Customer& c = e.customer;
+    return {XlsxCell::text(c.fullName),
+            optText(c.phone),
+            optText(c.address),
+            money(e.balance),
+            XlsxCell::dayOrEmpty(e.lastDebtDay),
+            XlsxCell::dayOrEmpty(e.lastPaymentDay),
+            XlsxCell::textOrEmpty(c.tags.join(QStringLiteral(", "))),
+            XlsxCell::text(c.isArchived ? l.yes : l.no),
+            optText(c.note)};
+}
+
+std::array<XlsxCell, 9> debtRow(const ExportDebt& e, const ExportLabels& l) {
+    const Debt& d = e.debt;
+    return {d.number ? XlsxCell::text(QStringLiteral("N-%1").arg(*d.number, 6, 10, QLatin1Char('0'))) : XlsxCell(),
+            XlsxCell::dayOrEmpty(d.debtDate),
+            XlsxCell::text(e.customerName),
+            money(d.amount),
+            money(d.remaining),
+            XlsxCell::text(l.statusLabel(d.status)),
+            XlsxCell::text(l.kindLabel(d.kind)),
+            XlsxCell::dayOrEmpty(d.dueDate),
+            optText(d.description)};
+}
+
+std::array<XlsxCell, 5> paymentRow(const ExportPayment& e, const ExportLabels& l) {
+    const Payment& p = e.payment;
+    return {XlsxCell::dayOrEmpty(p.paymentDate), XlsxCell::text(e.customerName), money(p.amount),
+            XlsxCell::text(l.methodLabel(p.method)), optText(p.note)};
+}
+
+std::array<XlsxCell, 5> debtorRow(const DebtorRow& d) {
+    return {XlsxCell::text(d.customer.fullName), optText(d.customer.phone), money(d.balance),
+            XlsxCell::integer(d.overdueDays), XlsxCell::dayOrEmpty(d.lastPaymentDay)};
+}
+
+QStringList sheetNames(const ExportLabels& l) {
+    return {l.customersSheet, l.debtsSheet, l.paymentsSheet, l.debtorsSheet};
+}
+
+const char* const kAnyDebtOrPaymentSql = R"(
+SELECT EXISTS(SELECT 1 FROM debts WHERE shop_id = ?1 AND deleted_at IS NULL)
+    OR EXISTS(SELECT 1 FROM payments WHERE shop_id = ?1 AND deleted_at IS NULL))";
+
+}  // namespace
+
+ExportLabels exportLabels(const AppL10n& l10n) {
+    const L10nKind kind = l10n.kind();
+    const auto in = [kind](const L10nText& text) { return text.in(kind); };
+    ExportLabels l;
+    l.customersSheet = in(t::sheetCustomers);
+    l.debtsSheet = in(t::sheetDebts);
+    l.paymentsSheet = in(t::sheetPayments);
+    l.debtorsSheet = in(t::sheetDebtors);
+    l.name = in(t::colName);
+    l.phone = in(t::colPhone);
+    l.address = in(t::colAddress);
+    l.balance = in(t::colBalance);
+    l.lastCredit = in(t::colLastCredit);
+    l.lastPayment = in(t::colLastPayment);
+    l.tags = in(t::colTags);
+    l.archived = in(t::colArchived);
+    l.note = in(t::colNote);
+    l.number = in(t::colNumber);
+    l.date = in(t::colDate);
+    l.customer = in(t::colCustomer);
+    l.amount = in(t::colAmount);
+    l.remaining = in(t::colRemaining);
+    l.status = in(t::colStatus);
+    l.type = in(t::colType);
+    l.dueDate = in(t::colDueDate);
+    l.description = in(t::colDescription);
+    l.method = in(t::colMethod);
+    l.debt = in(t::colDebt);
+    l.daysOverdue = in(t::colDaysOverdue);
+    l.yes = in(t::yes);
+    l.no = in(t::no);
+    l.statusLabel = [kind](DebtStatus s) {
+        switch (s) {
+        case DebtStatus::partial: return t::statusPartial.in(kind);
+        case DebtStatus::closed: return t::statusClosed.in(kind);
+        case DebtStatus::cancelled: return t::statusCancelled.in(kind);
+        default: return t::statusOpen.in(kind);
+        }
+    };
+    l.methodLabel = [kind](PaymentMethod m) {
+        switch (m) {
+        case PaymentMethod::card: return t::methodCard.in(kind);
+        case PaymentMethod::transfer: return t::methodTransfer.in(kind);
+        case PaymentMethod::other: return t::methodOther.in(kind);
+        default: return t::methodCash.in(kind);
+        }
+    };
+    l.kindLabel = [kind](DebtKind k) { return (k == DebtKind::qemdo ? t::kindQemdo : t::kindQarz).in(kind); };
+    return l;
+}
+
+QString exportFileName(const QString& shopName, const QDate& today) {
+    QString lowered = shopName.toLower();
+    lowered.remove(QChar(0x2019));
+    lowered.remove(u'\'');
+    lowered.remove(u'`');
+    QString slug;
+    bool pendingDash = false;
+    for (QChar c : lowered) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+            if (pendingDash && !slug.isEmpty()) slug += u'-';
+            pendingDash = false;
+            slug += c;
+        } else {
+            pendingDash = true;
+        }
+    }
+    QString name = QStringLiteral("borvik");
+    if (!slug.isEmpty()) name += u'-' + slug;
+    return name + today.toString(QStringLiteral("-yyyy-MM-dd")) + QStringLiteral(".xlsx");
+}
+
+QByteArray LedgerExcel::build(const ExportBundle& bundle, const ExportLabels& labels) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    XlsxStreamWriter out(&buffer, sheetNames(labels));
+    out.beginSheet(customersHeader(labels));
+    for (const ExportCustomer& c : bundle.customers) out.addRow(customerRow(c, labels));
+    out.endSheet();
+    out.beginSheet(debtsHeader(labels));
+    for (const ExportDebt& d : bundle.debts) out.addRow(debtRow(d, labels));
+    out.endSheet();
+    out.beginSheet(paymentsHeader(labels));
+    for (const ExportPayment& p : bundle.payments) out.addRow(paymentRow(p, labels));
+    out.endSheet();
+    out.beginSheet(debtorsHeader(labels));
+    for (const DebtorRow& d : bundle.debtors) out.addRow(debtorRow(d));
+    out.endSheet();
+    out.finish();
+    return bytes;
+}
+
+bool LedgerExcel::write(Connection& c, const QString& shopId, const QDate& today, const ExportLabels& labels,
+                        QIODevice* device) {
+    // Customers and debtors are one row per customer: a few thousand at
+    // most, and the customers are sorted by balance, so they are read whole.
+    const QList<ExportCustomer> customers = LocalReportRepository::exportCustomers(c, shopId);
+    if (customers.isEmpty()) {
+        bool any = false;
+        c.forEachRow(QString::fromUtf8(kAnyDebtOrPaymentSql), {shopId},
+                     [&](const RowView& row) { any = row.integer(0) != 0; });
+        if (!any) return false;
+    }
+    XlsxStreamWriter out(device, sheetNames(labels));
+    out.beginSheet(customersHeader(labels));
+    for (const ExportCustomer& customer : customers) out.addRow(customerRow(customer, labels));
+    out.endSheet();
+    out.beginSheet(debtsHeader(labels));
+    LocalReportRepository::forEachExportDebt(c, shopId, -1,
+                                             [&](const ExportDebt& d) { out.addRow(debtRow(d, labels)); });
+    out.endSheet();
+    out.beginSheet(paymentsHeader(labels));
+    LocalReportRepository::forEachExportPayment(c, shopId, -1,
+                                                [&](const ExportPayment& p) { out.addRow(paymentRow(p, labels)); });
+    out.endSheet();
+    out.beginSheet(debtorsHeader(labels));
+    for (const DebtorRow& d : LocalReportRepository::debtors(c, shopId, -1, today)) out.addRow(debtorRow(d));
+    out.endSheet();
+    out.finish();
+    return true;
+}
+
+}  // namespace borvik

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "domain/entities/report.h"
+#include "l10n/app_l10n.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+class QIODevice;
+
+namespace borvik {
+
+class Connection;
+
+// The sheet names, column headers and value labels of one language.
+struct ExportLabels {
+    QString customersSheet, debtsSheet, paymentsSheet, debtorsSheet;
+    QString name, phone, address, balance, lastCredit, lastPayment, tags, archived, note, number, date, customer,
+        amount, remaining, status, type, dueDate, description, method, debt, daysOverdue, yes, no;
+    std::function<QString(DebtStatus)> statusLabel;
+    std::function<QString(PaymentMethod)> methodLabel;
+    std::function<QString(DebtKind)> kindLabel;
+};
+
+ExportLabels exportLabels(const AppL10n& l10n);
+
+// "borvik-<slug>-yyyy-MM-dd.xlsx"; the slug keeps a-z and 0-9 of the shop's
+// name and is left out when nothing is left.
+QString exportFileName(const QString& shopName, const QDate& today);
+
+// The four-sheet ledger workbook: customers, debts, payments, debtors.
+class LedgerExcel {
+public:
+    // From a bundle held in memory.
+    static QByteArray build(const ExportBundle& bundle, const ExportLabels& labels);
+
+    // Straight from the database onto a device, row by row: the debts and
+    // payments of a shop of any size pass through without being held, so the
+    // export holds every row and its memory does not grow with the ledger.
+    // Runs on the connection's thread, inside one read so the four sheets
+    // agree. Returns false, writing nothing, when there is nothing to export.
+    static bool write(Connection& c, const QString& shopId, const QDate& today, const ExportLabels& labels,
+                      QIODevice* device);
+};
+
+}  // namespace borvik

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/import/sheet_reader.h"
+#include "domain/entities/ledger_enums.h"
+
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace borvik {
+
+enum class ImportColumn { customer, phone, amount, debtDate, dueDate, kind, description, status };
+enum class ImportProblem { noCustomer, badAmount, nonPositiveAmount, badDate, cancelled };
+
+struct ImportRow {
+    QString customerName;
+    std::optional<QString> phone;  // as typed
+    qint64 amount = 0;             // tiyin, above 0
+    QDate debtDate;
+    std::optional<QDate> dueDate;
+    DebtKind kind = DebtKind::qarz;
+    std::optional<QString> description;
+    bool operator==(const ImportRow&) const = default;
+};
+
+struct ImportError {
+    int row = 0;  // the table row's index + 1
+    ImportProblem problem = ImportProblem::noCustomer;
+    std::optional<QString> value;
+    bool operator==(const ImportError&) const = default;
+};
+
+struct ImportPlan {
+    QList<ImportRow> rows;
+    QList<ImportError> errors;
+    QSet<ImportColumn> columns;
+
+    bool hasRequiredColumns() const {
+        return columns.contains(ImportColumn::customer) && columns.contains(ImportColumn::amount);
+    }
+    // Sum of the rows' amounts; the plan never lets it overflow.
+    qint64 total() const;
+    bool isEmpty() const { return rows.isEmpty() && errors.isEmpty() && columns.isEmpty(); }
+};
+
+// Finds the header (in Uzbek, Russian or English) within the first ten rows
+// and checks every row after it. Bad cells become errors; nothing throws.
+ImportPlan planImport(const SheetRows& rows);
+// Today is a parameter so that a caller (and a test) can fix it.
+ImportPlan planImport(const SheetRows& rows, const QDate& today);
+
+std::optional<qint64> parseImportAmount(const QString& text);
+std::optional<QDate> parseImportDate(const QString& text);
+
+namespace import_rules {
+// Lower-cased, parenthesised parts and apostrophes dropped, only letters,
+// digits and single blanks kept.
+QString normalise(const QString& text);
+}  // namespace import_rules
+
+}  // namespace borvik
+
+inline size_t qHash(borvik::ImportColumn c, size_t seed = 0) { return ::qHash(int(c), seed); }

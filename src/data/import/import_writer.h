@@ -1,0 +1,48 @@
+#pragma once
+
+#include "data/import/import_plan.h"
+
+#include <QFuture>
+
+#include <memory>
+
+namespace borvik {
+
+class Connection;
+class LedgerDao;
+
+struct ImportResult {
+    int debts = 0;
+    int newCustomers = 0;
+    int duplicates = 0;
+    bool operator==(const ImportResult&) const = default;
+};
+
+// Writes a plan's importable rows into the signed-in shop's ledger in one
+// transaction: each row finds its customer by phone (last 9 digits) or by a
+// name exactly one customer has, else creates one; a row already in the
+// ledger is skipped; every debt goes through the ordinary debt create, so it
+// gets its audit entry and sync queue entry. Any failure leaves the ledger
+// as it was.
+class ImportWriter {
+public:
+    explicit ImportWriter(std::shared_ptr<const LedgerDao> dao);
+    QFuture<ImportResult> write(const ImportPlan& plan) const;
+    // The same, inside the caller's transaction.
+    static ImportResult write(const LedgerDao& dao, Connection& c, const ImportPlan& plan);
+
+private:
+    std::shared_ptr<const LedgerDao> m_dao;
+};
+
+namespace import_rules {
+// The digits of a phone, the last 9 when there are more than 8; else empty.
+QString phoneKey(const std::optional<QString>& phone);
+// Lower-cased, apostrophes dropped, white space collapsed and trimmed.
+QString nameKey(const QString& name);
+// The stored phone of a file's phone cell (spreadsheet exponent form read
+// back), or none with 8 digits or fewer.
+std::optional<QString> importPhone(const std::optional<QString>& cell);
+}  // namespace import_rules
+
+}  // namespace borvik

@@ -1,0 +1,448 @@
+#include "data/import/sheet_reader.h"
+
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace borvik {
+
+SheetReadException::SheetReadException(QString code, QString detail)
+    : std::runtime_error(("SheetReadException: " + code + (detail.isEmpty() ? QString() : ": " + detail)).toStdString()),
+      m_code(std::move(code)) {}
+
+QString SheetReadException::toString() const { return QStringLiteral("SheetReadException: ") + m_code; }
+
+namespace sheet {
+
+bool isWhite(char32_t c) {
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+QString trimWhite(QStringView text) {
+    // All the white space characters are in the Basic Multilingual Plane.
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isWhite(text[begin].unicode())) ++begin;
+    while (end > begin && isWhite(text[end - 1].unicode())) --end;
+    return text.sliced(begin, end - begin).toString();
+}
+
+}  // namespace sheet
+
+// ---------------------------------------------------------------- CSV
+
+SheetRows readCsv(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    if (sheet::trimWhite(text).isEmpty()) throw SheetReadException(QStringLiteral("empty"));
+
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    const QStringView first = QStringView(text).first(lineEnd < 0 ? text.size() : lineEnd);
+    const qsizetype semicolons = first.count(u';');
+    const qsizetype commas = first.count(u',');
+    QChar delimiter = u',';
+    if (semicolons > commas) {
+        delimiter = u';';
+    } else if (first.contains(u'\t') && commas == 0) {
+        delimiter = u'\t';
+    }
+
+    SheetRows rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text[i];
+        if (quoted) {
+            if (ch == u'"') {
+                if (i + 1 < n && text[i + 1] == u'"') {
+                    field += u'"';
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += ch;
+            }
+            continue;
+        }
+        if (ch == u'"') {
+            quoted = true;
+        } else if (ch == delimiter) {
+            row.append(sheet::trimWhite(field));
+            field.clear();
+        } else if (ch == u'\n') {
+            row.append(sheet::trimWhite(field));
+            field.clear();
+            rows.append(std::move(row));
+            row = QStringList();
+        } else if (ch != u'\r') {
+            field += ch;
+        }
+    }
+    if (!field.isEmpty() || !row.isEmpty()) {
+        row.append(sheet::trimWhite(field));
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+// ---------------------------------------------------------------- xlsx
+
+namespace {
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+SheetReadException tooLarge(const QString& what) { return SheetReadException(QStringLiteral("too-large"), what); }
+
+// Opens the archive over the caller's bytes (no copy).
+ZipPtr openArchive(const QByteArray& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        throw SheetReadException(QStringLiteral("not-a-workbook"));
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (!archive) {
+        zip_source_free(source);
+        throw SheetReadException(QStringLiteral("not-a-workbook"));
+    }
+    return ZipPtr(archive);
+}
+
+// The entry's bytes, or nothing when the archive has no entry of that exact
+// name. The declared size is not trusted: reading stops at the cap.
+std::optional<QByteArray> readEntry(zip_t* archive, const char* name, qint64 cap) {
+    const zip_int64_t index = zip_name_locate(archive, name, ZIP_FL_ENC_RAW);
+    if (index < 0) return std::nullopt;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
+        && st.size > zip_uint64_t(cap)) {
+        throw tooLarge(QString::fromUtf8(name));
+    }
+    zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
+    if (!file) throw SheetReadException(QStringLiteral("not-a-workbook"), QString::fromUtf8(name));
+    QByteArray data;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > 0) data.reserve(qsizetype(std::min<zip_uint64_t>(st.size, 64u << 20)));
+    char chunk[64 * 1024];
+    while (true) {
+        const zip_int64_t got = zip_fread(file, chunk, sizeof chunk);
+        if (got < 0) {
+            zip_fclose(file);
+            throw SheetReadException(QStringLiteral("not-a-workbook"), QString::fromUtf8(name));
+        }
+        if (got == 0) break;
+        if (data.size() + got > cap) {
+            zip_fclose(file);
+            throw tooLarge(QString::fromUtf8(name));
+        }
+        data.append(chunk, qsizetype(got));
+    }
+    if (zip_fclose(file) != 0) throw SheetReadException(QStringLiteral("not-a-workbook"), QString::fromUtf8(name));
+    return data;
+}
+
+// A reader that refuses DTDs: a workbook part never needs one, and a DTD is
+// where entity bombs and external entities live.
+class PartReader {
+public:
+    explicit PartReader(const QByteArray& data) : m_xml(data) {
+        // Checked before parsing too: the parser may fail on an external
+        // entity's declaration before it reports the DTD as a token.
+        if (data.contains("<!DOCTYPE")) throw SheetReadException(QStringLiteral("unsafe-xml"));
+    }
+    QXmlStreamReader::TokenType next() {
+        const auto token = m_xml.readNext();
+        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+            throw SheetReadException(QStringLiteral("unsafe-xml"));
+        }
+        if (token == QXmlStreamReader::Invalid) {
+            throw SheetReadException(QStringLiteral("bad-xml"), m_xml.errorString());
+        }
+        return token;
+    }
+    bool atEnd() const { return m_xml.atEnd(); }
+    QXmlStreamReader& xml() { return m_xml; }
+
+private:
+    QXmlStreamReader m_xml;
+};
+
+QString attribute(const QXmlStreamAttributes& attributes, QStringView qualified) {
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (a.qualifiedName() == qualified) return a.value().toString();
+    }
+    return {};
+}
+
+bool hasAttribute(const QXmlStreamAttributes& attributes, QStringView qualified) {
+    for (const QXmlStreamAttribute& a : attributes) {
+        if (a.qualifiedName() == qualified) return true;
+    }
+    return false;
+}
+
+struct SheetEntry {
+    QString name;
+    QString relationId;
+};
+
+QList<SheetEntry> readWorkbookSheets(const QByteArray& data) {
+    QList<SheetEntry> sheets;
+    PartReader reader(data);
+    while (!reader.atEnd()) {
+        if (reader.next() != QXmlStreamReader::StartElement) continue;
+        QXmlStreamReader& xml = reader.xml();
+        if (xml.qualifiedName() != u"sheet") continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        SheetEntry entry{attribute(attributes, u"name"), {}};
+        if (hasAttribute(attributes, u"r:id")) {
+            entry.relationId = attribute(attributes, u"r:id");
+        } else {
+            for (const QXmlStreamAttribute& a : attributes) {
+                if (a.name() == u"id") {
+                    entry.relationId = a.value().toString();
+                    break;
+                }
+            }
+        }
+        sheets.append(entry);
+    }
+    return sheets;
+}
+
+QHash<QString, QString> readRelations(const QByteArray& data) {
+    QHash<QString, QString> targets;
+    PartReader reader(data);
+    while (!reader.atEnd()) {
+        if (reader.next() != QXmlStreamReader::StartElement) continue;
+        QXmlStreamReader& xml = reader.xml();
+        if (xml.qualifiedName() != u"Relationship") continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (!hasAttribute(attributes, u"Id") || !hasAttribute(attributes, u"Target")) continue;
+        const QString target = attribute(attributes, u"Target");
+        targets.insert(attribute(attributes, u"Id"),
+                       target.startsWith(u'/') ? target.mid(1) : QStringLiteral("xl/") + target);
+    }
+    return targets;
+}
+
+QStringList readSharedStrings(const QByteArray& data) {
+    QStringList table;
+    PartReader reader(data);
+    int siDepth = -1;  // depth of the open si element
+    int tOpen = 0;     // t elements open inside it
+    int depth = 0;
+    QString current;
+    while (!reader.atEnd()) {
+        const auto token = reader.next();
+        QXmlStreamReader& xml = reader.xml();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (siDepth < 0 && xml.qualifiedName() == u"si") {
+                siDepth = depth;
+                current.clear();
+            } else if (siDepth >= 0 && xml.qualifiedName() == u"t") {
+                ++tOpen;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (siDepth >= 0 && depth == siDepth) {
+                table.append(current);
+                siDepth = -1;
+                tOpen = 0;
+            } else if (siDepth >= 0 && xml.qualifiedName() == u"t" && tOpen > 0) {
+                --tOpen;
+            }
+            --depth;
+        } else if (token == QXmlStreamReader::Characters && tOpen > 0) {
+            current += xml.text();
+        }
+    }
+    return table;
+}
+
+// The 0-based column of a reference such as "AB12"; -1 without letters.
+int columnOf(QStringView reference) {
+    qint64 number = 0;
+    for (QChar ch : reference) {
+        const char16_t u = ch.toUpper().unicode();
+        if (u < u'A' || u > u'Z') break;
+        number = number * 26 + (u - u'A' + 1);
+        if (number > sheet::kMaxColumns) {
+            throw SheetReadException(QStringLiteral("bad-reference"), reference.toString());
+        }
+    }
+    return int(number) - 1;
+}
+
+SheetRows readRows(const QByteArray& data, const QStringList& shared) {
+    SheetRows rows;
+    qint64 cells = 0;
+    PartReader reader(data);
+    int depth = 0;
+    int rowDepth = -1;
+    int cellDepth = -1;
+    int vDepth = -1;       // the first v directly in the cell, while open
+    bool vSeen = false;
+    int tOpen = 0;         // t elements open anywhere in the cell
+    QString cellType, vText, inlineText;
+    int column = -1, lastColumn = -1;
+    QHash<int, QString> values;  // by column, for the open row
+    int widest = -1;
+
+    const auto endRow = [&] {
+        QStringList row;
+        if (widest >= 0) {
+            cells += widest + 1;
+            if (cells > sheet::kMaxCells) throw tooLarge(QStringLiteral("cells"));
+            row.resize(widest + 1);
+            for (auto it = values.cbegin(); it != values.cend(); ++it) row[it.key()] = it.value();
+        }
+        rows.append(std::move(row));
+        values.clear();
+        widest = -1;
+    };
+
+    while (!reader.atEnd()) {
+        const auto token = reader.next();
+        QXmlStreamReader& xml = reader.xml();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const QStringView name = xml.qualifiedName();
+            if (rowDepth < 0) {
+                if (name == u"row") {
+                    rowDepth = depth;
+                    lastColumn = -1;
+                }
+            } else if (cellDepth < 0) {
+                if (depth == rowDepth + 1 && name == u"c") {
+                    cellDepth = depth;
+                    const QXmlStreamAttributes attributes = xml.attributes();
+                    cellType = attribute(attributes, u"t");
+                    column = hasAttribute(attributes, u"r") ? columnOf(attribute(attributes, u"r")) : lastColumn + 1;
+                    if (column >= sheet::kMaxColumns) {
+                        throw SheetReadException(QStringLiteral("bad-reference"));
+                    }
+                    lastColumn = column;
+                    vText.clear();
+                    inlineText.clear();
+                    vSeen = false;
+                    tOpen = 0;
+                }
+            } else {
+                if (depth == cellDepth + 1 && name == u"v" && !vSeen) {
+                    vDepth = depth;
+                    vSeen = true;
+                }
+                if (name == u"t") ++tOpen;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (cellDepth >= 0 && depth == cellDepth) {
+                QString value;
+                if (cellType == u"s") {
+                    bool ok = false;
+                    const qlonglong index = sheet::trimWhite(vText).toLongLong(&ok);
+                    if (vSeen && ok && index >= 0 && index < shared.size()) value = shared[qsizetype(index)];
+                } else if (cellType == u"inlineStr") {
+                    value = inlineText;
+                } else if (cellType == u"b") {
+                    value = vText == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                } else {
+                    value = vText;
+                }
+                if (column >= 0) {
+                    values.insert(column, sheet::trimWhite(value));
+                    widest = std::max(widest, column);
+                }
+                cellDepth = -1;
+                vDepth = -1;
+            } else if (cellDepth >= 0) {
+                if (depth == vDepth) vDepth = -1;
+                if (xml.qualifiedName() == u"t" && tOpen > 0) --tOpen;
+            } else if (rowDepth >= 0 && depth == rowDepth) {
+                endRow();
+                rowDepth = -1;
+            }
+            --depth;
+        } else if (token == QXmlStreamReader::Characters && cellDepth >= 0) {
+            if (vDepth >= 0) vText += xml.text();
+            if (tOpen > 0) inlineText += xml.text();
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+namespace sheet {
+
+SheetRows readXlsx(const QByteArray& bytes, qint64 cap) {
+    ZipPtr archive = openArchive(bytes);
+    const std::optional<QByteArray> workbook = readEntry(archive.get(), "xl/workbook.xml", cap);
+    if (!workbook) throw SheetReadException(QStringLiteral("not-a-workbook"));
+    const QList<SheetEntry> sheets = readWorkbookSheets(*workbook);
+    if (sheets.isEmpty()) throw SheetReadException(QStringLiteral("no-sheets"));
+
+    QHash<QString, QString> targets;
+    if (const auto rels = readEntry(archive.get(), "xl/_rels/workbook.xml.rels", cap)) {
+        targets = readRelations(*rels);
+    }
+
+    static const QStringList kPreferred = {QStringLiteral("qarzlar"), QStringLiteral("qemdolar"),
+                                           QStringLiteral("долги"), QStringLiteral("debts")};
+    SheetEntry chosen = sheets.first();
+    for (const SheetEntry& entry : sheets) {
+        if (kPreferred.contains(trimWhite(entry.name).toLower())) {
+            chosen = entry;
+            break;
+        }
+    }
+    const QString part = targets.value(chosen.relationId, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const std::optional<QByteArray> sheetData = readEntry(archive.get(), part.toUtf8().constData(), cap);
+    if (!sheetData) throw SheetReadException(QStringLiteral("no-sheets"));
+
+    QStringList shared;
+    if (const auto strings = readEntry(archive.get(), "xl/sharedStrings.xml", cap)) {
+        shared = readSharedStrings(*strings);
+    }
+    return readRows(*sheetData, shared);
+}
+
+SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 cap) {
+    ZipPtr archive = openArchive(bytes);
+    const std::optional<QByteArray> sheetData = readEntry(archive.get(), part.toUtf8().constData(), cap);
+    if (!sheetData) throw SheetReadException(QStringLiteral("no-sheets"));
+    QStringList shared;
+    if (const auto strings = readEntry(archive.get(), "xl/sharedStrings.xml", cap)) {
+        shared = readSharedStrings(*strings);
+    }
+    return readRows(*sheetData, shared);
+}
+
+}  // namespace sheet
+
+SheetRows readXlsx(const QByteArray& bytes) { return sheet::readXlsx(bytes, sheet::kMaxPartBytes); }
+
+SheetRows readSheet(const QByteArray& bytes) {
+    if (bytes.size() > 4 && bytes[0] == 'P' && bytes[1] == 'K') return readXlsx(bytes);
+    return readCsv(bytes);
+}
+
+}  // namespace borvik

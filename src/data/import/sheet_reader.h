@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace borvik {
+
+using SheetRows = QList<QStringList>;
+
+// Why a picked file could not be read as a table. Besides the ordinary
+// codes ("empty", "not-a-workbook", "no-sheets") a workbook from outside is
+// refused when it is malformed or hostile: "bad-xml" (a syntax error),
+// "unsafe-xml" (a DTD, which could declare entities), "too-large" (a part or
+// the table beyond the caps, e.g. a zip bomb) and "bad-reference" (a cell
+// reference past the last column a sheet can have).
+class SheetReadException : public std::runtime_error {
+public:
+    explicit SheetReadException(QString code, QString detail = {});
+    const QString& code() const { return m_code; }
+    // "SheetReadException: " and the code.
+    QString toString() const;
+
+private:
+    QString m_code;
+};
+
+namespace sheet {
+// Caps on what one picked file may expand to.
+inline constexpr qint64 kMaxPartBytes = 256ll * 1024 * 1024;
+inline constexpr qint64 kMaxCells = 20'000'000;
+inline constexpr int kMaxColumns = 16384;  // A to XFD
+
+// Trims the white space of the import rules (Unicode spaces, U+0085,
+// U+FEFF ...) from both ends.
+QString trimWhite(QStringView text);
+bool isWhite(char32_t c);
+}  // namespace sheet
+
+// The rows of a picked file: an xlsx workbook when it starts like a ZIP
+// archive, CSV text otherwise. Every cell is trimmed.
+SheetRows readSheet(const QByteArray& bytes);
+SheetRows readCsv(const QByteArray& bytes);
+SheetRows readXlsx(const QByteArray& bytes);
+
+namespace sheet {
+// The rows of one worksheet part of a workbook, whatever its name; for
+// tools and tests that look at every sheet. `maxPartBytes` caps how far any
+// part may inflate.
+SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 maxPartBytes = kMaxPartBytes);
+// readXlsx with a cap of its own on how far a part may inflate.
+SheetRows readXlsx(const QByteArray& bytes, qint64 maxPartBytes);
+}  // namespace sheet
+
+}  // namespace borvik

@@ -1,0 +1,326 @@
+#include "data/remote/api_client.h"
+
+#include "core/errors/app_exception.h"
+#include "data/local/token_store.h"
+#include "data/remote/async_step.h"
+
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+
+#ifndef BORVIK_DEFAULT_SERVICE_URL
+#define BORVIK_DEFAULT_SERVICE_URL "http://127.0.0.1:8787"
+#endif
+
+namespace borvik {
+
+namespace ServiceAddress {
+
+QUrl defaultUrl() { return QUrl(QStringLiteral(BORVIK_DEFAULT_SERVICE_URL)); }
+
+QUrl configured() {
+    const QString fromEnvironment = qEnvironmentVariable("BORVIK_SERVICE_URL").trimmed();
+    return fromEnvironment.isEmpty() ? defaultUrl() : QUrl(fromEnvironment);
+}
+
+QUrl apiRoot(const QUrl& base) {
+    QUrl root = base;
+    QString path = root.path();
+    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    if (!path.endsWith(QLatin1String("/api/v1"))) path += QStringLiteral("/api/v1");
+    root.setPath(path);
+    return root;
+}
+
+std::optional<QString> problem(const QUrl& base) {
+    if (!base.isValid() || base.host().isEmpty()) return QStringLiteral("the service address is not a valid URL");
+    const QString scheme = base.scheme().toLower();
+    if (scheme == QLatin1String("https")) return std::nullopt;
+    if (scheme != QLatin1String("http")) return QStringLiteral("the service address must use https");
+    const QString host = base.host().toLower();
+    const QHostAddress address(host);
+    const bool loopback = host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
+    if (!loopback) return QStringLiteral("the service address must use https");
+    return std::nullopt;
+}
+
+}  // namespace ServiceAddress
+
+namespace {
+
+nlohmann::json decodeBody(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return nullptr;
+    nlohmann::json body = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    return body.is_discarded() ? nlohmann::json(nullptr) : body;
+}
+
+HttpFailureKind kindOf(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::OperationCanceledError: return HttpFailureKind::cancelled;
+    case QNetworkReply::SslHandshakeFailedError: return HttpFailureKind::badCertificate;
+    case QNetworkReply::TimeoutError: return HttpFailureKind::receiveTimeout;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::UnknownNetworkError: return HttpFailureKind::connectionError;
+    default: return HttpFailureKind::other;
+    }
+}
+
+// A refresh the service answered with a client error is a refusal of the
+// refresh token; everything else (no answer, 408, 429, 5xx) may pass.
+bool isRefusal(const HttpFailure& failure) {
+    if (failure.kind() != HttpFailureKind::badResponse) return false;
+    const int status = failure.status();
+    return status >= 400 && status < 500 && status != 408 && status != 429;
+}
+
+}  // namespace
+
+nlohmann::json unwrapEnvelope(const nlohmann::json& body) {
+    if (body.is_object()) {
+        const auto data = body.find("data");
+        if (data != body.end() && data->is_object()) return *data;
+    }
+    throw UnknownException(std::nullopt, "javob formati kutilganidek emas");
+}
+
+ApiClient::ApiClient(std::function<void()> onSessionExpired, std::shared_ptr<TokenStore> tokenStore, QUrl baseUrl,
+                     Timeouts timeouts, QObject* parent)
+    : QObject(parent),
+      m_onSessionExpired(std::move(onSessionExpired)),
+      m_tokenStore(std::move(tokenStore)),
+      m_apiRoot(ServiceAddress::apiRoot(baseUrl)),
+      m_addressProblem(ServiceAddress::problem(baseUrl)),
+      m_timeouts(timeouts),
+      m_network(new QNetworkAccessManager(this)) {
+    // Never follow a redirect: it could carry the token to another host.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+ApiClient::ApiClient(std::function<void()> onSessionExpired, std::shared_ptr<TokenStore> tokenStore, QObject* parent)
+    : ApiClient(std::move(onSessionExpired), std::move(tokenStore), ServiceAddress::configured(), Timeouts{}, parent) {}
+
+ApiClient::~ApiClient() = default;
+
+QFuture<HttpResponse> ApiClient::call(HttpRequest request) {
+    Completer<HttpResponse> done;
+    whenDone(send(std::move(request)), this, [done](QFuture<HttpResponse>& f) mutable {
+        try {
+            done.finish(takeResult(f));
+        } catch (...) {
+            done.fail(mapHttpFailure(std::current_exception()));
+        }
+    });
+    return done.future();
+}
+
+QFuture<HttpResponse> ApiClient::send(HttpRequest request) {
+    Completer<HttpResponse> done;
+    whenDone(attachAndSend(request), this, [this, done, request](QFuture<HttpResponse>& first) mutable {
+        std::exception_ptr firstError;
+        try {
+            done.finish(takeResult(first));
+            return;
+        } catch (const HttpFailure& failure) {
+            firstError = std::current_exception();
+            if (failure.status() != 401 || request.options.retried || request.options.skipAuth) {
+                done.fail(firstError);
+                return;
+            }
+        } catch (...) {
+            done.fail(std::current_exception());
+            return;
+        }
+        whenDone(refreshOnce(), this, [this, done, request, firstError](QFuture<RefreshOutcome>& refreshed) mutable {
+            done.guard([&] {
+                const RefreshOutcome outcome = takeResult(refreshed);
+                if (outcome.renewed) {
+                    request.options.retried = true;
+                    whenDone(attachAndSend(request), this, [done](QFuture<HttpResponse>& retry) mutable {
+                        done.guard([&] { done.finish(takeResult(retry)); });
+                    });
+                    return;
+                }
+                if (outcome.transient) {
+                    // The tokens may still be good: keep them, say why it failed.
+                    done.fail(outcome.transient);
+                    return;
+                }
+                whenDone(m_tokenStore->clear(), this, [this, done, firstError](QFuture<void>&) mutable {
+                    done.guard([&] {
+                        if (m_onSessionExpired) m_onSessionExpired();
+                    });
+                    done.fail(firstError);
+                });
+            });
+        });
+    });
+    return done.future();
+}
+
+QFuture<HttpResponse> ApiClient::attachAndSend(const HttpRequest& request) {
+    if (request.options.skipAuth) return transmit(request, std::nullopt);
+    Completer<HttpResponse> done;
+    whenDone(m_tokenStore->readAccessToken(), this, [this, done, request](QFuture<std::optional<QString>>& token) mutable {
+        done.guard([&] {
+            whenDone(transmit(request, takeResult(token)), this, [done](QFuture<HttpResponse>& sent) mutable {
+                done.guard([&] { done.finish(takeResult(sent)); });
+            });
+        });
+    });
+    return done.future();
+}
+
+QFuture<HttpResponse> ApiClient::transmit(const HttpRequest& request, const std::optional<QString>& token) {
+    Completer<HttpResponse> done;
+    if (m_addressProblem && request.absoluteUrl.isEmpty()) {
+        done.fail(std::make_exception_ptr(HttpFailure(HttpFailureKind::connectionError, *m_addressProblem)));
+        return done.future();
+    }
+    QUrl url = request.absoluteUrl;
+    if (url.isEmpty()) {
+        url = m_apiRoot;
+        url.setPath(m_apiRoot.path() + request.path);
+    }
+    if (!request.query.isEmpty()) {
+        QUrlQuery query;
+        for (const auto& [key, value] : request.query) query.addQueryItem(key, QString::fromUtf8(QUrl::toPercentEncoding(value)));
+        url.setQuery(query);
+    }
+    QNetworkRequest netRequest(url);
+    netRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    netRequest.setRawHeader("Accept", "application/json");
+    if (token && !token->isEmpty()) netRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    const QByteArray payload = request.body ? QByteArray::fromStdString(request.body->dump()) : QByteArray();
+    QNetworkReply* reply = request.body ? m_network->sendCustomRequest(netRequest, request.method, payload)
+                                        : m_network->sendCustomRequest(netRequest, request.method);
+
+    // Connect time-out until the request is out, then a receive time-out that
+    // restarts whenever bytes arrive.
+    struct Clock {
+        bool receiving = false;
+        std::optional<HttpFailureKind> timedOut;
+    };
+    auto clock = std::make_shared<Clock>();
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, clock] {
+        clock->timedOut = clock->receiving ? HttpFailureKind::receiveTimeout : HttpFailureKind::connectTimeout;
+        reply->abort();
+    });
+    timer->start(m_timeouts.connectMs);
+    const int receiveMs = m_timeouts.receiveMs;
+    auto receiving = [timer, clock, receiveMs] {
+        if (clock->timedOut) return;
+        clock->receiving = true;
+        timer->start(receiveMs);
+    };
+    QObject::connect(reply, &QNetworkReply::requestSent, timer, receiving);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, receiving);
+    auto timedOut = std::make_shared<std::optional<HttpFailureKind>>();
+    QObject::connect(reply, &QNetworkReply::finished, timer, [timedOut, clock] { *timedOut = clock->timedOut; });
+
+    QObject::connect(reply, &QNetworkReply::finished, this, [reply, done, timedOut]() mutable {
+        reply->deleteLater();
+        const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QByteArray bytes = reply->readAll();
+        if (*timedOut) {
+            const QString text = *timedOut == HttpFailureKind::connectTimeout ? QStringLiteral("connection timed out")
+                                                                              : QStringLiteral("receive timed out");
+            done.fail(std::make_exception_ptr(HttpFailure(**timedOut, text)));
+            return;
+        }
+        if (statusAttr.isValid()) {
+            HttpResponse response{statusAttr.toInt(), decodeBody(bytes)};
+            if (response.status <= 399) {
+                done.finish(std::move(response));
+            } else {
+                done.fail(std::make_exception_ptr(
+                    HttpFailure(HttpFailureKind::badResponse, QStringLiteral("status %1").arg(response.status),
+                                std::move(response))));
+            }
+            return;
+        }
+        done.fail(std::make_exception_ptr(HttpFailure(kindOf(reply->error()), reply->errorString())));
+    });
+    return done.future();
+}
+
+QFuture<ApiClient::RefreshOutcome> ApiClient::refreshOnce() {
+    Completer<RefreshOutcome> mine;
+    if (m_refreshWaiters) {
+        m_refreshWaiters->push_back(mine);
+        return mine.future();
+    }
+    m_refreshWaiters.emplace();
+    m_refreshWaiters->push_back(mine);
+    whenDone(refresh(), this, [this](QFuture<RefreshOutcome>& outcome) {
+        RefreshOutcome result;
+        try {
+            result = takeResult(outcome);
+        } catch (...) {
+            result = RefreshOutcome{false, std::current_exception()};
+        }
+        // Cleared first: a 401 from now on starts a new refresh.
+        std::vector<Completer<RefreshOutcome>> waiters = std::move(*m_refreshWaiters);
+        m_refreshWaiters.reset();
+        for (auto& waiter : waiters) waiter.finish(result);
+    });
+    return mine.future();
+}
+
+QFuture<ApiClient::RefreshOutcome> ApiClient::refresh() {
+    Completer<RefreshOutcome> done;
+    whenDone(m_tokenStore->readRefreshToken(), this, [this, done](QFuture<std::optional<QString>>& stored) mutable {
+        done.guard([&] {
+            const std::optional<QString> refreshToken = takeResult(stored);
+            if (!refreshToken || refreshToken->isEmpty()) {
+                done.finish(RefreshOutcome{});
+                return;
+            }
+            nlohmann::ordered_json body = {{"refresh_token", refreshToken->toStdString()}};
+            whenDone(transmit(HttpRequest::post(QStringLiteral("/auth/refresh"), body, {.skipAuth = true}), std::nullopt),
+                     this, [this, done](QFuture<HttpResponse>& answered) mutable {
+                         HttpResponse response;
+                         try {
+                             response = takeResult(answered);
+                         } catch (const HttpFailure& failure) {
+                             if (isRefusal(failure)) done.finish(RefreshOutcome{});
+                             else done.finish(RefreshOutcome{false, mapHttpFailure(failure)});
+                             return;
+                         } catch (...) {
+                             done.finish(RefreshOutcome{false, std::current_exception()});
+                             return;
+                         }
+                         const nlohmann::json& body = response.body;
+                         const auto data = body.is_object() ? body.find("data") : body.end();
+                         if (!body.is_object() || data == body.end() || !data->is_object()) {
+                             done.finish(RefreshOutcome{});
+                             return;
+                         }
+                         const auto access = data->find("access_token");
+                         const auto refreshed = data->find("refresh_token");
+                         if (access == data->end() || !access->is_string() || refreshed == data->end() ||
+                             !refreshed->is_string()) {
+                             done.finish(RefreshOutcome{});
+                             return;
+                         }
+                         whenDone(m_tokenStore->save(QString::fromStdString(access->get<std::string>()),
+                                                     QString::fromStdString(refreshed->get<std::string>())),
+                                  this, [done](QFuture<void>&) mutable { done.finish(RefreshOutcome{true, nullptr}); });
+                     });
+        });
+    });
+    return done.future();
+}
+
+}  // namespace borvik

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace borvik {
+
+/**
+ * The far end of a future that several asynchronous steps fill in turn: a
+ * step chain keeps one Completer and finishes it (with a value or a failure)
+ * from whichever callback ends the chain. Finishing twice is harmless: the
+ * first outcome stays.
+ *
+ * @code
+ * Completer<int> done;
+ * first().then(ctx, [done](QFuture<X> x) mutable { ... done.finish(42); });
+ * return done.future();
+ * @endcode
+ */
+template <class T>
+class Completer {
+public:
+    Completer() : m_state(std::make_shared<State>()) { m_state->promise.start(); }
+
+    QFuture<T> future() const { return m_state->promise.future(); }
+    bool isFinished() const { return m_state->finished; }
+
+    template <class U = T>
+    void finish(U&& value) {
+        if (m_state->finished) return;
+        m_state->finished = true;
+        m_state->promise.addResult(std::forward<U>(value));
+        m_state->promise.finish();
+    }
+    void fail(std::exception_ptr error) {
+        if (m_state->finished) return;
+        m_state->finished = true;
+        m_state->promise.setException(std::move(error));
+        m_state->promise.finish();
+    }
+    // Runs `step`; whatever it throws fails the future.
+    template <class F>
+    void guard(F&& step) {
+        try {
+            step();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+private:
+    struct State {
+        QPromise<T> promise;
+        bool finished = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+template <>
+class Completer<void> {
+public:
+    Completer() : m_state(std::make_shared<State>()) { m_state->promise.start(); }
+
+    QFuture<void> future() const { return m_state->promise.future(); }
+    bool isFinished() const { return m_state->finished; }
+    void finish() {
+        if (m_state->finished) return;
+        m_state->finished = true;
+        m_state->promise.finish();
+    }
+    void fail(std::exception_ptr error) {
+        if (m_state->finished) return;
+        m_state->finished = true;
+        m_state->promise.setException(std::move(error));
+        m_state->promise.finish();
+    }
+    template <class F>
+    void guard(F&& step) {
+        try {
+            step();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+private:
+    struct State {
+        QPromise<void> promise;
+        bool finished = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// The future's value, or its failure rethrown; a cancelled future without a
+// stored failure becomes std::runtime_error.
+template <class T>
+T takeResult(QFuture<T>& done) {
+    if (done.isCanceled() && done.resultCount() == 0) {
+        done.waitForFinished();  // rethrows a stored failure
+        throw std::runtime_error("the operation was cancelled");
+    }
+    if constexpr (std::is_void_v<T>) {
+        done.waitForFinished();
+    } else {
+        return done.result();
+    }
+}
+
+// Calls `next` with the finished future on `context`'s thread; nothing runs
+// when the context is gone first.
+template <class T, class F>
+void whenDone(QFuture<T> future, QObject* context, F&& next) {
+    future.then(context, [next = std::forward<F>(next)](QFuture<T> done) mutable { next(done); });
+}
+
+}  // namespace borvik

@@ -1,0 +1,451 @@
+#include "data/sync/sync_service.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/clock.h"
+#include "core/utils/ids.h"
+#include "data/local/ledger_dao.h"
+#include "data/remote/async_step.h"
+#include "data/remote/sync_api.h"
+#include "data/sync/sync_payloads.h"
+#include "data/sync/sync_queue_dao.h"
+
+#include <QHash>
+
+namespace borvik {
+
+namespace {
+
+const QString kDeviceKey = QStringLiteral("device_id");
+const QString kLastSyncKey = QStringLiteral("last_sync_at");
+
+enum class Stage { push, pull, later };
+
+QString messageOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        QString name = toString(e.messageKey());
+        return name.mid(name.indexOf(QLatin1Char('.')) + 1);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+bool isOfflineFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkException&) {
+        return true;
+    } catch (const TimeoutException&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+LedgerDao::Map syncNote(const char* what) {
+    LedgerDao::Map note = LedgerDao::Map::object();
+    note["sync"] = what;
+    return note;
+}
+
+std::optional<QString> textField(const nlohmann::ordered_json& data, const char* key) {
+    const auto found = data.find(key);
+    if (found == data.end() || !found->is_string()) return std::nullopt;
+    return QString::fromStdString(found->get<std::string>());
+}
+
+// Allocations are derived on both sides, each under its own row ids. A live
+// allocation from the service takes the place of this device's own live row
+// for the same payment and debt, so the pair is never counted twice.
+void dropLocalTwin(Connection& c, const nlohmann::json& data, const QString& shop) {
+    const auto text = [&](const char* key) -> std::optional<QString> {
+        const auto found = data.find(key);
+        if (found == data.end() || !found->is_string()) return std::nullopt;
+        return QString::fromStdString(found->get<std::string>());
+    };
+    const auto deleted = data.find("deleted_at");
+    if (deleted != data.end() && !deleted->is_null()) return;
+    const auto id = text("id");
+    const auto payment = text("payment_id");
+    const auto debt = text("debt_id");
+    if (!id || !payment || !debt) return;
+    c.execute(QStringLiteral("DELETE FROM payment_allocations WHERE payment_id = ?1 AND debt_id = ?2 AND id <> ?3 "
+                             "AND shop_id = ?4 AND deleted_at IS NULL"),
+              {*payment, *debt, *id, shop});
+}
+
+struct PassCounts {
+    qint64 applied = 0;
+    qint64 conflicts = 0;
+    qint64 rejected = 0;
+    qint64 accepted = 0;
+};
+
+}  // namespace
+
+struct SyncService::Run {
+    // Finished once with the outcome; every caller that joined the run has a
+    // future of its own (a QFuture takes one continuation only).
+    struct Done {
+        std::vector<Completer<SyncOutcome>> waiters;
+        bool finished = false;
+        bool isFinished() const { return finished; }
+        void finish(const SyncOutcome& outcome) {
+            if (finished) return;
+            finished = true;
+            for (auto& waiter : waiters) waiter.finish(outcome);
+        }
+        QFuture<SyncOutcome> join() {
+            Completer<SyncOutcome> waiter;
+            waiters.push_back(waiter);
+            return waiter.future();
+        }
+    } done;
+    QString deviceId;
+    Stage stage = Stage::push;
+    SyncOutcome outcome;
+};
+
+SyncService::SyncService(std::shared_ptr<SyncApi> api, std::shared_ptr<AppDatabase> database, QString shopId,
+                         QString userId, QObject* parent)
+    : QObject(parent),
+      m_api(std::move(api)),
+      m_db(std::move(database)),
+      m_shopId(std::move(shopId)),
+      m_userId(std::move(userId)) {}
+
+SyncService::~SyncService() = default;
+
+void SyncService::dispose() { m_disposed = true; }
+
+void SyncService::emitStatus(SyncStatus status) {
+    m_status = std::move(status);
+    if (!m_disposed) Q_EMIT statusChanged(m_status);
+}
+
+template <class F>
+void SyncService::onDatabase(QFuture<F> future, std::shared_ptr<Run> run, std::function<void(QFuture<F>&)> next) {
+    whenDone(future, this, [this, run, next](QFuture<F>& finished) {
+        try {
+            next(finished);
+        } catch (...) {
+            fail(run, std::current_exception());
+        }
+    });
+}
+
+QFuture<SyncOutcome> SyncService::sync() {
+    if (m_run) return m_run->done.join();
+    auto run = std::make_shared<Run>();
+    m_run = run;
+    QFuture<SyncOutcome> outcome = run->done.join();
+    startRun();
+    return outcome;
+}
+
+std::optional<QFuture<SyncOutcome>> SyncService::running() {
+    if (!m_run) return std::nullopt;
+    return m_run->done.join();
+}
+
+void SyncService::endRun(const std::shared_ptr<Run>& run, const SyncOutcome& outcome) {
+    if (m_run == run) m_run.reset();
+    run->done.finish(outcome);
+}
+
+QFuture<SyncOutcome> SyncService::fullReload() {
+    Completer<SyncOutcome> done;
+    const QString shop = m_shopId;
+    SyncQueueDao outbox(*m_db);
+    whenDone(m_db->transaction([outbox, shop](Connection& c) { outbox.writeCursor(c, shop, std::nullopt); }), this,
+             [this, done](QFuture<void>&) mutable {
+                 whenDone(sync(), this, [done](QFuture<SyncOutcome>& f) mutable { done.finish(takeResult(f)); });
+             });
+    return done.future();
+}
+
+QFuture<SyncOutcome> SyncService::retryFailures() {
+    Completer<SyncOutcome> done;
+    whenDone(SyncQueueDao(*m_db).resetFailures(), this, [this, done](QFuture<void>&) mutable {
+        whenDone(sync(), this, [done](QFuture<SyncOutcome>& f) mutable { done.finish(takeResult(f)); });
+    });
+    return done.future();
+}
+
+QFuture<std::vector<SyncQueueRow>> SyncService::failures() const { return SyncQueueDao(*m_db).failures(m_shopId); }
+
+WatchPtr<qint64> SyncService::watchPendingCount() const { return SyncQueueDao(*m_db).watchPendingCount(m_shopId); }
+
+QFuture<QString> SyncService::deviceId() const {
+    SyncQueueDao outbox(*m_db);
+    return m_db->transaction([outbox](Connection& c) {
+        const std::optional<QString> stored = outbox.readMeta(c, kDeviceKey);
+        if (stored && !stored->isEmpty()) return *stored;
+        const QString made = QStringLiteral("windows-") + newId().left(8);
+        outbox.writeMeta(c, kDeviceKey, made);
+        return made;
+    });
+}
+
+void SyncService::startRun() {
+    std::shared_ptr<Run> run = m_run;
+    SyncStatus starting = m_status;
+    starting.phase = SyncPhase::syncing;
+    starting.pulled = 0;
+    starting.message.reset();
+    emitStatus(starting);
+    QFuture<QString> device;
+    try {
+        device = deviceId();
+    } catch (...) {
+        fail(run, std::current_exception());
+        return;
+    }
+    onDatabase<QString>(device, run, [this, run](QFuture<QString>& id) {
+        run->deviceId = takeResult(id);
+        pushPass(run);
+    });
+}
+
+void SyncService::pushPass(std::shared_ptr<Run> run) {
+    SyncQueueDao outbox(*m_db);
+    const QString shop = m_shopId;
+    auto window = m_db->read([outbox, shop](Connection& c) {
+        QList<PendingChange> batch = outbox.pushWindow(c, shop, kWindow, kAttemptLimit);
+        if (batch.size() > kBatch) batch.resize(kBatch);
+        return batch;
+    });
+    onDatabase<QList<PendingChange>>(window, run, [this, run](QFuture<QList<PendingChange>>& taken) {
+        QList<PendingChange> batch = takeResult(taken);
+        if (batch.isEmpty()) {
+            run->stage = Stage::pull;
+            pullPage(run);
+            return;
+        }
+        whenDone(m_api->push(batch, run->deviceId), this,
+                 [this, run, batch](QFuture<QList<PushResult>>& answered) {
+                     try {
+                         recordPass(run, batch, takeResult(answered));
+                     } catch (...) {
+                         fail(run, std::current_exception());
+                     }
+                 });
+    });
+}
+
+void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batch, QList<PushResult> results) {
+    SyncQueueDao outbox(*m_db);
+    AppDatabase* db = m_db.get();
+    const QString shop = m_shopId;
+    const QString user = m_userId;
+    // One transaction per pass: the undo, the audit notes, the failures and
+    // the accepted entries are recorded together or not at all.
+    auto recorded = m_db->transaction([outbox, db, shop, user, batch, results](Connection& c) {
+        LedgerDao ledger(*db, shop, user);
+        QHash<QString, const PendingChange*> byKey;
+        for (const PendingChange& change : batch) byKey.insert(change.table + QLatin1Char(':') + change.id, &change);
+        PassCounts counts;
+        QList<PendingChange> accepted;
+        for (const PushResult& result : results) {
+            const PendingChange* change = byKey.value(result.table + QLatin1Char(':') + result.id);
+            if (!change) continue;  // not ours to account for
+            if (result.status == QLatin1String("applied")) {
+                accepted.append(*change);
+                ++counts.applied;
+            } else if (result.status == QLatin1String("conflict")) {
+                if (SyncTables::isKnown(change->table)) {
+                    ledger.writeAudit(c, change->table, change->id, QStringLiteral("update"), change->data,
+                                      syncNote("server_version_kept"));
+                }
+                accepted.append(*change);
+                ++counts.conflicts;
+            } else if (result.reason && result.reason->startsWith(QLatin1String("ROLE_FORBIDDEN"))) {
+                if (SyncTables::isPushed(change->table)) {
+                    const QString table = change->table;
+                    const QString undone = QStringLiteral("UPDATE \"%1\" SET %2 WHERE id = ?1 AND shop_id = ?2");
+                    if (change->op == QLatin1String("delete")) {
+                        c.execute(undone.arg(table, QStringLiteral("deleted_at = NULL, is_synced = 1")),
+                                  {change->id, shop});
+                        // A payment or debt back in the ledger takes its share of the allocations again.
+                        if (table == QLatin1String("debts") || table == QLatin1String("payments")) {
+                            if (const auto customer = textField(change->data, "customer_id")) {
+                                ledger.recomputeAllocations(c, *customer);
+                            }
+                        }
+                    } else if (table == QLatin1String("debts") &&
+                               textField(change->data, "status") == QStringLiteral("cancelled")) {
+                        const std::optional<Debt> debt = ledger.findDebt(c, change->id);
+                        c.execute(undone.arg(table, QStringLiteral("status = 'open', is_synced = 1")),
+                                  {change->id, shop});
+                        if (debt) ledger.recomputeAllocations(c, debt->customerId);
+                    } else {
+                        c.execute(undone.arg(table, QStringLiteral("is_synced = 1")), {change->id, shop});
+                    }
+                    ledger.writeAudit(c, table, change->id, QStringLiteral("update"), change->data,
+                                      syncNote("role_forbidden_undone"));
+                }
+                accepted.append(*change);
+                ++counts.rejected;
+            } else {
+                outbox.recordFailure(c, *change, result.reason.value_or(QStringLiteral("rejected")));
+                ++counts.rejected;
+            }
+        }
+        outbox.markAccepted(c, accepted);
+        counts.accepted = accepted.size();
+        return counts;
+    });
+    onDatabase<PassCounts>(recorded, run, [this, run](QFuture<PassCounts>& done) {
+        const PassCounts counts = takeResult(done);
+        run->outcome.applied += counts.applied;
+        run->outcome.conflicts += counts.conflicts;
+        run->outcome.rejected += counts.rejected;
+        if (counts.accepted > 0) {
+            pushPass(run);
+        } else {
+            run->stage = Stage::pull;
+            pullPage(run);
+        }
+    });
+}
+
+void SyncService::pullPage(std::shared_ptr<Run> run) {
+    SyncQueueDao outbox(*m_db);
+    const QString shop = m_shopId;
+    auto cursor = m_db->read([outbox, shop](Connection& c) { return outbox.readCursor(c, shop); });
+    onDatabase<std::optional<QString>>(cursor, run, [this, run](QFuture<std::optional<QString>>& read) {
+        const std::optional<QString> since = takeResult(read);
+        whenDone(m_api->pull(run->deviceId, since), this, [this, run](QFuture<PullPage>& answered) {
+            try {
+                applyPage(run, takeResult(answered));
+            } catch (...) {
+                fail(run, std::current_exception());
+            }
+        });
+    });
+}
+
+void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
+    SyncQueueDao outbox(*m_db);
+    const QString shop = m_shopId;
+    // The page and its cursor commit together: a page that fails to apply
+    // leaves the cursor before it.
+    auto applied = m_db->transaction([outbox, shop, page](Connection& c) {
+        for (const PulledChange& change : page.changes) {
+            if (!SyncTables::isKnown(change.table)) continue;
+            const auto owner = change.data.find("shop_id");
+            if (owner != change.data.end() && owner->is_string() &&
+                QString::fromStdString(owner->get<std::string>()) != shop) {
+                continue;  // another shop's row never enters this shop's ledger
+            }
+            const std::optional<PulledRow> row = pulledRow(change.table, change.data);
+            if (!row) continue;
+            if (change.table == QLatin1String("payment_allocations")) dropLocalTwin(c, change.data, shop);
+            upsertPulledRow(c, *row);
+        }
+        const std::optional<QString> next = page.nextCursor ? page.nextCursor : outbox.readCursor(c, shop);
+        outbox.writeCursor(c, shop, next);
+    });
+    const qint64 count = page.changes.size();
+    const bool more = page.hasMore;
+    onDatabase<void>(applied, run, [this, run, count, more](QFuture<void>& done) {
+        takeResult(done);
+        if (count > 0) {
+            run->outcome.pulled += count;
+            SyncStatus progress = m_status;
+            progress.phase = SyncPhase::syncing;
+            progress.pulled = run->outcome.pulled;
+            emitStatus(progress);
+        }
+        if (more) {
+            pullPage(run);
+        } else {
+            run->stage = Stage::later;
+            repair(run);
+        }
+    });
+}
+
+void SyncService::repair(std::shared_ptr<Run> run) {
+    SyncQueueDao outbox(*m_db);
+    AppDatabase* db = m_db.get();
+    const QString shop = m_shopId;
+    const QString user = m_userId;
+    auto repaired = m_db->transaction([outbox, db, shop, user](Connection& c) {
+        QStringList customers;
+        for (const PendingChange& change : outbox.queued(c, shop, kRepairWindow)) {
+            if (change.table != QLatin1String("debts") && change.table != QLatin1String("payments")) continue;
+            const std::optional<QString> customer = textField(change.data, "customer_id");
+            if (customer && !customers.contains(*customer)) customers.append(*customer);
+        }
+        LedgerDao ledger(*db, shop, user);
+        for (const QString& customer : customers) ledger.recomputeAllocations(c, customer);
+    });
+    onDatabase<void>(repaired, run, [this, run](QFuture<void>& done) {
+        takeResult(done);
+        finish(run);
+    });
+}
+
+void SyncService::finish(std::shared_ptr<Run> run) {
+    SyncQueueDao outbox(*m_db);
+    const QString shop = m_shopId;
+    const QDateTime now = Clock::nowUtc();
+    struct Counts {
+        qint64 pending = 0;
+        qint64 failed = 0;
+    };
+    auto counted = m_db->transaction([outbox, shop, now](Connection& c) {
+        outbox.writeMeta(c, kLastSyncKey, isoInstant(now));
+        return Counts{outbox.pendingCount(c, shop), qint64(outbox.failures(c, shop).size())};
+    });
+    onDatabase<Counts>(counted, run, [this, run, now](QFuture<Counts>& done) {
+        const Counts counts = takeResult(done);
+        SyncStatus completed;
+        completed.phase = counts.failed > 0 ? SyncPhase::error : SyncPhase::idle;
+        completed.pending = counts.pending;
+        completed.failed = counts.failed;
+        completed.lastSyncAt = now;
+        completed.pulled = run->outcome.pulled;
+        emitStatus(completed);
+        endRun(run, run->outcome);
+    });
+}
+
+void SyncService::fail(std::shared_ptr<Run> run, std::exception_ptr error) {
+    if (run->done.isFinished()) return;
+    SyncOutcome outcome;
+    if (run->stage != Stage::push) {
+        outcome.applied = run->outcome.applied;
+        outcome.conflicts = run->outcome.conflicts;
+        outcome.rejected = run->outcome.rejected;
+    }
+    if (run->stage == Stage::later) outcome.pulled = run->outcome.pulled;
+    outcome.error = error;
+    const SyncPhase phase = isOfflineFailure(error) ? SyncPhase::offline : SyncPhase::error;
+    const QString message = messageOf(error);
+    SyncQueueDao outbox(*m_db);
+    const QString shop = m_shopId;
+    auto counted = m_db->read([outbox, shop](Connection& c) {
+        return std::make_pair(outbox.pendingCount(c, shop), qint64(outbox.failures(c, shop).size()));
+    });
+    whenDone(counted, this, [this, run, outcome, phase, message](QFuture<std::pair<qint64, qint64>>& done) {
+        SyncStatus failed = m_status;
+        try {
+            const auto [pending, failures] = takeResult(done);
+            failed.pending = pending;
+            failed.failed = failures;
+        } catch (...) {
+            // The database itself failed: keep the counts last known.
+        }
+        failed.phase = phase;
+        failed.message = message;
+        emitStatus(failed);
+        endRun(run, outcome);
+    });
+}
+
+}  // namespace borvik

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "data/local/app_database.h"
+#include "domain/repositories/watch_fwd.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace borvik {
+
+class SyncApi;
+struct PullPage;
+struct PushResult;
+struct PendingChange;
+
+enum class SyncPhase { idle, syncing, offline, error };
+
+struct SyncStatus {
+    SyncPhase phase = SyncPhase::idle;
+    qint64 pending = 0;
+    qint64 failed = 0;
+    std::optional<QDateTime> lastSyncAt;  // UTC end of the last completed run of this engine
+    std::optional<QString> message;       // what stopped the last failed run
+    qint64 pulled = 0;
+
+    bool operator==(const SyncStatus&) const = default;
+};
+
+struct SyncOutcome {
+    qint64 applied = 0;
+    qint64 conflicts = 0;
+    qint64 rejected = 0;
+    qint64 pulled = 0;
+    std::exception_ptr error;  // null on success
+};
+
+/**
+ * The push-then-pull engine of one signed-in user on one database. A run
+ * pushes the shop's outbox in batches until the service accepts nothing more,
+ * pulls the changes made elsewhere page by page from the shop's cursor, then
+ * recomputes the allocations of customers whose debts or payments are still
+ * queued, and records the time. It never throws: each run ends in a
+ * SyncOutcome, and its progress is published as SyncStatus values. One run
+ * at a time; concurrent callers share it.
+ *
+ * The outbox and the cursor are the shop's: another shop's queued rows stay
+ * queued for their own shop, and pulled rows of another shop are skipped.
+ */
+class SyncService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kAttemptLimit = 10;
+    static constexpr int kWindow = 400;
+    static constexpr int kBatch = 200;
+    static constexpr int kRepairWindow = 500;
+
+    SyncService(std::shared_ptr<SyncApi> api, std::shared_ptr<AppDatabase> database, QString shopId, QString userId,
+                QObject* parent = nullptr);
+    ~SyncService() override;
+
+    QFuture<SyncOutcome> sync();
+    // Forgets the pull cursor, then syncs.
+    QFuture<SyncOutcome> fullReload();
+    // Clears the attempts and last errors of every entry, then syncs.
+    QFuture<SyncOutcome> retryFailures();
+
+    // The shop's entries with a last error, most attempts first.
+    QFuture<std::vector<SyncQueueRow>> failures() const;
+    WatchPtr<qint64> watchPendingCount() const;
+    const SyncStatus& status() const { return m_status; }
+    // This installation's device id, made on first use ("windows-" + 8 characters).
+    QFuture<QString> deviceId() const;
+    // Statuses stop; a run in flight continues.
+    void dispose();
+
+    const QString& shopId() const { return m_shopId; }
+    // The outcome of the run in flight, if any (joining it starts nothing).
+    std::optional<QFuture<SyncOutcome>> running();
+
+Q_SIGNALS:
+    void statusChanged(const SyncStatus& status);
+
+private:
+    struct Run;
+    void startRun();
+    void pushPass(std::shared_ptr<Run> run);
+    void recordPass(std::shared_ptr<Run> run, QList<PendingChange> batch, QList<PushResult> results);
+    void pullPage(std::shared_ptr<Run> run);
+    void applyPage(std::shared_ptr<Run> run, PullPage page);
+    void repair(std::shared_ptr<Run> run);
+    void finish(std::shared_ptr<Run> run);
+    void fail(std::shared_ptr<Run> run, std::exception_ptr error);
+    void endRun(const std::shared_ptr<Run>& run, const SyncOutcome& outcome);
+    void emitStatus(SyncStatus status);
+    template <class F>
+    void onDatabase(QFuture<F> future, std::shared_ptr<Run> run, std::function<void(QFuture<F>&)> next);
+
+    std::shared_ptr<SyncApi> m_api;
+    std::shared_ptr<AppDatabase> m_db;
+    QString m_shopId;
+    QString m_userId;
+    SyncStatus m_status;
+    std::shared_ptr<Run> m_run;
+    bool m_disposed = false;
+};
+
+}  // namespace borvik

@@ -1,0 +1,201 @@
+#include "features/auth/presentation/login_screen.h"
+
+#include "core/errors/error_presentation.h"
+#include "features/auth/session_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/phone.h"
+#include "core/utils/validators.h"
+#include "features/auth/presentation/auth_fields.h"
+#include "features/auth/presentation/auth_scaffold.h"
+#include "features/auth/presentation/email_auth_sheet.h"
+#include "features/sync/account_icons.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/auth_texts.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/app_text_field.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace {
+
+AppButton* textButton(QWidget* parent) {
+    auto* button = new AppButton(QString(), parent);
+    button->setVariant(AppButton::Variant::text);
+    return button;
+}
+
+// The link row under a form: a muted question and a text button.
+QWidget* linkRow(QLabel*& question, AppButton* link, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    question = new QLabel(row);
+    question->setProperty("tone", QStringLiteral("variant"));
+    layout->addWidget(question);
+    layout->addWidget(link);
+    layout->addStretch(1);
+    return row;
+}
+
+void showFailure(QWidget* screen, const std::exception_ptr& error) {
+    AppSnackbar::error(screen, ErrorPresentation::describeError(error, AppL10n::of().kind()));
+}
+
+}  // namespace
+
+LoginScreen::LoginScreen(ProviderContainer& container, Navigate navigate, QWidget* parent)
+    : QWidget(parent), m_container(container), m_navigate(std::move(navigate)) {
+    setObjectName(QStringLiteral("loginScreen"));
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    m_phone = makePhoneField(form);
+    m_phone->setAutofocus(true);
+    m_password = makePasswordField(QString(), form);
+    connect(m_password, &AppTextField::submitted, this, [this] { submit(); });
+    m_submit = new AppButton(QString(), form);
+    m_submit->setObjectName(QStringLiteral("submit"));
+    m_submit->setFullWidth(true);
+    m_submit->setAction([this] { submit(); });
+
+    m_withEmail = textButton(form);
+    m_withEmail->setIcon(accountIconOf(AccountIcon::alternateEmail, AppTheme::current().colors.primary));
+    m_withEmail->setAction([this] { EmailAuthSheet::show(this, m_container, EmailCodePurpose::login); });
+    m_forgot = textButton(form);
+    m_forgot->setAction([this] { EmailAuthSheet::show(this, m_container, EmailCodePurpose::reset); });
+    auto* emailRow = new QHBoxLayout;
+    emailRow->addStretch(1);
+    emailRow->addWidget(m_withEmail);
+    emailRow->addWidget(m_forgot);
+    emailRow->addStretch(1);
+
+    m_signUp = textButton(form);
+    m_signUp->setAction([this] {
+        if (m_navigate) m_navigate(QStringLiteral("register"));
+    });
+
+    layout->addWidget(m_phone);
+    layout->addWidget(m_password);
+    layout->addSpacing(8);
+    layout->addWidget(m_submit);
+    layout->addSpacing(4);
+    layout->addLayout(emailRow);
+    layout->addWidget(linkRow(m_noAccount, m_signUp, form));
+
+    m_scaffold = new AuthScaffold(form, this);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_scaffold);
+
+    retranslate();
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this] { retranslate(); });
+    followAuthState(
+        m_container, this,
+        [this](bool loading) {
+            m_scaffold->setLoading(loading);
+            m_submit->setLoading(loading);
+        },
+        [this](const std::exception_ptr& error) { showFailure(this, error); });
+}
+
+void LoginScreen::retranslate() {
+    m_scaffold->setTitles(texts::auth::loginTitle(), texts::auth::loginSubtitle());
+    m_phone->setLabel(texts::auth::phone());
+    m_password->setLabel(texts::auth::password());
+    m_submit->setLabel(texts::auth::loginButton());
+    m_withEmail->setLabel(texts::auth::signInWithEmail());
+    m_forgot->setLabel(texts::auth::forgotPassword());
+    m_noAccount->setText(texts::auth::noAccount());
+    m_signUp->setLabel(texts::auth::signUpLink());
+}
+
+void LoginScreen::submit() {
+    if (m_submit->isLoading()) return;
+    if (!AppTextField::validateAll(this)) return;
+    if (AuthController* controller = authControllerOf(m_container)) {
+        controller->login(normalizePhone(m_phone->text()), m_password->text());
+    }
+}
+
+RegisterScreen::RegisterScreen(ProviderContainer& container, Navigate navigate, QWidget* parent)
+    : QWidget(parent), m_container(container), m_navigate(std::move(navigate)) {
+    setObjectName(QStringLiteral("registerScreen"));
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto nameField = [form](const char* name) {
+        auto* field = new AppTextField(QString(), form);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setKeyboardAction(AppTextField::KeyboardAction::next);
+        field->setValidator([](const QString& text) { return Validators::name(text, AppL10n::of().kind()); });
+        return field;
+    };
+    m_shopName = nameField("shopName");
+    m_shopName->setAutofocus(true);
+    m_fullName = nameField("fullName");
+    m_phone = makePhoneField(form);
+    m_password = makePasswordField(QString(), form);
+    connect(m_password, &AppTextField::submitted, this, [this] { submit(); });
+    m_submit = new AppButton(QString(), form);
+    m_submit->setObjectName(QStringLiteral("submit"));
+    m_submit->setFullWidth(true);
+    m_submit->setAction([this] { submit(); });
+    m_logIn = textButton(form);
+    m_logIn->setAction([this] {
+        if (m_navigate) m_navigate(QStringLiteral("login"));
+    });
+
+    layout->addWidget(m_shopName);
+    layout->addWidget(m_fullName);
+    layout->addWidget(m_phone);
+    layout->addWidget(m_password);
+    layout->addSpacing(8);
+    layout->addWidget(m_submit);
+    layout->addSpacing(4);
+    layout->addWidget(linkRow(m_haveAccount, m_logIn, form));
+
+    m_scaffold = new AuthScaffold(form, this);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(m_scaffold);
+
+    retranslate();
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this] { retranslate(); });
+    followAuthState(
+        m_container, this,
+        [this](bool loading) {
+            m_scaffold->setLoading(loading);
+            m_submit->setLoading(loading);
+        },
+        [this](const std::exception_ptr& error) { showFailure(this, error); });
+}
+
+void RegisterScreen::retranslate() {
+    m_scaffold->setTitles(texts::auth::registerTitle(), texts::auth::registerSubtitle());
+    m_shopName->setLabel(texts::auth::shopName());
+    m_fullName->setLabel(texts::auth::fullName());
+    m_phone->setLabel(texts::auth::phone());
+    m_password->setLabel(texts::auth::password());
+    m_submit->setLabel(texts::auth::signUpLink());
+    m_haveAccount->setText(texts::auth::haveAccount());
+    m_logIn->setLabel(texts::auth::logInLink());
+}
+
+void RegisterScreen::submit() {
+    if (m_submit->isLoading()) return;
+    if (!AppTextField::validateAll(this)) return;
+    if (AuthController* controller = authControllerOf(m_container)) {
+        controller->registerShop(m_shopName->text().trimmed(), m_fullName->text().trimmed(),
+                                 normalizePhone(m_phone->text()), m_password->text());
+    }
+}
+
+}  // namespace borvik

@@ -1,0 +1,202 @@
+#include "features/backup/backup_actions.h"
+
+#include "features/root/root_providers.h"
+#include "features/auth/session_providers.h"
+#include "core/utils/clock.h"
+#include "platform/plugin_registry.h"
+#include "platform/share.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPointer>
+#include <QPromise>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+namespace borvik {
+
+namespace {
+
+class WithoutSyncEngine final : public RestoreSyncHold {
+public:
+    QFuture<void> hold() override { return QtFuture::makeReadyFuture(); }
+    void release() override {}
+    QFuture<void> fullReload() override { return QtFuture::makeReadyFuture(); }
+};
+
+template <class T>
+QFuture<T> failedFuture(std::exception_ptr error) {
+    QPromise<T> promise;
+    promise.start();
+    promise.setException(error);
+    promise.finish();
+    return promise.future();
+}
+
+std::optional<QString> signedInShop(ProviderContainer& container) {
+    const auto session = container.read(currentSessionProvider);
+    if (!session || !*session) return std::nullopt;
+    return (*session)->shop.id;
+}
+
+QFuture<std::optional<QByteArray>> pickWithDialog(QWidget* anchor) {
+    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+    promise->start();
+    // open() instead of exec(): the dialog is window-modal without a nested loop.
+    auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [promise, answered](const QString& path) {
+        *answered = true;
+        QtConcurrent::run([path] {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                throw std::runtime_error(
+                    QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+            }
+            return std::optional<QByteArray>(file.readAll());
+        }).then([promise](QFuture<std::optional<QByteArray>> read) {
+            try {
+                promise->addResult(read.result());
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+    });
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [promise, answered](int) {
+        if (*answered) return;
+        promise->addResult(std::nullopt);
+        promise->finish();
+    });
+    dialog->open();
+    return promise->future();
+}
+
+void shareWithPlatform(ProviderContainer& container, const QString& path) {
+    auto* share = container.read(engineContextProvider)->plugins().get<Share>();
+    // The outcome of the sheet is not looked at; a platform without one
+    // leaves the file in the temporary folder.
+    if (share) share->shareFiles({path}, QStringLiteral("application/octet-stream"), QString());
+}
+
+}  // namespace
+
+const Provider<BackupService> backupServiceProvider("backupService",
+                                                    [](Ref&) { return std::make_shared<BackupService>(); });
+
+const Provider<RestoreSyncHold> restoreSyncHoldProvider("restoreSyncHold", [](Ref&) {
+    return std::static_pointer_cast<RestoreSyncHold>(std::make_shared<WithoutSyncEngine>());
+});
+
+const Provider<BackupFilePicker> backupFilePickerProvider("backupFilePicker",
+                                                          [](Ref&) { return std::make_shared<BackupFilePicker>(pickWithDialog); });
+
+const Provider<BackupFileSharer> backupFileSharerProvider("backupFileSharer", [](Ref& ref) {
+    ProviderContainer* container = &ref.container();
+    return std::make_shared<BackupFileSharer>([container](const QString& path) { shareWithPlatform(*container, path); });
+});
+
+QString liveDatabaseFile() { return appDatabaseFile(); }
+
+QString backupFileName(const QDate& localDay) {
+    return QStringLiteral("borvik-%1.bvk").arg(localDay.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const QString& password) {
+    const std::optional<QString> shop = signedInShop(container);
+    if (!shop) return QtFuture::makeReadyFuture(std::optional<QString>());
+    try {
+        auto service = container.read(backupServiceProvider);
+        auto database = container.read(databaseProvider);
+        auto sharer = container.read(backupFileSharerProvider);
+        const QString folder = QDir::tempPath();
+        return service->exportArchive(QCoreApplication::applicationVersion(), *database, password, *shop, folder)
+            .then(&container, [database, sharer, folder](const QByteArray& bytes) {
+                const QString name = backupFileName(Clock::nowUtc().toLocalTime().date());
+                const QString path = QDir(folder).filePath(name);
+                QSaveFile file(path);  // replaces an older file of that name
+                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+                    throw std::runtime_error(
+                        QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
+                }
+                (*sharer)(path);
+                return std::optional<QString>(name);
+            });
+    } catch (...) {
+        return failedFuture<std::optional<QString>>(std::current_exception());
+    }
+}
+
+QFuture<BackupInfo> inspectBackup(ProviderContainer& container, const QByteArray& bytes, const QString& password) {
+    const std::optional<QString> shop = signedInShop(container);
+    if (!shop) return failedFuture<BackupInfo>(std::make_exception_ptr(BackupException(BackupProblem::differentShop)));
+    auto service = container.read(backupServiceProvider);
+    // Decrypting a large ledger takes a moment: off the UI thread.
+    return QtFuture::makeReadyFuture().then(QtFuture::Launch::Async, [service, bytes, shop = *shop, password] {
+        return service->inspect(bytes, shop, password);
+    });
+}
+
+QFuture<void> restoreBackup(ProviderContainer& container, const QByteArray& bytes, const QString& password) {
+    const std::optional<QString> shop = signedInShop(container);
+    if (!shop) return failedFuture<void>(std::make_exception_ptr(BackupException(BackupProblem::differentShop)));
+    auto service = container.read(backupServiceProvider);
+    auto hold = container.read(restoreSyncHoldProvider);
+    const QString live = liveDatabaseFile();
+    const QString folder = QDir::tempPath();
+    QPointer<ProviderContainer> guard(&container);
+
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    // Runs once, after the replacement or after any step before it failed.
+    auto finish = [guard, hold, promise](std::exception_ptr failure) {
+        // The service is recreated over whatever file is there now, and the
+        // sync engine may run again, whether the replacement worked or not.
+        try {
+            if (guard) guard->invalidate(databaseProvider);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        hold->release();
+        if (failure) {
+            promise->setException(failure);
+            promise->finish();
+            return;
+        }
+        QFuture<void> reload = hold->fullReload();
+        reload.then([promise](QFuture<void> done) {
+            // The reload reports its outcome on the sync status; it does not
+            // fail the restore.
+            Q_UNUSED(done);
+            promise->finish();
+        });
+    };
+
+    hold->hold()
+        .then(&container,
+              [guard]() -> QFuture<void> {
+                  if (!guard) throw std::runtime_error("the app is shutting down");
+                  return guard->read(databaseProvider)->close();
+              })
+        .unwrap()
+        .then(QtFuture::Launch::Async,
+              [service, bytes, password, live, folder, shop = *shop] {
+                  service->restoreInto(bytes, password, live, folder, shop);
+              })
+        .then(&container, [finish](QFuture<void> done) {
+            std::exception_ptr failure;
+            try {
+                done.waitForFinished();  // finished already; rethrows a failure
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            finish(failure);
+        });
+    return promise->future();
+}
+
+}  // namespace borvik

@@ -1,0 +1,90 @@
+#include "features/backup/presentation/backup_password_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/validators.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/backup_texts.h"
+#include "l10n/texts/shared_texts.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_text_field.h"
+#include "shared/widgets/overlay_route.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+QFuture<std::optional<QString>> BackupPasswordDialog::show(QWidget* anchor, bool create) {
+    return OverlayRoute::present<QString>(anchor, new BackupPasswordDialog(create), OverlayRoute::Kind::dialog);
+}
+
+BackupPasswordDialog::BackupPasswordDialog(bool create, QWidget* parent) : QWidget(parent) {
+    namespace t = texts::backup;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    // The form scrolls when the window is too low for it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 24, 24, 8);
+    column->setSpacing(12);
+
+    auto* title = new QLabel(create ? t::backupTitle() : t::restoreTitle(), body);
+    title->setProperty("textStyle", textStyleName(TextStyleRole::headlineSmall));
+    column->addWidget(title);
+
+    m_password = new AppTextField(t::passwordLabel(), body);
+    m_password->setObscured(true);
+    m_password->setAutofocus(true);
+    column->addWidget(m_password);
+
+    if (create) {
+        m_password->setValidator([](const QString& text) { return Validators::password(text, AppL10n::of().kind()); });
+        m_password->setKeyboardAction(AppTextField::KeyboardAction::next);
+        m_repeat = new AppTextField(t::repeatPassword(), body);
+        m_repeat->setObscured(true);
+        m_repeat->setValidator([this](const QString& text) -> std::optional<QString> {
+            if (text != m_password->text()) return t::passwordsDiffer();
+            return std::nullopt;
+        });
+        connect(m_repeat, &AppTextField::submitted, this, [this] { submit(); });
+        column->addWidget(m_repeat);
+        column->addSpacing(10 - column->spacing());
+        auto* warning = new QLabel(t::passwordWarning(), body);
+        warning->setWordWrap(true);
+        warning->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
+        column->addWidget(warning);
+    } else {
+        connect(m_password, &AppTextField::submitted, this, [this] { submit(); });
+    }
+    scroll->setWidget(body);
+    outer->addWidget(scroll);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(24, 8, 24, 24);
+    buttons->addStretch();
+    m_cancel = new AppButton(texts::shared::cancel(), this);
+    m_cancel->setVariant(AppButton::Variant::text);
+    m_cancel->setAction([this] {
+        if (auto* route = OverlayRoute::of(this)) route->finish({});
+    });
+    m_confirm = new AppButton(t::confirm(), this);
+    m_confirm->setAction([this] { submit(); });
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_confirm);
+    outer->addLayout(buttons);
+    setMinimumWidth(360);
+}
+
+void BackupPasswordDialog::submit() {
+    if (!AppTextField::validateAll(this)) return;
+    // Exactly as typed: a password may begin or end with a blank.
+    if (auto* route = OverlayRoute::of(this)) route->finish(m_password->text());
+}
+
+}  // namespace borvik

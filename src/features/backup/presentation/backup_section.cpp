@@ -1,0 +1,247 @@
+#include "features/backup/presentation/backup_section.h"
+
+#include "core/errors/error_presentation.h"
+#include "features/auth/session_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_date.h"
+#include "features/backup/backup_actions.h"
+#include "features/backup/presentation/backup_password_dialog.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/backup_texts.h"
+#include "shared/widgets/app_icons.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/overlay_route.h"
+#include "shared/widgets/progress_spinner.h"
+
+#include <QException>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace {
+
+// The backup's own problem, also when a thread pool wrapped it.
+std::optional<BackupProblem> backupProblemOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const BackupException& e) {
+        return e.problem();
+    } catch (const QUnhandledException& e) {
+        if (e.exception()) return backupProblemOf(e.exception());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+QString problemText(BackupProblem problem) {
+    switch (problem) {
+    case BackupProblem::notABackup: return texts::backup::notABackup();
+    case BackupProblem::wrongPassword: return texts::backup::wrongPassword();
+    case BackupProblem::newerSchema: return texts::backup::newerSchema();
+    case BackupProblem::differentShop: return texts::backup::differentShop();
+    }
+    return QString();
+}
+
+// Covers the window while a restore runs; nothing dismisses it but the
+// restore's end.
+OverlayRoute* openRestoreProgress(QWidget* anchor) {
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(24, 24, 24, 24);
+    row->addWidget(new ProgressSpinner(24, 3, content));
+    row->addSpacing(20);
+    auto* text = new QLabel(texts::backup::restoring(), content);
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    OverlayRoute* route = OverlayRoute::open(anchor, content, OverlayRoute::Kind::dialog);
+    if (route) route->setPopGuard([] { return false; });
+    return route;
+}
+
+}  // namespace
+
+// ---- BackupTile -------------------------------------------------------------
+
+BackupTile::BackupTile(QWidget* parent) : QFrame(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QString());
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(16);
+    m_icon = new QLabel(this);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    m_title = new QLabel(this);
+    m_title->setProperty("textStyle", textStyleName(TextStyleRole::bodyLarge));
+    m_subtitle = new QLabel(this);
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
+    column->addWidget(m_title);
+    column->addWidget(m_subtitle);
+    row->addLayout(column, 1);
+}
+
+void BackupTile::setTexts(const QString& title, const QString& subtitle) {
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    setAccessibleName(title);
+}
+
+void BackupTile::setIcon(const QPixmap& icon) { m_icon->setPixmap(icon); }
+
+QString BackupTile::title() const { return m_title->text(); }
+
+void BackupTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void BackupTile::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        Q_EMIT clicked();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+// ---- BackupSection ------------------------------------------------------------
+
+BackupSection::BackupSection(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(0);
+    m_title = new QLabel(this);
+    m_title->setProperty("textStyle", textStyleName(TextStyleRole::titleSmall));
+    m_title->setContentsMargins(16, 8, 16, 4);
+    column->addWidget(m_title);
+    m_backup = new BackupTile(this);
+    m_restore = new BackupTile(this);
+    column->addWidget(m_backup);
+    column->addWidget(m_restore);
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+
+    connect(m_backup, &BackupTile::clicked, this, &BackupSection::startBackup);
+    connect(m_restore, &BackupTile::clicked, this, &BackupSection::startRestore);
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &BackupSection::retranslate);
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &BackupSection::retranslate);
+    m_container.listen(isOwnerProvider, this, [this] { refreshVisibility(); });
+    retranslate();
+    refreshVisibility();
+}
+
+void BackupSection::retranslate() {
+    namespace t = texts::backup;
+    m_title->setText(t::sectionTitle());
+    m_backup->setTexts(t::backupTitle(), t::backupSubtitle());
+    m_restore->setTexts(t::restoreTitle(), QString());
+    const QColor color = AppTheme::current().colors.onSurfaceVariant;
+    m_backup->setIcon(appIconPixmap(AppIcon::archive, 24, color));
+    m_restore->setIcon(appIconPixmap(AppIcon::unarchive, 24, color));
+}
+
+void BackupSection::refreshVisibility() {
+    const auto owner = m_container.read(isOwnerProvider);
+    setVisible(owner && *owner);
+}
+
+void BackupSection::showFailure(const std::exception_ptr& error) {
+    if (const auto problem = backupProblemOf(error)) {
+        AppSnackbar::error(this, problemText(*problem));
+        return;
+    }
+    // Unexpected failures are shown too; nothing is swallowed.
+    AppSnackbar::error(this, ErrorPresentation::describeError(error, AppL10n::of().kind()));
+}
+
+void BackupSection::startBackup() {
+    BackupPasswordDialog::show(this, true).then(this, [this](std::optional<QString> password) {
+        if (!password) return;
+        exportBackup(m_container, *password).then(this, [this](QFuture<std::optional<QString>> done) {
+            try {
+                if (done.result()) AppSnackbar::success(this, texts::backup::backupReady());
+            } catch (...) {
+                showFailure(std::current_exception());
+            }
+        });
+    });
+}
+
+void BackupSection::startRestore() {
+    QFuture<std::optional<QByteArray>> picked;
+    try {
+        picked = (*m_container.read(backupFilePickerProvider))(this);
+    } catch (...) {
+        showFailure(std::current_exception());
+        return;
+    }
+    picked.then(this, [this](QFuture<std::optional<QByteArray>> done) {
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = done.result();
+        } catch (...) {
+            showFailure(std::current_exception());
+            return;
+        }
+        if (!bytes) return;
+        BackupPasswordDialog::show(this, false).then(this, [this, bytes](std::optional<QString> password) {
+            if (!password) return;
+            inspectBackup(m_container, *bytes, *password)
+                .then(this, [this, bytes, password](QFuture<BackupInfo> inspected) {
+                    try {
+                        const BackupInfo info = inspected.result();
+                        confirmAndRestore(*bytes, *password, info.createdAt);
+                    } catch (...) {
+                        showFailure(std::current_exception());
+                    }
+                });
+        });
+    });
+}
+
+void BackupSection::confirmAndRestore(const QByteArray& bytes, const QString& password, const QDateTime& createdAt) {
+    namespace t = texts::backup;
+    const QString date = AppDate::dayTimeLabel(createdAt.toLocalTime(), AppL10n::of().localeName());
+    ConfirmDialog::show(this, t::restoreTitle(), t::restoreConfirm().arg(date), t::restoreTitle(), true)
+        .then(this, [this, bytes, password](bool confirmed) {
+            if (!confirmed) return;
+            QPointer<OverlayRoute> progress = openRestoreProgress(this);
+            QPointer<BackupSection> section(this);
+            QFuture<void> restore;
+            try {
+                restore = restoreBackup(m_container, bytes, password);
+            } catch (...) {
+                if (progress) progress->finish({});
+                showFailure(std::current_exception());
+                return;
+            }
+            // Bound to the container, not the section: the progress closes
+            // even if the recreated database rebuilt the screen around it.
+            restore.then(&m_container, [section, progress](QFuture<void> done) {
+                if (progress) progress->finish({});
+                std::exception_ptr failure;
+                try {
+                    done.waitForFinished();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                if (!section) return;
+                if (failure) section->showFailure(failure);
+                else AppSnackbar::success(section, texts::backup::restored());
+            });
+        });
+}
+
+}  // namespace borvik

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "domain/entities/dashboard.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QVBoxLayout;
+
+namespace borvik {
+
+class AppBar;
+class AppRouter;
+class AsyncArea;
+class ProviderContainer;
+
+/**
+ * The shop's ledger at a glance: the summary cards, this month's given and
+ * returned, the quick actions, the largest debtors and the latest debts and
+ * payments. Every figure comes from the watched dashboard, so the page
+ * follows every write by itself.
+ */
+class HomeScreen : public QWidget {
+    Q_OBJECT
+public:
+    HomeScreen(ProviderContainer& container, AppRouter* router, QWidget* parent = nullptr);
+
+    AsyncArea* body() const { return m_area; }
+    // The cards in order, for tests: title and figure text of each.
+    QList<QPushButton*> cards() const { return m_cards; }
+    QWidget* dashboard() const { return m_dashboard; }
+    int gridColumns() const { return m_columns; }
+
+    // The dashboard shows its empty state: no debt, nothing paid today, nothing recent.
+    static bool isEmptyDashboard(const DashboardData& data);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void render();
+    void renderTitle();
+    void layoutCards();
+    void go(const QString& routeName);
+
+    ProviderContainer& m_container;
+    QPointer<AppRouter> m_router;
+    AppBar* m_bar;
+    AsyncArea* m_area;
+    QWidget* m_dashboard;
+    QVBoxLayout* m_content;
+    QGridLayout* m_grid = nullptr;
+    QList<QPushButton*> m_cards;
+    int m_columns = 4;
+};
+
+// A tappable card: icon and title, the figure in bold, an optional third
+// line (a count badge), all in the card's colour on a 10 % tint of it.
+class SummaryCard : public QPushButton {
+    Q_OBJECT
+public:
+    SummaryCard(const QString& title, const QString& figure, const QString& third, const QColor& color,
+                QWidget* parent = nullptr);
+    QString title() const { return m_title; }
+    QString figure() const { return m_figure; }
+    QString third() const { return m_third; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_title;
+    QString m_figure;
+    QString m_third;
+    QColor m_color;
+};
+
+}  // namespace borvik

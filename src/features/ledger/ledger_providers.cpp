@@ -1,0 +1,206 @@
+#include "features/ledger/ledger_providers.h"
+
+#include "features/root/root_providers.h"
+#include "features/auth/session_providers.h"
+#include "data/local/app_database.h"
+#include "data/repositories/local_customer_repository.h"
+#include "data/repositories/local_dashboard_repository.h"
+#include "data/repositories/local_debt_repository.h"
+#include "data/repositories/local_payment_repository.h"
+
+namespace borvik {
+
+CustomerQuery CustomerQuery::copyWith(const Changes& changes) const {
+    CustomerQuery next = *this;
+    if (changes.search) next.search = *changes.search;
+    if (changes.filter) next.filter = *changes.filter;
+    if (changes.sort) next.sort = *changes.sort;
+    return next;
+}
+
+CustomerQuery CustomerQueryController::replace(const CustomerQuery& next) {
+    m_state = next;
+    Q_EMIT changed();
+    return m_state;
+}
+
+CustomerQuery CustomerQueryController::setSearch(const QString& text) {
+    return replace(m_state.copyWith({.search = text}));
+}
+
+CustomerQuery CustomerQueryController::setFilter(CustomerFilter filter) {
+    return replace(m_state.copyWith({.filter = filter}));
+}
+
+CustomerQuery CustomerQueryController::setSort(CustomerSort sort) {
+    return replace(m_state.copyWith({.sort = sort}));
+}
+
+namespace {
+
+// Feeds a controller from a watched query, each result passed through `map`,
+// until the holder is disposed. A failed run shows as an error that keeps the
+// last value; the next good run replaces it.
+template <class T, class Row, class Map>
+void followMapped(Ref& ref, AsyncController<T>& controller, WatchPtr<Row> watch, Map map) {
+    std::shared_ptr<Watch<Row>> held(watch.release());
+    AsyncController<T>* target = &controller;
+    Watch<Row>* source = held.get();
+    QObject::connect(source, &WatchBase::updated, target,
+                     [target, source, map = std::move(map)] { target->setValue(map(source->value())); });
+    QObject::connect(source, &WatchBase::failed, target, [target, source] {
+        target->setState(AsyncValue<T>::failure(source->error(), target->state().value()));
+    });
+    ref.onDispose([held]() mutable { held.reset(); });
+}
+
+template <class T>
+void follow(Ref& ref, AsyncController<T>& controller, WatchPtr<T> watch) {
+    followMapped(ref, controller, std::move(watch), [](const T& value) { return value; });
+}
+
+// A repository over the session's DAO, or null signed out.
+template <class Repo>
+std::shared_ptr<Repo> overDao(Ref& ref) {
+    auto dao = ref.watch(ledgerDaoProvider);
+    if (!dao) return nullptr;
+    return std::make_shared<Repo>(std::shared_ptr<const LedgerDao>(dao));
+}
+
+template <class T>
+void emptyValue(AsyncController<T>& controller, T value) {
+    controller.setValue(std::move(value));
+}
+
+}  // namespace
+
+const Provider<LedgerDao> ledgerDaoProvider("ledgerDao", [](Ref& ref) -> std::shared_ptr<LedgerDao> {
+    const auto session = ref.watch(currentSessionProvider);
+    if (!session->has_value()) return nullptr;
+    auto database = ref.watch(databaseProvider);
+    // The DAO refers to the database; it keeps it alive for as long as it lives.
+    return std::shared_ptr<LedgerDao>(new LedgerDao(*database, (*session)->shop.id, (*session)->user.id),
+                                      [database](LedgerDao* dao) { delete dao; });
+});
+
+const Provider<CustomerRepository> customerRepositoryProvider("customerRepository", [](Ref& ref) {
+    return std::static_pointer_cast<CustomerRepository>(overDao<LocalCustomerRepository>(ref));
+});
+
+const Provider<DebtRepository> debtRepositoryProvider("debtRepository", [](Ref& ref) {
+    return std::static_pointer_cast<DebtRepository>(overDao<LocalDebtRepository>(ref));
+});
+
+const Provider<PaymentRepository> paymentRepositoryProvider("paymentRepository", [](Ref& ref) {
+    return std::static_pointer_cast<PaymentRepository>(overDao<LocalPaymentRepository>(ref));
+});
+
+const Provider<DashboardRepository> dashboardRepositoryProvider("dashboardRepository", [](Ref& ref) {
+    return std::static_pointer_cast<DashboardRepository>(overDao<LocalDashboardRepository>(ref));
+});
+
+const Provider<CustomerQueryController> customerQueryProvider(
+    "customerQuery", [](Ref&) { return std::make_shared<CustomerQueryController>(); });
+
+const Provider<SelectedCustomerController> selectedCustomerProvider(
+    "selectedCustomer", [](Ref&) { return std::make_shared<SelectedCustomerController>(); });
+
+const Provider<DebtFilterController> debtFilterProvider(
+    "debtFilter", [](Ref&) { return std::make_shared<DebtFilterController>(DebtFilter::all); });
+
+const StreamProvider<QList<CustomerListItem>> customerListProvider(
+    "customerList", [](Ref& ref, AsyncController<QList<CustomerListItem>>& controller) {
+        auto repository = ref.watch(customerRepositoryProvider);
+        if (!repository) return emptyValue(controller, {});
+        const CustomerQuery query = ref.watch(customerQueryProvider)->state();
+        follow(ref, controller, repository->watchCustomers(query.filter, query.search, query.sort));
+    });
+
+const StreamProvider<QHash<QString, QString>> customerNamesProvider(
+    "customerNames", [](Ref& ref, AsyncController<QHash<QString, QString>>& controller) {
+        auto repository = ref.watch(customerRepositoryProvider);
+        if (!repository) return emptyValue(controller, {});
+        followMapped(ref, controller, repository->watchCustomers(), [](const QList<CustomerListItem>& rows) {
+            QHash<QString, QString> names;
+            names.reserve(rows.size());
+            for (const CustomerListItem& row : rows) names.insert(row.customer.id, row.customer.fullName);
+            return names;
+        });
+    });
+
+const StreamProvider<DashboardData> dashboardProvider(
+    "dashboard", [](Ref& ref, AsyncController<DashboardData>& controller) {
+        auto repository = ref.watch(dashboardRepositoryProvider);
+        if (!repository) return emptyValue(controller, DashboardData{});
+        follow(ref, controller, repository->watchDashboard());
+    });
+
+namespace {
+
+template <class T>
+std::shared_ptr<AsyncController<T>> streamOf(Ref& ref, const std::function<void(Ref&, AsyncController<T>&)>& start) {
+    auto controller = std::make_shared<AsyncController<T>>();
+    std::optional<T> previous;
+    if (auto snap = ref.previousSnapshot()) previous = *std::static_pointer_cast<T>(snap);
+    controller->setState(AsyncValue<T>::loading(previous));
+    start(ref, *controller);
+    return controller;
+}
+
+template <class T>
+std::shared_ptr<AsyncController<T>> futureOf(Ref& ref, std::function<QFuture<T>()> load, T whenSignedOut,
+                                             bool signedIn) {
+    auto controller = std::make_shared<AsyncController<T>>();
+    if (!signedIn) {
+        controller->setValue(std::move(whenSignedOut));
+        return controller;
+    }
+    controller->load(ref, load());
+    return controller;
+}
+
+}  // namespace
+
+const ProviderFamily<DebtListKey, AsyncController<QList<Debt>>> debtListProvider(
+    "debtList", [](Ref& ref, const DebtListKey& key) {
+        return streamOf<QList<Debt>>(ref, [key](Ref& r, AsyncController<QList<Debt>>& controller) {
+            auto repository = r.watch(debtRepositoryProvider);
+            if (!repository) return emptyValue(controller, {});
+            follow(r, controller, repository->watchDebts(key.customerId, key.filter));
+        });
+    });
+
+const ProviderFamily<std::optional<QString>, AsyncController<QList<PaymentDayGroup>>> paymentListProvider(
+    "paymentList", [](Ref& ref, const std::optional<QString>& customerId) {
+        return streamOf<QList<PaymentDayGroup>>(
+            ref, [customerId](Ref& r, AsyncController<QList<PaymentDayGroup>>& controller) {
+                auto repository = r.watch(paymentRepositoryProvider);
+                if (!repository) return emptyValue(controller, {});
+                follow(r, controller, repository->watchPayments(customerId));
+            });
+    });
+
+const ProviderFamily<QString, AsyncController<CustomerDetail>> customerDetailProvider(
+    "customerDetail", [](Ref& ref, const QString& customerId) {
+        return streamOf<CustomerDetail>(ref, [customerId](Ref& r, AsyncController<CustomerDetail>& controller) {
+            auto repository = r.watch(customerRepositoryProvider);
+            if (!repository) return emptyValue(controller, CustomerDetail{});
+            follow(r, controller, repository->watchDetail(customerId));
+        });
+    });
+
+const ProviderFamily<QString, AsyncController<std::optional<Customer>>> customerByIdProvider(
+    "customerById", [](Ref& ref, const QString& id) {
+        auto repository = ref.watch(customerRepositoryProvider);
+        return futureOf<std::optional<Customer>>(
+            ref, [repository, id] { return repository->findById(id); }, std::nullopt, bool(repository));
+    });
+
+const ProviderFamily<QString, AsyncController<std::optional<DebtWithAllocations>>> debtDetailProvider(
+    "debtDetail", [](Ref& ref, const QString& id) {
+        auto repository = ref.watch(debtRepositoryProvider);
+        return futureOf<std::optional<DebtWithAllocations>>(
+            ref, [repository, id] { return repository->findWithAllocations(id); }, std::nullopt, bool(repository));
+    });
+
+}  // namespace borvik

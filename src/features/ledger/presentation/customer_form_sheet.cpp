@@ -1,0 +1,156 @@
+#include "features/ledger/presentation/customer_form_sheet.h"
+
+#include "core/utils/phone.h"
+#include "core/utils/validators.h"
+#include "features/ledger/ledger_providers.h"
+#include "features/ledger/presentation/form_keys.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/ledger_texts.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_text_field.h"
+#include "shared/widgets/confirm_dialog.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace t = texts::ledger;
+
+namespace {
+
+// The column limits of table customers: longer text is refused by the field
+// itself instead of failing the write.
+constexpr int kNameLength = 200;
+constexpr int kAddressLength = 500;
+constexpr int kNoteLength = 2000;
+
+std::optional<QString> trimmedOrNone(const QString& text) {
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+}  // namespace
+
+QFuture<std::optional<Customer>> CustomerFormSheet::show(QWidget* anchor, ProviderContainer& container,
+                                                         const Options& options) {
+    return OverlayRoute::present<Customer>(anchor, new CustomerFormSheet(container, options),
+                                           OverlayRoute::Kind::sheet);
+}
+
+CustomerFormSheet::CustomerFormSheet(ProviderContainer& container, const Options& options, QWidget* parent)
+    : FormSheet(parent), m_container(container), m_customer(options.customer) {
+    setObjectName(QStringLiteral("customerFormSheet"));
+    const bool editing = m_customer.has_value();
+    body()->addWidget(new SheetHandle(editing ? t::editCustomer() : t::newCustomer(), nullptr, this));
+
+    m_name = new AppTextField(t::fullName(), this);
+    m_name->setObjectName(QStringLiteral("nameField"));
+    m_name->setMaxLength(kNameLength);
+    m_name->setKeyboardAction(AppTextField::KeyboardAction::next);
+    m_name->setValidator([](const QString& text) { return Validators::name(text, AppL10n::of().kind()); });
+    m_name->setAutofocus(!editing);
+    m_name->setText(editing ? m_customer->fullName : options.initialName);
+
+    m_phone = new AppTextField(t::phone(), this);
+    m_phone->setObjectName(QStringLiteral("phoneField"));
+    m_phone->setKeyboard(Qt::ImhDialableCharactersOnly);
+    m_phone->setKeyboardAction(AppTextField::KeyboardAction::next);
+    m_phone->setInputFormatters({[](const QString& text, int) {
+        const auto value = UzPhoneInputFormatter::format(text);
+        return TextEditResult{value.text, value.cursor};
+    }});
+    m_phone->setValidator([](const QString& text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty()) return std::nullopt;
+        return Validators::phone(text, AppL10n::of().kind());
+    });
+    // A stored phone is shown as it is until the first edit.
+    m_phone->setText(editing ? m_customer->phone.value_or(QString()) : options.initialPhone);
+
+    m_address = new AppTextField(t::address(), this);
+    m_address->setObjectName(QStringLiteral("addressField"));
+    m_address->setMaxLength(kAddressLength);
+    m_address->setKeyboardAction(AppTextField::KeyboardAction::next);
+    m_address->setText(editing ? m_customer->address.value_or(QString()) : QString());
+
+    m_note = new AppTextField(t::note(), this);
+    m_note->setObjectName(QStringLiteral("noteField"));
+    m_note->setMaxLength(kNoteLength);
+    m_note->setText(editing ? m_customer->note.value_or(QString()) : QString());
+    connect(m_note, &AppTextField::submitted, this, [this] { save(); });
+
+    m_save = new AppButton(t::save(), this);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setFullWidth(true);
+    m_save->setAction([this] { save(); });
+    setSaveButton(m_save);
+
+    for (QWidget* w : {static_cast<QWidget*>(m_name), static_cast<QWidget*>(m_phone),
+                       static_cast<QWidget*>(m_address), static_cast<QWidget*>(m_note)}) {
+        body()->addWidget(w);
+    }
+    body()->addSpacing(8);
+    body()->addWidget(m_save);
+    body()->addStretch(1);
+    installSaveKeys(this, [this] { save(); });
+}
+
+void CustomerFormSheet::save() {
+    if (isBusy() || m_checking) return;
+    if (!AppTextField::validateAll(this)) return;
+    auto repository = m_container.read(customerRepositoryProvider);
+    if (!repository) return;
+    const std::optional<QString> phone =
+        m_phone->text().trimmed().isEmpty() ? std::nullopt : std::optional<QString>(normalizePhone(m_phone->text()));
+    if (!phone) {
+        submit<Customer>({}, [this, repository] { return write(repository, std::nullopt, false); });
+        return;
+    }
+    // The duplicate test and its question count as part of the save.
+    m_checking = true;
+    m_save->setLoading(true);
+    const std::optional<QString> exceptId = m_customer ? std::optional<QString>(m_customer->id) : std::nullopt;
+    repository->phoneTaken(*phone, exceptId)
+        .then(this,
+              [this, repository, phone](QFuture<bool> done) {
+                  bool taken = false;
+                  try {
+                      taken = done.result();
+                  } catch (...) {
+                      m_checking = false;
+                      submit<Customer>({}, [error = std::current_exception()]() -> QFuture<Customer> {
+                          return QtFuture::makeExceptionalFuture<Customer>(error);
+                      });
+                      return;
+                  }
+                  if (!taken) {
+                      m_checking = false;
+                      submit<Customer>({}, [this, repository, phone] { return write(repository, phone, false); });
+                      return;
+                  }
+                  ConfirmDialog::show(this, t::phone(), t::duplicatePhoneAsk(), t::save())
+                      .then(this, [this, repository, phone](bool confirmed) {
+                          m_checking = false;
+                          if (!confirmed) {
+                              m_save->setLoading(false);
+                              return;
+                          }
+                          submit<Customer>({}, [this, repository, phone] { return write(repository, phone, true); });
+                      });
+              });
+}
+
+QFuture<Customer> CustomerFormSheet::write(const std::shared_ptr<CustomerRepository>& repository,
+                                           std::optional<QString> phone, bool allowDuplicate) {
+    const std::optional<QString> address = trimmedOrNone(m_address->text());
+    const std::optional<QString> note = trimmedOrNone(m_note->text());
+    if (!m_customer) return repository->create(m_name->text(), phone, address, note, allowDuplicate);
+    Customer changed = *m_customer;
+    changed.fullName = m_name->text();
+    changed.phone = phone;
+    changed.address = address;
+    changed.note = note;
+    return repository->update(changed, allowDuplicate);
+}
+
+}  // namespace borvik

@@ -1,0 +1,151 @@
+#include "features/ledger/presentation/debts_screen.h"
+
+#include "core/utils/money.h"
+#include "features/ledger/ledger_labels.h"
+#include "features/ledger/ledger_providers.h"
+#include "features/ledger/ledger_rows.h"
+#include "features/ledger/presentation/debt_detail_sheet.h"
+#include "features/ledger/presentation/debt_form_sheet.h"
+#include "features/ledger/presentation/ledger_delegates.h"
+#include "features/ledger/presentation/ledger_widgets.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/ledger_texts.h"
+#include "l10n/texts/shared_texts.h"
+#include "shared/widgets/empty_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace t = texts::ledger;
+
+namespace {
+constexpr DebtFilter kFilters[] = {DebtFilter::all,    DebtFilter::open,      DebtFilter::partial,
+                                   DebtFilter::closed, DebtFilter::cancelled, DebtFilter::overdue};
+}
+
+DebtTotals debtTotals(const QList<Debt>& debts) {
+    DebtTotals totals;
+    totals.count = debts.size();
+    for (const Debt& debt : debts) {
+        if (debt.status != DebtStatus::cancelled) totals.remaining += debt.remaining;
+    }
+    return totals;
+}
+
+DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container), m_model(new DebtsModel(this)) {
+    setObjectName(QStringLiteral("debtsScreen"));
+    setProperty("page", true);
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_bar = new AppBar(this);
+    layout->addWidget(m_bar);
+
+    auto* filterBox = new QWidget(this);
+    auto* filterLayout = new QVBoxLayout(filterBox);
+    filterLayout->setContentsMargins(16, 8, 16, 8);
+    m_filters = new ChoiceChips(filterBox);
+    filterLayout->addWidget(m_filters);
+    layout->addWidget(filterBox);
+    connect(m_filters, &ChoiceChips::chosen, this,
+            [this](int index) { m_container.read(debtFilterProvider)->setState(kFilters[index]); });
+
+    m_totalBar = new QWidget(this);
+    m_totalBar->setObjectName(QStringLiteral("debtTotalBar"));
+    m_totalBar->setAttribute(Qt::WA_StyledBackground, true);
+    auto* bar = new QHBoxLayout(m_totalBar);
+    bar->setContentsMargins(16, 8, 16, 8);
+    m_count = makeLabel({}, "labelLarge", m_totalBar);
+    m_total = makeLabel({}, "labelLarge", m_totalBar);
+    m_total->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    bar->addWidget(m_count, 1);
+    bar->addWidget(m_total);
+    layout->addWidget(m_totalBar);
+
+    m_list = makeRowList(m_model, new DebtTileDelegate, [this](int row) {
+        DebtDetailSheet::show(this, m_container, m_model->item(row).id);
+    }, this);
+    m_list->setObjectName(QStringLiteral("debtsList"));
+    m_list->setUniformItemSizes(true);
+    m_results = new AsyncArea(m_list, this);
+    layout->addWidget(m_results, 1);
+
+    m_fab = new IconButton(AppIcon::add, t::giveLoan(), [this] { DebtFormSheet::show(this, m_container); }, this);
+    m_fab->setObjectName(QStringLiteral("debtsFab"));
+    m_fab->setFloating();
+    auto* refresh = new QShortcut(QKeySequence::Refresh, this);
+    refresh->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] {
+        m_container.invalidate(debtListProvider({std::nullopt, m_container.read(debtFilterProvider)->state()}));
+    });
+
+    m_container.listen(debtFilterProvider, this, [this] { follow(); });
+    m_container.listen(customerNamesProvider, this, [this] { renderNames(); });
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &DebtsScreen::retranslate);
+    retranslate();
+    follow();
+    renderNames();
+}
+
+void DebtsScreen::retranslate() {
+    const AppL10n& l10n = AppL10n::of();
+    m_bar->setTitle(l10n(t::debtsTitle));
+    QStringList labels;
+    for (DebtFilter filter : kFilters) labels << debtFilterName(filter, l10n);
+    m_filters->setLabels(labels);
+    m_fab->setToolTip(l10n(t::giveLoan));
+    render();
+}
+
+void DebtsScreen::follow() {
+    const DebtFilter filter = m_container.read(debtFilterProvider)->state();
+    for (int i = 0; i < int(std::size(kFilters)); ++i) {
+        if (kFilters[i] == filter) m_filters->setSelected(i);
+    }
+    // Only the chosen filter's list is followed.
+    delete m_listListener;
+    m_listListener = new QObject(this);
+    m_container.listen(debtListProvider({std::nullopt, filter}), m_listListener, [this] { render(); });
+    render();
+}
+
+void DebtsScreen::renderNames() {
+    const auto& state = m_container.read(customerNamesProvider)->state();
+    // A failed read of the names shows the rows without names.
+    m_model->setNames(state.valueOr({}));
+}
+
+void DebtsScreen::render() {
+    const DebtFilter filter = m_container.read(debtFilterProvider)->state();
+    const auto& state = m_container.read(debtListProvider({std::nullopt, filter}))->state();
+    m_totalBar->hide();
+    if (state.hasError()) return m_results->showError(state.error());
+    if (!state.hasValue()) return m_results->showLoading();
+    const QList<Debt>& debts = *state.value();
+    if (debts.isEmpty()) {
+        m_model->setRows({});
+        return m_results->showEmpty(new EmptyState(AppIcon::receipt, t::noEntries(), t::noEntriesHint()));
+    }
+    m_model->setRows(debts);
+    const DebtTotals totals = debtTotals(debts);
+    m_count->setText(borvik::countLabel(totals.count, AppL10n::of()));
+    m_total->setText(t::remaining() + QStringLiteral(": ") +
+                     Money::formatWithSuffix(totals.remaining, texts::shared::currencySuffix()));
+    m_totalBar->show();
+    m_results->showContent();
+}
+
+void DebtsScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
+    m_fab->raise();
+}
+
+}  // namespace borvik

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "domain/entities/debt.h"
+
+#include <QWidget>
+
+class QLabel;
+class QListView;
+
+namespace borvik {
+
+class AppBar;
+class AsyncArea;
+class ChoiceChips;
+class DebtsModel;
+class IconButton;
+class ProviderContainer;
+
+// The shop's ledger entries, newest first, filtered by status, with their
+// count and remaining total, and a button that records a new entry.
+class DebtsScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit DebtsScreen(ProviderContainer& container, QWidget* parent = nullptr);
+
+    ChoiceChips* filterChips() const { return m_filters; }
+    QListView* list() const { return m_list; }
+    DebtsModel* model() const { return m_model; }
+    AsyncArea* results() const { return m_results; }
+    QWidget* totalBar() const { return m_totalBar; }
+    QLabel* countLabel() const { return m_count; }
+    QLabel* totalLabel() const { return m_total; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void render();
+    void renderNames();
+    void retranslate();
+    void follow();
+
+    ProviderContainer& m_container;
+    AppBar* m_bar;
+    ChoiceChips* m_filters;
+    QWidget* m_totalBar;
+    QLabel* m_count;
+    QLabel* m_total;
+    DebtsModel* m_model;
+    QListView* m_list;
+    AsyncArea* m_results;
+    IconButton* m_fab;
+    QObject* m_listListener = nullptr;
+};
+
+// The count of listed entries and the sum of what remains of those that are
+// not cancelled.
+struct DebtTotals {
+    qint64 count = 0;
+    qint64 remaining = 0;
+};
+DebtTotals debtTotals(const QList<Debt>& debts);
+
+}  // namespace borvik

@@ -1,0 +1,121 @@
+#include "features/ledger/presentation/payment_detail_sheet.h"
+
+#include "features/auth/session_providers.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_date.h"
+#include "core/utils/money.h"
+#include "features/ledger/ledger_labels.h"
+#include "features/ledger/ledger_providers.h"
+#include "features/ledger/presentation/ledger_widgets.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/ledger_texts.h"
+#include "l10n/texts/shared_texts.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/form_sheet.h"
+#include "shared/widgets/overlay_route.h"
+#include "shared/widgets/progress_spinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace t = texts::ledger;
+
+QFuture<std::optional<bool>> PaymentDetailSheet::show(QWidget* anchor, ProviderContainer& container,
+                                                      const QString& paymentId) {
+    return OverlayRoute::present<bool>(anchor, new PaymentDetailSheet(container, paymentId),
+                                       OverlayRoute::Kind::sheet);
+}
+
+PaymentDetailSheet::PaymentDetailSheet(ProviderContainer& container, QString paymentId, QWidget* parent)
+    : QWidget(parent), m_container(container), m_id(std::move(paymentId)) {
+    setObjectName(QStringLiteral("paymentDetailSheet"));
+    setMinimumWidth(420);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(20, 12, 20, 24);
+    m_column->setSpacing(8);
+    m_spinner = new QWidget(this);
+    auto* box = new QVBoxLayout(m_spinner);
+    box->addWidget(new ProgressSpinner(28, 2.5, m_spinner), 0, Qt::AlignCenter);
+    m_spinner->setFixedHeight(180);
+    m_column->addWidget(m_spinner);
+    // A missing payment, or nobody signed in, leaves the spinner.
+    auto repository = m_container.read(paymentRepositoryProvider);
+    if (!repository) return;
+    repository->findWithAllocations(m_id).then(this, [this](QFuture<std::optional<PaymentWithAllocations>> done) {
+        try {
+            if (const auto entry = done.result()) showPayment(*entry);
+        } catch (...) {
+            // The spinner stays; a failed read is reported as an unexpected error.
+            AppSnackbar::error(this, describeFailure(std::current_exception()));
+        }
+    });
+}
+
+void PaymentDetailSheet::showPayment(const PaymentWithAllocations& entry) {
+    delete m_spinner;
+    m_spinner = nullptr;
+    const Payment& payment = entry.payment;
+    const QString suffix = texts::shared::currencySuffix();
+    const QString locale = activeLocaleTag();
+    if (*m_container.read(isOwnerProvider)) {
+        m_delete = new IconButton(AppIcon::close, t::remove(), [this] { deletePayment(); }, this);
+        m_delete->setObjectName(QStringLiteral("deletePayment"));
+    }
+    m_column->addWidget(new SheetHandle(t::paymentTitle(), m_delete, this));
+    auto* amount = makeLabel(Money::formatWithSuffix(payment.amount, suffix), "headlineSmall", this);
+    amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    m_column->addWidget(amount);
+    m_column->addWidget(new DetailField(t::date(), AppDate::day(payment.paymentDate, locale), this));
+    m_column->addWidget(new DetailField(t::paymentMethod(), paymentMethodName(payment.method, AppL10n::of()), this));
+    if (payment.note && !payment.note->trimmed().isEmpty()) {
+        m_column->addWidget(new DetailField(t::note(), *payment.note, this));
+    }
+    m_column->addWidget(makeLabel(t::appliedTo(), "titleSmall", this));
+    if (entry.allocations.isEmpty()) {
+        auto* advance = makeLabel(t::wentToAdvance().arg(Money::formatWithSuffix(payment.amount, suffix)), "bodySmall",
+                                  this);
+        advance->setObjectName(QStringLiteral("advanceLine"));
+        m_column->addWidget(advance);
+    }
+    for (const PaymentAllocation& allocation : entry.allocations) {
+        auto* line = new QWidget(this);
+        line->setObjectName(QStringLiteral("allocationLine"));
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 2, 0, 2);
+        auto* icon = new QLabel(line);
+        icon->setPixmap(appIconPixmap(AppIcon::arrowUp, 18, AppTheme::current().colors.onSurfaceVariant,
+                                      devicePixelRatioF()));
+        row->addWidget(icon);
+        row->addWidget(makeLabel(AppDate::day(allocation.createdAt.toLocalTime().date(), locale), "bodyMedium", line), 1);
+        row->addWidget(makeLabel(Money::format(allocation.amount), "bodyMedium", line));
+        m_column->addWidget(line);
+    }
+    m_loaded = true;
+}
+
+void PaymentDetailSheet::deletePayment() {
+    ConfirmDialog::show(this, t::remove(), t::deletePaymentAsk(), t::remove(), true).then(this, [this](bool yes) {
+        if (!yes) return;
+        auto repository = m_container.read(paymentRepositoryProvider);
+        if (!repository) return;
+        repository->softDelete(m_id).then(this, [this](QFuture<void> done) {
+            try {
+                done.waitForFinished();
+            } catch (...) {
+                AppSnackbar::error(this, describeFailure(std::current_exception()));
+                return;
+            }
+            QWidget* host = OverlayHost::hostFor(this);
+            if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(true);
+            AppSnackbar::success(host, t::paymentDeleted());
+        });
+    });
+}
+
+}  // namespace borvik

@@ -1,0 +1,338 @@
+#include "features/reports/statement_pdf.h"
+
+#include "core/utils/money.h"
+
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QMutex>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QtConcurrent>
+
+#include <optional>
+#include <vector>
+
+namespace borvik {
+
+namespace {
+
+constexpr double kPageW = 595.28;
+constexpr double kPageH = 841.89;
+constexpr double kMarginX = 32;
+constexpr double kMarginY = 28;
+constexpr double kContentW = kPageW - 2 * kMarginX;
+
+const QColor kSecondary(0x61, 0x61, 0x61);
+const QColor kHeaderFill(0xEE, 0xEE, 0xEE);
+const QColor kTotalFill(0xF5, 0xF5, 0xF5);
+const QColor kLine(0xBD, 0xBD, 0xBD);
+const QColor kSignature(0x75, 0x75, 0x75);
+
+QMutex g_fontMutex;
+QString g_fontsDir;
+std::optional<QString> g_family;  // set once both faces are registered
+
+QString loadFonts() {
+    QMutexLocker lock(&g_fontMutex);
+    if (g_family) return *g_family;
+    QString family;
+    for (const char* file : {"Inter-400.ttf", "Inter-700.ttf"}) {
+        const QString path = g_fontsDir + QLatin1Char('/') + QLatin1String(file);
+        const int id = QFontDatabase::addApplicationFont(path);
+        if (id < 0) throw StatementFontError("cannot read the font " + path.toStdString());
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (!families.isEmpty()) family = families.first();
+    }
+    g_family = family;
+    return family;
+}
+
+// Text styles of the document.
+struct Fonts {
+    QString family;
+    QFont make(double size, bool bold = false) const {
+        QFont f(family);
+        f.setPointSizeF(size);
+        f.setWeight(bold ? QFont::Bold : QFont::Normal);
+        // Inter's contextual alternates (a raised colon between digits, a
+        // case-shaped dash) have no character of their own, so text copied
+        // or extracted from the PDF would lose them; plain glyphs keep every
+        // character findable.
+        f.setStyleStrategy(QFont::PreferNoShaping);
+        return f;
+    }
+};
+
+double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
+
+// One piece of the flowing body: its height and how to draw it at a top.
+struct Block {
+    double height = 0;
+    std::function<void(QPainter&, double)> draw;
+    bool tableRow = false;
+};
+
+struct Columns {
+    double x[6];  // left edges and the right end
+};
+
+Columns tableColumns() {
+    const double noteW = kContentW - 58 - 72 - 72 - 78;
+    Columns c;
+    c.x[0] = kMarginX;
+    c.x[1] = c.x[0] + 58;
+    c.x[2] = c.x[1] + noteW;
+    c.x[3] = c.x[2] + 72;
+    c.x[4] = c.x[3] + 72;
+    c.x[5] = c.x[4] + 78;
+    return c;
+}
+
+}  // namespace
+
+void StatementPdf::setFontsDir(const QString& dir) {
+    QMutexLocker lock(&g_fontMutex);
+    g_fontsDir = dir;
+}
+
+QByteArray StatementPdf::build(const FormatDay& formatDay, const FormatDayTime& formatDayTime,
+                               const StatementLabels& labels, const QString& shopName,
+                               const CustomerStatement& statement) {
+    const Fonts fonts{loadFonts()};
+    const QString fullName = statement.customer.fullName;
+    const QString currency = QLatin1Char(' ') + labels.currency;
+
+    // ---- first-page header and the later pages' one line
+    const QFont shopFont = fonts.make(15, true);
+    QFont titleFont = fonts.make(11, true);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    const QFont fieldLabel = fonts.make(9.5);
+    const QFont fieldValue = fonts.make(9.5, true);
+    const double fieldH = lineHeight(fieldValue) + 3;
+    const int leftFields = statement.customer.phone ? 2 : 1;
+    const double firstHeaderH = lineHeight(shopFont) + 2 + lineHeight(titleFont) + 14 + leftFields * fieldH + 14;
+    const QFont laterFont = fonts.make(10, true);
+    const double laterHeaderH = lineHeight(laterFont) + 10;
+    const QFont footerFont = fonts.make(8);
+    const double footerH = 8 + lineHeight(footerFont);
+
+    const auto drawField = [&](QPainter& p, double x, double y, const QString& label, const QString& value) {
+        const QString lead = label + QStringLiteral(": ");
+        p.setFont(fieldLabel);
+        p.setPen(kSecondary);
+        const QFontMetricsF m(fieldLabel);
+        p.drawText(QPointF(x, y + m.ascent()), lead);
+        p.setFont(fieldValue);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(x + m.horizontalAdvance(lead), y + QFontMetricsF(fieldValue).ascent()), value);
+    };
+    const auto drawFirstHeader = [&](QPainter& p) {
+        double y = kMarginY;
+        p.setPen(Qt::black);
+        p.setFont(shopFont);
+        p.drawText(QPointF(kMarginX, y + QFontMetricsF(shopFont).ascent()), shopName);
+        y += lineHeight(shopFont) + 2;
+        p.setFont(titleFont);
+        p.drawText(QPointF(kMarginX, y + QFontMetricsF(titleFont).ascent()), labels.title.toUpper());
+        y += lineHeight(titleFont);
+        p.fillRect(QRectF(kMarginX, y + 7 - 0.4, kContentW, 0.8), Qt::black);
+        y += 14;
+        drawField(p, kMarginX, y, labels.customer, fullName);
+        if (statement.customer.phone) drawField(p, kMarginX, y + fieldH, labels.phone, *statement.customer.phone);
+        drawField(p, kMarginX + kContentW / 2, y, labels.period,
+                  formatDay(statement.from) + QStringLiteral(" — ") + formatDay(statement.to));
+    };
+    const auto drawLaterHeader = [&](QPainter& p) {
+        p.setFont(laterFont);
+        p.setPen(kSecondary);
+        p.drawText(QPointF(kMarginX, kMarginY + QFontMetricsF(laterFont).ascent()),
+                   labels.title + QStringLiteral(" — ") + fullName);
+    };
+
+    // ---- body blocks
+    std::vector<Block> body;
+    const auto gap = [&](double h) { body.push_back({h, [](QPainter&, double) {}}); };
+
+    const QFont openingFont = fonts.make(10);
+    const QFont openingValue = fonts.make(10, true);
+    body.push_back({lineHeight(openingValue), [&](QPainter& p, double y) {
+                        const QRectF row(kMarginX, y, kContentW, lineHeight(openingValue));
+                        p.setPen(Qt::black);
+                        p.setFont(openingFont);
+                        p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, labels.opening);
+                        p.setFont(openingValue);
+                        p.drawText(row, Qt::AlignRight | Qt::AlignVCenter, Money::format(statement.opening) + currency);
+                    }});
+    gap(8);
+
+    const Columns cols = tableColumns();
+    const QFont cellFont = fonts.make(9);
+    const QFont headFont = fonts.make(9, true);
+    const double padX = 5;
+    const double padY = 3.5;
+    const auto rowHeight = [&](const QFont& font, const QString& note) {
+        const QRectF noteBox = QFontMetricsF(font).boundingRect(
+            QRectF(0, 0, cols.x[2] - cols.x[1] - 2 * padX, 10000), Qt::TextWordWrap, note);
+        return std::max(lineHeight(font), noteBox.height()) + 2 * padY;
+    };
+    // Draws one table row; `fill` is its background, if any.
+    const auto drawRow = [cols, padX](QPainter& p, double y, double h, const QFont& font, const QStringList& cells,
+                                      std::optional<QColor> fill) {
+        if (fill) p.fillRect(QRectF(cols.x[0], y, cols.x[5] - cols.x[0], h), *fill);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        for (int i = 0; i < 5; ++i) {
+            const QRectF cell(cols.x[i] + padX, y, cols.x[i + 1] - cols.x[i] - 2 * padX, h);
+            const Qt::Alignment align = (i < 2 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+            p.drawText(cell, int(align) | (i == 1 ? Qt::TextWordWrap : 0), cells[i]);
+        }
+        QPen pen(kLine, 0.5);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(cols.x[0], y, cols.x[5] - cols.x[0], h));
+        for (int i = 1; i < 5; ++i) p.drawLine(QPointF(cols.x[i], y), QPointF(cols.x[i], y + h));
+    };
+    const QStringList headCells = {labels.date, labels.note, labels.credit, labels.payment, labels.balance};
+    const double headH = rowHeight(headFont, labels.note);
+    const auto drawHead = [=](QPainter& p, double y) { drawRow(p, y, headH, headFont, headCells, kHeaderFill); };
+
+    if (statement.isEmpty()) {
+        const QFont emptyFont = fonts.make(10);
+        body.push_back({24 + lineHeight(emptyFont) + 24, [&, emptyFont](QPainter& p, double y) {
+                            p.setFont(emptyFont);
+                            p.setPen(Qt::black);
+                            p.drawText(QPointF(kMarginX, y + 24 + QFontMetricsF(emptyFont).ascent()), labels.empty);
+                        }});
+    } else {
+        body.push_back({headH, drawHead, true});
+        for (const StatementRow& row : statement.rows) {
+            QString note = row.note.value_or(QString());
+            if (row.debtNumber) {
+                note = QStringLiteral("N-%1  ").arg(*row.debtNumber, 6, 10, QLatin1Char('0')) + note;
+            }
+            note = note.trimmed();
+            const QStringList cells = {formatDay(row.day), note, row.debit ? Money::format(row.debit) : QString(),
+                                       row.credit ? Money::format(row.credit) : QString(), Money::format(row.balance)};
+            const double h = rowHeight(cellFont, note);
+            body.push_back({h, [=](QPainter& p, double y) { drawRow(p, y, h, cellFont, cells, std::nullopt); }, true});
+        }
+        const QStringList totals = {QString(), labels.total, Money::format(statement.totalDebit()),
+                                    Money::format(statement.totalCredit()), Money::format(statement.closing())};
+        const double totalH = rowHeight(cellFont, labels.total);
+        body.push_back({totalH, [=](QPainter& p, double y) { drawRow(p, y, totalH, cellFont, totals, kTotalFill); },
+                        true});
+    }
+    gap(14);
+
+    const QFont closingLabel = fonts.make(11, true);
+    const QFont closingValue = fonts.make(13, true);
+    const QFont verdictFont = fonts.make(9);
+    const double closingRowH = std::max(lineHeight(closingLabel), lineHeight(closingValue));
+    const double boxH = 10 + closingRowH + 3 + lineHeight(verdictFont) + 10;
+    const qint64 closing = statement.closing();
+    const QString verdict = closing > 0 ? labels.owes : closing < 0 ? labels.prepaid : labels.settled;
+    body.push_back({boxH, [=](QPainter& p, double y) {
+                        const QRectF box(kMarginX, y, kContentW, boxH);
+                        p.fillRect(box, kTotalFill);
+                        p.setPen(QPen(kLine, 0.5));
+                        p.setBrush(Qt::NoBrush);
+                        p.drawRect(box);
+                        const QRectF row(kMarginX + 10, y + 10, kContentW - 20, closingRowH);
+                        p.setPen(Qt::black);
+                        p.setFont(closingLabel);
+                        p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, labels.closing);
+                        p.setFont(closingValue);
+                        p.drawText(row, Qt::AlignRight | Qt::AlignVCenter,
+                                   Money::format(closing < 0 ? -closing : closing) + currency);
+                        p.setFont(verdictFont);
+                        p.setPen(kSecondary);
+                        p.drawText(QPointF(kMarginX + 10, y + 10 + closingRowH + 3 + QFontMetricsF(verdictFont).ascent()),
+                                   verdict);
+                    }});
+    gap(28);
+
+    const QFont signFont = fonts.make(9);
+    body.push_back({lineHeight(signFont) + 22 + 0.8, [=](QPainter& p, double y) {
+                        const double half = (kContentW - 40) / 2;
+                        const auto line = [&](double x, const QString& label) {
+                            p.setFont(signFont);
+                            p.setPen(kSecondary);
+                            p.drawText(QPointF(x, y + QFontMetricsF(signFont).ascent()), label);
+                            p.fillRect(QRectF(x, y + lineHeight(signFont) + 22, half, 0.8), kSignature);
+                        };
+                        line(kMarginX, labels.ownerSignature);
+                        line(kMarginX + half + 40, labels.customerSignature);
+                    }});
+
+    // ---- pagination: blocks onto pages; the table's header row again at
+    // the top of each page the table continues on.
+    struct Placed {
+        const Block* block;
+        double y;
+    };
+    std::vector<std::vector<Placed>> pages(1);
+    const double bodyBottom = kPageH - kMarginY - footerH;
+    double y = kMarginY + firstHeaderH;
+    Block repeatedHead{headH, drawHead, true};
+    for (size_t i = 0; i < body.size(); ++i) {
+        const Block& block = body[i];
+        const bool firstOnPage = pages.back().empty();
+        if (y + block.height > bodyBottom && !firstOnPage) {
+            pages.emplace_back();
+            y = kMarginY + laterHeaderH;
+            // A table row that moves on takes the table's header with it
+            // (unless it is the header itself).
+            if (block.tableRow && i > 0 && body[i - 1].tableRow) {
+                pages.back().push_back({&repeatedHead, y});
+                y += headH;
+            }
+        }
+        pages.back().push_back({&block, y});
+        y += block.height;
+    }
+
+    // ---- drawing
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Portrait);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    writer.setTitle(labels.title + QStringLiteral(" — ") + fullName);
+    writer.setCreator(shopName);
+    QPainter painter(&writer);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int pageCount = int(pages.size());
+    for (int page = 0; page < pageCount; ++page) {
+        if (page > 0) writer.newPage();
+        if (page == 0) {
+            drawFirstHeader(painter);
+        } else {
+            drawLaterHeader(painter);
+        }
+        double end = 0;
+        for (const Placed& placed : pages[size_t(page)]) {
+            placed.block->draw(painter, placed.y);
+            end = placed.y + placed.block->height;
+        }
+        painter.setFont(footerFont);
+        painter.setPen(kSecondary);
+        const QString footer = labels.generated + QStringLiteral(": ") + formatDayTime(statement.generatedAt)
+                               + QStringLiteral("    ") + labels.pageOf(page + 1, pageCount);
+        painter.drawText(QRectF(kMarginX, end + 8, kContentW, lineHeight(footerFont)), Qt::AlignRight | Qt::AlignTop,
+                         footer);
+    }
+    painter.end();
+    buffer.close();
+    return bytes;
+}
+
+QFuture<QByteArray> StatementPdf::buildAsync(FormatDay formatDay, FormatDayTime formatDayTime, StatementLabels labels,
+                                             QString shopName, CustomerStatement statement) {
+    return QtConcurrent::run([=] { return build(formatDay, formatDayTime, labels, shopName, statement); });
+}
+
+}  // namespace borvik

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "domain/entities/report.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QFuture>
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+namespace borvik {
+
+// The statement's texts in the active language, filled by the statement
+// screen.
+struct StatementLabels {
+    QString title, customer, phone, period, opening, closing, date, note, credit, payment, balance, total, owes,
+        prepaid, settled, ownerSignature, customerSignature, generated, empty, currency;
+    std::function<QString(int page, int pages)> pageOf;
+};
+
+class StatementFontError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A customer's reconciliation statement laid out as an A4 PDF with the
+// Inter fonts embedded: header, opening balance, the period's rows with the
+// running balance, totals, the closing box with its verdict, signatures, and
+// a footer with the date and time it was made and the page count.
+class StatementPdf {
+public:
+    using FormatDay = std::function<QString(const QDate&)>;
+    using FormatDayTime = std::function<QString(const QDateTime&)>;
+
+    // Where Inter-400.ttf and Inter-700.ttf are; read once, on first build.
+    static void setFontsDir(const QString& dir);
+
+    // Throws StatementFontError when a font cannot be read (nothing is kept,
+    // so the next build tries again). Needs a QGuiApplication.
+    static QByteArray build(const FormatDay& formatDay, const FormatDayTime& formatDayTime,
+                            const StatementLabels& labels, const QString& shopName, const CustomerStatement& statement);
+    // The same on a worker thread, so the window stays responsive.
+    static QFuture<QByteArray> buildAsync(FormatDay formatDay, FormatDayTime formatDayTime, StatementLabels labels,
+                                          QString shopName, CustomerStatement statement);
+};
+
+}  // namespace borvik

@@ -1,0 +1,334 @@
+#include "features/sync/presentation/sync_widgets.h"
+
+#include "core/state/provider.h"
+#include "core/state/uncaught_errors.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/balance_colors.h"
+#include "core/utils/app_date.h"
+#include "data/remote/async_step.h"
+#include "features/sync/presentation/sync_view.h"
+#include "features/sync/sync_providers.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/sync_texts.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/progress_spinner.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace {
+
+SyncStatus currentStatus(ProviderContainer& container) {
+    const AsyncValue<SyncStatus>& state = container.read(syncStatusProvider)->state();
+    return state.valueOr(SyncStatus{});
+}
+
+qint64 currentPending(ProviderContainer& container, const SyncStatus& status) {
+    const AsyncValue<qint64>& state = container.read(pendingChangesProvider)->state();
+    return state.valueOr(status.pending);
+}
+
+}  // namespace
+
+namespace sync_internal {
+
+// The failed outbox entries; nothing while there are none.
+class FailuresList : public QWidget {
+public:
+    FailuresList(ProviderContainer& container, std::function<void()> retry, QWidget* parent)
+        : QWidget(parent), m_container(container) {
+        setObjectName(QStringLiteral("syncFailures"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        auto* header = new QHBoxLayout;
+        m_title = new QLabel(this);
+        m_retry = new AppButton(QString(), this);
+        m_retry->setObjectName(QStringLiteral("retryFailures"));
+        m_retry->setVariant(AppButton::Variant::text);
+        m_retry->setAction(std::move(retry));
+        header->addWidget(m_title, 1);
+        header->addWidget(m_retry);
+        layout->addLayout(header);
+        m_rows = new QVBoxLayout;
+        m_rows->setSpacing(2);
+        layout->addLayout(m_rows);
+        hide();
+        reload();
+        m_container.listen(pendingChangesProvider, this, [this] { reload(); });
+        m_container.listen(syncServiceProvider, this, [this] { reload(); });
+    }
+
+    int rowCount() const { return int(m_entries.size()); }
+
+    void retranslate() {
+        m_title->setText(texts::sync::errors());
+        m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;")
+                                   .arg(BalanceColors::current().debtColor().name()));
+        m_retry->setLabel(texts::sync::retry());
+    }
+
+private:
+    void reload() {
+        std::shared_ptr<SyncService> service = m_container.read(syncServiceProvider)->service;
+        if (!service) {
+            show(std::vector<SyncQueueRow>());
+            return;
+        }
+        // The list loaded before stays until the new one arrives.
+        service->failures().then(this, [this](QFuture<std::vector<SyncQueueRow>> done) {
+            try {
+                show(takeResult(done));
+            } catch (...) {
+                reportUncaughtAt(std::current_exception(), QStringLiteral("sync failures"));
+            }
+        });
+    }
+
+    void show(std::vector<SyncQueueRow> entries) {
+        m_entries = std::move(entries);
+        while (QLayoutItem* item = m_rows->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        const QColor debt = BalanceColors::current().debtColor();
+        for (const SyncQueueRow& entry : m_entries) {
+            auto* row = new QWidget(this);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 2, 0, 2);
+            auto* icon = new QLabel(row);
+            icon->setPixmap(accountIconPixmap(AccountIcon::warning, 18, debt));
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(0);
+            auto* title = new QLabel(entry.tableName_ + QStringLiteral(" · ") + entry.op, row);
+            auto* subtitle = new QLabel(row);
+            subtitle->setProperty("tone", QStringLiteral("variant"));
+            subtitle->setWordWrap(true);
+            // At most two lines, cut with an ellipsis.
+            const QString error = entry.lastError.value_or(QString());
+            const QFontMetrics metrics(subtitle->font());
+            subtitle->setText(metrics.elidedText(error, Qt::ElideRight, 2 * 420));
+            texts->addWidget(title);
+            texts->addWidget(subtitle);
+            auto* attempts = new QLabel(QString::number(entry.attempts) + QStringLiteral("×"), row);
+            attempts->setProperty("textStyle", textStyleName(TextStyleRole::labelSmall));
+            line->addWidget(icon, 0, Qt::AlignTop);
+            line->addLayout(texts, 1);
+            line->addWidget(attempts);
+            m_rows->addWidget(row);
+        }
+        retranslate();
+        setVisible(!m_entries.empty());
+    }
+
+    ProviderContainer& m_container;
+    QLabel* m_title;
+    AppButton* m_retry;
+    QVBoxLayout* m_rows;
+    std::vector<SyncQueueRow> m_entries;
+};
+
+}  // namespace sync_internal
+
+SyncIndicator::SyncIndicator(ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container) {
+    setObjectName(QStringLiteral("syncIndicator"));
+    setMinimumSize(48, 48);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleDescription(QStringLiteral("button"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    m_icon = new QLabel(this);
+    m_spinner = new ProgressSpinner(18, 2.0, this);
+    m_count = new QLabel(this);
+    m_count->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    row->addStretch(1);
+    row->addWidget(m_icon);
+    row->addWidget(m_spinner);
+    row->addWidget(m_count);
+    row->addStretch(1);
+    refresh();
+    auto refreshLater = [this] { refresh(); };
+    m_container.listen(syncStatusProvider, this, refreshLater);
+    m_container.listen(pendingChangesProvider, this, refreshLater);
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, refreshLater);
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, refreshLater);
+}
+
+QString SyncIndicator::countText() const { return m_count->isHidden() ? QString() : m_count->text(); }
+
+void SyncIndicator::refresh() {
+    const SyncStatus status = currentStatus(m_container);
+    const qint64 pending = currentPending(m_container, status);
+    const SyncView view = badgeView(status, pending);
+    const QColor color = toneColor(view.tone, AppTheme::current());
+    m_text = view.text;
+    m_icon->setPixmap(accountIconPixmap(view.icon, 22, color));
+    m_icon->setVisible(!view.spinner);
+    m_spinner->setColor(color);
+    m_spinner->setVisible(view.spinner);
+    const QString count = badgeCount(status, pending);
+    m_count->setText(count);
+    m_count->setVisible(!count.isEmpty());
+    setToolTip(m_text);
+    setAccessibleName(m_text);
+}
+
+void SyncIndicator::tap() {
+    try {
+        m_container.read(syncControllerProvider)->syncNow();
+    } catch (...) {
+        reportUncaughtAt(std::current_exception(), QStringLiteral("sync indicator"));
+    }
+}
+
+void SyncIndicator::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    tap();
+}
+
+void SyncIndicator::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+SyncSettingsSection::SyncSettingsSection(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    setObjectName(QStringLiteral("syncSettingsSection"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 8, 16, 8);
+    layout->setSpacing(8);
+    m_heading = new QLabel(this);
+    m_heading->setProperty("textStyle", textStyleName(TextStyleRole::titleSmall));
+    layout->addWidget(m_heading);
+
+    auto* status = new QHBoxLayout;
+    status->setSpacing(12);
+    m_icon = new QLabel(this);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("syncStatusTitle"));
+    m_subtitle = new QLabel(this);
+    m_subtitle->setProperty("tone", QStringLiteral("variant"));
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    m_spinner = new ProgressSpinner(20, 2.5, this);
+    m_syncButton = new QToolButton(this);
+    m_syncButton->setObjectName(QStringLiteral("syncNow"));
+    m_syncButton->setAutoRaise(true);
+    m_syncButton->setIconSize(QSize(22, 22));
+    connect(m_syncButton, &QToolButton::clicked, this, [this] { syncNow(); });
+    status->addWidget(m_icon);
+    status->addLayout(texts, 1);
+    status->addWidget(m_spinner);
+    status->addWidget(m_syncButton);
+    layout->addLayout(status);
+
+    m_offlineNote = new QLabel(this);
+    m_offlineNote->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
+    m_offlineNote->setWordWrap(true);
+    layout->addWidget(m_offlineNote);
+
+    m_failures = new sync_internal::FailuresList(m_container, [this] { retryFailures(); }, this);
+    layout->addWidget(m_failures);
+
+    m_fullReload = new AppButton(QString(), this);
+    m_fullReload->setObjectName(QStringLiteral("fullReload"));
+    m_fullReload->setVariant(AppButton::Variant::outlined);
+    layout->addWidget(m_fullReload, 0, Qt::AlignLeft);
+
+    refresh();
+    auto refreshLater = [this] { refresh(); };
+    m_container.listen(syncStatusProvider, this, refreshLater);
+    m_container.listen(pendingChangesProvider, this, refreshLater);
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, refreshLater);
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, refreshLater);
+}
+
+QString SyncSettingsSection::statusText() const { return m_title->text(); }
+
+void SyncSettingsSection::refresh() {
+    const SyncStatus status = currentStatus(m_container);
+    const qint64 pending = currentPending(m_container, status);
+    const SyncView view = sectionView(status, pending);
+    const ThemeData& theme = AppTheme::current();
+    m_heading->setText(texts::sync::heading());
+    m_icon->setPixmap(accountIconPixmap(view.icon, 24, toneColor(view.tone, theme)));
+    m_title->setText(view.text);
+    m_subtitle->setText(status.lastSyncAt
+                            ? texts::sync::last().arg(AppDate::dayTimeLabel(*status.lastSyncAt, AppL10n::of().localeName()))
+                            : texts::sync::notYet());
+    const bool spinning = m_busy || status.phase == SyncPhase::syncing;
+    m_spinner->setVisible(spinning);
+    m_syncButton->setVisible(!spinning);
+    m_syncButton->setIcon(accountIconOf(AccountIcon::sync, theme.colors.onSurfaceVariant));
+    m_syncButton->setToolTip(texts::sync::syncNow());
+    m_offlineNote->setText(texts::sync::offlineNote());
+    m_offlineNote->setVisible(status.phase == SyncPhase::offline);
+    m_failures->retranslate();
+    m_fullReload->setLabel(texts::sync::fullReload());
+    m_fullReload->setIcon(accountIconOf(AccountIcon::cloudDownload, theme.colors.primary));
+    m_fullReload->setAction(m_busy ? std::function<void()>() : [this] { confirmFullReload(); });
+}
+
+void SyncSettingsSection::run(const std::function<QFuture<SyncOutcome>()>& action) {
+    if (m_busy) return;
+    m_busy = true;
+    refresh();
+    QFuture<SyncOutcome> pending;
+    try {
+        pending = action();
+    } catch (...) {
+        m_busy = false;
+        refresh();
+        reportUncaughtAt(std::current_exception(), QStringLiteral("sync section"));
+        return;
+    }
+    pending.then(this, [this](QFuture<SyncOutcome> done) {
+        m_busy = false;
+        refresh();
+        try {
+            const SyncOutcome outcome = takeResult(done);
+            if (outcome.error) AppSnackbar::error(this, texts::sync::error());
+            else AppSnackbar::success(this, texts::sync::entriesSynced().arg(outcome.applied + outcome.pulled));
+        } catch (...) {
+            reportUncaughtAt(std::current_exception(), QStringLiteral("sync section"));
+        }
+    });
+}
+
+void SyncSettingsSection::syncNow() {
+    run([this] { return m_container.read(syncControllerProvider)->syncNow(); });
+}
+
+void SyncSettingsSection::retryFailures() {
+    run([this] { return m_container.read(syncControllerProvider)->retryFailures(); });
+}
+
+void SyncSettingsSection::confirmFullReload() {
+    if (m_busy) return;
+    ConfirmDialog::show(this, texts::sync::fullReload(), texts::sync::fullReloadMessage(), texts::sync::confirm())
+        .then(this, [this](QFuture<bool> answered) {
+            bool yes = false;
+            try {
+                yes = takeResult(answered);
+            } catch (...) {
+            }
+            if (yes) run([this] { return m_container.read(syncControllerProvider)->fullReload(); });
+        });
+}
+
+}  // namespace borvik

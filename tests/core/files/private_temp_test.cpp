@@ -1,0 +1,37 @@
+#include "core/files/private_temp.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace borvik {
+namespace {
+
+TEST(PrivateTempFolderTest, FolderAndFilesAreTheUsersAlone) {
+    const QString folder = PrivateTempFolder::path();
+    EXPECT_TRUE(folder.startsWith(QDir::tempPath()));
+    EXPECT_NE(QFileInfo(folder).fileName(), QStringLiteral("borvik-XXXXXX")) << "a random name";
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(folder).permissions() & others, 0);
+
+    const QString path = PrivateTempFolder::write(QStringLiteral("borvik-2025-03-05.xlsx"), "first");
+    EXPECT_EQ(QFileInfo(path).absolutePath(), folder);
+    EXPECT_EQ(QFileInfo(path).permissions() & others, 0);
+    // A second write under the same name replaces the file.
+    PrivateTempFolder::write(QStringLiteral("borvik-2025-03-05.xlsx"), "second");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "second");
+}
+
+TEST(PrivateTempFolderTest, OnlyPlainNamesAreAccepted) {
+    for (const char* name : {"", ".", "..", "../escape.xlsx", "a/b.pdf", "a\\b.pdf"}) {
+        EXPECT_THROW(PrivateTempFolder::write(QString::fromLatin1(name), "x"), TempFileError) << name;
+    }
+}
+
+}  // namespace
+}  // namespace borvik

@@ -1,0 +1,146 @@
+#include "data/import/import_plan.h"
+
+#include <gtest/gtest.h>
+
+#include "core/utils/qt_print.h"
+
+namespace borvik {
+namespace {
+
+const QDate kToday(2024, 3, 15);
+
+TEST(ImportPlanTest, AmountCells) {
+    const struct {
+        QString cell;
+        std::optional<qint64> tiyin;
+    } cases[] = {
+        {"1 500 000", 150000000},      {"1,500,000", 150000000},         {"1.500.000", 150000000},
+        {"1 500 000 so'm", 150000000}, {QStringLiteral("1 500 000 so\u2019m"), 150000000},
+        {QStringLiteral("1\u00A0500\u202F000 сум"), 150000000},          {"1500 UZS", 150000},
+        {"1,500", 150000},             {"1.500", 150000},                {"1,5", 150},
+        {"1.234,56", 123456},          {"1,234.56", 123456},             {"12.345", 1234500},
+        {"0.99", 99}, {"0.999", 99900},                 {"0", 0},                         {"-200", -20000},
+        {"abc", std::nullopt},         {"", std::nullopt},               {"1.2.3", std::nullopt},
+        {"1,234,5", std::nullopt},     {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseImportAmount(c.cell), c.tiyin) << qPrintable(c.cell);
+}
+
+TEST(ImportPlanTest, DateCells) {
+    const struct {
+        QString cell;
+        std::optional<QDate> day;
+    } cases[] = {
+        {"45000", QDate(2023, 3, 15)},       {"45000.75", QDate(2023, 3, 15)}, {"4.5e4", QDate(2023, 3, 15)},
+        {"15.03.2023", QDate(2023, 3, 15)},  {"15/03/23", QDate(2023, 3, 15)}, {"2023-03-15", QDate(2023, 3, 15)},
+        {"2023-3-15 10:30", QDate(2023, 3, 15)}, {" 5-3-2024 ", QDate(2024, 3, 5)}, {"20000", QDate(1954, 10, 3)},
+        {"80000", QDate(2119, 1, 11)},       {"31.02.2024", std::nullopt},     {"31.04.2024", std::nullopt},
+        {"12", std::nullopt},                {"90000", std::nullopt},          {"2024-13-01", std::nullopt},
+        {"15 March", std::nullopt},          {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parseImportDate(c.cell), c.day) << qPrintable(c.cell);
+}
+
+TEST(ImportPlanTest, HeaderFoundInEachLanguage) {
+    const struct {
+        const char* name;
+        QStringList header;
+        QSet<ImportColumn> columns;
+    } cases[] = {
+        {"Uzbek with units and a second amount column",
+         {"Mijoz", "Summa (so'm)", "Sana", "Summa"},
+         {ImportColumn::customer, ImportColumn::amount, ImportColumn::debtDate}},
+        {"Qarz is the amount, not the kind", {"Ism", "Qarz", "Turi"},
+         {ImportColumn::customer, ImportColumn::amount, ImportColumn::kind}},
+        {"Russian", {QStringLiteral("ФИО"), QStringLiteral("Телефон"), QStringLiteral("Сумма долга"), QStringLiteral("Долг"),
+                     QStringLiteral("Срок возврата"), QStringLiteral("Статус")},
+         {ImportColumn::customer, ImportColumn::phone, ImportColumn::amount, ImportColumn::dueDate,
+          ImportColumn::status}},
+        {"English, odd case and spacing", {"  CUSTOMER ", "Due   Date", "Amount", "Note", "Type"},
+         {ImportColumn::customer, ImportColumn::dueDate, ImportColumn::amount, ImportColumn::description,
+          ImportColumn::kind}},
+        {"O\u02BBzbek apostrophes dropped", {QStringLiteral("Mijoz ismi"), QStringLiteral("Qarz summasi"),
+                                             QStringLiteral("Qaytarish mudda\u02BBti")},
+         {ImportColumn::customer, ImportColumn::amount, ImportColumn::dueDate}},
+    };
+    for (const auto& c : cases) {
+        const ImportPlan plan = planImport({c.header}, kToday);
+        EXPECT_EQ(plan.columns, c.columns) << c.name;
+        EXPECT_TRUE(plan.hasRequiredColumns()) << c.name;
+    }
+    SheetRows late(10, QStringList{"x"});
+    late.append(QStringList{"Mijoz", "Summa"});
+    late.append(QStringList{"Ali", "100"});
+    const ImportPlan none = planImport(late, kToday);
+    EXPECT_TRUE(none.isEmpty()) << "a header on row 11 is not looked for";
+    EXPECT_FALSE(none.hasRequiredColumns());
+    late.removeFirst();
+    EXPECT_EQ(planImport(late, kToday).rows.size(), 1) << "row 10 is";
+}
+
+TEST(ImportPlanTest, RowsBecomeDebtsOrErrors) {
+    const SheetRows table = {
+        {"Qarzlar ro'yxati"},
+        {"Mijoz", "Telefon", "Summa", "Sana", "Muddat", "Turi", "Izoh", "Holat"},
+        {"  Ali   Valiyev ", "+998 90 123 45 67", "1 500", "15.01.2024", "", "Qemdo", "un", ""},
+        {"Bobur", "", "200", "", "2024-04-01", "Loan", "", ""},
+        {},
+        {"", " ", ""},
+        {"", "", "100"},
+        {"Kamol", "", "abc", "", "", "", "", ""},
+        {"Kamol", "", "", "", "", "", "", ""},
+        {"Kamol", "", "-5", "", "", "", "", ""},
+        {"Kamol", "", "5", "31.02.2024", "", "", "", ""},
+        {"Kamol", "", "5", "", "soon", "", "", ""},
+        {"", "", "zzz", "", "", "", "", "Bekor qilingan"},
+        {"Kamol", "", "5", "", "", QStringLiteral("Товар в долг"), "", QStringLiteral("Отменён")},
+        {"Kamol", "", "5", "", "", "goods", "", "cancelled"},
+        {"Dilshod", "", "7", "", "", "goods", "", "Open"},
+    };
+    const ImportPlan plan = planImport(table, kToday);
+    const QList<ImportRow> rows = {
+        {"Ali Valiyev", QStringLiteral("+998 90 123 45 67"), 150000, QDate(2024, 1, 15), std::nullopt, DebtKind::qemdo,
+         QStringLiteral("un")},
+        {"Bobur", std::nullopt, 20000, kToday, QDate(2024, 4, 1), DebtKind::qarz, std::nullopt},
+        {"Dilshod", std::nullopt, 700, kToday, std::nullopt, DebtKind::qemdo, std::nullopt},
+    };
+    EXPECT_EQ(plan.rows, rows);
+    const QList<ImportError> errors = {
+        {7, ImportProblem::noCustomer, std::nullopt},
+        {8, ImportProblem::badAmount, QStringLiteral("abc")},
+        {9, ImportProblem::badAmount, std::nullopt},
+        {10, ImportProblem::nonPositiveAmount, QStringLiteral("-5")},
+        {11, ImportProblem::badDate, QStringLiteral("31.02.2024")},
+        {12, ImportProblem::badDate, QStringLiteral("soon")},
+        {13, ImportProblem::cancelled, std::nullopt},
+        {14, ImportProblem::cancelled, std::nullopt},
+        {15, ImportProblem::cancelled, std::nullopt},
+    };
+    EXPECT_EQ(plan.errors, errors);
+    EXPECT_EQ(plan.total(), 150000 + 20000 + 700);
+}
+
+TEST(ImportPlanTest, KindCells) {
+    const struct {
+        QString cell;
+        DebtKind kind;
+    } cases[] = {{"Qemdo", DebtKind::qemdo}, {QStringLiteral("Товар в долг"), DebtKind::qemdo},
+                 {"goods", DebtKind::qemdo}, {"Loan", DebtKind::qarz}, {"Credit", DebtKind::qarz},
+                 {"", DebtKind::qarz}};
+    for (const auto& c : cases) {
+        const ImportPlan plan = planImport({{"Mijoz", "Summa", "Turi"}, {"Ali", "1", c.cell}}, kToday);
+        ASSERT_EQ(plan.rows.size(), 1) << qPrintable(c.cell);
+        EXPECT_EQ(plan.rows[0].kind, c.kind) << qPrintable(c.cell);
+    }
+}
+
+TEST(ImportPlanTest, AmountsThatWouldOverflowTheTotalAreBad) {
+    const QString big = QStringLiteral("90000000000000000");  // 9e16 so'm: fits alone, not twice
+    const ImportPlan plan = planImport({{"Mijoz", "Summa"}, {"Ali", big}, {"Vali", big}, {"Soli", "1"}}, kToday);
+    ASSERT_EQ(plan.rows.size(), 2);
+    EXPECT_EQ(plan.errors, (QList<ImportError>{{3, ImportProblem::badAmount, big}}));
+    EXPECT_EQ(plan.total(), 9000000000000000000 + 100);
+}
+
+}  // namespace
+}  // namespace borvik

@@ -1,0 +1,176 @@
+#include "data/export/zip_stream_writer.h"
+#include "data/import/sheet_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+#include <map>
+
+namespace borvik {
+namespace {
+
+QByteArray zip(const std::vector<std::pair<QString, QByteArray>>& parts) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ZipStreamWriter out(&buffer);
+    for (const auto& [name, data] : parts) {
+        out.beginEntry(name);
+        out.write(data);
+        out.endEntry();
+    }
+    out.finish();
+    return bytes;
+}
+
+const QByteArray kMain = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
+const QByteArray kRelNs = R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+
+QByteArray workbookXml(const QStringList& sheetNames) {
+    QByteArray x = "<workbook " + kMain + " " + kRelNs + "><sheets>";
+    for (int i = 0; i < sheetNames.size(); ++i) {
+        x += "<sheet name=\"" + sheetNames[i].toUtf8() + "\" sheetId=\"" + QByteArray::number(i + 1) + "\" r:id=\"rId"
+             + QByteArray::number(i + 1) + "\"/>";
+    }
+    return x + "</sheets></workbook>";
+}
+
+QByteArray relsXml(int sheets) {
+    QByteArray x = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    for (int i = 1; i <= sheets; ++i) {
+        x += "<Relationship Id=\"rId" + QByteArray::number(i) + "\" Target=\"worksheets/sheet" + QByteArray::number(i)
+             + ".xml\" Type=\"x\"/>";
+    }
+    return x + "</Relationships>";
+}
+
+QByteArray sheetXml(const QByteArray& rows) { return "<worksheet " + kMain + "><sheetData>" + rows + "</sheetData></worksheet>"; }
+
+// A workbook of the given sheets, each holding one row with its name in A1.
+QByteArray namedSheets(const QStringList& names) {
+    std::vector<std::pair<QString, QByteArray>> parts = {{"xl/workbook.xml", workbookXml(names)},
+                                                         {"xl/_rels/workbook.xml.rels", relsXml(int(names.size()))}};
+    for (int i = 0; i < names.size(); ++i) {
+        parts.push_back({QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1),
+                         sheetXml("<row><c t=\"inlineStr\"><is><t>" + names[i].toUtf8() + "</t></is></c></row>")});
+    }
+    return zip(parts);
+}
+
+QByteArray oneSheet(const QByteArray& rows, const QByteArray& shared = {}) {
+    std::vector<std::pair<QString, QByteArray>> parts = {{"xl/workbook.xml", workbookXml({"Sheet1"})},
+                                                         {"xl/_rels/workbook.xml.rels", relsXml(1)},
+                                                         {"xl/worksheets/sheet1.xml", sheetXml(rows)}};
+    if (!shared.isEmpty()) parts.push_back({"xl/sharedStrings.xml", shared});
+    return zip(parts);
+}
+
+QString codeOf(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const SheetReadException& e) {
+        return e.code();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+TEST(SheetReaderTest, CsvRules) {
+    const struct {
+        const char* name;
+        QByteArray input;
+        SheetRows rows;
+    } cases[] = {
+        {"semicolons outnumber commas", "a;b,c;d\n1;2", {{"a", "b,c", "d"}, {"1", "2"}}},
+        {"one semicolon, one comma: comma", "a;b,c\n", {{"a;b", "c"}}},
+        {"tab without comma", "a\tb\n1\t2", {{"a", "b"}, {"1", "2"}}},
+        {"doubled quote inside quotes", "\"say \"\"hi\"\"\",x", {{"say \"hi\"", "x"}}},
+        {"quoted field spans lines", "\"a\nb\",c\nd", {{"a\nb", "c"}, {"d"}}},
+        {"CRLF same as LF", "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}},
+        {"blank line in the middle", "a\n\nb", {{"a"}, {""}, {"b"}}},
+        {"byte-order mark dropped, cells trimmed", "\xEF\xBB\xBF a ,\xC2\xA0" "b\xE2\x80\xAF", {{"a", "b"}}},
+        {"quote in mid-field opens quoting", "ab\"c,d\"e,f", {{"abc,de", "f"}}},
+        {"four bytes starting PK are text", "PK,1", {{"PK", "1"}}},
+        {"malformed UTF-8 replaced", "a\xFF,b", {{QStringLiteral("a\uFFFD"), "b"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readSheet(c.input), c.rows) << c.name;
+    EXPECT_EQ(codeOf([] { readSheet(" \n\t\r\n"); }), "empty");
+    EXPECT_EQ(codeOf([] { readSheet("\xEF\xBB\xBF"); }), "empty");
+}
+
+TEST(SheetReaderTest, ChoosesTheSheetByName) {
+    const struct {
+        const char* name;
+        QStringList sheets;
+        QString read;
+    } cases[] = {
+        {"only sheet, any name", {"Ma'lumot"}, "Ma'lumot"},
+        {"Debts after Info", {"Info", "Debts"}, "Debts"},
+        {"first preferred in workbook order", {"Info", " QARZLAR ", "Debts"}, " QARZLAR "},
+        {"Russian name", {"Лист1", "Долги"}, QStringLiteral("Долги")},
+    };
+    for (const auto& c : cases) {
+        const SheetRows rows = readSheet(namedSheets(c.sheets));
+        ASSERT_EQ(rows.size(), 1) << c.name;
+        EXPECT_EQ(rows[0], QStringList{c.read.trimmed()}) << c.name;
+    }
+}
+
+TEST(SheetReaderTest, CellsByReferenceTypeAndSharedStrings) {
+    const QByteArray shared = "<sst " + kMain + "><si><t>Ali</t></si><si><r><t>Va</t></r><r><t>li</t></r></si></sst>";
+    const QByteArray rows =
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c></row>)"
+        R"(<row r="7"><c r="B7" t="b"><v>1</v></c><c t="b"><v>0</v></c><c><v> 1500.5 </v></c></row>)"
+        R"(<row><c r="A9" t="s"><v>9</v></c><c r="B9" t="s"><v>x</v></c><c r="C9" t="str"><f>A1</f><v>45123</v></c></row>)"
+        R"(<row></row>)"
+        R"(<row><c r="B1"><v>1</v></c><c r="B1"><v>2</v></c><c r="12"><v>3</v></c></row>)"
+        R"(<x:row xmlns:x="urn:x"><c><v>skipped</v></c></x:row>)";
+    const SheetRows expected = {{"Ali", "", "Vali"}, {"", "TRUE", "FALSE", "1500.5"}, {"", "", "45123"}, {}, {"", "2"}};
+    EXPECT_EQ(readSheet(oneSheet(rows, shared)), expected);
+}
+
+TEST(SheetReaderTest, BrokenOrHostileWorkbooksAreRefused) {
+    const QByteArray bomb = QByteArray(4 * 1024 * 1024, ' ');
+    const struct {
+        const char* name;
+        std::function<void()> read;
+        const char* code;
+    } cases[] = {
+        {"ZIP signature, not an archive", [] { readSheet("PK\x03\x04garbage-garbage"); }, "not-a-workbook"},
+        {"archive without workbook", [] { readSheet(zip({{"a.txt", "x"}})); }, "not-a-workbook"},
+        {"workbook lists no sheet", [] { readSheet(zip({{"xl/workbook.xml", workbookXml({})}})); }, "no-sheets"},
+        {"sheet part missing",
+         [] { readSheet(zip({{"xl/workbook.xml", workbookXml({"A"})}, {"xl/_rels/workbook.xml.rels", relsXml(1)}})); },
+         "no-sheets"},
+        {"syntax error", [] { readSheet(oneSheet("<row><c><v>1</c></row>")); }, "bad-xml"},
+        {"undeclared entity", [] { readSheet(oneSheet("<row><c><v>&x;</v></c></row>")); }, "bad-xml"},
+        {"DTD with an entity",
+         [] {
+             readSheet(zip({{"xl/workbook.xml", "<!DOCTYPE w [<!ENTITY a \"aaaa\">]>" + workbookXml({"A"})}}));
+         },
+         "unsafe-xml"},
+        {"external entity",
+         [] {
+             readSheet(zip({{"xl/workbook.xml", workbookXml({"A"})},
+                            {"xl/_rels/workbook.xml.rels", relsXml(1)},
+                            {"xl/worksheets/sheet1.xml",
+                             sheetXml(R"(<row><c t="inlineStr"><is><t>&x;</t></is></c></row>)")
+                                 .replace("<worksheet", "<!DOCTYPE worksheet [<!ENTITY x SYSTEM "
+                                                        "\"file:///etc/passwd\">]><worksheet")}}));
+         },
+         "unsafe-xml"},
+        {"column past XFD", [] { readSheet(oneSheet(R"(<row><c r="XFE1"><v>1</v></c></row>)")); }, "bad-reference"},
+        {"very long column letters",
+         [] { readSheet(oneSheet(R"(<row><c r="ZZZZZZZZZZZZZZZZ1"><v>1</v></c></row>)")); }, "bad-reference"},
+        {"part inflates past the cap",
+         [&bomb] { sheet::readXlsx(oneSheet("<row><c><v>1</v></c></row>" + bomb), 1024 * 1024); }, "too-large"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(codeOf(c.read), QString::fromLatin1(c.code)) << c.name;
+}
+
+TEST(SheetReaderTest, ExceptionTextNamesTheCode) {
+    EXPECT_EQ(SheetReadException(QStringLiteral("no-sheets")).toString(), "SheetReadException: no-sheets");
+}
+
+}  // namespace
+}  // namespace borvik

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "core/errors/app_exception.h"
+#include "data/local/token_store.h"
+#include "data/remote/api_client.h"
+#include "data/remote/async_step.h"
+#include "data/remote/service_stub.h"
+#include "platform/in_memory_secure_storage.h"
+
+#include <chrono>
+#include <thread>
+
+using namespace borvik;
+using borvik::testing::ServiceStub;
+
+namespace {
+
+template <class T>
+T await(QFuture<T> future) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 15000));
+    return takeResult(future);
+}
+
+// The kind of failure a future ends with, by name.
+template <class T>
+std::string failureOf(QFuture<T> future) {
+    try {
+        await(future);
+    } catch (const UnauthorizedException&) {
+        return "unauthorized";
+    } catch (const ForbiddenException&) {
+        return "forbidden";
+    } catch (const NotFoundException&) {
+        return "notFound";
+    } catch (const ValidationException&) {
+        return "validation";
+    } catch (const TooManyRequestsException&) {
+        return "tooManyRequests";
+    } catch (const ServerException&) {
+        return "server";
+    } catch (const TimeoutException&) {
+        return "timeout";
+    } catch (const NetworkException&) {
+        return "network";
+    } catch (const UnknownException&) {
+        return "unknown";
+    } catch (...) {
+        return "other";
+    }
+    return "none";
+}
+
+struct Client {
+    explicit Client(const QUrl& url, ApiClient::Timeouts timeouts = {}) {
+        storage = std::make_unique<InMemorySecureStorage>();
+        tokens = std::make_shared<TokenStore>(storage.get());
+        api = std::make_unique<ApiClient>([this] { ++expired; }, tokens, url, timeouts);
+    }
+    void signIn(const QString& access, const QString& refresh) {
+        storage->values.insert(QStringLiteral("access_token"), access);
+        storage->values.insert(QStringLiteral("refresh_token"), refresh);
+    }
+    std::unique_ptr<InMemorySecureStorage> storage;
+    std::shared_ptr<TokenStore> tokens;
+    std::unique_ptr<ApiClient> api;
+    int expired = 0;
+};
+
+// Answers 401 unless the request carries the current access token.
+void guardWith(ServiceStub& stub, const std::string& path, std::shared_ptr<std::string> current) {
+    stub.on("GET " + path, [current](const borvik::testing::SeenRequest& r, httplib::Response& res) {
+        if (r.authorization == "Bearer " + *current) ServiceStub::data(res, {{"ok", true}});
+        else ServiceStub::error(res, 401, "TOKEN_EXPIRED");
+    });
+}
+
+}  // namespace
+
+struct StatusCase {
+    const char* name;
+    int status;
+    nlohmann::json body;
+    std::string kind;
+    std::optional<QString> code;
+};
+
+class StatusMapping : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusMapping, givesTheKindWithTheEnvelopeCode) {
+    const StatusCase& c = GetParam();
+    ServiceStub stub;
+    stub.on("POST /api/v1/thing", [c](const borvik::testing::SeenRequest&, httplib::Response& res) {
+        ServiceStub::reply(res, c.status, c.body);
+    });
+    Client client(stub.url());
+    QFuture<HttpResponse> call = client.api->call(HttpRequest::post(QStringLiteral("/thing"), {}, {.skipAuth = true}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return call.isFinished(); }, 15000));
+    EXPECT_EQ(failureOf(call), c.kind);
+    try {
+        takeResult(call);
+    } catch (const AppException& e) {
+        EXPECT_EQ(e.code(), c.code);
+    } catch (...) {
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ApiClient, StatusMapping,
+    ::testing::Values(
+        StatusCase{"wrongPassword", 401, {{"error", {{"code", "INVALID_CREDENTIALS"}}}}, "unauthorized",
+                   QStringLiteral("INVALID_CREDENTIALS")},
+        StatusCase{"forbidden", 403, {{"error", {{"code", "ROLE_FORBIDDEN"}}}}, "forbidden", QStringLiteral("ROLE_FORBIDDEN")},
+        StatusCase{"notFound", 404, nullptr, "notFound", std::nullopt},
+        StatusCase{"phoneTaken", 409, {{"error", {{"code", "PHONE_ALREADY_EXISTS"}}}}, "validation",
+                   QStringLiteral("PHONE_ALREADY_EXISTS")},
+        StatusCase{"badRequestKeepsCode", 400, {{"error", {{"code", "BAD_JSON"}}}}, "unknown", QStringLiteral("BAD_JSON")},
+        StatusCase{"tooMany", 429, nullptr, "tooManyRequests", std::nullopt},
+        StatusCase{"unavailable", 503, {{"error", {{"code", "DOWN"}}}}, "server", QStringLiteral("DOWN")},
+        StatusCase{"codeNotText", 500, {{"error", {{"code", 17}}}}, "server", std::nullopt},
+        StatusCase{"notAnEnvelope", 422, {{"message", "nope"}}, "validation", std::nullopt}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+TEST(ApiClient, fieldErrorsKeepWellFormedEntriesInOrder) {
+    const HttpFailure listed(HttpFailureKind::badResponse, QStringLiteral("status 422"),
+                             HttpResponse{422, {{"error",
+                                                 {{"code", "VALIDATION"},
+                                                  {"details",
+                                                   {{{"field", "phone"}, {"message", "taken"}},
+                                                    {{"field", ""}, {"message", "empty field"}},
+                                                    {{"field", "name"}}}}}}}});
+    try {
+        std::rethrow_exception(mapHttpFailure(listed));
+    } catch (const ValidationException& e) {
+        ASSERT_EQ(e.fieldErrors().size(), 1);
+        EXPECT_EQ(e.fieldErrors().first(), qMakePair(QStringLiteral("phone"), QStringLiteral("taken")));
+    }
+    const HttpFailure object(HttpFailureKind::badResponse, QStringLiteral("status 422"),
+                             HttpResponse{422, {{"error", {{"details", {{"field", "phone"}}}}}}});
+    try {
+        std::rethrow_exception(mapHttpFailure(object));
+    } catch (const ValidationException& e) {
+        EXPECT_TRUE(e.fieldErrors().isEmpty());
+    }
+    try {
+        std::rethrow_exception(mapHttpFailure(HttpFailure(HttpFailureKind::cancelled, QStringLiteral("x"))));
+    } catch (const UnknownException& e) {
+        EXPECT_EQ(e.details(), "cancelled");
+    }
+}
+
+TEST(ApiClient, tokenGoesOnEveryRequestButSkipAuthOnes) {
+    ServiceStub stub;
+    stub.on("GET /api/v1/me", [](const auto&, httplib::Response& res) { ServiceStub::data(res, {}); });
+    Client client(stub.url());
+    client.signIn(QStringLiteral("acc"), QStringLiteral("ref"));
+    await(client.api->send(HttpRequest::get(QStringLiteral("/me"))));
+    await(client.api->send(HttpRequest::get(QStringLiteral("/me"), {}, {.skipAuth = true})));
+    const auto seen = stub.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].authorization, "Bearer acc");
+    EXPECT_EQ(seen[1].authorization, "");
+}
+
+TEST(ApiClient, threeSimultaneous401sShareOneRefreshAndRetryOnceEach) {
+    ServiceStub stub;
+    auto current = std::make_shared<std::string>("fresh");
+    guardWith(stub, "/api/v1/data", current);
+    stub.on("POST /api/v1/auth/refresh", [](const borvik::testing::SeenRequest& r, httplib::Response& res) {
+        EXPECT_EQ(r.body.value("refresh_token", ""), "ref");
+        EXPECT_EQ(r.authorization, "");
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the others arrive meanwhile
+        ServiceStub::data(res, {{"access_token", "fresh"}, {"refresh_token", "ref2"}});
+    });
+    Client client(stub.url());
+    client.signIn(QStringLiteral("stale"), QStringLiteral("ref"));
+    QList<QFuture<HttpResponse>> calls;
+    for (int i = 0; i < 3; ++i) calls << client.api->send(HttpRequest::get(QStringLiteral("/data")));
+    for (auto& call : calls) EXPECT_EQ(await(call).status, 200);
+    EXPECT_EQ(stub.count("/api/v1/auth/refresh"), 1);
+    EXPECT_EQ(stub.count("/api/v1/data"), 6);
+    EXPECT_EQ(client.storage->values.value(QStringLiteral("refresh_token")), QStringLiteral("ref2"));
+    EXPECT_EQ(client.expired, 0);
+}
+
+struct RefreshCase {
+    const char* name;
+    int refreshStatus;       // 0: the refresh is answered with a body without "data"
+    bool storedRefresh;      // a refresh token is stored
+    std::string callFails;   // the caller's failure
+    bool tokensKept;
+    int expiredCalls;
+    int refreshRequests;
+};
+
+class RefreshOutcomes : public ::testing::TestWithParam<RefreshCase> {};
+
+TEST_P(RefreshOutcomes, onlyARefusalSignsOut) {
+    const RefreshCase& c = GetParam();
+    ServiceStub stub;
+    stub.on("GET /api/v1/data", [](const auto&, httplib::Response& res) { ServiceStub::error(res, 401, "TOKEN_EXPIRED"); });
+    stub.on("POST /api/v1/auth/refresh", [c](const auto&, httplib::Response& res) {
+        if (c.refreshStatus == 0) ServiceStub::reply(res, 200, {{"ok", true}});
+        else ServiceStub::error(res, c.refreshStatus, "REFRESH");
+    });
+    Client client(stub.url());
+    client.storage->values.insert(QStringLiteral("access_token"), QStringLiteral("old"));
+    if (c.storedRefresh) client.storage->values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
+    EXPECT_EQ(failureOf(client.api->call(HttpRequest::get(QStringLiteral("/data")))), c.callFails);
+    EXPECT_EQ(client.storage->values.contains(QStringLiteral("access_token")), c.tokensKept);
+    EXPECT_EQ(client.expired, c.expiredCalls);
+    EXPECT_EQ(stub.count("/api/v1/auth/refresh"), c.refreshRequests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ApiClient, RefreshOutcomes,
+    ::testing::Values(RefreshCase{"revokedRefreshToken", 401, true, "unauthorized", false, 1, 1},
+                      RefreshCase{"answerWithoutData", 0, true, "unauthorized", false, 1, 1},
+                      RefreshCase{"noRefreshTokenSendsNothing", 401, false, "unauthorized", false, 1, 0},
+                      RefreshCase{"serviceDownKeepsTokens", 503, true, "server", true, 0, 1}),
+    [](const ::testing::TestParamInfo<RefreshCase>& info) { return std::string(info.param.name); });
+
+TEST(ApiClient, aRetryThatFailsAgainIsPassedOnWithoutASecondRefresh) {
+    ServiceStub stub;
+    stub.on("GET /api/v1/data", [](const auto&, httplib::Response& res) { ServiceStub::error(res, 401, "STILL_NO"); });
+    stub.on("POST /api/v1/auth/refresh", [](const auto&, httplib::Response& res) {
+        ServiceStub::data(res, {{"access_token", "a2"}, {"refresh_token", "r2"}});
+    });
+    Client client(stub.url());
+    client.signIn(QStringLiteral("a1"), QStringLiteral("r1"));
+    QFuture<HttpResponse> call = client.api->call(HttpRequest::get(QStringLiteral("/data")));
+    EXPECT_EQ(failureOf(call), "unauthorized");
+    try {
+        takeResult(call);
+    } catch (const UnauthorizedException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("STILL_NO"));
+    }
+    EXPECT_EQ(stub.count("/api/v1/auth/refresh"), 1);
+    EXPECT_EQ(stub.count("/api/v1/data"), 2);
+    EXPECT_EQ(client.expired, 0);
+}
+
+TEST(ApiClient, silentServiceIsATimeoutAndAStoppedOneANetworkFailure) {
+    ServiceStub stub;
+    stub.on("GET /api/v1/slow", [](const auto&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ServiceStub::data(res, {});
+    });
+    Client client(stub.url(), ApiClient::Timeouts{2000, 200});
+    EXPECT_EQ(failureOf(client.api->call(HttpRequest::get(QStringLiteral("/slow"), {}, {.skipAuth = true}))), "timeout");
+    const QUrl gone = stub.url();
+    stub.stop();
+    Client offline(gone);
+    EXPECT_EQ(failureOf(offline.api->call(HttpRequest::get(QStringLiteral("/x"), {}, {.skipAuth = true}))), "network");
+}
+
+TEST(ServiceAddress, plainHttpOnlyOnLoopback) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://shop.example.uz", true},     {"http://127.0.0.1:8787", true}, {"http://localhost:9000", true},
+        {"http://[::1]:8080", true},           {"http://shop.example.uz", false}, {"http://192.168.1.5:8787", false},
+        {"ftp://127.0.0.1", false},            {"not a url", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(!ServiceAddress::problem(QUrl(QString::fromLatin1(c.url))).has_value(), c.allowed) << c.url;
+    }
+    EXPECT_EQ(ServiceAddress::apiRoot(QUrl(QStringLiteral("https://a.uz/"))).toString(), QStringLiteral("https://a.uz/api/v1"));
+    EXPECT_EQ(ServiceAddress::apiRoot(QUrl(QStringLiteral("https://a.uz/api/v1"))).toString(),
+              QStringLiteral("https://a.uz/api/v1"));
+}
+
+TEST(ApiClient, insecureAddressSendsNothing) {
+    Client client(QUrl(QStringLiteral("http://shop.example.uz")));
+    EXPECT_EQ(failureOf(client.api->call(HttpRequest::post(QStringLiteral("/auth/login"), {{"password", "x"}},
+                                                           {.skipAuth = true}))),
+              "network");
+}
+
+TEST(TokenStore, cachesTheAccessTokenAndSurvivesAFailingStorage) {
+    InMemorySecureStorage storage;
+    TokenStore tokens(&storage);
+    await(tokens.save(QStringLiteral("a"), QStringLiteral("r")));
+    storage.values.insert(QStringLiteral("access_token"), QStringLiteral("changed behind"));
+    EXPECT_EQ(await(tokens.readAccessToken()), QStringLiteral("a"));  // from memory
+    await(tokens.clear());
+    EXPECT_TRUE(storage.values.isEmpty());
+    storage.values.insert(QStringLiteral("access_token"), QStringLiteral("stored"));
+    EXPECT_EQ(await(tokens.readAccessToken()), QStringLiteral("stored"));  // read again after clear
+    storage.failing = true;
+    EXPECT_EQ(await(tokens.readRefreshToken()), std::nullopt);
+    await(tokens.save(QStringLiteral("a2"), QStringLiteral("r2")));  // fails quietly
+    EXPECT_EQ(await(tokens.readAccessToken()), QStringLiteral("a2"));
+}

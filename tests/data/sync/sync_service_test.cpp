@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include "core/errors/app_exception.h"
+#include "data/local/token_store.h"
+#include "data/remote/api_client.h"
+#include "data/remote/service_stub.h"
+#include "data/remote/sync_api.h"
+#include "data/sync/sync_service.h"
+#include "data/ledger_test_support.h"
+#include "platform/in_memory_secure_storage.h"
+
+using namespace borvik;
+using borvik::testing::await;
+using borvik::testing::SeenRequest;
+using borvik::testing::ServiceStub;
+
+namespace {
+
+// Runs the event loop until the future is done: the engine talks to the stub
+// over the network, which needs it.
+template <class T>
+T pump(QFuture<T> future) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000));
+    return future.result();
+}
+
+// The engine of shop-1 against a stub whose push answer is chosen per change.
+class SyncEngine : public borvik::testing::LedgerFixture {
+protected:
+    using Verdict = std::function<nlohmann::json(const nlohmann::json& change)>;
+
+    void SetUp() override {
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.4.1+8"));
+        m_stub = std::make_unique<ServiceStub>();
+        answerPushesWith([](const nlohmann::json& change) { return result(change, "applied"); });
+        answerPullsWith({});
+        connectTo(m_stub->url());
+    }
+
+    void connectTo(const QUrl& url) {
+        m_storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
+        m_storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
+        m_tokens = std::make_shared<TokenStore>(&m_storage);
+        m_api = std::make_shared<ApiClient>([] {}, m_tokens, url, ApiClient::Timeouts{2000, 2000});
+        m_engine = std::make_unique<SyncService>(std::make_shared<SyncApi>(m_api, QCoreApplication::applicationVersion()),
+                                                 std::shared_ptr<AppDatabase>(&m_db, [](AppDatabase*) {}), m_shop,
+                                                 m_user);
+    }
+
+    static nlohmann::json result(const nlohmann::json& change, const char* status, const char* reason = nullptr) {
+        nlohmann::json r = {{"table", change["table"]}, {"id", change["id"]}, {"status", status}};
+        if (reason) r["reason"] = reason;
+        return r;
+    }
+
+    void answerPushesWith(Verdict verdict) {
+        m_stub->on("POST /api/v1/sync/push", [this, verdict](const SeenRequest& r, httplib::Response& res) {
+            nlohmann::json results = nlohmann::json::array();
+            {
+                std::lock_guard lock(m_mutex);
+                m_batches.push_back(r.body);
+            }
+            for (const auto& change : r.body["changes"]) results.push_back(verdict(change));
+            ServiceStub::data(res, {{"results", results}});
+        });
+    }
+
+    // Pages served in order, one per pull; the last one is served again.
+    void answerPullsWith(std::vector<nlohmann::json> pages) {
+        auto served = std::make_shared<std::atomic<size_t>>(0);
+        m_stub->on("GET /api/v1/sync/pull", [pages, served](const SeenRequest&, httplib::Response& res) {
+            if (pages.empty()) {
+                ServiceStub::data(res, {{"changes", nlohmann::json::array()}});
+                return;
+            }
+            const size_t at = std::min(served->fetch_add(1), pages.size() - 1);
+            ServiceStub::data(res, pages[at]);
+        });
+    }
+
+    SyncOutcome syncNow() { return pump(m_engine->sync()); }
+
+    std::vector<size_t> batchSizes() {
+        std::lock_guard lock(m_mutex);
+        std::vector<size_t> sizes;
+        for (const auto& b : m_batches) sizes.push_back(b["changes"].size());
+        return sizes;
+    }
+    std::vector<nlohmann::json> batches() {
+        std::lock_guard lock(m_mutex);
+        return m_batches;
+    }
+
+    nlohmann::json pulledCustomer(const std::string& id, const std::string& shop, const std::string& name) {
+        return {{"table", "customers"},
+                {"op", "insert"},
+                {"id", id},
+                {"version", 3},
+                {"data",
+                 {{"id", id},
+                  {"shop_id", shop},
+                  {"full_name", name},
+                  {"created_at", "2024-03-01T08:00:00.000Z"},
+                  {"updated_at", "2024-03-02T08:00:00.000Z"},
+                  {"version", 3}}}};
+    }
+
+    InMemorySecureStorage m_storage;
+    std::shared_ptr<TokenStore> m_tokens;
+    std::shared_ptr<ApiClient> m_api;
+    std::unique_ptr<ServiceStub> m_stub;
+    std::unique_ptr<SyncService> m_engine;
+    std::mutex m_mutex;
+    std::vector<nlohmann::json> m_batches;
+};
+
+}  // namespace
+
+TEST_F(SyncEngine, pushes450ChangesIn200200And50WithTheRealVersion) {
+    for (int i = 0; i < 450; ++i) addCustomer(QStringLiteral("C%1").arg(i));
+    const SyncOutcome outcome = syncNow();
+    EXPECT_EQ(outcome.error, nullptr);
+    EXPECT_EQ(outcome.applied, 450);
+    EXPECT_EQ(batchSizes(), (std::vector<size_t>{200, 200, 50}));
+    EXPECT_EQ(batches().front()["app_version"], "1.4.1+8");
+    EXPECT_EQ(batches().front()["platform"], "windows");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE is_synced = 0")), 0);
+    EXPECT_EQ(m_engine->status().phase, SyncPhase::idle);
+    EXPECT_TRUE(m_engine->status().lastSyncAt.has_value());
+}
+
+TEST_F(SyncEngine, refusedBatchEndsThePushWithAttemptsRaised) {
+    struct Case {
+        const char* name;
+        const char* reason;
+        QString kept;
+    };
+    const Case cases[] = {{"withReason", "TOO_LONG", QStringLiteral("TOO_LONG")},
+                          {"withoutReason", nullptr, QStringLiteral("rejected")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM sync_queue"));
+        { std::lock_guard lock(m_mutex); m_batches.clear(); }
+        const Customer customer = addCustomer();
+        answerPushesWith([c](const nlohmann::json& change) { return result(change, "rejected", c.reason); });
+        const SyncOutcome outcome = syncNow();
+        EXPECT_EQ(outcome.rejected, 1);
+        EXPECT_EQ(batchSizes().size(), 1u);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT attempts FROM sync_queue WHERE entity_id = ?1"), {customer.id}), 1);
+        EXPECT_EQ(text(QStringLiteral("SELECT last_error FROM sync_queue WHERE entity_id = ?1"), {customer.id}), c.kept);
+        EXPECT_EQ(m_engine->status().phase, SyncPhase::error);
+        EXPECT_EQ(m_engine->status().failed, 1);
+    }
+}
+
+TEST_F(SyncEngine, conflictKeepsTheServiceVersionWithAnAuditNote) {
+    const Customer customer = addCustomer(QStringLiteral("Local name"));
+    answerPushesWith([](const nlohmann::json& change) { return result(change, "conflict"); });
+    const SyncOutcome outcome = syncNow();
+    EXPECT_EQ(outcome.conflicts, 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 0);
+    EXPECT_EQ(text(QStringLiteral("SELECT new_data FROM audit_logs WHERE entity_id = ?1 AND new_data LIKE '%sync%'"),
+                   {customer.id}),
+              QStringLiteral(R"({"sync":"server_version_kept"})"));
+}
+
+TEST_F(SyncEngine, roleRefusalUndoesTheChangeWithAnAuditNote) {
+    const Customer customer = addCustomer();
+    const Debt debt = addDebt(customer.id, 100000, QDate(2024, 3, 10));
+    answerPushesWith([](const nlohmann::json& change) { return result(change, "applied"); });
+    syncNow();
+    tick();
+    // A seller's delete, as the customer screen would write it.
+    await(m_db.transaction([this, id = customer.id](Connection& c) {
+        c.execute(QStringLiteral("UPDATE customers SET deleted_at = 1710504000, is_synced = 0 WHERE id = ?1"), {id});
+        SyncQueueDao(m_db).enqueueRow(c, id, QStringLiteral("delete"), QStringLiteral("customers"));
+    }));
+    tick();
+    await(m_debts.cancel(debt.id));
+    answerPushesWith([](const nlohmann::json& change) { return result(change, "rejected", "ROLE_FORBIDDEN: seller"); });
+    const SyncOutcome outcome = syncNow();
+    EXPECT_GE(outcome.rejected, 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?1 AND deleted_at IS NULL"), {customer.id}), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT status FROM debts WHERE id = ?1"), {debt.id}), QStringLiteral("open"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT remaining FROM debts WHERE id = ?1"), {debt.id}), 100000);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE new_data = '{\"sync\":\"role_forbidden_undone\"}'")),
+              2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 0);
+}
+
+TEST_F(SyncEngine, parkedEntriesNeverFillThePushWindow) {
+    for (int i = 0; i < 400; ++i) addCustomer(QStringLiteral("P%1").arg(i));
+    exec(QStringLiteral("UPDATE sync_queue SET attempts = 10, last_error = 'TOO_LONG'"));
+    const Customer fresh = addCustomer(QStringLiteral("Fresh"));
+    const SyncOutcome outcome = syncNow();
+    EXPECT_EQ(outcome.applied, 1);
+    ASSERT_EQ(batchSizes(), (std::vector<size_t>{1}));
+    EXPECT_EQ(batches().front()["changes"][0]["id"], fresh.id.toStdString());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 400);
+}
+
+TEST_F(SyncEngine, aDebtsGoodsLinesAndInstalmentsNeverGoBeforeTheDebt) {
+    const Customer customer = addCustomer();
+    syncNow();
+    for (int i = 0; i < 397; ++i) addCustomer(QStringLiteral("F%1").arg(i));
+    const Debt debt = addDebt(customer.id, 300000, QDate(2024, 3, 10),
+                              {InstallmentDraft{QDate(2024, 4, 10), 150000}, InstallmentDraft{QDate(2024, 5, 10), 150000}},
+                              {DebtItemDraft{QStringLiteral("Flour"), 1000, 300000}});
+    // The debt's entry is newer than its lines': it falls outside the first window.
+    exec(QStringLiteral("UPDATE sync_queue SET created_at = created_at + 100000 WHERE table_name = 'debts'"));
+    { std::lock_guard lock(m_mutex); m_batches.clear(); }
+    syncNow();
+    bool debtSeen = false;
+    for (const auto& batch : batches()) {
+        for (const auto& change : batch["changes"]) {
+            if (change["table"] == "debts" && change["id"] == debt.id.toStdString()) debtSeen = true;
+            if (change["table"] == "debt_items" || change["table"] == "debt_installments") {
+                EXPECT_TRUE(debtSeen) << "a line of the debt was pushed before the debt";
+            }
+        }
+    }
+    EXPECT_TRUE(debtSeen);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 0);
+}
+
+TEST_F(SyncEngine, anotherShopsQueueAndRowsStayOutOfThisShop) {
+    auto otherDao = std::make_shared<LedgerDao>(m_db, QStringLiteral("shop-2"), QStringLiteral("user-2"));
+    LocalCustomerRepository otherShop(otherDao);
+    tick();
+    const Customer foreign = await(otherShop.create(QStringLiteral("Other"), std::nullopt, std::nullopt, std::nullopt, false));
+    const Customer mine = addCustomer(QStringLiteral("Mine"));
+    answerPullsWith({{{"changes", nlohmann::json::array({pulledCustomer("c1000000-0000-4000-8000-000000000009", "shop-9", "Intruder"),
+                                   pulledCustomer("c1000000-0000-4000-8000-000000000010", "shop-1", "Pulled")})},
+                      {"next_cursor", "k1"}}});
+    const SyncOutcome outcome = syncNow();
+    EXPECT_EQ(outcome.applied, 1);
+    ASSERT_EQ(batchSizes(), (std::vector<size_t>{1}));
+    EXPECT_EQ(batches().front()["changes"][0]["id"], mine.id.toStdString());
+    // The other shop's change waits for its own shop.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE entity_id = ?1"), {foreign.id}), 1);
+    EXPECT_EQ(m_engine->status().pending, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE full_name = 'Intruder'")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE full_name = 'Pulled'")), 1);
+    // The cursor belongs to shop-1: shop-2's engine starts from the beginning.
+    SyncService other(std::make_shared<SyncApi>(m_api, QStringLiteral("1")),
+                      std::shared_ptr<AppDatabase>(&m_db, [](AppDatabase*) {}), QStringLiteral("shop-2"),
+                      QStringLiteral("user-2"));
+    m_stub->clearSeen();
+    pump(other.sync());
+    for (const auto& r : m_stub->seen()) {
+        if (r.path == "/api/v1/sync/pull") {
+            EXPECT_EQ(r.query.count("since"), 0u);
+        }
+    }
+}
+
+TEST_F(SyncEngine, pagedPullSavesTheCursorPerPageAndAMalformedPageRollsBack) {
+    answerPullsWith({
+        {{"changes", nlohmann::json::array({pulledCustomer("c1000000-0000-4000-8000-000000000001", "shop-1", "One")})},
+         {"next_cursor", "k1"},
+         {"has_more", true}},
+        {{"changes", nlohmann::json::array()}, {"next_cursor", "k2"}, {"has_more", true}},
+        {{"changes", nlohmann::json::array({pulledCustomer("c1000000-0000-4000-8000-000000000003", "shop-1", "Three")})}, {"has_more", false}},
+    });
+    SyncOutcome outcome = syncNow();
+    EXPECT_EQ(outcome.pulled, 2);
+    std::vector<std::string> since;
+    for (const auto& r : m_stub->seen()) {
+        if (r.path != "/api/v1/sync/pull") continue;
+        auto found = r.query.find("since");
+        since.push_back(found == r.query.end() ? "-" : found->second);
+        EXPECT_EQ(r.query.find("limit")->second, "500");
+    }
+    EXPECT_EQ(since, (std::vector<std::string>{"-", "k1", "k2"}));
+    // A page without next_cursor keeps the cursor that fetched it.
+    EXPECT_EQ(text(QStringLiteral("SELECT value FROM sync_meta WHERE key = 'sync_cursor'")), QStringLiteral("k2"));
+
+    nlohmann::json broken = pulledCustomer("c1000000-0000-4000-8000-000000000004", "shop-1", "Four");
+    broken["data"].erase("created_at");
+    answerPullsWith({{{"changes", nlohmann::json::array({pulledCustomer("c1000000-0000-4000-8000-000000000005", "shop-1", "Five"), broken})},
+                      {"next_cursor", "k3"}}});
+    outcome = syncNow();
+    EXPECT_NE(outcome.error, nullptr);
+    EXPECT_EQ(m_engine->status().phase, SyncPhase::error);
+    EXPECT_EQ(text(QStringLiteral("SELECT value FROM sync_meta WHERE key = 'sync_cursor'")), QStringLiteral("k2"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE full_name = 'Five'")), 0);
+}
+
+TEST_F(SyncEngine, twoConcurrentSyncsMakeOnePushAndOnePull) {
+    addCustomer();
+    QFuture<SyncOutcome> first = m_engine->sync();
+    QFuture<SyncOutcome> second = m_engine->sync();
+    const SyncOutcome a = pump(first);
+    const SyncOutcome b = pump(second);
+    EXPECT_EQ(a.applied, 1);
+    EXPECT_EQ(b.applied, 1);
+    EXPECT_EQ(m_stub->count("/api/v1/sync/push"), 1);
+    EXPECT_EQ(m_stub->count("/api/v1/sync/pull"), 1);
+}
+
+TEST_F(SyncEngine, stoppedServiceGivesOfflineAndTheNextSyncCatchesUp) {
+    const int port = m_stub->port();
+    addCustomer();
+    m_stub->stop();
+    SyncOutcome outcome = syncNow();
+    ASSERT_NE(outcome.error, nullptr);
+    EXPECT_EQ(outcome.applied, 0);
+    EXPECT_EQ(m_engine->status().phase, SyncPhase::offline);
+    EXPECT_EQ(m_engine->status().message, QStringLiteral("network"));
+    EXPECT_FALSE(m_engine->status().lastSyncAt.has_value());
+    EXPECT_EQ(m_engine->status().pending, 1);
+
+    m_stub = std::make_unique<ServiceStub>(port);
+    ASSERT_EQ(m_stub->port(), port);
+    answerPushesWith([](const nlohmann::json& change) { return result(change, "applied"); });
+    answerPullsWith({});
+    outcome = syncNow();
+    EXPECT_EQ(outcome.error, nullptr);
+    EXPECT_EQ(outcome.applied, 1);
+    EXPECT_EQ(m_engine->status().phase, SyncPhase::idle);
+    EXPECT_EQ(m_engine->status().pending, 0);
+}
+
+TEST(SyncWire, malformedAnswersFailAsTypeErrors) {
+    struct Case {
+        const char* name;
+        nlohmann::json body;
+        bool push;
+    };
+    const Case cases[] = {
+        {"dataNotObject", {{"data", 3}}, true},
+        {"resultsNotArray", {{"data", {{"results", "x"}}}}, true},
+        {"statusNotText", {{"data", {{"results", {{{"table", "t"}, {"id", "i"}, {"status", 1}}}}}}}, true},
+        {"serverVersionText", {{"data", {{"results", {{{"table", "t"}, {"id", "i"}, {"status", "applied"}, {"server_version", "2"}}}}}}}, true},
+        {"changeDataNotObject", {{"data", {{"changes", {{{"table", "t"}, {"op", "insert"}, {"id", "i"}, {"data", 1}}}}}}}, false},
+        {"hasMoreNotBoolean", {{"data", {{"changes", nlohmann::json::array()}, {"has_more", "yes"}}}}, false},
+        {"opMissing", {{"data", {{"changes", {{{"table", "t"}, {"id", "i"}}}}}}}, false},
+    };
+    for (const Case& c : cases) {
+        if (c.push) EXPECT_THROW(SyncApi::parsePush(c.body), SyncAnswerError) << c.name;
+        else EXPECT_THROW(SyncApi::parsePull(c.body), SyncAnswerError) << c.name;
+    }
+    EXPECT_TRUE(SyncApi::parsePush({{"data", nlohmann::json::object()}}).isEmpty());
+    const PullPage page = SyncApi::parsePull({{"data", {{"changes", nullptr}}}});
+    EXPECT_TRUE(page.changes.isEmpty());
+    EXPECT_FALSE(page.hasMore);
+    EXPECT_FALSE(page.nextCursor.has_value());
+}
+
+TEST_F(SyncEngine, aPulledAllocationTakesThePlaceOfThisDevicesOwn) {
+    const Customer customer = addCustomer();
+    const Debt debt = addDebt(customer.id, 100000, QDate(2024, 3, 10));
+    const PaymentResult paid = pay(customer.id, 40000, QDate(2024, 3, 12));
+    nlohmann::json allocation = {{"table", "payment_allocations"},
+                                 {"op", "insert"},
+                                 {"id", "a1000000-0000-4000-8000-000000000001"},
+                                 {"data",
+                                  {{"id", "a1000000-0000-4000-8000-000000000001"},
+                                   {"shop_id", "shop-1"},
+                                   {"payment_id", paid.payment.id.toStdString()},
+                                   {"debt_id", debt.id.toStdString()},
+                                   {"amount", 40000},
+                                   {"created_at", "2024-03-12T08:00:00.000Z"},
+                                   {"updated_at", "2024-03-12T08:00:00.000Z"},
+                                   {"deleted_at", nullptr},
+                                   {"version", 1}}}};
+    answerPullsWith({{{"changes", nlohmann::json::array({allocation})}, {"next_cursor", "k1"}}});
+    EXPECT_EQ(syncNow().error, nullptr);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM payment_allocations WHERE deleted_at IS NULL")), 1);
+    EXPECT_EQ(text(QStringLiteral("SELECT id FROM payment_allocations WHERE deleted_at IS NULL")),
+              QStringLiteral("a1000000-0000-4000-8000-000000000001"));
+}

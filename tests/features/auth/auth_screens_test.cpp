@@ -1,0 +1,219 @@
+#include "core/errors/app_exception.h"
+#include "features/auth/session_providers.h"
+#include "core/state/state_test_support.h"
+#include "data/remote/async_step.h"
+#include "features/auth/presentation/email_auth_sheet.h"
+#include "features/auth/presentation/login_screen.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/auth_texts.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/app_text_field.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+using testing::drainEvents;
+
+// Records what the screens ask of the service; each answer is chosen by the test.
+class FakeAuthRepository : public AuthRepository {
+public:
+    std::vector<QStringList> calls;
+    std::function<QFuture<Session>()> signIn = [] { return QtFuture::makeReadyFuture(Session{}); };
+    std::vector<Completer<void>> codeRequests;
+
+    QFuture<Session> login(const QString& phone, const QString& password) override {
+        calls.push_back({QStringLiteral("login"), phone, password});
+        return signIn();
+    }
+    QFuture<Session> registerShop(const QString& shop, const QString& name, const QString& phone,
+                                  const QString& password) override {
+        calls.push_back({QStringLiteral("register"), shop, name, phone, password});
+        return signIn();
+    }
+    QFuture<Session> loginWithEmailCode(const QString& email, const QString& code) override {
+        calls.push_back({QStringLiteral("emailLogin"), email, code});
+        return signIn();
+    }
+    QFuture<void> requestEmailCode(EmailCodePurpose purpose, const QString& email) override {
+        calls.push_back({QStringLiteral("request"), toName(purpose), email});
+        codeRequests.emplace_back();
+        return codeRequests.back().future();
+    }
+    QFuture<void> resetPassword(const QString& email, const QString& code, const QString& password) override {
+        calls.push_back({QStringLiteral("reset"), email, code, password});
+        return QtFuture::makeExceptionalFuture<void>(
+            std::make_exception_ptr(ValidationException(QStringLiteral("INVALID_CODE"))));
+    }
+    QFuture<QString> attachEmail(const QString& email, const QString&) override {
+        return QtFuture::makeReadyFuture(email);
+    }
+    QFuture<std::optional<Session>> restoreSession() override {
+        return QtFuture::makeReadyFuture(std::optional<Session>());
+    }
+    QFuture<void> logout() override { return QtFuture::makeReadyFuture(); }
+    QFuture<QDateTime> deleteAccount(const QString&, const QString&) override {
+        return QtFuture::makeReadyFuture(QDateTime());
+    }
+};
+
+class AuthScreens : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeAuthRepository> repo = std::make_shared<FakeAuthRepository>();
+    ProviderContainer container{std::vector<ProviderOverride>{overrideWith(authControllerProvider, [this](Ref&) {
+        auto controller = std::make_shared<AuthController>(repo, [] { return QtFuture::makeReadyFuture(); });
+        controller->setValue(std::nullopt);
+        return std::static_pointer_cast<AsyncController<std::optional<Session>>>(controller);
+    })}};
+    QWidget window;
+    std::vector<QString> navigated;
+
+    void SetUp() override {
+        AppL10n::setActive(L10nKind::en);
+        window.resize(900, 800);
+        window.show();
+    }
+    void TearDown() override { AppL10n::setActive(L10nKind::uz); }
+
+    template <class Screen>
+    Screen* open() {
+        auto* screen = new Screen(container, [this](const QString& name) { navigated.push_back(name); }, &window);
+        screen->resize(window.size());
+        screen->show();
+        return screen;
+    }
+    static AppTextField* field(QWidget* root, const char* name) {
+        return root->findChild<AppTextField*>(QString::fromLatin1(name));
+    }
+    static void type(AppTextField* f, const QString& text) {
+        f->lineEdit()->setFocus();
+        QTest::keyClicks(f->lineEdit(), text);
+    }
+};
+
+TEST_F(AuthScreens, signInSendsTheNormalisedPhoneAndThePasswordAsTyped) {
+    auto* screen = open<LoginScreen>();
+    type(field(screen, "phone"), QStringLiteral("901234567"));
+    type(field(screen, "password"), QStringLiteral(" secret "));
+    screen->submit();
+    drainEvents();
+    ASSERT_EQ(repo->calls.size(), 1u);
+    EXPECT_EQ(repo->calls[0], (QStringList{QStringLiteral("login"), QStringLiteral("+998901234567"),
+                                           QStringLiteral(" secret ")}));
+}
+
+TEST_F(AuthScreens, invalidFieldsSendNothing) {
+    struct Case {
+        const char* name;
+        QString phone;
+        QString password;
+    };
+    const Case cases[] = {{"shortPassword", QStringLiteral("901234567"), QStringLiteral("12345")},
+                          {"noPhone", QString(), QStringLiteral("123456")}};
+    for (const Case& c : cases) {
+        auto* screen = open<LoginScreen>();
+        type(field(screen, "phone"), c.phone);
+        type(field(screen, "password"), c.password);
+        screen->submit();
+        EXPECT_TRUE(repo->calls.empty()) << c.name;
+        delete screen;
+    }
+}
+
+TEST_F(AuthScreens, registrationTrimsNamesButNotThePassword) {
+    auto* screen = open<RegisterScreen>();
+    type(field(screen, "shopName"), QStringLiteral("  Baraka  "));
+    type(field(screen, "fullName"), QStringLiteral(" Ali Valiyev "));
+    type(field(screen, "phone"), QStringLiteral("901234567"));
+    type(field(screen, "password"), QStringLiteral(" pass12 "));
+    screen->submit();
+    drainEvents();
+    ASSERT_EQ(repo->calls.size(), 1u);
+    EXPECT_EQ(repo->calls[0], (QStringList{QStringLiteral("register"), QStringLiteral("Baraka"),
+                                           QStringLiteral("Ali Valiyev"), QStringLiteral("+998901234567"),
+                                           QStringLiteral(" pass12 ")}));
+}
+
+TEST_F(AuthScreens, aFailedSignInShowsTheReasonAndKeepsTheFields) {
+    repo->signIn = [] {
+        return QtFuture::makeExceptionalFuture<Session>(
+            std::make_exception_ptr(UnauthorizedException(QStringLiteral("INVALID_CREDENTIALS"))));
+    };
+    auto* screen = open<LoginScreen>();
+    type(field(screen, "phone"), QStringLiteral("901234567"));
+    type(field(screen, "password"), QStringLiteral("wrong1"));
+    screen->submit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AppSnackbar::visibleOn(screen) != nullptr; }, 3000));
+    EXPECT_EQ(AppSnackbar::visibleOn(screen)->tone(), AppSnackbar::Tone::error);
+    EXPECT_FALSE(AppSnackbar::visibleOn(screen)->text().isEmpty());
+    EXPECT_EQ(field(screen, "password")->text(), QStringLiteral("wrong1"));
+    EXPECT_FALSE(container.read(authControllerProvider)->state().isLoading());
+}
+
+TEST_F(AuthScreens, linksGoToTheOtherPage) {
+    auto* login = open<LoginScreen>();
+    for (AppButton* button : login->findChildren<AppButton*>()) {
+        if (button->label() == texts::auth::signUpLink()) button->click();
+    }
+    auto* registration = open<RegisterScreen>();
+    for (AppButton* button : registration->findChildren<AppButton*>()) {
+        if (button->label() == texts::auth::logInLink()) button->click();
+    }
+    EXPECT_EQ(navigated, (std::vector<QString>{QStringLiteral("register"), QStringLiteral("login")}));
+}
+
+TEST_F(AuthScreens, emailSheetValidatesBeforeAnyRequestAndRunsOneAtATime) {
+    EmailAuthSheet sheet(container, EmailCodePurpose::reset, std::nullopt);
+    sheet.resize(500, 700);
+    sheet.QWidget::show();
+    type(field(&sheet, "email"), QStringLiteral("ali@mail"));
+    sheet.runMain();
+    EXPECT_TRUE(repo->calls.empty());
+    EXPECT_EQ(field(&sheet, "email")->errorText(), texts::auth::invalidEmail());
+
+    field(&sheet, "email")->setText(QStringLiteral(" ali@mail.uz "));
+    sheet.runMain();
+    sheet.runMain();  // busy: ignored
+    ASSERT_EQ(repo->calls.size(), 1u);
+    repo->codeRequests.back().finish();
+    drainEvents();
+    ASSERT_TRUE(sheet.codeSent());
+
+    type(field(&sheet, "code"), QStringLiteral("12a345"));
+    EXPECT_EQ(field(&sheet, "code")->text(), QStringLiteral("12345"));  // letters cannot be typed
+    type(field(&sheet, "newPassword"), QStringLiteral("newpass"));
+    sheet.runMain();
+    EXPECT_EQ(field(&sheet, "code")->errorText(), texts::auth::wrongCode());
+    EXPECT_EQ(repo->calls.size(), 1u);
+
+    type(field(&sheet, "code"), QStringLiteral("6"));
+    sheet.runMain();
+    drainEvents();
+    EXPECT_EQ(repo->calls.back()[0], QStringLiteral("reset"));
+    EXPECT_EQ(sheet.errorText(), texts::auth::wrongCode());  // INVALID_CODE from the service
+
+    sheet.changeEmail();
+    EXPECT_FALSE(sheet.codeSent());
+    EXPECT_TRUE(field(&sheet, "code")->text().isEmpty());
+    EXPECT_TRUE(field(&sheet, "email")->isEnabled());
+}
+
+TEST_F(AuthScreens, failuresOfTheEmailFlowReadAsTheirOwnTexts) {
+    struct Case {
+        const char* code;
+        QString text;
+    };
+    const Case cases[] = {{"EMAIL_DISABLED", texts::auth::emailDisabled()},
+                          {"INVALID_CODE", texts::auth::wrongCode()},
+                          {"EMAIL_TAKEN", texts::auth::emailTaken()}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(EmailAuthSheet::explain(std::make_exception_ptr(UnknownException(QString::fromLatin1(c.code)))), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace borvik

@@ -1,0 +1,109 @@
+#include "features/backup/backup_feature_support.h"
+
+#include "core/utils/clock.h"
+
+namespace borvik::testing {
+namespace {
+
+class BackupActionsTest : public BackupFeatureFixture {
+public:
+    template <class T>
+    T finish(QFuture<T> future) {
+        EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
+        return await(future);
+    }
+    std::optional<BackupProblem> problemOf(QFuture<void> future) {
+        EXPECT_TRUE(waitUntil([&] { return future.isFinished(); }));
+        try {
+            future.waitForFinished();
+        } catch (const BackupException& e) {
+            return e.problem();
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(BackupActionsTest, restoreBringsBackTheBackupThenReloadsTheSyncFromTheStart) {
+    seed();
+    const std::optional<QString> name = finish(borvik::exportBackup(*m_container, m_password));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(*name, backupFileName(Clock::nowUtc().toLocalTime().date()));
+    ASSERT_EQ(m_shared, QStringList{QDir(m_temp).filePath(*name)});
+    QFile file(m_shared.front());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QFile::remove(m_shared.front());
+
+    addCustomer(QStringLiteral("Soli"));
+    const auto before = m_db;
+    EXPECT_EQ(finish(inspectBackup(*m_container, bytes, m_password)).shopId, m_shop);
+    finish(restoreBackup(*m_container, bytes, m_password));
+
+    EXPECT_EQ(m_hold->events, (QStringList{"hold", "release", "fullReload"}));
+    useContainerDatabase();
+    EXPECT_NE(m_db, before) << "the database service was not recreated";
+    EXPECT_ANY_THROW(await(before->read([](Connection&) { return 0; }))) << "the old database is still open";
+    EXPECT_EQ(customerNames(), (QStringList{"Ali", "Vali"}));
+    EXPECT_EQ(setting(QStringLiteral("sync_cursor")), std::nullopt);
+    EXPECT_EQ(setting(QStringLiteral("pref_locale")), QStringLiteral("ru"));
+    EXPECT_TRUE(temporaryLeftovers().isEmpty()) << temporaryLeftovers().join(u',').toStdString();
+}
+
+TEST_F(BackupActionsTest, failedRestoreKeepsTheLiveFileAndTheAppWorksOnIt) {
+    seed();
+    const QByteArray bytes = exportBackup(m_password, m_shop);
+    addCustomer(QStringLiteral("Soli"));
+    // Closed first, so that the hash is the one the restore's own close leaves.
+    await(m_db->close());
+    const QByteArray closedHash = fileSha256(m_live);
+
+    const QFuture<void> restore = restoreBackup(*m_container, bytes, QStringLiteral("not-the-password"));
+    EXPECT_EQ(problemOf(restore), BackupProblem::wrongPassword);
+    EXPECT_EQ(m_hold->events, (QStringList{"hold", "release"})) << "a failed restore ran the full reload";
+    EXPECT_EQ(fileSha256(m_live), closedHash);
+
+    useContainerDatabase();
+    EXPECT_EQ(customerNames(), (QStringList{"Ali", "Soli", "Vali"}));
+    EXPECT_EQ(setting(QStringLiteral("sync_cursor")), QStringLiteral("cursor-7"));
+    EXPECT_TRUE(temporaryLeftovers().isEmpty()) << temporaryLeftovers().join(u',').toStdString();
+}
+
+TEST_F(BackupActionsTest, restoreWaitsForTheRunningSyncBeforeClosingTheDatabase) {
+    seed();
+    const QByteArray bytes = exportBackup(m_password, m_shop);
+    m_hold->keepHoldWaiting = true;
+    const QFuture<void> restore = restoreBackup(*m_container, bytes, m_password);
+    ASSERT_TRUE(waitUntil([&] { return m_hold->pendingHold != nullptr; }));
+    settle();
+    // The sync run still works on the live database.
+    EXPECT_EQ(customerNames(), (QStringList{"Ali", "Vali"}));
+    EXPECT_FALSE(restore.isFinished());
+
+    m_hold->pendingHold->finish();
+    finish(restore);
+    EXPECT_EQ(m_hold->events, (QStringList{"hold", "release", "fullReload"}));
+}
+
+TEST_F(BackupActionsTest, withoutASessionNothingIsWrittenOrRestored) {
+    seed();
+    const QByteArray bytes = exportBackup(m_password, m_shop);
+    m_db.reset();
+    startContainer(std::nullopt);
+    EXPECT_EQ(finish(borvik::exportBackup(*m_container, m_password)), std::nullopt);
+    EXPECT_TRUE(m_shared.isEmpty());
+
+    QFuture<BackupInfo> inspected = inspectBackup(*m_container, bytes, m_password);
+    ASSERT_TRUE(waitUntil([&] { return inspected.isFinished(); }));
+    try {
+        inspected.waitForFinished();
+        ADD_FAILURE() << "inspected without a session";
+    } catch (const BackupException& e) {
+        EXPECT_EQ(e.problem(), BackupProblem::differentShop);
+    }
+    EXPECT_EQ(problemOf(restoreBackup(*m_container, bytes, m_password)), BackupProblem::differentShop);
+    EXPECT_TRUE(m_hold->events.isEmpty());
+}
+
+}  // namespace
+}  // namespace borvik::testing

@@ -1,0 +1,173 @@
+#include "features/backup/backup_feature_support.h"
+
+#include "features/backup/presentation/backup_password_dialog.h"
+#include "features/backup/presentation/backup_section.h"
+#include "l10n/texts/backup_texts.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/app_text_field.h"
+#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/overlay_route.h"
+
+namespace borvik::testing {
+namespace {
+
+class BackupSectionTest : public BackupFeatureFixture {
+public:
+    QWidget m_window;
+    BackupSection* m_section = nullptr;
+
+    void SetUp() override {
+        BackupFeatureFixture::SetUp();
+        m_window.resize(900, 700);
+        m_window.show();
+        showSection();
+    }
+    void TearDown() override {
+        delete m_section;
+        BackupFeatureFixture::TearDown();
+    }
+    void showSection() {
+        delete m_section;
+        m_section = new BackupSection(*m_container, &m_window);
+        m_section->setGeometry(0, 0, 900, 300);
+    }
+
+    template <class Content>
+    Content* openOverlay() {
+        for (OverlayRoute* route : OverlayRoute::openOn(&m_window)) {
+            if (auto* content = qobject_cast<Content*>(route->content())) return content;
+        }
+        return nullptr;
+    }
+    template <class Content>
+    Content* waitForOverlay() {
+        waitUntil([&] { return openOverlay<Content>() != nullptr; });
+        return openOverlay<Content>();
+    }
+    QString waitForMessage() {
+        waitUntil([&] { return AppSnackbar::visibleOn(m_section) != nullptr; });
+        auto* bar = AppSnackbar::visibleOn(m_section);
+        return bar ? bar->text() : QString();
+    }
+    // Picks the file, types the password and confirms it.
+    void startRestoreWith(const QByteArray& bytes, const QString& password) {
+        m_picked = bytes;
+        m_section->startRestore();
+        auto* dialog = waitForOverlay<BackupPasswordDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->repeatField(), nullptr);
+        dialog->passwordField()->lineEdit()->setText(password);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    }
+};
+
+TEST_F(BackupSectionTest, onlyTheOwnerSeesTheDataBlock) {
+    EXPECT_FALSE(m_section->isHidden());
+    EXPECT_EQ(m_section->backupTile()->title(), "Backup (.bvk)");
+    EXPECT_EQ(m_section->restoreTile()->title(), "Restore from backup");
+
+    m_role = UserRole::seller;
+    m_db.reset();
+    delete m_section;
+    m_section = nullptr;
+    startContainer();
+    showSection();
+    EXPECT_TRUE(m_section->isHidden());
+}
+
+TEST_F(BackupSectionTest, passwordIsCheckedOnlyWhenMakingABackup) {
+    struct Case {
+        const char* name;
+        bool create;
+        QString first;
+        QString repeat;
+        std::optional<QString> result;  // none: the dialog stays open
+        QString error;                  // shown under the field that failed
+    };
+    const Case cases[] = {
+        {"fiveCharacters", true, "12345", "12345", std::nullopt, "Password must be at least 6 characters"},
+        {"different", true, "123456", "123457", std::nullopt, "Passwords don't match"},
+        {"keptAsTyped", true, " 12345 ", " 12345 ", QString(" 12345 "), {}},
+        {"restoreTakesAnyText", false, "1", {}, QString("1"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFuture<std::optional<QString>> answer = BackupPasswordDialog::show(m_section, c.create);
+        auto* dialog = waitForOverlay<BackupPasswordDialog>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->passwordField()->lineEdit()->setText(c.first);
+        if (c.create) dialog->repeatField()->lineEdit()->setText(c.repeat);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        settle();
+        if (c.result) {
+            ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); }));
+            EXPECT_EQ(answer.result(), c.result);
+        } else {
+            EXPECT_FALSE(answer.isFinished());
+            const QString shown = dialog->passwordField()->errorText() + dialog->repeatField()->errorText();
+            EXPECT_EQ(shown, c.error);
+            QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); }));
+            EXPECT_EQ(answer.result(), std::nullopt);
+        }
+        settle();
+    }
+}
+
+TEST_F(BackupSectionTest, aBackupThatCannotBeRestoredIsRefusedBeforeTheQuestion) {
+    seed();
+    struct Case {
+        const char* name;
+        QString shop;
+        QString password;
+        QString message;
+    };
+    const Case cases[] = {
+        {"wrongPassword", m_shop, "not-the-password", "Wrong password (or the file is damaged)."},
+        {"anotherShop", "shop-2", m_password, "This backup belongs to another shop. Log in with that account."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = exportBackup(m_password, c.shop);
+        startRestoreWith(bytes, c.password);
+        EXPECT_EQ(waitForMessage(), c.message);
+        EXPECT_EQ(AppSnackbar::visibleOn(m_section)->tone(), AppSnackbar::Tone::error);
+        // The question would open when the check ends, which is now.
+        settle();
+        EXPECT_EQ(openOverlay<ConfirmDialog>(), nullptr);
+        AppSnackbar::visibleOn(m_section)->dismiss();
+        settle();
+    }
+    EXPECT_TRUE(m_hold->events.isEmpty());
+    EXPECT_EQ(customerNames(), (QStringList{"Ali", "Vali"}));
+}
+
+TEST_F(BackupSectionTest, confirmedRestoreReplacesTheDataAndSaysSo) {
+    seed();
+    const QByteArray bytes = exportBackup(m_password, m_shop);
+    addCustomer(QStringLiteral("Soli"));
+
+    // Refused first: nothing happens.
+    startRestoreWith(bytes, m_password);
+    auto* question = waitForOverlay<ConfirmDialog>();
+    ASSERT_NE(question, nullptr);
+    QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(m_hold->events.isEmpty());
+    EXPECT_EQ(customerNames(), (QStringList{"Ali", "Soli", "Vali"}));
+
+    startRestoreWith(bytes, m_password);
+    question = waitForOverlay<ConfirmDialog>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->confirmButton()->label(), "Restore from backup");
+    QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(waitForMessage(), "Restored. Syncing with the server has started.");
+    EXPECT_TRUE(OverlayRoute::openOn(&m_window).isEmpty()) << "the progress stays open";
+    EXPECT_EQ(m_hold->events, (QStringList{"hold", "release", "fullReload"}));
+    useContainerDatabase();
+    EXPECT_EQ(customerNames(), (QStringList{"Ali", "Vali"}));
+}
+
+}  // namespace
+}  // namespace borvik::testing

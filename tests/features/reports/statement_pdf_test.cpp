@@ -1,0 +1,145 @@
+#include "features/reports/statement_pdf.h"
+
+#include "core/utils/money.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace borvik {
+namespace {
+
+StatementLabels englishLabels() {
+    StatementLabels l;
+    l.title = QStringLiteral("Reconciliation statement");
+    l.customer = QStringLiteral("Customer");
+    l.phone = QStringLiteral("Phone");
+    l.period = QStringLiteral("Period");
+    l.opening = QStringLiteral("Opening balance");
+    l.closing = QStringLiteral("Closing balance");
+    l.date = QStringLiteral("Date");
+    l.note = QStringLiteral("Note");
+    l.credit = QStringLiteral("Credit");
+    l.payment = QStringLiteral("Payment");
+    l.balance = QStringLiteral("Balance");
+    l.total = QStringLiteral("Total");
+    l.owes = QStringLiteral("Customer owes the shop");
+    l.prepaid = QStringLiteral("Shop owes the customer — prepayment");
+    l.settled = QStringLiteral("Fully settled");
+    l.ownerSignature = QStringLiteral("Shop owner (signature)");
+    l.customerSignature = QStringLiteral("Customer (signature)");
+    l.generated = QStringLiteral("Generated");
+    l.empty = QStringLiteral("No activity in this period");
+    l.currency = QStringLiteral("so'm");
+    l.pageOf = [](int page, int pages) { return QStringLiteral("%1 / %2").arg(page).arg(pages); };
+    return l;
+}
+
+class StatementPdfTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StatementPdf::setFontsDir(QStringLiteral(BORVIK_ASSETS_DIR "/fonts"));
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    // The document's text as pdftotext extracts it, pages split by form feeds.
+    QStringList pagesOf(const CustomerStatement& statement) {
+        const QByteArray pdf = StatementPdf::build([](const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); },
+                                                   [](const QDateTime& t) {
+                                                       return t.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+                                                   },
+                                                   englishLabels(), QStringLiteral("Baraka"), statement);
+        EXPECT_TRUE(pdf.startsWith("%PDF-"));
+        const QString path = m_dir.filePath(QStringLiteral("statement.pdf"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(pdf);
+        file.close();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QStringList pages = text.split(QChar(u'\f'));
+        if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+        return pages;
+    }
+
+    static CustomerStatement statement(int rows, qint64 opening, bool phone = true) {
+        CustomerStatement s;
+        s.customer.fullName = QStringLiteral("Ali Valiyev");
+        if (phone) s.customer.phone = QStringLiteral("+998901234567");
+        s.from = QDate(2024, 3, 1);
+        s.to = QDate(2024, 3, 31);
+        s.opening = opening;
+        s.generatedAt = QDateTime(QDate(2024, 4, 2), QTime(9, 5));
+        qint64 balance = opening;
+        for (int i = 0; i < rows; ++i) {
+            StatementRow r;
+            r.day = s.from.addDays(i % 30);
+            if (i % 2 == 0) {
+                r.debit = 1500000;
+                r.debtNumber = 42 + i;
+                if (i % 4 == 0) r.note = QStringLiteral("rice");
+            } else {
+                r.credit = 500000;
+                r.note = QStringLiteral("cash");
+            }
+            balance += r.debit - r.credit;
+            r.balance = balance;
+            s.rows.append(r);
+        }
+        return s;
+    }
+
+    QTemporaryDir m_dir;
+    // Enough rows to fill two pages and start a third.
+    const int m_threePages = 70;
+};
+
+TEST_F(StatementPdfTest, EmptyPeriodWithAnAdvance) {
+    const QStringList pages = pagesOf(statement(0, -5000000, false));
+    ASSERT_EQ(pages.size(), 1);
+    const QString& page = pages[0];
+    EXPECT_TRUE(page.contains(QStringLiteral("RECONCILIATION STATEMENT")));
+    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("Period: +01.03.2024 — 31.03.2024"))));
+    EXPECT_FALSE(page.contains(QStringLiteral("Phone:"))) << "no phone, no phone field";
+    EXPECT_TRUE(page.contains(QStringLiteral("-50 000 so'm"))) << "the opening keeps its sign";
+    EXPECT_TRUE(page.contains(QStringLiteral("No activity in this period")));
+    EXPECT_FALSE(page.contains(QStringLiteral("Total"))) << "no table at all";
+    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("Closing balance +50 000 so'm"))));
+    EXPECT_TRUE(page.contains(QStringLiteral("Shop owes the customer — prepayment")));
+    EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("Generated: 02.04.2024 09:05 +1 ?/ ?1"))));
+}
+
+TEST_F(StatementPdfTest, RowsFlowOverPagesWithHeadersAndFooters) {
+    const QStringList pages = pagesOf(statement(m_threePages, 0));
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Baraka")));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Phone: +\\+998901234567"))));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("N-000042 +rice +15 000 +15 000"))));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("N-000044 +15 000 +25 000"))))
+        << "a number without a note stands alone";
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("cash +5 000 +10 000"))));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Date"))) << "table header on page " << i + 1;
+        EXPECT_TRUE(pages[i].contains(QRegularExpression(QStringLiteral("Generated: 02.04.2024 09:05 +%1 ?/ ?3").arg(i + 1))))
+            << "footer with date, time and page on page " << i + 1;
+        if (i > 0) {
+            EXPECT_TRUE(pages[i].contains(QStringLiteral("Reconciliation statement — Ali Valiyev")));
+            EXPECT_FALSE(pages[i].contains(QStringLiteral("RECONCILIATION STATEMENT")));
+        }
+    }
+    const qint64 debits = qint64((m_threePages + 1) / 2) * 1500000;
+    const qint64 credits = qint64(m_threePages / 2) * 500000;
+    EXPECT_TRUE(pages[2].contains(QRegularExpression(QStringLiteral("Total +%1 +%2 +%3")
+                                                         .arg(Money::format(debits), Money::format(credits),
+                                                              Money::format(debits - credits)))));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("Customer owes the shop")));
+    EXPECT_TRUE(pages[2].contains(QStringLiteral("Customer (signature)")));
+}
+
+}  // namespace
+}  // namespace borvik
