@@ -46,7 +46,8 @@ protected:
             overrideWithValue(autoStartEntryProvider,
                               std::make_shared<AutoStart>(dir.filePath(QStringLiteral("borvik.desktop")),
                                                           QStringLiteral("/opt/borvik/app"))),
-            testing::authAs(session)});
+            testing::authAs(session),
+            overrideWithValue(routerAuthGateProvider, std::make_shared<AuthGate>(role == UserRole::owner ? AuthGate::owner : AuthGate::seller))});
         router = container->read(routerProvider);
         window = std::make_unique<QWidget>();
         window->resize(800, 900);
