@@ -141,12 +141,17 @@ TEST_F(FrameScreensTest, moreRowsOpenTheirRoutesAndAMissingEmailInvitesOne) {
         const char* location;
     };
     const Case cases[] = {{"payments", "/payments"}, {"reports", "/reports"}, {"activityLog", "/audit"},
-                          {"settings", "/settings"}, {"staff", "/staff"}};
+                          {"settings", "/settings"}};
     for (const Case& c : cases) {
         FrameTile* tile = screen->tile(QString::fromLatin1(c.row));
         ASSERT_NE(tile, nullptr) << c.row;
         tile->activate();
         EXPECT_EQ(router->location(), QString::fromLatin1(c.location)) << c.row;
+    }
+    for (const char* waiting : {"reminders", "staff"}) {
+        FrameTile* tile = screen->tile(QString::fromLatin1(waiting));
+        ASSERT_NE(tile, nullptr) << waiting;
+        EXPECT_FALSE(tile->isEnabled()) << waiting << " opens a screen that does not exist yet";
     }
     TearDown();
     start(UserRole::seller, QStringLiteral("dilnoza@example.uz"));
