@@ -168,8 +168,6 @@ void DebtorsScreen::render() {
     // The count and total speak for every debtor, also past the rows listed.
     m_count->setText(t::debtorCount.in(kind).arg(report.debtorCount));
     m_total->setText(Money::formatWithSuffix(report.debtTotal(), texts::shared::currencySuffix.in(kind)));
-    m_total->setStyleSheet(
-        QStringLiteral("font-weight: 700; color: %1;").arg(BalanceColors::current().debtColor().name()));
     qDeleteAll(m_list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     while (m_listLayout->count() > 0) delete m_listLayout->takeAt(0);
     for (const DebtorRow& row : report.debtors) m_listLayout->addWidget(new DebtorTile(m_container, row, m_list));

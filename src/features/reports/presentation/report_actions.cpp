@@ -207,6 +207,7 @@ ExcelMenuButton::ExcelMenuButton(ProviderContainer& container, QWidget* parent)
     : QToolButton(parent), m_container(container) {
     setObjectName(QStringLiteral("excelMenu"));
     setPopupMode(QToolButton::InstantPopup);
+    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     setIconSize(QSize(22, 22));
     setCursor(Qt::PointingHandCursor);
     setToolTip(t::excelMenu());

@@ -62,10 +62,15 @@ QLabel* centredNote(const QString& text, QWidget* parent) {
     return label;
 }
 
-MoneyText* money(qint64 amount, TextStyleRole role, const QColor& color, QWidget* parent) {
+// A bold amount in a fixed colour. The colour goes on last: MoneyText sets
+// its own style on every change (the body is rebuilt on a theme change).
+MoneyText* money(qint64 amount, TextStyleRole role, const QColor& color, bool suffix, QWidget* parent) {
     auto* text = new MoneyText(amount, parent);
     text->setStyleRole(role);
-    text->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(css(color)));
+    text->setSuffix(suffix);
+    text->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 700;")
+                            .arg(css(color))
+                            .arg(AppTheme::current().textStyle(role).size));
     return text;
 }
 
@@ -272,9 +277,8 @@ QWidget* ReportsScreen::buildTotals(const LedgerReport& report) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(makeLabel(t::totalDebt.in(kind), "labelLarge", box));
-    MoneyText* total = money(report.debtTotal(), TextStyleRole::headlineMedium, colors.debtColor(), box);
+    MoneyText* total = money(report.debtTotal(), TextStyleRole::headlineMedium, colors.debtColor(), true, box);
     total->setObjectName(QStringLiteral("totalDebt"));
-    total->setSuffix(true);
     column->addWidget(total);
     QLabel* count = makeLabel(t::debtorCount.in(kind).arg(report.debtorCount), "bodySmall", box);
     count->setObjectName(QStringLiteral("debtorCount"));
@@ -293,7 +297,7 @@ QWidget* ReportsScreen::buildTotals(const LedgerReport& report) {
     for (const auto& item : items) {
         auto* cell = new QVBoxLayout;
         cell->addWidget(makeLabel(item.label->in(kind), "labelMedium", box));
-        MoneyText* amount = money(item.amount, TextStyleRole::titleLarge, item.color, box);
+        MoneyText* amount = money(item.amount, TextStyleRole::titleLarge, item.color, false, box);
         amount->setObjectName(QString::fromLatin1(item.name));
         cell->addWidget(amount);
         figures->addLayout(cell, 1);
@@ -350,6 +354,8 @@ QWidget* ReportsScreen::buildCashflow(const LedgerReport& report) {
     column->setContentsMargins(0, 0, 0, 0);
     QChartView* view = chartView(chart, 220, box);
     view->setObjectName(QStringLiteral("cashflowChart"));
+    // Room for the first and last day labels, centred on the edge points.
+    chart->setMargins(QMargins(4, 0, 28, 0));
     column->addWidget(view);
     auto* legend = new QHBoxLayout;
     legend->addStretch(1);

@@ -218,7 +218,10 @@ void StatementScreen::paintOn(QPrinter* printer) {
 void StatementScreen::showPreview() {
     // A new document gets a new preview, so nothing of the old one stays.
     delete m_preview;
-    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer = std::make_unique<QPrinter>();
+    // The statement's sizes are points, its fonts measured as the PDF's are:
+    // at 72 dpi the pages match the saved PDF exactly, and stay vectors.
+    m_printer->setResolution(72);
     m_printer->setFullPage(true);
     m_printer->setPageSize(QPageSize(QPageSize::A4));
     m_preview = new QPrintPreviewWidget(m_printer.get(), m_previewPage);
@@ -234,7 +237,8 @@ void StatementScreen::showPreview() {
 
 void StatementScreen::print() {
     if (!m_statement) return;
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    auto printer = std::make_shared<QPrinter>();
+    printer->setResolution(72);
     printer->setDocName(m_fileName);
     auto* dialog = new QPrintDialog(printer.get(), window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
