@@ -169,7 +169,7 @@ void BackupSection::showFailure(const std::exception_ptr& error) {
 void BackupSection::startBackup() {
     BackupPasswordDialog::show(this, true).then(this, [this](std::optional<QString> password) {
         if (!password) return;
-        exportBackup(m_container, *password).then(this, [this](QFuture<std::optional<QString>> done) {
+        exportBackup(m_container, *password, this).then(this, [this](QFuture<std::optional<QString>> done) {
             try {
                 if (done.result()) AppSnackbar::success(this, texts::backup::backupReady());
             } catch (...) {
