@@ -1,5 +1,7 @@
 #include "features/reports/file_pickers.h"
 
+#include "shared/widgets/save_copy_dialog.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QPointer>
@@ -34,7 +36,7 @@ QFuture<Answer> runDialog(QFileDialog* dialog) {
 }
 
 QString startFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     return folder;
 }
@@ -43,12 +45,8 @@ QString startFolder() {
 
 const Provider<FilePickers> filePickersProvider("filePickers", [](Ref&) {
     auto pickers = std::make_shared<FilePickers>();
-    pickers->savePath = [](QWidget* anchor, const QString& suggestedName, const QString& filter) {
-        auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr, QString(),
-                                       QDir(startFolder()).filePath(suggestedName), filter);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        return runDialog(dialog);
+    pickers->share = [](QWidget* anchor, const QString& sourcePath, const QString& suggestedName) {
+        return saveCopyAs(anchor, sourcePath, suggestedName);
     };
     pickers->openPath = [](QWidget* anchor) {
         auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr, QString(), startFolder());

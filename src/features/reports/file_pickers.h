@@ -12,15 +12,17 @@ class QWidget;
 
 namespace borvik {
 
-// Where a produced file goes and which file an import reads. Linux has no
-// share sheet: the user saves the file where they like, under the name we
-// suggest. Both dialogs open without blocking (no nested event loop); tests
-// replace the holder with fixed answers.
+// How a produced file reaches the user and which file an import reads.
+// Linux has no share sheet: a file made in the private temporary folder is
+// handed over by a save dialog that suggests its name. Both dialogs open
+// without blocking (no nested event loop); tests replace the holder.
 struct FilePickers {
-    // The chosen path, or none when cancelled. `filter` as QFileDialog takes it.
-    std::function<QFuture<std::optional<QString>>(QWidget* anchor, const QString& suggestedName,
-                                                  const QString& filter)>
-        savePath;
+    // The path the copy went to, or none (cancelled, or the copy failed and
+    // the failure was shown).
+    std::function<QFuture<std::optional<QString>>(QWidget* anchor, const QString& sourcePath,
+                                                  const QString& suggestedName)>
+        share;
+    // The picked file, or none when cancelled.
     std::function<QFuture<std::optional<QString>>(QWidget* anchor)> openPath;
 };
 

@@ -1,3 +1,4 @@
+#include "core/files/private_temp.h"
 #include "core/utils/money.h"
 #include "data/import/sheet_reader.h"
 #include "features/ledger/ledger_ui_support.h"
@@ -12,6 +13,7 @@
 #include "l10n/app_l10n.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/save_copy_dialog.h"
 
 #include <QFile>
 #include <QLabel>
@@ -144,8 +146,9 @@ protected:
     std::vector<ProviderOverride> extraOverrides() override {
         auto pickers = std::make_shared<FilePickers>();
         auto files = m_files;
-        pickers->savePath = [files](QWidget*, const QString& name, const QString&) {
+        pickers->share = [files](QWidget*, const QString& source, const QString& name) {
             files->suggested << name;
+            if (files->save) copyFileReplacing(source, *files->save);
             return QtFuture::makeReadyFuture(files->save);
         };
         pickers->openPath = [files](QWidget*) { return QtFuture::makeReadyFuture(files->open); };
@@ -443,6 +446,8 @@ TEST_F(ReportScreensTest, emptyLedgerExportsNothingAndLeavesNoFile) {
     runLedgerExport(m_host.get(), container());
     ASSERT_TRUE(spinUntil([&] { return snackbarText() == QStringLiteral("Nothing to export"); }));
     EXPECT_FALSE(QFile::exists(*m_files->save));
+    EXPECT_TRUE(m_files->suggested.isEmpty());
+    EXPECT_FALSE(QFile::exists(PrivateTempFolder::path() + QStringLiteral("/borvik-baraka-2024-03-15.xlsx")));
 }
 
 TEST_F(ReportScreensTest, sampleFileImportsAsTwoDebtsInEachLanguage) {

@@ -1,5 +1,6 @@
 #include "features/reports/presentation/report_actions.h"
 
+#include "core/files/private_temp.h"
 #include "core/utils/clock.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
@@ -39,24 +39,14 @@ namespace t = texts::reports;
 
 namespace {
 
-const QString kXlsxFilter = QStringLiteral("Excel (*.xlsx)");
-
-// Writes a produced file where the user chose. QSaveFile writes beside it
-// and renames on commit, so a failure leaves no half-written file behind.
-class ChosenFile {
-public:
-    explicit ChosenFile(const QString& path) : m_file(path) {
-        if (!m_file.open(QIODevice::WriteOnly)) throw std::runtime_error(m_file.errorString().toStdString());
-    }
-    QIODevice* device() { return &m_file; }
-    void commit() {
-        if (!m_file.commit()) throw std::runtime_error(m_file.errorString().toStdString());
-    }
-    void discard() { m_file.cancelWriting(); }
-
-private:
-    QSaveFile m_file;
-};
+// Hands a finished file to the user; the copy in the private temporary
+// folder stays there until the app ends.
+void shareFile(QWidget* anchor, ProviderContainer& container, const QString& path, const QString& name) {
+    const QPointer<QWidget> guard(anchor);
+    container.read(filePickersProvider)->share(anchor, path, name).then(anchor, [guard](std::optional<QString> target) {
+        if (target && guard) AppSnackbar::success(guard, t::saved().arg(QFileInfo(*target).fileName()));
+    });
+}
 
 QString problemText(ImportProblem problem, L10nKind kind) {
     switch (problem) {
@@ -82,38 +72,44 @@ void runLedgerExport(QWidget* anchor, ProviderContainer& container) {
     }
     if (!dao || !session) return;
     const QDate today = Clock::today();
+    const QString name = exportFileName(session->shop.name, today);
+    QString path;
+    try {
+        path = PrivateTempFolder::create(name);
+    } catch (...) {
+        AppSnackbar::error(anchor, describeFailure(std::current_exception()));
+        return;
+    }
     const QPointer<QWidget> guard(anchor);
-    container.read(filePickersProvider)
-        ->savePath(anchor, exportFileName(session->shop.name, today), kXlsxFilter)
-        .then(anchor, [guard, dao, today](std::optional<QString> path) {
-            if (!path || !guard) return;
-            auto progress = std::make_shared<WorkProgress>(guard, t::preparingFile());
-            const ExportLabels labels = exportLabels(AppL10n::of());
-            const QString shopId = dao->shopId();
-            // One read on the database's worker: the four sheets agree, and
-            // the rows stream into the file without being held.
-            dao->db()
-                .read([dao, shopId, today, labels, target = *path](Connection& c) {
-                    ChosenFile file(target);
-                    if (!LedgerExcel::write(c, shopId, today, labels, file.device())) {
-                        file.discard();
-                        return false;
-                    }
-                    file.commit();
-                    return true;
-                })
-                .then(guard, [guard, progress, target = *path](QFuture<bool> done) {
-                    progress->close();
-                    try {
-                        if (!done.result()) {
-                            AppSnackbar::info(guard, t::nothingToExport());
-                            return;
-                        }
-                        AppSnackbar::success(guard, t::saved().arg(QFileInfo(target).fileName()));
-                    } catch (...) {
-                        AppSnackbar::error(guard, describeFailure(std::current_exception()));
-                    }
-                });
+    ProviderContainer* holders = &container;
+    auto progress = std::make_shared<WorkProgress>(anchor, t::preparingFile());
+    const ExportLabels labels = exportLabels(AppL10n::of());
+    // One read on the database's worker: the four sheets agree, and the rows
+    // stream into the file without being held.
+    dao->db()
+        .read([dao, shopId = dao->shopId(), today, labels, path](Connection& c) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                throw std::runtime_error(file.errorString().toStdString());
+            }
+            const bool wrote = LedgerExcel::write(c, shopId, today, labels, &file);
+            if (wrote && !file.flush()) throw std::runtime_error(file.errorString().toStdString());
+            return wrote;
+        })
+        .then(anchor, [guard, progress, holders, path, name](QFuture<bool> done) {
+            progress->close();
+            try {
+                if (!done.result()) {
+                    QFile::remove(path);
+                    AppSnackbar::info(guard, t::nothingToExport());
+                    return;
+                }
+            } catch (...) {
+                QFile::remove(path);
+                AppSnackbar::error(guard, describeFailure(std::current_exception()));
+                return;
+            }
+            shareFile(guard, *holders, path, name);
         });
 }
 
@@ -183,24 +179,14 @@ XlsxWorkbook importTemplate(L10nKind kind, const QDateTime& now) {
 }
 
 void saveImportTemplate(QWidget* anchor, ProviderContainer& container) {
-    const QPointer<QWidget> guard(anchor);
-    const XlsxWorkbook workbook = importTemplate(AppL10n::of().kind(), Clock::nowUtc());
-    container.read(filePickersProvider)
-        ->savePath(anchor, QString::fromLatin1(kImportTemplateName), kXlsxFilter)
-        .then(anchor, [guard, workbook](std::optional<QString> path) {
-            if (!path || !guard) return;
-            try {
-                ChosenFile file(*path);
-                const QByteArray bytes = workbook.save();
-                if (file.device()->write(bytes) != bytes.size()) {
-                    throw std::runtime_error(file.device()->errorString().toStdString());
-                }
-                file.commit();
-                AppSnackbar::success(guard, t::saved().arg(QFileInfo(*path).fileName()));
-            } catch (...) {
-                AppSnackbar::error(guard, describeFailure(std::current_exception()));
-            }
-        });
+    const QString name = QString::fromLatin1(kImportTemplateName);
+    try {
+        const QString path =
+            PrivateTempFolder::write(name, importTemplate(AppL10n::of().kind(), Clock::nowUtc()).save());
+        shareFile(anchor, container, path, name);
+    } catch (...) {
+        AppSnackbar::error(anchor, describeFailure(std::current_exception()));
+    }
 }
 
 ExcelMenuButton::ExcelMenuButton(ProviderContainer& container, QWidget* parent)

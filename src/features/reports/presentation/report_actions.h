@@ -17,10 +17,10 @@ namespace borvik {
 class AppButton;
 class ProviderContainer;
 
-// The "Export to Excel" action: the user picks where the workbook goes
-// (under the suggested name), then every customer, debt, payment and debtor
-// of the shop is streamed into it off the UI thread while a progress dialog
-// shows. A failed write leaves no half file behind. Signed out it does nothing.
+// The "Export to Excel" action: every customer, debt, payment and debtor of
+// the shop is streamed into a workbook in the private temporary folder off
+// the UI thread while a progress dialog shows, then handed to the user under
+// its suggested name. Signed out it does nothing.
 void runLedgerExport(QWidget* anchor, ProviderContainer& container);
 
 // The import of debts from a picked xlsx or CSV file: read and checked off
@@ -28,7 +28,7 @@ void runLedgerExport(QWidget* anchor, ProviderContainer& container);
 // user confirms. Signed out it does nothing.
 void runDebtImport(QWidget* anchor, ProviderContainer& container);
 
-// Saves the sample import file where the user picks.
+// Hands the user the sample import file.
 void saveImportTemplate(QWidget* anchor, ProviderContainer& container);
 // The sample import file in a language: one sheet of headers and two rows.
 XlsxWorkbook importTemplate(L10nKind kind, const QDateTime& now);

@@ -1,6 +1,7 @@
 #include "features/reports/presentation/statement_screen.h"
 
 #include "core/errors/error_presentation.h"
+#include "core/files/private_temp.h"
 #include "core/router/app_navigator.h"
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
@@ -23,7 +24,6 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -250,30 +250,25 @@ void StatementScreen::print() {
 void StatementScreen::saveAsPdf() {
     if (!m_statement) return;
     const QString locale = activeLocaleTag();
-    const CustomerStatement statement = *m_statement;
-    const StatementLabels texts = labels(AppL10n::of().kind());
-    const QString shopName = m_shopName;
+    const QString name = m_fileName;
     QPointer<StatementScreen> self(this);
-    m_container.read(filePickersProvider)
-        ->savePath(this, m_fileName, QStringLiteral("PDF (*.pdf)"))
-        .then(this, [self, locale, statement, texts, shopName](std::optional<QString> path) {
-            if (!path || !self) return;
-            auto progress = std::make_shared<WorkProgress>(self, t::preparingFile());
-            StatementPdf::buildAsync([locale](const QDate& d) { return AppDate::day(d, locale); },
-                                     [locale](const QDateTime& at) { return AppDate::dayTimeLabel(at, locale); },
-                                     texts, shopName, statement)
-                .then(self, [self, progress, target = *path](QFuture<QByteArray> done) {
-                    progress->close();
-                    try {
-                        const QByteArray pdf = done.result();
-                        QSaveFile file(target);
-                        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-                            throw std::runtime_error(file.errorString().toStdString());
-                        }
-                        AppSnackbar::success(self, t::saved().arg(QFileInfo(target).fileName()));
-                    } catch (...) {
-                        AppSnackbar::error(self, describeFailure(std::current_exception()));
-                    }
+    auto progress = std::make_shared<WorkProgress>(this, t::preparingFile());
+    StatementPdf::buildAsync([locale](const QDate& d) { return AppDate::day(d, locale); },
+                             [locale](const QDateTime& at) { return AppDate::dayTimeLabel(at, locale); },
+                             labels(AppL10n::of().kind()), m_shopName, *m_statement)
+        .then(this, [self, progress, name](QFuture<QByteArray> done) {
+            progress->close();
+            QString path;
+            try {
+                path = PrivateTempFolder::write(name, done.result());
+            } catch (...) {
+                AppSnackbar::error(self, describeFailure(std::current_exception()));
+                return;
+            }
+            self->m_container.read(filePickersProvider)
+                ->share(self, path, name)
+                .then(self, [self](std::optional<QString> target) {
+                    if (target) AppSnackbar::success(self, t::saved().arg(QFileInfo(*target).fileName()));
                 });
         });
 }
