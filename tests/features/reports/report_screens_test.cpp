@@ -1,5 +1,6 @@
 #include "core/files/private_temp.h"
 #include "core/utils/money.h"
+#include "data/import/import_writer.h"
 #include "data/import/sheet_reader.h"
 #include "features/ledger/ledger_ui_support.h"
 #include "features/ledger/presentation/ledger_widgets.h"
@@ -470,6 +471,32 @@ TEST_F(ReportScreensTest, sampleFileImportsAsTwoDebtsInEachLanguage) {
     saveImportTemplate(m_host.get(), container());
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(*m_files->save); }));
     EXPECT_EQ(m_files->suggested.last(), QStringLiteral("borvik-namuna.xlsx"));
+}
+
+// The same debts typed in a CSV file and saved as a workbook by LibreOffice
+// give the same plan. LibreOffice stores amounts and phones as numbers, so a
+// phone loses its "+": the customer is still found by the same digits.
+TEST_F(ReportScreensTest, workbookSavedByLibreOfficeReadsLikeItsCsv) {
+    const auto read = [](const char* name) {
+        QFile file(QStringLiteral(BORVIK_SOURCE_DIR "/tests/features/reports/files/") + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return planImport(readSheet(file.readAll()), QDate(2026, 12, 14));
+    };
+    const ImportPlan fromCsv = read("debts.csv");
+    const ImportPlan fromWorkbook = read("debts-saved-by-libreoffice.xlsx");
+    ASSERT_EQ(fromCsv.rows.size(), 60);
+    EXPECT_EQ(fromCsv.errors.size(), 3);
+    ASSERT_EQ(fromWorkbook.rows.size(), fromCsv.rows.size());
+    for (int i = 0; i < fromCsv.rows.size(); ++i) {
+        ImportRow typed = fromCsv.rows[i];
+        ImportRow saved = fromWorkbook.rows[i];
+        EXPECT_EQ(import_rules::phoneKey(saved.phone), import_rules::phoneKey(typed.phone)) << "row " << i;
+        EXPECT_FALSE(import_rules::phoneKey(saved.phone).isEmpty()) << "row " << i;
+        saved.phone = typed.phone = std::nullopt;
+        EXPECT_EQ(saved, typed) << "row " << i;
+    }
+    EXPECT_EQ(fromWorkbook.errors, fromCsv.errors);
+    EXPECT_EQ(fromWorkbook.total(), 2'194'000'000);
 }
 
 class SellerReportScreensTest : public ReportScreensTest {
