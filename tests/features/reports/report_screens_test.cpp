@@ -114,6 +114,10 @@ TEST(StatementNamesTest, fileNameFromTheCustomerAndTheDay) {
     EXPECT_EQ(StatementScreen::firstDay(std::nullopt, now), QDate(2000, 1, 1));
     EXPECT_EQ(StatementScreen::firstDay(ReportPeriod::month, now), QDate(2024, 2, 15));
     EXPECT_EQ(StatementScreen::labels(L10nKind::ru).currency, QStringLiteral("сум"));
+    // Made today, the footer still says which day.
+    const QDateTime madeNow = QDateTime::currentDateTime();
+    EXPECT_EQ(StatementScreen::madeAt(madeNow, QStringLiteral("uz")),
+              madeNow.date().toString(QStringLiteral("dd.MM.yyyy")) + madeNow.toString(QStringLiteral(" HH:mm")));
     EXPECT_EQ(StatementScreen::labels(L10nKind::uz).currency, QStringLiteral("so'm"));
 }
 

@@ -74,6 +74,10 @@ StatementLabels StatementScreen::labels(L10nKind kind) {
     return l;
 }
 
+QString StatementScreen::madeAt(const QDateTime& instant, const QString& localeTag) {
+    return AppDate::day(instant.toLocalTime().date(), localeTag) + QLatin1Char(' ') + AppDate::clock(instant, localeTag);
+}
+
 QDate StatementScreen::firstDay(std::optional<ReportPeriod> period, const QDateTime& now) {
     if (!period) return QDate(2000, 1, 1);
     return ReportPeriods::rangeEndingAt(*period, now).from;
@@ -203,7 +207,7 @@ void StatementScreen::paintOn(QPrinter* printer) {
     try {
         StatementPdf::paint(
             *printer, [locale](const QDate& d) { return AppDate::day(d, locale); },
-            [locale](const QDateTime& at) { return AppDate::dayTimeLabel(at, locale); },
+            [locale](const QDateTime& at) { return madeAt(at, locale); },
             labels(AppL10n::of().kind()), m_shopName, *m_statement);
     } catch (...) {
         // Reported after the preview's paint request has returned.
@@ -254,7 +258,7 @@ void StatementScreen::saveAsPdf() {
     QPointer<StatementScreen> self(this);
     auto progress = std::make_shared<WorkProgress>(this, t::preparingFile());
     StatementPdf::buildAsync([locale](const QDate& d) { return AppDate::day(d, locale); },
-                             [locale](const QDateTime& at) { return AppDate::dayTimeLabel(at, locale); },
+                             [locale](const QDateTime& at) { return madeAt(at, locale); },
                              labels(AppL10n::of().kind()), m_shopName, *m_statement)
         .then(this, [self, progress, name](QFuture<QByteArray> done) {
             progress->close();

@@ -53,6 +53,9 @@ public:
     // "akt-sverka[-<slug>]-yyyy-MM-dd.pdf".
     static QString fileNameFor(const QString& fullName, const QDate& day);
     static StatementLabels labels(L10nKind kind);
+    // When the statement was made, as its footer shows it: always the day
+    // and the clock, also on the day itself (a printed page outlives "today").
+    static QString madeAt(const QDateTime& instant, const QString& localeTag);
     // The first day of the statement for a period ending on `today`; all
     // time starts on 1 January 2000.
     static QDate firstDay(std::optional<ReportPeriod> period, const QDateTime& now);
