@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPromise>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QtConcurrent>
 
 namespace borvik {
@@ -48,6 +49,9 @@ QFuture<std::optional<QByteArray>> pickWithDialog(QWidget* anchor) {
     // open() instead of exec(): the dialog is window-modal without a nested loop.
     auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    // Backups are offered for saving in the documents folder: look there first.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists()) dialog->setDirectory(documents);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [promise, answered](const QString& path) {
