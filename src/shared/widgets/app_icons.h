@@ -33,6 +33,14 @@ enum class AppIcon {
     arrowBack,
     archive,
     unarchive,
+    barChart,
+    tableChart,
+    print,
+    save,
+    refresh,
+    uploadFile,
+    smile,
+    description,
 };
 
 // A square pixmap of `size` logical pixels for the current screen scale.
