@@ -53,6 +53,7 @@ void FormSheet::setBusy(bool busy) {
 }
 
 void FormSheet::succeed(std::any saved) {
+    m_saved = true;
     setBusy(false);
     Q_EMIT this->saved();
     if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(std::move(saved));

@@ -58,7 +58,8 @@ public:
 
     template <class T>
     void submit(const std::function<bool()>& validate, const std::function<QFuture<T>()>& write) {
-        if (m_busy) return;
+        // A saved sheet is done: it is closing and never writes again.
+        if (m_busy || m_saved) return;
         if (validate && !validate()) return;
         setBusy(true);
         QFuture<T> pending;
@@ -69,6 +70,10 @@ public:
             return;
         }
         // The context object drops the continuation when the sheet is gone.
+        // When the write has already finished (a fast database thread can
+        // beat us here), the continuation runs right now, inside this call:
+        // the sheet is then saved before submit returns, and m_saved keeps a
+        // second save in the same call stack from writing again.
         pending
             .then(this,
                   [this](QFuture<T> done) {
@@ -97,6 +102,7 @@ private:
     QVBoxLayout* m_body;
     QPointer<AppButton> m_saveButton;
     bool m_busy = false;
+    bool m_saved = false;
     ErrorDescriber m_describe;
 };
 
