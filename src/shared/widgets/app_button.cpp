@@ -13,6 +13,8 @@ namespace borvik {
 
 namespace {
 constexpr int kHorizontalPadding = 24;
+// Between an icon and the label, as the style draws them.
+constexpr int kIconGap = 8;
 }
 
 AppButton::AppButton(const QString& label, QWidget* parent)
@@ -55,9 +57,14 @@ void AppButton::setVariant(Variant variant) {
     refresh();
 }
 
+int AppButton::iconRoom() const {
+    return icon().isNull() ? 0 : iconSize().width() + kIconGap;
+}
+
 QSize AppButton::sizeHint() const {
     const QSize base = QPushButton::sizeHint();  // polishes: the style sheet sets the font
-    const int textWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label))) + 2 * kHorizontalPadding + 2;
+    const int textWidth =
+        int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label))) + iconRoom() + 2 * kHorizontalPadding + 2;
     return {qMax(textWidth, 64), qMax(base.height(), 48)};
 }
 
@@ -87,7 +94,7 @@ void AppButton::refresh() {
     }
     m_spinner->hide();
     const QFontMetricsF metrics(font());
-    const qreal room = qMax<qreal>(0, width() - 2 * kHorizontalPadding);
+    const qreal room = qMax<qreal>(0, width() - 2 * kHorizontalPadding - iconRoom());
     setText(metrics.horizontalAdvance(m_label) <= room + 1 ? m_label : metrics.elidedText(m_label, Qt::ElideRight, room));
     setToolTip(text() == m_label ? QString() : m_label);
 }

@@ -44,6 +44,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // What an icon takes beside the label: its width and the gap.
+    int iconRoom() const;
     void refresh();
 
     QString m_label;

@@ -44,6 +44,10 @@ class FormSheet : public QScrollArea {
 public:
     explicit FormSheet(QWidget* parent = nullptr);
 
+    // As tall as the content (the route caps it to the window); a scroll
+    // area alone asks for a fixed few hundred pixels whatever it holds.
+    QSize sizeHint() const override;
+
     // The column that holds the sheet's content.
     QVBoxLayout* body() const { return m_body; }
 
@@ -93,6 +97,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void setBusy(bool busy);
 
 private:
