@@ -13,9 +13,10 @@ namespace borvik {
 
 namespace {
 constexpr int kHorizontalPadding = 24;
-// Between an icon and the label, as the style draws them.
-constexpr int kIconGap = 8;
+constexpr int kIconGap = 8;  // the style's gap between a push button's icon and its text
 }
+
+int AppButton::iconRoom() const { return icon().isNull() ? 0 : iconSize().width() + kIconGap; }
 
 AppButton::AppButton(const QString& label, QWidget* parent)
     : QPushButton(parent), m_label(label), m_spinner(new ProgressSpinner(20, 2.5, this)) {
@@ -57,14 +58,10 @@ void AppButton::setVariant(Variant variant) {
     refresh();
 }
 
-int AppButton::iconRoom() const {
-    return icon().isNull() ? 0 : iconSize().width() + kIconGap;
-}
-
 QSize AppButton::sizeHint() const {
     const QSize base = QPushButton::sizeHint();  // polishes: the style sheet sets the font
     const int textWidth =
-        int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label))) + iconRoom() + 2 * kHorizontalPadding + 2;
+        int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label))) + 2 * kHorizontalPadding + 2 + iconRoom();
     return {qMax(textWidth, 64), qMax(base.height(), 48)};
 }
 

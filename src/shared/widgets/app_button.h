@@ -44,9 +44,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // What an icon takes beside the label: its width and the gap.
-    int iconRoom() const;
     void refresh();
+    int iconRoom() const;
 
     QString m_label;
     std::function<void()> m_action;

@@ -78,14 +78,13 @@ const char* svgBody(AppIcon icon) {
 
 }  // namespace
 
-QPixmap appIconPixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio) {
+QPixmap lineIconPixmap(const QString& svgBody, int size, const QColor& color, qreal devicePixelRatio,
+                       qreal strokeWidth) {
     QString svg = QStringLiteral(
                       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" )"
                       R"(stroke="currentColor" stroke-width="%2" stroke-linecap="round" )"
                       R"(stroke-linejoin="round">%1</svg>)")
-                      .arg(QString::fromLatin1(svgBody(icon)))
-                      // Large icons keep a lighter line, as drawn icons do.
-                      .arg(size >= 48 ? QStringLiteral("1.4") : QStringLiteral("1.8"));
+                      .arg(svgBody, QString::number(strokeWidth));
     svg.replace(QStringLiteral("currentColor"), color.name(QColor::HexRgb));
     QSvgRenderer renderer(svg.toUtf8());
     const int device = qMax(1, qRound(size * devicePixelRatio));
@@ -99,6 +98,11 @@ QPixmap appIconPixmap(AppIcon icon, int size, const QColor& color, qreal deviceP
     }
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
+}
+
+QPixmap appIconPixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio) {
+    // Large icons keep a lighter line, as drawn icons do.
+    return lineIconPixmap(QString::fromLatin1(svgBody(icon)), size, color, devicePixelRatio, size >= 48 ? 1.4 : 1.8);
 }
 
 QIcon appIconOf(AppIcon icon, const QColor& color) {
