@@ -236,6 +236,21 @@ TEST_F(OverlayTest, formSheetValidatesThenSavesAndClosesWithTheRecord) {
     EXPECT_EQ(result.result()->name, QStringLiteral("Ali"));
 }
 
+// A fast database thread can finish the write before the sheet attaches its
+// continuation; the sheet then saves inside the first call, and the second
+// call of the same click must not write a second record.
+TEST_F(OverlayTest, aWriteThatIsDoneAtOnceIsNotRepeatedByASecondSave) {
+    auto* sheet = new NameSheet;
+    sheet->write = [] { return QtFuture::makeReadyFuture(Saved{QStringLiteral("Ali")}); };
+    QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+    sheet->field->setText(QStringLiteral("Ali"));
+    sheet->save->click();
+    sheet->save->click();
+    EXPECT_EQ(sheet->writes, 1);
+    ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+    ASSERT_TRUE(result.result().has_value());
+}
+
 TEST_F(OverlayTest, formSheetFailureKeepsTheInputAndShowsTheError) {
     auto* sheet = new NameSheet;
     ManualFuture<Saved> pending;

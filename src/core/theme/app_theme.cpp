@@ -202,7 +202,10 @@ QString ThemeData::styleSheet() const {
              .arg(css(c.error), css(c.onError), css(c.error.lighter(110)));
     s += QStringLiteral(
              "QToolButton { background: transparent; border: none; border-radius: 20px; padding: 8px; }\n"
-             "QToolButton:hover { background: %1; }\n")
+             "QToolButton:hover { background: %1; }\n"
+             // A button that opens a menu says so by its icon or text, not
+             // by the style's small arrow drawn over its corner.
+             "QToolButton[popupMode=\"2\"]::menu-indicator { image: none; width: 0px; }\n")
              .arg(css(hoverOnSurface));
 
     // Text inputs: filled with the surface, radius 12, 16/14 padding; the

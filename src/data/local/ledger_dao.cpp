@@ -156,25 +156,7 @@ QList<Debt> LedgerDao::debtList(Connection& c, const std::optional<QString>& cus
         params.emplace_back(*customerId);
         sql += QStringLiteral(" AND customer_id = ?%1").arg(params.size());
     }
-    switch (filter) {
-    case DebtFilter::all: break;
-    case DebtFilter::open:
-    case DebtFilter::partial:
-    case DebtFilter::closed:
-    case DebtFilter::cancelled: {
-        const DebtStatus status = filter == DebtFilter::open      ? DebtStatus::open
-                                  : filter == DebtFilter::partial ? DebtStatus::partial
-                                  : filter == DebtFilter::closed  ? DebtStatus::closed
-                                                                  : DebtStatus::cancelled;
-        params.emplace_back(toName(status));
-        sql += QStringLiteral(" AND status = ?%1").arg(params.size());
-        break;
-    }
-    case DebtFilter::overdue:
-        params.emplace_back(dayKey(today));
-        sql += QStringLiteral(" AND ") + ledgerSql::overdueDebt(QString(), int(params.size()));
-        break;
-    }
+    sql += ledgerSql::debtFilter(filter, today, params);
     sql += QStringLiteral(" ORDER BY debt_date DESC, created_at DESC");
     QList<Debt> out;
     c.forEachRow(sql, params, [&](const RowView& row) { out.append(LedgerRows::debtFrom(row)); });

@@ -1,5 +1,6 @@
 #include "data/local/ledger_sql.h"
 
+#include "core/utils/app_date.h"
 #include "core/utils/checked_math.h"
 
 #include <sqlite3.h>
@@ -68,6 +69,27 @@ QString owedDebt(const QString& alias) {
 QString overdueDebt(const QString& alias, int todayParam) {
     return owedDebt(alias) +
            QStringLiteral(" AND %1due_date IS NOT NULL AND %1due_date < ?%2").arg(alias).arg(todayParam);
+}
+
+QString debtFilter(DebtFilter filter, const QDate& today, SqlParams& params) {
+    switch (filter) {
+    case DebtFilter::all: return {};
+    case DebtFilter::open:
+    case DebtFilter::partial:
+    case DebtFilter::closed:
+    case DebtFilter::cancelled: {
+        const DebtStatus status = filter == DebtFilter::open      ? DebtStatus::open
+                                  : filter == DebtFilter::partial ? DebtStatus::partial
+                                  : filter == DebtFilter::closed  ? DebtStatus::closed
+                                                                  : DebtStatus::cancelled;
+        params.emplace_back(toName(status));
+        return QStringLiteral(" AND status = ?%1").arg(params.size());
+    }
+    case DebtFilter::overdue:
+        params.emplace_back(dayKey(today));
+        return QStringLiteral(" AND ") + overdueDebt(QString(), int(params.size()));
+    }
+    return {};
 }
 
 QString containsPattern(const QString& text) {

@@ -5,6 +5,10 @@
 // so the customers list, a customer's page, the dashboard, the reports and
 // the reminders cannot drift apart.
 
+#include "data/local/sql_value.h"
+#include "domain/entities/ledger_enums.h"
+
+#include <QDate>
 #include <QString>
 
 struct sqlite3;
@@ -37,6 +41,11 @@ QString owedDebt(const QString& alias = {});
 // day key). Day keys compare as text in date order; a debt due today is not
 // overdue yet, and one without a due day never is.
 QString overdueDebt(const QString& alias, int todayParam);
+
+// The condition of a debts list filter, starting with " AND " (empty for
+// `all`); its parameters are appended to `params` and numbered after those
+// already there. `today` decides what is overdue.
+QString debtFilter(DebtFilter filter, const QDate& today, SqlParams& params);
 
 // Per customer id (column 0) the total (column 1) of its counted debts, and
 // of its counted payments, over the whole file: two grouped passes over the

@@ -5,6 +5,9 @@
 #include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
+#include "data/local/app_database.h"
+#include "data/local/ledger_sql.h"
+#include "data/repositories/list_window.h"
 
 
 namespace borvik {
@@ -226,8 +229,44 @@ QFuture<std::optional<DebtWithAllocations>> LocalDebtRepository::findWithAllocat
     });
 }
 
-WatchPtr<QList<Debt>> LocalDebtRepository::watchDebts(const std::optional<QString>& customerId, DebtFilter filter) const {
-    return dao().watchDebts(customerId, filter);
+DebtPage LocalDebtRepository::debtPage(const LedgerDao& dao, Connection& c, const std::optional<QString>& customerId,
+                                       DebtFilter filter, const QDate& today, const ListWindow& window) {
+    // One customer's debts go through the customer index ("+shop_id" keeps
+    // the planner from walking the whole shop by date instead). The shop's
+    // list walks the shop-and-date index in list order: by the status index
+    // the planner would sort every row of a status to find the first page.
+    const QString from = customerId ? QStringLiteral("debts") : QStringLiteral("debts INDEXED BY ix_debts_shop_date");
+    QString where = customerId ? QStringLiteral("+shop_id = ?1 AND deleted_at IS NULL")
+                               : QStringLiteral("shop_id = ?1 AND deleted_at IS NULL");
+    SqlParams params{dao.shopId()};
+    if (customerId) {
+        params.emplace_back(*customerId);
+        where += QStringLiteral(" AND customer_id = ?%1").arg(params.size());
+    }
+    where += ledgerSql::debtFilter(filter, today, params);
+
+    DebtPage page;
+    page.more = forEachInWindow(c, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(from, where), params,
+                                {QStringLiteral("debt_date"), QStringLiteral("created_at"), QStringLiteral("id")},
+                                window, [&](const RowView& row) { page.debts.append(LedgerRows::debtFrom(row)); });
+    // The bar over the list counts the whole filter, not the loaded rows.
+    c.forEachRow(QStringLiteral("SELECT COUNT(*), %1 FROM debts WHERE %2")
+                     .arg(ledgerSql::sum(QStringLiteral("CASE WHEN status <> 'cancelled' THEN remaining END")), where),
+                 params, [&](const RowView& row) {
+                     page.count = row.integer(0);
+                     page.remaining = row.isNull(1) ? 0 : row.integer(1);
+                 });
+    return page;
+}
+
+WatchPtr<DebtPage> LocalDebtRepository::watchDebts(const std::optional<QString>& customerId, DebtFilter filter,
+                                                   const ListWindow& window) const {
+    // Today is taken once: a watch kept open past midnight keeps its day
+    // until it is made again.
+    const QDate today = Clock::today();
+    return db().watch({QStringLiteral("debts")}, [dao = daoPtr(), customerId, filter, today, window](Connection& c) {
+        return debtPage(*dao, c, customerId, filter, today, window);
+    });
 }
 
 WatchPtr<QList<Installment>> LocalDebtRepository::watchInstallments() const {

@@ -16,10 +16,14 @@ public:
     QFuture<void> moveInstallment(const QString& installmentId, const QDate& newDate) override;
     QFuture<std::optional<Debt>> findById(const QString& id) const override;
     QFuture<std::optional<DebtWithAllocations>> findWithAllocations(const QString& id) const override;
-    WatchPtr<QList<Debt>> watchDebts(const std::optional<QString>& customerId,
-                                     DebtFilter filter = DebtFilter::all) const override;
+    WatchPtr<DebtPage> watchDebts(const std::optional<QString>& customerId, DebtFilter filter = DebtFilter::all,
+                                  const ListWindow& window = {}) const override;
     WatchPtr<QList<Installment>> watchInstallments() const override;
 
+    // The debts list query run once (the watch re-runs exactly this); today
+    // decides what is overdue.
+    static DebtPage debtPage(const LedgerDao& dao, Connection& c, const std::optional<QString>& customerId,
+                             DebtFilter filter, const QDate& today, const ListWindow& window);
     // The same create inside the caller's transaction.
     static Debt create(const LedgerDao& dao, Connection& c, const NewDebt& debt);
     // The create's writes for a customer the caller has just found or made,

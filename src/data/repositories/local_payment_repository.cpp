@@ -4,6 +4,9 @@
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
+#include "data/local/app_database.h"
+#include "data/local/ledger_sql.h"
+#include "data/repositories/list_window.h"
 
 namespace borvik {
 
@@ -74,40 +77,57 @@ QFuture<std::optional<PaymentWithAllocations>> LocalPaymentRepository::findWithA
     });
 }
 
-QList<PaymentDayGroup> LocalPaymentRepository::paymentDays(const LedgerDao& dao, Connection& c,
-                                                           const std::optional<QString>& customerId) {
+PaymentPage LocalPaymentRepository::paymentPage(const LedgerDao& dao, Connection& c,
+                                               const std::optional<QString>& customerId, const ListWindow& window) {
     // With a customer, its index leads ("+p.shop_id" keeps the planner off
     // the shop-and-date index).
-    QString sql = QStringLiteral(
-        "SELECT p.*, c.full_name AS customer_name FROM payments p LEFT OUTER JOIN customers c ON c.id = p.customer_id "
-        "WHERE %1 = ?1 AND p.deleted_at IS NULL")
-                      .arg(customerId ? QStringLiteral("+p.shop_id") : QStringLiteral("p.shop_id"));
+    QString where = QStringLiteral("%1 = ?1 AND p.deleted_at IS NULL")
+                        .arg(customerId ? QStringLiteral("+p.shop_id") : QStringLiteral("p.shop_id"));
     SqlParams params{dao.shopId()};
     if (customerId) {
-        sql += QStringLiteral(" AND p.customer_id = ?2");
+        where += QStringLiteral(" AND p.customer_id = ?2");
         params.emplace_back(*customerId);
     }
-    sql += QStringLiteral(" ORDER BY p.payment_date DESC, p.created_at DESC");
 
     // Rows come newest day first; a day key sorts like its date, so equal
     // keys are adjacent and one pass groups them.
-    QList<PaymentDayGroup> groups;
+    PaymentPage page;
     QString currentKey;
-    c.forEachRow(sql, params, [&](const RowView& row) {
-        const QString key = row.text(QStringLiteral("payment_date"));
-        if (groups.isEmpty() || key != currentKey) {
-            currentKey = key;
-            groups.append(PaymentDayGroup{parseDay(key), {}});
-        }
-        const std::optional<QString> name = row.optText(QStringLiteral("customer_name"));
-        groups.last().items.append(PaymentListItem{LedgerRows::paymentFrom(row), name.value_or(QStringLiteral("\u2014"))});
-    });
-    return groups;
+    page.more = forEachInWindow(
+        c,
+        QStringLiteral("SELECT p.*, c.full_name AS customer_name FROM payments p "
+                       "LEFT OUTER JOIN customers c ON c.id = p.customer_id WHERE ") +
+            where,
+        params, {QStringLiteral("p.payment_date"), QStringLiteral("p.created_at"), QStringLiteral("p.id")}, window,
+        [&](const RowView& row) {
+            const QString key = row.text("payment_date");
+            if (page.days.isEmpty() || key != currentKey) {
+                currentKey = key;
+                page.days.append(PaymentDayGroup{parseDay(key), {}});
+            }
+            const std::optional<QString> name = row.optText("customer_name");
+            page.days.last().items.append(
+                PaymentListItem{LedgerRows::paymentFrom(row), name.value_or(QStringLiteral("\u2014"))});
+        });
+    // Only the last day can be cut by the page; its header shows the day.
+    if (page.more && !page.days.isEmpty()) {
+        params.emplace_back(currentKey);
+        const std::optional<SqlValue> total =
+            c.scalar(QStringLiteral("SELECT %1 FROM payments p WHERE %2 AND p.payment_date = ?%3")
+                         .arg(ledgerSql::sum(QStringLiteral("p.amount")), where)
+                         .arg(params.size()),
+                     params);
+        page.days.last().dayTotal = total && !total->isNull() ? total->toInteger() : 0;
+    }
+    return page;
 }
 
-WatchPtr<QList<PaymentDayGroup>> LocalPaymentRepository::watchPayments(const std::optional<QString>& customerId) const {
+WatchPtr<PaymentPage> LocalPaymentRepository::watchPayments(const std::optional<QString>& customerId,
+                                                            const ListWindow& window) const {
     return db().watch({QStringLiteral("payments"), QStringLiteral("customers")},
-                      [dao = daoPtr(), customerId](Connection& c) { return paymentDays(*dao, c, customerId); });
+                      [dao = daoPtr(), customerId, window](Connection& c) {
+                          return paymentPage(*dao, c, customerId, window);
+                      });
 }
 
 }  // namespace borvik

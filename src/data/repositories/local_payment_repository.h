@@ -14,13 +14,14 @@ public:
                                   const std::optional<QString>& note, const QDate& paymentDate) override;
     QFuture<void> softDelete(const QString& id) override;
     QFuture<std::optional<PaymentWithAllocations>> findWithAllocations(const QString& id) const override;
-    WatchPtr<QList<PaymentDayGroup>> watchPayments(const std::optional<QString>& customerId) const override;
+    WatchPtr<PaymentPage> watchPayments(const std::optional<QString>& customerId,
+                                        const ListWindow& window = {}) const override;
 
     // customer_id, amount, payment_date, method.
     static nlohmann::ordered_json auditMap(const Payment& payment);
     // The payments list query run once (the watch re-runs exactly this).
-    static QList<PaymentDayGroup> paymentDays(const LedgerDao& dao, Connection& c,
-                                              const std::optional<QString>& customerId);
+    static PaymentPage paymentPage(const LedgerDao& dao, Connection& c, const std::optional<QString>& customerId,
+                                   const ListWindow& window);
 };
 
 }  // namespace borvik

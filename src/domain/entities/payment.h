@@ -57,8 +57,11 @@ struct PaymentListItem {
 struct PaymentDayGroup {
     QDate day;
     QList<PaymentListItem> items;
+    // The whole day's total when a paged list holds only part of the day.
+    std::optional<qint64> dayTotal = std::nullopt;
 
     qint64 total() const {
+        if (dayTotal) return *dayTotal;
         qint64 sum = 0;
         for (const PaymentListItem& item : items) sum += item.payment.amount;
         return sum;

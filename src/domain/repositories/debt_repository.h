@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/entities/debt.h"
+#include "domain/entities/list_page.h"
 #include "domain/entities/payment.h"
 #include "domain/repositories/watch_fwd.h"
 
@@ -52,9 +53,10 @@ public:
     // With items and instalments.
     virtual QFuture<std::optional<Debt>> findById(const QString& id) const = 0;
     virtual QFuture<std::optional<DebtWithAllocations>> findWithAllocations(const QString& id) const = 0;
-    // Without items and instalments.
-    virtual WatchPtr<QList<Debt>> watchDebts(const std::optional<QString>& customerId,
-                                             DebtFilter filter = DebtFilter::all) const = 0;
+    // Without items and instalments; the rows of the window, with the count
+    // and remaining total of the whole filter.
+    virtual WatchPtr<DebtPage> watchDebts(const std::optional<QString>& customerId, DebtFilter filter = DebtFilter::all,
+                                          const ListWindow& window = {}) const = 0;
     virtual WatchPtr<QList<Installment>> watchInstallments() const = 0;
 };
 

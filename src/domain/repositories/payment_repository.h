@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/entities/list_page.h"
 #include "domain/entities/payment.h"
 #include "domain/repositories/watch_fwd.h"
 
@@ -26,8 +27,9 @@ public:
     // UnknownException for a missing or already deleted payment.
     virtual QFuture<void> softDelete(const QString& id) = 0;
     virtual QFuture<std::optional<PaymentWithAllocations>> findWithAllocations(const QString& id) const = 0;
-    // Newest day first.
-    virtual WatchPtr<QList<PaymentDayGroup>> watchPayments(const std::optional<QString>& customerId) const = 0;
+    // The rows of the window grouped by day, newest day first.
+    virtual WatchPtr<PaymentPage> watchPayments(const std::optional<QString>& customerId,
+                                                const ListWindow& window = {}) const = 0;
 };
 
 }  // namespace borvik

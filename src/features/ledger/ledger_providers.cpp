@@ -161,22 +161,51 @@ std::shared_ptr<AsyncController<T>> futureOf(Ref& ref, std::function<QFuture<T>(
 
 }  // namespace
 
-const ProviderFamily<DebtListKey, AsyncController<QList<Debt>>> debtListProvider(
+namespace {
+
+// A paged list holder over the repository of `holder`: its empty value
+// signed out, else the first page of `open`, the previous value kept while
+// the first page loads.
+template <class Page, class Repo>
+std::shared_ptr<PagedListController<Page>> pagedList(
+    Ref& ref, const Provider<Repo>& holder,
+    std::function<WatchPtr<Page>(const std::shared_ptr<Repo>&, const ListWindow&)> open) {
+    auto controller = std::make_shared<PagedListController<Page>>();
+    std::optional<Page> previous;
+    if (auto snap = ref.previousSnapshot()) previous = *std::static_pointer_cast<Page>(snap);
+    auto repository = ref.watch(holder);
+    if (!repository) {
+        controller->setValue(Page{});
+        return controller;
+    }
+    controller->setState(AsyncValue<Page>::loading(previous));
+    controller->start([repository, open](const ListWindow& window) { return open(repository, window); });
+    // A reader may keep the controller past the holder's rebuild: its
+    // queries stop with the build that made them.
+    QPointer<PagedListController<Page>> stopped(controller.get());
+    ref.onDispose([stopped] {
+        if (stopped) stopped->stop();
+    });
+    return controller;
+}
+
+}  // namespace
+
+const ProviderFamily<DebtListKey, DebtListController> debtListProvider(
     "debtList", [](Ref& ref, const DebtListKey& key) {
-        return streamOf<QList<Debt>>(ref, [key](Ref& r, AsyncController<QList<Debt>>& controller) {
-            auto repository = r.watch(debtRepositoryProvider);
-            if (!repository) return emptyValue(controller, {});
-            follow(r, controller, repository->watchDebts(key.customerId, key.filter));
-        });
+        return pagedList<DebtPage, DebtRepository>(
+            ref, debtRepositoryProvider,
+            [key](const std::shared_ptr<DebtRepository>& repository, const ListWindow& window) {
+                return repository->watchDebts(key.customerId, key.filter, window);
+            });
     });
 
-const ProviderFamily<std::optional<QString>, AsyncController<QList<PaymentDayGroup>>> paymentListProvider(
+const ProviderFamily<std::optional<QString>, PaymentListController> paymentListProvider(
     "paymentList", [](Ref& ref, const std::optional<QString>& customerId) {
-        return streamOf<QList<PaymentDayGroup>>(
-            ref, [customerId](Ref& r, AsyncController<QList<PaymentDayGroup>>& controller) {
-                auto repository = r.watch(paymentRepositoryProvider);
-                if (!repository) return emptyValue(controller, {});
-                follow(r, controller, repository->watchPayments(customerId));
+        return pagedList<PaymentPage, PaymentRepository>(
+            ref, paymentRepositoryProvider,
+            [customerId](const std::shared_ptr<PaymentRepository>& repository, const ListWindow& window) {
+                return repository->watchPayments(customerId, window);
             });
     });
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider.h"
+#include "data/local/app_database.h"
 #include "data/local/ledger_dao.h"
 #include "domain/entities/customer.h"
 #include "domain/entities/dashboard.h"
@@ -10,6 +11,7 @@
 #include "domain/repositories/payment_repository.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <map>
 #include <optional>
@@ -91,6 +93,64 @@ private:
 };
 
 using SelectedCustomerController = ValueController<std::optional<QString>>;
+
+// A long list's holder value, loaded a page at a time (Page is DebtPage or
+// PaymentPage). It follows the watched query of its window; loadMore()
+// opens the next, larger window beside it and switches over when that
+// window's first result arrives, so the shown rows only ever grow and a
+// view over them keeps its selection and scroll position.
+// @code
+//   auto list = container.read(debtListProvider({std::nullopt, DebtFilter::all}));
+//   if (nearTheEnd) list->loadMore();
+// @endcode
+template <class Page>
+class PagedListController : public AsyncController<Page> {
+public:
+    using Open = std::function<WatchPtr<Page>(const ListWindow&)>;
+
+    // Follows the first page of `open`'s query.
+    void start(Open open) {
+        m_open = std::move(open);
+        m_next.reset();
+        m_current = follow(m_open(ListWindow{}));
+    }
+    // Stops both queries; the value stays as it is.
+    void stop() {
+        m_current.reset();
+        m_next.reset();
+    }
+    // Asks for the page after the loaded rows, when the value says there is
+    // one; nothing while a page is on its way.
+    void loadMore() {
+        const auto& state = this->state();
+        if (!m_open || !m_current || m_next || !state.hasValue() || !state.value()->more) return;
+        const std::optional<ListKey> last = state.value()->lastKey();
+        if (!last) return;
+        m_next = follow(m_open(ListWindow{.through = last}));
+    }
+    bool isLoadingMore() const { return bool(m_next); }
+
+private:
+    std::unique_ptr<Watch<Page>> follow(WatchPtr<Page> watch) {
+        Watch<Page>* source = watch.get();
+        QObject::connect(source, &WatchBase::updated, this, [this, source] {
+            // The larger window replaces the smaller one with its first result.
+            if (m_next.get() == source) m_current = std::move(m_next);
+            if (m_current.get() == source) this->setValue(source->value());
+        });
+        QObject::connect(source, &WatchBase::failed, this, [this, source] {
+            this->setState(AsyncValue<Page>::failure(source->error(), this->state().value()));
+        });
+        return std::unique_ptr<Watch<Page>>(watch.release());
+    }
+
+    Open m_open;
+    std::unique_ptr<Watch<Page>> m_current;
+    std::unique_ptr<Watch<Page>> m_next;
+};
+
+using DebtListController = PagedListController<DebtPage>;
+using PaymentListController = PagedListController<PaymentPage>;
 using DebtFilterController = ValueController<DebtFilter>;
 
 // The ledger's data-access object of the signed-in session; null signed out
@@ -120,8 +180,8 @@ struct DebtListKey {
         return filter < other.filter;
     }
 };
-extern const ProviderFamily<DebtListKey, AsyncController<QList<Debt>>> debtListProvider;
-extern const ProviderFamily<std::optional<QString>, AsyncController<QList<PaymentDayGroup>>> paymentListProvider;
+extern const ProviderFamily<DebtListKey, DebtListController> debtListProvider;
+extern const ProviderFamily<std::optional<QString>, PaymentListController> paymentListProvider;
 extern const ProviderFamily<QString, AsyncController<CustomerDetail>> customerDetailProvider;
 
 // Single reads, as of the moment a view starts showing the record: views

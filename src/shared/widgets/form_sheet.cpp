@@ -42,9 +42,24 @@ FormSheet::FormSheet(QWidget* parent) : QScrollArea(parent) {
     m_body->setContentsMargins(20, 12, 20, 24);
     m_body->setSpacing(16);
     setWidget(content);
+    // A form that grows (a goods line, a schedule) asks the sheet to grow.
+    content->installEventFilter(this);
     m_describe = [](const std::exception_ptr& error) {
         return ErrorPresentation::describeError(error, AppL10n::of().kind());
     };
+}
+
+QSize FormSheet::sizeHint() const {
+    const QWidget* content = widget();
+    if (!content) return QScrollArea::sizeHint();
+    const QSize inner = content->sizeHint();
+    const QMargins frame = contentsMargins();
+    return {inner.width() + frame.left() + frame.right(), inner.height() + frame.top() + frame.bottom()};
+}
+
+bool FormSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void FormSheet::setBusy(bool busy) {
@@ -53,6 +68,7 @@ void FormSheet::setBusy(bool busy) {
 }
 
 void FormSheet::succeed(std::any saved) {
+    m_saved = true;
     setBusy(false);
     Q_EMIT this->saved();
     if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(std::move(saved));

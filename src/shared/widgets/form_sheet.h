@@ -44,6 +44,10 @@ class FormSheet : public QScrollArea {
 public:
     explicit FormSheet(QWidget* parent = nullptr);
 
+    // As tall as the content (the route caps it to the window); a scroll
+    // area alone asks for a fixed few hundred pixels whatever it holds.
+    QSize sizeHint() const override;
+
     // The column that holds the sheet's content.
     QVBoxLayout* body() const { return m_body; }
 
@@ -58,7 +62,8 @@ public:
 
     template <class T>
     void submit(const std::function<bool()>& validate, const std::function<QFuture<T>()>& write) {
-        if (m_busy) return;
+        // A saved sheet is done: it is closing and never writes again.
+        if (m_busy || m_saved) return;
         if (validate && !validate()) return;
         setBusy(true);
         QFuture<T> pending;
@@ -69,6 +74,10 @@ public:
             return;
         }
         // The context object drops the continuation when the sheet is gone.
+        // When the write has already finished (a fast database thread can
+        // beat us here), the continuation runs right now, inside this call:
+        // the sheet is then saved before submit returns, and m_saved keeps a
+        // second save in the same call stack from writing again.
         pending
             .then(this,
                   [this](QFuture<T> done) {
@@ -88,6 +97,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void setBusy(bool busy);
 
 private:
@@ -97,6 +107,7 @@ private:
     QVBoxLayout* m_body;
     QPointer<AppButton> m_saveButton;
     bool m_busy = false;
+    bool m_saved = false;
     ErrorDescriber m_describe;
 };
 

@@ -312,8 +312,127 @@ TEST_F(LedgerRepositories, debtsListOverdueFilter) {
     debtDue(today.addDays(-3), true);
     auto overdue = m_debts.watchDebts(std::nullopt, DebtFilter::overdue);
     ASSERT_TRUE(waitUntil([&] { return overdue->hasValue(); }));
-    ASSERT_EQ(overdue->value().size(), 1);
-    EXPECT_EQ(overdue->value()[0].id, yesterday.id);
+    ASSERT_EQ(overdue->value().debts.size(), 1);
+    EXPECT_EQ(overdue->value().debts[0].id, yesterday.id);
+}
+
+// ---- paged lists
+
+// Walks a list page by page as a view scrolling to its end does, calling
+// `between` after each page; returns the final window's ids.
+template <class PageOf>
+QStringList walkPages(PageOf pageOf, int pageSize, const std::function<void()>& between = {}) {
+    ListWindow window{.pageSize = pageSize};
+    QStringList ids;
+    for (int guard = 0; guard < 100; ++guard) {
+        const auto [rows, more, last] = pageOf(window);
+        // A larger window only ever adds rows after the ones already shown
+        // (or above them, for rows written meanwhile).
+        for (const QString& id : ids) EXPECT_TRUE(rows.contains(id)) << id.toStdString() << " left the list";
+        ids = rows;
+        if (!more) return ids;
+        window.through = last;
+        if (between) between();
+    }
+    ADD_FAILURE() << "the pages never end";
+    return ids;
+}
+
+TEST_F(LedgerRepositories, debtPagesWalkEveryEntryOnceThroughTiesAndNewRows) {
+    const Customer c = addCustomer();
+    for (int i = 0; i < 7; ++i) addDebt(c.id, 100 + i, mar5);
+    // Seven entries of one day and one creation second: only the id tells
+    // them apart, so a bound on day and time alone would skip or repeat.
+    exec(QStringLiteral("UPDATE debts SET created_at = (SELECT MIN(created_at) FROM debts)"));
+    addDebt(c.id, 200, mar10);
+    addDebt(c.id, 300, mar1);
+    int added = 0;
+    const QStringList ids = walkPages(
+        [&](const ListWindow& window) {
+            const DebtPage page = run([&](Connection& conn) {
+                return LocalDebtRepository::debtPage(*m_dao, conn, std::nullopt, DebtFilter::all, mar10, window);
+            });
+            QStringList rows;
+            for (const Debt& d : page.debts) rows << d.id;
+            return std::tuple(rows, page.more, page.lastKey());
+        },
+        3, [&] {
+            // Written while the user scrolls: one above the loaded rows.
+            if (added++ == 0) addDebt(c.id, 400, QDate(2024, 3, 12));
+        });
+    QStringList expected;
+    run([&](Connection& conn) {
+        conn.forEachRow(QStringLiteral("SELECT id FROM debts ORDER BY debt_date DESC, created_at DESC, id DESC"), {},
+                        [&](const RowView& row) { expected << row.text(0); });
+    });
+    EXPECT_EQ(expected.size(), 10);
+    EXPECT_EQ(ids, expected);
+}
+
+TEST_F(LedgerRepositories, aDebtPageCountsAndTotalsTheWholeFilterBeyondItsRows) {
+    const Customer c = addCustomer();
+    addDebt(c.id, 100000, mar1);
+    const Debt partly = addDebt(c.id, 200000, mar5);
+    const Debt cancelled = addDebt(c.id, 5000000, mar10);
+    await(m_debts.cancel(cancelled.id));
+    pay(c.id, 150000, mar10);  // closes the first, leaves 150 000 of the second
+    const struct {
+        const char* name;
+        DebtFilter filter;
+        qint64 count;
+        qint64 remaining;
+    } cases[] = {
+        {"all", DebtFilter::all, 3, 150000},
+        {"partial", DebtFilter::partial, 1, 150000},
+        {"cancelledCountButOweNothing", DebtFilter::cancelled, 1, 0},
+        {"none", DebtFilter::open, 0, 0},
+    };
+    for (const auto& k : cases) {
+        const DebtPage page = run([&](Connection& conn) {
+            return LocalDebtRepository::debtPage(*m_dao, conn, std::nullopt, k.filter, mar10, ListWindow{.pageSize = 1});
+        });
+        EXPECT_EQ(page.count, k.count) << k.name;
+        EXPECT_EQ(page.remaining, k.remaining) << k.name;
+        EXPECT_EQ(page.debts.size(), std::min<qint64>(k.count, 1)) << k.name;
+        EXPECT_EQ(page.more, k.count > 1) << k.name;
+    }
+    EXPECT_EQ(debtRow(partly.id).remaining, 150000);
+}
+
+TEST_F(LedgerRepositories, aPaymentDayCutByThePageShowsTheWholeDaysTotal) {
+    const Customer c = addCustomer();
+    pay(c.id, 1, mar10);
+    pay(c.id, 20, mar10);
+    pay(c.id, 300, mar10);
+    pay(c.id, 4000, mar5);
+    const auto pageOf = [&](const ListWindow& window) {
+        return run([&](Connection& conn) { return LocalPaymentRepository::paymentPage(*m_dao, conn, std::nullopt, window); });
+    };
+    const PaymentPage first = pageOf(ListWindow{.pageSize = 2});
+    ASSERT_EQ(first.days.size(), 1);
+    EXPECT_EQ(first.days[0].items.size(), 2);
+    EXPECT_EQ(first.days[0].total(), 321);
+    EXPECT_TRUE(first.more);
+
+    const PaymentPage all = pageOf(ListWindow{.through = first.lastKey(), .pageSize = 2});
+    ASSERT_EQ(all.days.size(), 2);
+    EXPECT_EQ(all.days[0].items.size(), 3);
+    EXPECT_EQ(all.days[0].total(), 321);
+    EXPECT_EQ(all.days[1].total(), 4000);
+    EXPECT_FALSE(all.more);
+
+    const QStringList ids = walkPages(
+        [&](const ListWindow& window) {
+            const PaymentPage page = pageOf(window);
+            QStringList rows;
+            for (const PaymentDayGroup& day : page.days) {
+                for (const PaymentListItem& item : day.items) rows << item.payment.id;
+            }
+            return std::tuple(rows, page.more, page.lastKey());
+        },
+        1);
+    EXPECT_EQ(ids.size(), 4);
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), 4);
 }
 
 // ---- payments
@@ -357,7 +476,7 @@ TEST_F(LedgerRepositories, paymentsListGroupsByDayNewestFirst) {
     exec(QStringLiteral("UPDATE payments SET customer_id = 'gone' WHERE id = '%1'").arg(orphan.payment.id));
     auto list = m_payments.watchPayments(std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return list->hasValue(); }));
-    const QList<PaymentDayGroup>& days = list->value();
+    const QList<PaymentDayGroup>& days = list->value().days;
     ASSERT_EQ(days.size(), 3);
     EXPECT_EQ(days[0].day, mar10);
     ASSERT_EQ(days[0].items.size(), 2);

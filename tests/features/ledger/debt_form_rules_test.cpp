@@ -154,22 +154,12 @@ TEST(ItemLineRules, completeLinesTotalAndIncompleteLinesAreIgnored) {
     EXPECT_FALSE(blankUnit.toDraft().unit.has_value());
 }
 
-TEST(LedgerFigures, debtLeftShowsAnAdvanceAsAnAdvanceAndTotalsSkipCancelledDebts) {
+TEST(LedgerFigures, debtLeftShowsAnAdvanceAsAnAdvance) {
     EXPECT_EQ(debtLeftLine(150000).amount, 150000);
     EXPECT_EQ(debtLeftLine(150000).tone, DebtLeftLine::Tone::debt);
     EXPECT_EQ(debtLeftLine(-2000).amount, 2000);
     EXPECT_EQ(debtLeftLine(-2000).tone, DebtLeftLine::Tone::advance);
     EXPECT_EQ(debtLeftLine(0).tone, DebtLeftLine::Tone::settled);
-
-    Debt open;
-    open.remaining = 4000000;
-    open.status = DebtStatus::partial;
-    Debt cancelled;
-    cancelled.amount = cancelled.remaining = 10000000;
-    cancelled.status = DebtStatus::cancelled;
-    const DebtTotals totals = debtTotals({open, cancelled});
-    EXPECT_EQ(totals.count, 2);
-    EXPECT_EQ(totals.remaining, 4000000);
 }
 
 }  // namespace

@@ -306,10 +306,7 @@ TEST_F(DebtFormTest, editingAnUnpaidEntrySavesANewAmountAndAChangedSchedule) {
     EXPECT_EQ(rowsIn("debt_installments"), 3);
 }
 
-// Disabled for now: under heavy CPU load about one run in twelve stores two
-// debts for two synchronous saves, though the form's busy guard should drop
-// the second. The cause is not found yet; the test stays as the reproduction.
-TEST_F(DebtFormTest, DISABLED_twoQuickSavesCreateOneEntry) {
+TEST_F(DebtFormTest, twoQuickSavesCreateOneEntry) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     QFuture<std::optional<Debt>> result;
     auto* form = openDebtForm(result, {.customerId = ali.id});

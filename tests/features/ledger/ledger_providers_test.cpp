@@ -44,7 +44,7 @@ TEST_F(LedgerProvidersTest, signedOutEveryHolderGivesItsEmptyValueWithoutTheData
     const auto byId = signedOut.read(customerByIdProvider(QStringLiteral("c1")))->state().value();
     ASSERT_TRUE(byId.has_value());
     EXPECT_FALSE(byId->has_value());
-    EXPECT_TRUE(signedOut.read(debtListProvider({std::nullopt, DebtFilter::all}))->state().value()->isEmpty());
+    EXPECT_TRUE(signedOut.read(debtListProvider({std::nullopt, DebtFilter::all}))->state().value()->debts.isEmpty());
     EXPECT_TRUE(signedOut.read(paymentListProvider(std::nullopt))->state().value()->isEmpty());
     EXPECT_EQ(signedOut.read(dashboardProvider)->state().value()->summary, DashboardSummary{});
     EXPECT_FALSE(signedOut.isBuilt(databaseProvider));

@@ -98,8 +98,11 @@ SummaryCard::SummaryCard(const QString& title, const QString& figure, const QStr
     : QPushButton(parent), m_title(title), m_figure(figure), m_third(third), m_color(color) {
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(title + u' ' + figure);
+    // The height goes in the style sheet too: the theme's button rule sets a
+    // smaller minimum when the sheet is applied, which would cut the figure.
     setMinimumHeight(92);
-    setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
+    setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; min-height: 92px; }"));
 }
 
 void SummaryCard::paintEvent(QPaintEvent*) {

@@ -106,6 +106,8 @@ CustomerDetailView::CustomerDetailView(ProviderContainer& container, QString cus
         DebtDetailSheet::show(this, m_container, m_debtsModel->item(row).id);
     }, this);
     m_debtsArea = new AsyncArea(m_debtsList, this);
+    m_debtsNearEnd = new NearEndTrigger(
+        m_debtsList, [this] { m_container.read(debtListProvider({m_id, DebtFilter::all}))->loadMore(); });
     m_paymentsModel = new DayRowsModel(this);
     m_paymentsList = makeRowList(m_paymentsModel, new DayRowDelegate(DayRowDelegate::Mode::paymentsOfCustomer),
                                  [this](int row) {
@@ -115,6 +117,8 @@ CustomerDetailView::CustomerDetailView(ProviderContainer& container, QString cus
                                      }
                                  }, this);
     m_paymentsArea = new AsyncArea(m_paymentsList, this);
+    m_paymentsNearEnd =
+        new NearEndTrigger(m_paymentsList, [this] { m_container.read(paymentListProvider(m_id))->loadMore(); });
     m_tabs->addTab(m_historyArea, QString());
     m_tabs->addTab(m_debtsArea, QString());
     m_tabs->addTab(m_paymentsArea, QString());
@@ -325,11 +329,12 @@ void CustomerDetailView::renderDebts() {
     const auto& state = m_container.read(debtListProvider({m_id, DebtFilter::all}))->state();
     if (state.hasError()) return m_debtsArea->showError(state.error());
     if (!state.hasValue()) return m_debtsArea->showLoading();
-    if (state.value()->isEmpty()) {
+    if (state.value()->debts.isEmpty()) {
         return m_debtsArea->showEmpty(new EmptyState(AppIcon::receipt, t::noEntries(), t::noEntriesHint()));
     }
-    m_debtsModel->setRows(*state.value());
+    m_debtsModel->setRows(state.value()->debts);
     m_debtsArea->showContent();
+    if (state.value()->more) m_debtsNearEnd->check();
 }
 
 void CustomerDetailView::renderPayments() {
@@ -339,8 +344,9 @@ void CustomerDetailView::renderPayments() {
     if (state.value()->isEmpty()) {
         return m_paymentsArea->showEmpty(new EmptyState(AppIcon::payments, t::noPayments(), t::noPaymentsHint()));
     }
-    m_paymentsModel->setRows(paymentRows(*state.value()));
+    m_paymentsModel->setRows(paymentRows(state.value()->days));
     m_paymentsArea->showContent();
+    if (state.value()->more) m_paymentsNearEnd->check();
 }
 
 void CustomerDetailView::editCustomer() {

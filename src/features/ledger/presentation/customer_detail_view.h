@@ -20,6 +20,7 @@ class CustomerAvatar;
 class DayRowsModel;
 class DebtsModel;
 class MoneyText;
+class NearEndTrigger;
 class ProviderContainer;
 
 /**
@@ -92,9 +93,11 @@ private:
     DebtsModel* m_debtsModel;
     QListView* m_debtsList;
     AsyncArea* m_debtsArea;
+    NearEndTrigger* m_debtsNearEnd;
     DayRowsModel* m_paymentsModel;
     QListView* m_paymentsList;
     AsyncArea* m_paymentsArea;
+    NearEndTrigger* m_paymentsNearEnd;
 };
 
 // Pushes a page with the customer's name in its app bar and the customer's

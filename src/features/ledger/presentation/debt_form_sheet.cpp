@@ -12,6 +12,7 @@
 #include "features/ledger/presentation/schedule_editor.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
+#include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/customer_avatar.h"
@@ -246,7 +247,8 @@ void DebtFormSheet::refresh() {
     }
 
     const bool items = hasCompleteItem(itemInputs());
-    m_amount->setLabel(m_kind == DebtKind::qarz ? t::amountGiven() : QString());
+    // A credit shows the field's own label ("Amount").
+    m_amount->setLabel(m_kind == DebtKind::qarz ? t::amountGiven() : texts::shared::amountLabel());
     m_amount->setEnabled(!amountLocked() && !items);
     m_amount->setHelpText(amountLocked() ? t::amountLocked() : (items ? t::items() : QString()));
 
@@ -367,6 +369,12 @@ void DebtFormSheet::addItem() {
         connect(field->lineEdit(), &QLineEdit::textChanged, this, [this] { onItemsChanged(); });
     }
     m_itemLines->addWidget(row.block);
+    // Tab walks a line as it is read: name, quantity, unit, price, and only
+    // then the remove button beside the name.
+    QWidget::setTabOrder(row.name->lineEdit(), row.quantity->lineEdit());
+    QWidget::setTabOrder(row.quantity->lineEdit(), row.unit->lineEdit());
+    QWidget::setTabOrder(row.unit->lineEdit(), row.price->lineEdit());
+    QWidget::setTabOrder(row.price->lineEdit(), remove);
     m_itemRows.append(row);
     row.name->setFocus(Qt::TabFocusReason);
     refresh();

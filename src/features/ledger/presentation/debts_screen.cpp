@@ -29,15 +29,6 @@ constexpr DebtFilter kFilters[] = {DebtFilter::all,    DebtFilter::open,      De
                                    DebtFilter::closed, DebtFilter::cancelled, DebtFilter::overdue};
 }
 
-DebtTotals debtTotals(const QList<Debt>& debts) {
-    DebtTotals totals;
-    totals.count = debts.size();
-    for (const Debt& debt : debts) {
-        if (debt.status != DebtStatus::cancelled) totals.remaining += debt.remaining;
-    }
-    return totals;
-}
-
 DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container), m_model(new DebtsModel(this)) {
     setObjectName(QStringLiteral("debtsScreen"));
@@ -76,6 +67,9 @@ DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
     }, this);
     m_list->setObjectName(QStringLiteral("debtsList"));
     m_list->setUniformItemSizes(true);
+    m_nearEnd = new NearEndTrigger(m_list, [this] {
+        m_container.read(debtListProvider({std::nullopt, m_container.read(debtFilterProvider)->state()}))->loadMore();
+    });
     m_results = new AsyncArea(m_list, this);
     layout->addWidget(m_results, 1);
 
@@ -130,18 +124,19 @@ void DebtsScreen::render() {
     m_totalBar->hide();
     if (state.hasError()) return m_results->showError(state.error());
     if (!state.hasValue()) return m_results->showLoading();
-    const QList<Debt>& debts = *state.value();
-    if (debts.isEmpty()) {
+    const DebtPage& page = *state.value();
+    if (page.debts.isEmpty()) {
         m_model->setRows({});
         return m_results->showEmpty(new EmptyState(AppIcon::receipt, t::noEntries(), t::noEntriesHint()));
     }
-    m_model->setRows(debts);
-    const DebtTotals totals = debtTotals(debts);
-    m_count->setText(borvik::countLabel(totals.count, AppL10n::of()));
+    m_model->setRows(page.debts);
+    // The bar tells of every entry of the filter, also those not loaded yet.
+    m_count->setText(borvik::countLabel(page.count, AppL10n::of()));
     m_total->setText(t::remaining() + QStringLiteral(": ") +
-                     Money::formatWithSuffix(totals.remaining, texts::shared::currencySuffix()));
+                     Money::formatWithSuffix(page.remaining, texts::shared::currencySuffix()));
     m_totalBar->show();
     m_results->showContent();
+    if (page.more) m_nearEnd->check();
 }
 
 void DebtsScreen::resizeEvent(QResizeEvent* event) {

@@ -14,6 +14,7 @@ class AsyncArea;
 class ChoiceChips;
 class DebtsModel;
 class IconButton;
+class NearEndTrigger;
 class ProviderContainer;
 
 // The shop's ledger entries, newest first, filtered by status, with their
@@ -48,17 +49,10 @@ private:
     QLabel* m_total;
     DebtsModel* m_model;
     QListView* m_list;
+    NearEndTrigger* m_nearEnd;
     AsyncArea* m_results;
     IconButton* m_fab;
     QObject* m_listListener = nullptr;
 };
-
-// The count of listed entries and the sum of what remains of those that are
-// not cancelled.
-struct DebtTotals {
-    qint64 count = 0;
-    qint64 remaining = 0;
-};
-DebtTotals debtTotals(const QList<Debt>& debts);
 
 }  // namespace borvik

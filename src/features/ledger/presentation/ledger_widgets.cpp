@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace borvik {
 
@@ -251,6 +252,41 @@ QListView* makeRowList(QAbstractItemModel* model, QAbstractItemDelegate* delegat
     list->installEventFilter(new EnterOpens(list, open));
     QObject::connect(list, &QListView::clicked, list, [open](const QModelIndex& index) { open(index.row()); });
     return list;
+}
+
+NearEndTrigger::NearEndTrigger(QAbstractItemView* list, std::function<void()> more)
+    : QObject(list), m_list(list), m_more(std::move(more)) {
+    QScrollBar* bar = list->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &NearEndTrigger::checkNow);
+    connect(bar, &QScrollBar::rangeChanged, this, &NearEndTrigger::checkNow);
+    if (QAbstractItemModel* model = list->model()) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &NearEndTrigger::check);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &NearEndTrigger::check);
+        connect(model, &QAbstractItemModel::modelReset, this, &NearEndTrigger::check);
+    }
+    // A hidden list (a tab not shown) asks for nothing until it is shown.
+    list->installEventFilter(this);
+}
+
+bool NearEndTrigger::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::Show) check();
+    return false;
+}
+
+void NearEndTrigger::check() {
+    // The scroll range follows new rows only after the view's next layout.
+    if (m_pending) return;
+    m_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pending = false;
+        checkNow();
+    });
+}
+
+void NearEndTrigger::checkNow() {
+    if (!m_list->isVisible()) return;
+    const QScrollBar* bar = m_list->verticalScrollBar();
+    if (bar->maximum() - bar->value() <= m_list->viewport()->height()) m_more();
 }
 
 QWidget* makeDivider(QWidget* parent) {

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAbstractItemDelegate;
+class QAbstractItemView;
 class QAbstractItemModel;
 class QButtonGroup;
 class QListView;
@@ -109,6 +110,26 @@ QString activeLocaleTag();
 // keys move the current row.
 QListView* makeRowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, std::function<void(int row)> open,
                        QWidget* parent);
+
+// Calls `more` whenever the list's rows end less than a screenful below what
+// it shows, also when they do not fill it: where a paged list asks for its
+// next page. Checks after scrolling, resizing and every change of the rows;
+// check() asks once more (after a new value that may say there is more).
+class NearEndTrigger : public QObject {
+public:
+    NearEndTrigger(QAbstractItemView* list, std::function<void()> more);
+    // Checks once the list has laid out its rows.
+    void check();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void checkNow();
+    QAbstractItemView* m_list;
+    std::function<void()> m_more;
+    bool m_pending = false;
+};
 
 // A horizontal 1-pixel divider.
 QWidget* makeDivider(QWidget* parent = nullptr);

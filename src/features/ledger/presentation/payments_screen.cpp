@@ -33,6 +33,7 @@ PaymentsScreen::PaymentsScreen(ProviderContainer& container, QWidget* parent)
         if (entry.payment) PaymentDetailSheet::show(this, m_container, entry.payment->payment.id);
     }, this);
     m_list->setObjectName(QStringLiteral("paymentsList"));
+    m_nearEnd = new NearEndTrigger(m_list, [this] { m_container.read(paymentListProvider(std::nullopt))->loadMore(); });
     m_results = new AsyncArea(m_list, this);
     layout->addWidget(m_results, 1);
     m_fab = new IconButton(AppIcon::add, {}, [this] { PaymentFormSheet::show(this, m_container); }, this);
@@ -52,13 +53,15 @@ void PaymentsScreen::render() {
     const auto& state = m_container.read(paymentListProvider(std::nullopt))->state();
     if (state.hasError()) return m_results->showError(state.error());
     if (!state.hasValue()) return m_results->showLoading();
-    if (state.value()->isEmpty()) {
+    const PaymentPage& page = *state.value();
+    if (page.isEmpty()) {
         m_model->setRows({});
         return m_results->showEmpty(new EmptyState(AppIcon::payments, t::noPayments(), t::noPaymentsHint()));
     }
-    m_model->setRows(paymentRows(*state.value()));
+    m_model->setRows(paymentRows(page.days));
     m_results->showContent();
     m_list->viewport()->update();
+    if (page.more) m_nearEnd->check();
 }
 
 void PaymentsScreen::resizeEvent(QResizeEvent* event) {

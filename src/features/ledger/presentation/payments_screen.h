@@ -10,6 +10,7 @@ class AppBar;
 class AsyncArea;
 class DayRowsModel;
 class IconButton;
+class NearEndTrigger;
 class ProviderContainer;
 
 // Every live payment of the shop, newest day first, under a header per day
@@ -33,6 +34,7 @@ private:
     AppBar* m_bar;
     DayRowsModel* m_model;
     QListView* m_list;
+    NearEndTrigger* m_nearEnd;
     AsyncArea* m_results;
     IconButton* m_fab;
 };

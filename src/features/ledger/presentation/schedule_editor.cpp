@@ -126,10 +126,23 @@ void ScheduleEditor::appendRow(const QDate& due, qint64 amount) {
     row.mark = new QLabel(row.line);
     row.mark->setFixedSize(20, 20);
     auto* remove = new IconButton(AppIcon::close, t::remove(), {}, row.line);
-    line->addWidget(row.tile, 1);
-    line->addWidget(row.amount, 1);
-    line->addWidget(row.mark);
-    line->addWidget(remove);
+    // The amount field carries its label above the box; the tile, the mark
+    // and the remove button sit as low, level with the box.
+    const auto levelWithBox = [&row](QWidget* widget) {
+        auto* column = new QWidget(row.line);
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);  // as between a field's label and its box
+        auto* room = makeLabel(QStringLiteral(" "), "labelLarge", column);
+        layout->addWidget(room);
+        layout->addWidget(widget, 0, widget == row.tile ? Qt::Alignment() : Qt::AlignVCenter);
+        layout->addStretch(1);
+        return column;
+    };
+    line->addWidget(levelWithBox(row.tile), 1, Qt::AlignTop);
+    line->addWidget(row.amount, 1, Qt::AlignTop);
+    line->addWidget(levelWithBox(row.mark), 0, Qt::AlignTop);
+    line->addWidget(levelWithBox(remove), 0, Qt::AlignTop);
     QWidget* key = row.line;
     connect(row.tile, &QPushButton::clicked, this, [this, key] {
         for (int i = 0; i < m_rows.size(); ++i) {
