@@ -13,6 +13,7 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/shell_texts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -145,6 +146,10 @@ void AppShell::resizeEvent(QResizeEvent* event) {
 void AppShell::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     runGuarded(QStringLiteral("shell show"), [this] { rebuildIfNeeded(); });
+    // The shell replaces the page that had the keyboard (the sign-in page):
+    // it takes it, so its shortcuts work before anything is clicked.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus)) setFocus(Qt::OtherFocusReason);
 }
 
 NavButton* AppShell::makeButton(int branch, int style) {

@@ -244,6 +244,20 @@ TEST_F(ShortcutTest, aFailingFormIsReportedNotThrown) {
     EXPECT_EQ(reported.size(), 1u);
 }
 
+TEST(ShortcutScopeTest, shortcutsWorkAtOnceAfterSigningIn) {
+    int opened = 0;
+    NavigatorHarness app(std::nullopt);
+    app.actions->newCustomer = [&](QWidget*, ProviderContainer&) { ++opened; };
+    QApplication::setActiveWindow(app.navigator.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.navigator.get()));
+    app.container.read(authControllerProvider)->setValue(sessionAs(UserRole::owner));
+    QCoreApplication::processEvents();
+    ASSERT_NE(app.shell(), nullptr);
+    // The sign-in page had the keyboard and is gone; nothing was clicked since.
+    QTest::keyClick(app.navigator.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(opened, 1);
+}
+
 TEST(ShortcutScopeTest, shortcutsDoNothingOutsideTheShell) {
     int opened = 0;
     NavigatorHarness app(std::nullopt);
