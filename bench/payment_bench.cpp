@@ -26,7 +26,13 @@ void BM_RecordPayment(benchmark::State& state) {
 BENCHMARK(BM_RecordPayment)->Iterations(kPayments)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RecordPayment_RawBaseline(benchmark::State& state) {
-    RawSide raw(sharedLedger());
+    RawSide raw(sharedLedger(), true);
+    // The customer's running totals, when the file keeps them: one update of
+    // the payments' sum, as written by hand.
+    const bool keepsTotals = [&] {
+        RawStatement table(raw.db, "SELECT 1 FROM sqlite_master WHERE name = 'customer_totals'");
+        return table.step();
+    }();
     const std::string shop = sharedLedger().shopId;
     const std::string day = dayKey(sharedLedger().today).toStdString();
     static int n = 0;  // ids stay unique across repetitions
@@ -46,6 +52,12 @@ void BM_RecordPayment_RawBaseline(benchmark::State& state) {
         allocate.text(1, rowId(10, n)).text(2, shop).text(3, rowId(9, n)).text(4, debtId).run();
         RawStatement update(raw.db, "UPDATE debts SET remaining = remaining - 1000, status = 'partial' WHERE id = ?1");
         update.text(1, debtId).run();
+        if (keepsTotals) {
+            RawStatement totals(raw.db, "UPDATE customer_totals SET paid_total = paid_total + 1000, "
+                                        "paid_last_at = 1700000000, last_payment_day = max(coalesce(last_payment_day, ''), ?2) "
+                                        "WHERE customer_id = ?1");
+            totals.text(1, sharedLedger().bigCustomer).text(2, day).run();
+        }
         rawExec(raw.db, "COMMIT");
     }
 }
