@@ -10,6 +10,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <mutex>
 
 namespace borvik {
@@ -56,6 +60,8 @@ ConnectionOptions appConnectionOptions() {
     // less, every report reads them again from the file. SQLite takes pages
     // only as it reads them, so a small ledger costs no more memory.
     options.cacheSizeKiB = 64 * 1024;
+    // The worker thread is the connection's only user.
+    options.ownedByOneThread = true;
     return options;
 }
 
@@ -155,6 +161,15 @@ void AppDatabase::Worker::stop() {
 }
 
 void AppDatabase::Worker::run() {
+#ifdef __GLIBC__
+    // glibc hands freed heap back to the system as soon as 128 KiB lie free
+    // at its top; a job that reads a few thousand rows frees that much and
+    // the next one takes it again, each time paying for the pages (madvise,
+    // page faults). Up to 64 MiB stay with the process instead. Set once for
+    // the process, by the first worker.
+    static std::once_flag trimThreshold;
+    std::call_once(trimThreshold, [] { mallopt(M_TRIM_THRESHOLD, 64 << 20); });
+#endif
     for (;;) {
         Queued next;
         {

@@ -46,34 +46,74 @@ struct TriggerSpec {
     QString definition;
 };
 
+// Sums whose terms stay within this bound cannot leave the 64-bit range
+// when one more term within it is added, so the stored total (which is then
+// the exact sum, not a clamped one) takes the new row by one addition.
+// Beyond it the customer's total is summed again with ledger_sum.
+const QString kSmall = QStringLiteral("BETWEEN -4611686018427387904 AND 4611686018427387904");
+
+// A new live row adds itself to its customer's row (or makes it): one
+// upsert, whatever the number of rows the customer already has, so a bulk
+// insert (an import, a pull) costs the same per row.
+QString addNewRow(const QString& table, const QString& totalColumn, const QString& lastAtColumn,
+                  const QString& dayColumn, const QString& rowDay, const QString& counted, const QString& fullSum) {
+    // No conflict clause anywhere (the row is made only where none is), so
+    // nothing on the triggering statement can change what these do.
+    return QStringLiteral(
+               "CREATE TRIGGER customer_totals_%1_insert AFTER INSERT ON %1 WHEN NEW.deleted_at IS NULL BEGIN "
+               "INSERT INTO customer_totals (customer_id, debt_total, paid_total) SELECT NEW.customer_id, 0, 0 "
+               "WHERE NOT EXISTS (SELECT 1 FROM customer_totals WHERE customer_id = NEW.customer_id); "
+               "UPDATE customer_totals SET "
+               "%2 = CASE WHEN %6 THEN (CASE WHEN %2 %8 AND NEW.amount %8 THEN %2 + NEW.amount ELSE (%7) END) "
+               "ELSE %2 END, "
+               "%3 = CASE WHEN %3 IS NULL OR NEW.created_at > %3 THEN NEW.created_at ELSE %3 END, "
+               "%4 = CASE WHEN %4 IS NULL OR NEW.%5 > %4 THEN NEW.%5 ELSE %4 END "
+               "WHERE customer_id = NEW.customer_id; "
+               "END")
+        .arg(table, totalColumn, lastAtColumn, dayColumn, rowDay, counted, fullSum, kSmall);
+}
+
 // A debt or payment moves a customer's totals when it comes, goes, or
 // changes its customer, amount, deletion, creation instant or day; a debt
 // also when it enters or leaves the cancelled state. The allocation
 // recompute's many writes of remaining and open/partial/closed fire nothing.
+// A change or removal makes the customer's row again from its rows.
 QList<TriggerSpec> triggerSpecs() {
     struct Source {
         const char* table;
         const char* day;
+        const char* total;
+        const char* lastAt;
+        const char* lastDay;
         const char* extra;  // the debt's own condition, empty for payments
     };
     const Source sources[] = {
-        {"debts", "debt_date", " OR (NEW.status = 'cancelled') IS NOT (OLD.status = 'cancelled')"},
-        {"payments", "payment_date", ""},
+        {"debts", "debt_date", "debt_total", "debt_last_at", "last_debt_day",
+         " OR (NEW.status = 'cancelled') IS NOT (OLD.status = 'cancelled')"},
+        {"payments", "payment_date", "paid_total", "paid_last_at", "last_payment_day", ""},
     };
     QList<TriggerSpec> out;
     for (const Source& s : sources) {
         const QString table = QString::fromLatin1(s.table);
         const QString day = QString::fromLatin1(s.day);
+        const bool debts = table == QLatin1String("debts");
         const QString watched = QStringLiteral("customer_id, amount, deleted_at, created_at, %1%2")
-                                    .arg(day, table == QLatin1String("debts") ? QStringLiteral(", status") : QString());
+                                    .arg(day, debts ? QStringLiteral(", status") : QString());
         const QString changed =
             QStringLiteral("NEW.customer_id IS NOT OLD.customer_id OR NEW.amount IS NOT OLD.amount OR "
                            "NEW.deleted_at IS NOT OLD.deleted_at OR NEW.created_at IS NOT OLD.created_at OR "
                            "NEW.%1 IS NOT OLD.%1%2")
                 .arg(day, QString::fromLatin1(s.extra));
+        const QString counted = debts ? ledgerSql::countedDebt(QStringLiteral("NEW."))
+                                      : ledgerSql::countedPayment(QStringLiteral("NEW."));
+        const QString fullSum =
+            QStringLiteral("SELECT COALESCE(%1, 0) FROM %2 WHERE customer_id = NEW.customer_id AND deleted_at IS NULL")
+                .arg(ledgerSql::sum(QStringLiteral("CASE WHEN %1 THEN amount END")
+                                        .arg(debts ? ledgerSql::countedDebt() : ledgerSql::countedPayment())),
+                     table);
         out.append({QStringLiteral("customer_totals_%1_insert").arg(table),
-                    QStringLiteral("CREATE TRIGGER customer_totals_%1_insert AFTER INSERT ON %1 BEGIN %2 END")
-                        .arg(table, refreshOf(QStringLiteral("NEW.customer_id")))});
+                    addNewRow(table, QString::fromLatin1(s.total), QString::fromLatin1(s.lastAt),
+                              QString::fromLatin1(s.lastDay), day, counted, fullSum)});
         out.append({QStringLiteral("customer_totals_%1_update").arg(table),
                     QStringLiteral("CREATE TRIGGER customer_totals_%1_update AFTER UPDATE OF %2 ON %1 WHEN %3 "
                                    "BEGIN %4 END")
@@ -82,8 +122,11 @@ QList<TriggerSpec> triggerSpecs() {
                     QStringLiteral("CREATE TRIGGER customer_totals_%1_move AFTER UPDATE OF customer_id ON %1 "
                                    "WHEN NEW.customer_id IS NOT OLD.customer_id BEGIN %2 END")
                         .arg(table, refreshOf(QStringLiteral("OLD.customer_id")))});
+        // A customer without a row has no live rows, so removing one of
+        // its rows changes nothing (a wipe empties the totals first).
         out.append({QStringLiteral("customer_totals_%1_delete").arg(table),
-                    QStringLiteral("CREATE TRIGGER customer_totals_%1_delete AFTER DELETE ON %1 BEGIN %2 END")
+                    QStringLiteral("CREATE TRIGGER customer_totals_%1_delete AFTER DELETE ON %1 WHEN EXISTS "
+                                   "(SELECT 1 FROM customer_totals WHERE customer_id = OLD.customer_id) BEGIN %2 END")
                         .arg(table, refreshOf(QStringLiteral("OLD.customer_id")))});
     }
     return out;

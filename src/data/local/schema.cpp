@@ -202,6 +202,9 @@ void openSchema(Connection& c) {
 }
 
 void wipeAllTables(Connection& c) {
+    // Emptied first: with no totals row, removing a customer's rows has
+    // nothing to keep up to date.
+    c.execute(QStringLiteral("DELETE FROM customer_totals"));
     for (const TableInfo* table : tables().all) {
         c.execute(QStringLiteral("DELETE FROM \"%1\"").arg(table->actualTableName()));
     }

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <limits>
+#include <vector>
 #include <sys/types.h>
 #include <signal.h>
 
@@ -53,6 +55,51 @@ INSTANTIATE_TEST_SUITE_P(Mixes, TotalsUnderWrites,
                          ::testing::Values(MixCase{"firstMix", 11, 160}, MixCase{"secondMix", 12, 160},
                                            MixCase{"thirdMix", 13, 160}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- amounts near the ends of the 64-bit range ---------------------------------
+
+struct BigCase {
+    const char* name;
+    std::vector<qint64> debts;
+    std::vector<qint64> payments;
+};
+
+class TotalsOfBigAmounts : public ::testing::TestWithParam<BigCase> {};
+
+// Rows as a pull may bring them, past every check of this device: the
+// running total takes a row by addition only while that cannot overflow,
+// and otherwise sums again, clamping as the full recompute does.
+TEST_P(TotalsOfBigAmounts, equalAFullRecomputeRowByRow) {
+    auto c = Connection::open(QStringLiteral(":memory:"));
+    openSchema(*c);
+    int n = 0;
+    const auto insert = [&](const char* table, qint64 amount) {
+        const QString id = QStringLiteral("r%1").arg(++n);
+        if (QLatin1String(table) == QLatin1String("debts")) {
+            c->execute(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, "
+                                      "remaining, debt_date) VALUES (?1, 's', ?2, ?2, 'c1', ?3, ?3, '2024-01-01')"),
+                       {id, qint64(n), amount});
+        } else {
+            c->execute(QStringLiteral("INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, "
+                                      "amount, payment_date) VALUES (?1, 's', ?2, ?2, 'c1', ?3, '2024-01-01')"),
+                       {id, qint64(n), amount});
+        }
+        EXPECT_EQ(storedTotals(*c), recomputedTotals(*c)) << table << " " << amount;
+    };
+    for (qint64 amount : GetParam().debts) insert("debts", amount);
+    for (qint64 amount : GetParam().payments) insert("payments", amount);
+}
+
+constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+constexpr qint64 kBottom = std::numeric_limits<qint64>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Amounts, TotalsOfBigAmounts,
+    ::testing::Values(BigCase{"overflowAndBack", {kTop, kTop, -kTop, -kTop, 5}, {kTop, 1, -1}},
+                      BigCase{"clampedAtTheTop", {kTop - 1, 1, 1, 1}, {}},
+                      BigCase{"clampedAtTheBottom", {kBottom, -1, 100}, {kBottom, kBottom}},
+                      BigCase{"justUnderTheBound", {4611686018427387904, 4611686018427387904, -1}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a file whose totals cannot be trusted is rebuilt when it opens -----------
 
