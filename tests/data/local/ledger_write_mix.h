@@ -153,17 +153,20 @@ private:
         if (!changeOne) m_paymentIds << id;
     }
 
-    // As a wipe or a repair does: the row is gone, not marked.
+    // The row is gone, not marked, and the customer's spread is made again
+    // in full (as the sync engine's repair does).
     void removeRow() {
         const bool debt = pick(0, 1) == 0;
         QStringList& ids = debt ? m_debtIds : m_paymentIds;
         if (ids.isEmpty()) return;
         const QString id = ids.takeAt(pick(0, int(ids.size()) - 1));
+        const QString table = debt ? QStringLiteral("debts") : QStringLiteral("payments");
         m_db.transaction([&](Connection& c) {
+                const std::optional<SqlValue> customer =
+                    c.scalar(QStringLiteral("SELECT customer_id FROM %1 WHERE id = ?1").arg(table), {id});
                 c.execute(QStringLiteral("DELETE FROM payment_allocations WHERE debt_id = ?1 OR payment_id = ?1"), {id});
-                c.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(debt ? QStringLiteral("debts")
-                                                                                  : QStringLiteral("payments")),
-                          {id});
+                c.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(table), {id});
+                if (customer) m_dao->recomputeAllocations(c, customer->toText());
             })
             .waitForFinished();
     }
