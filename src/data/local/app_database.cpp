@@ -163,12 +163,17 @@ void AppDatabase::Worker::stop() {
 void AppDatabase::Worker::run() {
 #ifdef __GLIBC__
     // glibc hands freed heap back to the system as soon as 128 KiB lie free
-    // at its top; a job that reads a few thousand rows frees that much and
-    // the next one takes it again, each time paying for the pages (madvise,
-    // page faults). Up to 64 MiB stay with the process instead. Set once for
-    // the process, by the first worker.
-    static std::once_flag trimThreshold;
-    std::call_once(trimThreshold, [] { mallopt(M_TRIM_THRESHOLD, 64 << 20); });
+    // at its top, and serves every block over 128 KiB (a list of a few
+    // thousand rows) from a mapping of its own that it unmaps when freed; a
+    // job frees that much and the next one takes it again, each time paying
+    // for the pages (munmap, madvise, page faults). Up to 64 MiB stay with
+    // the process instead, and blocks under 32 MiB come from the heap. Set
+    // once for the process, by the first worker.
+    static std::once_flag heapKept;
+    std::call_once(heapKept, [] {
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    });
 #endif
     for (;;) {
         Queued next;

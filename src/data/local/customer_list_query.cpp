@@ -21,7 +21,6 @@ struct ListCandidate {
     QByteArray name;  // as stored (UTF-8), compared the way SQLite compares text
     qint64 balance = 0;
     qint64 lastAt = 0;  // the latest creation instant of the customer and its live rows
-    CustomerListItem item;  // filled by readListItem
 };
 
 constexpr qsizetype kCustomerListLimit = 500;
@@ -37,9 +36,9 @@ qint64 lastActivityOf(qint64 created, std::optional<qint64> debtLastAt, std::opt
 }
 
 // Reads the listed customer's row and figures in full.
-void readListItem(Connection& c, ListCandidate& candidate) {
+CustomerListItem readListItem(Connection& c, const ListCandidate& candidate) {
+    CustomerListItem item;
     c.forEachRow(kListRowOfOne, {QString::fromUtf8(candidate.id)}, [&](const RowView& row) {
-        CustomerListItem& item = candidate.item;
         item.customer = LedgerRows::customerFrom(row);
         const auto nullableInteger = [&](const char* name) { return row.optInteger(QString::fromLatin1(name)); };
         item.balance = saturatingSub(nullableInteger("debt_total").value_or(0),
@@ -49,6 +48,7 @@ void readListItem(Connection& c, ListCandidate& candidate) {
         item.lastDebtDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_debt_day")));
         item.lastPaymentDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
     });
+    return item;
 }
 
 // SQLite's BINARY order of text: the UTF-8 bytes, unsigned.
@@ -138,10 +138,7 @@ QList<CustomerListItem> readCustomerList(Connection& c, const QString& shopId, C
 
     QList<CustomerListItem> out;
     out.reserve(top - rows.begin());
-    for (auto it = rows.begin(); it != top; ++it) {
-        readListItem(c, **it);
-        out.append(std::move((*it)->item));
-    }
+    for (auto it = rows.begin(); it != top; ++it) out.append(readListItem(c, **it));
     return out;
 }
 
