@@ -89,6 +89,8 @@ function(borvik_test name)
   target_link_libraries(${name} PRIVATE borvik_test_support ${T_LIBS})
   # A parameterised case is listed by the name its table gives it
   # (tests/support/test_names.h), never by a dump of its parameter's bytes.
+  # Each case carries its executable's name as a label, so a run can pick
+  # suites (`ctest -L tests_data`).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()

@@ -3,7 +3,9 @@
 #include "core/desktop/desktop_shell.h"
 #include "core/router/router_provider.h"
 #include "core/state/engine_context_provider.h"
+#include "core/state/uncaught_errors.h"
 #include "features/auth/session_providers.h"
+#include "features/backup/backup_actions.h"
 #include "features/ledger/ledger_pages.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/quotes/presentation/quote_card.h"
@@ -15,6 +17,33 @@
 #include "features/sync/sync_providers.h"
 
 namespace borvik {
+
+namespace {
+
+// A restore keeps the sync engine away from the database it replaces, and
+// pulls everything again once the new file is in place.
+class SyncControllerHold final : public RestoreSyncHold {
+public:
+    explicit SyncControllerHold(std::shared_ptr<SyncController> sync) : m_sync(std::move(sync)) {}
+    QFuture<void> hold() override { return m_sync->hold(); }
+    void release() override { m_sync->release(); }
+    QFuture<void> fullReload() override {
+        // The run ends in an outcome that the sync status shows; only a
+        // fault of the run itself arrives here.
+        return m_sync->fullReload().then([](QFuture<SyncOutcome> run) {
+            try {
+                run.waitForFinished();
+            } catch (...) {
+                reportUncaughtAt(std::current_exception(), QStringLiteral("reload after restore"));
+            }
+        });
+    }
+
+private:
+    std::shared_ptr<SyncController> m_sync;
+};
+
+}  // namespace
 
 std::vector<ProviderOverride> appComposition(EngineContext* context) {
     return {
@@ -57,6 +86,10 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                              return new SyncIndicator(container);
                          };
                          return hooks;
+                     }),
+        overrideWith(restoreSyncHoldProvider,
+                     [](Ref& ref) -> std::shared_ptr<RestoreSyncHold> {
+                         return std::make_shared<SyncControllerHold>(ref.watch(syncControllerProvider));
                      }),
         overrideWith(shellActionsProvider, [](Ref&) { return std::make_shared<ShellActions>(ledgerShellActions()); }),
     };

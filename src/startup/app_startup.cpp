@@ -8,6 +8,7 @@
 #include "core/state/provider.h"
 #include "core/theme/app_theme.h"
 #include "data/remote/api_client.h"
+#include "features/reports/statement_pdf.h"
 #include "l10n/app_l10n.h"
 #include "platform/engine_context.h"
 #include "platform/plugin_registry.h"
@@ -107,6 +108,7 @@ int startBorvik(EngineContext* context) {
     }
     installErrorPresentation();
     AppTheme::loadFonts(context->paths().assetsDir + QStringLiteral("/fonts"));
+    StatementPdf::setFontsDir(context->paths().assetsDir + QStringLiteral("/fonts"));
 
     // Step 4: the window. Its options are applied before the app is built.
     WindowManager* window = context->plugins().get<WindowManager>();

@@ -9,7 +9,9 @@
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/status_chip.h"
 
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -55,6 +57,22 @@ TEST_F(ElementsTest, buttonWithoutActionIsDisabledAndLongLabelsAreCut) {
     button.show();
     EXPECT_TRUE(button.isEnabled());
     EXPECT_TRUE(button.text().endsWith(QChar(0x2026))) << button.text().toStdString();
+}
+
+TEST_F(ElementsTest, aButtonMakesRoomForItsIconBesideTheWholeLabel) {
+    QPixmap icon(18, 18);
+    icon.fill(Qt::black);
+    AppButton plain(QStringLiteral("Full reload of everything"));
+    AppButton withIcon(QStringLiteral("Full reload of everything"));
+    withIcon.setIcon(QIcon(icon));
+    withIcon.setIconSize(QSize(18, 18));
+    // The style draws the icon before the text inside the same padding, so
+    // without this room the label's end is cut off on screen.
+    EXPECT_GE(withIcon.sizeHint().width(), plain.sizeHint().width() + 18);
+    withIcon.setAction([] {});
+    withIcon.resize(withIcon.sizeHint());
+    withIcon.show();
+    EXPECT_EQ(withIcon.text(), QStringLiteral("Full reload of everything"));
 }
 
 TEST_F(ElementsTest, emptyStateShowsAButtonOnlyWithBothLabelAndAction) {

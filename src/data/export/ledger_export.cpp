@@ -126,8 +126,8 @@ ExportLabels exportLabels(const AppL10n& l10n) {
     return l;
 }
 
-QString exportFileName(const QString& shopName, const QDate& today) {
-    QString lowered = shopName.toLower();
+QString fileNameSlug(const QString& text) {
+    QString lowered = text.toLower();
     lowered.remove(QChar(0x2019));
     lowered.remove(u'\'');
     lowered.remove(u'`');
@@ -143,6 +143,11 @@ QString exportFileName(const QString& shopName, const QDate& today) {
             pendingDash = true;
         }
     }
+    return slug;
+}
+
+QString exportFileName(const QString& shopName, const QDate& today) {
+    const QString slug = fileNameSlug(shopName);
     QString name = QStringLiteral("borvik");
     if (!slug.isEmpty()) name += u'-' + slug;
     return name + today.toString(QStringLiteral("-yyyy-MM-dd")) + QStringLiteral(".xlsx");

@@ -27,6 +27,10 @@ struct ExportLabels {
 
 ExportLabels exportLabels(const AppL10n& l10n);
 
+// A name's part of a file name: lower-cased, apostrophes dropped, every run
+// of characters other than a-z and 0-9 one "-", no "-" at either end.
+QString fileNameSlug(const QString& text);
+
 // "borvik-<slug>-yyyy-MM-dd.xlsx"; the slug keeps a-z and 0-9 of the shop's
 // name and is left out when nothing is left.
 QString exportFileName(const QString& shopName, const QDate& today);

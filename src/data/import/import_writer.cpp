@@ -9,6 +9,7 @@
 #include "data/repositories/local_debt_repository.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -113,6 +114,10 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     ImportResult result;
     CustomerIndex index;
     index.load(dao, c);
+    // Customers with new debts, in the order first seen: each gets one
+    // allocation pass at the end instead of one per row.
+    QStringList touched;
+    QSet<QString> seen;
     for (const ImportRow& row : plan.rows) {
         const std::optional<QString> phone = import_rules::importPhone(row.phone);
         std::optional<QString> customerId = index.find(row.customerName, phone);
@@ -139,9 +144,14 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
         debt.description = row.description;
         debt.dueDate = row.dueDate;
         debt.kind = row.kind;
-        LocalDebtRepository::create(dao, c, debt);
+        LocalDebtRepository::insertNew(dao, c, debt, false);
+        if (!seen.contains(*customerId)) {
+            seen.insert(*customerId);
+            touched.append(*customerId);
+        }
         ++result.debts;
     }
+    for (const QString& customerId : touched) dao.recomputeAllocations(c, customerId);
     return result;
 }
 

@@ -94,6 +94,10 @@ QFuture<Debt> LocalDebtRepository::create(const NewDebt& input) {
 
 Debt LocalDebtRepository::create(const LedgerDao& dao, Connection& c, const NewDebt& input) {
     if (!dao.findCustomer(c, input.customerId)) throw CustomerNotFoundException();
+    return readBack(dao, c, insertNew(dao, c, input, true));
+}
+
+QString LocalDebtRepository::insertNew(const LedgerDao& dao, Connection& c, const NewDebt& input, bool placeAdvance) {
     dao.ensureTotalsFit(c, input.customerId, input.amount, 0);
     const QString id = newId();
     const QDateTime now = Clock::nowUtc();
@@ -117,7 +121,7 @@ Debt LocalDebtRepository::create(const LedgerDao& dao, Connection& c, const NewD
     }
     writeSchedule(dao, c, id, input.installments, now, false);
     // An advance the customer already has is placed on the new debt at once.
-    dao.recomputeAllocations(c, input.customerId);
+    if (placeAdvance) dao.recomputeAllocations(c, input.customerId);
 
     nlohmann::ordered_json after = nlohmann::ordered_json::object();
     after["customer_id"] = text(input.customerId);
@@ -128,7 +132,7 @@ Debt LocalDebtRepository::create(const LedgerDao& dao, Connection& c, const NewD
     if (!input.installments.isEmpty()) after["installments"] = input.installments.size();
     dao.writeAudit(c, QStringLiteral("debt"), id, QStringLiteral("create"), std::nullopt, after);
     dao.enqueueSync(c, id, QStringLiteral("insert"), QStringLiteral("debts"));
-    return readBack(dao, c, id);
+    return id;
 }
 
 QFuture<Debt> LocalDebtRepository::update(const QString& id, const DebtChanges& changes) {

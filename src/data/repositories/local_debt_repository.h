@@ -20,8 +20,14 @@ public:
                                      DebtFilter filter = DebtFilter::all) const override;
     WatchPtr<QList<Installment>> watchInstallments() const override;
 
-    // The same create inside the caller's transaction (the debt import).
+    // The same create inside the caller's transaction.
     static Debt create(const LedgerDao& dao, Connection& c, const NewDebt& debt);
+    // The create's writes for a customer the caller has just found or made,
+    // without reading the debt back: the import's path, row after row. With
+    // `placeAdvance` false the caller recomputes the customer's allocation
+    // itself once its rows are in (a full pass, so the end state is the same).
+    // Returns the new debt's id.
+    static QString insertNew(const LedgerDao& dao, Connection& c, const NewDebt& debt, bool placeAdvance);
     // kind, amount, description, debt_date, due_date, status.
     static nlohmann::ordered_json auditSnapshot(const Debt& debt);
     // qtyMilli x price / 1000, truncated; throws AmountTooLargeException

@@ -130,7 +130,7 @@ qint64 overdueDays(const std::optional<QDate>& oldestDue, const QDate& today) {
 LocalReportRepository::LocalReportRepository(std::shared_ptr<const LedgerDao> dao) : LocalRepositoryBase(std::move(dao)) {}
 
 QList<DebtorRow> LocalReportRepository::debtors(Connection& c, const QString& shopId, int limit,
-                                                const QDate& today) {
+                                                const QDate& today, Owing* totals) {
     // Balances first, for every live customer of the shop (archived ones
     // included); only the customers that make the list are read in full.
     const QHash<QString, qint64> balances = customerBalances(c);
@@ -142,6 +142,12 @@ QList<DebtorRow> LocalReportRepository::debtors(Connection& c, const QString& sh
             owing.append({balance, id});
         }
     });
+    if (totals) {
+        SaturatingSum sum;
+        for (const auto& entry : owing) sum.add(entry.first);
+        totals->count = owing.size();
+        totals->total = sum.value();
+    }
     std::stable_sort(owing.begin(), owing.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     if (limit >= 0 && owing.size() > limit) {
         owing.resize(limit);
@@ -222,7 +228,10 @@ LedgerReport LocalReportRepository::load(Connection& c, const QString& shopId, R
     const QDate today = now.toLocalTime().date();
     LedgerReport report;
     report.range = ReportPeriods::rangeEndingAt(period, now);
-    report.debtors = debtors(c, shopId, reportDebtors, today);
+    Owing owing;
+    report.debtors = debtors(c, shopId, reportDebtors, today, &owing);
+    report.debtorCount = owing.count;
+    report.owedTotal = owing.total;
     report.overdue = overdue(c, shopId, today);
     Flows f = flows(c, shopId, report.range);
     report.cashflow = groupCashflow(f.cashflow, ReportPeriods::granularity(period));

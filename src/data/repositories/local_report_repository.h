@@ -29,7 +29,14 @@ public:
 
     // The same reads, synchronously on a connection (the worker's).
     static LedgerReport load(Connection& c, const QString& shopId, ReportPeriod period, const QDateTime& now);
-    static QList<DebtorRow> debtors(Connection& c, const QString& shopId, int limit, const QDate& today);
+    // The largest `limit` debtors (all when negative). `owing`, when given,
+    // gets the count and sum over every debtor, before the cut.
+    struct Owing {
+        qint64 count = 0;
+        qint64 total = 0;
+    };
+    static QList<DebtorRow> debtors(Connection& c, const QString& shopId, int limit, const QDate& today,
+                                    Owing* owing = nullptr);
     static QList<OverdueBucket> overdue(Connection& c, const QString& shopId, const QDate& today);
     // The range's daily cash flow (days with a debt or payment only) and its
     // payment totals per method, largest first.

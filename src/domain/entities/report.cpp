@@ -68,10 +68,6 @@ qint64 sumOf(const QList<T>& list, F field) {
 
 }  // namespace
 
-qint64 LedgerReport::debtTotal() const {
-    return sumOf(debtors, [](const DebtorRow& d) { return d.balance; });
-}
-
 qint64 LedgerReport::givenTotal() const {
     return sumOf(cashflow, [](const CashflowPoint& p) { return p.given; });
 }

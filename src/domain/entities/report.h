@@ -67,12 +67,15 @@ QList<CashflowPoint> groupCashflow(const QList<CashflowPoint>& points, ReportGra
 
 struct LedgerReport {
     ReportRange range;
-    QList<DebtorRow> debtors;
+    QList<DebtorRow> debtors;  // the largest, cut to a screenful
+    // Over every customer who owes, not only the rows kept above.
+    qint64 debtorCount = 0;
+    qint64 owedTotal = 0;
     QList<OverdueBucket> overdue;
     QList<CashflowPoint> cashflow;
     QList<MethodShare> methods;
 
-    qint64 debtTotal() const;
+    qint64 debtTotal() const { return owedTotal; }
     qint64 givenTotal() const;
     qint64 takenTotal() const;
     qint64 methodTotal() const;

@@ -3,16 +3,18 @@
 #include "features/root/root_providers.h"
 #include "features/auth/session_providers.h"
 #include "core/utils/clock.h"
-#include "platform/plugin_registry.h"
-#include "platform/share.h"
+#include "core/files/private_temp.h"
+#include "shared/widgets/save_copy_dialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QtConcurrent>
 
 namespace borvik {
@@ -47,6 +49,9 @@ QFuture<std::optional<QByteArray>> pickWithDialog(QWidget* anchor) {
     // open() instead of exec(): the dialog is window-modal without a nested loop.
     auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    // Backups are offered for saving in the documents folder: look there first.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists()) dialog->setDirectory(documents);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [promise, answered](const QString& path) {
@@ -76,13 +81,6 @@ QFuture<std::optional<QByteArray>> pickWithDialog(QWidget* anchor) {
     return promise->future();
 }
 
-void shareWithPlatform(ProviderContainer& container, const QString& path) {
-    auto* share = container.read(engineContextProvider)->plugins().get<Share>();
-    // The outcome of the sheet is not looked at; a platform without one
-    // leaves the file in the temporary folder.
-    if (share) share->shareFiles({path}, QStringLiteral("application/octet-stream"), QString());
-}
-
 }  // namespace
 
 const Provider<BackupService> backupServiceProvider("backupService",
@@ -95,9 +93,10 @@ const Provider<RestoreSyncHold> restoreSyncHoldProvider("restoreSyncHold", [](Re
 const Provider<BackupFilePicker> backupFilePickerProvider("backupFilePicker",
                                                           [](Ref&) { return std::make_shared<BackupFilePicker>(pickWithDialog); });
 
-const Provider<BackupFileSharer> backupFileSharerProvider("backupFileSharer", [](Ref& ref) {
-    ProviderContainer* container = &ref.container();
-    return std::make_shared<BackupFileSharer>([container](const QString& path) { shareWithPlatform(*container, path); });
+const Provider<BackupFileSharer> backupFileSharerProvider("backupFileSharer", [](Ref&) {
+    return std::make_shared<BackupFileSharer>([](QWidget* anchor, const QString& path) {
+        return saveCopyAs(anchor, path, QFileInfo(path).fileName());
+    });
 });
 
 QString liveDatabaseFile() { return appDatabaseFile(); }
@@ -106,26 +105,29 @@ QString backupFileName(const QDate& localDay) {
     return QStringLiteral("borvik-%1.bvk").arg(localDay.toString(QStringLiteral("yyyy-MM-dd")));
 }
 
-QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const QString& password) {
+QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const QString& password,
+                                             QWidget* anchor) {
     const std::optional<QString> shop = signedInShop(container);
     if (!shop) return QtFuture::makeReadyFuture(std::optional<QString>());
     try {
         auto service = container.read(backupServiceProvider);
         auto database = container.read(databaseProvider);
         auto sharer = container.read(backupFileSharerProvider);
-        const QString folder = QDir::tempPath();
+        // The copy is made in this process's private folder, so nobody else
+        // can read it or plant a file under its name before it is handed on.
+        const QString folder = PrivateTempFolder::path();
+        QPointer<QWidget> guard = anchor;
         return service->exportArchive(QCoreApplication::applicationVersion(), *database, password, *shop, folder)
-            .then(&container, [database, sharer, folder](const QByteArray& bytes) {
-                const QString name = backupFileName(Clock::nowUtc().toLocalTime().date());
-                const QString path = QDir(folder).filePath(name);
-                QSaveFile file(path);  // replaces an older file of that name
-                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-                    throw std::runtime_error(
-                        QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
-                }
-                (*sharer)(path);
-                return std::optional<QString>(name);
-            });
+            .then(&container,
+                  [database, sharer, guard](const QByteArray& bytes) {
+                      const QString path = PrivateTempFolder::write(
+                          backupFileName(Clock::nowUtc().toLocalTime().date()), bytes);
+                      return (*sharer)(guard.data(), path).then([path](std::optional<QString> saved) {
+                          QFile::remove(path);
+                          return saved;
+                      });
+                  })
+            .unwrap();
     } catch (...) {
         return failedFuture<std::optional<QString>>(std::current_exception());
     }

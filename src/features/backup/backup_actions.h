@@ -39,8 +39,9 @@ extern const Provider<RestoreSyncHold> restoreSyncHoldProvider;
 using BackupFilePicker = std::function<QFuture<std::optional<QByteArray>>(QWidget* anchor)>;
 extern const Provider<BackupFilePicker> backupFilePickerProvider;
 
-// Hands a written backup file to the platform's share sheet.
-using BackupFileSharer = std::function<void(const QString& path)>;
+// Hands a written backup file to the user (a save dialog on Linux): gives
+// where it was saved, or none when the user cancelled.
+using BackupFileSharer = std::function<QFuture<std::optional<QString>>(QWidget* anchor, const QString& path)>;
 extern const Provider<BackupFileSharer> backupFileSharerProvider;
 
 // The live database file, the one databaseProvider opens.
@@ -49,9 +50,11 @@ QString liveDatabaseFile();
 // "borvik-2025-03-05.bvk" for a backup made on that local day.
 QString backupFileName(const QDate& localDay);
 
-// Writes a backup of the live database to the temporary folder and shares
-// it; gives its file name, or none when nobody is signed in.
-QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const QString& password);
+// Writes a backup of the live database to the private temporary folder and
+// hands it to the user over `anchor`; gives where it was saved, or none when
+// nobody is signed in or the user cancelled. The temporary copy is removed.
+QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const QString& password,
+                                             QWidget* anchor = nullptr);
 
 // The backup's manifest when the signed-in shop can restore it; fails with
 // BackupException otherwise (differentShop when nobody is signed in).

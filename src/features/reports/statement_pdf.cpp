@@ -99,6 +99,22 @@ void StatementPdf::setFontsDir(const QString& dir) {
 QByteArray StatementPdf::build(const FormatDay& formatDay, const FormatDayTime& formatDayTime,
                                const StatementLabels& labels, const QString& shopName,
                                const CustomerStatement& statement) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(72);
+        writer.setTitle(labels.title + QStringLiteral(" — ") + statement.customer.fullName);
+        writer.setCreator(shopName);
+        paint(writer, formatDay, formatDayTime, labels, shopName, statement);
+    }
+    buffer.close();
+    return bytes;
+}
+
+int StatementPdf::paint(QPagedPaintDevice& device, const FormatDay& formatDay, const FormatDayTime& formatDayTime,
+                        const StatementLabels& labels, const QString& shopName, const CustomerStatement& statement) {
     const Fonts fonts{loadFonts()};
     const QString fullName = statement.customer.fullName;
     const QString currency = QLatin1Char(' ') + labels.currency;
@@ -293,21 +309,16 @@ QByteArray StatementPdf::build(const FormatDay& formatDay, const FormatDayTime& 
     }
 
     // ---- drawing
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageOrientation(QPageLayout::Portrait);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    writer.setTitle(labels.title + QStringLiteral(" — ") + fullName);
-    writer.setCreator(shopName);
-    QPainter painter(&writer);
+    // Always A4 from the paper's corner, in points, whatever the device's
+    // resolution (the PDF writer at 72 dpi, a printer at its own).
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                     QPageLayout::Point));
+    QPainter painter(&device);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
     const int pageCount = int(pages.size());
     for (int page = 0; page < pageCount; ++page) {
-        if (page > 0) writer.newPage();
+        if (page > 0) device.newPage();
         if (page == 0) {
             drawFirstHeader(painter);
         } else {
@@ -326,8 +337,7 @@ QByteArray StatementPdf::build(const FormatDay& formatDay, const FormatDayTime& 
                          footer);
     }
     painter.end();
-    buffer.close();
-    return bytes;
+    return pageCount;
 }
 
 QFuture<QByteArray> StatementPdf::buildAsync(FormatDay formatDay, FormatDayTime formatDayTime, StatementLabels labels,

@@ -11,6 +11,8 @@
 #include <functional>
 #include <stdexcept>
 
+class QPagedPaintDevice;
+
 namespace borvik {
 
 // The statement's texts in the active language, filled by the statement
@@ -42,6 +44,10 @@ public:
     // so the next build tries again). Needs a QGuiApplication.
     static QByteArray build(const FormatDay& formatDay, const FormatDayTime& formatDayTime,
                             const StatementLabels& labels, const QString& shopName, const CustomerStatement& statement);
+    // The same pages painted on any paged device (a printer, the print
+    // preview's); returns the page count. Same fonts and failures as build.
+    static int paint(QPagedPaintDevice& device, const FormatDay& formatDay, const FormatDayTime& formatDayTime,
+                     const StatementLabels& labels, const QString& shopName, const CustomerStatement& statement);
     // The same on a worker thread, so the window stays responsive.
     static QFuture<QByteArray> buildAsync(FormatDay formatDay, FormatDayTime formatDayTime, StatementLabels labels,
                                           QString shopName, CustomerStatement statement);

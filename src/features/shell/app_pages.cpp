@@ -7,6 +7,7 @@
 #include "features/ledger/ledger_pages.h"
 #include "features/more/presentation/more_screen.h"
 #include "features/onboarding/onboarding_providers.h"
+#include "features/reports/presentation/reports_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/shell/splash_page.h"
 
@@ -19,6 +20,7 @@ void registerAppPages(PageRegistry& registry) {
                  [](const PageContext& page) { return new MoreScreen(page.container, page.router); });
     registry.add(QStringLiteral("settings"), [](const PageContext& page) { return new SettingsScreen(page.container); });
     registry.add(QStringLiteral("audit"), [](const PageContext& page) { return new AuditScreen(page.container); });
+    registry.add(QStringLiteral("reports"), [](const PageContext& page) { return new ReportsScreen(page.container); });
 
     registerLedgerPages(registry);
     registry.add(QStringLiteral("login"), [](const PageContext& page) -> QWidget* {

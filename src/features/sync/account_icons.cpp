@@ -1,7 +1,7 @@
 #include "features/sync/account_icons.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include "shared/widgets/app_icons.h"
+
 
 namespace borvik {
 
@@ -41,23 +41,7 @@ QString svgBody(AccountIcon icon) {
 }  // namespace
 
 QPixmap accountIconPixmap(AccountIcon icon, int size, const QColor& color, qreal devicePixelRatio) {
-    QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" )"
-                                 R"(stroke="currentColor" stroke-width="1.8" stroke-linecap="round" )"
-                                 R"(stroke-linejoin="round">%1</svg>)")
-                      .arg(svgBody(icon));
-    svg.replace(QStringLiteral("currentColor"), color.name(QColor::HexRgb));
-    QSvgRenderer renderer(svg.toUtf8());
-    const int device = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap pixmap(device, device);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(color.alphaF());
-        renderer.render(&painter);
-    }
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
+    return lineIconPixmap(svgBody(icon), size, color, devicePixelRatio);
 }
 
 QIcon accountIconOf(AccountIcon icon, const QColor& color) {

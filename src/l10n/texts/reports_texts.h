@@ -44,6 +44,101 @@
     T(methodOther, "Other", "Другое", "Boshqa")                                                   \
     T(preparingFile, "Preparing file…", "Готовим файл…", "Fayl tayyorlanmoqda…")                  \
     T(nothingToExport, "Nothing to export", "Нечего экспортировать", "Chiqaradigan ma'lumot yo'q") \
-    T(exportShareText, "%1 — credit report", "%1 — отчёт по долгам", "%1 — qemdo hisoboti")
+    T(exportShareText, "%1 — credit report", "%1 — отчёт по долгам", "%1 — qemdo hisoboti")             \
+    T(title, "Reports", "Отчёты", "Hisobotlar")                                                          \
+    T(exportTooltip, "Export to Excel", "Экспорт в Excel", "Excelga chiqarish")                          \
+    T(period7, "7 days", "7 дней", "7 kun")                                                              \
+    T(period30, "30 days", "30 дней", "30 kun")                                                          \
+    T(period90, "3 months", "3 месяца", "3 oy")                                                          \
+    T(period365, "1 year", "1 год", "1 yil")                                                             \
+    T(emptyTitle, "No data for the report", "Нет данных для отчёта", "Hisobot uchun ma'lumot yo'q")     \
+    T(emptyText, "Numbers will appear here once credits and payments are recorded.",                     \
+      "Цифры появятся, как только появятся долги и оплаты.",                                             \
+      "Qemdo va to'lovlar yozilgach, raqamlar shu yerda chiqadi.")                                       \
+    T(totalDebt, "Total debt", "Всего долга", "Jami qarz")                                               \
+    T(debtorCount, "%1 debtors", "%1 должников", "%1 ta qarzdor")                                        \
+    T(creditGiven, "Credit given", "Выдано в долг", "Berilgan qemdo")                                    \
+    T(paymentsReceived, "Payments received", "Поступило", "Tushgan to'lov")                              \
+    T(cashFlow, "Cash flow", "Движение денег", "Pul oqimi")                                              \
+    T(overdue, "Overdue", "Просроченные", "Muddati o'tganlar")                                           \
+    T(paymentMethods, "Payment methods", "Способы оплаты", "To'lov usullari")                            \
+    T(topDebtors, "Top debtors", "Крупнейшие должники", "Eng katta qarzdorlar")                          \
+    T(noActivity, "No activity in this period", "За этот период движений не было",                       \
+      "Bu davrda harakat bo'lmagan")                                                                     \
+    T(axisThousand, "K", "тыс", "ming")                                                                  \
+    T(axisMillion, "M", "млн", "mln")                                                                    \
+    T(noOverdue, "No overdue credits", "Просроченных долгов нет", "Muddati o'tgan qemdo yo'q")          \
+    T(bucketToday, "Today", "Сегодня", "Bugun")                                                          \
+    T(bucket1to7, "1–7 days", "1–7 дней", "1–7 kun")                                                     \
+    T(bucket8to30, "8–30 days", "8–30 дней", "8–30 kun")                                                 \
+    T(bucket30plus, "30+ days", "30+ дней", "30+ kun")                                                   \
+    T(noPayments, "No payments in this period", "За этот период оплат не было",                          \
+      "Bu davrda to'lov bo'lmagan")                                                                      \
+    T(noCustomers, "No customers yet", "Клиентов пока нет", "Hali mijoz yo'q")                           \
+    T(showAll, "Show all", "Показать все", "Hammasini ko'rish")                                          \
+    T(debtorsTitle, "Debtors", "Должники", "Qarzdorlar")                                                 \
+    T(rowOverdue, "%1 days overdue", "Просрочка %1 дн.", "%1 kun kechikdi")                              \
+    T(rowLastPayment, "Last payment: %1", "Последняя оплата: %1", "Oxirgi to'lov: %1")                   \
+    T(rowNeverPaid, "No payments", "Оплат не было", "To'lov bo'lmagan")                                  \
+    T(statementTitle, "Reconciliation statement", "Акт сверки", "Akt-sverka")                            \
+    T(statementAllTime, "All time", "Вся история", "Butun tarix")                                        \
+    T(customerMissing, "Customer not found.", "Клиент не найден.", "Mijoz topilmadi.")                   \
+    T(statementMenu, "Reconciliation statement", "Акт сверки", "Akt-sverka")                             \
+    T(refresh, "Refresh", "Обновить", "Yangilash")                                                       \
+    T(print, "Print", "Печать", "Chop etish")                                                            \
+    T(share, "Save as PDF", "Сохранить в PDF", "PDF sifatida saqlash")                                   \
+    T(saved, "Saved: %1", "Сохранено: %1", "Saqlandi: %1")                                               \
+    T(stCustomer, "Customer", "Клиент", "Mijoz")                                                         \
+    T(stPhone, "Phone", "Телефон", "Telefon")                                                            \
+    T(stPeriod, "Period", "Период", "Davr")                                                              \
+    T(stOpening, "Opening balance", "Сальдо на начало", "Boshlang'ich qoldiq")                           \
+    T(stClosing, "Closing balance", "Сальдо на конец", "Yakuniy qoldiq")                                 \
+    T(stDate, "Date", "Дата", "Sana")                                                                    \
+    T(stNote, "Note", "Описание", "Izoh")                                                                \
+    T(stCredit, "Credit", "Долг", "Qemdo")                                                               \
+    T(stPayment, "Payment", "Оплата", "To'lov")                                                          \
+    T(stBalance, "Balance", "Сальдо", "Qoldiq")                                                          \
+    T(stTotal, "Total", "Итого", "Jami")                                                                 \
+    T(stOwes, "Customer owes the shop", "Клиент должен магазину", "Mijoz do'konga qarzdor")              \
+    T(stPrepaid, "Shop owes the customer — prepayment", "Магазин должен клиенту — предоплата",           \
+      "Do'kon mijozga qarzdor — oldindan to'lov")                                                        \
+    T(stSettled, "Fully settled", "Взаиморасчёты закрыты", "Hisob-kitob to'liq yopilgan")                \
+    T(stOwnerSignature, "Shop owner (signature)", "Владелец (подпись)", "Do'kon egasi (imzo)")           \
+    T(stCustomerSignature, "Customer (signature)", "Клиент (подпись)", "Mijoz (imzo)")                   \
+    T(stGenerated, "Generated", "Составлен", "Tuzilgan")                                                 \
+    T(excelMenu, "Excel", "Excel", "Excel")                                                              \
+    T(importMenu, "Import from Excel", "Импорт из Excel", "Excel'dan import")                            \
+    T(templateMenu, "Download sample file", "Скачать образец файла", "Namuna faylni yuklab olish")       \
+    T(readFailed, "Couldn't read the file. It must be .xlsx or .csv.",                                   \
+      "Не удалось прочитать файл. Нужен .xlsx или .csv.",                                                \
+      "Faylni o'qib bo'lmadi. U .xlsx yoki .csv bo'lishi kerak.")                                        \
+    T(noColumns, "The file has no \"Customer\" and \"Amount\" columns. See the sample file.",            \
+      "В файле нет колонок «Клиент» и «Сумма». Посмотрите образец.",                                     \
+      "Faylda \"Mijoz\" va \"Summa\" ustunlari topilmadi. Namuna faylga qarang.")                        \
+    T(imported, "Imported: %1 debts, %2 new customers. Duplicates skipped: %3",                         \
+      "Записано: %1 долгов, %2 новых клиентов. Повторов пропущено: %3",                                  \
+      "Yozildi: %1 ta qarz, %2 ta yangi mijoz. Takror (o'tkazildi): %3")                                 \
+    T(previewCounts, "%1 debts, %2 customers", "%1 долгов, %2 клиентов", "%1 ta qarz, %2 ta mijoz")      \
+    T(previewHint,                                                                                       \
+      "Customers are matched by phone or name; if not found, a new one is created. Rows imported "      \
+      "before won't be added again.",                                                                    \
+      "Клиент ищется по телефону или имени, если не найден — создаётся. Уже импортированные строки "     \
+      "повторно не записываются.",                                                                       \
+      "Mijoz telefon yoki ism bo'yicha topiladi, topilmasa yangisi yaratiladi. Avval import qilingan "   \
+      "qatorlar qayta yozilmaydi.")                                                                      \
+    T(rowsSkipped, "%1 rows will be skipped", "Пропущено строк: %1", "%1 ta qator o'tkazib yuboriladi") \
+    T(errorRow, "Row %1", "Строка %1", "%1-qator")                                                       \
+    T(importConfirm, "Import %1 debts", "Записать долгов: %1", "%1 ta qarzni yozish")                    \
+    T(problemNoCustomer, "no customer name", "нет имени клиента", "mijoz ismi yo'q")                     \
+    T(problemBadAmount, "invalid amount", "неверная сумма", "summa noto'g'ri")                           \
+    T(problemNonPositive, "amount must be greater than zero", "сумма должна быть больше нуля",           \
+      "summa noldan katta bo'lishi kerak")                                                               \
+    T(problemBadDate, "invalid date", "неверная дата", "sana noto'g'ri")                                 \
+    T(problemCancelled, "cancelled entry", "отменённая запись", "bekor qilingan yozuv")                  \
+    T(readingFile, "Reading the file…", "Читаем файл…", "Fayl o'qilmoqda…")                              \
+    T(importing, "Importing…", "Записываем…", "Yozilmoqda…")                                             \
+    T(sampleCustomer1, "Zarvon Orzanov", "Zarvon Orzanov", "Zarvon Orzanov")                             \
+    T(sampleCustomer2, "Nurvela Osmirova", "Nurvela Osmirova", "Nurvela Osmirova")                       \
+    T(sampleGoods, "Flour, sugar", "Мука, сахар", "Un, shakar")
 
 BORVIK_L10N_AREA(reports, BORVIK_TEXTS_REPORTS)

@@ -17,6 +17,9 @@
     T(enterAmount, "Enter an amount", "Введите сумму", "Summa kiriting")                        \
     T(amountMustBePositive, "Amount must be greater than zero", "Сумма должна быть больше нуля", \
       "Summa noldan katta bo'lsin")                                                             \
-    T(errorTitle, "Error", "Ошибка", "Xatolik")
+    T(errorTitle, "Error", "Ошибка", "Xatolik")                                                 \
+    T(saveCopyTitle, "Save as", "Сохранить как", "Saqlash")                                     \
+    T(saveCopyFailed, "Could not save the file: %1", "Не удалось сохранить файл: %1",           \
+      "Faylni saqlab bo'lmadi: %1")
 
 BORVIK_L10N_AREA(shared, BORVIK_TEXTS_SHARED)

@@ -13,7 +13,10 @@ namespace borvik {
 
 namespace {
 constexpr int kHorizontalPadding = 24;
+constexpr int kIconGap = 8;  // the style's gap between a push button's icon and its text
 }
+
+int AppButton::iconRoom() const { return icon().isNull() ? 0 : iconSize().width() + kIconGap; }
 
 AppButton::AppButton(const QString& label, QWidget* parent)
     : QPushButton(parent), m_label(label), m_spinner(new ProgressSpinner(20, 2.5, this)) {
@@ -57,7 +60,8 @@ void AppButton::setVariant(Variant variant) {
 
 QSize AppButton::sizeHint() const {
     const QSize base = QPushButton::sizeHint();  // polishes: the style sheet sets the font
-    const int textWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label))) + 2 * kHorizontalPadding + 2;
+    const int textWidth =
+        int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_label))) + 2 * kHorizontalPadding + 2 + iconRoom();
     return {qMax(textWidth, 64), qMax(base.height(), 48)};
 }
 
@@ -87,7 +91,7 @@ void AppButton::refresh() {
     }
     m_spinner->hide();
     const QFontMetricsF metrics(font());
-    const qreal room = qMax<qreal>(0, width() - 2 * kHorizontalPadding);
+    const qreal room = qMax<qreal>(0, width() - 2 * kHorizontalPadding - iconRoom());
     setText(metrics.horizontalAdvance(m_label) <= room + 1 ? m_label : metrics.elidedText(m_label, Qt::ElideRight, room));
     setToolTip(text() == m_label ? QString() : m_label);
 }

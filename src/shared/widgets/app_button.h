@@ -45,6 +45,7 @@ protected:
 
 private:
     void refresh();
+    int iconRoom() const;
 
     QString m_label;
     std::function<void()> m_action;

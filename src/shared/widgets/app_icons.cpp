@@ -72,20 +72,38 @@ const char* svgBody(AppIcon icon) {
     case AppIcon::unarchive:
         return R"(<rect x="3" y="4" width="18" height="4.5" rx="1"/><path d="M4.5 8.5V19a1 1 0 0 0 1 1h13a1 1 0 0 0 1-1V8.5"/>)"
                R"(<path d="M12 17v-6M9.5 13.5L12 11l2.5 2.5"/>)";
+    case AppIcon::barChart:
+        return R"(<path d="M4 20h16"/><path d="M7 16v-5M12 16V6M17 16v-8"/>)";
+    case AppIcon::tableChart:
+        return R"(<rect x="3.5" y="4.5" width="17" height="15" rx="1.5"/><path d="M3.5 9.5h17M3.5 14.5h17M9.5 9.5v10"/>)";
+    case AppIcon::print:
+        return R"(<path d="M7 8V3.5h10V8"/><rect x="3.5" y="8" width="17" height="8" rx="1.5"/>)"
+               R"(<path d="M7 13.5h10v7H7z"/>)";
+    case AppIcon::save:
+        return R"(<path d="M12 4v11M7.5 10.5L12 15l4.5-4.5"/><path d="M4.5 15.5v3a1.5 1.5 0 0 0 1.5 1.5h12a1.5 1.5 0 0 0 1.5-1.5v-3"/>)";
+    case AppIcon::refresh:
+        return R"(<path d="M19.5 12a7.5 7.5 0 1 1-2.2-5.3"/><path d="M19.5 4v4h-4"/>)";
+    case AppIcon::uploadFile:
+        return R"(<path d="M6 3.5h8l4.5 4.5v12.5H6z"/><path d="M14 3.5V8h4.5"/><path d="M12 17.5v-6M9.5 14L12 11.5l2.5 2.5"/>)";
+    case AppIcon::smile:
+        return R"(<circle cx="12" cy="12" r="9"/><path d="M8.5 14.5a4.5 4.5 0 0 0 7 0"/>)"
+               R"(<circle cx="9" cy="10" r="1" fill="currentColor" stroke="none"/>)"
+               R"(<circle cx="15" cy="10" r="1" fill="currentColor" stroke="none"/>)";
+    case AppIcon::description:
+        return R"(<path d="M6 3.5h8l4.5 4.5v12.5H6z"/><path d="M14 3.5V8h4.5"/><path d="M9 12.5h6M9 16h6"/>)";
     }
     return "";
 }
 
 }  // namespace
 
-QPixmap appIconPixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio) {
+QPixmap lineIconPixmap(const QString& svgBody, int size, const QColor& color, qreal devicePixelRatio,
+                       qreal strokeWidth) {
     QString svg = QStringLiteral(
                       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" )"
                       R"(stroke="currentColor" stroke-width="%2" stroke-linecap="round" )"
                       R"(stroke-linejoin="round">%1</svg>)")
-                      .arg(QString::fromLatin1(svgBody(icon)))
-                      // Large icons keep a lighter line, as drawn icons do.
-                      .arg(size >= 48 ? QStringLiteral("1.4") : QStringLiteral("1.8"));
+                      .arg(svgBody, QString::number(strokeWidth));
     svg.replace(QStringLiteral("currentColor"), color.name(QColor::HexRgb));
     QSvgRenderer renderer(svg.toUtf8());
     const int device = qMax(1, qRound(size * devicePixelRatio));
@@ -99,6 +117,11 @@ QPixmap appIconPixmap(AppIcon icon, int size, const QColor& color, qreal deviceP
     }
     pixmap.setDevicePixelRatio(devicePixelRatio);
     return pixmap;
+}
+
+QPixmap appIconPixmap(AppIcon icon, int size, const QColor& color, qreal devicePixelRatio) {
+    // Large icons keep a lighter line, as drawn icons do.
+    return lineIconPixmap(QString::fromLatin1(svgBody(icon)), size, color, devicePixelRatio, size >= 48 ? 1.4 : 1.8);
 }
 
 QIcon appIconOf(AppIcon icon, const QColor& color) {

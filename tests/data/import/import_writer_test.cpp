@@ -95,6 +95,42 @@ TEST_F(ImportWriterTest, DeletedDebtsAreWrittenAgainCancelledOnesAreNot) {
     EXPECT_EQ(import({row("Ali", 100), row("Ali", 200)}), (ImportResult{1, 0, 1}));
 }
 
+// Imported debts take a customer's advance as debts entered by hand do:
+// the import places it once after its rows, the form after each debt.
+TEST_F(ImportWriterTest, AnAdvanceIsPlacedOnImportedDebtsAsOnTypedOnes) {
+    const Customer imported = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901234567"));
+    const Customer typed = addCustomer(QStringLiteral("Vali"), QStringLiteral("+998907654321"));
+    for (const Customer& c : {imported, typed}) pay(c.id, 250, QDate(2024, 2, 1));
+    const struct {
+        qint64 amount;
+        const char* note;
+        QDate day;
+    } debts[] = {{100, "un", QDate(2024, 3, 1)}, {200, "shakar", QDate(2024, 3, 2)}, {50, "choy", QDate(2024, 3, 3)}};
+
+    QList<ImportRow> rows;
+    for (const auto& d : debts) {
+        ImportRow r = row("Ali", d.amount, QStringLiteral("901234567"), QString::fromLatin1(d.note));
+        r.debtDate = d.day;
+        rows << r;
+        DebtRepository::NewDebt input;
+        input.customerId = typed.id;
+        input.amount = d.amount;
+        input.debtDate = d.day;
+        input.description = QString::fromLatin1(d.note);
+        tick();
+        await(m_debts.create(input));
+    }
+    EXPECT_EQ(import(rows), (ImportResult{3, 0, 0}));
+
+    const auto remaining = [this](const QString& customerId) {
+        return text(QStringLiteral("SELECT group_concat(description || ':' || remaining || ':' || status, ' ') FROM "
+                                   "(SELECT * FROM debts WHERE customer_id = ?1 ORDER BY debt_date)"),
+                    {customerId});
+    };
+    EXPECT_EQ(remaining(imported.id), QStringLiteral("un:0:closed shakar:50:partial choy:50:open"));
+    EXPECT_EQ(remaining(imported.id), remaining(typed.id));
+}
+
 TEST_F(ImportWriterTest, AFailureOnTheLastRowLeavesTheLedgerAsItWas) {
     addCustomer(QStringLiteral("Ali"));
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON debts WHEN NEW.amount = 999 "

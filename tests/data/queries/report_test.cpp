@@ -87,6 +87,28 @@ TEST_F(ReportTest, debtorsListOwingCustomersWithOverdueDaysAndLastPayment) {
     EXPECT_EQ(await(repo.debtors(1)).size(), 1);
 }
 
+// The report keeps the 200 largest rows, but its count and total speak for
+// every customer who owes.
+TEST_F(ReportTest, debtorCountAndTotalCoverDebtorsPastTheShownRows) {
+    qint64 expected = 0;
+    for (int i = 1; i <= 205; ++i) {
+        const QString id = QStringLiteral("c%1").arg(i);
+        f.customer({.id = id, .name = QStringLiteral("Customer %1").arg(i)});
+        f.debt({.id = QStringLiteral("d%1").arg(i), .customerId = id, .amount = 1000 + i, .debtDate = "2024-03-01"});
+        expected += 1000 + i;
+    }
+    f.customer({"P", "Paid up"});
+    f.debt({.id = "pd", .customerId = "P", .amount = 50, .debtDate = "2024-03-01"});
+    f.payment({.id = "pp", .customerId = "P", .amount = 50, .paymentDate = "2024-03-02"});
+
+    const LedgerReport r = await(repo.load(ReportPeriod::month));
+    ASSERT_EQ(r.debtors.size(), LocalReportRepository::reportDebtors);
+    EXPECT_EQ(r.debtors.first().balance, 1205);
+    EXPECT_EQ(r.debtors.last().balance, 1006);
+    EXPECT_EQ(r.debtorCount, 205);
+    EXPECT_EQ(r.debtTotal(), expected);
+}
+
 // BETWEEN takes both ends; day keys compare as text, across a year's end.
 TEST_F(ReportTest, cashflowAndMethodsCoverBothEndsOfTheRange) {
     f.customer({"A", "Aziz"});

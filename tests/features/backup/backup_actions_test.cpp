@@ -25,15 +25,15 @@ public:
 
 TEST_F(BackupActionsTest, restoreBringsBackTheBackupThenReloadsTheSyncFromTheStart) {
     seed();
-    const std::optional<QString> name = finish(borvik::exportBackup(*m_container, m_password));
-    ASSERT_TRUE(name);
-    EXPECT_EQ(*name, backupFileName(Clock::nowUtc().toLocalTime().date()));
-    ASSERT_EQ(m_shared, QStringList{QDir(m_temp).filePath(*name)});
-    QFile file(m_shared.front());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QFile::remove(m_shared.front());
+    const std::optional<QString> saved = finish(borvik::exportBackup(*m_container, m_password));
+    const QString name = backupFileName(Clock::nowUtc().toLocalTime().date());
+    EXPECT_EQ(saved, QStringLiteral("/home/owner/") + name);
+    ASSERT_EQ(m_shared.size(), 1);
+    EXPECT_EQ(QFileInfo(m_shared.front()).fileName(), name);
+    EXPECT_EQ(QFileInfo(QFileInfo(m_shared.front()).absolutePath()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+              QFile::Permissions()) << "the copy was readable by others before it was handed on";
+    EXPECT_FALSE(QFile::exists(m_shared.front())) << "the temporary copy was left behind";
+    const QByteArray bytes = m_sharedBytes;
 
     addCustomer(QStringLiteral("Soli"));
     const auto before = m_db;

@@ -8,6 +8,7 @@
 #include "l10n/app_l10n.h"
 #include "shared/widget_test_support.h"
 
+#include <QFileInfo>
 #include <QPromise>
 #include <QStandardPaths>
 
@@ -45,6 +46,7 @@ public:
     QByteArray m_tmpdir = qgetenv("TMPDIR");
     std::shared_ptr<FakeSyncHold> m_hold = std::make_shared<FakeSyncHold>();
     QStringList m_shared;
+    QByteArray m_sharedBytes;  // the file as it was handed over
     std::optional<QByteArray> m_picked;
     UserRole m_role = UserRole::owner;
     std::unique_ptr<ProviderContainer> m_container;
@@ -96,7 +98,14 @@ public:
             overrideWithValue(currentSessionProvider, std::make_shared<std::optional<Session>>(signedIn)),
             overrideWithValue<RestoreSyncHold>(restoreSyncHoldProvider, m_hold),
             overrideWithValue(backupFileSharerProvider,
-                              std::make_shared<BackupFileSharer>([this](const QString& path) { m_shared << path; })),
+                              std::make_shared<BackupFileSharer>([this](QWidget*, const QString& path) {
+                                  // The user saves the file where they like.
+                                  m_shared << path;
+                                  QFile file(path);
+                                  m_sharedBytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+                                  return QtFuture::makeReadyFuture(
+                                      std::optional<QString>(QStringLiteral("/home/owner/%1").arg(QFileInfo(path).fileName())));
+                              })),
             overrideWithValue(backupFilePickerProvider, std::make_shared<BackupFilePicker>([this](QWidget*) {
                                   return QtFuture::makeReadyFuture(m_picked);
                               })),

@@ -1,5 +1,6 @@
 #include "core/desktop/auto_start.h"
 #include "core/router/router_provider.h"
+#include "features/backup/presentation/backup_section.h"
 #include "features/more/presentation/more_screen.h"
 #include "features/security/security_test_support.h"
 #include "features/settings/desktop_providers.h"
@@ -7,6 +8,7 @@
 #include "features/settings/presentation/logout_flow.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/settings_providers.h"
+#include "features/sync/sync_providers.h"
 #include "l10n/app_l10n.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -46,7 +48,10 @@ protected:
             overrideWithValue(autoStartEntryProvider,
                               std::make_shared<AutoStart>(dir.filePath(QStringLiteral("borvik.desktop")),
                                                           QStringLiteral("/opt/borvik/app"))),
-            testing::authAs(session)});
+            testing::authAs(session),
+            // No database behind these screens: the sync block shows an idle engine.
+            overrideWithValue(syncServiceProvider, std::make_shared<SyncServiceRef>()),
+            overrideWithValue(routerAuthGateProvider, std::make_shared<AuthGate>(role == UserRole::owner ? AuthGate::owner : AuthGate::seller))});
         router = container->read(routerProvider);
         window = std::make_unique<QWidget>();
         window->resize(800, 900);
@@ -83,19 +88,23 @@ TEST_F(FrameScreensTest, everyRowInOrderAndOwnerRowsOnlyForTheOwner) {
     };
     const Case cases[] = {
         {"owner", UserRole::owner,
-         "account divider language divider appearance divider moneyFormat divider divider notificationSwitch "
-         "divider desktop divider security about divider logOut space",
+         "account divider language divider appearance divider moneyFormat divider sync divider notificationSwitch "
+         "divider desktop divider security backup about divider logOut space",
          "header divider calendar myPlans myBooks myAchievements specialDays divider payments reminders reports "
          "utilities cashReport staff activityLog divider background settings logOut space"},
         {"seller", UserRole::seller,
-         "account divider language divider appearance divider moneyFormat divider divider notificationSwitch "
-         "divider desktop divider security about divider logOut space",
+         "account divider language divider appearance divider moneyFormat divider sync divider notificationSwitch "
+         "divider desktop divider security backup about divider logOut space",
          "header divider calendar payments reminders reports divider background settings logOut space"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start(c.role);
-        EXPECT_EQ(settings()->rowNames(), split(c.settingsRows));
+        SettingsScreen* screen = settings();
+        EXPECT_EQ(screen->rowNames(), split(c.settingsRows));
+        auto* backup = screen->findChild<BackupSection*>();
+        ASSERT_NE(backup, nullptr);
+        EXPECT_EQ(backup->isVisible(), c.role == UserRole::owner) << "backup is for the owner only";
         EXPECT_EQ(more()->rowNames(), split(c.moreRows));
         TearDown();
     }
@@ -132,12 +141,17 @@ TEST_F(FrameScreensTest, moreRowsOpenTheirRoutesAndAMissingEmailInvitesOne) {
         const char* location;
     };
     const Case cases[] = {{"payments", "/payments"}, {"reports", "/reports"}, {"activityLog", "/audit"},
-                          {"settings", "/settings"}, {"staff", "/staff"}};
+                          {"settings", "/settings"}};
     for (const Case& c : cases) {
         FrameTile* tile = screen->tile(QString::fromLatin1(c.row));
         ASSERT_NE(tile, nullptr) << c.row;
         tile->activate();
         EXPECT_EQ(router->location(), QString::fromLatin1(c.location)) << c.row;
+    }
+    for (const char* waiting : {"reminders", "staff"}) {
+        FrameTile* tile = screen->tile(QString::fromLatin1(waiting));
+        ASSERT_NE(tile, nullptr) << waiting;
+        EXPECT_FALSE(tile->isEnabled()) << waiting << " opens a screen that does not exist yet";
     }
     TearDown();
     start(UserRole::seller, QStringLiteral("dilnoza@example.uz"));

@@ -36,13 +36,13 @@ inline ProviderOverride authAs(std::optional<Session> session) {
 }
 
 // The app as composed, signed in as `session`, with no database: the
-// onboarding flag stays unknown (which counts as seen), the shell gets
-// `hooks`, and the shortcuts open what the test puts in `actions`.
+// introduction counts as seen, the shell gets `hooks`, and the shortcuts
+// open what the test puts in `actions`.
 inline std::vector<ProviderOverride> harnessOverrides(std::optional<Session> session, ShellHooks hooks,
                                                       std::shared_ptr<ShellActions> actions) {
     std::vector<ProviderOverride> overrides = appComposition(nullptr);
     overrides.push_back(authAs(std::move(session)));
-    overrides.push_back(overrideWithValue(routerOnboardingSeenProvider, std::make_shared<std::optional<bool>>()));
+    overrides.push_back(overrideWithValue(routerOnboardingSeenProvider, std::make_shared<std::optional<bool>>(true)));
     overrides.push_back(overrideWithValue(shellHooksProvider, std::make_shared<ShellHooks>(std::move(hooks))));
     overrides.push_back(overrideWithValue(shellActionsProvider, std::move(actions)));
     return overrides;

@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace borvik {
 
 namespace {
@@ -45,6 +47,26 @@ QWidget* linkRow(QLabel*& question, AppButton* link, QWidget* parent) {
 
 void showFailure(QWidget* screen, const std::exception_ptr& error) {
     AppSnackbar::error(screen, ErrorPresentation::describeError(error, AppL10n::of().kind()));
+}
+
+// Fills `screen` with the scaffold around `form`, keeps its texts in the
+// active language, and follows the auth controller: busy while a request
+// runs, its failure shown.
+AuthScaffold* mountAuthForm(QWidget* screen, ProviderContainer& container, QWidget* form, AppButton* submit,
+                            std::function<void()> retranslate) {
+    auto* scaffold = new AuthScaffold(form, screen);
+    auto* root = new QVBoxLayout(screen);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(scaffold);
+    QObject::connect(AppL10n::notifier(), &L10nNotifier::changed, screen, retranslate);
+    followAuthState(
+        container, screen,
+        [scaffold, submit](bool loading) {
+            scaffold->setLoading(loading);
+            submit->setLoading(loading);
+        },
+        [screen](const std::exception_ptr& error) { showFailure(screen, error); });
+    return scaffold;
 }
 
 }  // namespace
@@ -89,20 +111,8 @@ LoginScreen::LoginScreen(ProviderContainer& container, Navigate navigate, QWidge
     layout->addLayout(emailRow);
     layout->addWidget(linkRow(m_noAccount, m_signUp, form));
 
-    m_scaffold = new AuthScaffold(form, this);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(m_scaffold);
-
+    m_scaffold = mountAuthForm(this, m_container, form, m_submit, [this] { retranslate(); });
     retranslate();
-    connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this] { retranslate(); });
-    followAuthState(
-        m_container, this,
-        [this](bool loading) {
-            m_scaffold->setLoading(loading);
-            m_submit->setLoading(loading);
-        },
-        [this](const std::exception_ptr& error) { showFailure(this, error); });
 }
 
 void LoginScreen::retranslate() {
@@ -162,20 +172,8 @@ RegisterScreen::RegisterScreen(ProviderContainer& container, Navigate navigate, 
     layout->addSpacing(4);
     layout->addWidget(linkRow(m_haveAccount, m_logIn, form));
 
-    m_scaffold = new AuthScaffold(form, this);
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(m_scaffold);
-
+    m_scaffold = mountAuthForm(this, m_container, form, m_submit, [this] { retranslate(); });
     retranslate();
-    connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this] { retranslate(); });
-    followAuthState(
-        m_container, this,
-        [this](bool loading) {
-            m_scaffold->setLoading(loading);
-            m_submit->setLoading(loading);
-        },
-        [this](const std::exception_ptr& error) { showFailure(this, error); });
 }
 
 void RegisterScreen::retranslate() {

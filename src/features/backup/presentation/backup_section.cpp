@@ -123,6 +123,7 @@ BackupSection::BackupSection(ProviderContainer& container, QWidget* parent)
     column->setSpacing(0);
     m_title = new QLabel(this);
     m_title->setProperty("textStyle", textStyleName(TextStyleRole::titleSmall));
+    m_title->setProperty("tone", QStringLiteral("primary"));
     m_title->setContentsMargins(16, 8, 16, 4);
     column->addWidget(m_title);
     m_backup = new BackupTile(this);
@@ -130,7 +131,8 @@ BackupSection::BackupSection(ProviderContainer& container, QWidget* parent)
     column->addWidget(m_backup);
     column->addWidget(m_restore);
     auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
+    divider->setProperty("divider", true);  // the theme's one-pixel line
+    divider->setFixedHeight(1);
     column->addWidget(divider);
 
     connect(m_backup, &BackupTile::clicked, this, &BackupSection::startBackup);
@@ -169,7 +171,7 @@ void BackupSection::showFailure(const std::exception_ptr& error) {
 void BackupSection::startBackup() {
     BackupPasswordDialog::show(this, true).then(this, [this](std::optional<QString> password) {
         if (!password) return;
-        exportBackup(m_container, *password).then(this, [this](QFuture<std::optional<QString>> done) {
+        exportBackup(m_container, *password, this).then(this, [this](QFuture<std::optional<QString>> done) {
             try {
                 if (done.result()) AppSnackbar::success(this, texts::backup::backupReady());
             } catch (...) {

@@ -15,7 +15,9 @@
 #include "features/ledger/presentation/payment_detail_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "l10n/app_l10n.h"
+#include "features/reports/presentation/statement_screen.h"
 #include "l10n/texts/ledger_texts.h"
+#include "l10n/texts/reports_texts.h"
 #include "platform/engine_context.h"
 #include "platform/plugin_registry.h"
 #include "platform/url_launcher.h"
@@ -281,6 +283,8 @@ void CustomerDetailView::renderCustomer() {
 
     auto* menu = new QMenu(m_menu);
     menu->addAction(t::edit(), this, [this] { editCustomer(); })->setData(QStringLiteral("edit"));
+    menu->addAction(texts::reports::statementMenu(), this, [this] { StatementScreen::open(this, m_container, m_id); })
+        ->setData(QStringLiteral("statement"));
     menu->addAction(c.isArchived ? t::unarchiveAction() : t::archiveAction(), this, [this] { toggleArchive(); })
         ->setData(QStringLiteral("archive"));
     if (QMenu* old = m_menu->menu()) old->deleteLater();

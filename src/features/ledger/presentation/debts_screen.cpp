@@ -8,6 +8,7 @@
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/ledger_delegates.h"
 #include "features/ledger/presentation/ledger_widgets.h"
+#include "features/reports/presentation/report_actions.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -46,6 +47,7 @@ DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_bar = new AppBar(this);
+    m_bar->addAction(new ExcelMenuButton(container, m_bar));
     layout->addWidget(m_bar);
 
     auto* filterBox = new QWidget(this);

@@ -45,11 +45,13 @@ const MoreRow kRows[] = {
     {"specialDays", RowKind::tile, true, FrameIcon::cake, &texts::more::specialDays, nullptr, nullptr},
     {"divider", RowKind::divider, true, std::nullopt, nullptr, nullptr, nullptr},
     {"payments", RowKind::tile, false, FrameIcon::banknotes, &texts::more::payments, "payments", nullptr},
-    {"reminders", RowKind::tile, false, FrameIcon::bell, &texts::more::reminders, "reminders", nullptr},
+    // Reminders and staff have routes but no screens yet: their rows stay
+    // disabled until they do, rather than open an empty page.
+    {"reminders", RowKind::tile, false, FrameIcon::bell, &texts::more::reminders, nullptr, nullptr},
     {"reports", RowKind::tile, false, FrameIcon::barChart, &texts::more::reports, "reports", nullptr},
     {"utilities", RowKind::tile, true, FrameIcon::receipt, &texts::more::utilities, nullptr, nullptr},
     {"cashReport", RowKind::tile, true, FrameIcon::wallet, &texts::more::cashReport, nullptr, nullptr},
-    {"staff", RowKind::tile, true, FrameIcon::people, &texts::more::staff, "staff", nullptr},
+    {"staff", RowKind::tile, true, FrameIcon::people, &texts::more::staff, nullptr, nullptr},
     {"activityLog", RowKind::tile, true, FrameIcon::history, &texts::more::activityLog, "audit", nullptr},
     {"divider", RowKind::divider, false, std::nullopt, nullptr, nullptr, nullptr},
     {"background", RowKind::tile, false, FrameIcon::wallpaper, &texts::more::background, nullptr, nullptr},

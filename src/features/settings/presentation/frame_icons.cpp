@@ -1,13 +1,13 @@
 #include "features/settings/presentation/frame_icons.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include "shared/widgets/app_icons.h"
+
 
 namespace borvik {
 
 namespace {
 
-// 24 x 24 outlines drawn for these rows; "C" becomes the colour.
+// 24 x 24 outlines drawn for these rows, in "currentColor".
 const char* svgBody(FrameIcon icon) {
     switch (icon) {
     case FrameIcon::pinPad:
@@ -82,8 +82,8 @@ const char* svgBody(FrameIcon icon) {
         return R"(<path d="M4 8h3.5l2-2.5h5l2 2.5H20a1 1 0 0 1 1 1v9.5a1 1 0 0 1-1 1H4a1 1 0 0 1-1-1V9a1 1 0 0 1 1-1z"/>)"
                R"(<circle cx="12" cy="13" r="3.5"/>)";
     case FrameIcon::quote:
-        return R"(<path d="M5 17.5c0-4 1-7.5 5-10"/><circle cx="7" cy="16" r="2.8" fill="C"/>)"
-               R"(<path d="M14 17.5c0-4 1-7.5 5-10"/><circle cx="16" cy="16" r="2.8" fill="C"/>)";
+        return R"(<path d="M5 17.5c0-4 1-7.5 5-10"/><circle cx="7" cy="16" r="2.8" fill="currentColor"/>)"
+               R"(<path d="M14 17.5c0-4 1-7.5 5-10"/><circle cx="16" cy="16" r="2.8" fill="currentColor"/>)";
     case FrameIcon::errorOutline:
         return R"(<circle cx="12" cy="12" r="9"/><path d="M12 7.5v5.5"/><circle cx="12" cy="16.5" r="0.6"/>)";
     }
@@ -93,23 +93,7 @@ const char* svgBody(FrameIcon icon) {
 }  // namespace
 
 QPixmap frameIconPixmap(FrameIcon icon, int size, const QColor& color, qreal devicePixelRatio) {
-    QString svg = QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" )"
-                                 R"(stroke="C" stroke-width="1.8" stroke-linecap="round" )"
-                                 R"(stroke-linejoin="round">%1</svg>)")
-                      .arg(QString::fromLatin1(svgBody(icon)));
-    svg.replace(QStringLiteral("\"C\""), QLatin1Char('"') + color.name(QColor::HexRgb) + QLatin1Char('"'));
-    QSvgRenderer renderer(svg.toUtf8());
-    const int device = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap pixmap(device, device);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setOpacity(color.alphaF());
-        renderer.render(&painter);
-    }
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
+    return lineIconPixmap(QString::fromLatin1(svgBody(icon)), size, color, devicePixelRatio);
 }
 
 }  // namespace borvik

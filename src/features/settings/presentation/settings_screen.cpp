@@ -4,12 +4,14 @@
 #include "features/auth/session_providers.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
+#include "features/backup/presentation/backup_section.h"
 #include "features/security/presentation/security_section.h"
 #include "features/settings/desktop_providers.h"
 #include "features/settings/presentation/frame_tile.h"
 #include "features/settings/presentation/logout_flow.h"
 #include "features/settings/presentation/shop_form_sheet.h"
 #include "features/settings/settings_providers.h"
+#include "features/sync/presentation/sync_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/settings_texts.h"
 #include "platform/plugin_registry.h"
@@ -48,7 +50,7 @@ const SettingsRow kRows[] = {
     {"divider", &SettingsScreen::buildDivider},
     {"moneyFormat", &SettingsScreen::buildMoneyFormat},
     {"divider", &SettingsScreen::buildDivider},
-    {"sync", nullptr},  // the accounts feature's sync block
+    {"sync", &SettingsScreen::buildSync},
     {"divider", &SettingsScreen::buildDivider},
     {"notificationSwitch", &SettingsScreen::buildNotificationSwitch},
     {"reminderTuning", nullptr},   // the reminders feature: day chips and the overdue switch
@@ -58,7 +60,7 @@ const SettingsRow kRows[] = {
     {"telegram", nullptr},  // the accounts feature's Telegram row
     {"divider", &SettingsScreen::buildDivider},
     {"security", &SettingsScreen::buildSecurity},
-    {"backup", nullptr},  // the backup feature's section (owner only)
+    {"backup", &SettingsScreen::buildBackup},  // hides itself for a seller
     {"about", &SettingsScreen::buildAbout},
     {"divider", &SettingsScreen::buildDivider},
     {"logOut", &SettingsScreen::buildLogOut},
@@ -245,6 +247,10 @@ QWidget* SettingsScreen::buildDesktop() {
 }
 
 QWidget* SettingsScreen::buildSecurity() { return new SecuritySection(m_container); }
+
+QWidget* SettingsScreen::buildSync() { return new SyncSettingsSection(m_container); }
+
+QWidget* SettingsScreen::buildBackup() { return new BackupSection(m_container); }
 
 QWidget* SettingsScreen::buildAbout() {
     m_about = new FrameTile(FrameIcon::info, QString());

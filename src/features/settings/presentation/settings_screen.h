@@ -41,7 +41,9 @@ public:
     QWidget* buildMoneyFormat();
     QWidget* buildNotificationSwitch();
     QWidget* buildDesktop();
+    QWidget* buildSync();
     QWidget* buildSecurity();
+    QWidget* buildBackup();
     QWidget* buildAbout();
     QWidget* buildLogOut();
     QWidget* buildSpace();

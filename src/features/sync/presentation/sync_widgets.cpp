@@ -212,6 +212,7 @@ SyncSettingsSection::SyncSettingsSection(ProviderContainer& container, QWidget* 
     layout->setSpacing(8);
     m_heading = new QLabel(this);
     m_heading->setProperty("textStyle", textStyleName(TextStyleRole::titleSmall));
+    m_heading->setProperty("tone", QStringLiteral("primary"));
     layout->addWidget(m_heading);
 
     auto* status = new QHBoxLayout;

@@ -1,0 +1,337 @@
+#include "features/reports/presentation/report_actions.h"
+
+#include "core/files/private_temp.h"
+#include "core/utils/clock.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/money.h"
+#include "data/export/ledger_export.h"
+#include "data/import/import_writer.h"
+#include "data/import/sheet_reader.h"
+#include "data/local/app_database.h"
+#include "data/local/ledger_dao.h"
+#include "features/auth/session_providers.h"
+#include "features/ledger/ledger_providers.h"
+#include "features/ledger/presentation/ledger_widgets.h"
+#include "features/reports/file_pickers.h"
+#include "features/reports/presentation/report_widgets.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/reports_texts.h"
+#include "l10n/texts/shared_texts.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_icons.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/form_sheet.h"
+#include "shared/widgets/overlay_route.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace borvik {
+
+namespace t = texts::reports;
+
+namespace {
+
+// Hands a finished file to the user; the copy in the private temporary
+// folder stays there until the app ends.
+void shareFile(QWidget* anchor, ProviderContainer& container, const QString& path, const QString& name) {
+    const QPointer<QWidget> guard(anchor);
+    container.read(filePickersProvider)->share(anchor, path, name).then(anchor, [guard](std::optional<QString> target) {
+        if (target && guard) AppSnackbar::success(guard, t::saved().arg(QFileInfo(*target).fileName()));
+    });
+}
+
+QString problemText(ImportProblem problem, L10nKind kind) {
+    switch (problem) {
+    case ImportProblem::noCustomer: return t::problemNoCustomer.in(kind);
+    case ImportProblem::badAmount: return t::problemBadAmount.in(kind);
+    case ImportProblem::nonPositiveAmount: return t::problemNonPositive.in(kind);
+    case ImportProblem::badDate: return t::problemBadDate.in(kind);
+    case ImportProblem::cancelled: break;
+    }
+    return t::problemCancelled.in(kind);
+}
+
+}  // namespace
+
+void runLedgerExport(QWidget* anchor, ProviderContainer& container) {
+    std::shared_ptr<LedgerDao> dao;
+    std::optional<Session> session;
+    try {
+        dao = container.read(ledgerDaoProvider);
+        session = *container.read(currentSessionProvider);
+    } catch (...) {
+        return;
+    }
+    if (!dao || !session) return;
+    const QDate today = Clock::today();
+    const QString name = exportFileName(session->shop.name, today);
+    QString path;
+    try {
+        path = PrivateTempFolder::create(name);
+    } catch (...) {
+        AppSnackbar::error(anchor, describeFailure(std::current_exception()));
+        return;
+    }
+    const QPointer<QWidget> guard(anchor);
+    ProviderContainer* holders = &container;
+    auto progress = std::make_shared<WorkProgress>(anchor, t::preparingFile());
+    const ExportLabels labels = exportLabels(AppL10n::of());
+    // One read on the database's worker: the four sheets agree, and the rows
+    // stream into the file without being held.
+    dao->db()
+        .read([dao, shopId = dao->shopId(), today, labels, path](Connection& c) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                throw std::runtime_error(file.errorString().toStdString());
+            }
+            const bool wrote = LedgerExcel::write(c, shopId, today, labels, &file);
+            if (wrote && !file.flush()) throw std::runtime_error(file.errorString().toStdString());
+            return wrote;
+        })
+        .then(anchor, [guard, progress, holders, path, name](QFuture<bool> done) {
+            progress->close();
+            try {
+                if (!done.result()) {
+                    QFile::remove(path);
+                    AppSnackbar::info(guard, t::nothingToExport());
+                    return;
+                }
+            } catch (...) {
+                QFile::remove(path);
+                AppSnackbar::error(guard, describeFailure(std::current_exception()));
+                return;
+            }
+            shareFile(guard, *holders, path, name);
+        });
+}
+
+void runDebtImport(QWidget* anchor, ProviderContainer& container) {
+    std::shared_ptr<LedgerDao> dao;
+    try {
+        dao = container.read(ledgerDaoProvider);
+    } catch (...) {
+        return;
+    }
+    if (!dao) return;
+    const QPointer<QWidget> guard(anchor);
+    container.read(filePickersProvider)->openPath(anchor).then(anchor, [guard, dao](std::optional<QString> path) {
+        if (!path || !guard) return;
+        auto reading = std::make_shared<WorkProgress>(guard, t::readingFile());
+        const QDate today = Clock::today();
+        QtConcurrent::run([source = *path, today] {
+            QFile file(source);
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+            return planImport(readSheet(file.readAll()), today);
+        }).then(guard, [guard, dao, reading](QFuture<ImportPlan> done) {
+            reading->close();
+            ImportPlan plan;
+            try {
+                plan = done.result();
+            } catch (...) {
+                // Whatever went wrong, the user learns the one thing that helps.
+                AppSnackbar::error(guard, t::readFailed());
+                return;
+            }
+            if (!plan.hasRequiredColumns()) {
+                AppSnackbar::error(guard, t::noColumns());
+                return;
+            }
+            ImportPreviewSheet::show(guard, plan).then(guard, [guard, dao, plan](std::optional<bool> confirmed) {
+                if (!confirmed.value_or(false) || !guard) return;
+                auto writing = std::make_shared<WorkProgress>(guard, t::importing());
+                ImportWriter(dao).write(plan).then(guard, [guard, writing](QFuture<ImportResult> written) {
+                    writing->close();
+                    try {
+                        const ImportResult r = written.result();
+                        AppSnackbar::success(guard, t::imported().arg(r.debts).arg(r.newCustomers).arg(r.duplicates));
+                    } catch (...) {
+                        AppSnackbar::error(guard, describeFailure(std::current_exception()));
+                    }
+                });
+            });
+        });
+    });
+}
+
+XlsxWorkbook importTemplate(L10nKind kind, const QDateTime& now) {
+    const QDate today = now.toLocalTime().date();
+    const QDate due = now.addSecs(2'592'000).toLocalTime().date();
+    XlsxSheet sheet;
+    sheet.name = t::sheetDebts.in(kind);
+    sheet.header = {t::colCustomer.in(kind), t::colPhone.in(kind), t::colAmount.in(kind),     t::colDate.in(kind),
+                    t::colDueDate.in(kind),  t::colType.in(kind),  t::colDescription.in(kind)};
+    sheet.rows = {
+        {XlsxCell::text(t::sampleCustomer1.in(kind)), XlsxCell::text(QStringLiteral("+998901234567")),
+         XlsxCell::integer(500000), XlsxCell::day(today), XlsxCell::day(due), XlsxCell::text(t::kindQarz.in(kind)),
+         XlsxCell()},
+        {XlsxCell::text(t::sampleCustomer2.in(kind)), XlsxCell(), XlsxCell::integer(1250000), XlsxCell::day(today),
+         XlsxCell(), XlsxCell::text(t::kindQemdo.in(kind)), XlsxCell::text(t::sampleGoods.in(kind))},
+    };
+    return XlsxWorkbook{{sheet}};
+}
+
+void saveImportTemplate(QWidget* anchor, ProviderContainer& container) {
+    const QString name = QString::fromLatin1(kImportTemplateName);
+    try {
+        const QString path =
+            PrivateTempFolder::write(name, importTemplate(AppL10n::of().kind(), Clock::nowUtc()).save());
+        shareFile(anchor, container, path, name);
+    } catch (...) {
+        AppSnackbar::error(anchor, describeFailure(std::current_exception()));
+    }
+}
+
+ExcelMenuButton::ExcelMenuButton(ProviderContainer& container, QWidget* parent)
+    : QToolButton(parent), m_container(container) {
+    setObjectName(QStringLiteral("excelMenu"));
+    setPopupMode(QToolButton::InstantPopup);
+    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    setIconSize(QSize(22, 22));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(t::excelMenu());
+    setAccessibleName(t::excelMenu());
+    rebuild();
+    m_container.listen(isOwnerProvider, this, [this] { rebuild(); });
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &ExcelMenuButton::rebuild);
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &ExcelMenuButton::rebuild);
+}
+
+QStringList ExcelMenuButton::entries() const {
+    QStringList values;
+    if (menu()) {
+        for (QAction* action : menu()->actions()) values << action->data().toString();
+    }
+    return values;
+}
+
+void ExcelMenuButton::choose(const QString& value) {
+    QWidget* anchor = parentWidget() ? parentWidget() : this;
+    if (value == QLatin1String("export")) return runLedgerExport(anchor, m_container);
+    if (value == QLatin1String("import")) return runDebtImport(anchor, m_container);
+    saveImportTemplate(anchor, m_container);
+}
+
+void ExcelMenuButton::rebuild() {
+    const QColor color = AppTheme::current().colors.onSurfaceVariant;
+    setIcon(appIconOf(AppIcon::tableChart, color));
+    setToolTip(t::excelMenu());
+    bool owner = false;
+    try {
+        owner = *m_container.read(isOwnerProvider);
+    } catch (...) {
+    }
+    auto* menu = new QMenu(this);
+    const struct {
+        const char* value;
+        AppIcon icon;
+        const L10nText* text;
+        bool ownerOnly;
+    } items[] = {{"export", AppIcon::save, &t::exportTooltip, false},
+                 {"import", AppIcon::uploadFile, &t::importMenu, true},
+                 {"template", AppIcon::description, &t::templateMenu, true}};
+    for (const auto& item : items) {
+        if (item.ownerOnly && !owner) continue;
+        const QString value = QString::fromLatin1(item.value);
+        QAction* action = menu->addAction(appIconOf(item.icon, color), (*item.text)(), this,
+                                          [this, value] { choose(value); });
+        action->setData(value);
+    }
+    if (QMenu* old = this->menu()) old->deleteLater();
+    setMenu(menu);
+}
+
+QFuture<std::optional<bool>> ImportPreviewSheet::show(QWidget* anchor, const ImportPlan& plan) {
+    return OverlayRoute::present<bool>(anchor, new ImportPreviewSheet(plan), OverlayRoute::Kind::sheet);
+}
+
+int ImportPreviewSheet::customerCount(const ImportPlan& plan) {
+    QSet<QString> names;
+    for (const ImportRow& row : plan.rows) names.insert(row.customerName.toLower());
+    return int(names.size());
+}
+
+QString ImportPreviewSheet::errorLine(const ImportError& error, L10nKind kind) {
+    QString line = t::errorRow.in(kind).arg(error.row) + QStringLiteral(" — ") + problemText(error.problem, kind);
+    if (error.value && !error.value->isEmpty()) line += QStringLiteral(": \"") + *error.value + QLatin1Char('"');
+    return line;
+}
+
+ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
+    setObjectName(QStringLiteral("importPreview"));
+    const L10nKind kind = AppL10n::of().kind();
+    auto* frame = new FormSheet(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    QVBoxLayout* body = frame->body();
+    body->setSpacing(10);
+    body->addWidget(new SheetHandle(t::importMenu.in(kind)));
+
+    m_counts = makeLabel(t::previewCounts.in(kind).arg(plan.rows.size()).arg(customerCount(plan)), "titleMedium", this);
+    body->addWidget(m_counts);
+    m_total = makeLabel(Money::formatWithSuffix(plan.total(), texts::shared::currencySuffix.in(kind)), "headlineSmall",
+                        this);
+    m_total->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    body->addWidget(m_total);
+    QLabel* hint = makeLabel(t::previewHint.in(kind), "bodySmall", this);
+    hint->setProperty("tone", QStringLiteral("variant"));
+    hint->setWordWrap(true);
+    body->addWidget(hint);
+
+    if (!plan.errors.isEmpty()) {
+        m_skipped = makeLabel(t::rowsSkipped.in(kind).arg(plan.errors.size()), "labelLarge", this);
+        m_skipped->setProperty("tone", QStringLiteral("error"));
+        body->addWidget(m_skipped);
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("importErrors"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setMaximumHeight(220);
+        auto* list = new QWidget;
+        auto* lines = new QVBoxLayout(list);
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(4);
+        for (int i = 0; i < std::min<int>(50, plan.errors.size()); ++i) {
+            m_errorLines << errorLine(plan.errors[i], kind);
+            QLabel* line = makeLabel(m_errorLines.last(), "bodySmall", list);
+            line->setProperty("tone", QStringLiteral("error"));
+            line->setWordWrap(true);
+            lines->addWidget(line);
+        }
+        lines->addStretch(1);
+        scroll->setWidget(list);
+        body->addWidget(scroll);
+    }
+
+    m_confirm = new AppButton(t::importConfirm.in(kind).arg(plan.rows.size()), this);
+    m_confirm->setObjectName(QStringLiteral("importConfirm"));
+    m_confirm->setFullWidth(true);
+    if (!plan.rows.isEmpty()) {
+        m_confirm->setAction([this] {
+            if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(true);
+        });
+    }
+    body->addWidget(m_confirm);
+    m_cancel = new QPushButton(texts::shared::cancel.in(kind), this);
+    m_cancel->setObjectName(QStringLiteral("importCancel"));
+    m_cancel->setProperty("variant", QStringLiteral("text"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(false);
+    });
+    body->addWidget(m_cancel);
+}
+
+QString ImportPreviewSheet::countsText() const { return m_counts->text(); }
+QString ImportPreviewSheet::totalText() const { return m_total->text(); }
+QString ImportPreviewSheet::skippedText() const { return m_skipped ? m_skipped->text() : QString(); }
+QPushButton* ImportPreviewSheet::confirmButton() const { return m_confirm; }
+
+}  // namespace borvik

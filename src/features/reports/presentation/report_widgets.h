@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace borvik {
+
+class OverlayRoute;
+
+// A dialog with a spinner and a line of text over the window while long
+// work (an export, an import, a statement) runs off the UI thread. The user
+// cannot dismiss it; the work closes it.
+class WorkProgress {
+public:
+    WorkProgress(QWidget* anchor, const QString& text);
+    ~WorkProgress();
+    WorkProgress(const WorkProgress&) = delete;
+    WorkProgress& operator=(const WorkProgress&) = delete;
+    void close();
+
+private:
+    QPointer<OverlayRoute> m_route;
+};
+
+// A rounded card holding one section of a report.
+QWidget* makeCard(QWidget* content, QWidget* parent = nullptr);
+
+// Pushes a page with a back button, `title` in its app bar and `body` under
+// it (the debtors list, a customer's statement). Escape goes back too.
+void pushTitledPage(QWidget* anchor, const QString& objectName, const QString& title, QWidget* body);
+
+}  // namespace borvik

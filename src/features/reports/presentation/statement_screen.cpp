@@ -1,0 +1,280 @@
+#include "features/reports/presentation/statement_screen.h"
+
+#include "core/errors/error_presentation.h"
+#include "core/files/private_temp.h"
+#include "core/router/app_navigator.h"
+#include "core/utils/app_date.h"
+#include "core/utils/clock.h"
+#include "data/export/ledger_export.h"
+#include "features/auth/session_providers.h"
+#include "features/ledger/presentation/ledger_widgets.h"
+#include "features/reports/file_pickers.h"
+#include "features/reports/presentation/report_widgets.h"
+#include "features/reports/reports_providers.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/reports_texts.h"
+#include "l10n/texts/shared_texts.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/progress_spinner.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace t = texts::reports;
+
+namespace {
+
+// The chips in order: 30 days, 3 months, 1 year, all time.
+const std::optional<ReportPeriod> kPeriods[] = {ReportPeriod::month, ReportPeriod::quarter, ReportPeriod::year,
+                                                std::nullopt};
+
+}  // namespace
+
+QString StatementScreen::fileNameFor(const QString& fullName, const QDate& day) {
+    const QString slug = fileNameSlug(fullName);
+    QString name = QStringLiteral("akt-sverka");
+    if (!slug.isEmpty()) name += QLatin1Char('-') + slug;
+    return name + day.toString(QStringLiteral("-yyyy-MM-dd")) + QStringLiteral(".pdf");
+}
+
+StatementLabels StatementScreen::labels(L10nKind kind) {
+    StatementLabels l;
+    l.title = t::statementTitle.in(kind);
+    l.customer = t::stCustomer.in(kind);
+    l.phone = t::stPhone.in(kind);
+    l.period = t::stPeriod.in(kind);
+    l.opening = t::stOpening.in(kind);
+    l.closing = t::stClosing.in(kind);
+    l.date = t::stDate.in(kind);
+    l.note = t::stNote.in(kind);
+    l.credit = t::stCredit.in(kind);
+    l.payment = t::stPayment.in(kind);
+    l.balance = t::stBalance.in(kind);
+    l.total = t::stTotal.in(kind);
+    l.owes = t::stOwes.in(kind);
+    l.prepaid = t::stPrepaid.in(kind);
+    l.settled = t::stSettled.in(kind);
+    l.ownerSignature = t::stOwnerSignature.in(kind);
+    l.customerSignature = t::stCustomerSignature.in(kind);
+    l.generated = t::stGenerated.in(kind);
+    l.empty = t::noActivity.in(kind);
+    l.currency = texts::shared::currencySuffix.in(kind);
+    l.pageOf = [](int page, int pages) { return QStringLiteral("%1 / %2").arg(page).arg(pages); };
+    return l;
+}
+
+QString StatementScreen::madeAt(const QDateTime& instant, const QString& localeTag) {
+    return AppDate::day(instant.toLocalTime().date(), localeTag) + QLatin1Char(' ') + AppDate::clock(instant, localeTag);
+}
+
+QDate StatementScreen::firstDay(std::optional<ReportPeriod> period, const QDateTime& now) {
+    if (!period) return QDate(2000, 1, 1);
+    return ReportPeriods::rangeEndingAt(*period, now).from;
+}
+
+StatementScreen::StatementScreen(ProviderContainer& container, QString customerId, QWidget* parent)
+    : QWidget(parent), m_container(container), m_id(std::move(customerId)) {
+    setObjectName(QStringLiteral("statementScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* barRow = new QWidget(this);
+    auto* bar = new QHBoxLayout(barRow);
+    bar->setContentsMargins(16, 4, 8, 8);
+    m_periods = new ChoiceChips(barRow);
+    m_periods->setObjectName(QStringLiteral("statementPeriods"));
+    bar->addWidget(m_periods, 1);
+    m_print = new IconButton(AppIcon::print, QString(), [this] { print(); }, barRow);
+    m_print->setObjectName(QStringLiteral("statementPrint"));
+    m_save = new IconButton(AppIcon::save, QString(), [this] { saveAsPdf(); }, barRow);
+    m_save->setObjectName(QStringLiteral("statementSave"));
+    bar->addWidget(m_print);
+    bar->addWidget(m_save);
+    layout->addWidget(barRow);
+    // A chip chosen again, the selected one too, generates the document again.
+    connect(m_periods, &ChoiceChips::chosen, this, [this](int index) {
+        if (index >= 0 && index < int(std::size(kPeriods))) setPeriod(kPeriods[index]);
+    });
+
+    m_stack = new QStackedWidget(this);
+    auto* loading = new QWidget;
+    (new QVBoxLayout(loading))->addWidget(new ProgressSpinner(32, 3.0, loading), 0, Qt::AlignCenter);
+    m_error = EmptyState::error(QString());
+    m_previewPage = new QWidget;
+    auto* previewLayout = new QVBoxLayout(m_previewPage);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* page : {loading, static_cast<QWidget*>(m_error), m_previewPage}) m_stack->addWidget(page);
+    layout->addWidget(m_stack, 1);
+
+    const auto retranslate = [this] {
+        const L10nKind kind = AppL10n::of().kind();
+        m_periods->setLabels({t::period30.in(kind), t::period90.in(kind), t::period365.in(kind),
+                              t::statementAllTime.in(kind)});
+        m_print->setToolTip(t::print.in(kind));
+        m_print->setAccessibleName(t::print.in(kind));
+        m_save->setToolTip(t::share.in(kind));
+        m_save->setAccessibleName(t::share.in(kind));
+    };
+    retranslate();
+    // A new language lays the document out again in it.
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this, retranslate] {
+        retranslate();
+        generate();
+    });
+    setPeriod(m_period);
+}
+
+StatementScreen::~StatementScreen() {
+    // The preview refers to the printer; it goes first.
+    delete m_preview;
+}
+
+void StatementScreen::open(QWidget* anchor, ProviderContainer& container, const QString& customerId) {
+    pushTitledPage(anchor, QStringLiteral("statementPage"), t::statementTitle(),
+                   new StatementScreen(container, customerId));
+}
+
+QString StatementScreen::shownState() const {
+    static const char* names[] = {"loading", "error", "preview"};
+    return QString::fromLatin1(names[m_stack->currentIndex()]);
+}
+
+QString StatementScreen::errorText() const { return m_stack->currentIndex() == 1 ? m_errorText : QString(); }
+
+void StatementScreen::setPeriod(std::optional<ReportPeriod> period) {
+    m_period = period;
+    for (int i = 0; i < int(std::size(kPeriods)); ++i) {
+        if (kPeriods[i] == period) m_periods->setSelected(i);
+    }
+    generate();
+}
+
+void StatementScreen::showError(const QString& text) {
+    m_errorText = text;
+    m_error->setTexts(texts::shared::errorTitle(), text);
+    m_stack->setCurrentIndex(1);
+    m_print->setEnabled(false);
+    m_save->setEnabled(false);
+}
+
+void StatementScreen::generate() {
+    const int generation = ++m_generation;
+    m_stack->setCurrentIndex(0);
+    m_print->setEnabled(false);
+    m_save->setEnabled(false);
+    std::shared_ptr<ReportRepository> repository;
+    std::optional<Session> session;
+    try {
+        repository = m_container.read(reportRepositoryProvider);
+        session = *m_container.read(currentSessionProvider);
+    } catch (...) {
+    }
+    if (!repository || !session) return showError(t::customerMissing());
+    m_shopName = session->shop.name;
+    const QDateTime now = Clock::nowUtc();
+    const QDate today = now.toLocalTime().date();
+    repository->statement(m_id, firstDay(m_period, now), today)
+        .then(this, [this, generation, today](QFuture<std::optional<CustomerStatement>> done) {
+            if (generation != m_generation) return;  // a newer period took over
+            try {
+                std::optional<CustomerStatement> statement = done.result();
+                if (!statement) return showError(t::customerMissing());
+                m_statement = std::move(statement);
+                m_fileName = fileNameFor(m_statement->customer.fullName, today);
+                showPreview();
+            } catch (...) {
+                showError(describeFailure(std::current_exception()));
+            }
+        });
+}
+
+void StatementScreen::paintOn(QPrinter* printer) {
+    if (!m_statement) return;
+    const QString locale = activeLocaleTag();
+    printer->setFullPage(true);
+    try {
+        StatementPdf::paint(
+            *printer, [locale](const QDate& d) { return AppDate::day(d, locale); },
+            [locale](const QDateTime& at) { return madeAt(at, locale); },
+            labels(AppL10n::of().kind()), m_shopName, *m_statement);
+    } catch (...) {
+        // Reported after the preview's paint request has returned.
+        const QString text = describeFailure(std::current_exception());
+        QPointer<StatementScreen> self(this);
+        QTimer::singleShot(0, this, [self, text] {
+            if (self) self->showError(text);
+        });
+    }
+}
+
+void StatementScreen::showPreview() {
+    // A new document gets a new preview, so nothing of the old one stays.
+    delete m_preview;
+    m_printer = std::make_unique<QPrinter>();
+    // The statement's sizes are points, its fonts measured as the PDF's are:
+    // at 72 dpi the pages match the saved PDF exactly, and stay vectors.
+    m_printer->setResolution(72);
+    m_printer->setFullPage(true);
+    m_printer->setPageSize(QPageSize(QPageSize::A4));
+    m_preview = new QPrintPreviewWidget(m_printer.get(), m_previewPage);
+    m_preview->setObjectName(QStringLiteral("statementPreview"));
+    m_preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &StatementScreen::paintOn);
+    m_previewPage->layout()->addWidget(m_preview);
+    m_stack->setCurrentIndex(2);
+    m_preview->updatePreview();
+    m_print->setEnabled(true);
+    m_save->setEnabled(true);
+}
+
+void StatementScreen::print() {
+    if (!m_statement) return;
+    auto printer = std::make_shared<QPrinter>();
+    printer->setResolution(72);
+    printer->setDocName(m_fileName);
+    auto* dialog = new QPrintDialog(printer.get(), window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Held by the dialog's connection until it closes.
+    connect(dialog, &QDialog::accepted, this, [this, printer] { paintOn(printer.get()); });
+    dialog->open();
+}
+
+void StatementScreen::saveAsPdf() {
+    if (!m_statement) return;
+    const QString locale = activeLocaleTag();
+    const QString name = m_fileName;
+    QPointer<StatementScreen> self(this);
+    auto progress = std::make_shared<WorkProgress>(this, t::preparingFile());
+    StatementPdf::buildAsync([locale](const QDate& d) { return AppDate::day(d, locale); },
+                             [locale](const QDateTime& at) { return madeAt(at, locale); },
+                             labels(AppL10n::of().kind()), m_shopName, *m_statement)
+        .then(this, [self, progress, name](QFuture<QByteArray> done) {
+            progress->close();
+            QString path;
+            try {
+                path = PrivateTempFolder::write(name, done.result());
+            } catch (...) {
+                AppSnackbar::error(self, describeFailure(std::current_exception()));
+                return;
+            }
+            self->m_container.read(filePickersProvider)
+                ->share(self, path, name)
+                .then(self, [self](std::optional<QString> target) {
+                    if (target) AppSnackbar::success(self, t::saved().arg(QFileInfo(*target).fileName()));
+                });
+        });
+}
+
+}  // namespace borvik

@@ -1,0 +1,84 @@
+#include "shared/widgets/save_copy_dialog.h"
+
+#include "l10n/texts/shared_texts.h"
+#include "shared/widgets/app_snackbar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QPointer>
+#include <QPromise>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <memory>
+#include <stdexcept>
+
+namespace borvik {
+
+namespace {
+
+[[noreturn]] void fail(const QString& reason) { throw std::runtime_error(reason.toStdString()); }
+
+QString startFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists()) return documents;
+    return QDir::homePath();
+}
+
+}  // namespace
+
+void copyFileReplacing(const QString& sourcePath, const QString& targetPath) {
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly)) fail(source.errorString());
+    QSaveFile target(targetPath);
+    if (!target.open(QIODevice::WriteOnly)) fail(target.errorString());
+    // Backups can be hundreds of megabytes: copy in pieces.
+    constexpr qint64 kChunk = 1 << 20;
+    while (!source.atEnd()) {
+        const QByteArray piece = source.read(kChunk);
+        if (piece.isEmpty() && source.error() != QFileDevice::NoError) fail(source.errorString());
+        if (target.write(piece) != piece.size()) fail(target.errorString());
+    }
+    if (!target.commit()) fail(target.errorString());
+}
+
+QFuture<std::optional<QString>> saveCopyAs(QWidget* anchor, const QString& sourcePath, const QString& suggestedName) {
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    promise->start();
+    auto finish = [promise](std::optional<QString> chosen) {
+        promise->addResult(std::move(chosen));
+        promise->finish();
+    };
+    auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr, texts::shared::saveCopyTitle(),
+                                   QDir(startFolder()).filePath(suggestedName));
+    dialog->setObjectName(QStringLiteral("saveCopyDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(anchor ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<QWidget> guard = anchor;
+    // Exactly one of the two ends the future: accepted gives a path, or the
+    // dialog finishes without one.
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [=](const QString& target) {
+        if (*done) return;
+        *done = true;
+        try {
+            copyFileReplacing(sourcePath, target);
+            finish(target);
+        } catch (const std::exception& error) {
+            if (guard) AppSnackbar::error(guard, texts::shared::saveCopyFailed().arg(QString::fromStdString(error.what())));
+            finish(std::nullopt);
+        }
+    });
+    QObject::connect(dialog, &QDialog::finished, dialog, [=](int) {
+        if (*done) return;
+        *done = true;
+        finish(std::nullopt);
+    });
+    dialog->open();
+    return promise->future();
+}
+
+}  // namespace borvik

@@ -1,0 +1,522 @@
+#include "core/files/private_temp.h"
+#include "core/utils/money.h"
+#include "data/import/import_writer.h"
+#include "data/import/sheet_reader.h"
+#include "features/ledger/ledger_ui_support.h"
+#include "features/ledger/presentation/ledger_widgets.h"
+#include "features/reports/file_pickers.h"
+#include "features/reports/presentation/debtors_screen.h"
+#include "features/reports/presentation/report_actions.h"
+#include "features/reports/presentation/reports_screen.h"
+#include "features/reports/presentation/statement_screen.h"
+#include "features/reports/report_labels.h"
+#include "features/reports/reports_providers.h"
+#include "l10n/app_l10n.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/money_text.h"
+#include "shared/widgets/save_copy_dialog.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+using namespace borvik::testing;
+
+// ---- the figures behind the charts
+
+TEST(ReportChartTest, axisTopAndTicksFollowTheLargestValue) {
+    const struct {
+        const char* what;
+        QList<CashflowPoint> points;
+        double maxY;
+        QList<double> ticks;
+    } cases[] = {
+        {"no activity keeps a unit axis", {{QDate(2024, 3, 1), 0, 0}}, 1.0, {0, 1.0 / 3, 2.0 / 3, 1.0}},
+        {"largest given", {{QDate(2024, 3, 1), 90'000'000, 5}, {QDate(2024, 3, 2), 10, 20}}, 103'500'000,
+         {0, 34'500'000, 69'000'000, 103'500'000}},
+        {"largest taken", {{QDate(2024, 3, 1), 100, 200}}, 230, {0, 230.0 / 3, 460.0 / 3, 230}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(ReportChart::maxY(c.points), c.maxY) << c.what;
+        const QList<double> ticks = ReportChart::yTicks(c.maxY);
+        ASSERT_EQ(ticks.size(), c.ticks.size()) << c.what;
+        for (int i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.ticks[i], 1e-6) << c.what;
+    }
+}
+
+TEST(ReportChartTest, dayLabelsOnFirstEveryKthAndLast) {
+    const struct {
+        int n;
+        QList<int> indices;
+    } cases[] = {{0, {}}, {1, {0}}, {3, {0, 1, 2}}, {4, {0, 1, 2, 3}}, {5, {0, 2, 4}}, {10, {0, 3, 6, 9}},
+                 {11, {0, 3, 6, 9, 10}}, {30, {0, 8, 16, 24, 29}}};
+    for (const auto& c : cases) EXPECT_EQ(ReportChart::xLabelIndices(c.n), c.indices) << c.n << " points";
+}
+
+TEST(ReportChartTest, methodSharesRoundHalvesAwayFromZero) {
+    const struct {
+        qint64 total, all;
+        int percent;
+    } cases[] = {{1, 3, 33}, {2, 3, 67}, {1, 8, 13}, {3, 8, 38}, {5, 5, 100}, {0, 5, 0}, {-1, 5, 0}, {1, 0, 0},
+                 {std::numeric_limits<qint64>::max() / 2, std::numeric_limits<qint64>::max(), 50}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReportChart::sharePercent(c.total, c.all), c.percent) << c.total << " of " << c.all;
+    }
+}
+
+TEST(ReportChartTest, curveStaysBetweenNeighbouringPoints) {
+    const QList<QPointF> points = {{0, 0}, {1, 100}, {2, 100}, {3, 5}, {4, 90}, {5, 0}};
+    const QList<QPointF> curve = ReportChart::monotoneCurve(points, 16);
+    ASSERT_EQ(curve.first(), points.first());
+    ASSERT_EQ(curve.last(), points.last());
+    for (const QPointF& p : curve) {
+        const int segment = std::min(int(p.x()), int(points.size()) - 2);
+        const double lo = std::min(points[segment].y(), points[segment + 1].y());
+        const double hi = std::max(points[segment].y(), points[segment + 1].y());
+        EXPECT_GE(p.y(), lo - 1e-9) << "at x " << p.x();
+        EXPECT_LE(p.y(), hi + 1e-9) << "at x " << p.x();
+    }
+}
+
+TEST(ReportLabelsTest, bucketNamesInEveryLanguage) {
+    const struct {
+        const char* key;
+        L10nKind kind;
+        const char* name;
+    } cases[] = {{"today", L10nKind::en, "Today"},       {"1-7", L10nKind::en, "1–7 days"},
+                 {"8-30", L10nKind::ru, "8–30 дней"},    {"30+", L10nKind::uz, "30+ kun"},
+                 {"anything", L10nKind::en, "30+ days"}, {"today", L10nKind::uz, "Bugun"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(overdueBucketName(QString::fromLatin1(c.key), c.kind), QString::fromUtf8(c.name)) << c.key;
+    }
+}
+
+TEST(StatementNamesTest, fileNameFromTheCustomerAndTheDay) {
+    const QDate day(2026, 3, 5);
+    const struct {
+        const char* name;
+        const char* file;
+    } cases[] = {{"Zarvon O'Tolvek", "akt-sverka-zarvon-otolvek-2026-03-05.pdf"},
+                 {"Зарвон Толвек", "akt-sverka-2026-03-05.pdf"},
+                 {"  Ali  `Vali’  #2 ", "akt-sverka-ali-vali-2-2026-03-05.pdf"},
+                 {"", "akt-sverka-2026-03-05.pdf"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(StatementScreen::fileNameFor(QString::fromUtf8(c.name), day), QString::fromLatin1(c.file)) << c.name;
+    }
+    const QDateTime now(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC);
+    EXPECT_EQ(StatementScreen::firstDay(std::nullopt, now), QDate(2000, 1, 1));
+    EXPECT_EQ(StatementScreen::firstDay(ReportPeriod::month, now), QDate(2024, 2, 15));
+    EXPECT_EQ(StatementScreen::labels(L10nKind::ru).currency, QStringLiteral("сум"));
+    // Made today, the footer still says which day.
+    const QDateTime madeNow = QDateTime::currentDateTime();
+    EXPECT_EQ(StatementScreen::madeAt(madeNow, QStringLiteral("uz")),
+              madeNow.date().toString(QStringLiteral("dd.MM.yyyy")) + madeNow.toString(QStringLiteral(" HH:mm")));
+    EXPECT_EQ(StatementScreen::labels(L10nKind::uz).currency, QStringLiteral("so'm"));
+}
+
+// ---- holders and screens over the app as composed
+
+// Answers the file dialogs with fixed paths; none means "cancelled".
+struct FixedPickers {
+    std::optional<QString> save;
+    std::optional<QString> open;
+    QStringList suggested;
+};
+
+class ReportScreensTest : public LedgerUiFixture {
+protected:
+    std::shared_ptr<FixedPickers> m_files = std::make_shared<FixedPickers>();
+    QTemporaryDir m_dir;
+
+    L10nKind m_language = AppL10n::of().kind();
+
+    void SetUp() override {
+        // The texts below are the English ones.
+        AppL10n::setActive(L10nKind::en);
+        StatementPdf::setFontsDir(QStringLiteral(BORVIK_ASSETS_DIR "/fonts"));
+        LedgerUiFixture::SetUp();
+    }
+    void TearDown() override {
+        LedgerUiFixture::TearDown();
+        AppL10n::setActive(m_language);
+    }
+
+    std::vector<ProviderOverride> extraOverrides() override {
+        auto pickers = std::make_shared<FilePickers>();
+        auto files = m_files;
+        pickers->share = [files](QWidget*, const QString& source, const QString& name) {
+            files->suggested << name;
+            if (files->save) copyFileReplacing(source, *files->save);
+            return QtFuture::makeReadyFuture(files->save);
+        };
+        pickers->openPath = [files](QWidget*) { return QtFuture::makeReadyFuture(files->open); };
+        return {overrideWithValue(filePickersProvider, pickers)};
+    }
+
+    LedgerReport awaitReport() {
+        EXPECT_TRUE(spinUntil([&] {
+            const auto& s = container().read(ledgerReportProvider)->state();
+            return s.hasValue() && !s.isLoading();
+        }));
+        return *container().read(ledgerReportProvider)->state().value();
+    }
+
+    template <class W>
+    W* shown(W* widget) {
+        widget->setParent(m_host.get());
+        widget->resize(1000, 800);
+        widget->show();
+        return widget;
+    }
+
+    QString snackbarText() {
+        AppSnackbar* bar = AppSnackbar::visibleOn(m_host.get());
+        return bar ? bar->text() : QString();
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(ReportScreensTest, reportIsComputedOncePerPeriodAndKeptUntilRefreshed) {
+    const Customer aziz = addCustomer(QStringLiteral("Aziz"));
+    addDebt(aziz.id, 50'000, QDate(2024, 3, 1));
+    const LedgerReport month = awaitReport();
+    EXPECT_EQ(month.range, (ReportRange{QDate(2024, 2, 15), QDate(2024, 3, 15)}));
+    EXPECT_EQ(month.givenTotal(), 50'000);
+
+    // A write alone leaves the kept report as it was.
+    addDebt(aziz.id, 7'000, QDate(2024, 3, 14));
+    EXPECT_EQ(awaitReport().givenTotal(), 50'000);
+
+    container().read(reportPeriodProvider)->setState(ReportPeriod::week);
+    const LedgerReport week = awaitReport();
+    EXPECT_EQ(week.range, (ReportRange{QDate(2024, 3, 9), QDate(2024, 3, 15)}));
+    EXPECT_EQ(week.givenTotal(), 7'000);
+    EXPECT_EQ(week.debtTotal(), 57'000);
+
+    container().invalidate(ledgerReportProvider);
+    container().read(reportPeriodProvider)->setState(ReportPeriod::month);
+    EXPECT_EQ(awaitReport().givenTotal(), 57'000);
+}
+
+TEST_F(ReportScreensTest, signedOutReportIsEmptyOverThePeriodsRange) {
+    m_auth->setValue(std::nullopt);
+    container().read(reportPeriodProvider)->setState(ReportPeriod::quarter);
+    const LedgerReport report = awaitReport();
+    EXPECT_TRUE(report.isEmpty());
+    EXPECT_TRUE(report.overdue.isEmpty());
+    EXPECT_TRUE(report.methods.isEmpty());
+    EXPECT_EQ(report.range, (ReportRange{QDate(2023, 12, 17), QDate(2024, 3, 15)}));
+    auto* screen = shown(new ReportsScreen(container()));
+    EXPECT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("empty"); }));
+}
+
+TEST_F(ReportScreensTest, screenShowsTheReportsFigures) {
+    const Customer a = addCustomer(QStringLiteral("Aziz"));
+    const Customer b = addCustomer(QStringLiteral("Botir"));
+    addDebt(a.id, 900'000, QDate(2024, 3, 1), DebtKind::qarz, QDate(2024, 3, 1));  // 14 days late
+    addDebt(b.id, 300'000, QDate(2024, 3, 10));
+    pay(b.id, 100'000, QDate(2024, 3, 12));
+    const LedgerReport report = awaitReport();
+
+    auto* screen = shown(new ReportsScreen(container()));
+    ASSERT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("report"); }));
+    EXPECT_EQ(screen->findChild<MoneyText*>(QStringLiteral("totalDebt"))->amount(), 1'100'000);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("debtorCount"))->text(), QStringLiteral("2 debtors"));
+    EXPECT_EQ(screen->findChild<MoneyText*>(QStringLiteral("givenTotal"))->amount(), report.givenTotal());
+    EXPECT_EQ(screen->findChild<MoneyText*>(QStringLiteral("takenTotal"))->amount(), 100'000);
+    EXPECT_NE(screen->findChild<QWidget*>(QStringLiteral("cashflowChart")), nullptr);
+
+    // Overdue only in "8-30": all four rows, the one full bar.
+    for (const char* key : {"today", "1-7", "8-30", "30+"}) {
+        QWidget* row = screen->findChild<QWidget*>(QStringLiteral("bucket_") + QLatin1String(key));
+        ASSERT_NE(row, nullptr) << key;
+        const bool late = QLatin1String(key) == QLatin1String("8-30");
+        EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("bucketCount"))->text(), late ? "1" : "0") << key;
+        EXPECT_EQ(row->findChild<QProgressBar*>()->value(), late ? 1000 : 0) << key;
+    }
+    // One method, the whole ring.
+    const QList<QWidget*> methods = screen->findChildren<QWidget*>(QStringLiteral("methodRow"));
+    ASSERT_EQ(methods.size(), 1);
+    EXPECT_EQ(methods[0]->findChild<QLabel*>(QStringLiteral("methodShare"))->text(), QStringLiteral("100%"));
+    EXPECT_EQ(screen->findChildren<DebtorTile*>().size(), 2);
+    EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("showAllDebtors")), nullptr);
+}
+
+TEST_F(ReportScreensTest, showAllAppearsFromTheSixthDebtor) {
+    for (int count : {5, 6}) {
+        const Customer c = addCustomer(QStringLiteral("Customer %1").arg(count));
+        addDebt(c.id, 1'000 * count, QDate(2024, 3, 1));
+        if (count == 5) {
+            for (int i = 1; i < 5; ++i) addDebt(addCustomer(QStringLiteral("Other %1").arg(i)).id, 100, QDate(2024, 3, 1));
+        }
+        container().invalidate(ledgerReportProvider);
+        awaitReport();
+        auto* screen = shown(new ReportsScreen(container()));
+        ASSERT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("report"); }));
+        EXPECT_EQ(screen->findChildren<DebtorTile*>().size(), 5) << count << " debtors";
+        EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("showAllDebtors")) != nullptr, count == 6)
+            << count << " debtors";
+        delete screen;
+    }
+}
+
+TEST_F(ReportScreensTest, paidUpLedgerIsNotEmptyButHasNoDebtors) {
+    const Customer a = addCustomer(QStringLiteral("Aziz"));
+    addDebt(a.id, 10'000, QDate(2024, 3, 10));
+    pay(a.id, 10'000, QDate(2024, 3, 11));
+    auto* screen = shown(new ReportsScreen(container()));
+    ASSERT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("report"); }));
+    EXPECT_EQ(screen->findChild<MoneyText*>(QStringLiteral("totalDebt"))->amount(), 0);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("debtorCount"))->text(), QStringLiteral("0 debtors"));
+    EXPECT_TRUE(screen->findChildren<DebtorTile*>().isEmpty());
+}
+
+TEST_F(ReportScreensTest, debtorsHeaderCountsEveryDebtorBeyondTheListedRows) {
+    qint64 total = 0;
+    for (int i = 1; i <= 203; ++i) {
+        const Customer c = addCustomer(QStringLiteral("Debtor %1").arg(i));
+        addDebt(c.id, 100 * i, QDate(2024, 3, 1));
+        total += 100 * i;
+    }
+    awaitReport();
+    auto* screen = shown(new DebtorsScreen(container()));
+    ASSERT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("list"); }));
+    const QList<DebtorTile*> tiles = screen->tiles();
+    ASSERT_EQ(tiles.size(), 200);
+    EXPECT_EQ(tiles.first()->row().balance, 20'300);
+    EXPECT_EQ(tiles.last()->row().balance, 400);
+    EXPECT_EQ(screen->headerCount(), QStringLiteral("203 debtors"));
+    EXPECT_EQ(screen->headerTotal(), Money::formatWithSuffix(total, QStringLiteral("so'm")));
+}
+
+TEST_F(ReportScreensTest, debtorRowSaysHowLateOrWhenLastPaid) {
+    const Customer late = addCustomer(QStringLiteral("Late"));
+    addDebt(late.id, 5'000, QDate(2024, 3, 1), DebtKind::qarz, QDate(2024, 3, 3));
+    const Customer today = addCustomer(QStringLiteral("Due today"));
+    addDebt(today.id, 4'000, QDate(2024, 3, 1), DebtKind::qarz, QDate(2024, 3, 15));
+    pay(today.id, 1'000, QDate(2024, 3, 10));
+    const Customer never = addCustomer(QStringLiteral("Never paid"));
+    addDebt(never.id, 2'000, QDate(2024, 3, 1));
+    awaitReport();
+    auto* screen = shown(new DebtorsScreen(container()));
+    ASSERT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("list"); }));
+    QMap<QString, DebtorTile*> byName;
+    for (DebtorTile* tile : screen->tiles()) byName[tile->row().customer.fullName] = tile;
+    EXPECT_EQ(byName["Late"]->subtitle(), QStringLiteral("12 days overdue"));
+    EXPECT_TRUE(byName["Late"]->showsOverdue());
+    EXPECT_TRUE(byName["Due today"]->subtitle().startsWith(QStringLiteral("Last payment: ")));
+    EXPECT_FALSE(byName["Due today"]->showsOverdue());
+    EXPECT_EQ(byName["Never paid"]->subtitle(), QStringLiteral("No payments"));
+
+    AppL10n::setActive(L10nKind::ru);
+    // The list is laid out again in the new language.
+    byName.clear();
+    for (DebtorTile* tile : screen->tiles()) byName[tile->row().customer.fullName] = tile;
+    EXPECT_EQ(byName["Late"]->subtitle(), QStringLiteral("Просрочка 12 дн."));
+    EXPECT_EQ(screen->headerCount(), QStringLiteral("3 должников"));
+    EXPECT_TRUE(screen->headerTotal().endsWith(QStringLiteral("сум")));
+}
+
+TEST_F(ReportScreensTest, statementPreviewFollowsThePeriodAndReportsAMissingCustomer) {
+    const Customer a = addCustomer(QStringLiteral("Zarvon O'Tolvek"));
+    addDebt(a.id, 10'000, QDate(2024, 1, 2));
+    addDebt(a.id, 20'000, QDate(2024, 3, 2));
+    auto* screen = shown(new StatementScreen(container(), a.id));
+    ASSERT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("preview"); }));
+    EXPECT_EQ(screen->statement()->from, QDate(2023, 12, 17));
+    EXPECT_EQ(screen->statement()->rows.size(), 2);
+    EXPECT_EQ(screen->fileName(), QStringLiteral("akt-sverka-zarvon-otolvek-2024-03-15.pdf"));
+
+    // The selected chip chosen again generates the document again.
+    const int before = screen->generation();
+    screen->periodBar()->chip(1)->click();
+    EXPECT_EQ(screen->generation(), before + 1);
+    screen->periodBar()->chip(0)->click();
+    ASSERT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("preview"); }));
+    EXPECT_EQ(screen->statement()->rows.size(), 1);
+    EXPECT_EQ(screen->statement()->opening, 10'000);
+    screen->periodBar()->chip(3)->click();
+    ASSERT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("preview"); }));
+    EXPECT_EQ(screen->statement()->from, QDate(2000, 1, 1));
+    EXPECT_EQ(screen->statement()->opening, 0);
+
+    // Saved as a PDF where the user picks, under the suggested name.
+    m_files->save = m_dir.filePath(QStringLiteral("out.pdf"));
+    screen->saveAsPdf();
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(*m_files->save); }));
+    EXPECT_EQ(m_files->suggested.last(), screen->fileName());
+    QFile pdf(*m_files->save);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF-"));
+
+    auto* missing = shown(new StatementScreen(container(), QStringLiteral("no-such-customer")));
+    ASSERT_TRUE(spinUntil([&] { return missing->shownState() == QLatin1String("error"); }));
+    EXPECT_EQ(missing->errorText(), QStringLiteral("Customer not found."));
+}
+
+TEST_F(ReportScreensTest, importPreviewsGoodAndBadRowsAndWritesOnConfirm) {
+    QByteArray csv = "Customer,Phone,Amount,Date\n"
+                     "Aziz,+998901234567,150000,2024-03-01\n"
+                     "aziz,,50000,2024-03-02\n"
+                     "Botir,,abc,2024-03-02\n"
+                     ",,100,2024-03-02\n";
+    m_files->open = writeFile(QStringLiteral("debts.csv"), csv);
+    runDebtImport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
+    ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
+    EXPECT_EQ(preview->countsText(), QStringLiteral("2 debts, 1 customers"));
+    EXPECT_EQ(preview->totalText(), Money::formatWithSuffix(20'000'000, QStringLiteral("so'm")));
+    EXPECT_EQ(preview->skippedText(), QStringLiteral("2 rows will be skipped"));
+    EXPECT_EQ(preview->errorLines(), (QStringList{QStringLiteral("Row 4 — invalid amount: \"abc\""),
+                                                  QStringLiteral("Row 5 — no customer name")}));
+    ASSERT_TRUE(preview->confirmButton()->isEnabled());
+    preview->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return snackbarText().startsWith(QStringLiteral("Imported")); }));
+    EXPECT_EQ(snackbarText(), QStringLiteral("Imported: 2 debts, 1 new customers. Duplicates skipped: 0"));
+    container().invalidate(ledgerReportProvider);
+    EXPECT_EQ(awaitReport().debtTotal(), 20'000'000);
+}
+
+TEST_F(ReportScreensTest, importStopsWithoutWritingWhenNothingFitsOrTheUserCancels) {
+    // Only bad rows: the preview shows zero and cannot import.
+    m_files->open = writeFile(QStringLiteral("bad.csv"), "Customer,Amount\nAziz,-5\nBotir,x\n");
+    runDebtImport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
+    ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
+    EXPECT_EQ(preview->countsText(), QStringLiteral("0 debts, 0 customers"));
+    EXPECT_FALSE(preview->confirmButton()->isEnabled());
+    preview->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+
+    // A cancelled preview of good rows writes nothing.
+    m_files->open = writeFile(QStringLiteral("good.csv"), "Customer,Amount\nAziz,500\n");
+    runDebtImport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
+    topOverlay<ImportPreviewSheet>()->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+    EXPECT_TRUE(awaitReport().isEmpty());
+
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* message;
+    } refused[] = {
+        {"no required columns", "Date,Note\n2024-03-01,flour\n", "The file has no \"Customer\" and \"Amount\" columns. See the sample file."},
+        {"not a workbook", QByteArray("PK\x03\x04garbage", 11), "Couldn't read the file. It must be .xlsx or .csv."},
+    };
+    for (const auto& c : refused) {
+        m_files->open = writeFile(QStringLiteral("refused"), c.bytes);
+        runDebtImport(m_host.get(), container());
+        ASSERT_TRUE(spinUntil([&] { return snackbarText() == QString::fromUtf8(c.message); })) << c.what;
+        EXPECT_EQ(overlayCount(), 0) << c.what;
+        AppSnackbar::visibleOn(m_host.get())->dismiss();
+    }
+}
+
+TEST_F(ReportScreensTest, exportWritesAWorkbookOurReaderReadsBack) {
+    const Customer a = addCustomer(QStringLiteral("Aziz"), QStringLiteral("+998901234567"));
+    addDebt(a.id, 150'000, QDate(2024, 3, 1));
+    pay(a.id, 50'000, QDate(2024, 3, 2));
+    m_files->save = m_dir.filePath(QStringLiteral("ledger.xlsx"));
+    runLedgerExport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return snackbarText().startsWith(QStringLiteral("Saved")); }));
+    EXPECT_EQ(m_files->suggested.last(), QStringLiteral("borvik-baraka-2024-03-15.xlsx"));
+    QFile file(*m_files->save);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const SheetRows customers = sheet::readXlsxPart(bytes, QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_EQ(customers.size(), 2);
+    EXPECT_EQ(customers[1].mid(0, 4), (QStringList{"Aziz", "+998901234567", "", "1000.0"}));
+    const SheetRows payments = sheet::readXlsxPart(bytes, QStringLiteral("xl/worksheets/sheet3.xml"));
+    ASSERT_EQ(payments.size(), 2);
+    EXPECT_EQ(payments[1].mid(0, 3), (QStringList{"2024-03-02", "Aziz", "500.0"}));
+}
+
+TEST_F(ReportScreensTest, emptyLedgerExportsNothingAndLeavesNoFile) {
+    m_files->save = m_dir.filePath(QStringLiteral("empty.xlsx"));
+    runLedgerExport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return snackbarText() == QStringLiteral("Nothing to export"); }));
+    EXPECT_FALSE(QFile::exists(*m_files->save));
+    EXPECT_TRUE(m_files->suggested.isEmpty());
+    EXPECT_FALSE(QFile::exists(PrivateTempFolder::path() + QStringLiteral("/borvik-baraka-2024-03-15.xlsx")));
+}
+
+TEST_F(ReportScreensTest, sampleFileImportsAsTwoDebtsInEachLanguage) {
+    const struct {
+        L10nKind kind;
+        DebtKind second;
+    } cases[] = {{L10nKind::en, DebtKind::qarz}, {L10nKind::ru, DebtKind::qemdo}, {L10nKind::uz, DebtKind::qemdo}};
+    for (const auto& c : cases) {
+        const QByteArray bytes = importTemplate(c.kind, Clock::nowUtc()).save();
+        const ImportPlan plan = planImport(readSheet(bytes), QDate(2024, 3, 15));
+        ASSERT_EQ(plan.rows.size(), 2) << int(c.kind);
+        EXPECT_TRUE(plan.errors.isEmpty()) << int(c.kind);
+        EXPECT_EQ(plan.rows[0].amount, 50'000'000);
+        EXPECT_EQ(plan.rows[0].kind, DebtKind::qarz);
+        EXPECT_EQ(plan.rows[0].dueDate, QDate(2024, 4, 14));
+        EXPECT_EQ(plan.rows[1].amount, 125'000'000);
+        EXPECT_EQ(plan.rows[1].kind, c.second) << int(c.kind);
+    }
+    m_files->save = m_dir.filePath(QStringLiteral("sample.xlsx"));
+    saveImportTemplate(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(*m_files->save); }));
+    EXPECT_EQ(m_files->suggested.last(), QStringLiteral("borvik-namuna.xlsx"));
+}
+
+// The same debts typed in a CSV file and saved as a workbook by LibreOffice
+// give the same plan. LibreOffice stores amounts and phones as numbers, so a
+// phone loses its "+": the customer is still found by the same digits.
+TEST_F(ReportScreensTest, workbookSavedByLibreOfficeReadsLikeItsCsv) {
+    const auto read = [](const char* name) {
+        QFile file(QStringLiteral(BORVIK_SOURCE_DIR "/tests/features/reports/files/") + QLatin1String(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        return planImport(readSheet(file.readAll()), QDate(2026, 12, 14));
+    };
+    const ImportPlan fromCsv = read("debts.csv");
+    const ImportPlan fromWorkbook = read("debts-saved-by-libreoffice.xlsx");
+    ASSERT_EQ(fromCsv.rows.size(), 60);
+    EXPECT_EQ(fromCsv.errors.size(), 3);
+    ASSERT_EQ(fromWorkbook.rows.size(), fromCsv.rows.size());
+    for (int i = 0; i < fromCsv.rows.size(); ++i) {
+        ImportRow typed = fromCsv.rows[i];
+        ImportRow saved = fromWorkbook.rows[i];
+        EXPECT_EQ(import_rules::phoneKey(saved.phone), import_rules::phoneKey(typed.phone)) << "row " << i;
+        EXPECT_FALSE(import_rules::phoneKey(saved.phone).isEmpty()) << "row " << i;
+        saved.phone = typed.phone = std::nullopt;
+        EXPECT_EQ(saved, typed) << "row " << i;
+    }
+    EXPECT_EQ(fromWorkbook.errors, fromCsv.errors);
+    EXPECT_EQ(fromWorkbook.total(), 2'194'000'000);
+}
+
+class SellerReportScreensTest : public ReportScreensTest {
+protected:
+    UserRole sessionRole() const override { return UserRole::seller; }
+};
+
+TEST_F(SellerReportScreensTest, sellerSeesOnlyTheExportEntry) {
+    ExcelMenuButton menu(container());
+    EXPECT_EQ(menu.entries(), QStringList{QStringLiteral("export")});
+}
+
+TEST_F(ReportScreensTest, ownerSeesEveryExcelEntry) {
+    ExcelMenuButton menu(container());
+    EXPECT_EQ(menu.entries(), (QStringList{"export", "import", "template"}));
+}
+
+}  // namespace
+}  // namespace borvik

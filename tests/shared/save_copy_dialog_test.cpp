@@ -1,0 +1,98 @@
+#include "shared/widgets/save_copy_dialog.h"
+
+#include "shared/widget_test_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class SaveCopyTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QWidget window;
+    QString source;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        source = dir.filePath(QStringLiteral("made.bvk"));
+        // Larger than one copy piece, so the pieces are joined in order.
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < (3 << 20) / 2 * 3; ++i) bytes += QByteArray::number(i) + ',';
+        writeFile(source, bytes);
+        window.resize(600, 400);
+        window.show();
+    }
+    QFileDialog* openDialog() {
+        QFileDialog* dialog = nullptr;
+        testing::waitUntil([&] { return (dialog = window.findChild<QFileDialog*>()) != nullptr; });
+        return dialog;
+    }
+};
+
+TEST_F(SaveCopyTest, theChosenFileReceivesTheWholeCopyAndReplacesAnOlderOne) {
+    const QString target = dir.filePath(QStringLiteral("chosen.bvk"));
+    writeFile(target, "an older backup");
+    QFuture<std::optional<QString>> saved = saveCopyAs(&window, source, QStringLiteral("borvik-2026-12-14.bvk"));
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith(QStringLiteral("/borvik-2026-12-14.bvk")))
+        << "the suggested name is offered";
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->selectFile(target);
+    QMetaObject::invokeMethod(dialog, "accept");
+    ASSERT_TRUE(testing::waitUntil([&] { return saved.isFinished(); }));
+    EXPECT_EQ(saved.result(), target);
+    EXPECT_EQ(contentOf(target), contentOf(source));
+    EXPECT_TRUE(QFile::exists(source)) << "the caller's file is the caller's to remove";
+}
+
+TEST_F(SaveCopyTest, cancellingGivesNoneAndWritesNothing) {
+    QFuture<std::optional<QString>> saved = saveCopyAs(&window, source, QStringLiteral("statement.pdf"));
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    ASSERT_TRUE(testing::waitUntil([&] { return saved.isFinished(); }));
+    EXPECT_EQ(saved.result(), std::nullopt);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("made.bvk")});
+}
+
+TEST_F(SaveCopyTest, aCopyThatCannotBeWrittenGivesNone) {
+    // A "folder" that is a file: no user, root included, can write there.
+    const QString target = QDir(source).filePath(QStringLiteral("chosen.bvk"));
+    QFuture<std::optional<QString>> saved = saveCopyAs(&window, source, QStringLiteral("chosen.bvk"));
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    Q_EMIT dialog->fileSelected(target);
+    dialog->reject();
+    ASSERT_TRUE(testing::waitUntil([&] { return saved.isFinished(); }));
+    EXPECT_EQ(saved.result(), std::nullopt);
+}
+
+TEST(CopyFileReplacingTest, aMissingSourceIsAnErrorWithItsReason) {
+    QTemporaryDir dir;
+    EXPECT_THROW(copyFileReplacing(dir.filePath(QStringLiteral("none")), dir.filePath(QStringLiteral("out"))),
+                 std::runtime_error);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out"))));
+}
+
+}  // namespace
+}  // namespace borvik
