@@ -1,8 +1,8 @@
 // The typed table layer's insert on the hot path: 100 000 payments in one
 // transaction through PaymentsTable::insert, against a raw prepared insert
 // of the same columns. Argument 0 writes into a payments table without its
-// indices (the layer's own cost shows), 1 into the table as the schema makes
-// it (what an import or a pull pays). Each iteration rolls back, so every
+// indices and triggers (the layer's own cost shows), 1 into the table as the
+// schema makes it (what an import or a pull pays). Each iteration rolls back, so every
 // one starts from an empty table.
 
 #include "data/local/schema.h"
@@ -24,11 +24,13 @@ struct InsertTarget {
         conn = Connection::open(dir.filePath(QStringLiteral("insert.sqlite")), appConnectionOptions());
         openSchema(*conn);
         if (!withIndices) {
-            QStringList names;
-            conn->forEachRow(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
-                                            "tbl_name = 'payments' AND sql IS NOT NULL"),
-                             {}, [&](const RowView& row) { names << row.text(0); });
-            for (const QString& name : names) conn->exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+            QStringList drops;
+            conn->forEachRow(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('index', 'trigger') "
+                                            "AND tbl_name = 'payments' AND sql IS NOT NULL"),
+                             {}, [&](const RowView& row) {
+                                 drops << QStringLiteral("DROP %1 \"%2\"").arg(row.text(0).toUpper(), row.text(1));
+                             });
+            for (const QString& drop : drops) conn->exec(drop);
         }
     }
 };
