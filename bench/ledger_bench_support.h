@@ -30,9 +30,15 @@
 
 namespace borvik::bench {
 
-inline constexpr int kCustomers = 10000;
-inline constexpr int kDebts = 100000;
-inline constexpr int kPayments = 200000;
+// The ledger's size: 10 000 customers unless BORVIK_BENCH_CUSTOMERS=<n>
+// asks for another; always ten debts and twenty payments per customer.
+inline int benchCustomers() {
+    const int asked = qEnvironmentVariableIntValue("BORVIK_BENCH_CUSTOMERS");
+    return asked > 0 ? asked : 10000;
+}
+inline const int kCustomers = benchCustomers();
+inline const int kDebts = kCustomers * 10;
+inline const int kPayments = kCustomers * 20;
 inline constexpr int kBigCustomerDebts = 500;
 
 // The page cache and memory map of both sides: the app's own settings
@@ -111,13 +117,28 @@ inline void rawExec(sqlite3* db, const char* sql) {
     }
 }
 
+// Drops every trigger of the file (on a raw connection, which lacks the
+// app's SQL functions that they call).
+inline void dropTriggers(sqlite3* db) {
+    std::vector<std::string> names;
+    {
+        RawStatement triggers(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'");
+        while (triggers.step()) {
+            names.push_back(triggers.colText(0));
+        }
+    }
+    for (const std::string& name : names) {
+        rawExec(db, ("DROP TRIGGER \"" + name + "\"").c_str());
+    }
+}
+
 inline std::string rowId(int table, int index) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%08x-0000-4000-8000-%012x", unsigned(table), unsigned(index));
     return buf;
 }
 
-// The ledger of one shop: 10 000 customers, 100 000 debts, 200 000 payments.
+// The ledger of one shop: by default 10 000 customers, 100 000 debts, 200 000 payments.
 // Customer 0 has 500 open debts and no payments (the payment benchmark's
 // customer); the others share the rest at random (fixed seed).
 struct GeneratedLedger {
@@ -136,6 +157,10 @@ struct GeneratedLedger {
         }
         sqlite3* db = nullptr;
         sqlite3_open(path.toUtf8().constData(), &db);
+        // The rows go in as an older file's would, without whatever the
+        // schema keeps up to date on each write; the app's open below makes
+        // that again from the rows.
+        dropTriggers(db);
         rawExec(db, "BEGIN");
         std::mt19937 rng(20240315);
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -207,6 +232,10 @@ struct GeneratedLedger {
         // The app's own file runs in write-ahead-log mode; the mode stays with the file.
         rawExec(db, "PRAGMA journal_mode = WAL");
         sqlite3_close(db);
+        {
+            auto connection = Connection::open(path);
+            openSchema(*connection);
+        }
         // BORVIK_BENCH_KEEP=<file> keeps a copy for looking at query plans.
         const QString keep = qEnvironmentVariable("BORVIK_BENCH_KEEP");
         if (!keep.isEmpty()) {
@@ -240,17 +269,36 @@ struct AppSide {
     }
 };
 
-// A raw connection for the baselines.
+// A raw connection for the baselines. A baseline that writes gets a copy
+// of the file of its own without triggers (ownCopy), so that it does only
+// the writes it states.
 struct RawSide {
     sqlite3* db = nullptr;
-    explicit RawSide(const GeneratedLedger& ledger) {
-        sqlite3_open(ledger.path.toUtf8().constData(), &db);
+    QString copy;
+    explicit RawSide(const GeneratedLedger& ledger, bool ownCopy = false) {
+        QString path = ledger.path;
+        if (ownCopy) {
+            copy = ledger.dir.filePath(QStringLiteral("raw-copy.sqlite"));
+            QFile::remove(copy);
+            // The ledger was closed with its log checkpointed into the file.
+            QFile::copy(ledger.path, copy);
+            path = copy;
+        }
+        sqlite3_open(path.toUtf8().constData(), &db);
+        if (ownCopy) {
+            dropTriggers(db);
+        }
         const QString pragma = cachePragma();
         if (!pragma.isEmpty()) {
             rawExec(db, pragma.toUtf8().constData());
         }
     }
-    ~RawSide() { sqlite3_close(db); }
+    ~RawSide() {
+        sqlite3_close(db);
+        if (!copy.isEmpty()) {
+            QFile::remove(copy);
+        }
+    }
 };
 
 // Per customer figures read the plain way: one grouped pass over the debts

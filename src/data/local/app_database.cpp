@@ -10,6 +10,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <mutex>
 
 namespace borvik {
@@ -56,6 +60,8 @@ ConnectionOptions appConnectionOptions() {
     // less, every report reads them again from the file. SQLite takes pages
     // only as it reads them, so a small ledger costs no more memory.
     options.cacheSizeKiB = 64 * 1024;
+    // The worker thread is the connection's only user.
+    options.ownedByOneThread = true;
     return options;
 }
 
@@ -155,6 +161,20 @@ void AppDatabase::Worker::stop() {
 }
 
 void AppDatabase::Worker::run() {
+#ifdef __GLIBC__
+    // glibc hands freed heap back to the system as soon as 128 KiB lie free
+    // at its top, and serves every block over 128 KiB (a list of a few
+    // thousand rows) from a mapping of its own that it unmaps when freed; a
+    // job frees that much and the next one takes it again, each time paying
+    // for the pages (munmap, madvise, page faults). Up to 64 MiB stay with
+    // the process instead, and blocks under 32 MiB come from the heap. Set
+    // once for the process, by the first worker.
+    static std::once_flag heapKept;
+    std::call_once(heapKept, [] {
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    });
+#endif
     for (;;) {
         Queued next;
         {

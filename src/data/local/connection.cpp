@@ -234,7 +234,10 @@ const SqlValue& QueryResult::Row::value(const QString& name) const {
 std::unique_ptr<Connection> Connection::open(const QString& path, const ConnectionOptions& options) {
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(file.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                       (options.ownedByOneThread ? SQLITE_OPEN_NOMUTEX : 0),
+                                   nullptr);
     if (rc != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);

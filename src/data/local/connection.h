@@ -173,6 +173,10 @@ struct ConnectionOptions {
     int cacheSizeKiB = 0;
     /// Bytes of the file read through a memory map; 0 reads with system calls.
     qint64 mmapSizeBytes = 0;
+    /// Opened with SQLITE_OPEN_NOMUTEX: SQLite takes no lock of its own around
+    /// each call. Only for a connection that one thread owns alone, as the
+    /// database worker owns the app's.
+    bool ownedByOneThread = false;
 };
 
 /// One synchronous SQLite connection. It lives on one thread at a time.

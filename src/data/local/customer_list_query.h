@@ -13,10 +13,9 @@ namespace borvik {
 // activity and last days. A search matches names and phones containing the
 // trimmed text as typed ("%" and "_" are plain characters).
 //
-// Built for big ledgers: the sort keys come from grouped passes over the
-// covering customer indices, and only the listed customers are read in full
-// (a short candidate list, as while a search is typed, is read in full at
-// once).
+// Built for big ledgers: the sort keys come from the customers' maintained
+// totals (ledger_totals.h), one row per customer, and only the listed
+// customers are read in full.
 QList<CustomerListItem> readCustomerList(Connection& c, const QString& shopId, CustomerFilter filter,
                                          const QString& search, CustomerSort sort);
 

@@ -7,6 +7,7 @@
 #include "data/local/customer_list_query.h"
 #include "data/local/ledger_rows.h"
 #include "data/local/ledger_sql.h"
+#include "data/local/ledger_totals.h"
 
 namespace borvik {
 
@@ -28,7 +29,7 @@ const QString kAllocationsOfDebt = QStringLiteral(
     "SELECT * FROM payment_allocations WHERE debt_id = ?1 AND deleted_at IS NULL ORDER BY created_at ASC");
 const QString kDebtHasPayments = QStringLiteral(
     "SELECT 1 FROM payment_allocations WHERE debt_id = ?1 AND deleted_at IS NULL LIMIT 1");
-const QString kBalance = ledgerSql::totalsOfCustomer();
+const QString kBalance = ledgerTotals::totalsOfCustomerSql();
 const QString kPhoneTaken = QStringLiteral(
     "SELECT 1 FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL AND phone = ?2 "
     "AND (?3 IS NULL OR id <> ?3) LIMIT 1");

@@ -114,15 +114,4 @@ QString paymentTotalsByCustomer() {
         .arg(sum(QStringLiteral("amount")), countedPayment());
 }
 
-QString totalsOfCustomer() {
-    // Correlated sums over the one customer's rows, through the same
-    // covering indices.
-    return QStringLiteral(
-               "SELECT (SELECT %1 FROM debts d WHERE d.customer_id = c.id AND %2) AS debt_total, "
-               "(SELECT %3 FROM payments p WHERE p.customer_id = c.id AND %4) AS paid_total "
-               "FROM customers c WHERE c.id = ?1 AND c.shop_id = ?2")
-        .arg(sum(QStringLiteral("d.amount")), countedDebt(QStringLiteral("d.")), sum(QStringLiteral("p.amount")),
-             countedPayment(QStringLiteral("p.")));
-}
-
 }  // namespace borvik::ledgerSql

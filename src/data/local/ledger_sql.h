@@ -50,6 +50,8 @@ QString debtFilter(DebtFilter filter, const QDate& today, SqlParams& params);
 // Per customer id (column 0) the total (column 1) of its counted debts, and
 // of its counted payments, over the whole file: two grouped passes over the
 // covering indices ix_debts_customer_totals and ix_payments_customer_totals.
+// Screens read the maintained totals (ledger_totals.h) instead; these are
+// the full recompute that checks them.
 QString debtTotalsByCustomer();
 QString paymentTotalsByCustomer();
 
@@ -58,10 +60,5 @@ QString paymentTotalsByCustomer();
 // backslash as the LIKE's ESCAPE character. A search for "50%" finds "50%",
 // not "500".
 QString containsPattern(const QString& text);
-
-// One customer's totals, as columns debt_total and paid_total (NULL for
-// none), for ?1 = customer id, ?2 = shop id; no row for a customer outside
-// the shop. A soft-deleted customer still has its totals.
-QString totalsOfCustomer();
 
 }  // namespace borvik::ledgerSql

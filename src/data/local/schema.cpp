@@ -1,5 +1,6 @@
 #include "data/local/schema.h"
 
+#include "data/local/ledger_totals.h"
 #include "data/local/tables.h"
 
 #include <QHash>
@@ -156,6 +157,7 @@ void createSchema(Connection& c) {
     createMissingTables(c);
     addLateColumns(c);
     createIndexes(c);
+    ledgerTotals::ensure(c);
 }
 
 void upgradeSchema(Connection& c, int from) {
@@ -179,13 +181,19 @@ void upgradeSchema(Connection& c, int from) {
         addLateColumns(c);
     }
     createIndexes(c);
+    ledgerTotals::ensure(c);
 }
 
 void openSchema(Connection& c) {
     const int stored = c.userVersion();
     if (stored == 0) createSchema(c);
     else if (stored != kSchemaVersion) upgradeSchema(c, stored);
-    else updateIndexDefinitions(c);
+    else {
+        updateIndexDefinitions(c);
+        // Before anything reads balances: made or rebuilt when missing or
+        // made by another definition.
+        ledgerTotals::ensure(c);
+    }
     c.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     // Never lower the version: a file written by a newer program is opened
     // like any other, but keeps its number, so that program does not take
@@ -194,6 +202,9 @@ void openSchema(Connection& c) {
 }
 
 void wipeAllTables(Connection& c) {
+    // Emptied first: with no totals row, removing a customer's rows has
+    // nothing to keep up to date.
+    c.execute(QStringLiteral("DELETE FROM customer_totals"));
     for (const TableInfo* table : tables().all) {
         c.execute(QStringLiteral("DELETE FROM \"%1\"").arg(table->actualTableName()));
     }

@@ -1,5 +1,8 @@
 #include "data/local/table_layer.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include <QHashFunctions>
 
 namespace borvik {
@@ -111,10 +114,27 @@ QString updateSql(const TableInfo& table, const QStringList& names, const QStrin
 
 } // namespace table_detail
 
+// The write statements of one description. Descriptions are shared by every
+// database thread, so the texts are guarded; a text once made never moves
+// (std::unordered_map keeps its nodes), so a reference to it stays valid.
+struct TableInfo::WriteStatements {
+    std::mutex mutex;
+    std::unordered_map<quint64, QString> byKind[3];
+};
+
 TableInfo::TableInfo(const char* name, const QString& alias, std::span<const ColumnInfo> columns, const char* key,
                      bool autoIncrementKey)
     : m_name(QString::fromLatin1(name)), m_alias(alias.isEmpty() ? m_name : alias), m_columns(columns),
-      m_key(QString::fromLatin1(key)), m_autoKey(autoIncrementKey) {}
+      m_key(QString::fromLatin1(key)), m_autoKey(autoIncrementKey),
+      m_writeStatements(std::make_shared<WriteStatements>()) {}
+
+const QString& TableInfo::writeStatement(WriteKind kind, quint64 columns, const std::function<QString()>& make) const {
+    std::lock_guard lock(m_writeStatements->mutex);
+    auto& texts = m_writeStatements->byKind[int(kind)];
+    auto it = texts.find(columns);
+    if (it == texts.end()) it = texts.emplace(columns, make()).first;
+    return it->second;
+}
 
 const ColumnInfo* TableInfo::column(const QString& sqlName) const {
     for (const ColumnInfo& info : m_columns) {

@@ -17,6 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -344,6 +346,14 @@ public:
     /// The column names under which map() reads, with a prefix for joins.
     std::vector<int> resolve(const RowView& row, const QString& prefix) const;
 
+    /// What a write statement text is made for: the kind of write and which
+    /// columns it sets (bit i for column i, the bit after the last column for
+    /// the rowid).
+    enum class WriteKind { Insert, Upsert, UpdateSet };
+    /// The statement text of that write, made by make() the first time and
+    /// kept for the life of the program (a table has few column sets).
+    const QString& writeStatement(WriteKind kind, quint64 columns, const std::function<QString()>& make) const;
+
 protected:
     QString whereSql(const Where& where) const;
     /// " AS alias" when the description was made under an alias.
@@ -355,6 +365,8 @@ private:
     std::span<const ColumnInfo> m_columns;
     QString m_key;
     bool m_autoKey;
+    struct WriteStatements;
+    std::shared_ptr<WriteStatements> m_writeStatements;
 };
 
 namespace table_detail {
@@ -379,22 +391,25 @@ public:
         std::vector<ValidationFailure> failures;
         companion.visit([&](auto index, const auto& member) {
             const ColumnInfo& column = Row::columns[index];
-            const QString field = column.fieldName();
+            // The field's name is made only for a failure: this runs for
+            // every member of every row written.
             if (!member.present()) {
-                if (isInserting && column.required()) failures.push_back({field, ValidationFailure::Kind::Required});
+                if (isInserting && column.required()) {
+                    failures.push_back({column.fieldName(), ValidationFailure::Kind::Required});
+                }
                 return;
             }
             if (member.isNull()) {
-                if (!column.nullable) failures.push_back({field, ValidationFailure::Kind::NotNullable});
+                if (!column.nullable) failures.push_back({column.fieldName(), ValidationFailure::Kind::NotNullable});
                 return;
             }
             using T = std::remove_cvref_t<decltype(*member.get())>;
             if constexpr (std::is_same_v<T, QString>) {
                 const qsizetype length = member.get()->size(); // UTF-16 code units
                 if (column.minLength >= 0 && length < column.minLength) {
-                    failures.push_back({field, ValidationFailure::Kind::AtLeast, column.minLength});
+                    failures.push_back({column.fieldName(), ValidationFailure::Kind::AtLeast, column.minLength});
                 } else if (column.maxLength >= 0 && length > column.maxLength) {
-                    failures.push_back({field, ValidationFailure::Kind::AtMost, column.maxLength});
+                    failures.push_back({column.fieldName(), ValidationFailure::Kind::AtMost, column.maxLength});
                 }
             }
         });
@@ -467,11 +482,14 @@ public:
     /// returns the rows changed. A companion that sets nothing runs nothing.
     int update(Connection& c, const Companion& companion, const Where& where) const {
         validateOrThrow(companion, false);
-        auto [names, values] = toColumns(companion);
-        if (names.isEmpty()) return 0;
-        Statement statement = c.prepare(table_detail::updateSql(*this, names, whereSql(where)));
-        table_detail::bindColumns(statement, 1, values);
-        table_detail::bindColumns(statement, int(values.size()) + 1, where.params());
+        const quint64 set = presentColumns(companion);
+        if (set == 0) return 0;
+        const QString& head = writeStatement(WriteKind::UpdateSet, set, [&] {
+            return table_detail::updateSql(*this, toColumns(companion).first, QString());
+        });
+        Statement statement = c.prepare(where.isEmpty() ? head : head + whereSql(where));
+        const int next = bindPresent(statement, companion);
+        table_detail::bindColumns(statement, next, where.params());
         return statement.run();
     }
 
@@ -509,12 +527,49 @@ public:
     }
 
 private:
+    // The statement text is made once per column set; the values are bound
+    // by position straight from the companion.
     void writeInsert(Connection& c, const Companion& companion, bool upsert) const {
         validateOrThrow(companion, true);
-        auto [names, values] = toColumns(companion);
-        Statement statement = c.prepare(table_detail::insertSql(*this, names, upsert));
-        table_detail::bindColumns(statement, 1, values);
+        const QString& sql = writeStatement(upsert ? WriteKind::Upsert : WriteKind::Insert,
+                                            presentColumns(companion), [&] {
+                                                return table_detail::insertSql(*this, toColumns(companion).first,
+                                                                               upsert);
+                                            });
+        Statement statement = c.prepare(sql);
+        bindPresent(statement, companion);
         statement.run();
+    }
+
+    static_assert(Row::columnCount < 64, "one bit per column and one for the rowid");
+
+    quint64 presentColumns(const Companion& companion) const {
+        quint64 set = 0;
+        companion.visit([&](auto index, const auto& member) {
+            if (member.present()) set |= quint64(1) << int(index);
+        });
+        if constexpr (Companion::hasRowid) {
+            if (companion.rowid.present()) set |= quint64(1) << Row::columnCount;
+        }
+        return set;
+    }
+
+    /// Binds the present members to ?1, ?2, ... in column order, as
+    /// toColumns names them; returns the next free parameter number.
+    int bindPresent(Statement& statement, const Companion& companion) const {
+        int next = 1;
+        companion.visit([&](auto, const auto& member) {
+            if (!member.present()) return;
+            if (member.isNull()) statement.bind(next++, SqlValue());
+            else statement.bind(next++, toSql(*member.get()));
+        });
+        if constexpr (Companion::hasRowid) {
+            if (companion.rowid.present()) {
+                if (companion.rowid.isNull()) statement.bind(next++, SqlValue());
+                else statement.bind(next++, SqlValue(*companion.rowid.get()));
+            }
+        }
+        return next;
     }
 
     Statement prepareSelect(Connection& c, const Where& where, const OrderBy& orderBy, std::optional<int> limit) const {

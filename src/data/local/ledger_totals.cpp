@@ -1,0 +1,201 @@
+#include "data/local/ledger_totals.h"
+
+#include "data/local/connection.h"
+#include "data/local/ledger_sql.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace borvik::ledgerTotals {
+
+namespace {
+
+const QString kTable = QStringLiteral("customer_totals");
+
+// As SQLite keeps it in sqlite_master (no IF NOT EXISTS), so that the stored
+// text can be compared with it.
+QString tableDefinition() {
+    return QStringLiteral(
+        "CREATE TABLE customer_totals (customer_id TEXT NOT NULL PRIMARY KEY, debt_total INTEGER NOT NULL, "
+        "paid_total INTEGER NOT NULL, debt_last_at INTEGER, paid_last_at INTEGER, last_debt_day TEXT, "
+        "last_payment_day TEXT) WITHOUT ROWID");
+}
+
+// The customer's row made again from its live rows: first removed, then
+// inserted when anything is left. Removing first means the insert never
+// meets a conflict, so an outer "INSERT OR IGNORE" or similar on the
+// triggering statement, which would override a conflict clause here,
+// changes nothing.
+QString refreshOf(const QString& who) {
+    return QStringLiteral(
+               "DELETE FROM customer_totals WHERE customer_id = %1; "
+               "INSERT INTO customer_totals (customer_id, debt_total, paid_total, debt_last_at, paid_last_at, "
+               "last_debt_day, last_payment_day) "
+               "SELECT %1, COALESCE(d.total, 0), COALESCE(p.total, 0), d.last_at, p.last_at, d.last_day, p.last_day "
+               "FROM (SELECT %2 AS total, MAX(created_at) AS last_at, MAX(debt_date) AS last_day FROM debts "
+               "WHERE customer_id = %1 AND deleted_at IS NULL) AS d, "
+               "(SELECT %3 AS total, MAX(created_at) AS last_at, MAX(payment_date) AS last_day FROM payments "
+               "WHERE customer_id = %1 AND %4) AS p "
+               "WHERE d.last_at IS NOT NULL OR p.last_at IS NOT NULL;")
+        .arg(who, ledgerSql::sum(QStringLiteral("CASE WHEN %1 THEN amount END").arg(ledgerSql::countedDebt())),
+             ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment());
+}
+
+struct TriggerSpec {
+    QString name;
+    QString definition;
+};
+
+// Sums whose terms stay within this bound cannot leave the 64-bit range
+// when one more term within it is added, so the stored total (which is then
+// the exact sum, not a clamped one) takes the new row by one addition.
+// Beyond it the customer's total is summed again with ledger_sum.
+const QString kSmall = QStringLiteral("BETWEEN -4611686018427387904 AND 4611686018427387904");
+
+// A new live row adds itself to its customer's row (or makes it): one
+// upsert, whatever the number of rows the customer already has, so a bulk
+// insert (an import, a pull) costs the same per row.
+QString addNewRow(const QString& table, const QString& totalColumn, const QString& lastAtColumn,
+                  const QString& dayColumn, const QString& rowDay, const QString& counted, const QString& fullSum) {
+    // No conflict clause anywhere (the row is made only where none is), so
+    // nothing on the triggering statement can change what these do.
+    return QStringLiteral(
+               "CREATE TRIGGER customer_totals_%1_insert AFTER INSERT ON %1 WHEN NEW.deleted_at IS NULL BEGIN "
+               "INSERT INTO customer_totals (customer_id, debt_total, paid_total) SELECT NEW.customer_id, 0, 0 "
+               "WHERE NOT EXISTS (SELECT 1 FROM customer_totals WHERE customer_id = NEW.customer_id); "
+               "UPDATE customer_totals SET "
+               "%2 = CASE WHEN %6 THEN (CASE WHEN %2 %8 AND NEW.amount %8 THEN %2 + NEW.amount ELSE (%7) END) "
+               "ELSE %2 END, "
+               "%3 = CASE WHEN %3 IS NULL OR NEW.created_at > %3 THEN NEW.created_at ELSE %3 END, "
+               "%4 = CASE WHEN %4 IS NULL OR NEW.%5 > %4 THEN NEW.%5 ELSE %4 END "
+               "WHERE customer_id = NEW.customer_id; "
+               "END")
+        .arg(table, totalColumn, lastAtColumn, dayColumn, rowDay, counted, fullSum, kSmall);
+}
+
+// A debt or payment moves a customer's totals when it comes, goes, or
+// changes its customer, amount, deletion, creation instant or day; a debt
+// also when it enters or leaves the cancelled state. The allocation
+// recompute's many writes of remaining and open/partial/closed fire nothing.
+// A change or removal makes the customer's row again from its rows.
+QList<TriggerSpec> triggerSpecs() {
+    struct Source {
+        const char* table;
+        const char* day;
+        const char* total;
+        const char* lastAt;
+        const char* lastDay;
+        const char* extra;  // the debt's own condition, empty for payments
+    };
+    const Source sources[] = {
+        {"debts", "debt_date", "debt_total", "debt_last_at", "last_debt_day",
+         " OR (NEW.status = 'cancelled') IS NOT (OLD.status = 'cancelled')"},
+        {"payments", "payment_date", "paid_total", "paid_last_at", "last_payment_day", ""},
+    };
+    QList<TriggerSpec> out;
+    for (const Source& s : sources) {
+        const QString table = QString::fromLatin1(s.table);
+        const QString day = QString::fromLatin1(s.day);
+        const bool debts = table == QLatin1String("debts");
+        const QString watched = QStringLiteral("customer_id, amount, deleted_at, created_at, %1%2")
+                                    .arg(day, debts ? QStringLiteral(", status") : QString());
+        const QString changed =
+            QStringLiteral("NEW.customer_id IS NOT OLD.customer_id OR NEW.amount IS NOT OLD.amount OR "
+                           "NEW.deleted_at IS NOT OLD.deleted_at OR NEW.created_at IS NOT OLD.created_at OR "
+                           "NEW.%1 IS NOT OLD.%1%2")
+                .arg(day, QString::fromLatin1(s.extra));
+        const QString counted = debts ? ledgerSql::countedDebt(QStringLiteral("NEW."))
+                                      : ledgerSql::countedPayment(QStringLiteral("NEW."));
+        const QString fullSum =
+            QStringLiteral("SELECT COALESCE(%1, 0) FROM %2 WHERE customer_id = NEW.customer_id AND deleted_at IS NULL")
+                .arg(ledgerSql::sum(QStringLiteral("CASE WHEN %1 THEN amount END")
+                                        .arg(debts ? ledgerSql::countedDebt() : ledgerSql::countedPayment())),
+                     table);
+        out.append({QStringLiteral("customer_totals_%1_insert").arg(table),
+                    addNewRow(table, QString::fromLatin1(s.total), QString::fromLatin1(s.lastAt),
+                              QString::fromLatin1(s.lastDay), day, counted, fullSum)});
+        out.append({QStringLiteral("customer_totals_%1_update").arg(table),
+                    QStringLiteral("CREATE TRIGGER customer_totals_%1_update AFTER UPDATE OF %2 ON %1 WHEN %3 "
+                                   "BEGIN %4 END")
+                        .arg(table, watched, changed, refreshOf(QStringLiteral("NEW.customer_id")))});
+        out.append({QStringLiteral("customer_totals_%1_move").arg(table),
+                    QStringLiteral("CREATE TRIGGER customer_totals_%1_move AFTER UPDATE OF customer_id ON %1 "
+                                   "WHEN NEW.customer_id IS NOT OLD.customer_id BEGIN %2 END")
+                        .arg(table, refreshOf(QStringLiteral("OLD.customer_id")))});
+        // A customer without a row has no live rows, so removing one of
+        // its rows changes nothing (a wipe empties the totals first).
+        out.append({QStringLiteral("customer_totals_%1_delete").arg(table),
+                    QStringLiteral("CREATE TRIGGER customer_totals_%1_delete AFTER DELETE ON %1 WHEN EXISTS "
+                                   "(SELECT 1 FROM customer_totals WHERE customer_id = OLD.customer_id) BEGIN %2 END")
+                        .arg(table, refreshOf(QStringLiteral("OLD.customer_id")))});
+    }
+    return out;
+}
+
+// Every stored definition of ours, by name.
+QHash<QString, QString> storedDefinitions(Connection& c) {
+    QHash<QString, QString> out;
+    c.forEachRow(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE (type = 'table' AND name = ?1) OR "
+                                "(type = 'trigger' AND name LIKE 'customer\\_totals\\_%' ESCAPE '\\')"),
+                 {kTable}, [&](const RowView& row) { out.insert(row.text(0), row.isNull(1) ? QString() : row.text(1)); });
+    return out;
+}
+
+bool upToDate(Connection& c, const QList<TriggerSpec>& triggers) {
+    const QHash<QString, QString> stored = storedDefinitions(c);
+    if (stored.size() != triggers.size() + 1 || stored.value(kTable) != tableDefinition()) return false;
+    for (const TriggerSpec& trigger : triggers) {
+        if (stored.value(trigger.name) != trigger.definition) return false;
+    }
+    return true;
+}
+
+void fill(Connection& c) {
+    c.exec(QStringLiteral("DELETE FROM customer_totals"));
+    c.exec(QStringLiteral("INSERT INTO customer_totals (customer_id, debt_total, paid_total, debt_last_at, "
+                          "last_debt_day) "
+                          "SELECT customer_id, COALESCE(%1, 0), 0, MAX(created_at), MAX(debt_date) FROM debts "
+                          "WHERE deleted_at IS NULL GROUP BY customer_id")
+               .arg(ledgerSql::sum(QStringLiteral("CASE WHEN %1 THEN amount END").arg(ledgerSql::countedDebt()))));
+    c.exec(QStringLiteral("INSERT INTO customer_totals (customer_id, debt_total, paid_total, paid_last_at, "
+                          "last_payment_day) "
+                          "SELECT customer_id, 0, COALESCE(%1, 0), MAX(created_at), MAX(payment_date) FROM payments "
+                          "WHERE %2 GROUP BY customer_id "
+                          "ON CONFLICT (customer_id) DO UPDATE SET paid_total = excluded.paid_total, "
+                          "paid_last_at = excluded.paid_last_at, last_payment_day = excluded.last_payment_day")
+               .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment()));
+}
+
+}  // namespace
+
+void ensure(Connection& c) {
+    const QList<TriggerSpec> triggers = triggerSpecs();
+    if (upToDate(c, triggers)) return;
+    // Made again as a whole: a table or trigger of another definition, or
+    // one that is missing, means the rows cannot be trusted either.
+    Transaction transaction(c);
+    QStringList oldTriggers;
+    c.forEachRow(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND "
+                                "name LIKE 'customer\\_totals\\_%' ESCAPE '\\'"),
+                 {}, [&](const RowView& row) { oldTriggers << row.text(0); });
+    for (const QString& name : oldTriggers) c.exec(QStringLiteral("DROP TRIGGER \"%1\"").arg(name));
+    c.exec(QStringLiteral("DROP TABLE IF EXISTS customer_totals"));
+    c.exec(tableDefinition());
+    for (const TriggerSpec& trigger : triggers) c.exec(trigger.definition);
+    fill(c);
+    transaction.commit();
+}
+
+void rebuild(Connection& c) {
+    Transaction transaction(c);
+    fill(c);
+    transaction.commit();
+}
+
+QString totalsOfCustomerSql() {
+    return QStringLiteral(
+        "SELECT COALESCE(t.debt_total, 0) AS debt_total, COALESCE(t.paid_total, 0) AS paid_total "
+        "FROM customers c LEFT JOIN customer_totals t ON t.customer_id = c.id WHERE c.id = ?1 AND c.shop_id = ?2");
+}
+
+}  // namespace borvik::ledgerTotals
