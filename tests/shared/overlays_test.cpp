@@ -297,6 +297,34 @@ TEST_F(OverlayTest, tabKeepsTheFocusInsideTheSheet) {
     EXPECT_NE(QApplication::focusWidget(), below);
 }
 
+TEST_F(OverlayTest, aClosedRouteGivesTheKeyboardBack) {
+    auto* below = new QLineEdit(m_page);
+    below->show();
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    struct Case {
+        const char* what;
+        QWidget* focusedBefore;
+        QWidget* focusedAfter;
+    };
+    // With nothing focused before, the overlay host (here the window) takes it.
+    const Case cases[] = {{"a field had it", below, below}, {"nothing had it", nullptr, &m_window}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.focusedBefore) {
+            c.focusedBefore->setFocus();
+        } else if (QApplication::focusWidget()) {
+            QApplication::focusWidget()->clearFocus();
+        }
+        auto* sheet = new NameSheet;
+        QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+        sheet->field->lineEdit()->setFocus();
+        QTest::keyClick(sheet->field->lineEdit(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+        EXPECT_EQ(QApplication::focusWidget(), c.focusedAfter);
+    }
+}
+
 TEST_F(OverlayTest, aRouteThatRefusesStaysOnEscape) {
     auto* sheet = new NameSheet;
     QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);

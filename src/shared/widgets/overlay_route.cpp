@@ -36,6 +36,7 @@ OverlayRoute* OverlayRoute::open(QWidget* anchor, QWidget* content, Kind kind) {
         return nullptr;
     }
     auto* route = new OverlayRoute(host, content, kind);
+    route->m_returnFocus = QApplication::focusWidget();
     route->show();
     route->raise();
     // Keys reach the route (Escape) from wherever the focus sits inside it;
@@ -93,6 +94,10 @@ void OverlayRoute::close(std::any result) {
     if (m_closed) return;
     m_closed = true;
     hide();
+    // Before the caller hears the result: a route it opens next takes the
+    // keyboard after this.
+    QWidget* back = m_returnFocus && m_returnFocus->isVisible() ? m_returnFocus.data() : m_host.data();
+    if (back && back->isVisible()) back->setFocus(Qt::OtherFocusReason);
     if (m_resultHandler) m_resultHandler(result);
     Q_EMIT closed();
     deleteLater();

@@ -95,6 +95,9 @@ private:
     void close(std::any result);
 
     QPointer<QWidget> m_host;
+    // Who had the keyboard before the route opened: it gets it back, so the
+    // shell's shortcuts and the list's keys work again once the route closes.
+    QPointer<QWidget> m_returnFocus;
     QWidget* m_content;
     QFrame* m_panel;
     Kind m_kind;
