@@ -19,8 +19,7 @@ public:
                                      const std::optional<QString>& address) = 0;
 };
 
-// Made over the service client by the accounts feature; until that feature
-// gives it a build, reading it fails and the form shows the failure.
+// Made over the service client's shop call.
 extern const Provider<ShopDetailsService> shopDetailsServiceProvider;
 
 // Puts the service's shop into the current session, so every screen that
