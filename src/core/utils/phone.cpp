@@ -23,6 +23,16 @@ QString normalizePhone(const QString& text) {
 
 UzPhoneInputFormatter::Value UzPhoneInputFormatter::format(const QString& newText) {
     QString digits = asciiDigits(newText);
+    // Someone typing "+998 90 …" key by key passes through "+9", "+99" and
+    // "+998". Shaping "+9" into "+998 9" would make the next two keys local
+    // digits and the number another one, so a country code being typed after
+    // "+" stays as typed. Our own shaped text always holds a blank, which
+    // keeps a backspace over "+998 9" emptying the field.
+    if (newText.startsWith(QLatin1Char('+')) && !newText.contains(QLatin1Char(' ')) && digits.size() < 4 &&
+        QStringLiteral("998").startsWith(digits)) {
+        const QString text = QLatin1Char('+') + digits;
+        return {text, int(text.size())};
+    }
     if (digits.startsWith(QStringLiteral("998"))) {
         digits.remove(0, 3);
     }

@@ -52,8 +52,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{QStringLiteral("+998 90 123 45 67 89"),
                                  QStringLiteral("+998 90 123 45 67")},
                       FormatCase{QStringLiteral("+998 "), QString()},
-                      FormatCase{QStringLiteral("+99"), QStringLiteral("+998 99")},
+                      FormatCase{QStringLiteral("+99"), QStringLiteral("+99")},
+                      FormatCase{QStringLiteral("+998"), QStringLiteral("+998")},
+                      FormatCase{QStringLiteral("+9989"), QStringLiteral("+998 9")},
+                      FormatCase{QStringLiteral("+"), QStringLiteral("+")},
+                      FormatCase{QStringLiteral("+7"), QStringLiteral("+998 7")},
                       FormatCase{QStringLiteral("abc"), QString()}),
     borvik::testing::rowNamedBy([](const FormatCase& c) { return c.typed; }));
+
+// A field shaped after every key, as the forms do it.
+QString typeKeyByKey(const QString& keys) {
+    QString field;
+    for (const QChar key : keys) field = UzPhoneInputFormatter::format(field + key).text;
+    return field;
+}
+
+TEST(PhoneFormatterTyping, keepsTheNumberTypedWithOrWithoutItsCountryCode) {
+    EXPECT_EQ(typeKeyByKey(QStringLiteral("+998901234567")), QStringLiteral("+998 90 123 45 67"));
+    EXPECT_EQ(typeKeyByKey(QStringLiteral("901234567")), QStringLiteral("+998 90 123 45 67"));
+    EXPECT_EQ(typeKeyByKey(QStringLiteral("+998991234567")), QStringLiteral("+998 99 123 45 67"));
+    EXPECT_EQ(typeKeyByKey(QStringLiteral("991234567")), QStringLiteral("+998 99 123 45 67"));
+}
 
 }  // namespace
