@@ -3,6 +3,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 namespace borvik {
 
@@ -81,6 +87,73 @@ ThemeData& currentTheme() {
     static ThemeData theme = AppTheme::build(Brightness::light);
     return theme;
 }
+
+// Radio buttons and check boxes in the theme's colours. The base style draws
+// them from palette roles that leave the dark theme's indicators without a
+// visible edge, and style-sheet indicators would need image files for the tick.
+class IndicatorStyle : public QProxyStyle {
+public:
+    IndicatorStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return 20;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_IndicatorRadioButton && element != PE_IndicatorCheckBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const ColorScheme& c = AppTheme::current().colors;
+        const bool on = option->state & (State_On | State_NoChange);
+        const bool enabled = option->state & State_Enabled;
+        auto faded = [enabled](QColor colour) {
+            if (!enabled) colour.setAlphaF(0.38f);
+            return colour;
+        };
+        const QColor edge = faded(on ? c.primary : c.onSurfaceVariant);
+        const qreal side = qMin(option->rect.width(), option->rect.height()) - 2;
+        const QRectF box(option->rect.x() + (option->rect.width() - side) / 2.0,
+                         option->rect.y() + (option->rect.height() - side) / 2.0, side, side);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (element == PE_IndicatorRadioButton) {
+            painter->setPen(QPen(edge, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(box.adjusted(1, 1, -1, -1));
+            if (on) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(edge);
+                painter->drawEllipse(box.center(), side / 4.5, side / 4.5);
+            }
+        } else if (on) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(edge);
+            painter->drawRoundedRect(box, 4, 4);
+            QPainterPath tick;
+            tick.moveTo(box.left() + side * 0.24, box.top() + side * 0.52);
+            tick.lineTo(box.left() + side * 0.43, box.top() + side * 0.70);
+            tick.lineTo(box.left() + side * 0.77, box.top() + side * 0.32);
+            painter->setPen(QPen(faded(c.onPrimary), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(tick);
+        } else {
+            painter->setPen(QPen(edge, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(box.adjusted(1, 1, -1, -1), 3, 3);
+        }
+        painter->restore();
+    }
+};
 
 }  // namespace
 
@@ -293,6 +366,12 @@ void AppTheme::apply(const ThemeData& theme) {
         QFont font(fontFamily());
         font.setPixelSize(14);
         QApplication::setFont(font);
+        // Once per application: the application owns and deletes it.
+        static QPointer<QStyle> indicators;
+        if (!indicators) {
+            indicators = new IndicatorStyle;
+            QApplication::setStyle(indicators);
+        }
         QApplication::setPalette(theme.palette());
         app->setStyleSheet(theme.styleSheet());
     }
