@@ -87,10 +87,23 @@ function(borvik_test name)
   add_executable(${name} ${sources})
   borvik_refresh_autogen(${name} "${sources}")
   target_link_libraries(${name} PRIVATE borvik_test_support ${T_LIBS})
+  borvik_precompile(${name} ${BORVIK_PCH_WIDGETS} <gtest/gtest.h>)
   # A parameterised case is listed by the name its table gives it
   # (tests/support/test_names.h), never by a dump of its parameter's bytes.
   # Each case carries its executable's name as a label, so a run can pick
   # suites (`ctest -L tests_data`).
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES TIMEOUT 120 LABELS ${name})
+endfunction()
+
+# The headers most files include, by what a target may use. Only with BORVIK_PCH.
+set(BORVIK_PCH_CORE <QString> <QList> <QHash> <QObject> <QDateTime> <QFuture> <optional> <functional>
+  <memory> <vector>)
+set(BORVIK_PCH_WIDGETS ${BORVIK_PCH_CORE} <QWidget> <QLabel> <QBoxLayout> <QPainter>)
+
+# borvik_precompile(<target> <header>...)
+function(borvik_precompile target)
+  if(BORVIK_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
 endfunction()
