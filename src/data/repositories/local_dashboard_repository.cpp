@@ -115,20 +115,23 @@ DashboardData LocalDashboardRepository::load(Connection& c, const QString& shopI
 
     // Positive balances of the shop's live customers (archived included);
     // a soft-deleted or missing customer owes nothing here.
-    QList<TopDebtor> debtors;
-    forEachDebtor(c, shopId, [&](const RowView& row, qint64 balance) {
-        debtors.append({row.text(0), row.text(1), balance});
-    });
+    // Only the few largest become rows of their own; among equal balances the
+    // first in the shop's customer order stays.
     SaturatingSum totalDebt;
-    for (const TopDebtor& d : debtors) {
-        totalDebt.add(d.balance);
-    }
+    qint64 debtorCount = 0;
+    QList<TopDebtor> top;
+    forEachDebtor(c, shopId, [&](const RowView& row, qint64 balance) {
+        totalDebt.add(balance);
+        ++debtorCount;
+        if (top.size() == kTopLimit && balance <= top.back().balance) return;
+        const auto at = std::upper_bound(top.begin(), top.end(), balance,
+                                         [](qint64 b, const TopDebtor& d) { return b > d.balance; });
+        top.insert(at, {row.text(0), row.text(1), balance});
+        if (top.size() > kTopLimit) top.removeLast();
+    });
     data.summary.totalDebt = totalDebt.value();
-    data.summary.debtorCount = debtors.size();
-    const auto top = debtors.begin() + std::min<qsizetype>(kTopLimit, debtors.size());
-    std::partial_sort(debtors.begin(), top, debtors.end(),
-                      [](const TopDebtor& a, const TopDebtor& b) { return a.balance > b.balance; });
-    data.topDebtors = QList<TopDebtor>(debtors.begin(), top);
+    data.summary.debtorCount = debtorCount;
+    data.topDebtors = top;
 
     c.forEachRow(kRecent, {shopId, kRecentLimit}, [&](const RowView& row) {
         RecentEntry e;

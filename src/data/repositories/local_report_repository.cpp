@@ -120,17 +120,33 @@ QList<DebtorRow> LocalReportRepository::debtors(Connection& c, const QString& sh
                                                 const QDate& today, Owing* totals) {
     // Balances first, for every live customer of the shop (archived ones
     // included); only the customers that make the list are read in full.
-    QList<QPair<qint64, QString>> owing;
-    forEachDebtor(c, shopId, [&](const RowView& row, qint64 balance) { owing.append({balance, row.text(0)}); });
+    // Every debtor's id is kept as its bytes in one buffer: only the listed
+    // ones become strings.
+    struct Owed {
+        qint64 balance;
+        qsizetype from, size;
+    };
+    std::vector<Owed> owed;
+    QByteArray idBytes;
+    SaturatingSum sum;
+    forEachDebtor(c, shopId, [&](const RowView& row, qint64 balance) {
+        const QUtf8StringView id = row.utf8(0);
+        owed.push_back({balance, idBytes.size(), id.size()});
+        idBytes.append(reinterpret_cast<const char*>(id.data()), id.size());
+        sum.add(balance);
+    });
     if (totals) {
-        SaturatingSum sum;
-        for (const auto& entry : owing) sum.add(entry.first);
-        totals->count = owing.size();
+        totals->count = qint64(owed.size());
         totals->total = sum.value();
     }
-    std::stable_sort(owing.begin(), owing.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (limit >= 0 && owing.size() > limit) {
-        owing.resize(limit);
+    std::stable_sort(owed.begin(), owed.end(), [](const Owed& a, const Owed& b) { return a.balance > b.balance; });
+    if (limit >= 0 && owed.size() > size_t(limit)) {
+        owed.resize(size_t(limit));
+    }
+    QList<QPair<qint64, QString>> owing;
+    owing.reserve(qsizetype(owed.size()));
+    for (const Owed& o : owed) {
+        owing.append({o.balance, QString::fromUtf8(idBytes.constData() + o.from, o.size)});
     }
 
     // Read in one statement, put back in the order of the balances.
