@@ -7,7 +7,12 @@
 #include "data/local/ledger_sql.h"
 
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -25,29 +30,29 @@ struct ListCandidate {
 
 constexpr qsizetype kCustomerListLimit = 500;
 
-// One listed customer in full (?1): its row with its maintained totals.
-const QString kListRowOfOne = QStringLiteral(
+// The listed customers in full, for the ids in the JSON array ?1: each row
+// with its maintained totals, in one statement.
+const QString kListRowsOf = QStringLiteral(
     "SELECT c.*, t.debt_total, t.paid_total, t.debt_last_at, t.paid_last_at, t.last_debt_day, t.last_payment_day "
-    "FROM customers c LEFT JOIN customer_totals t ON t.customer_id = c.id WHERE c.id = ?1");
+    "FROM customers c LEFT JOIN customer_totals t ON t.customer_id = c.id "
+    "WHERE c.id IN (SELECT value FROM json_each(?1))");
 
 // The latest creation instant of the customer and its live rows.
 qint64 lastActivityOf(qint64 created, std::optional<qint64> debtLastAt, std::optional<qint64> paidLastAt) {
     return std::max({created, debtLastAt.value_or(created), paidLastAt.value_or(created)});
 }
 
-// Reads the listed customer's row and figures in full.
-CustomerListItem readListItem(Connection& c, const ListCandidate& candidate) {
+// A listed customer's row and figures in full.
+CustomerListItem listItemFrom(const RowView& row) {
     CustomerListItem item;
-    c.forEachRow(kListRowOfOne, {QString::fromUtf8(candidate.id)}, [&](const RowView& row) {
-        item.customer = LedgerRows::customerFrom(row);
-        const auto nullableInteger = [&](const char* name) { return row.optInteger(QString::fromLatin1(name)); };
-        item.balance = saturatingSub(nullableInteger("debt_total").value_or(0),
-                                     nullableInteger("paid_total").value_or(0));
-        item.lastActivity = instantFromSeconds(lastActivityOf(row.integer("created_at"), nullableInteger("debt_last_at"),
-                                                              nullableInteger("paid_last_at")));
-        item.lastDebtDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_debt_day")));
-        item.lastPaymentDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
-    });
+    item.customer = LedgerRows::customerFrom(row);
+    const auto nullableInteger = [&](const char* name) { return row.optInteger(QString::fromLatin1(name)); };
+    item.balance =
+        saturatingSub(nullableInteger("debt_total").value_or(0), nullableInteger("paid_total").value_or(0));
+    item.lastActivity = instantFromSeconds(
+        lastActivityOf(row.integer("created_at"), nullableInteger("debt_last_at"), nullableInteger("paid_last_at")));
+    item.lastDebtDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_debt_day")));
+    item.lastPaymentDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
     return item;
 }
 
@@ -136,9 +141,26 @@ QList<CustomerListItem> readCustomerList(Connection& c, const QString& shopId, C
         return listsBefore(*a, *b, sort);
     });
 
+    // The listed ones read in one statement, put back in the list's order.
+    QJsonArray ids;
+    QHash<QString, qsizetype> place;
+    for (auto it = rows.begin(); it != top; ++it) {
+        const QString id = QString::fromUtf8((*it)->id);
+        place.insert(id, ids.size());
+        ids.append(id);
+    }
+    std::vector<std::optional<CustomerListItem>> found(size_t(ids.size()));
+    c.forEachRow(kListRowsOf, {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))},
+                 [&](const RowView& row) {
+                     CustomerListItem item = listItemFrom(row);
+                     const auto at = place.constFind(item.customer.id);
+                     if (at != place.cend()) found[size_t(*at)] = std::move(item);
+                 });
     QList<CustomerListItem> out;
-    out.reserve(top - rows.begin());
-    for (auto it = rows.begin(); it != top; ++it) out.append(readListItem(c, **it));
+    out.reserve(ids.size());
+    for (std::optional<CustomerListItem>& item : found) {
+        if (item) out.append(std::move(*item));
+    }
     return out;
 }
 
