@@ -3,6 +3,7 @@
 #include "core/utils/app_date.h"
 #include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
+#include "data/local/id_index.h"
 #include "data/local/ledger_rows.h"
 #include "data/local/ledger_sql.h"
 
@@ -111,31 +112,44 @@ QList<CustomerListItem> readCustomerList(Connection& c, const QString& shopId, C
         params.emplace_back(ledgerSql::containsPattern(needle));
         where << QStringLiteral("(c.full_name LIKE ?2 ESCAPE '\\' OR c.phone LIKE ?2 ESCAPE '\\')");
     }
-    std::vector<ListCandidate> candidates;
-    c.forEachRow(QStringLiteral("SELECT c.id, c.full_name, c.created_at, t.debt_total, t.paid_total, t.debt_last_at, "
-                                "t.paid_last_at FROM customers c LEFT JOIN customer_totals t ON t.customer_id = c.id "
-                                "WHERE ") +
-                     where.join(QStringLiteral(" AND ")),
-                 params, [&](const RowView& row) {
-                     ListCandidate candidate;
-                     candidate.id = QByteArray(row.utf8(0).data(), row.utf8(0).size());
-                     candidate.name = QByteArray(row.utf8(1).data(), row.utf8(1).size());
+    // The totals first, every customer's in one pass; then the customers the
+    // filter and search let through, matched against them in memory.
+    struct Totals {
+        qint64 debts = 0, paid = 0;
+        std::optional<qint64> debtLastAt, paidLastAt;
+    };
+    IdIndex<Totals> totals;
+    c.forEachRow(QStringLiteral("SELECT customer_id, debt_total, paid_total, debt_last_at, paid_last_at "
+                                "FROM customer_totals"),
+                 {}, [&](const RowView& row) {
                      const auto optional = [&](int i) {
                          return row.isNull(i) ? std::nullopt : std::optional<qint64>(row.integer(i));
                      };
-                     candidate.balance = saturatingSub(optional(3).value_or(0), optional(4).value_or(0));
-                     candidate.lastAt = lastActivityOf(row.integer(2), optional(5), optional(6));
+                     totals.add(utf8At(row, 0), {row.integer(1), row.integer(2), optional(3), optional(4)});
+                 });
+    totals.seal();
+    std::vector<ListCandidate> candidates;
+    c.forEachRow(QStringLiteral("SELECT c.id, c.full_name, c.created_at FROM customers c WHERE ") +
+                     where.join(QStringLiteral(" AND ")),
+                 params, [&](const RowView& row) {
+                     const std::string_view id = utf8At(row, 0);
+                     const Totals* t = totals.find(id);
+                     const qint64 balance = t ? saturatingSub(t->debts, t->paid) : 0;
+                     if (filter == CustomerFilter::debtors && balance <= 0) return;
+                     if (filter == CustomerFilter::advance && balance >= 0) return;
+                     ListCandidate candidate;
+                     candidate.id = QByteArray(id.data(), qsizetype(id.size()));
+                     candidate.name = QByteArray(row.utf8(1).data(), row.utf8(1).size());
+                     candidate.balance = balance;
+                     candidate.lastAt = lastActivityOf(row.integer(2), t ? t->debtLastAt : std::nullopt,
+                                                       t ? t->paidLastAt : std::nullopt);
                      candidates.push_back(std::move(candidate));
                  });
     if (candidates.empty()) return {};
 
     std::vector<ListCandidate*> rows;
     rows.reserve(candidates.size());
-    for (ListCandidate& candidate : candidates) {
-        if (filter == CustomerFilter::debtors && candidate.balance <= 0) continue;
-        if (filter == CustomerFilter::advance && candidate.balance >= 0) continue;
-        rows.push_back(&candidate);
-    }
+    for (ListCandidate& candidate : candidates) rows.push_back(&candidate);
     const auto top = rows.begin() + std::min<qsizetype>(kCustomerListLimit, qsizetype(rows.size()));
     std::partial_sort(rows.begin(), top, rows.end(), [sort](const ListCandidate* a, const ListCandidate* b) {
         return listsBefore(*a, *b, sort);
