@@ -161,6 +161,22 @@ struct GeneratedLedger {
         // schema keeps up to date on each write; the app's open below makes
         // that again from the rows.
         dropTriggers(db);
+        // Millions of rows at 100 000 customers: the indices of the three
+        // tables are made once after the rows (a sort each) instead of taking
+        // every row at a random place, with a page cache large enough for the
+        // sorts. Nothing here needs to survive a crash.
+        rawExec(db, "PRAGMA cache_size = -524288; PRAGMA synchronous = OFF");
+        std::vector<std::string> indices;
+        {
+            RawStatement stored(db, "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                    "AND tbl_name IN ('customers', 'debts', 'payments')");
+            while (stored.step()) {
+                const std::string name = stored.colText(0);
+                indices.push_back(stored.colText(1));
+                stored.reset();  // the schema cannot change under a running read
+                rawExec(db, ("DROP INDEX \"" + name + "\"").c_str());
+            }
+        }
         rawExec(db, "BEGIN");
         std::mt19937 rng(20240315);
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -226,6 +242,9 @@ struct GeneratedLedger {
                 .text(6, key(pick(0, 1095)))
                 .text(7, methods[pick(0, 5)])
                 .run();
+        }
+        for (const std::string& index : indices) {
+            rawExec(db, index.c_str());
         }
         // No ANALYZE: the app never runs it, so plans here are the ones users get.
         rawExec(db, "COMMIT");

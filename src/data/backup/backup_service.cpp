@@ -2,6 +2,7 @@
 
 #include "data/backup/backup_archive.h"
 #include "data/backup/live_file.h"
+#include "data/local/day_totals.h"
 #include "data/local/ledger_totals.h"
 #include "data/local/app_database.h"
 #include "data/local/schema.h"
@@ -208,9 +209,10 @@ void BackupService::restoreInto(const QByteArray& bytes, const QString& password
         // decides. A newer ledger is never run through our older steps.
         if (connection->userVersion() > AppDatabase::schemaVersion) throw BackupException(BackupProblem::newerSchema);
         openSchema(*connection);
-        // The customers' running totals are this device's own: made again
-        // from the restored rows rather than taken from the backup.
+        // The customers' and days' running totals are this device's own:
+        // made again from the restored rows rather than taken from the backup.
         ledgerTotals::rebuild(*connection);
+        dayTotals::rebuild(*connection);
         // The restored ledger gets a new device id and pulls from the start.
         connection->execute(QStringLiteral("DELETE FROM sync_meta WHERE key IN (?1, ?2, ?3)"),
                             {SqlValue(QStringLiteral("device_id")), SqlValue(QStringLiteral("sync_cursor")),

@@ -3,11 +3,17 @@
 #include "core/utils/app_date.h"
 #include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
+#include "data/local/id_index.h"
 #include "data/local/ledger_rows.h"
 #include "data/local/ledger_sql.h"
 
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <vector>
 
@@ -25,29 +31,29 @@ struct ListCandidate {
 
 constexpr qsizetype kCustomerListLimit = 500;
 
-// One listed customer in full (?1): its row with its maintained totals.
-const QString kListRowOfOne = QStringLiteral(
+// The listed customers in full, for the ids in the JSON array ?1: each row
+// with its maintained totals, in one statement.
+const QString kListRowsOf = QStringLiteral(
     "SELECT c.*, t.debt_total, t.paid_total, t.debt_last_at, t.paid_last_at, t.last_debt_day, t.last_payment_day "
-    "FROM customers c LEFT JOIN customer_totals t ON t.customer_id = c.id WHERE c.id = ?1");
+    "FROM customers c LEFT JOIN customer_totals t ON t.customer_id = c.id "
+    "WHERE c.id IN (SELECT value FROM json_each(?1))");
 
 // The latest creation instant of the customer and its live rows.
 qint64 lastActivityOf(qint64 created, std::optional<qint64> debtLastAt, std::optional<qint64> paidLastAt) {
     return std::max({created, debtLastAt.value_or(created), paidLastAt.value_or(created)});
 }
 
-// Reads the listed customer's row and figures in full.
-CustomerListItem readListItem(Connection& c, const ListCandidate& candidate) {
+// A listed customer's row and figures in full.
+CustomerListItem listItemFrom(const RowView& row) {
     CustomerListItem item;
-    c.forEachRow(kListRowOfOne, {QString::fromUtf8(candidate.id)}, [&](const RowView& row) {
-        item.customer = LedgerRows::customerFrom(row);
-        const auto nullableInteger = [&](const char* name) { return row.optInteger(QString::fromLatin1(name)); };
-        item.balance = saturatingSub(nullableInteger("debt_total").value_or(0),
-                                     nullableInteger("paid_total").value_or(0));
-        item.lastActivity = instantFromSeconds(lastActivityOf(row.integer("created_at"), nullableInteger("debt_last_at"),
-                                                              nullableInteger("paid_last_at")));
-        item.lastDebtDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_debt_day")));
-        item.lastPaymentDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
-    });
+    item.customer = LedgerRows::customerFrom(row);
+    const auto nullableInteger = [&](const char* name) { return row.optInteger(QString::fromLatin1(name)); };
+    item.balance =
+        saturatingSub(nullableInteger("debt_total").value_or(0), nullableInteger("paid_total").value_or(0));
+    item.lastActivity = instantFromSeconds(
+        lastActivityOf(row.integer("created_at"), nullableInteger("debt_last_at"), nullableInteger("paid_last_at")));
+    item.lastDebtDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_debt_day")));
+    item.lastPaymentDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
     return item;
 }
 
@@ -106,39 +112,69 @@ QList<CustomerListItem> readCustomerList(Connection& c, const QString& shopId, C
         params.emplace_back(ledgerSql::containsPattern(needle));
         where << QStringLiteral("(c.full_name LIKE ?2 ESCAPE '\\' OR c.phone LIKE ?2 ESCAPE '\\')");
     }
-    std::vector<ListCandidate> candidates;
-    c.forEachRow(QStringLiteral("SELECT c.id, c.full_name, c.created_at, t.debt_total, t.paid_total, t.debt_last_at, "
-                                "t.paid_last_at FROM customers c LEFT JOIN customer_totals t ON t.customer_id = c.id "
-                                "WHERE ") +
-                     where.join(QStringLiteral(" AND ")),
-                 params, [&](const RowView& row) {
-                     ListCandidate candidate;
-                     candidate.id = QByteArray(row.utf8(0).data(), row.utf8(0).size());
-                     candidate.name = QByteArray(row.utf8(1).data(), row.utf8(1).size());
+    // The totals first, every customer's in one pass; then the customers the
+    // filter and search let through, matched against them in memory.
+    struct Totals {
+        qint64 debts = 0, paid = 0;
+        std::optional<qint64> debtLastAt, paidLastAt;
+    };
+    IdIndex<Totals> totals;
+    c.forEachRow(QStringLiteral("SELECT customer_id, debt_total, paid_total, debt_last_at, paid_last_at "
+                                "FROM customer_totals"),
+                 {}, [&](const RowView& row) {
                      const auto optional = [&](int i) {
                          return row.isNull(i) ? std::nullopt : std::optional<qint64>(row.integer(i));
                      };
-                     candidate.balance = saturatingSub(optional(3).value_or(0), optional(4).value_or(0));
-                     candidate.lastAt = lastActivityOf(row.integer(2), optional(5), optional(6));
+                     totals.add(utf8At(row, 0), {row.integer(1), row.integer(2), optional(3), optional(4)});
+                 });
+    totals.seal();
+    std::vector<ListCandidate> candidates;
+    c.forEachRow(QStringLiteral("SELECT c.id, c.full_name, c.created_at FROM customers c WHERE ") +
+                     where.join(QStringLiteral(" AND ")),
+                 params, [&](const RowView& row) {
+                     const std::string_view id = utf8At(row, 0);
+                     const Totals* t = totals.find(id);
+                     const qint64 balance = t ? saturatingSub(t->debts, t->paid) : 0;
+                     if (filter == CustomerFilter::debtors && balance <= 0) return;
+                     if (filter == CustomerFilter::advance && balance >= 0) return;
+                     ListCandidate candidate;
+                     candidate.id = QByteArray(id.data(), qsizetype(id.size()));
+                     candidate.name = QByteArray(row.utf8(1).data(), row.utf8(1).size());
+                     candidate.balance = balance;
+                     candidate.lastAt = lastActivityOf(row.integer(2), t ? t->debtLastAt : std::nullopt,
+                                                       t ? t->paidLastAt : std::nullopt);
                      candidates.push_back(std::move(candidate));
                  });
     if (candidates.empty()) return {};
 
     std::vector<ListCandidate*> rows;
     rows.reserve(candidates.size());
-    for (ListCandidate& candidate : candidates) {
-        if (filter == CustomerFilter::debtors && candidate.balance <= 0) continue;
-        if (filter == CustomerFilter::advance && candidate.balance >= 0) continue;
-        rows.push_back(&candidate);
-    }
+    for (ListCandidate& candidate : candidates) rows.push_back(&candidate);
     const auto top = rows.begin() + std::min<qsizetype>(kCustomerListLimit, qsizetype(rows.size()));
     std::partial_sort(rows.begin(), top, rows.end(), [sort](const ListCandidate* a, const ListCandidate* b) {
         return listsBefore(*a, *b, sort);
     });
 
+    // The listed ones read in one statement, put back in the list's order.
+    QJsonArray ids;
+    QHash<QString, qsizetype> place;
+    for (auto it = rows.begin(); it != top; ++it) {
+        const QString id = QString::fromUtf8((*it)->id);
+        place.insert(id, ids.size());
+        ids.append(id);
+    }
+    std::vector<std::optional<CustomerListItem>> found(size_t(ids.size()));
+    c.forEachRow(kListRowsOf, {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))},
+                 [&](const RowView& row) {
+                     CustomerListItem item = listItemFrom(row);
+                     const auto at = place.constFind(item.customer.id);
+                     if (at != place.cend()) found[size_t(*at)] = std::move(item);
+                 });
     QList<CustomerListItem> out;
-    out.reserve(top - rows.begin());
-    for (auto it = rows.begin(); it != top; ++it) out.append(readListItem(c, **it));
+    out.reserve(ids.size());
+    for (std::optional<CustomerListItem>& item : found) {
+        if (item) out.append(std::move(*item));
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "core/utils/app_date.h"
 #include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
+#include "data/local/day_totals.h"
 #include "data/local/ledger_sql.h"
 #include "data/repositories/customer_balances.h"
 
@@ -12,9 +13,8 @@ namespace borvik {
 
 namespace {
 
-const QString kLiveCustomers = QStringLiteral(
-    "SELECT id, full_name FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL");
-
+// The day and month figures summed from the rows themselves: what the day
+// totals answer, read this way only when a day's total may be clamped.
 const QString kTodayPaid = QStringLiteral("SELECT COALESCE(%1, 0) FROM payments WHERE shop_id = ?1 AND %2 "
                                           "AND payment_date = ?2")
                                .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment());
@@ -61,19 +61,38 @@ qint64 integerAt(Connection& c, const QString& sql, const SqlParams& params) {
     return v ? v->toInteger() : 0;
 }
 
-// The day and month figures; the debtor figures are added from the balances.
+// A figure from the day totals, or from the rows (`fallback`) when one of the
+// day totals read may be a clamped one.
+qint64 totalOf(std::optional<dayTotals::Sum> sum, Connection& c, const QString& fallback, const SqlParams& params) {
+    return sum ? sum->total : integerAt(c, fallback, params);
+}
+
+// The day and month figures, from the day totals; the debtor figures are
+// added from the balances.
 DashboardSummary daySummary(Connection& c, const QString& shopId, const QDate& today) {
+    using dayTotals::Kind;
     DashboardSummary s;
     const QString todayKey = dayKey(today);
-    s.todayPaid = integerAt(c, kTodayPaid, {shopId, todayKey});
-    {
-        const QueryResult r = c.select(kOverdue, {shopId, todayKey});
+    const SqlParams todayParams{shopId, todayKey};
+    s.todayPaid = totalOf(dayTotals::rangeSum(c, Kind::taken, QStringLiteral("day = ?2"), todayParams), c, kTodayPaid,
+                          todayParams);
+    if (const auto overdue = dayTotals::rangeSum(c, Kind::owed, QStringLiteral("day < ?2"), todayParams)) {
+        s.overdueCount = overdue->count;
+        s.overdueTotal = overdue->total;
+    } else {
+        const QueryResult r = c.select(kOverdue, todayParams);
         s.overdueCount = r.row(0).integer(QStringLiteral("count"));
         s.overdueTotal = r.row(0).integer(QStringLiteral("total"));
     }
-    {
-        const QString monthStart = dayKey(QDate(today.year(), today.month(), 1));
-        const QueryResult r = c.select(kMonth, {shopId, monthStart, todayKey});
+    const SqlParams monthParams{shopId, dayKey(QDate(today.year(), today.month(), 1)), todayKey};
+    const QString month = QStringLiteral("day BETWEEN ?2 AND ?3");
+    const auto given = dayTotals::rangeSum(c, Kind::given, month, monthParams);
+    const auto returned = dayTotals::rangeSum(c, Kind::taken, month, monthParams);
+    if (given && returned) {
+        s.monthGiven = given->total;
+        s.monthReturned = returned->total;
+    } else {
+        const QueryResult r = c.select(kMonth, monthParams);
         s.monthGiven = r.row(0).integer(QStringLiteral("given"));
         s.monthReturned = r.row(0).integer(QStringLiteral("returned"));
     }
@@ -96,24 +115,23 @@ DashboardData LocalDashboardRepository::load(Connection& c, const QString& shopI
 
     // Positive balances of the shop's live customers (archived included);
     // a soft-deleted or missing customer owes nothing here.
-    const QHash<QString, qint64> balances = customerBalances(c);
-    QList<TopDebtor> debtors;
-    c.forEachRow(kLiveCustomers, {shopId}, [&](const RowView& row) {
-        const qint64 balance = balances.value(row.text(0));
-        if (balance > 0) {
-            debtors.append({row.text(0), row.text(1), balance});
-        }
-    });
+    // Only the few largest become rows of their own; among equal balances the
+    // first in the shop's customer order stays.
     SaturatingSum totalDebt;
-    for (const TopDebtor& d : debtors) {
-        totalDebt.add(d.balance);
-    }
+    qint64 debtorCount = 0;
+    QList<TopDebtor> top;
+    forEachDebtor(c, shopId, [&](const RowView& row, qint64 balance) {
+        totalDebt.add(balance);
+        ++debtorCount;
+        if (top.size() == kTopLimit && balance <= top.back().balance) return;
+        const auto at = std::upper_bound(top.begin(), top.end(), balance,
+                                         [](qint64 b, const TopDebtor& d) { return b > d.balance; });
+        top.insert(at, {row.text(0), row.text(1), balance});
+        if (top.size() > kTopLimit) top.removeLast();
+    });
     data.summary.totalDebt = totalDebt.value();
-    data.summary.debtorCount = debtors.size();
-    const auto top = debtors.begin() + std::min<qsizetype>(kTopLimit, debtors.size());
-    std::partial_sort(debtors.begin(), top, debtors.end(),
-                      [](const TopDebtor& a, const TopDebtor& b) { return a.balance > b.balance; });
-    data.topDebtors = QList<TopDebtor>(debtors.begin(), top);
+    data.summary.debtorCount = debtorCount;
+    data.topDebtors = top;
 
     c.forEachRow(kRecent, {shopId, kRecentLimit}, [&](const RowView& row) {
         RecentEntry e;

@@ -3,9 +3,12 @@
 #include "core/utils/app_date.h"
 #include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
+#include "data/local/day_totals.h"
 #include "data/local/ledger_sql.h"
 #include "data/repositories/customer_balances.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QPair>
 
@@ -15,12 +18,9 @@ namespace borvik {
 
 namespace {
 
-const char* const kLiveCustomerIdsSql =
-    "SELECT id FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL";
-
-// One debtor's row: the customer, the oldest due day of its open and partly
-// paid debts and its last payment day, each found through the customer's
-// own indexed rows.
+// The listed debtors' rows, for the ids in the JSON array ?1 in one pass:
+// each customer, the oldest due day of its open and partly paid debts and
+// its last payment day, each found through the customer's own indexed rows.
 const QString kDebtorDetailSql = QStringLiteral(R"(
 SELECT c.*,
        (SELECT MIN(x.due_date) FROM debts x
@@ -28,11 +28,13 @@ SELECT c.*,
        (SELECT y.payment_date FROM payments y
         WHERE y.customer_id = c.id AND y.deleted_at IS NULL
         ORDER BY y.payment_date DESC LIMIT 1) AS last_payment_day
-FROM customers c WHERE c.id = ?1)")
+FROM customers c WHERE c.id IN (SELECT value FROM json_each(?1)))")
                                       .arg(ledgerSql::owedDebt(QStringLiteral("x.")));
 
-// Debts already past due by days late, and those falling due today; the
-// first bucket is the day itself, which the reports screen shows first.
+// Debts already past due by days late, and those falling due today, summed
+// from the debts themselves (the day totals answer unless a day's total may
+// be clamped); the first bucket is the day itself, which the reports screen
+// shows first.
 // Days late are counted by comparing day keys with the bucket edges (?3 is
 // the day seven days back, ?4 thirty days back): each bucket is one range
 // of the shop's open-debt index, summed without computing a date per debt.
@@ -49,21 +51,6 @@ UNION ALL
 SELECT '30+', COUNT(*), COALESCE(%1, 0) FROM debts
 WHERE shop_id = ?1 AND %2 AND due_date < ?4)")
                                   .arg(ledgerSql::sum(QStringLiteral("remaining")), ledgerSql::owedDebt());
-
-// The period's money given and taken back: debts per day, payments per day
-// and stored method text. Each reads its shop-and-day index in order, and one
-// pass over the payments serves both the cash flow and the method totals.
-const QString kGivenPerDaySql = QStringLiteral(R"(
-SELECT debt_date AS day, %1 AS given FROM debts
-WHERE shop_id = ?1 AND %2 AND debt_date BETWEEN ?2 AND ?3
-GROUP BY debt_date)")
-                                      .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedDebt());
-
-const QString kTakenPerDaySql = QStringLiteral(R"(
-SELECT payment_date AS day, method, %1 AS taken FROM payments
-WHERE shop_id = ?1 AND %2 AND payment_date BETWEEN ?2 AND ?3
-GROUP BY payment_date, method)")
-                                      .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment());
 
 // Selected by customer id alone: the customer was found in the shop first.
 const QString kOpeningSql = QStringLiteral(R"(
@@ -133,37 +120,59 @@ QList<DebtorRow> LocalReportRepository::debtors(Connection& c, const QString& sh
                                                 const QDate& today, Owing* totals) {
     // Balances first, for every live customer of the shop (archived ones
     // included); only the customers that make the list are read in full.
-    const QHash<QString, qint64> balances = customerBalances(c);
-    QList<QPair<qint64, QString>> owing;
-    c.forEachRow(sql(kLiveCustomerIdsSql), {shopId}, [&](const RowView& row) {
-        const QString id = row.text(0);
-        const qint64 balance = balances.value(id);
-        if (balance > 0) {
-            owing.append({balance, id});
-        }
+    // Every debtor's id is kept as its bytes in one buffer: only the listed
+    // ones become strings.
+    struct Owed {
+        qint64 balance;
+        qsizetype from, size;
+    };
+    std::vector<Owed> owed;
+    QByteArray idBytes;
+    SaturatingSum sum;
+    forEachDebtor(c, shopId, [&](const RowView& row, qint64 balance) {
+        const QUtf8StringView id = row.utf8(0);
+        owed.push_back({balance, idBytes.size(), id.size()});
+        idBytes.append(reinterpret_cast<const char*>(id.data()), id.size());
+        sum.add(balance);
     });
     if (totals) {
-        SaturatingSum sum;
-        for (const auto& entry : owing) sum.add(entry.first);
-        totals->count = owing.size();
+        totals->count = qint64(owed.size());
         totals->total = sum.value();
     }
-    std::stable_sort(owing.begin(), owing.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (limit >= 0 && owing.size() > limit) {
-        owing.resize(limit);
+    std::stable_sort(owed.begin(), owed.end(), [](const Owed& a, const Owed& b) { return a.balance > b.balance; });
+    if (limit >= 0 && owed.size() > size_t(limit)) {
+        owed.resize(size_t(limit));
+    }
+    QList<QPair<qint64, QString>> owing;
+    owing.reserve(qsizetype(owed.size()));
+    for (const Owed& o : owed) {
+        owing.append({o.balance, QString::fromUtf8(idBytes.constData() + o.from, o.size)});
     }
 
+    // Read in one statement, put back in the order of the balances.
+    QJsonArray ids;
+    QHash<QString, qsizetype> place;
+    place.reserve(owing.size());
+    for (const auto& [balance, id] : owing) {
+        place.insert(id, ids.size());
+        ids.append(id);
+    }
+    std::vector<std::optional<DebtorRow>> found(size_t(owing.size()));
+    c.forEachRow(kDebtorDetailSql, {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact))},
+                 [&](const RowView& row) {
+                     DebtorRow d;
+                     d.customer = LedgerRows::customerFrom(row);
+                     const qsizetype at = place.value(d.customer.id);
+                     d.balance = owing[at].first;
+                     d.overdueDays =
+                         overdueDays(LedgerRows::dayOrNull(row.optText(QStringLiteral("oldest_due"))), today);
+                     d.lastPaymentDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
+                     found[size_t(at)] = std::move(d);
+                 });
     QList<DebtorRow> rows;
     rows.reserve(owing.size());
-    for (const auto& [balance, id] : owing) {
-        c.forEachRow(kDebtorDetailSql, {id}, [&](const RowView& row) {
-            DebtorRow d;
-            d.customer = LedgerRows::customerFrom(row);
-            d.balance = balance;
-            d.overdueDays = overdueDays(LedgerRows::dayOrNull(row.optText(QStringLiteral("oldest_due"))), today);
-            d.lastPaymentDay = LedgerRows::dayOrNull(row.optText(QStringLiteral("last_payment_day")));
-            rows.append(d);
-        });
+    for (std::optional<DebtorRow>& d : found) {
+        if (d) rows.append(std::move(*d));
     }
     return rows;
 }
@@ -174,6 +183,29 @@ QList<OverdueBucket> LocalReportRepository::overdue(Connection& c, const QString
                                     {QStringLiteral("8-30"), 0, 0},
                                     {QStringLiteral("30+"), 0, 0}};
     const SqlParams params{shopId, dayKey(today), dayKey(today.addDays(-7)), dayKey(today.addDays(-30))};
+    // Each bucket is a range of the owed debts' due days in the day totals.
+    const QString from = QStringLiteral("day >= ?2 AND day < ?3");
+    const struct {
+        QString days;
+        SqlParams params;
+    } ranges[] = {{QStringLiteral("day = ?2"), {shopId, params[1]}},
+                  {from, {shopId, params[2], params[1]}},
+                  {from, {shopId, params[3], params[2]}},
+                  {QStringLiteral("day < ?2"), {shopId, params[3]}}};
+    bool kept = true;
+    for (int i = 0; i < 4 && kept; ++i) {
+        const std::optional<dayTotals::Sum> sum =
+            dayTotals::rangeSum(c, dayTotals::Kind::owed, ranges[i].days, ranges[i].params);
+        kept = sum.has_value();
+        if (sum) {
+            buckets[i].count = sum->count;
+            buckets[i].total = sum->total;
+        }
+    }
+    if (kept) {
+        return buckets;
+    }
+    // A day's total at an end of the range may be clamped: the debts decide.
     c.forEachRow(kOverdueSql, params, [&](const RowView& row) {
         const QString label = row.text(QStringLiteral("bucket"));
         for (OverdueBucket& b : buckets) {
@@ -190,14 +222,16 @@ LocalReportRepository::Flows LocalReportRepository::flows(Connection& c, const Q
                                                          const ReportRange& range) {
     const SqlParams params{shopId, dayKey(range.from), dayKey(range.to)};
     QMap<QString, CashflowPoint> days;  // day keys sort like their dates
-    c.forEachRow(kGivenPerDaySql, params, [&](const RowView& row) {
+    // The day totals hold exactly the rows of the debts and payments grouped
+    // by day (and method), each summed as ledger_sum sums them.
+    c.forEachRow(dayTotals::perDaySql(dayTotals::Kind::given), params, [&](const RowView& row) {
         CashflowPoint& day = days[row.text(0)];
-        day.given = saturatingAdd(day.given, row.integer(1));
+        day.given = saturatingAdd(day.given, row.integer(2));
     });
     // Totals per stored method text: a text that is no method name reads as
     // cash but keeps a row of its own beside "cash".
     QList<QPair<QString, qint64>> methodTotals;
-    c.forEachRow(kTakenPerDaySql, params, [&](const RowView& row) {
+    c.forEachRow(dayTotals::perDaySql(dayTotals::Kind::taken), params, [&](const RowView& row) {
         const qint64 taken = row.integer(2);
         CashflowPoint& day = days[row.text(0)];
         day.taken = saturatingAdd(day.taken, taken);

@@ -91,9 +91,10 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
     }));
     EXPECT_EQ(version, 9);
     EXPECT_EQ(foreignKeys, 1);
-    // Every table of the layer, and the customers' running totals.
-    EXPECT_EQ(shape.columns.size(), 21u);
+    // Every table of the layer, and the customers' and days' running totals.
+    EXPECT_EQ(shape.columns.size(), 22u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("customer_totals")), 1u);
+    EXPECT_EQ(shape.columns.count(QStringLiteral("day_totals")), 1u);
     for (const TableInfo* table : tables().all) {
         QStringList expected;
         for (const ColumnInfo& column : table->columns()) expected << column.sqlName();
