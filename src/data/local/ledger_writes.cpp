@@ -17,11 +17,15 @@ namespace {
 // The recompute's reads: one customer's rows through the customer indices.
 // "+shop_id" keeps the planner off the shop-and-date index, which without
 // statistics it would otherwise pick and then walk every row of the shop.
+// "plain": the row's day and creation instant are stored as text and
+// integer, the forms whose SQL order is the spread's order (see orderPlain).
 const QString kAllocatableDebts = QStringLiteral(
-    "SELECT id, amount, remaining, status, debt_date, created_at FROM debts "
+    "SELECT id, amount, remaining, status, debt_date, created_at, "
+    "typeof(debt_date) = 'text' AND typeof(created_at) = 'integer' AS plain FROM debts "
     "WHERE customer_id = ?1 AND +shop_id = ?2 AND deleted_at IS NULL AND NOT status = 'cancelled'");
 const QString kAllocatablePayments = QStringLiteral(
-    "SELECT id, amount, payment_date, created_at FROM payments "
+    "SELECT id, amount, payment_date, created_at, "
+    "typeof(payment_date) = 'text' AND typeof(created_at) = 'integer' AS plain FROM payments "
     "WHERE customer_id = ?1 AND +shop_id = ?2 AND deleted_at IS NULL");
 // Allocations of the customer's payments, deleted payments included, so
 // that their shares are removed.
@@ -39,6 +43,33 @@ const QString kDeleteAllocation = QStringLiteral(
 const QString kUpdateDerivedDebt = QStringLiteral(
     "UPDATE debts SET remaining = ?2, status = ?3, updated_at = ?4, is_synced = 0 WHERE id = ?1");
 
+// The customer's allocations as the full spread makes them (see
+// allocation_marks.h). Setting it again writes nothing.
+const QString kIsMarked =
+    QStringLiteral("SELECT 1 FROM allocation_marks WHERE customer_id = ?1 AND shop_id = ?2");
+const QString kMark = QStringLiteral(
+    "INSERT INTO allocation_marks (customer_id, shop_id) VALUES (?1, ?2) "
+    "ON CONFLICT (customer_id) DO UPDATE SET shop_id = excluded.shop_id WHERE shop_id IS NOT excluded.shop_id");
+const QString kUnmark = QStringLiteral("DELETE FROM allocation_marks WHERE customer_id = ?1");
+
+// The new payment's own row, and whether any of the customer's other live
+// payments comes after it in the spread's order (day, creation second, id),
+// or any live allocation row already names it.
+const QString kNewPayment = QStringLiteral(
+    "SELECT customer_id, shop_id, amount, payment_date, created_at, deleted_at IS NULL AS live, "
+    "typeof(payment_date) = 'text' AND typeof(created_at) = 'integer' AS plain FROM payments WHERE id = ?1");
+const QString kLaterPayment = QStringLiteral(
+    "SELECT 1 FROM payments WHERE customer_id = ?1 AND +shop_id = ?2 AND deleted_at IS NULL "
+    "AND payment_date >= ?3 AND id <> ?5 "
+    "AND (payment_date > ?3 OR created_at > ?4 OR (created_at = ?4 AND id > ?5)) LIMIT 1");
+const QString kPaymentHasAllocations =
+    QStringLiteral("SELECT 1 FROM payment_allocations WHERE payment_id = ?1 AND deleted_at IS NULL LIMIT 1");
+// The debts still owed on, oldest first, through the index of open debts.
+const QString kOpenDebtsInOrder = QStringLiteral(
+    "SELECT id, amount, remaining FROM debts INDEXED BY ix_debts_open_by_day "
+    "WHERE customer_id = ?1 AND deleted_at IS NULL AND status IN ('open', 'partial') AND +shop_id = ?2 "
+    "ORDER BY debt_date, created_at, id");
+
 const QString kInsertAudit = QStringLiteral(
     "INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, entity_id, action, "
     "old_data, new_data) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
@@ -54,6 +85,27 @@ QString compactJson(const nlohmann::ordered_json& map) {
 DebtStatus statusFor(qint64 remaining, qint64 amount) {
     if (remaining <= 0) return DebtStatus::closed;
     return remaining < amount ? DebtStatus::partial : DebtStatus::open;
+}
+
+// Whether SQL orders this row's day and id as the spread does: a day key
+// written "YYYY-MM-DD" for a real date sorts as text like its date (other
+// keys that parse, such as "2024-3-1" or "2024-02-30", do not), and an id
+// without characters beyond the Basic Multilingual Plane sorts alike as
+// SQLite's UTF-8 bytes and as UTF-16 code units.
+bool orderPlain(const QString& day, const QString& id) {
+    if (day.size() != 10 || day.at(4) != QLatin1Char('-') || day.at(7) != QLatin1Char('-')) return false;
+    int digits[10] = {};
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const char16_t ch = day.at(i).unicode();
+        if (ch < u'0' || ch > u'9') return false;
+        digits[i] = ch - u'0';
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    if (!QDate::isValid(year, digits[5] * 10 + digits[6], digits[8] * 10 + digits[9])) return false;
+    for (const QChar ch : id) {
+        if (ch.isSurrogate()) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -95,10 +147,13 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
     };
     QList<StoredDebt> stored;
     QList<AllocatableDebt> debts;
+    // Whether every row's order can be followed in SQL, which a later
+    // placement of a new payment on its own relies on.
+    bool plain = true;
     {
         Statement statement = c.prepare(kAllocatableDebts);
         statement.bindAll({customerId, m_shopId});
-        int id = -1, amount = -1, remaining = -1, status = -1, day = -1, created = -1;
+        int id = -1, amount = -1, remaining = -1, status = -1, day = -1, created = -1, plainRow = -1;
         while (statement.step()) {
             const RowView& row = statement.row();
             if (id < 0) {
@@ -108,16 +163,23 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
                 status = row.requireIndex(QStringLiteral("status"));
                 day = row.requireIndex(QStringLiteral("debt_date"));
                 created = row.requireIndex(QStringLiteral("created_at"));
+                plainRow = row.requireIndex(QStringLiteral("plain"));
             }
+            const QString dayKey = row.text(day);
+            QString debtId = row.text(id);
+            plain = plain && row.integer(plainRow) == 1 && orderPlain(dayKey, debtId);
             stored.append({row.integer(remaining), row.text(status)});
-            debts.append({row.text(id), row.integer(amount), parseDay(row.text(day)),
+            debts.append({std::move(debtId), row.integer(amount), parseDay(dayKey),
                           instantFromSeconds(row.integer(created))});
         }
     }
     QList<AllocatablePayment> payments;
     c.forEachRow(kAllocatablePayments, {customerId, m_shopId}, [&](const RowView& row) {
-        payments.append({row.text(QStringLiteral("id")), row.integer(QStringLiteral("amount")),
-                         parseDay(row.text(QStringLiteral("payment_date"))), instant(row, "created_at")});
+        const QString dayKey = row.text(QStringLiteral("payment_date"));
+        QString paymentId = row.text(QStringLiteral("id"));
+        plain = plain && row.integer(QStringLiteral("plain")) == 1 && orderPlain(dayKey, paymentId);
+        payments.append({std::move(paymentId), row.integer(QStringLiteral("amount")), parseDay(dayKey),
+                         instant(row, "created_at")});
     });
     const AllocationResult result = allocateFifo(debts, payments);
 
@@ -144,6 +206,74 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
         if (remaining == stored[i].remaining && stored[i].status == toName(status)) continue;
         c.execute(kUpdateDerivedDebt, {debt.id, remaining, toName(status), now});
     }
+    c.execute(plain ? kMark : kUnmark, plain ? SqlParams{customerId, m_shopId} : SqlParams{customerId});
+}
+
+bool LedgerDao::allocationsCurrent(Connection& c, const QString& customerId) const {
+    return c.scalar(kIsMarked, {customerId, m_shopId}).has_value();
+}
+
+void LedgerDao::allocateNewPayment(Connection& c, const QString& customerId, const QString& paymentId,
+                                   bool currentBefore) const {
+    if (!currentBefore || !placeLastPayment(c, customerId, paymentId)) recomputeAllocations(c, customerId);
+}
+
+bool LedgerDao::placeLastPayment(Connection& c, const QString& customerId, const QString& paymentId) const {
+    // Everything is checked before the first write: on any doubt nothing is
+    // written and the caller recomputes in full.
+    qint64 amount = 0;
+    QString day;
+    qint64 created = 0;
+    bool usable = false;
+    c.forEachRow(kNewPayment, {paymentId}, [&](const RowView& row) {
+        amount = row.integer(QStringLiteral("amount"));
+        day = row.text(QStringLiteral("payment_date"));
+        created = row.integer(QStringLiteral("created_at"));
+        usable = row.text(QStringLiteral("customer_id")) == customerId &&
+                 row.text(QStringLiteral("shop_id")) == m_shopId && row.integer(QStringLiteral("live")) == 1 &&
+                 row.integer(QStringLiteral("plain")) == 1 && orderPlain(day, paymentId);
+    });
+    if (!usable) return false;
+    // A later payment would take its share of the debts before this one's
+    // turn comes in a full spread; the new one is then not last.
+    if (c.scalar(kLaterPayment, {customerId, m_shopId, day, created, paymentId})) return false;
+    if (c.scalar(kPaymentHasAllocations, {paymentId})) return false;
+
+    struct Share {
+        QString debtId;
+        qint64 amount;
+        qint64 take;
+        qint64 left;  // what the debt still owes after this payment
+    };
+    QList<Share> shares;
+    qint64 left = amount;
+    bool consistent = true;
+    if (left > 0) {
+        Statement statement = c.prepare(kOpenDebtsInOrder);
+        statement.bindAll({customerId, m_shopId});
+        while (left > 0 && statement.step()) {
+            const RowView& row = statement.row();
+            const qint64 owed = row.integer(2);
+            // An open or partial debt always owes something after a full
+            // spread; anything else means the rows are not what the mark says.
+            if (owed <= 0) {
+                consistent = false;
+                break;
+            }
+            const qint64 take = std::min(left, owed);
+            shares.append({row.text(0), row.integer(1), take, owed - take});
+            left -= take;
+        }
+    }
+    if (!consistent) return false;
+
+    const QDateTime now = Clock::nowUtc();
+    for (const Share& share : shares) {
+        c.execute(kInsertAllocation, {newId(), m_shopId, now, paymentId, share.debtId, share.take});
+        c.execute(kUpdateDerivedDebt, {share.debtId, share.left, toName(statusFor(share.left, share.amount)), now});
+    }
+    c.execute(kMark, {customerId, m_shopId});
+    return true;
 }
 
 QFuture<void> LedgerDao::writeAudit(const QString& entityType, const QString& entityId, const QString& action,

@@ -1,5 +1,6 @@
 #include "data/local/schema.h"
 
+#include "data/local/allocation_marks.h"
 #include "data/local/ledger_totals.h"
 #include "data/local/tables.h"
 
@@ -158,6 +159,7 @@ void createSchema(Connection& c) {
     addLateColumns(c);
     createIndexes(c);
     ledgerTotals::ensure(c);
+    allocationMarks::ensure(c);
 }
 
 void upgradeSchema(Connection& c, int from) {
@@ -182,6 +184,7 @@ void upgradeSchema(Connection& c, int from) {
     }
     createIndexes(c);
     ledgerTotals::ensure(c);
+    allocationMarks::ensure(c);
 }
 
 void openSchema(Connection& c) {
@@ -193,6 +196,7 @@ void openSchema(Connection& c) {
         // Before anything reads balances: made or rebuilt when missing or
         // made by another definition.
         ledgerTotals::ensure(c);
+        allocationMarks::ensure(c);
     }
     c.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     // Never lower the version: a file written by a newer program is opened
@@ -205,6 +209,7 @@ void wipeAllTables(Connection& c) {
     // Emptied first: with no totals row, removing a customer's rows has
     // nothing to keep up to date.
     c.execute(QStringLiteral("DELETE FROM customer_totals"));
+    allocationMarks::clear(c);
     for (const TableInfo* table : tables().all) {
         c.execute(QStringLiteral("DELETE FROM \"%1\"").arg(table->actualTableName()));
     }
