@@ -104,9 +104,10 @@ public:
     // would make of them now. Read before a new payment is inserted.
     bool allocationsCurrent(Connection& c, const QString& customerId) const;
     // Places the customer's just inserted payment. When the allocations
-    // were current before it (currentBefore) and it comes after every other
-    // live payment of the customer, only it is spread, over the debts still
-    // owed on, oldest first; otherwise the whole customer is recomputed.
+    // were current before it (currentBefore), only it and the customer's
+    // live payments after it in the spread's order (when there are few) are
+    // spread again, over the debts still owed on and those the later ones
+    // paid, oldest first; otherwise the whole customer is recomputed.
     // Either way the stored rows end as the recompute would leave them.
     void allocateNewPayment(Connection& c, const QString& customerId, const QString& paymentId,
                             bool currentBefore) const;
@@ -134,9 +135,10 @@ public:
     QFuture<void> recomputeAllocations(const QString& customerId) const;
 
 private:
-    // allocateNewPayment's own placement; false, with nothing written, when
-    // it cannot stand for the full spread.
-    bool placeLastPayment(Connection& c, const QString& customerId, const QString& paymentId) const;
+    // allocateNewPayment's own spread: the new payment and the few live
+    // payments after it, over the debts they can reach. False, with nothing
+    // written, when it cannot stand for the full spread.
+    bool respreadFrom(Connection& c, const QString& customerId, const QString& paymentId) const;
 
     template <class F>
     auto read(F fn) const {

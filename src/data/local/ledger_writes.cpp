@@ -52,31 +52,34 @@ const QString kMark = QStringLiteral(
     "ON CONFLICT (customer_id) DO UPDATE SET shop_id = excluded.shop_id WHERE shop_id IS NOT excluded.shop_id");
 const QString kUnmark = QStringLiteral("DELETE FROM allocation_marks WHERE customer_id = ?1");
 
-// The new payment's own row, and whether any of the customer's other live
-// payments comes after it in the spread's order (day, creation second, id),
-// or any live allocation row already names it.
+// The new payment's own row; the customer's live payments after it in the
+// spread's order (day, creation second, id), at most one more than are ever
+// spread again; a payment's live allocation rows; one debt.
 const QString kNewPayment = QStringLiteral(
     "SELECT customer_id, shop_id, amount, payment_date, created_at, deleted_at IS NULL AS live, "
     "typeof(payment_date) = 'text' AND typeof(created_at) = 'integer' AS plain FROM payments WHERE id = ?1");
-const QString kLaterPayment = QStringLiteral(
-    "SELECT 1 FROM payments WHERE customer_id = ?1 AND +shop_id = ?2 AND deleted_at IS NULL "
-    "AND payment_date >= ?3 AND id <> ?5 "
-    "AND (payment_date > ?3 OR created_at > ?4 OR (created_at = ?4 AND id > ?5)) LIMIT 1");
-const QString kPaymentHasAllocations =
-    QStringLiteral("SELECT 1 FROM payment_allocations WHERE payment_id = ?1 AND deleted_at IS NULL LIMIT 1");
+// The later payments with their live allocation rows (none: NULLs).
+constexpr int kMostLaterPayments = 512;
+const QString kLaterPaymentsAndShares = QStringLiteral(
+    "SELECT p.id, p.amount, a.id, a.debt_id, a.amount FROM payments p INDEXED BY ix_payments_live_by_day "
+    "LEFT JOIN payment_allocations a ON a.payment_id = p.id AND a.deleted_at IS NULL "
+    "WHERE p.customer_id = ?1 AND p.deleted_at IS NULL AND (p.payment_date, p.created_at, p.id) > (?3, ?4, ?5) "
+    "AND +p.shop_id = ?2 ORDER BY p.payment_date, p.created_at, p.id");
+const QString kSharesOfPayment =
+    QStringLiteral("SELECT id, debt_id, amount FROM payment_allocations WHERE payment_id = ?1 AND deleted_at IS NULL");
+const QString kDebtById = QStringLiteral(
+    "SELECT id, amount, remaining, status, debt_date, created_at, "
+    "customer_id = ?2 AND shop_id = ?3 AND deleted_at IS NULL AND status IN ('open', 'partial', 'closed') AS counted "
+    "FROM debts WHERE id = ?1");
 // The debts still owed on, oldest first, through the index of open debts.
 const QString kOpenDebtsInOrder = QStringLiteral(
-    "SELECT id, amount, remaining FROM debts INDEXED BY ix_debts_open_by_day "
+    "SELECT id, amount, remaining, status, debt_date, created_at FROM debts INDEXED BY ix_debts_open_by_day "
     "WHERE customer_id = ?1 AND deleted_at IS NULL AND status IN ('open', 'partial') AND +shop_id = ?2 "
     "ORDER BY debt_date, created_at, id");
 
 const QString kInsertAudit = QStringLiteral(
     "INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, entity_id, action, "
     "old_data, new_data) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-
-QDateTime instant(const RowView& row, const char* name) {
-    return instantFromSeconds(row.integer(QString::fromLatin1(name)));
-}
 
 QString compactJson(const nlohmann::ordered_json& map) {
     return QString::fromStdString(map.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict));
@@ -174,12 +177,13 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
         }
     }
     QList<AllocatablePayment> payments;
+    // By position (the statement's own columns): a customer's history can
+    // be thousands of payments.
     c.forEachRow(kAllocatablePayments, {customerId, m_shopId}, [&](const RowView& row) {
-        const QString dayKey = row.text(QStringLiteral("payment_date"));
-        QString paymentId = row.text(QStringLiteral("id"));
-        plain = plain && row.integer(QStringLiteral("plain")) == 1 && orderPlain(dayKey, paymentId);
-        payments.append({std::move(paymentId), row.integer(QStringLiteral("amount")), parseDay(dayKey),
-                         instant(row, "created_at")});
+        const QString dayKey = row.text(2);
+        QString paymentId = row.text(0);
+        plain = plain && row.integer(4) == 1 && orderPlain(dayKey, paymentId);
+        payments.append({std::move(paymentId), row.integer(1), parseDay(dayKey), instantFromSeconds(row.integer(3))});
     });
     const AllocationResult result = allocateFifo(debts, payments);
 
@@ -215,62 +219,162 @@ bool LedgerDao::allocationsCurrent(Connection& c, const QString& customerId) con
 
 void LedgerDao::allocateNewPayment(Connection& c, const QString& customerId, const QString& paymentId,
                                    bool currentBefore) const {
-    if (!currentBefore || !placeLastPayment(c, customerId, paymentId)) recomputeAllocations(c, customerId);
+    if (!currentBefore || !respreadFrom(c, customerId, paymentId)) recomputeAllocations(c, customerId);
 }
 
-bool LedgerDao::placeLastPayment(Connection& c, const QString& customerId, const QString& paymentId) const {
-    // Everything is checked before the first write: on any doubt nothing is
-    // written and the caller recomputes in full.
+namespace {
+
+// A debt the re-spread may pay: its place in the spread's order (compared
+// as SQL compares it, which is the spread's order for rows the mark covers),
+// what is stored, and what it owes as the spread goes.
+struct SpreadDebt {
+    QString day;
+    qint64 created = 0;
+    QString id;
     qint64 amount = 0;
+    qint64 storedRemaining = 0;
+    QString storedStatus;
+    qint64 owed = 0;
+
+    static SpreadDebt from(const RowView& row) {
+        SpreadDebt d{row.text(4), row.integer(5), row.text(0), row.integer(1), row.integer(2), row.text(3), 0};
+        d.owed = d.storedRemaining;
+        return d;
+    }
+    bool before(const SpreadDebt& other) const {
+        if (day != other.day) return day < other.day;
+        if (created != other.created) return created < other.created;
+        return id < other.id;
+    }
+};
+
+}  // namespace
+
+bool LedgerDao::respreadFrom(Connection& c, const QString& customerId, const QString& paymentId) const {
+    // Everything is read and checked before the first write: on any doubt
+    // nothing is written and the caller recomputes in full.
+    QList<AllocatablePayment> order;  // the new payment, then the later ones
     QString day;
     qint64 created = 0;
     bool usable = false;
     c.forEachRow(kNewPayment, {paymentId}, [&](const RowView& row) {
-        amount = row.integer(QStringLiteral("amount"));
         day = row.text(QStringLiteral("payment_date"));
         created = row.integer(QStringLiteral("created_at"));
+        order.append({paymentId, row.integer(QStringLiteral("amount")), {}, {}});
         usable = row.text(QStringLiteral("customer_id")) == customerId &&
                  row.text(QStringLiteral("shop_id")) == m_shopId && row.integer(QStringLiteral("live")) == 1 &&
                  row.integer(QStringLiteral("plain")) == 1 && orderPlain(day, paymentId);
     });
     if (!usable) return false;
-    // A later payment would take its share of the debts before this one's
-    // turn comes in a full spread; the new one is then not last.
-    if (c.scalar(kLaterPayment, {customerId, m_shopId, day, created, paymentId})) return false;
-    if (c.scalar(kPaymentHasAllocations, {paymentId})) return false;
+    // Shares already naming the new payment were never part of a spread.
+    if (c.scalar(kSharesOfPayment, {paymentId})) return false;
 
-    struct Share {
-        QString debtId;
-        qint64 amount;
-        qint64 take;
-        qint64 left;  // what the debt still owes after this payment
-    };
-    QList<Share> shares;
-    qint64 left = amount;
-    bool consistent = true;
-    if (left > 0) {
-        Statement statement = c.prepare(kOpenDebtsInOrder);
-        statement.bindAll({customerId, m_shopId});
-        while (left > 0 && statement.step()) {
-            const RowView& row = statement.row();
-            const qint64 owed = row.integer(2);
-            // An open or partial debt always owes something after a full
-            // spread; anything else means the rows are not what the mark says.
-            if (owed <= 0) {
-                consistent = false;
-                break;
+    // The payments after the new one give back what they took: the spread
+    // as it stood before them is the stored one plus their shares.
+    QList<ExistingAllocation> existing;
+    QHash<QString, qint64> givenBack;  // by debt
+    {
+        Statement later = c.prepare(kLaterPaymentsAndShares);
+        later.bindAll({customerId, m_shopId, day, created, paymentId});
+        while (later.step()) {
+            const RowView& row = later.row();
+            QString id = row.text(0);
+            if (order.last().id != id) {
+                // Beyond this many, the full recompute costs less.
+                if (order.size() > kMostLaterPayments) return false;
+                order.append({id, row.integer(1), {}, {}});
             }
-            const qint64 take = std::min(left, owed);
-            shares.append({row.text(0), row.integer(1), take, owed - take});
-            left -= take;
+            if (row.isNull(2)) continue;
+            const QString debtId = row.text(3);
+            existing.append({std::move(id), debtId, row.text(2), row.integer(4)});
+            givenBack[debtId] += row.integer(4);
         }
     }
-    if (!consistent) return false;
+    std::vector<SpreadDebt> reopened;
+    for (auto it = givenBack.cbegin(); it != givenBack.cend(); ++it) {
+        bool counted = false;
+        c.forEachRow(kDebtById, {it.key(), customerId, m_shopId}, [&](const RowView& row) {
+            counted = row.integer(6) == 1;
+            reopened.push_back(SpreadDebt::from(row));
+            reopened.back().owed += it.value();
+        });
+        if (!counted || reopened.back().owed <= 0) return false;
+    }
+    std::sort(reopened.begin(), reopened.end(), [](const SpreadDebt& a, const SpreadDebt& b) { return a.before(b); });
 
+    // Debts in the spread's order: the open ones read through their index
+    // as far as the money goes, merged with the reopened ones.
+    std::vector<SpreadDebt> debts;
+    size_t nextReopened = 0;
+    bool consistent = true;
+    QList<AllocationLine> lines;
+    {
+        std::optional<SpreadDebt> openHead;
+        bool openDone = false;
+        Statement open = c.prepare(kOpenDebtsInOrder);
+        open.bindAll({customerId, m_shopId});
+        const auto readOpen = [&] {
+            while (!openHead && !openDone && consistent) {
+                if (!open.step()) {
+                    openDone = true;
+                    break;
+                }
+                SpreadDebt d = SpreadDebt::from(open.row());
+                if (givenBack.contains(d.id)) continue;  // already among the reopened
+                // An open or partial debt owes something after a full spread;
+                // anything else means the rows are not what the mark says.
+                if (d.owed <= 0)
+                    consistent = false;
+                else
+                    openHead = std::move(d);
+            }
+        };
+        const auto nextDebt = [&]() -> bool {
+            readOpen();
+            const bool haveReopened = nextReopened < reopened.size();
+            if (!openHead && !haveReopened) return false;
+            if (openHead && (!haveReopened || openHead->before(reopened[nextReopened]))) {
+                debts.push_back(std::move(*openHead));
+                openHead.reset();
+            } else {
+                debts.push_back(reopened[nextReopened++]);
+            }
+            return true;
+        };
+
+        size_t first = 0;  // debts before it owe nothing any more
+        for (const AllocatablePayment& payment : order) {
+            qint64 left = payment.amount;
+            while (left > 0 && consistent) {
+                if (first == debts.size() && !nextDebt()) break;
+                SpreadDebt& d = debts[first];
+                const qint64 take = std::min(left, d.owed);
+                d.owed -= take;
+                left -= take;
+                lines.append({payment.id, d.id, take});
+                if (d.owed == 0) ++first;
+            }
+        }
+    }  // the open debts' read ends before the writes
+    if (!consistent) return false;
+    // Reopened debts the money no longer reaches keep what they owe again.
+    while (nextReopened < reopened.size()) debts.push_back(reopened[nextReopened++]);
+
+    const AllocationDiff diff = diffAllocations(existing, lines);
     const QDateTime now = Clock::nowUtc();
-    for (const Share& share : shares) {
-        c.execute(kInsertAllocation, {newId(), m_shopId, now, paymentId, share.debtId, share.take});
-        c.execute(kUpdateDerivedDebt, {share.debtId, share.left, toName(statusFor(share.left, share.amount)), now});
+    for (const AllocationLine& line : diff.inserts) {
+        c.execute(kInsertAllocation, {newId(), m_shopId, now, line.paymentId, line.debtId, line.amount});
+    }
+    for (const auto& [rowId, amount] : diff.updates) {
+        c.execute(kUpdateAllocation, {rowId, amount, now});
+    }
+    for (const QString& rowId : diff.deletes) {
+        c.execute(kDeleteAllocation, {rowId, now});
+    }
+    for (const SpreadDebt& d : debts) {
+        const QString status = toName(statusFor(d.owed, d.amount));
+        if (d.owed == d.storedRemaining && status == d.storedStatus) continue;
+        c.execute(kUpdateDerivedDebt, {d.id, d.owed, status, now});
     }
     c.execute(kMark, {customerId, m_shopId});
     return true;

@@ -175,28 +175,25 @@ TEST_F(NewPaymentPlacement, eachWriteTheSpreadDependsOnTakesTheMarkAway) {
     }
 }
 
-TEST_F(NewPaymentPlacement, aMarkedCustomersLatestPaymentIsPlacedFromTheStoredRemaining) {
+TEST_F(NewPaymentPlacement, aMarkedCustomersNewPaymentIsSpreadFromTheStoredRows) {
     const Customer c = addCustomer();
     const Debt a = addDebt(c.id, 100, QDate(2024, 3, 1));
     const Debt b = addDebt(c.id, 100, QDate(2024, 3, 2));
-    pay(c.id, 50, QDate(2024, 3, 3));
+    const PaymentResult later = pay(c.id, 50, QDate(2024, 3, 5));
     // A mark set by hand over rows that are not the full spread's: only a
-    // placement that reads just the open debts takes the stored remaining
-    // (10) instead of the 50 the rows give.
+    // spread that starts from the stored remaining (10 on A, where the rows
+    // give 50) and gives back the later payment's share (50 on A) ends so.
     exec(QStringLiteral("UPDATE debts SET remaining = 10 WHERE id = '%1'").arg(a.id));
     exec(QStringLiteral("INSERT INTO allocation_marks (customer_id, shop_id) VALUES ('%1', 'shop-1')").arg(c.id));
-    const PaymentResult latest = pay(c.id, 30, QDate(2024, 3, 4));
-    EXPECT_EQ(latest.allocations.size(), 2);
+    const PaymentResult earlier = pay(c.id, 30, QDate(2024, 3, 4));
+    const QString p = earlier.payment.id, q = later.payment.id;
+    QStringList expected{QStringLiteral("%1>%2=30").arg(p, a.id), QStringLiteral("%1>%2=30").arg(q, a.id),
+                         QStringLiteral("%1>%2=20").arg(q, b.id)};
+    expected.sort();
+    EXPECT_EQ(liveAllocations(), expected);
     EXPECT_EQ(debtRow(a.id).status, QStringLiteral("closed"));
     EXPECT_EQ(debtRow(b.id).remaining, 80);
     EXPECT_TRUE(marked(c.id));
-
-    // A back-dated payment goes through the full recompute, which puts
-    // everything right.
-    pay(c.id, 5, QDate(2024, 3, 1));
-    const auto [stored, full] = storedAndFull(c.id);
-    EXPECT_EQ(stored, full);
-    EXPECT_EQ(debtRow(a.id).remaining, 15);
 }
 
 TEST_F(NewPaymentPlacement, paymentsNotLastRowsSqlCannotOrderAndDoubtfulMarksGetTheFullSpread) {
@@ -282,7 +279,7 @@ protected:
     QStringList m_awaited;  // payment ids that pulled shares name first
     QDate m_latest{2024, 1, 1};
     int m_pulled = 0;
-    int m_latestWhileMarked = 0;
+    int m_whileMarked = 0;  // payments that met a marked customer
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
     bool chance(int percent) { return pick(1, 100) <= percent; }
@@ -348,7 +345,7 @@ protected:
             m_latest = std::max(m_latest, when);
             if (chance(70)) when = m_latest;
         }
-        if (when >= m_latest && marked(customer)) ++m_latestWhileMarked;
+        if (marked(customer)) ++m_whileMarked;
         // One in five shares the creation second of the write before.
         if (!chance(20)) tick();
         m_paymentIds << await(m_payments.create(amount(), customer, PaymentMethod::cash, std::nullopt, when)).payment.id;
@@ -485,8 +482,8 @@ TEST_F(RandomWrites, markedCustomersAndLocalWritesAlwaysHoldTheFullSpread) {
             }
         }
     }
-    // The mix reaches the placement on its own often, not by luck.
-    EXPECT_GT(m_latestWhileMarked, 100);
+    // The mix reaches the spread from the new payment on often, not by luck.
+    EXPECT_GT(m_whileMarked, 150);
 }
 
 // ---- the marks' table on open

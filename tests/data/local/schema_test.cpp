@@ -102,9 +102,10 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
-    EXPECT_EQ(shape.indices.size(), 27);
+    EXPECT_EQ(shape.indices.size(), 28);
     EXPECT_TRUE(shape.indices.contains("uq_sync_queue_entity"));
     EXPECT_TRUE(shape.indices.contains("ix_debts_open_by_day"));
+    EXPECT_TRUE(shape.indices.contains("ix_payments_live_by_day"));
     EXPECT_TRUE(shape.indices.contains("ix_message_logs_customer"));
 }
 
@@ -218,7 +219,7 @@ TEST(SchemaTest, currentFileRunsNoStep) {
     auto c = Connection::open(path);
     openSchema(*c);
     EXPECT_EQ(c->userVersion(), 9);
-    EXPECT_EQ(shapeOf(*c).indices.size(), 26); // no step ran, so the index was not remade
+    EXPECT_EQ(shapeOf(*c).indices.size(), 27); // no step ran, so the index was not remade
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
@@ -250,7 +251,7 @@ TEST(SchemaTest, olderIndexDefinitionsAreBroughtUpToDate) {
         openSchema(*fresh);
         expected = indexStatements(*fresh);
     }
-    ASSERT_EQ(expected.size(), 27u);
+    ASSERT_EQ(expected.size(), 28u);
     EXPECT_EQ(expected.at("ix_payments_customer_totals"),
               "CREATE INDEX ix_payments_customer_totals ON payments "
               "(customer_id, deleted_at, amount, created_at, payment_date)");
@@ -299,7 +300,7 @@ TEST(SchemaTest, indexWrittenDifferentlyButAlikeIsKept) {
     EXPECT_EQ(statements.at("IX_CUSTOMERS_DELETED"), "CREATE INDEX IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
     // A partial index is another index: it is remade whole.
     EXPECT_EQ(statements.at("ix_debts_due"), "CREATE INDEX ix_debts_due ON debts (shop_id, due_date)");
-    EXPECT_EQ(statements.size(), 27u);
+    EXPECT_EQ(statements.size(), 28u);
 }
 
 TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {
