@@ -18,6 +18,7 @@ struct Definition {
 const QString kTable = QStringLiteral("allocation_marks");
 const QString kOpenDebtsIndex = QStringLiteral("ix_debts_open_by_day");
 const QString kLivePaymentsIndex = QStringLiteral("ix_payments_live_by_day");
+const QString kLiveSharesIndex = QStringLiteral("ix_allocations_live_by_payment");
 
 QString unmark(const QString& who) {
     return QStringLiteral("DELETE FROM allocation_marks WHERE customer_id %1;").arg(who);
@@ -34,10 +35,14 @@ QList<Definition> definitions() {
                 QStringLiteral("CREATE INDEX ix_debts_open_by_day ON debts (customer_id, debt_date, created_at, id) "
                                "WHERE deleted_at IS NULL AND status IN ('open', 'partial')")});
     // A customer's live payments in the spread's order, so that a new
-    // payment finds the few that come after it.
+    // payment finds the few that come after it, with what it reads of them.
     out.append({kLivePaymentsIndex,
                 QStringLiteral("CREATE INDEX ix_payments_live_by_day ON payments "
-                               "(customer_id, payment_date, created_at, id) WHERE deleted_at IS NULL")});
+                               "(customer_id, payment_date, created_at, id, shop_id, amount) WHERE deleted_at IS NULL")});
+    // A payment's live shares, read from the index alone.
+    out.append({kLiveSharesIndex,
+                QStringLiteral("CREATE INDEX ix_allocations_live_by_payment ON payment_allocations "
+                               "(payment_id, debt_id, amount, id) WHERE deleted_at IS NULL")});
 
     // Before the write, so that a row a REPLACE would delete (which fires
     // no delete trigger) still unmarks its customer: an insert or a change
@@ -93,9 +98,9 @@ QList<Definition> definitions() {
 // named like ours.
 QHash<QString, QString> stored(Connection& c) {
     QHash<QString, QString> out;
-    c.forEachRow(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name IN (?1, ?2, ?3) OR "
+    c.forEachRow(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name IN (?1, ?2, ?3, ?4) OR "
                                 "(type = 'trigger' AND name LIKE 'allocation\\_marks\\_%' ESCAPE '\\')"),
-                 {kTable, kOpenDebtsIndex, kLivePaymentsIndex},
+                 {kTable, kOpenDebtsIndex, kLivePaymentsIndex, kLiveSharesIndex},
                  [&](const RowView& row) { out.insert(row.text(0), row.isNull(1) ? QString() : row.text(1)); });
     return out;
 }
@@ -112,12 +117,14 @@ void ensure(Connection& c) {
     // writes may have gone by without unmarking anyone.
     Transaction transaction(c);
     for (auto it = have.begin(); it != have.end(); ++it) {
-        if (it.key() != kTable && it.key() != kOpenDebtsIndex && it.key() != kLivePaymentsIndex) {
+        if (it.key() != kTable && it.key() != kOpenDebtsIndex && it.key() != kLivePaymentsIndex &&
+            it.key() != kLiveSharesIndex) {
             c.exec(QStringLiteral("DROP TRIGGER \"%1\"").arg(it.key()));
         }
     }
     c.exec(QStringLiteral("DROP INDEX IF EXISTS ix_debts_open_by_day"));
     c.exec(QStringLiteral("DROP INDEX IF EXISTS ix_payments_live_by_day"));
+    c.exec(QStringLiteral("DROP INDEX IF EXISTS ix_allocations_live_by_payment"));
     c.exec(QStringLiteral("DROP TABLE IF EXISTS allocation_marks"));
     for (const Definition& d : wanted) c.exec(d.sql);
     transaction.commit();

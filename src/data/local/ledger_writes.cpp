@@ -62,7 +62,8 @@ const QString kNewPayment = QStringLiteral(
 constexpr int kMostLaterPayments = 512;
 const QString kLaterPaymentsAndShares = QStringLiteral(
     "SELECT p.id, p.amount, a.id, a.debt_id, a.amount FROM payments p INDEXED BY ix_payments_live_by_day "
-    "LEFT JOIN payment_allocations a ON a.payment_id = p.id AND a.deleted_at IS NULL "
+    "LEFT JOIN payment_allocations a INDEXED BY ix_allocations_live_by_payment "
+    "ON a.payment_id = p.id AND a.deleted_at IS NULL "
     "WHERE p.customer_id = ?1 AND p.deleted_at IS NULL AND (p.payment_date, p.created_at, p.id) > (?3, ?4, ?5) "
     "AND +p.shop_id = ?2 ORDER BY p.payment_date, p.created_at, p.id");
 const QString kSharesOfPayment =
@@ -248,6 +249,37 @@ struct SpreadDebt {
     }
 };
 
+// diffAllocations for rows and lines that both come payment by payment in
+// the given order: a payment has a few of each, so its rows are matched by
+// debt in place of hashing every pair. Like diffAllocations, the first
+// row of a pair keeps it and any other row of it is deleted.
+AllocationDiff diffByPayment(const QList<AllocatablePayment>& order, const QList<ExistingAllocation>& existing,
+                             const QList<AllocationLine>& lines) {
+    AllocationDiff diff;
+    qsizetype e = 0, l = 0;
+    std::vector<bool> matched;
+    for (const AllocatablePayment& payment : order) {
+        const qsizetype firstLine = l;
+        while (l < lines.size() && lines[l].paymentId == payment.id) ++l;
+        matched.assign(size_t(l - firstLine), false);
+        for (; e < existing.size() && existing[e].paymentId == payment.id; ++e) {
+            const ExistingAllocation& row = existing[e];
+            qsizetype found = firstLine;
+            while (found < l && lines[found].debtId != row.debtId) ++found;
+            if (found == l || matched[size_t(found - firstLine)]) {
+                diff.deletes.append(row.rowId);
+                continue;
+            }
+            matched[size_t(found - firstLine)] = true;
+            if (row.amount != lines[found].amount) diff.updates.append({row.rowId, lines[found].amount});
+        }
+        for (qsizetype i = firstLine; i < l; ++i) {
+            if (!matched[size_t(i - firstLine)]) diff.inserts.append(lines[i]);
+        }
+    }
+    return diff;
+}
+
 }  // namespace
 
 bool LedgerDao::respreadFrom(Connection& c, const QString& customerId, const QString& paymentId) const {
@@ -360,7 +392,7 @@ bool LedgerDao::respreadFrom(Connection& c, const QString& customerId, const QSt
     // Reopened debts the money no longer reaches keep what they owe again.
     while (nextReopened < reopened.size()) debts.push_back(reopened[nextReopened++]);
 
-    const AllocationDiff diff = diffAllocations(existing, lines);
+    const AllocationDiff diff = diffByPayment(order, existing, lines);
     const QDateTime now = Clock::nowUtc();
     for (const AllocationLine& line : diff.inserts) {
         c.execute(kInsertAllocation, {newId(), m_shopId, now, line.paymentId, line.debtId, line.amount});

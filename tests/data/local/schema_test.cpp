@@ -102,10 +102,11 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
-    EXPECT_EQ(shape.indices.size(), 28);
+    EXPECT_EQ(shape.indices.size(), 29);
     EXPECT_TRUE(shape.indices.contains("uq_sync_queue_entity"));
     EXPECT_TRUE(shape.indices.contains("ix_debts_open_by_day"));
     EXPECT_TRUE(shape.indices.contains("ix_payments_live_by_day"));
+    EXPECT_TRUE(shape.indices.contains("ix_allocations_live_by_payment"));
     EXPECT_TRUE(shape.indices.contains("ix_message_logs_customer"));
 }
 
@@ -219,7 +220,7 @@ TEST(SchemaTest, currentFileRunsNoStep) {
     auto c = Connection::open(path);
     openSchema(*c);
     EXPECT_EQ(c->userVersion(), 9);
-    EXPECT_EQ(shapeOf(*c).indices.size(), 27); // no step ran, so the index was not remade
+    EXPECT_EQ(shapeOf(*c).indices.size(), 28); // no step ran, so the index was not remade
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
@@ -251,7 +252,7 @@ TEST(SchemaTest, olderIndexDefinitionsAreBroughtUpToDate) {
         openSchema(*fresh);
         expected = indexStatements(*fresh);
     }
-    ASSERT_EQ(expected.size(), 28u);
+    ASSERT_EQ(expected.size(), 29u);
     EXPECT_EQ(expected.at("ix_payments_customer_totals"),
               "CREATE INDEX ix_payments_customer_totals ON payments "
               "(customer_id, deleted_at, amount, created_at, payment_date)");
@@ -300,7 +301,7 @@ TEST(SchemaTest, indexWrittenDifferentlyButAlikeIsKept) {
     EXPECT_EQ(statements.at("IX_CUSTOMERS_DELETED"), "CREATE INDEX IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
     // A partial index is another index: it is remade whole.
     EXPECT_EQ(statements.at("ix_debts_due"), "CREATE INDEX ix_debts_due ON debts (shop_id, due_date)");
-    EXPECT_EQ(statements.size(), 28u);
+    EXPECT_EQ(statements.size(), 29u);
 }
 
 TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {
