@@ -16,10 +16,10 @@ using testing::await;
 
 struct RolledBack : std::exception {};
 
-// A new payment is placed on its own only while the customer's allocations
-// are marked as the full spread's result. The full recompute stays the
-// judge: a marked customer's rows, and any customer's rows after a local
-// write, are exactly what a recompute would leave.
+// A new payment is spread with only the payments after it while the
+// customer's allocations are marked as the full spread's result. The full
+// recompute stays the judge: a marked customer's rows, and any customer's
+// rows after a local write, are exactly what a recompute would leave.
 class NewPaymentPlacement : public testing::LedgerFixture {
 protected:
     void execWith(const QString& sql, const SqlParams& params) {
