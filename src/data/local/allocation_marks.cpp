@@ -36,13 +36,13 @@ QList<Definition> definitions() {
                                "WHERE deleted_at IS NULL AND status IN ('open', 'partial')")});
     // A customer's live payments in the spread's order, so that a new
     // payment finds the few that come after it, with what it reads of them.
-    out.append({kLivePaymentsIndex,
-                QStringLiteral("CREATE INDEX ix_payments_live_by_day ON payments "
-                               "(customer_id, payment_date, created_at, id, shop_id, amount) WHERE deleted_at IS NULL")});
+    out.append(
+        {kLivePaymentsIndex,
+         QStringLiteral("CREATE INDEX ix_payments_live_by_day ON payments "
+                        "(customer_id, payment_date, created_at, id, shop_id, amount) WHERE deleted_at IS NULL")});
     // A payment's live shares, read from the index alone.
-    out.append({kLiveSharesIndex,
-                QStringLiteral("CREATE INDEX ix_allocations_live_by_payment ON payment_allocations "
-                               "(payment_id, debt_id, amount, id) WHERE deleted_at IS NULL")});
+    out.append({kLiveSharesIndex, QStringLiteral("CREATE INDEX ix_allocations_live_by_payment ON payment_allocations "
+                                                 "(payment_id, debt_id, amount, id) WHERE deleted_at IS NULL")});
 
     // Before the write, so that a row a REPLACE would delete (which fires
     // no delete trigger) still unmarks its customer: an insert or a change
@@ -78,7 +78,8 @@ QList<Definition> definitions() {
     // reads them through the payment); a row whose payment is not here yet
     // unmarks that customer when the payment arrives.
     const QString owner = QStringLiteral("IN (SELECT customer_id FROM payments WHERE id %1)");
-    const QString holder = owner.arg(QStringLiteral("IN (SELECT payment_id FROM payment_allocations WHERE id = NEW.id)"));
+    const QString holder =
+        owner.arg(QStringLiteral("IN (SELECT payment_id FROM payment_allocations WHERE id = NEW.id)"));
     out.append({QStringLiteral("allocation_marks_payment_allocations_insert"),
                 QStringLiteral("CREATE TRIGGER allocation_marks_payment_allocations_insert BEFORE INSERT ON "
                                "payment_allocations BEGIN %1 %2 END")

@@ -68,8 +68,7 @@ protected:
     }
 
     std::optional<QString> customerOf(const QString& table, const QString& id) {
-        const QString found =
-            text(QStringLiteral("SELECT customer_id FROM \"%1\" WHERE id = ?1").arg(table), {id});
+        const QString found = text(QStringLiteral("SELECT customer_id FROM \"%1\" WHERE id = ?1").arg(table), {id});
         return found.isEmpty() ? std::nullopt : std::optional<QString>(found);
     }
 
@@ -259,8 +258,8 @@ TEST_F(NewPaymentPlacement, paymentsNotLastRowsSqlCannotOrderAndDoubtfulMarksGet
             const bool current = m_dao->allocationsCurrent(conn, c.id);
             conn.execute(QStringLiteral("INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, "
                                         "amount, payment_date) VALUES (?1, 'shop-1', ?2, ?2, ?3, 80, ?4)"),
-                         {QString::fromLatin1(k.id), first.payment.createdAt.toSecsSinceEpoch() + k.secondsAfter,
-                          c.id, QString::fromLatin1(k.day)});
+                         {QString::fromLatin1(k.id), first.payment.createdAt.toSecsSinceEpoch() + k.secondsAfter, c.id,
+                          QString::fromLatin1(k.day)});
             m_dao->allocateNewPayment(conn, c.id, QString::fromLatin1(k.id), current);
         }));
         const auto [stored, full] = storedAndFull(c.id);
@@ -348,7 +347,8 @@ protected:
         if (marked(customer)) ++m_whileMarked;
         // One in five shares the creation second of the write before.
         if (!chance(20)) tick();
-        m_paymentIds << await(m_payments.create(amount(), customer, PaymentMethod::cash, std::nullopt, when)).payment.id;
+        m_paymentIds
+            << await(m_payments.create(amount(), customer, PaymentMethod::cash, std::nullopt, when)).payment.id;
         return customer;
     }
 
@@ -394,15 +394,15 @@ protected:
         const SqlValue created =
             roll == 3 ? SqlValue(1710000000.5 + pick(0, 100)) : SqlValue(qint64(1710000000 + pick(0, 100)));
         const qint64 value = amount();
-        execWith(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, "
-                                "remaining, debt_date, status, deleted_at) VALUES (?1, 'shop-1', ?2, 1, ?3, ?4, ?4, "
-                                "?5, ?6, ?7) ON CONFLICT (id) DO UPDATE SET created_at = excluded.created_at, "
-                                "customer_id = excluded.customer_id, amount = excluded.amount, "
-                                "remaining = excluded.remaining, debt_date = excluded.debt_date, "
-                                "status = excluded.status, deleted_at = excluded.deleted_at"),
-                 {id, created, customer, value, dayText,
-                  roll == 0 ? QStringLiteral("cancelled") : QStringLiteral("open"),
-                  roll == 1 ? SqlValue(qint64(1711000000)) : SqlValue()});
+        execWith(
+            QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, "
+                           "remaining, debt_date, status, deleted_at) VALUES (?1, 'shop-1', ?2, 1, ?3, ?4, ?4, "
+                           "?5, ?6, ?7) ON CONFLICT (id) DO UPDATE SET created_at = excluded.created_at, "
+                           "customer_id = excluded.customer_id, amount = excluded.amount, "
+                           "remaining = excluded.remaining, debt_date = excluded.debt_date, "
+                           "status = excluded.status, deleted_at = excluded.deleted_at"),
+            {id, created, customer, value, dayText, roll == 0 ? QStringLiteral("cancelled") : QStringLiteral("open"),
+             roll == 1 ? SqlValue(qint64(1711000000)) : SqlValue()});
         if (!change) m_debtIds << id;
         maybeRepair(customer);
     }
@@ -518,9 +518,10 @@ TEST(AllocationMarksOnOpen, aMissingOrChangedTriggerOrIndexUnmarksEveryone) {
         openSchema(*c);
         EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM allocation_marks"))->toInteger(), k.keeps ? 1 : 0);
         // The triggers are whole again: a new debt takes the mark away.
-        c->exec(QStringLiteral("INSERT INTO allocation_marks VALUES ('c2', 'shop-1') ON CONFLICT DO NOTHING;"
-                               "INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, amount, "
-                               "payment_date) VALUES ('p', 'shop-1', 1, 1, 'c2', 5, '2024-01-01')"));
+        c->exec(
+            QStringLiteral("INSERT INTO allocation_marks VALUES ('c2', 'shop-1') ON CONFLICT DO NOTHING;"
+                           "INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, amount, "
+                           "payment_date) VALUES ('p', 'shop-1', 1, 1, 'c2', 5, '2024-01-01')"));
         EXPECT_FALSE(c->scalar(QStringLiteral("SELECT 1 FROM allocation_marks WHERE customer_id = 'c2'")).has_value());
     }
 }
