@@ -3,6 +3,7 @@
 #include "data/backup/backup_archive.h"
 #include "data/backup/live_file.h"
 #include "data/local/day_totals.h"
+#include "data/local/allocation_marks.h"
 #include "data/local/ledger_totals.h"
 #include "data/local/app_database.h"
 #include "data/local/schema.h"
@@ -213,6 +214,8 @@ void BackupService::restoreInto(const QByteArray& bytes, const QString& password
         // made again from the restored rows rather than taken from the backup.
         ledgerTotals::rebuild(*connection);
         dayTotals::rebuild(*connection);
+        // Nobody's allocations are taken as current on the backup's word.
+        allocationMarks::clear(*connection);
         // The restored ledger gets a new device id and pulls from the start.
         connection->execute(QStringLiteral("DELETE FROM sync_meta WHERE key IN (?1, ?2, ?3)"),
                             {SqlValue(QStringLiteral("device_id")), SqlValue(QStringLiteral("sync_cursor")),

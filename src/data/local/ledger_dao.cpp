@@ -23,8 +23,11 @@ const QString kSelectInstallments = QStringLiteral(
     "SELECT * FROM debt_installments WHERE debt_id = ?1 AND deleted_at IS NULL ORDER BY due_date ASC");
 const QString kSelectPayment = QStringLiteral(
     "SELECT * FROM payments WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
+// Shares made in one write share their instant: the order they were made
+// in (rowid) breaks the tie, whichever index the planner reads.
 const QString kAllocationsOfPayment = QStringLiteral(
-    "SELECT * FROM payment_allocations WHERE payment_id = ?1 AND deleted_at IS NULL ORDER BY created_at ASC");
+    "SELECT * FROM payment_allocations WHERE payment_id = ?1 AND deleted_at IS NULL ORDER BY created_at ASC, "
+    "rowid ASC");
 const QString kAllocationsOfDebt = QStringLiteral(
     "SELECT * FROM payment_allocations WHERE debt_id = ?1 AND deleted_at IS NULL ORDER BY created_at ASC");
 const QString kDebtHasPayments = QStringLiteral(

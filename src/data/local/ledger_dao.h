@@ -98,7 +98,19 @@ public:
     void enqueueSync(Connection& c, const QString& rowId, const QString& op, const QString& table) const;
     // Re-spreads the customer's payments over the customer's debts and
     // writes only what changed; no version, no audit, nothing queued.
+    // Marks the customer's allocations as current (allocation_marks.h).
     void recomputeAllocations(Connection& c, const QString& customerId) const;
+    // Whether the customer's allocations are known to be what the recompute
+    // would make of them now. Read before a new payment is inserted.
+    bool allocationsCurrent(Connection& c, const QString& customerId) const;
+    // Places the customer's just inserted payment. When the allocations
+    // were current before it (currentBefore), only it and the customer's
+    // live payments after it in the spread's order (when there are few) are
+    // spread again, over the debts still owed on and those the later ones
+    // paid, oldest first; otherwise the whole customer is recomputed.
+    // Either way the stored rows end as the recompute would leave them.
+    void allocateNewPayment(Connection& c, const QString& customerId, const QString& paymentId,
+                            bool currentBefore) const;
     // The stored version plus one (2 when the row is missing), read inside
     // the writing transaction.
     static qint64 nextVersion(Connection& c, const QString& table, const QString& id);
@@ -123,6 +135,11 @@ public:
     QFuture<void> recomputeAllocations(const QString& customerId) const;
 
 private:
+    // allocateNewPayment's own spread: the new payment and the few live
+    // payments after it, over the debts they can reach. False, with nothing
+    // written, when it cannot stand for the full spread.
+    bool respreadFrom(Connection& c, const QString& customerId, const QString& paymentId) const;
+
     template <class F>
     auto read(F fn) const {
         return m_db->read([dao = *this, fn = std::move(fn)](Connection& c) mutable { return fn(dao, c); });

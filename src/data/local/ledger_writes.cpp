@@ -17,11 +17,15 @@ namespace {
 // The recompute's reads: one customer's rows through the customer indices.
 // "+shop_id" keeps the planner off the shop-and-date index, which without
 // statistics it would otherwise pick and then walk every row of the shop.
+// "plain": the row's day and creation instant are stored as text and
+// integer, the forms whose SQL order is the spread's order (see orderPlain).
 const QString kAllocatableDebts = QStringLiteral(
-    "SELECT id, amount, remaining, status, debt_date, created_at FROM debts "
+    "SELECT id, amount, remaining, status, debt_date, created_at, "
+    "typeof(debt_date) = 'text' AND typeof(created_at) = 'integer' AS plain FROM debts "
     "WHERE customer_id = ?1 AND +shop_id = ?2 AND deleted_at IS NULL AND NOT status = 'cancelled'");
 const QString kAllocatablePayments = QStringLiteral(
-    "SELECT id, amount, payment_date, created_at FROM payments "
+    "SELECT id, amount, payment_date, created_at, "
+    "typeof(payment_date) = 'text' AND typeof(created_at) = 'integer' AS plain FROM payments "
     "WHERE customer_id = ?1 AND +shop_id = ?2 AND deleted_at IS NULL");
 // Allocations of the customer's payments, deleted payments included, so
 // that their shares are removed.
@@ -39,13 +43,44 @@ const QString kDeleteAllocation = QStringLiteral(
 const QString kUpdateDerivedDebt = QStringLiteral(
     "UPDATE debts SET remaining = ?2, status = ?3, updated_at = ?4, is_synced = 0 WHERE id = ?1");
 
+// The customer's allocations as the full spread makes them (see
+// allocation_marks.h). Setting it again writes nothing.
+const QString kIsMarked =
+    QStringLiteral("SELECT 1 FROM allocation_marks WHERE customer_id = ?1 AND shop_id = ?2");
+const QString kMark = QStringLiteral(
+    "INSERT INTO allocation_marks (customer_id, shop_id) VALUES (?1, ?2) "
+    "ON CONFLICT (customer_id) DO UPDATE SET shop_id = excluded.shop_id WHERE shop_id IS NOT excluded.shop_id");
+const QString kUnmark = QStringLiteral("DELETE FROM allocation_marks WHERE customer_id = ?1");
+
+// The new payment's own row; the customer's live payments after it in the
+// spread's order (day, creation second, id), at most one more than are ever
+// spread again; a payment's live allocation rows; one debt.
+const QString kNewPayment = QStringLiteral(
+    "SELECT customer_id, shop_id, amount, payment_date, created_at, deleted_at IS NULL AS live, "
+    "typeof(payment_date) = 'text' AND typeof(created_at) = 'integer' AS plain FROM payments WHERE id = ?1");
+// The later payments with their live allocation rows (none: NULLs).
+constexpr int kMostLaterPayments = 512;
+const QString kLaterPaymentsAndShares = QStringLiteral(
+    "SELECT p.id, p.amount, a.id, a.debt_id, a.amount FROM payments p INDEXED BY ix_payments_live_by_day "
+    "LEFT JOIN payment_allocations a INDEXED BY ix_allocations_live_by_payment "
+    "ON a.payment_id = p.id AND a.deleted_at IS NULL "
+    "WHERE p.customer_id = ?1 AND p.deleted_at IS NULL AND (p.payment_date, p.created_at, p.id) > (?3, ?4, ?5) "
+    "AND +p.shop_id = ?2 ORDER BY p.payment_date, p.created_at, p.id");
+const QString kSharesOfPayment =
+    QStringLiteral("SELECT id, debt_id, amount FROM payment_allocations WHERE payment_id = ?1 AND deleted_at IS NULL");
+const QString kDebtById = QStringLiteral(
+    "SELECT id, amount, remaining, status, debt_date, created_at, "
+    "customer_id = ?2 AND shop_id = ?3 AND deleted_at IS NULL AND status IN ('open', 'partial', 'closed') AS counted "
+    "FROM debts WHERE id = ?1");
+// The debts still owed on, oldest first, through the index of open debts.
+const QString kOpenDebtsInOrder = QStringLiteral(
+    "SELECT id, amount, remaining, status, debt_date, created_at FROM debts INDEXED BY ix_debts_open_by_day "
+    "WHERE customer_id = ?1 AND deleted_at IS NULL AND status IN ('open', 'partial') AND +shop_id = ?2 "
+    "ORDER BY debt_date, created_at, id");
+
 const QString kInsertAudit = QStringLiteral(
     "INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, entity_id, action, "
     "old_data, new_data) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-
-QDateTime instant(const RowView& row, const char* name) {
-    return instantFromSeconds(row.integer(QString::fromLatin1(name)));
-}
 
 QString compactJson(const nlohmann::ordered_json& map) {
     return QString::fromStdString(map.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict));
@@ -54,6 +89,27 @@ QString compactJson(const nlohmann::ordered_json& map) {
 DebtStatus statusFor(qint64 remaining, qint64 amount) {
     if (remaining <= 0) return DebtStatus::closed;
     return remaining < amount ? DebtStatus::partial : DebtStatus::open;
+}
+
+// Whether SQL orders this row's day and id as the spread does: a day key
+// written "YYYY-MM-DD" for a real date sorts as text like its date (other
+// keys that parse, such as "2024-3-1" or "2024-02-30", do not), and an id
+// without characters beyond the Basic Multilingual Plane sorts alike as
+// SQLite's UTF-8 bytes and as UTF-16 code units.
+bool orderPlain(const QString& day, const QString& id) {
+    if (day.size() != 10 || day.at(4) != QLatin1Char('-') || day.at(7) != QLatin1Char('-')) return false;
+    int digits[10] = {};
+    for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        const char16_t ch = day.at(i).unicode();
+        if (ch < u'0' || ch > u'9') return false;
+        digits[i] = ch - u'0';
+    }
+    const int year = digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3];
+    if (!QDate::isValid(year, digits[5] * 10 + digits[6], digits[8] * 10 + digits[9])) return false;
+    for (const QChar ch : id) {
+        if (ch.isSurrogate()) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -95,10 +151,13 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
     };
     QList<StoredDebt> stored;
     QList<AllocatableDebt> debts;
+    // Whether every row's order can be followed in SQL, which a later
+    // placement of a new payment on its own relies on.
+    bool plain = true;
     {
         Statement statement = c.prepare(kAllocatableDebts);
         statement.bindAll({customerId, m_shopId});
-        int id = -1, amount = -1, remaining = -1, status = -1, day = -1, created = -1;
+        int id = -1, amount = -1, remaining = -1, status = -1, day = -1, created = -1, plainRow = -1;
         while (statement.step()) {
             const RowView& row = statement.row();
             if (id < 0) {
@@ -108,16 +167,24 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
                 status = row.requireIndex(QStringLiteral("status"));
                 day = row.requireIndex(QStringLiteral("debt_date"));
                 created = row.requireIndex(QStringLiteral("created_at"));
+                plainRow = row.requireIndex(QStringLiteral("plain"));
             }
+            const QString dayKey = row.text(day);
+            QString debtId = row.text(id);
+            plain = plain && row.integer(plainRow) == 1 && orderPlain(dayKey, debtId);
             stored.append({row.integer(remaining), row.text(status)});
-            debts.append({row.text(id), row.integer(amount), parseDay(row.text(day)),
+            debts.append({std::move(debtId), row.integer(amount), parseDay(dayKey),
                           instantFromSeconds(row.integer(created))});
         }
     }
     QList<AllocatablePayment> payments;
+    // By position (the statement's own columns): a customer's history can
+    // be thousands of payments.
     c.forEachRow(kAllocatablePayments, {customerId, m_shopId}, [&](const RowView& row) {
-        payments.append({row.text(QStringLiteral("id")), row.integer(QStringLiteral("amount")),
-                         parseDay(row.text(QStringLiteral("payment_date"))), instant(row, "created_at")});
+        const QString dayKey = row.text(2);
+        QString paymentId = row.text(0);
+        plain = plain && row.integer(4) == 1 && orderPlain(dayKey, paymentId);
+        payments.append({std::move(paymentId), row.integer(1), parseDay(dayKey), instantFromSeconds(row.integer(3))});
     });
     const AllocationResult result = allocateFifo(debts, payments);
 
@@ -144,6 +211,205 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
         if (remaining == stored[i].remaining && stored[i].status == toName(status)) continue;
         c.execute(kUpdateDerivedDebt, {debt.id, remaining, toName(status), now});
     }
+    c.execute(plain ? kMark : kUnmark, plain ? SqlParams{customerId, m_shopId} : SqlParams{customerId});
+}
+
+bool LedgerDao::allocationsCurrent(Connection& c, const QString& customerId) const {
+    return c.scalar(kIsMarked, {customerId, m_shopId}).has_value();
+}
+
+void LedgerDao::allocateNewPayment(Connection& c, const QString& customerId, const QString& paymentId,
+                                   bool currentBefore) const {
+    if (!currentBefore || !respreadFrom(c, customerId, paymentId)) recomputeAllocations(c, customerId);
+}
+
+namespace {
+
+// A debt the re-spread may pay: its place in the spread's order (compared
+// as SQL compares it, which is the spread's order for rows the mark covers),
+// what is stored, and what it owes as the spread goes.
+struct SpreadDebt {
+    QString day;
+    qint64 created = 0;
+    QString id;
+    qint64 amount = 0;
+    qint64 storedRemaining = 0;
+    QString storedStatus;
+    qint64 owed = 0;
+
+    static SpreadDebt from(const RowView& row) {
+        SpreadDebt d{row.text(4), row.integer(5), row.text(0), row.integer(1), row.integer(2), row.text(3), 0};
+        d.owed = d.storedRemaining;
+        return d;
+    }
+    bool before(const SpreadDebt& other) const {
+        if (day != other.day) return day < other.day;
+        if (created != other.created) return created < other.created;
+        return id < other.id;
+    }
+};
+
+// diffAllocations for rows and lines that both come payment by payment in
+// the given order: a payment has a few of each, so its rows are matched by
+// debt in place of hashing every pair. Like diffAllocations, the first
+// row of a pair keeps it and any other row of it is deleted.
+AllocationDiff diffByPayment(const QList<AllocatablePayment>& order, const QList<ExistingAllocation>& existing,
+                             const QList<AllocationLine>& lines) {
+    AllocationDiff diff;
+    qsizetype e = 0, l = 0;
+    std::vector<bool> matched;
+    for (const AllocatablePayment& payment : order) {
+        const qsizetype firstLine = l;
+        while (l < lines.size() && lines[l].paymentId == payment.id) ++l;
+        matched.assign(size_t(l - firstLine), false);
+        for (; e < existing.size() && existing[e].paymentId == payment.id; ++e) {
+            const ExistingAllocation& row = existing[e];
+            qsizetype found = firstLine;
+            while (found < l && lines[found].debtId != row.debtId) ++found;
+            if (found == l || matched[size_t(found - firstLine)]) {
+                diff.deletes.append(row.rowId);
+                continue;
+            }
+            matched[size_t(found - firstLine)] = true;
+            if (row.amount != lines[found].amount) diff.updates.append({row.rowId, lines[found].amount});
+        }
+        for (qsizetype i = firstLine; i < l; ++i) {
+            if (!matched[size_t(i - firstLine)]) diff.inserts.append(lines[i]);
+        }
+    }
+    return diff;
+}
+
+}  // namespace
+
+bool LedgerDao::respreadFrom(Connection& c, const QString& customerId, const QString& paymentId) const {
+    // Everything is read and checked before the first write: on any doubt
+    // nothing is written and the caller recomputes in full.
+    QList<AllocatablePayment> order;  // the new payment, then the later ones
+    QString day;
+    qint64 created = 0;
+    bool usable = false;
+    c.forEachRow(kNewPayment, {paymentId}, [&](const RowView& row) {
+        day = row.text(QStringLiteral("payment_date"));
+        created = row.integer(QStringLiteral("created_at"));
+        order.append({paymentId, row.integer(QStringLiteral("amount")), {}, {}});
+        usable = row.text(QStringLiteral("customer_id")) == customerId &&
+                 row.text(QStringLiteral("shop_id")) == m_shopId && row.integer(QStringLiteral("live")) == 1 &&
+                 row.integer(QStringLiteral("plain")) == 1 && orderPlain(day, paymentId);
+    });
+    if (!usable) return false;
+    // Shares already naming the new payment were never part of a spread.
+    if (c.scalar(kSharesOfPayment, {paymentId})) return false;
+
+    // The payments after the new one give back what they took: the spread
+    // as it stood before them is the stored one plus their shares.
+    QList<ExistingAllocation> existing;
+    QHash<QString, qint64> givenBack;  // by debt
+    {
+        Statement later = c.prepare(kLaterPaymentsAndShares);
+        later.bindAll({customerId, m_shopId, day, created, paymentId});
+        while (later.step()) {
+            const RowView& row = later.row();
+            QString id = row.text(0);
+            if (order.last().id != id) {
+                // Beyond this many, the full recompute costs less.
+                if (order.size() > kMostLaterPayments) return false;
+                order.append({id, row.integer(1), {}, {}});
+            }
+            if (row.isNull(2)) continue;
+            const QString debtId = row.text(3);
+            existing.append({std::move(id), debtId, row.text(2), row.integer(4)});
+            givenBack[debtId] += row.integer(4);
+        }
+    }
+    std::vector<SpreadDebt> reopened;
+    for (auto it = givenBack.cbegin(); it != givenBack.cend(); ++it) {
+        bool counted = false;
+        c.forEachRow(kDebtById, {it.key(), customerId, m_shopId}, [&](const RowView& row) {
+            counted = row.integer(6) == 1;
+            reopened.push_back(SpreadDebt::from(row));
+            reopened.back().owed += it.value();
+        });
+        if (!counted || reopened.back().owed <= 0) return false;
+    }
+    std::sort(reopened.begin(), reopened.end(), [](const SpreadDebt& a, const SpreadDebt& b) { return a.before(b); });
+
+    // Debts in the spread's order: the open ones read through their index
+    // as far as the money goes, merged with the reopened ones.
+    std::vector<SpreadDebt> debts;
+    size_t nextReopened = 0;
+    bool consistent = true;
+    QList<AllocationLine> lines;
+    {
+        std::optional<SpreadDebt> openHead;
+        bool openDone = false;
+        Statement open = c.prepare(kOpenDebtsInOrder);
+        open.bindAll({customerId, m_shopId});
+        const auto readOpen = [&] {
+            while (!openHead && !openDone && consistent) {
+                if (!open.step()) {
+                    openDone = true;
+                    break;
+                }
+                SpreadDebt d = SpreadDebt::from(open.row());
+                if (givenBack.contains(d.id)) continue;  // already among the reopened
+                // An open or partial debt owes something after a full spread;
+                // anything else means the rows are not what the mark says.
+                if (d.owed <= 0)
+                    consistent = false;
+                else
+                    openHead = std::move(d);
+            }
+        };
+        const auto nextDebt = [&]() -> bool {
+            readOpen();
+            const bool haveReopened = nextReopened < reopened.size();
+            if (!openHead && !haveReopened) return false;
+            if (openHead && (!haveReopened || openHead->before(reopened[nextReopened]))) {
+                debts.push_back(std::move(*openHead));
+                openHead.reset();
+            } else {
+                debts.push_back(reopened[nextReopened++]);
+            }
+            return true;
+        };
+
+        size_t first = 0;  // debts before it owe nothing any more
+        for (const AllocatablePayment& payment : order) {
+            qint64 left = payment.amount;
+            while (left > 0 && consistent) {
+                if (first == debts.size() && !nextDebt()) break;
+                SpreadDebt& d = debts[first];
+                const qint64 take = std::min(left, d.owed);
+                d.owed -= take;
+                left -= take;
+                lines.append({payment.id, d.id, take});
+                if (d.owed == 0) ++first;
+            }
+        }
+    }  // the open debts' read ends before the writes
+    if (!consistent) return false;
+    // Reopened debts the money no longer reaches keep what they owe again.
+    while (nextReopened < reopened.size()) debts.push_back(reopened[nextReopened++]);
+
+    const AllocationDiff diff = diffByPayment(order, existing, lines);
+    const QDateTime now = Clock::nowUtc();
+    for (const AllocationLine& line : diff.inserts) {
+        c.execute(kInsertAllocation, {newId(), m_shopId, now, line.paymentId, line.debtId, line.amount});
+    }
+    for (const auto& [rowId, amount] : diff.updates) {
+        c.execute(kUpdateAllocation, {rowId, amount, now});
+    }
+    for (const QString& rowId : diff.deletes) {
+        c.execute(kDeleteAllocation, {rowId, now});
+    }
+    for (const SpreadDebt& d : debts) {
+        const QString status = toName(statusFor(d.owed, d.amount));
+        if (d.owed == d.storedRemaining && status == d.storedStatus) continue;
+        c.execute(kUpdateDerivedDebt, {d.id, d.owed, status, now});
+    }
+    c.execute(kMark, {customerId, m_shopId});
+    return true;
 }
 
 QFuture<void> LedgerDao::writeAudit(const QString& entityType, const QString& entityId, const QString& action,

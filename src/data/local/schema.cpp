@@ -1,6 +1,7 @@
 #include "data/local/schema.h"
 
 #include "data/local/day_totals.h"
+#include "data/local/allocation_marks.h"
 #include "data/local/ledger_totals.h"
 #include "data/local/tables.h"
 
@@ -160,6 +161,7 @@ void createSchema(Connection& c) {
     createIndexes(c);
     ledgerTotals::ensure(c);
     dayTotals::ensure(c);
+    allocationMarks::ensure(c);
 }
 
 void upgradeSchema(Connection& c, int from) {
@@ -185,6 +187,7 @@ void upgradeSchema(Connection& c, int from) {
     createIndexes(c);
     ledgerTotals::ensure(c);
     dayTotals::ensure(c);
+    allocationMarks::ensure(c);
 }
 
 void openSchema(Connection& c) {
@@ -197,6 +200,7 @@ void openSchema(Connection& c) {
         // made by another definition.
         ledgerTotals::ensure(c);
         dayTotals::ensure(c);
+        allocationMarks::ensure(c);
     }
     c.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     // Never lower the version: a file written by a newer program is opened
@@ -210,6 +214,7 @@ void wipeAllTables(Connection& c) {
     // nothing to keep up to date.
     c.execute(QStringLiteral("DELETE FROM customer_totals"));
     c.execute(QStringLiteral("DELETE FROM day_totals"));
+    allocationMarks::clear(c);
     for (const TableInfo* table : tables().all) {
         c.execute(QStringLiteral("DELETE FROM \"%1\"").arg(table->actualTableName()));
     }

@@ -34,9 +34,11 @@ QFuture<PaymentResult> LocalPaymentRepository::create(qint64 amount, const QStri
         row.method = toName(method);
         row.note = note;
         row.createdBy = dao->userId();
+        // Read before the insert, whose own trigger takes the mark away.
+        const bool current = dao->allocationsCurrent(c, customerId);
         dao->db().payments().insert(c, row);
 
-        dao->recomputeAllocations(c, customerId);
+        dao->allocateNewPayment(c, customerId, id, current);
         std::optional<Payment> payment = dao->findPayment(c, id);
         if (!payment) throw UnknownException();
         dao->writeAudit(c, QStringLiteral("payment"), id, QStringLiteral("create"), std::nullopt, auditMap(*payment));

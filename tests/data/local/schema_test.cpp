@@ -91,18 +91,23 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
     }));
     EXPECT_EQ(version, 9);
     EXPECT_EQ(foreignKeys, 1);
-    // Every table of the layer, and the customers' and days' running totals.
-    EXPECT_EQ(shape.columns.size(), 22u);
+    // Every table of the layer, the customers' and days' running totals and
+    // the marks of current allocations.
+    EXPECT_EQ(shape.columns.size(), 23u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("customer_totals")), 1u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("day_totals")), 1u);
+    EXPECT_EQ(shape.columns.count(QStringLiteral("allocation_marks")), 1u);
     for (const TableInfo* table : tables().all) {
         QStringList expected;
         for (const ColumnInfo& column : table->columns()) expected << column.sqlName();
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
-    EXPECT_EQ(shape.indices.size(), 26);
+    EXPECT_EQ(shape.indices.size(), 29);
     EXPECT_TRUE(shape.indices.contains("uq_sync_queue_entity"));
+    EXPECT_TRUE(shape.indices.contains("ix_debts_open_by_day"));
+    EXPECT_TRUE(shape.indices.contains("ix_payments_live_by_day"));
+    EXPECT_TRUE(shape.indices.contains("ix_allocations_live_by_payment"));
     EXPECT_TRUE(shape.indices.contains("ix_message_logs_customer"));
 }
 
@@ -216,7 +221,7 @@ TEST(SchemaTest, currentFileRunsNoStep) {
     auto c = Connection::open(path);
     openSchema(*c);
     EXPECT_EQ(c->userVersion(), 9);
-    EXPECT_EQ(shapeOf(*c).indices.size(), 25); // no step ran, so the index was not remade
+    EXPECT_EQ(shapeOf(*c).indices.size(), 28); // no step ran, so the index was not remade
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
@@ -248,7 +253,7 @@ TEST(SchemaTest, olderIndexDefinitionsAreBroughtUpToDate) {
         openSchema(*fresh);
         expected = indexStatements(*fresh);
     }
-    ASSERT_EQ(expected.size(), 26u);
+    ASSERT_EQ(expected.size(), 29u);
     EXPECT_EQ(expected.at("ix_payments_customer_totals"),
               "CREATE INDEX ix_payments_customer_totals ON payments "
               "(customer_id, deleted_at, amount, created_at, payment_date)");
@@ -297,7 +302,7 @@ TEST(SchemaTest, indexWrittenDifferentlyButAlikeIsKept) {
     EXPECT_EQ(statements.at("IX_CUSTOMERS_DELETED"), "CREATE INDEX IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
     // A partial index is another index: it is remade whole.
     EXPECT_EQ(statements.at("ix_debts_due"), "CREATE INDEX ix_debts_due ON debts (shop_id, due_date)");
-    EXPECT_EQ(statements.size(), 26u);
+    EXPECT_EQ(statements.size(), 29u);
 }
 
 TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {
