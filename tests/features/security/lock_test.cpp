@@ -63,6 +63,33 @@ TEST_F(LockTest, startsLockedExactlyWhenAPinIsStoredAndTheRightPinUnlocks) {
     EXPECT_TRUE(gate->idlePollRunning());
 }
 
+TEST_F(LockTest, whileTheLockStateLoadsAPlainCoverHidesThePageAndTheLockScreenWaits) {
+    for (const bool withPin : {true, false}) {
+        SCOPED_TRACE(withPin);
+        h.reset();
+        if (withPin) h.storePin(QStringLiteral("2468"));
+        h.secrets->holdReads = true;
+        h.start();
+        QWidget window;
+        auto* below = new QLineEdit;
+        auto* loading = new LockGate(*h.container, below, &window);
+        window.resize(900, 700);
+        loading->resize(900, 700);
+        window.show();
+        ASSERT_TRUE(h.container->read(lockControllerProvider)->state().isLoading());
+        ASSERT_NE(loading->loadingCover(), nullptr);
+        EXPECT_EQ(loading->loadingCover()->geometry(), loading->rect());
+        testing::drainEvents();
+        EXPECT_NE(loading->loadingCover(), nullptr);  // still reading
+        EXPECT_EQ(loading->lockScreen(), nullptr);
+        h.secrets->releaseReads();
+        ASSERT_TRUE(settled([&] { return !h.container->read(lockControllerProvider)->state().isLoading(); }));
+        testing::drainEvents();
+        EXPECT_EQ(loading->loadingCover(), nullptr);
+        EXPECT_EQ(loading->lockScreen() != nullptr, withPin);
+    }
+}
+
 TEST_F(LockTest, withoutAPinTheProgramNeverLocks) {
     startGate({}, 1);
     EXPECT_FALSE(gate->isLocked());

@@ -87,7 +87,23 @@ void LockGate::refresh() {
     } else if (!poll) {
         m_idleTimer.stop();
     }
-    if (locked && !m_screen) {
+    const bool deciding = locked && stateLoading();
+    if (deciding && !m_screen && !m_cover) {
+        m_cover = new QWidget(this);
+        m_cover->setObjectName(QStringLiteral("lockLoadingCover"));
+        m_cover->setProperty("page", true);
+        m_cover->setAttribute(Qt::WA_StyledBackground);
+        m_cover->setAttribute(Qt::WA_NoMousePropagation);
+        m_cover->setGeometry(rect());
+        m_cover->show();
+        m_cover->raise();
+    }
+    if (!deciding && m_cover) {
+        m_cover->hide();
+        m_cover->deleteLater();
+        m_cover = nullptr;
+    }
+    if (locked && !deciding && !m_screen) {
         m_screen = new LockScreen(m_container, this);
         m_screen->setGeometry(rect());
         m_screen->show();
@@ -97,6 +113,14 @@ void LockGate::refresh() {
         m_screen->hide();
         m_screen->deleteLater();
         m_screen = nullptr;
+    }
+}
+
+bool LockGate::stateLoading() const {
+    try {
+        return m_container.read(lockControllerProvider)->state().isLoading();
+    } catch (...) {
+        return false;
     }
 }
 
@@ -163,6 +187,7 @@ bool LockGate::eventFilter(QObject* watched, QEvent* event) {
 void LockGate::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_screen) m_screen->setGeometry(rect());
+    if (m_cover) m_cover->setGeometry(rect());
 }
 
 }  // namespace borvik

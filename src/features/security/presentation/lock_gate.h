@@ -22,6 +22,10 @@ class ProviderContainer;
  * Activity is a mouse press, a wheel turn or a key press anywhere in the
  * window, and an unlock: a keyboard-only user is not locked again seconds
  * after typing the PIN.
+ *
+ * While the lock state is still being read, a plain cover hides the page;
+ * the lock screen itself is built only once the state says locked, so a
+ * start without a PIN never pays for it before its first frame.
  */
 class LockGate : public QWidget {
     Q_OBJECT
@@ -33,6 +37,7 @@ public:
 
     bool isLocked() const;
     LockScreen* lockScreen() const;
+    QWidget* loadingCover() const { return m_cover; }
     bool idlePollRunning() const { return m_idleTimer.isActive(); }
     QDateTime lastActivity() const { return m_lastActivity; }
 
@@ -51,10 +56,12 @@ private:
     void markActive();
     int minutes() const;
     bool pinKnownSet() const;
+    bool stateLoading() const;
 
     ProviderContainer& m_container;
     QWidget* m_child;
     QPointer<LockScreen> m_screen;
+    QPointer<QWidget> m_cover;
     QTimer m_idleTimer;
     QDateTime m_lastActivity;
     std::optional<QDateTime> m_backgroundSince;
