@@ -21,9 +21,10 @@ struct ImportResult {
 // Writes a plan's importable rows into the signed-in shop's ledger in one
 // transaction: each row finds its customer by phone (last 9 digits) or by a
 // name exactly one customer has, else creates one; a row already in the
-// ledger is skipped; every debt goes through the ordinary debt create, so it
-// gets its audit entry and sync queue entry. Any failure leaves the ledger
-// as it was.
+// ledger is skipped; every debt gets what the ordinary debt create writes:
+// the row, its audit entry and its sync queue entry, after the same totals
+// check. An advance a customer already has is placed once after its rows.
+// Any failure leaves the ledger as it was.
 class ImportWriter {
 public:
     explicit ImportWriter(std::shared_ptr<const LedgerDao> dao);

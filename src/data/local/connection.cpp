@@ -231,7 +231,20 @@ const SqlValue& QueryResult::Row::value(const QString& name) const {
 
 // ---- Connection ------------------------------------------------------------
 
+namespace {
+
+// Nothing reads SQLite's memory statistics, and keeping them takes a
+// process-wide lock on every allocation SQLite makes. The setting only takes
+// before SQLite starts, which the first open does.
+void configureSqliteOnce() {
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(configured);
+}
+
+}  // namespace
+
 std::unique_ptr<Connection> Connection::open(const QString& path, const ConnectionOptions& options) {
+    configureSqliteOnce();
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &db,
