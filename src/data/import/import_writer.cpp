@@ -260,10 +260,10 @@ public:
         const QString id = newId();
         const QDateTime now = Clock::nowUtc();
         const QString& kind = kindName(row.kind);
-        const std::optional<QString> due = row.dueDate ? std::optional(dayKey(*row.dueDate)) : std::nullopt;
+        const std::optional<QString> due = row.dueDate ? std::optional(dayOf(*row.dueDate)) : std::nullopt;
 
         QString head;
-        head.reserve(96);
+        head.reserve(128);
         head += u"{\"customer_id\":";
         appendJson(head, QStringView(customerId));
         head += u",\"kind\":";
@@ -272,7 +272,7 @@ public:
         head += QString::number(row.amount);
 
         QString audit;
-        audit.reserve(head.size() + 48);
+        audit.reserve(head.size() + 64);
         audit += head;
         audit += u",\"debt_date\":";
         appendJson(audit, QStringView(day));
@@ -317,6 +317,13 @@ public:
         m_pending.clear();
     }
 
+    // The day's key, made once per day (a file has few).
+    const QString& dayOf(const QDate& day) {
+        auto it = m_days.constFind(day);
+        if (it == m_days.cend()) it = m_days.insert(day, dayKey(day));
+        return *it;
+    }
+
 private:
     // One statement over the waiting debts: the shop and the user as ?1 and
     // ?2 when `shared` is 2, then `perRow` values of each row.
@@ -357,6 +364,7 @@ private:
     QString m_iso;
     qint64 m_isoSeconds = 0;
     QString m_kindNames[2];
+    QHash<QDate, QString> m_days;
 };
 
 }  // namespace
@@ -438,7 +446,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
             if (it == touched.end()) it = touched.emplace(*customerId, writes.stored(*customerId)).first;
             customer = &it->second;
         }
-        DebtKey key{row.amount, dayKey(row.debtDate), row.description.value_or(QString())};
+        DebtKey key{row.amount, writes.dayOf(row.debtDate), row.description.value_or(QString())};
         if (customer->written.contains(key) || (customer->existing && writes.isStored(*customerId, key))) {
             ++result.duplicates;
             continue;
