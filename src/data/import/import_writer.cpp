@@ -81,10 +81,12 @@ struct Touched {
     // they are written, so that no row needs to read them.
     qint64 debtTotal = 0;
     qint64 paidTotal = 0;
-    // In the ledger before this import; one made by it has no payments and
-    // no debts but the import's own, so only the keys below can match.
+    // In the ledger before this import: only then can a stored debt match a
+    // row, or a payment wait to be placed.
     bool existing = false;
     bool queuedForAllocation = false;
+    // The import's own debts of the customer, some still waiting for their
+    // batch.
     QSet<DebtKey> written;
 };
 

@@ -208,6 +208,41 @@ TEST_F(ImportWriterTest, EachDebtGetsTheAuditAndOutboxEntriesOfATypedDebt) {
     EXPECT_EQ(payloads(), queued);
 }
 
+// The same for a customer the import makes: its row, audit entry and
+// outbox entry are those of the customer form's create with a shared phone.
+TEST_F(ImportWriterTest, EachNewCustomerGetsTheEntriesOfATypedOne) {
+    const struct {
+        QString name;
+        std::optional<QString> cell;
+        std::optional<QString> phone;
+    } customers[] = {
+        {QStringLiteral("Bobur \"Usta\" "), QStringLiteral("90 111 22 33"), QStringLiteral("+998901112233")},
+        {QStringLiteral("Vali\\aka\t"), std::nullopt, std::nullopt},
+    };
+    const auto entries = [this](const QString& id, const QString& asId) {
+        return run([=](Connection& c) {
+            QStringList out;
+            c.forEachRow(QStringLiteral("SELECT c.full_name, COALESCE(c.phone, '-'), COALESCE(c.address, '-'), "
+                                        "COALESCE(c.note, '-'), c.tags, c.is_archived, COALESCE(c.credit_limit, '-'), "
+                                        "c.version, c.is_synced, c.created_at, a.new_data, q.payload FROM customers c "
+                                        "JOIN audit_logs a ON a.entity_id = c.id AND a.action = 'create' "
+                                        "JOIN sync_queue q ON q.entity_id = c.id WHERE c.id = ?1"),
+                         {id}, [&](const RowView& r) {
+                             for (int i = 0; i < r.columnCount(); ++i) out << r.value(i).toText().replace(id, asId);
+                         });
+            return out;
+        });
+    };
+    for (const auto& c : customers) {
+        EXPECT_EQ(import({row(c.name, 100, c.cell)}), (ImportResult{1, 1, 0})) << qPrintable(c.name);
+        const QString imported = text(QStringLiteral("SELECT id FROM customers ORDER BY rowid DESC LIMIT 1"));
+        const Customer typed = await(m_customers.create(c.name, c.phone, std::nullopt, std::nullopt, true));
+        const QStringList fromImport = entries(imported, typed.id);
+        ASSERT_EQ(fromImport.size(), 12) << qPrintable(c.name);
+        EXPECT_EQ(fromImport, entries(typed.id, typed.id)) << qPrintable(c.name);
+    }
+}
+
 // A customer's total may not leave 64 bits, counting the import's own
 // earlier rows; the refused import writes nothing.
 TEST_F(ImportWriterTest, RowsThatWouldCarryATotalPastTheLimitAreRefused) {
