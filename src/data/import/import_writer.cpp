@@ -434,8 +434,16 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     // first seen: each gets one allocation pass at the end. A customer the
     // import made has no payments, so its debts stay as written.
     QStringList toAllocate;
+    QHash<QString, std::optional<QString>> phones;
+    const auto phoneOf = [&](const std::optional<QString>& cell) {
+        if (!cell) return std::optional<QString>();
+        auto it = phones.constFind(*cell);
+        if (it == phones.cend()) it = phones.insert(*cell, import_rules::importPhone(cell));
+        return *it;
+    };
     for (const ImportRow& row : plan.rows) {
-        const std::optional<QString> phone = import_rules::importPhone(row.phone);
+        // A file repeats its customers' phones row after row.
+        const std::optional<QString> phone = phoneOf(row.phone);
         std::optional<QString> customerId = index.find(row.customerName, phone);
         Touched* customer = nullptr;
         if (!customerId) {
