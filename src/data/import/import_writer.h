@@ -29,7 +29,9 @@ class ImportWriter {
 public:
     explicit ImportWriter(std::shared_ptr<const LedgerDao> dao);
     QFuture<ImportResult> write(const ImportPlan& plan) const;
-    // The same, inside the caller's transaction.
+    // The same, inside the caller's transaction. A failing write ends that
+    // whole transaction (its batch statements are "OR ROLLBACK"), so the
+    // caller must not go on writing after an exception.
     static ImportResult write(const LedgerDao& dao, Connection& c, const ImportPlan& plan);
 
 private:
