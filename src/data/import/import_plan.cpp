@@ -97,7 +97,7 @@ namespace import_rules {
 QString normalise(const QString& text) {
     static const QRegularExpression parenthesised(QStringLiteral("\\([^\\n\\r]*?\\)"));
     QString s = text.toLower();
-    s.remove(parenthesised);
+    if (s.contains(u'(')) s.remove(parenthesised);
     QString kept;
     kept.reserve(s.size());
     for (QChar c : s) {
@@ -122,7 +122,8 @@ std::optional<qint64> parseImportAmount(const QString& text) {
     static const QRegularExpression units(QStringLiteral("so[\\x{2019}'\\x{02BB}`]?m|сум|uzs|sum"));
     static const QRegularExpression grouped(QStringLiteral("^[0-9]{1,3}([.,][0-9]{3})+$"));
     QString s = text.toLower();
-    s.remove(units);
+    // Every unit has an "s" (Latin or Cyrillic): most cells are bare numbers.
+    if (s.contains(u's') || s.contains(u'\u0441')) s.remove(units);
     QString compact;
     compact.reserve(s.size());
     for (QChar c : s) {
@@ -131,7 +132,7 @@ std::optional<qint64> parseImportAmount(const QString& text) {
     if (compact.isEmpty()) return std::nullopt;
     const bool hasPoint = compact.contains(u'.');
     const bool hasComma = compact.contains(u',');
-    if (grouped.match(compact).hasMatch() && !(hasPoint && hasComma)) {
+    if ((hasPoint != hasComma) && grouped.match(compact).hasMatch()) {
         compact.remove(hasComma ? u',' : u'.');
         return Money::parse(compact);
     }

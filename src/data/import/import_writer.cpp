@@ -1,18 +1,24 @@
 #include "data/import/import_writer.h"
 
+#include "core/errors/app_exception.h"
 #include "core/utils/app_date.h"
+#include "core/utils/checked_math.h"
+#include "core/utils/clock.h"
+#include "core/utils/ids.h"
 #include "core/utils/phone.h"
 #include "data/local/app_database.h"
 #include "data/local/connection.h"
 #include "data/local/ledger_dao.h"
-#include "data/repositories/local_customer_repository.h"
-#include "data/repositories/local_debt_repository.h"
+#include "data/local/ledger_totals.h"
+#include "data/sync/sync_payloads.h"
 
 #include <QHash>
 #include <QSet>
 #include <QRegularExpression>
 
 #include <cmath>
+#include <unordered_map>
+#include <vector>
 
 namespace borvik {
 
@@ -56,6 +62,311 @@ public:
 private:
     QHash<QString, QString> m_byPhone;
     QHash<QString, QStringList> m_byName;
+};
+
+// What makes a row the same debt as one the customer already has.
+struct DebtKey {
+    qint64 amount;
+    QString day;
+    QString description;
+    bool operator==(const DebtKey&) const = default;
+};
+
+size_t qHash(const DebtKey& key, size_t seed = 0) { return qHashMulti(seed, key.amount, key.day, key.description); }
+
+// A customer with rows in this import.
+struct Touched {
+    // The customer's counted debts and payments as stored before the
+    // import, plus the debts it adds: what the stored totals will be once
+    // they are written, so that no row needs to read them.
+    qint64 debtTotal = 0;
+    qint64 paidTotal = 0;
+    // In the ledger before this import: only then can a stored debt match a
+    // row, or a payment wait to be placed.
+    bool existing = false;
+    bool queuedForAllocation = false;
+    // The import's own debts of the customer, some still waiting for their
+    // batch.
+    QSet<DebtKey> written;
+};
+
+// JSON text as the audit log and the outbox store it (nlohmann's compact
+// dump): only quotes, backslashes and control characters are escaped.
+void appendJson(QString& out, QStringView text) {
+    static constexpr char16_t hex[] = u"0123456789abcdef";
+    out += u'"';
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\') continue;
+        out += text.mid(from, i - from);
+        from = i + 1;
+        switch (u) {
+        case u'"': out += u"\\\""; break;
+        case u'\\': out += u"\\\\"; break;
+        case u'\b': out += u"\\b"; break;
+        case u'\f': out += u"\\f"; break;
+        case u'\n': out += u"\\n"; break;
+        case u'\r': out += u"\\r"; break;
+        case u'\t': out += u"\\t"; break;
+        default:
+            out += u"\\u00";
+            out += QChar(hex[u >> 4]);
+            out += QChar(hex[u & 0xF]);
+        }
+    }
+    out += text.mid(from);
+    out += u'"';
+}
+
+void appendJson(QString& out, const std::optional<QString>& text) {
+    if (!text) {
+        out += u"null";
+        return;
+    }
+    appendJson(out, QStringView(*text));
+}
+
+// The debts go in by statements of many rows each: a statement's own cost
+// (its cursors on the table and each index, its bookkeeping) is paid once
+// per batch instead of once per row. They are "OR ROLLBACK": a statement
+// that may stop half-way keeps a journal of every page it touches, so that
+// it alone can be undone, and a batch touches hundreds. Any failure of an
+// import undoes the whole transaction anyway.
+constexpr int kBatchRows = 64;
+
+// The statement for `rows` rows: `head` and then each row's values, with
+// the first `shared` parameters common to all rows and `perRow` numbered
+// parameters of its own standing for %1, %2, ... in `values`.
+QString batchSql(const char* head, const char* values, int shared, int perRow, int rows) {
+    QString sql = QString::fromLatin1(head);
+    for (int r = 0; r < rows; ++r) {
+        QString row = QString::fromLatin1(values);
+        for (int k = perRow; k >= 1; --k) {
+            row.replace(QStringLiteral("%%1").arg(k), QStringLiteral("?%1").arg(shared + r * perRow + k));
+        }
+        sql += r == 0 ? QStringLiteral(" VALUES ") : QStringLiteral(", ");
+        sql += row;
+    }
+    return sql;
+}
+
+// What the ordinary creates write for a debt (status, version and the
+// synced flag are the schema's defaults), its audit entry and its outbox
+// entry; ?1 is the shop, ?2 the user.
+struct BatchStatements {
+    QString debts;
+    QString audits;
+    QString queue;
+
+    explicit BatchStatements(int rows)
+        : debts(
+              batchSql("INSERT OR ROLLBACK INTO debts (id, shop_id, created_at, updated_at, customer_id, kind, amount, "
+                       "remaining, description, debt_date, due_date, created_by)",
+                       "(%1, ?1, %2, %2, %3, %4, %5, %5, %6, %7, %8, ?2)", 2, 8, rows)),
+          audits(
+              batchSql("INSERT OR ROLLBACK INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, "
+                       "entity_id, action, old_data, new_data)",
+                       "(%1, ?1, %2, %2, ?2, 'debt', %3, 'create', NULL, %4)", 2, 4, rows)),
+          queue(batchSql("INSERT OR ROLLBACK INTO sync_queue (table_name, op, entity_id, payload, created_at)",
+                         "('debts', 'insert', %1, %2, %3)", 0, 3, rows)) {}
+};
+
+// A debt waiting for its batch.
+struct PendingDebt {
+    QString id;
+    QDateTime createdAt;
+    QString customerId;
+    QString kind;
+    qint64 amount;
+    std::optional<QString> description;
+    QString day;
+    std::optional<QString> due;
+    QString auditId;
+    QString audit;
+    QString payload;
+    QDateTime queuedAt;
+};
+
+const QString kInsertAudit = QStringLiteral(
+    "INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, entity_id, action, "
+    "old_data, new_data) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, 'create', NULL, ?7)");
+const QString kQueue = QStringLiteral(
+    "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at) VALUES (?1, 'insert', ?2, ?3, ?4)");
+
+// Writes the import's customers and debts with exactly what the ordinary
+// creates write for each: the row, its audit entry and its outbox entry
+// (the row as stored, which for a new row is what was inserted plus the
+// schema's defaults). The JSON texts are made directly from the values, in
+// the field order of those creates and of the outbox snapshot.
+class ImportWrites {
+public:
+    ImportWrites(const LedgerDao& dao, Connection& c) : m_dao(dao), m_c(c) {}
+
+    // The customer's totals as stored, for one that was in the ledger.
+    Touched stored(const QString& customerId) {
+        Touched out;
+        out.existing = true;
+        m_c.forEachRow(ledgerTotals::totalsOfCustomerSql(), {customerId, m_dao.shopId()}, [&](const RowView& row) {
+            out.debtTotal = row.integer(0);
+            out.paidTotal = row.integer(1);
+        });
+        return out;
+    }
+
+    bool isStored(const QString& customerId, const DebtKey& key) {
+        bool found = false;
+        m_c.forEachRow(QString::fromUtf8(kDuplicateSql), {customerId, key.amount, key.day, key.description},
+                       [&](const RowView& r) { found = r.integer(0) != 0; });
+        return found;
+    }
+
+    // As the customer form's create with a shared phone allowed.
+    QString addCustomer(const QString& fullName, const std::optional<QString>& phone) {
+        const QString id = newId();
+        const QDateTime now = Clock::nowUtc();
+        const QString stored = fullName.trimmed();
+        CustomersCompanion row = CustomersCompanion::insert(id, m_dao.shopId(), now, now, stored);
+        row.phone = phone;
+        row.address = std::nullopt;
+        row.note = std::nullopt;
+        row.tags = QStringLiteral("[]");
+        row.creditLimit = std::nullopt;
+        m_dao.db().customers().insert(m_c, row);
+
+        QString audit = QStringLiteral("{\"full_name\":");
+        appendJson(audit, QStringView(fullName));
+        audit += u",\"phone\":";
+        appendJson(audit, phone);
+        audit += u'}';
+        m_c.execute(kInsertAudit,
+                    {newId(), m_dao.shopId(), now, m_dao.userId(), QStringLiteral("customer"), id, audit});
+
+        QString queued = payloadHead(now, stored.size() + 160);
+        queued += u"{\"full_name\":";
+        appendJson(queued, QStringView(stored));
+        queued += u",\"phone\":";
+        appendJson(queued, phone);
+        queued += u",\"address\":null,\"note\":null,\"tags\":[],\"is_archived\":false,\"credit_limit\":null}}";
+        m_c.execute(kQueue, {QStringLiteral("customers"), id, queued, Clock::nowUtc()});
+        return id;
+    }
+
+    // One debt of the customer, after the check every write that adds to a
+    // customer's totals makes.
+    void addDebt(const QString& customerId, Touched& customer, const ImportRow& row, const QString& day) {
+        const auto debtsAfter = checkedAdd(customer.debtTotal, row.amount);
+        if (!debtsAfter || !checkedSub(*debtsAfter, customer.paidTotal)) throw AmountTooLargeException();
+        customer.debtTotal = *debtsAfter;
+
+        const QString id = newId();
+        const QDateTime now = Clock::nowUtc();
+        const QString& kind = kindName(row.kind);
+        const std::optional<QString> due = row.dueDate ? std::optional(dayOf(*row.dueDate)) : std::nullopt;
+
+        QString head;
+        head.reserve(128);
+        head += u"{\"customer_id\":";
+        appendJson(head, QStringView(customerId));
+        head += u",\"kind\":";
+        appendJson(head, QStringView(kind));
+        head += u",\"amount\":";
+        head += QString::number(row.amount);
+
+        QString audit;
+        audit.reserve(head.size() + 64);
+        audit += head;
+        audit += u",\"debt_date\":";
+        appendJson(audit, QStringView(day));
+        audit += u",\"due_date\":";
+        appendJson(audit, due);
+        audit += u'}';
+
+        QString queued = payloadHead(now, head.size() + (row.description ? row.description->size() : 0) + 160);
+        queued += head;
+        queued += u",\"description\":";
+        appendJson(queued, row.description);
+        queued += u",\"debt_date\":";
+        appendJson(queued, QStringView(day));
+        queued += u",\"due_date\":";
+        appendJson(queued, due);
+        queued += u",\"status\":\"open\",\"created_by\":";
+        appendJson(queued, QStringView(m_dao.userId()));
+        queued += u"}}";
+
+        m_pending.push_back({id, now, customerId, kind, row.amount, row.description, day, due, newId(),
+                             std::move(audit), std::move(queued), Clock::nowUtc()});
+        if (int(m_pending.size()) == kBatchRows) flush();
+    }
+
+    // Writes the debts still waiting.
+    void flush() {
+        if (m_pending.empty()) return;
+        const int rows = int(m_pending.size());
+        std::optional<BatchStatements> partial;
+        const BatchStatements& sql = rows == kBatchRows ? m_full : partial.emplace(rows);
+        runBatch(sql.debts, 2, 8, [](Statement& st, int at, const PendingDebt& d) {
+            st.bind(at + 1, d.id).bind(at + 2, d.createdAt).bind(at + 3, d.customerId).bind(at + 4, d.kind);
+            st.bind(at + 5, d.amount).bind(at + 6, SqlValue(d.description)).bind(at + 7, d.day);
+            st.bind(at + 8, SqlValue(d.due));
+        });
+        runBatch(sql.audits, 2, 4, [](Statement& st, int at, const PendingDebt& d) {
+            st.bind(at + 1, d.auditId).bind(at + 2, d.createdAt).bind(at + 3, d.id).bind(at + 4, d.audit);
+        });
+        runBatch(sql.queue, 0, 3, [](Statement& st, int at, const PendingDebt& d) {
+            st.bind(at + 1, d.id).bind(at + 2, d.payload).bind(at + 3, d.queuedAt);
+        });
+        m_pending.clear();
+    }
+
+    // The day's key, made once per day (a file has few).
+    const QString& dayOf(const QDate& day) {
+        auto it = m_days.constFind(day);
+        if (it == m_days.cend()) it = m_days.insert(day, dayKey(day));
+        return *it;
+    }
+
+private:
+    // One statement over the waiting debts: the shop and the user as ?1 and
+    // ?2 when `shared` is 2, then `perRow` values of each row.
+    template <class BindRow>
+    void runBatch(const QString& sql, int shared, int perRow, BindRow bindRow) {
+        Statement statement = m_c.prepare(sql);
+        if (shared == 2) statement.bind(1, m_dao.shopId()).bind(2, m_dao.userId());
+        for (size_t r = 0; r < m_pending.size(); ++r) bindRow(statement, shared + int(r) * perRow, m_pending[r]);
+        statement.run();
+    }
+
+    // The start of a new row's outbox entry, up to its fields: version 1
+    // and the update instant as stored (whole seconds).
+    QString payloadHead(const QDateTime& now, qsizetype room) {
+        const qint64 seconds = instantToSeconds(now);
+        if (seconds != m_isoSeconds || m_iso.isEmpty()) {
+            m_isoSeconds = seconds;
+            m_iso = isoInstant(instantFromSeconds(seconds));
+        }
+        QString out;
+        out.reserve(room + 72);
+        out += u"{\"op\":\"insert\",\"version\":1,\"updated_at\":\"";
+        out += m_iso;
+        out += u"\",\"data\":";
+        return out;
+    }
+
+    const QString& kindName(DebtKind kind) {
+        QString& name = m_kindNames[kind == DebtKind::qemdo ? 0 : 1];
+        if (name.isNull()) name = toName(kind);
+        return name;
+    }
+
+    const LedgerDao& m_dao;
+    Connection& m_c;
+    const BatchStatements m_full{kBatchRows};
+    std::vector<PendingDebt> m_pending;
+    QString m_iso;
+    qint64 m_isoSeconds = 0;
+    QString m_kindNames[2];
+    QHash<QDate, QString> m_days;
 };
 
 }  // namespace
@@ -112,46 +423,56 @@ QFuture<ImportResult> ImportWriter::write(const ImportPlan& plan) const {
 
 ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const ImportPlan& plan) {
     ImportResult result;
+    if (plan.rows.isEmpty()) return result;
     CustomerIndex index;
     index.load(dao, c);
-    // Customers with new debts, in the order first seen: each gets one
-    // allocation pass at the end instead of one per row.
-    QStringList touched;
-    QSet<QString> seen;
+    ledgerTotals::DebtInsertsInBulk bulk(c);
+    ImportWrites writes(dao, c);
+    std::unordered_map<QString, Touched> touched;
+    QStringList withNewDebts;
+    // Customers that were in the ledger before, with new debts, in the order
+    // first seen: each gets one allocation pass at the end. A customer the
+    // import made has no payments, so its debts stay as written.
+    QStringList toAllocate;
+    QHash<QString, std::optional<QString>> phones;
+    const auto phoneOf = [&](const std::optional<QString>& cell) {
+        if (!cell) return std::optional<QString>();
+        auto it = phones.constFind(*cell);
+        if (it == phones.cend()) it = phones.insert(*cell, import_rules::importPhone(cell));
+        return *it;
+    };
     for (const ImportRow& row : plan.rows) {
-        const std::optional<QString> phone = import_rules::importPhone(row.phone);
+        // A file repeats its customers' phones row after row.
+        const std::optional<QString> phone = phoneOf(row.phone);
         std::optional<QString> customerId = index.find(row.customerName, phone);
+        Touched* customer = nullptr;
         if (!customerId) {
-            const Customer created =
-                LocalCustomerRepository::create(dao, c, row.customerName, phone, std::nullopt, std::nullopt, true);
-            index.add(created.id, row.customerName, phone);
-            customerId = created.id;
+            customerId = writes.addCustomer(row.customerName, phone);
+            index.add(*customerId, row.customerName, phone);
+            customer = &touched[*customerId];
             ++result.newCustomers;
         } else {
-            bool duplicate = false;
-            c.forEachRow(QString::fromUtf8(kDuplicateSql),
-                         {*customerId, row.amount, dayKey(row.debtDate), row.description.value_or(QString())},
-                         [&](const RowView& r) { duplicate = r.integer(0) != 0; });
-            if (duplicate) {
-                ++result.duplicates;
-                continue;
-            }
+            auto it = touched.find(*customerId);
+            if (it == touched.end()) it = touched.emplace(*customerId, writes.stored(*customerId)).first;
+            customer = &it->second;
         }
-        DebtRepository::NewDebt debt;
-        debt.amount = row.amount;
-        debt.customerId = *customerId;
-        debt.debtDate = row.debtDate;
-        debt.description = row.description;
-        debt.dueDate = row.dueDate;
-        debt.kind = row.kind;
-        LocalDebtRepository::insertNew(dao, c, debt, false);
-        if (!seen.contains(*customerId)) {
-            seen.insert(*customerId);
-            touched.append(*customerId);
+        DebtKey key{row.amount, writes.dayOf(row.debtDate), row.description.value_or(QString())};
+        if (customer->written.contains(key) || (customer->existing && writes.isStored(*customerId, key))) {
+            ++result.duplicates;
+            continue;
+        }
+        writes.addDebt(*customerId, *customer, row, key.day);
+        if (customer->written.isEmpty()) withNewDebts.append(*customerId);
+        customer->written.insert(std::move(key));
+        if (customer->existing && !customer->queuedForAllocation) {
+            customer->queuedForAllocation = true;
+            toAllocate.append(*customerId);
         }
         ++result.debts;
     }
-    for (const QString& customerId : touched) dao.recomputeAllocations(c, customerId);
+    writes.flush();
+    bulk.finish(withNewDebts);
+    for (const QString& customerId : toAllocate) dao.recomputeAllocations(c, customerId);
     return result;
 }
 

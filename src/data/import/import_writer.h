@@ -21,14 +21,17 @@ struct ImportResult {
 // Writes a plan's importable rows into the signed-in shop's ledger in one
 // transaction: each row finds its customer by phone (last 9 digits) or by a
 // name exactly one customer has, else creates one; a row already in the
-// ledger is skipped; every debt goes through the ordinary debt create, so it
-// gets its audit entry and sync queue entry. Any failure leaves the ledger
-// as it was.
+// ledger is skipped; every debt gets what the ordinary debt create writes:
+// the row, its audit entry and its sync queue entry, after the same totals
+// check. An advance a customer already has is placed once after its rows.
+// Any failure leaves the ledger as it was.
 class ImportWriter {
 public:
     explicit ImportWriter(std::shared_ptr<const LedgerDao> dao);
     QFuture<ImportResult> write(const ImportPlan& plan) const;
-    // The same, inside the caller's transaction.
+    // The same, inside the caller's transaction. A failing write ends that
+    // whole transaction (its batch statements are "OR ROLLBACK"), so the
+    // caller must not go on writing after an exception.
     static ImportResult write(const LedgerDao& dao, Connection& c, const ImportPlan& plan);
 
 private:

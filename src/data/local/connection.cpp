@@ -14,6 +14,10 @@ struct PreparedStatement {
     sqlite3_stmt* stmt = nullptr;
     QString sql;
     QSet<QString> writes; // tables this statement inserts into, updates or deletes from
+    // The connection's count of cleared pending writes when this statement
+    // last added its writes: a statement run many times in one transaction
+    // adds them once.
+    quint64 writesNotedIn = 0;
     bool inUse = false;
     bool namesBuilt = false;
     QHash<QString, int> names;
@@ -204,7 +208,7 @@ bool Statement::step() {
     const int rc = sqlite3_step(m_statement->stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    if (sqlite3_get_autocommit(m_connection->m_db)) m_connection->m_pendingWrites.clear();
+    if (sqlite3_get_autocommit(m_connection->m_db)) m_connection->clearPendingWrites();
     m_connection->fail(rc, m_statement->sql);
 }
 
@@ -231,7 +235,20 @@ const SqlValue& QueryResult::Row::value(const QString& name) const {
 
 // ---- Connection ------------------------------------------------------------
 
+namespace {
+
+// Nothing reads SQLite's memory statistics, and keeping them takes a
+// process-wide lock on every allocation SQLite makes. The setting only takes
+// before SQLite starts, which the first open does.
+void configureSqliteOnce() {
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(configured);
+}
+
+}  // namespace
+
 std::unique_ptr<Connection> Connection::open(const QString& path, const ConnectionOptions& options) {
+    configureSqliteOnce();
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &db,
@@ -284,22 +301,32 @@ int Connection::authorize(void* self, int action, const char* a1, const char*, c
 int Connection::onCommit(void* self) {
     auto* connection = static_cast<Connection*>(self);
     connection->m_committedWrites.unite(connection->m_pendingWrites);
-    connection->m_pendingWrites.clear();
+    connection->clearPendingWrites();
     return 0;
 }
 
-void Connection::onRollback(void* self) { static_cast<Connection*>(self)->m_pendingWrites.clear(); }
+void Connection::onRollback(void* self) { static_cast<Connection*>(self)->clearPendingWrites(); }
 
-internal::PreparedStatement* Connection::prepareRaw(const QString& sql, bool cache) {
-    if (cache) {
-        if (auto* found = m_cache.value(sql)) {
-            if (!found->inUse) {
-                found->inUse = true;
-                return found;
-            }
-            cache = false; // the same text is already running (nested read): use a private copy
-        }
+internal::PreparedStatement* Connection::prepareRaw(const QString& sql, bool* owned) {
+    // A loop that runs one statement text (the typed layer keeps each of its
+    // texts, so every call passes the same string) finds it without hashing
+    // the text again.
+    if (m_last && !m_last->inUse && m_last->sql.isSharedWith(sql)) {
+        m_last->inUse = true;
+        *owned = false;
+        return m_last;
     }
+    bool cache = true;
+    if (auto* found = m_cache.value(sql)) {
+        m_last = found;
+        if (!found->inUse) {
+            found->inUse = true;
+            *owned = false;
+            return found;
+        }
+        cache = false;  // the same text is already running (nested read): use a private copy
+    }
+    *owned = !cache;
     auto statement = std::make_unique<internal::PreparedStatement>();
     statement->sql = sql;
     const QByteArray utf8 = sql.toUtf8();
@@ -320,6 +347,7 @@ internal::PreparedStatement* Connection::prepareRaw(const QString& sql, bool cac
             if (it.value()->inUse) {
                 ++it;
             } else {
+                if (it.value() == m_last) m_last = nullptr;
                 delete it.value();
                 it = m_cache.erase(it);
             }
@@ -327,6 +355,7 @@ internal::PreparedStatement* Connection::prepareRaw(const QString& sql, bool cac
     }
     auto* raw = statement.release();
     m_cache.insert(sql, raw);
+    m_last = raw;
     return raw;
 }
 
@@ -335,13 +364,20 @@ void Connection::returnStatement(internal::PreparedStatement* statement, bool ow
     else statement->inUse = false;
 }
 
-void Connection::markWrites(const internal::PreparedStatement& statement) {
-    if (!statement.writes.isEmpty()) m_pendingWrites.unite(statement.writes);
+void Connection::markWrites(internal::PreparedStatement& statement) {
+    if (statement.writes.isEmpty() || statement.writesNotedIn == m_pendingWritesCleared) return;
+    m_pendingWrites.unite(statement.writes);
+    statement.writesNotedIn = m_pendingWritesCleared;
+}
+
+void Connection::clearPendingWrites() {
+    m_pendingWrites.clear();
+    ++m_pendingWritesCleared;
 }
 
 Statement Connection::prepare(const QString& sql) {
-    auto* statement = prepareRaw(sql, true);
-    const bool owned = !m_cache.contains(sql) || m_cache.value(sql) != statement;
+    bool owned = false;
+    auto* statement = prepareRaw(sql, &owned);
     return Statement(this, statement, owned);
 }
 
@@ -354,7 +390,7 @@ void Connection::exec(const QString& sql) {
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
-        if (sqlite3_get_autocommit(m_db)) m_pendingWrites.clear();
+        if (sqlite3_get_autocommit(m_db)) clearPendingWrites();
         throw DatabaseError(sqlite3_extended_errcode(m_db), QStringLiteral("%1 (%2)").arg(message, sql));
     }
 }
@@ -455,7 +491,7 @@ Transaction::~Transaction() {
     } catch (const DatabaseError&) {
         // SQLite may already have rolled back on its own (disk full, I/O error).
     }
-    if (m_depth == 1) m_connection.m_pendingWrites.clear();
+    if (m_depth == 1) m_connection.clearPendingWrites();
     m_connection.m_transactionDepth = m_depth - 1;
 }
 

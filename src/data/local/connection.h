@@ -238,9 +238,12 @@ private:
     friend class Statement;
     friend class Transaction;
     Connection(sqlite3* db, QString path);
-    internal::PreparedStatement* prepareRaw(const QString& sql, bool cache);
+    // A statement from the cache, or a private one (*owned) when the cached
+    // one is running.
+    internal::PreparedStatement* prepareRaw(const QString& sql, bool* owned);
     void returnStatement(internal::PreparedStatement* statement, bool owned);
-    void markWrites(const internal::PreparedStatement& statement);
+    void markWrites(internal::PreparedStatement& statement);
+    void clearPendingWrites();
     [[noreturn]] void fail(int code, const QString& context) const;
     static int authorize(void* self, int action, const char* a1, const char* a2, const char* dbName,
                          const char* trigger);
@@ -250,8 +253,10 @@ private:
     sqlite3* m_db;
     QString m_path;
     QHash<QString, internal::PreparedStatement*> m_cache;
+    internal::PreparedStatement* m_last = nullptr;  // the cached statement prepared last
     QSet<QString>* m_collecting = nullptr;
     QSet<QString> m_pendingWrites;
+    quint64 m_pendingWritesCleared = 1;
     QSet<QString> m_committedWrites;
     int m_transactionDepth = 0;
 };

@@ -26,20 +26,22 @@ QString tableDefinition() {
 // meets a conflict, so an outer "INSERT OR IGNORE" or similar on the
 // triggering statement, which would override a conflict clause here,
 // changes nothing.
-QString refreshOf(const QString& who) {
-    return QStringLiteral(
-               "DELETE FROM customer_totals WHERE customer_id = %1; "
-               "INSERT INTO customer_totals (customer_id, debt_total, paid_total, debt_last_at, paid_last_at, "
-               "last_debt_day, last_payment_day) "
-               "SELECT %1, COALESCE(d.total, 0), COALESCE(p.total, 0), d.last_at, p.last_at, d.last_day, p.last_day "
-               "FROM (SELECT %2 AS total, MAX(created_at) AS last_at, MAX(debt_date) AS last_day FROM debts "
-               "WHERE customer_id = %1 AND deleted_at IS NULL) AS d, "
-               "(SELECT %3 AS total, MAX(created_at) AS last_at, MAX(payment_date) AS last_day FROM payments "
-               "WHERE customer_id = %1 AND %4) AS p "
-               "WHERE d.last_at IS NOT NULL OR p.last_at IS NOT NULL;")
-        .arg(who, ledgerSql::sum(QStringLiteral("CASE WHEN %1 THEN amount END").arg(ledgerSql::countedDebt())),
-             ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment());
+QStringList refreshStatements(const QString& who) {
+    return {QStringLiteral("DELETE FROM customer_totals WHERE customer_id = %1;").arg(who),
+            QStringLiteral(
+                "INSERT INTO customer_totals (customer_id, debt_total, paid_total, debt_last_at, paid_last_at, "
+                "last_debt_day, last_payment_day) "
+                "SELECT %1, COALESCE(d.total, 0), COALESCE(p.total, 0), d.last_at, p.last_at, d.last_day, p.last_day "
+                "FROM (SELECT %2 AS total, MAX(created_at) AS last_at, MAX(debt_date) AS last_day FROM debts "
+                "WHERE customer_id = %1 AND deleted_at IS NULL) AS d, "
+                "(SELECT %3 AS total, MAX(created_at) AS last_at, MAX(payment_date) AS last_day FROM payments "
+                "WHERE customer_id = %1 AND %4) AS p "
+                "WHERE d.last_at IS NOT NULL OR p.last_at IS NOT NULL;")
+                .arg(who, ledgerSql::sum(QStringLiteral("CASE WHEN %1 THEN amount END").arg(ledgerSql::countedDebt())),
+                     ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment())};
 }
+
+QString refreshOf(const QString& who) { return refreshStatements(who).join(u' '); }
 
 struct TriggerSpec {
     QString name;
@@ -190,6 +192,27 @@ void rebuild(Connection& c) {
     Transaction transaction(c);
     fill(c);
     transaction.commit();
+}
+
+namespace {
+const QString kDebtInsertTrigger = QStringLiteral("customer_totals_debts_insert");
+}  // namespace
+
+DebtInsertsInBulk::DebtInsertsInBulk(Connection& c) : m_c(c), m_savepoint(c) {
+    m_c.exec(QStringLiteral("DROP TRIGGER %1").arg(kDebtInsertTrigger));
+}
+
+DebtInsertsInBulk::~DebtInsertsInBulk() = default;
+
+void DebtInsertsInBulk::finish(const QStringList& customerIds) {
+    const QStringList refresh = refreshStatements(QStringLiteral("?1"));
+    for (const QString& customerId : customerIds) {
+        for (const QString& statement : refresh) m_c.execute(statement, {customerId});
+    }
+    for (const TriggerSpec& trigger : triggerSpecs()) {
+        if (trigger.name == kDebtInsertTrigger) m_c.exec(trigger.definition);
+    }
+    m_savepoint.commit();
 }
 
 QString totalsOfCustomerSql() {

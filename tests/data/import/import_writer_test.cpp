@@ -2,6 +2,11 @@
 
 #include "data/import/import_writer.h"
 
+#include "core/errors/app_exception.h"
+#include "../local/ledger_totals_check.h"
+
+#include <limits>
+
 namespace borvik {
 namespace {
 
@@ -131,15 +136,196 @@ TEST_F(ImportWriterTest, AnAdvanceIsPlacedOnImportedDebtsAsOnTypedOnes) {
     EXPECT_EQ(remaining(imported.id), remaining(typed.id));
 }
 
+// The import writes each debt's audit and outbox entries itself; they must
+// be what the ordinary create writes for the same debt, whatever the text.
+TEST_F(ImportWriterTest, EachDebtGetsTheAuditAndOutboxEntriesOfATypedDebt) {
+    const Customer imported = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901234567"));
+    const Customer typed = addCustomer(QStringLiteral("Vali"), QStringLiteral("+998907654321"));
+    const struct {
+        std::optional<QString> description;
+        DebtKind kind;
+        std::optional<QDate> due;
+    } debts[] = {
+        {std::nullopt, DebtKind::qarz, std::nullopt},
+        {QStringLiteral("un \"oliy\" nav"), DebtKind::qemdo, QDate(2024, 4, 1)},
+        {QStringLiteral("C:\\ombor\\1\tqator\nikki\r\b\f"), DebtKind::qarz, std::nullopt},
+        {QString::fromUtf8("\x01\x1f\x7f / \xd1\x81\xd0\xb0\xd1\x85\xd0\xb0\xd1\x80 \xf0\x9f\x8d\x9e"), DebtKind::qemdo,
+         QDate(2024, 12, 31)},
+    };
+    QList<ImportRow> rows;
+    qint64 amount = 100;
+    for (const auto& d : debts) {
+        ImportRow r = row("Ali", amount, QStringLiteral("901234567"), d.description);
+        r.kind = d.kind;
+        r.dueDate = d.due;
+        rows << r;
+        DebtRepository::NewDebt input;
+        input.customerId = typed.id;
+        input.amount = amount++;
+        input.debtDate = r.debtDate;
+        input.description = d.description;
+        input.kind = d.kind;
+        input.dueDate = d.due;
+        await(m_debts.create(input));
+    }
+    EXPECT_EQ(import(rows), (ImportResult{4, 0, 0}));
+
+    // By amount: the audit's new data and the queued payload, with the
+    // customer's id made the same.
+    const auto entries = [this](const QString& customerId, const QString& otherId) {
+        return run([=](Connection& c) {
+            QStringList out;
+            c.forEachRow(QStringLiteral("SELECT a.new_data, q.payload FROM debts d "
+                                        "JOIN audit_logs a ON a.entity_id = d.id AND a.action = 'create' "
+                                        "JOIN sync_queue q ON q.entity_id = d.id AND q.table_name = 'debts' "
+                                        "WHERE d.customer_id = ?1 ORDER BY d.amount"),
+                         {customerId}, [&](const RowView& r) {
+                             out << r.text(0).replace(customerId, otherId) << r.text(1).replace(customerId, otherId);
+                         });
+            return out;
+        });
+    };
+    const QStringList fromImport = entries(imported.id, typed.id);
+    ASSERT_EQ(fromImport.size(), 8);
+    EXPECT_EQ(fromImport, entries(typed.id, typed.id));
+
+    // And the outbox holds what a fresh snapshot of each stored row gives.
+    const auto payloads = [this] {
+        return run([](Connection& c) {
+            QStringList out;
+            c.forEachRow(QStringLiteral("SELECT payload FROM sync_queue WHERE table_name = 'debts' ORDER BY entity_id"),
+                         {}, [&](const RowView& r) { out << r.text(0); });
+            return out;
+        });
+    };
+    const QStringList queued = payloads();
+    await(m_db.transaction([this](Connection& c) {
+        QStringList ids;
+        c.forEachRow(QStringLiteral("SELECT id FROM debts"), {}, [&](const RowView& r) { ids << r.text(0); });
+        for (const QString& id : ids)
+            SyncQueueDao(m_db).enqueueRow(c, id, QStringLiteral("insert"), QStringLiteral("debts"));
+    }));
+    EXPECT_EQ(payloads(), queued);
+}
+
+// The same for a customer the import makes: its row, audit entry and
+// outbox entry are those of the customer form's create with a shared phone.
+TEST_F(ImportWriterTest, EachNewCustomerGetsTheEntriesOfATypedOne) {
+    const struct {
+        QString name;
+        std::optional<QString> cell;
+        std::optional<QString> phone;
+    } customers[] = {
+        {QStringLiteral("Bobur \"Usta\" "), QStringLiteral("90 111 22 33"), QStringLiteral("+998901112233")},
+        {QStringLiteral("Vali\\aka\t"), std::nullopt, std::nullopt},
+    };
+    const auto entries = [this](const QString& id, const QString& asId) {
+        return run([=](Connection& c) {
+            QStringList out;
+            c.forEachRow(QStringLiteral("SELECT c.full_name, COALESCE(c.phone, '-'), COALESCE(c.address, '-'), "
+                                        "COALESCE(c.note, '-'), c.tags, c.is_archived, COALESCE(c.credit_limit, '-'), "
+                                        "c.version, c.is_synced, c.created_at, a.new_data, q.payload FROM customers c "
+                                        "JOIN audit_logs a ON a.entity_id = c.id AND a.action = 'create' "
+                                        "JOIN sync_queue q ON q.entity_id = c.id WHERE c.id = ?1"),
+                         {id}, [&](const RowView& r) {
+                             for (int i = 0; i < r.columnCount(); ++i) out << r.value(i).toText().replace(id, asId);
+                         });
+            return out;
+        });
+    };
+    for (const auto& c : customers) {
+        EXPECT_EQ(import({row(c.name, 100, c.cell)}), (ImportResult{1, 1, 0})) << qPrintable(c.name);
+        const QString imported = text(QStringLiteral("SELECT id FROM customers ORDER BY rowid DESC LIMIT 1"));
+        const Customer typed = await(m_customers.create(c.name, c.phone, std::nullopt, std::nullopt, true));
+        const QStringList fromImport = entries(imported, typed.id);
+        ASSERT_EQ(fromImport.size(), 12) << qPrintable(c.name);
+        EXPECT_EQ(fromImport, entries(typed.id, typed.id)) << qPrintable(c.name);
+    }
+}
+
+// A customer's total may not leave 64 bits, counting the import's own
+// earlier rows; the refused import writes nothing.
+TEST_F(ImportWriterTest, RowsThatWouldCarryATotalPastTheLimitAreRefused) {
+    constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    const struct {
+        const char* name;
+        const char* phone;
+        qint64 stored;
+        QList<qint64> amounts;
+    } cases[] = {
+        {"one row over", "+998901111111", kTop - 50, {100}},
+        {"two rows over together", "+998902222222", kTop - 150, {100, 101}},
+    };
+    for (const auto& c : cases) {
+        const Customer ali = addCustomer(QString::fromLatin1(c.name), QString::fromLatin1(c.phone));
+        addDebt(ali.id, c.stored, QDate(2024, 1, 1));
+        const QString before = dump();
+        QList<ImportRow> rows;
+        for (qint64 amount : c.amounts) rows << row(QString::fromLatin1(c.name), amount, ali.phone);
+        EXPECT_THROW(import(rows), AmountTooLargeException) << c.name;
+        EXPECT_EQ(dump(), before) << c.name;
+    }
+}
+
+// A fault in any of the writes, at the end of the import, leaves the ledger
+// as it was, with its totals still kept by every later write.
 TEST_F(ImportWriterTest, AFailureOnTheLastRowLeavesTheLedgerAsItWas) {
-    addCustomer(QStringLiteral("Ali"));
-    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON debts WHEN NEW.amount = 999 "
-                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    const QString before = dump();
-    ImportPlan plan;
-    plan.rows = {row("Ali", 100), row("New", 200), row("Ali", 999)};
-    EXPECT_THROW(await(m_writer.write(plan)), DatabaseError);
-    EXPECT_EQ(dump(), before);
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    addDebt(ali.id, 999, QDate(2024, 1, 1));
+    const struct {
+        const char* name;
+        const char* fault;
+        const char* mend;
+    } cases[] = {
+        {"the debt refused", "CREATE TRIGGER refuse BEFORE INSERT ON debts WHEN NEW.amount = 999 "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "DROP TRIGGER refuse"},
+        {"the debt in conflict", "CREATE UNIQUE INDEX one_amount ON debts (amount)", "DROP INDEX one_amount"},
+        {"its outbox entry refused",
+         "CREATE TRIGGER refuse BEFORE INSERT ON sync_queue WHEN NEW.entity_id IN "
+         "(SELECT id FROM debts WHERE amount = 999 AND debt_date = '2024-03-01') BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         "DROP TRIGGER refuse"},
+    };
+    for (const auto& fault : cases) {
+        exec(QString::fromLatin1(fault.fault));
+        const QString before = dump();
+        ImportPlan plan;
+        plan.rows = {row("Ali", 100), row("New", 200), row("Ali", 999)};
+        EXPECT_THROW(await(m_writer.write(plan)), DatabaseError) << fault.name;
+        EXPECT_EQ(dump(), before) << fault.name;
+        exec(QString::fromLatin1(fault.mend));
+
+        addDebt(ali.id, 5, QDate(2024, 2, 1));
+        const auto [stored, recomputed] =
+            run([](Connection& c) { return std::pair{testing::storedTotals(c), testing::recomputedTotals(c)}; });
+        EXPECT_EQ(stored, recomputed) << fault.name;
+    }
+}
+
+// The totals the screens read equal a full recompute after an import of
+// rows for customers old and new, and later writes keep them so.
+TEST_F(ImportWriterTest, TheTotalsStayExact) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901234567"));
+    addDebt(ali.id, 700, QDate(2024, 1, 5));
+    pay(ali.id, 300, QDate(2024, 1, 9));
+    const auto check = [this](const char* when) {
+        const auto [stored, recomputed] =
+            run([](Connection& c) { return std::pair{testing::storedTotals(c), testing::recomputedTotals(c)}; });
+        EXPECT_EQ(stored, recomputed) << when;
+    };
+    ImportRow late = row("Ali", 250, QStringLiteral("901234567"));
+    late.debtDate = QDate(2024, 6, 1);
+    EXPECT_EQ(import({row("Ali", 100, QStringLiteral("901234567")), late, row("Bobur", 40), row("Bobur", 60, {}, "x"),
+                      row("Vali", 1)}),
+              (ImportResult{5, 2, 0}));
+    check("after the import");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT last_debt_day = '2024-06-01' FROM customer_totals WHERE customer_id = ?1"),
+                     {ali.id}),
+              1);
+    const QString bobur = text(QStringLiteral("SELECT id FROM customers WHERE full_name = 'Bobur'"));
+    addDebt(bobur, 7, QDate(2024, 7, 1));
+    pay(bobur, 20, QDate(2024, 7, 2));
+    check("after later writes");
 }
 
 }  // namespace

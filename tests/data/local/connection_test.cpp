@@ -28,7 +28,8 @@ TEST_F(ConnectionTest, recordsTablesWrittenByCommittedWork) {
     const std::vector<Case> cases = {
         {"autocommit insert", [](Connection& c) { c.execute("INSERT INTO a (name) VALUES (?1)", {"x"}); }, {"a"}},
         {"update that changes no row",
-         [](Connection& c) { c.execute("UPDATE b SET note = 'n' WHERE id = ?1", {42}); }, {"b"}},
+         [](Connection& c) { c.execute("UPDATE b SET note = 'n' WHERE id = ?1", {42}); },
+         {"b"}},
         {"unconditional delete, which the update hook never reports",
          [](Connection& c) {
              c.execute("INSERT INTO b (note) VALUES ('x')");
@@ -51,6 +52,27 @@ TEST_F(ConnectionTest, recordsTablesWrittenByCommittedWork) {
          },
          {}},
         {"statement announced by hand", [](Connection& c) { c.noteWrite("b"); }, {"b"}},
+        // One text object run again and again, as the typed layer runs its
+        // kept texts: after a rollback its write still counts.
+        {"the same statement in a rolled-back and then a committed transaction",
+         [insert = QString::fromLatin1("INSERT INTO a (name) VALUES ('again')")](Connection& c) {
+             {
+                 Transaction tx(c);
+                 c.execute(insert);
+             }
+             Transaction tx(c);
+             c.execute(insert);
+             c.execute(insert);
+             tx.commit();
+         },
+         {"a"}},
+        {"and in the next transaction",
+         [insert = QString::fromLatin1("INSERT INTO a (name) VALUES ('again')")](Connection& c) {
+             Transaction tx(c);
+             c.execute(insert);
+             tx.commit();
+         },
+         {"a"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
