@@ -109,7 +109,9 @@ TEST_P(Restore, keepsTheSessionUnlessTheServiceRefusesIt) {
     try {
         const std::optional<Session> session = await(r.repo->restoreSession());
         outcome = session ? "session" : "none";
-        if (session) EXPECT_EQ(session->refreshToken, QStringLiteral("ref"));
+        if (session) {
+            EXPECT_EQ(session->refreshToken, QStringLiteral("ref"));
+        }
     } catch (const NetworkException&) {
         outcome = "network";
     } catch (const ServerException&) {
