@@ -112,6 +112,19 @@ bool orderPlain(const QString& day, const QString& id) {
     return true;
 }
 
+// The allocation rows a spread adds, changes and removes.
+void writeAllocationDiff(Connection& c, const QString& shopId, const AllocationDiff& diff, const QDateTime& now) {
+    for (const AllocationLine& line : diff.inserts) {
+        c.execute(kInsertAllocation, {newId(), shopId, now, line.paymentId, line.debtId, line.amount});
+    }
+    for (const auto& [rowId, amount] : diff.updates) {
+        c.execute(kUpdateAllocation, {rowId, amount, now});
+    }
+    for (const QString& rowId : diff.deletes) {
+        c.execute(kDeleteAllocation, {rowId, now});
+    }
+}
+
 }  // namespace
 
 void LedgerDao::writeAudit(Connection& c, const QString& entityType, const QString& entityId, const QString& action,
@@ -195,15 +208,7 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
     const AllocationDiff diff = diffAllocations(existing, result.lines);
 
     const QDateTime now = Clock::nowUtc();
-    for (const AllocationLine& line : diff.inserts) {
-        c.execute(kInsertAllocation, {newId(), m_shopId, now, line.paymentId, line.debtId, line.amount});
-    }
-    for (const auto& [rowId, amount] : diff.updates) {
-        c.execute(kUpdateAllocation, {rowId, amount, now});
-    }
-    for (const QString& rowId : diff.deletes) {
-        c.execute(kDeleteAllocation, {rowId, now});
-    }
+    writeAllocationDiff(c, m_shopId, diff, now);
     for (qsizetype i = 0; i < debts.size(); ++i) {
         const AllocatableDebt& debt = debts[i];
         const qint64 remaining = result.remaining.value(debt.id, debt.amount);
@@ -394,15 +399,7 @@ bool LedgerDao::respreadFrom(Connection& c, const QString& customerId, const QSt
 
     const AllocationDiff diff = diffByPayment(order, existing, lines);
     const QDateTime now = Clock::nowUtc();
-    for (const AllocationLine& line : diff.inserts) {
-        c.execute(kInsertAllocation, {newId(), m_shopId, now, line.paymentId, line.debtId, line.amount});
-    }
-    for (const auto& [rowId, amount] : diff.updates) {
-        c.execute(kUpdateAllocation, {rowId, amount, now});
-    }
-    for (const QString& rowId : diff.deletes) {
-        c.execute(kDeleteAllocation, {rowId, now});
-    }
+    writeAllocationDiff(c, m_shopId, diff, now);
     for (const SpreadDebt& d : debts) {
         const QString status = toName(statusFor(d.owed, d.amount));
         if (d.owed == d.storedRemaining && status == d.storedStatus) continue;
