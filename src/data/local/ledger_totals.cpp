@@ -1,9 +1,9 @@
 #include "data/local/ledger_totals.h"
 
 #include "data/local/connection.h"
+#include "data/local/derived_table.h"
 #include "data/local/ledger_sql.h"
 
-#include <QHash>
 #include <QStringList>
 
 namespace borvik::ledgerTotals {
@@ -43,10 +43,7 @@ QStringList refreshStatements(const QString& who) {
 
 QString refreshOf(const QString& who) { return refreshStatements(who).join(u' '); }
 
-struct TriggerSpec {
-    QString name;
-    QString definition;
-};
+using TriggerSpec = DerivedTable::Trigger;
 
 // Sums whose terms stay within this bound cannot leave the 64-bit range
 // when one more term within it is added, so the stored total (which is then
@@ -134,24 +131,6 @@ QList<TriggerSpec> triggerSpecs() {
     return out;
 }
 
-// Every stored definition of ours, by name.
-QHash<QString, QString> storedDefinitions(Connection& c) {
-    QHash<QString, QString> out;
-    c.forEachRow(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE (type = 'table' AND name = ?1) OR "
-                                "(type = 'trigger' AND name LIKE 'customer\\_totals\\_%' ESCAPE '\\')"),
-                 {kTable}, [&](const RowView& row) { out.insert(row.text(0), row.isNull(1) ? QString() : row.text(1)); });
-    return out;
-}
-
-bool upToDate(Connection& c, const QList<TriggerSpec>& triggers) {
-    const QHash<QString, QString> stored = storedDefinitions(c);
-    if (stored.size() != triggers.size() + 1 || stored.value(kTable) != tableDefinition()) return false;
-    for (const TriggerSpec& trigger : triggers) {
-        if (stored.value(trigger.name) != trigger.definition) return false;
-    }
-    return true;
-}
-
 void fill(Connection& c) {
     c.exec(QStringLiteral("DELETE FROM customer_totals"));
     c.exec(QStringLiteral("INSERT INTO customer_totals (customer_id, debt_total, paid_total, debt_last_at, "
@@ -171,21 +150,7 @@ void fill(Connection& c) {
 }  // namespace
 
 void ensure(Connection& c) {
-    const QList<TriggerSpec> triggers = triggerSpecs();
-    if (upToDate(c, triggers)) return;
-    // Made again as a whole: a table or trigger of another definition, or
-    // one that is missing, means the rows cannot be trusted either.
-    Transaction transaction(c);
-    QStringList oldTriggers;
-    c.forEachRow(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND "
-                                "name LIKE 'customer\\_totals\\_%' ESCAPE '\\'"),
-                 {}, [&](const RowView& row) { oldTriggers << row.text(0); });
-    for (const QString& name : oldTriggers) c.exec(QStringLiteral("DROP TRIGGER \"%1\"").arg(name));
-    c.exec(QStringLiteral("DROP TABLE IF EXISTS customer_totals"));
-    c.exec(tableDefinition());
-    for (const TriggerSpec& trigger : triggers) c.exec(trigger.definition);
-    fill(c);
-    transaction.commit();
+    ensureDerivedTable(c, {kTable, tableDefinition(), triggerSpecs()}, [&c] { fill(c); });
 }
 
 void rebuild(Connection& c) {
