@@ -100,6 +100,26 @@ TEST_F(OverlayTest, overlaysGoToTheMarkedHost) {
     OverlayRoute::openOn(navigatorHost).first()->dismiss();
 }
 
+TEST_F(OverlayTest, aDialogIsAsWideAsItsContentAllowsAndCentred) {
+    struct Case {
+        const char* name;
+        int fixedWidth;  // 0: the content takes what it is given
+        int expectedWidth;
+    };
+    const Case cases[] = {{"free content", 0, 560}, {"fixed 440", 440, 440}};
+    for (const Case& c : cases) {
+        auto* content = new QWidget;
+        if (c.fixedWidth) content->setFixedSize(c.fixedWidth, 300);
+        OverlayRoute* route = OverlayRoute::open(m_page, content, OverlayRoute::Kind::dialog);
+        ASSERT_NE(route, nullptr) << c.name;
+        const QWidget* panel = content->parentWidget();
+        EXPECT_EQ(panel->width(), c.expectedWidth) << c.name;
+        EXPECT_EQ(panel->geometry().center().x(), route->rect().center().x()) << c.name;
+        route->dismiss();
+        settle();
+    }
+}
+
 // Whether Qt would lay `label` out as rich text.
 bool rendersAsMarkup(const QLabel* label) {
     return label->textFormat() == Qt::RichText

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace borvik {
 
 namespace {
@@ -112,7 +114,9 @@ void OverlayRoute::layoutPanel() {
         height = qBound(qMin(m_panel->minimumSizeHint().height(), maxHeight), height, maxHeight);
         m_panel->setGeometry((area.width() - width) / 2, area.height() - height, width, height);
     } else {
-        const int width = qMin(area.width() - 2 * kDialogMargin, kDialogMaxWidth);
+        // Content that fixes its own width (a picker) gets a panel of that
+        // width, so it is not left-aligned inside a wider frame.
+        const int width = std::min({area.width() - 2 * kDialogMargin, kDialogMaxWidth, m_content->maximumWidth()});
         const int maxHeight = qMax(0, area.height() - 2 * kDialogMargin);
         int height = m_panel->hasHeightForWidth() ? m_panel->heightForWidth(width) : m_panel->sizeHint().height();
         height = qMin(height, maxHeight);
