@@ -9,6 +9,7 @@
 #include "data/local/app_database.h"
 #include "data/local/connection.h"
 #include "data/local/ledger_dao.h"
+#include "data/local/debt_inserts_in_bulk.h"
 #include "data/local/ledger_totals.h"
 #include "data/sync/sync_payloads.h"
 
@@ -294,6 +295,8 @@ public:
         appendJson(queued, QStringView(m_dao.userId()));
         queued += u"}}";
 
+        m_debtDays.insert(day);
+        if (due) m_dueDays.insert(*due);
         m_pending.push_back({id, now, customerId, kind, row.amount, row.description, day, due, newId(),
                              std::move(audit), std::move(queued), Clock::nowUtc()});
         if (int(m_pending.size()) == kBatchRows) flush();
@@ -318,6 +321,10 @@ public:
         });
         m_pending.clear();
     }
+
+    // The days and due days of the debts written.
+    QStringList debtDays() const { return m_debtDays.values(); }
+    QStringList dueDays() const { return m_dueDays.values(); }
 
     // The day's key, made once per day (a file has few).
     const QString& dayOf(const QDate& day) {
@@ -367,6 +374,8 @@ private:
     qint64 m_isoSeconds = 0;
     QString m_kindNames[2];
     QHash<QDate, QString> m_days;
+    QSet<QString> m_debtDays;
+    QSet<QString> m_dueDays;
 };
 
 }  // namespace
@@ -426,7 +435,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     if (plan.rows.isEmpty()) return result;
     CustomerIndex index;
     index.load(dao, c);
-    ledgerTotals::DebtInsertsInBulk bulk(c);
+    DebtInsertsInBulk bulk(c);
     ImportWrites writes(dao, c);
     std::unordered_map<QString, Touched> touched;
     QStringList withNewDebts;
@@ -471,7 +480,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
         ++result.debts;
     }
     writes.flush();
-    bulk.finish(withNewDebts);
+    bulk.finish({dao.shopId(), withNewDebts, writes.debtDays(), writes.dueDays()});
     for (const QString& customerId : toAllocate) dao.recomputeAllocations(c, customerId);
     return result;
 }
