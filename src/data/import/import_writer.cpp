@@ -9,6 +9,7 @@
 #include "data/local/app_database.h"
 #include "data/local/connection.h"
 #include "data/local/ledger_dao.h"
+#include "data/local/debt_inserts_in_bulk.h"
 #include "data/local/ledger_totals.h"
 #include "data/sync/sync_payloads.h"
 
@@ -74,6 +75,12 @@ struct DebtKey {
 
 size_t qHash(const DebtKey& key, size_t seed = 0) { return qHashMulti(seed, key.amount, key.day, key.description); }
 
+// A day as the ledger keys it, and the same in UTF-8.
+struct Day {
+    QString text;
+    QByteArray utf8;
+};
+
 // A customer with rows in this import.
 struct Touched {
     // The customer's counted debts and payments as stored before the
@@ -88,43 +95,52 @@ struct Touched {
     // The import's own debts of the customer, some still waiting for their
     // batch.
     QSet<DebtKey> written;
+    // The customer's id in UTF-8, once it has a debt to write.
+    QByteArray idUtf8;
 };
 
 // JSON text as the audit log and the outbox store it (nlohmann's compact
-// dump): only quotes, backslashes and control characters are escaped.
-void appendJson(QString& out, QStringView text) {
-    static constexpr char16_t hex[] = u"0123456789abcdef";
-    out += u'"';
+// dump): only quotes, backslashes and control characters are escaped. Made
+// in UTF-8, the form the database stores: every byte of a character beyond
+// ASCII is 0x80 or more, so escaping byte by byte escapes the same
+// characters as escaping the UTF-16 text would.
+void appendJson(QByteArray& out, QByteArrayView utf8) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
     qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u >= 0x20 && u != u'"' && u != u'\\') continue;
-        out += text.mid(from, i - from);
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto u = static_cast<unsigned char>(utf8[i]);
+        if (u >= 0x20 && u != '"' && u != '\\') continue;
+        out += utf8.sliced(from, i - from);
         from = i + 1;
         switch (u) {
-        case u'"': out += u"\\\""; break;
-        case u'\\': out += u"\\\\"; break;
-        case u'\b': out += u"\\b"; break;
-        case u'\f': out += u"\\f"; break;
-        case u'\n': out += u"\\n"; break;
-        case u'\r': out += u"\\r"; break;
-        case u'\t': out += u"\\t"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
         default:
-            out += u"\\u00";
-            out += QChar(hex[u >> 4]);
-            out += QChar(hex[u & 0xF]);
+            out += "\\u00";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
         }
     }
-    out += text.mid(from);
-    out += u'"';
+    out += utf8.sliced(from);
+    out += '"';
 }
 
-void appendJson(QString& out, const std::optional<QString>& text) {
-    if (!text) {
-        out += u"null";
+void appendJsonOrNull(QByteArray& out, const std::optional<QByteArray>& utf8) {
+    if (!utf8) {
+        out += "null";
         return;
     }
-    appendJson(out, QStringView(*text));
+    appendJson(out, QByteArrayView(*utf8));
+}
+
+std::optional<QByteArray> utf8Of(const std::optional<QString>& text) {
+    return text ? std::optional(text->toUtf8()) : std::nullopt;
 }
 
 // The debts go in by statements of many rows each: a statement's own cost
@@ -172,20 +188,21 @@ struct BatchStatements {
                          "('debts', 'insert', %1, %2, %3)", 0, 3, rows)) {}
 };
 
-// A debt waiting for its batch.
+// A debt waiting for its batch, its texts in UTF-8 and its instants in
+// seconds as stored: bound as they are, without a conversion or a copy.
 struct PendingDebt {
-    QString id;
-    QDateTime createdAt;
-    QString customerId;
-    QString kind;
+    QByteArray id;
+    qint64 createdAt;
+    QByteArray customerId;
+    QByteArray kind;
     qint64 amount;
-    std::optional<QString> description;
-    QString day;
-    std::optional<QString> due;
-    QString auditId;
-    QString audit;
-    QString payload;
-    QDateTime queuedAt;
+    std::optional<QByteArray> description;
+    QByteArray day;
+    std::optional<QByteArray> due;
+    QByteArray auditId;
+    QByteArray audit;
+    QByteArray payload;
+    qint64 queuedAt;
 };
 
 const QString kInsertAudit = QStringLiteral(
@@ -234,68 +251,76 @@ public:
         row.creditLimit = std::nullopt;
         m_dao.db().customers().insert(m_c, row);
 
-        QString audit = QStringLiteral("{\"full_name\":");
-        appendJson(audit, QStringView(fullName));
-        audit += u",\"phone\":";
-        appendJson(audit, phone);
-        audit += u'}';
-        m_c.execute(kInsertAudit,
-                    {newId(), m_dao.shopId(), now, m_dao.userId(), QStringLiteral("customer"), id, audit});
+        const std::optional<QByteArray> phoneUtf8 = utf8Of(phone);
+        QByteArray audit = "{\"full_name\":";
+        appendJson(audit, fullName.toUtf8());
+        audit += ",\"phone\":";
+        appendJsonOrNull(audit, phoneUtf8);
+        audit += '}';
+        m_c.execute(kInsertAudit, {newId(), m_dao.shopId(), now, m_dao.userId(), QStringLiteral("customer"), id,
+                                   QString::fromUtf8(audit)});
 
-        QString queued = payloadHead(now, stored.size() + 160);
-        queued += u"{\"full_name\":";
-        appendJson(queued, QStringView(stored));
-        queued += u",\"phone\":";
-        appendJson(queued, phone);
-        queued += u",\"address\":null,\"note\":null,\"tags\":[],\"is_archived\":false,\"credit_limit\":null}}";
-        m_c.execute(kQueue, {QStringLiteral("customers"), id, queued, Clock::nowUtc()});
+        QByteArray queued = payloadHead(now, stored.size() + 160);
+        queued += "{\"full_name\":";
+        appendJson(queued, stored.toUtf8());
+        queued += ",\"phone\":";
+        appendJsonOrNull(queued, phoneUtf8);
+        queued += ",\"address\":null,\"note\":null,\"tags\":[],\"is_archived\":false,\"credit_limit\":null}}";
+        m_c.execute(kQueue, {QStringLiteral("customers"), id, QString::fromUtf8(queued), Clock::nowUtc()});
         return id;
     }
 
     // One debt of the customer, after the check every write that adds to a
     // customer's totals makes.
-    void addDebt(const QString& customerId, Touched& customer, const ImportRow& row, const QString& day) {
+    void addDebt(const QString& customerId, Touched& customer, const ImportRow& row, const Day day) {
         const auto debtsAfter = checkedAdd(customer.debtTotal, row.amount);
         if (!debtsAfter || !checkedSub(*debtsAfter, customer.paidTotal)) throw AmountTooLargeException();
         customer.debtTotal = *debtsAfter;
+        if (customer.idUtf8.isEmpty()) customer.idUtf8 = customerId.toUtf8();
 
-        const QString id = newId();
-        const QDateTime now = Clock::nowUtc();
-        const QString& kind = kindName(row.kind);
-        const std::optional<QString> due = row.dueDate ? std::optional(dayOf(*row.dueDate)) : std::nullopt;
+        const QByteArray id = newId().toUtf8();
+        const qint64 now = instantToSeconds(Clock::nowUtc());
+        const QByteArray& kind = kindName(row.kind);
+        std::optional<Day> due;
+        if (row.dueDate) due = dayOf(*row.dueDate);
+        const std::optional<QByteArray> dueUtf8 = due ? std::optional(due->utf8) : std::nullopt;
+        const std::optional<QByteArray> description = utf8Of(row.description);
 
-        QString head;
+        QByteArray head;
         head.reserve(128);
-        head += u"{\"customer_id\":";
-        appendJson(head, QStringView(customerId));
-        head += u",\"kind\":";
-        appendJson(head, QStringView(kind));
-        head += u",\"amount\":";
-        head += QString::number(row.amount);
+        head += "{\"customer_id\":";
+        appendJson(head, customer.idUtf8);
+        head += ",\"kind\":";
+        appendJson(head, kind);
+        head += ",\"amount\":";
+        head += QByteArray::number(row.amount);
 
-        QString audit;
+        QByteArray audit;
         audit.reserve(head.size() + 64);
         audit += head;
-        audit += u",\"debt_date\":";
-        appendJson(audit, QStringView(day));
-        audit += u",\"due_date\":";
-        appendJson(audit, due);
-        audit += u'}';
+        audit += ",\"debt_date\":";
+        appendJson(audit, day.utf8);
+        audit += ",\"due_date\":";
+        appendJsonOrNull(audit, dueUtf8);
+        audit += '}';
 
-        QString queued = payloadHead(now, head.size() + (row.description ? row.description->size() : 0) + 160);
+        QByteArray queued = payloadHead(now, head.size() + (description ? description->size() : 0) + 160);
         queued += head;
-        queued += u",\"description\":";
-        appendJson(queued, row.description);
-        queued += u",\"debt_date\":";
-        appendJson(queued, QStringView(day));
-        queued += u",\"due_date\":";
-        appendJson(queued, due);
-        queued += u",\"status\":\"open\",\"created_by\":";
-        appendJson(queued, QStringView(m_dao.userId()));
-        queued += u"}}";
+        queued += ",\"description\":";
+        appendJsonOrNull(queued, description);
+        queued += ",\"debt_date\":";
+        appendJson(queued, day.utf8);
+        queued += ",\"due_date\":";
+        appendJsonOrNull(queued, dueUtf8);
+        queued += ",\"status\":\"open\",\"created_by\":";
+        appendJson(queued, m_userUtf8);
+        queued += "}}";
 
-        m_pending.push_back({id, now, customerId, kind, row.amount, row.description, day, due, newId(),
-                             std::move(audit), std::move(queued), Clock::nowUtc()});
+        m_debtDays.insert(day.text);
+        if (due) m_dueDays.insert(due->text);
+        m_pending.push_back({id, now, customer.idUtf8, kind, row.amount, description, day.utf8, dueUtf8,
+                             newId().toUtf8(), std::move(audit), std::move(queued),
+                             instantToSeconds(Clock::nowUtc())});
         if (int(m_pending.size()) == kBatchRows) flush();
     }
 
@@ -305,68 +330,86 @@ public:
         const int rows = int(m_pending.size());
         std::optional<BatchStatements> partial;
         const BatchStatements& sql = rows == kBatchRows ? m_full : partial.emplace(rows);
-        runBatch(sql.debts, 2, 8, [](Statement& st, int at, const PendingDebt& d) {
-            st.bind(at + 1, d.id).bind(at + 2, d.createdAt).bind(at + 3, d.customerId).bind(at + 4, d.kind);
-            st.bind(at + 5, d.amount).bind(at + 6, SqlValue(d.description)).bind(at + 7, d.day);
-            st.bind(at + 8, SqlValue(d.due));
+        const auto text = [](Statement& st, int at, const std::optional<QByteArray>& utf8) {
+            if (utf8) st.bindUtf8(at, *utf8);
+            else st.bind(at, SqlValue());
+        };
+        runBatch(sql.debts, 2, 8, [&](Statement& st, int at, const PendingDebt& d) {
+            st.bindUtf8(at + 1, d.id).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.customerId);
+            st.bindUtf8(at + 4, d.kind).bind(at + 5, d.amount);
+            text(st, at + 6, d.description);
+            st.bindUtf8(at + 7, d.day);
+            text(st, at + 8, d.due);
         });
         runBatch(sql.audits, 2, 4, [](Statement& st, int at, const PendingDebt& d) {
-            st.bind(at + 1, d.auditId).bind(at + 2, d.createdAt).bind(at + 3, d.id).bind(at + 4, d.audit);
+            st.bindUtf8(at + 1, d.auditId).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.id).bindUtf8(at + 4, d.audit);
         });
         runBatch(sql.queue, 0, 3, [](Statement& st, int at, const PendingDebt& d) {
-            st.bind(at + 1, d.id).bind(at + 2, d.payload).bind(at + 3, d.queuedAt);
+            st.bindUtf8(at + 1, d.id).bindUtf8(at + 2, d.payload).bind(at + 3, d.queuedAt);
         });
         m_pending.clear();
     }
 
+    // The days and due days of the debts written.
+    QStringList debtDays() const { return m_debtDays.values(); }
+    QStringList dueDays() const { return m_dueDays.values(); }
+
     // The day's key, made once per day (a file has few).
-    const QString& dayOf(const QDate& day) {
+    Day dayOf(const QDate& day) {
         auto it = m_days.constFind(day);
-        if (it == m_days.cend()) it = m_days.insert(day, dayKey(day));
+        if (it == m_days.cend()) {
+            const QString key = dayKey(day);
+            it = m_days.insert(day, {key, key.toUtf8()});
+        }
         return *it;
     }
 
 private:
     // One statement over the waiting debts: the shop and the user as ?1 and
-    // ?2 when `shared` is 2, then `perRow` values of each row.
+    // ?2 when `shared` is 2, then `perRow` values of each row. The rows'
+    // texts are bound without a copy: m_pending outlives the statement.
     template <class BindRow>
     void runBatch(const QString& sql, int shared, int perRow, BindRow bindRow) {
         Statement statement = m_c.prepare(sql);
-        if (shared == 2) statement.bind(1, m_dao.shopId()).bind(2, m_dao.userId());
+        if (shared == 2) statement.bindUtf8(1, m_shopUtf8).bindUtf8(2, m_userUtf8);
         for (size_t r = 0; r < m_pending.size(); ++r) bindRow(statement, shared + int(r) * perRow, m_pending[r]);
         statement.run();
     }
 
     // The start of a new row's outbox entry, up to its fields: version 1
     // and the update instant as stored (whole seconds).
-    QString payloadHead(const QDateTime& now, qsizetype room) {
-        const qint64 seconds = instantToSeconds(now);
+    QByteArray payloadHead(qint64 seconds, qsizetype room) {
         if (seconds != m_isoSeconds || m_iso.isEmpty()) {
             m_isoSeconds = seconds;
-            m_iso = isoInstant(instantFromSeconds(seconds));
+            m_iso = isoInstant(instantFromSeconds(seconds)).toUtf8();
         }
-        QString out;
+        QByteArray out;
         out.reserve(room + 72);
-        out += u"{\"op\":\"insert\",\"version\":1,\"updated_at\":\"";
+        out += "{\"op\":\"insert\",\"version\":1,\"updated_at\":\"";
         out += m_iso;
-        out += u"\",\"data\":";
+        out += "\",\"data\":";
         return out;
     }
+    QByteArray payloadHead(const QDateTime& now, qsizetype room) { return payloadHead(instantToSeconds(now), room); }
 
-    const QString& kindName(DebtKind kind) {
-        QString& name = m_kindNames[kind == DebtKind::qemdo ? 0 : 1];
-        if (name.isNull()) name = toName(kind);
+    const QByteArray& kindName(DebtKind kind) {
+        QByteArray& name = m_kindNames[kind == DebtKind::qemdo ? 0 : 1];
+        if (name.isNull()) name = toName(kind).toUtf8();
         return name;
     }
 
     const LedgerDao& m_dao;
     Connection& m_c;
+    const QByteArray m_shopUtf8 = m_dao.shopId().toUtf8();
+    const QByteArray m_userUtf8 = m_dao.userId().toUtf8();
     const BatchStatements m_full{kBatchRows};
     std::vector<PendingDebt> m_pending;
-    QString m_iso;
+    QByteArray m_iso;
     qint64 m_isoSeconds = 0;
-    QString m_kindNames[2];
-    QHash<QDate, QString> m_days;
+    QByteArray m_kindNames[2];
+    QHash<QDate, Day> m_days;
+    QSet<QString> m_debtDays;
+    QSet<QString> m_dueDays;
 };
 
 }  // namespace
@@ -426,7 +469,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     if (plan.rows.isEmpty()) return result;
     CustomerIndex index;
     index.load(dao, c);
-    ledgerTotals::DebtInsertsInBulk bulk(c);
+    DebtInsertsInBulk bulk(c);
     ImportWrites writes(dao, c);
     std::unordered_map<QString, Touched> touched;
     QStringList withNewDebts;
@@ -456,12 +499,13 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
             if (it == touched.end()) it = touched.emplace(*customerId, writes.stored(*customerId)).first;
             customer = &it->second;
         }
-        DebtKey key{row.amount, writes.dayOf(row.debtDate), row.description.value_or(QString())};
+        const Day day = writes.dayOf(row.debtDate);
+        DebtKey key{row.amount, day.text, row.description.value_or(QString())};
         if (customer->written.contains(key) || (customer->existing && writes.isStored(*customerId, key))) {
             ++result.duplicates;
             continue;
         }
-        writes.addDebt(*customerId, *customer, row, key.day);
+        writes.addDebt(*customerId, *customer, row, day);
         if (customer->written.isEmpty()) withNewDebts.append(*customerId);
         customer->written.insert(std::move(key));
         if (customer->existing && !customer->queuedForAllocation) {
@@ -471,7 +515,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
         ++result.debts;
     }
     writes.flush();
-    bulk.finish(withNewDebts);
+    bulk.finish({dao.shopId(), withNewDebts, writes.debtDays(), writes.dueDays()});
     for (const QString& customerId : toAllocate) dao.recomputeAllocations(c, customerId);
     return result;
 }

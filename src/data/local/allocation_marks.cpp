@@ -133,4 +133,10 @@ void ensure(Connection& c) {
 
 void clear(Connection& c) { c.exec(QStringLiteral("DELETE FROM allocation_marks")); }
 
+QString debtInsertTrigger() { return QStringLiteral("allocation_marks_debts_insert"); }
+
+void unmark(Connection& c, const QString& customerId) {
+    c.execute(QStringLiteral("DELETE FROM allocation_marks WHERE customer_id = ?1"), {customerId});
+}
+
 }  // namespace borvik::allocationMarks

@@ -20,6 +20,8 @@
 // older file, a crash between versions) is made again empty on open, and a
 // restore empties it: no customer is then marked until its next recompute.
 
+#include <QString>
+
 namespace borvik {
 
 class Connection;
@@ -33,6 +35,12 @@ void ensure(Connection& c);
 
 // Unmarks every customer.
 void clear(Connection& c);
+
+// The trigger that unmarks the customer of a new debt, and the same done by
+// hand for one customer: a bulk insert of debts (DebtInsertsInBulk) sets the
+// trigger aside and unmarks the customers it wrote for.
+QString debtInsertTrigger();
+void unmark(Connection& c, const QString& customerId);
 
 }  // namespace allocationMarks
 }  // namespace borvik

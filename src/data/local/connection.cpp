@@ -179,6 +179,16 @@ Statement& Statement::bind(int index, const SqlValue& value) {
     return *this;
 }
 
+Statement& Statement::bindUtf8(int index, QByteArrayView utf8) {
+    // A null view is still text, as a null QString is.
+    const int rc = sqlite3_bind_text64(m_statement->stmt, index, utf8.isNull() ? "" : utf8.data(),
+                                       sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK) {
+        m_connection->fail(rc, QStringLiteral("binding parameter %1 of: %2").arg(index).arg(m_statement->sql));
+    }
+    return *this;
+}
+
 Statement& Statement::bind(const char* name, const SqlValue& value) {
     const int index = sqlite3_bind_parameter_index(m_statement->stmt, name);
     if (index == 0) {

@@ -113,6 +113,9 @@ public:
     Statement& bind(const char* name, const SqlValue& value);
     /// Binds the values to parameters 1..n.
     Statement& bindAll(const SqlParams& values);
+    /// Text already in UTF-8, bound without a copy: the bytes must stay
+    /// valid and unchanged until this handle goes.
+    Statement& bindUtf8(int index, QByteArrayView utf8);
 
     /// Runs to the next row: true when a row is ready, false when done.
     bool step();

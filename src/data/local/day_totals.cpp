@@ -143,6 +143,23 @@ void fill(Connection& c) {
     }
 }
 
+// The kind's rows of the shop's `days` made again from the debts or payments
+// of those keys alone; a day left without rows keeps none.
+void fillDays(Connection& c, const Part& p, const QString& shopId, const QStringList& days) {
+    const QString method = p.method.isEmpty() ? QStringLiteral("''") : p.method;
+    const QString remove =
+        QStringLiteral("DELETE FROM day_totals WHERE shop_id = ?1 AND kind = '%1' AND day = ?2").arg(kindName(p.kind));
+    const QString insert =
+        QStringLiteral("INSERT INTO day_totals (shop_id, kind, day, method, count, total) "
+                       "SELECT shop_id, '%1', %2, %3, COUNT(*), COALESCE(%4, 0) FROM %5 WHERE shop_id = ?1 AND %2 = ?2 "
+                       "AND %6 GROUP BY shop_id, %2, %3")
+            .arg(kindName(p.kind), p.day, method, ledgerSql::sum(p.value), p.table, p.counted(QString()));
+    for (const QString& day : days) {
+        c.execute(remove, {shopId, day});
+        c.execute(insert, {shopId, day});
+    }
+}
+
 }  // namespace
 
 QString kindName(Kind kind) {
@@ -162,6 +179,21 @@ void rebuild(Connection& c) {
     Transaction transaction(c);
     fill(c);
     transaction.commit();
+}
+
+QStringList debtInsertTriggers() {
+    QStringList out;
+    for (const Part& p : parts()) {
+        if (p.table == QLatin1String("debts")) out << QStringLiteral("day_totals_%1_insert").arg(kindName(p.kind));
+    }
+    return out;
+}
+
+void refreshDebtDays(Connection& c, const QString& shopId, const QStringList& debtDays, const QStringList& dueDays) {
+    for (const Part& p : parts()) {
+        if (p.kind == Kind::given) fillDays(c, p, shopId, debtDays);
+        if (p.kind == Kind::owed) fillDays(c, p, shopId, dueDays);
+    }
 }
 
 std::optional<Sum> rangeSum(Connection& c, Kind kind, const QString& dayCondition, const SqlParams& params) {

@@ -24,6 +24,7 @@
 #include "data/local/sql_value.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -45,6 +46,14 @@ void ensure(Connection& c);
 
 // Recomputes every row from the debts and payments, in one transaction.
 void rebuild(Connection& c);
+
+// The triggers that add a new debt to the table: set aside by a bulk insert
+// of debts (DebtInsertsInBulk), which then calls refreshDebtDays.
+QStringList debtInsertTriggers();
+
+// Makes the shop's given rows of `debtDays` and owed rows of `dueDays` again
+// from the debts, as a full rebuild would leave them.
+void refreshDebtDays(Connection& c, const QString& shopId, const QStringList& debtDays, const QStringList& dueDays);
 
 struct Sum {
     qint64 count = 0;

@@ -49,7 +49,7 @@ QString debtFilter(DebtFilter filter, const QDate& today, SqlParams& params);
 
 // Per customer id (column 0) the total (column 1) of its counted debts, and
 // of its counted payments, over the whole file: two grouped passes over the
-// covering indices ix_debts_customer_totals and ix_payments_customer_totals.
+// covering indices ix_debts_customer and ix_payments_customer_totals.
 // Screens read the maintained totals (ledger_totals.h) instead; these are
 // the full recompute that checks them.
 QString debtTotalsByCustomer();

@@ -159,25 +159,13 @@ void rebuild(Connection& c) {
     transaction.commit();
 }
 
-namespace {
-const QString kDebtInsertTrigger = QStringLiteral("customer_totals_debts_insert");
-}  // namespace
+QString debtInsertTrigger() { return QStringLiteral("customer_totals_debts_insert"); }
 
-DebtInsertsInBulk::DebtInsertsInBulk(Connection& c) : m_c(c), m_savepoint(c) {
-    m_c.exec(QStringLiteral("DROP TRIGGER %1").arg(kDebtInsertTrigger));
-}
-
-DebtInsertsInBulk::~DebtInsertsInBulk() = default;
-
-void DebtInsertsInBulk::finish(const QStringList& customerIds) {
+void refreshCustomers(Connection& c, const QStringList& customerIds) {
     const QStringList refresh = refreshStatements(QStringLiteral("?1"));
     for (const QString& customerId : customerIds) {
-        for (const QString& statement : refresh) m_c.execute(statement, {customerId});
+        for (const QString& statement : refresh) c.execute(statement, {customerId});
     }
-    for (const TriggerSpec& trigger : triggerSpecs()) {
-        if (trigger.name == kDebtInsertTrigger) m_c.exec(trigger.definition);
-    }
-    m_savepoint.commit();
 }
 
 QString totalsOfCustomerSql() {

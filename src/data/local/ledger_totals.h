@@ -40,26 +40,12 @@ void ensure(Connection& c);
 // Recomputes every row from the debts and payments, in one transaction.
 void rebuild(Connection& c);
 
-// Many new debts in one transaction (an import): while this lives, a debt
-// insert leaves the totals alone, so the insert is a plain write of the row
-// and its indices; finish() then makes the named customers' rows again from
-// their rows, exactly as the trigger would have left them. Made and
-// finished inside the caller's transaction, under a savepoint of its own, so
-// that a failure in between (the object going without finish()) undoes the
-// inserts and the set-aside trigger together. Every customer with a new
-// debt must be named.
-class DebtInsertsInBulk {
-public:
-    explicit DebtInsertsInBulk(Connection& c);
-    ~DebtInsertsInBulk();
-    DebtInsertsInBulk(const DebtInsertsInBulk&) = delete;
-    DebtInsertsInBulk& operator=(const DebtInsertsInBulk&) = delete;
-    void finish(const QStringList& customerIds);
-
-private:
-    Connection& m_c;
-    Transaction m_savepoint;
-};
+// The trigger that adds a new debt to its customer's row, and the rows of
+// the named customers made again from their debts and payments, exactly as
+// the triggers would have left them: a bulk insert of debts
+// (DebtInsertsInBulk) sets the one aside and then calls the other.
+QString debtInsertTrigger();
+void refreshCustomers(Connection& c, const QStringList& customerIds);
 
 // The customer's totals as columns debt_total and paid_total (0 for none)
 // for ?1 = customer id, ?2 = shop id; no row for a customer outside the shop.

@@ -25,11 +25,14 @@ struct IndexSpec {
 // with what remains (overdue figures), each customer's sums with last
 // activity, last days and oldest due day (balances, the customers list,
 // debtors), and the shop's debts and payments by day with what the day and
-// month figures, cash flow and method totals add up.
+// month figures, cash flow and method totals add up. A customer's debts by
+// day and the same customer's sums share one index: every debt written
+// pays for each index, and the day second still leads a statement's reads
+// in day order while the sums read every entry of the customer anyway.
 constexpr IndexSpec kIndexes[] = {
     {"ix_customers_shop_name", "customers", "shop_id, full_name, deleted_at, is_archived, created_at, id", false},
     {"ix_customers_deleted", "customers", "deleted_at", false},
-    {"ix_debts_customer", "debts", "customer_id, debt_date", false},
+    {"ix_debts_customer", "debts", "customer_id, debt_date, deleted_at, status, amount, created_at, due_date", false},
     {"ix_debts_status", "debts", "shop_id, status, due_date, deleted_at, remaining", false},
     {"ix_debts_due", "debts", "shop_id, due_date", false},
     {"ix_payments_customer", "payments", "customer_id, payment_date", false},
@@ -39,8 +42,6 @@ constexpr IndexSpec kIndexes[] = {
     {"ix_debts_synced", "debts", "is_synced, updated_at", false},
     {"ix_payments_synced", "payments", "is_synced, updated_at", false},
     {"uq_sync_queue_entity", "sync_queue", "table_name, entity_id", true},
-    {"ix_debts_customer_totals", "debts",
-     "customer_id, deleted_at, status, amount, created_at, debt_date, due_date", false},
     {"ix_payments_customer_totals", "payments", "customer_id, deleted_at, amount, created_at, payment_date", false},
     {"ix_debts_shop_date", "debts", "shop_id, debt_date, deleted_at, status, amount", false},
     {"ix_payments_shop_date", "payments", "shop_id, payment_date, method, deleted_at, amount", false},
@@ -55,7 +56,11 @@ constexpr IndexSpec kIndexes[] = {
     {"ix_installments_shop_due", "debt_installments", "shop_id, due_date", false},
     {"ix_message_logs_customer", "message_logs", "customer_id, sent_at", false},
 };
-static_assert(std::size(kIndexes) == 26);
+static_assert(std::size(kIndexes) == 25);
+
+// Indices an earlier release made that no read needs any more: dropped from
+// any file that still has them, since each costs every write of its table.
+constexpr const char* kDroppedIndexes[] = {"ix_debts_customer_totals"};
 
 void createMissingTables(Connection& c) {
     for (const TableInfo* table : tables().all) c.exec(table->createStatement());
@@ -133,10 +138,19 @@ void redefine(Connection& c, const IndexSpec& index) {
     transaction.commit();
 }
 
+void dropRetiredIndexes(Connection& c, const QHash<QString, QString>& stored) {
+    for (const char* name : kDroppedIndexes) {
+        if (stored.contains(QString::fromLatin1(name).toLower())) {
+            c.exec(QStringLiteral("DROP INDEX \"%1\"").arg(QString::fromLatin1(name)));
+        }
+    }
+}
+
 } // namespace
 
 void createIndexes(Connection& c) {
     const QHash<QString, QString> stored = storedIndexes(c);
+    dropRetiredIndexes(c, stored);
     for (const IndexSpec& index : kIndexes) {
         const auto it = stored.find(QString::fromLatin1(index.name).toLower());
         if (it == stored.end()) {
@@ -149,6 +163,7 @@ void createIndexes(Connection& c) {
 
 void updateIndexDefinitions(Connection& c) {
     const QHash<QString, QString> stored = storedIndexes(c);
+    dropRetiredIndexes(c, stored);
     for (const IndexSpec& index : kIndexes) {
         const auto it = stored.find(QString::fromLatin1(index.name).toLower());
         if (it != stored.end() && !sameDefinition(*it, definitionOf(index))) redefine(c, index);

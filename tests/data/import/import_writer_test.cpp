@@ -3,6 +3,7 @@
 #include "data/import/import_writer.h"
 
 #include "core/errors/app_exception.h"
+#include "../local/day_totals_check.h"
 #include "../local/ledger_totals_check.h"
 
 #include <limits>
@@ -302,19 +303,19 @@ TEST_F(ImportWriterTest, AFailureOnTheLastRowLeavesTheLedgerAsItWas) {
     }
 }
 
-// The totals the screens read equal a full recompute after an import of
-// rows for customers old and new, and later writes keep them so.
+// The customer and day totals the screens read equal a full recompute after
+// an import of rows for customers old and new, and later writes keep them so.
 TEST_F(ImportWriterTest, TheTotalsStayExact) {
     const Customer ali = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901234567"));
     addDebt(ali.id, 700, QDate(2024, 1, 5));
     pay(ali.id, 300, QDate(2024, 1, 9));
     const auto check = [this](const char* when) {
-        const auto [stored, recomputed] =
-            run([](Connection& c) { return std::pair{testing::storedTotals(c), testing::recomputedTotals(c)}; });
+        const auto [stored, recomputed] = run(&testing::storedAndRecomputedTotals);
         EXPECT_EQ(stored, recomputed) << when;
     };
     ImportRow late = row("Ali", 250, QStringLiteral("901234567"));
     late.debtDate = QDate(2024, 6, 1);
+    late.dueDate = QDate(2024, 7, 1);
     EXPECT_EQ(import({row("Ali", 100, QStringLiteral("901234567")), late, row("Bobur", 40), row("Bobur", 60, {}, "x"),
                       row("Vali", 1)}),
               (ImportResult{5, 2, 0}));

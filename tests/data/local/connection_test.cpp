@@ -154,6 +154,24 @@ TEST_F(ConnectionTest, bindsByNumberAndNameAndReadsByColumnName) {
     EXPECT_THROW(conn->prepare("INSERT INTO a (name) VALUES (:x)").bind(":y", 1), DatabaseError);
 }
 
+// UTF-8 bound as it is stores the same text as the QString it came from;
+// a null view is empty text like a null QString, never NULL.
+TEST_F(ConnectionTest, bindsUtf8AsTheSameText) {
+    const QString texts[] = {QStringLiteral("Oʻgʻil 😀"), QString(), QStringLiteral("")};
+    for (const QString& text : texts) {
+        const QByteArray utf8 = text.toUtf8();
+        {
+            Statement insert = conn->prepare("INSERT INTO b (note) VALUES (?1), (?2)");
+            insert.bind(1, text).bindUtf8(2, text.isNull() ? QByteArrayView() : QByteArrayView(utf8));
+            insert.run();
+        }
+        EXPECT_EQ(conn->scalar("SELECT COUNT(DISTINCT quote(note)) || typeof(MIN(note)) FROM b")->toText(),
+                  QStringLiteral("1text"))
+            << text.toStdString();
+        conn->exec("DELETE FROM b");
+    }
+}
+
 TEST_F(ConnectionTest, cachedStatementCanRunNestedInsideItself) {
     for (int i = 0; i < 3; ++i) conn->execute("INSERT INTO a (n) VALUES (?1)", {i});
     const QString sql = QStringLiteral("SELECT n FROM a WHERE n >= ?1 ORDER BY n");

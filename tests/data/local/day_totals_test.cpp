@@ -1,6 +1,7 @@
 #include "core/utils/checked_math.h"
 #include "data/local/connection.h"
 #include "data/local/day_totals.h"
+#include "day_totals_check.h"
 #include "data/local/schema.h"
 #include "data/repositories/local_dashboard_repository.h"
 #include "data/repositories/local_report_repository.h"
@@ -23,67 +24,6 @@ namespace {
 
 constexpr qint64 kTop = std::numeric_limits<qint64>::max();
 constexpr qint64 kBottom = std::numeric_limits<qint64>::min();
-
-// ---- the table beside the same figures summed here from every row ------------
-
-struct Line {
-    qint64 count = 0;
-    SaturatingSum total;
-};
-
-QString describe(const QMap<QString, QPair<qint64, qint64>>& lines) {
-    QString out;
-    for (auto it = lines.begin(); it != lines.end(); ++it) {
-        out += QStringLiteral("%1: %2 %3\n").arg(it.key()).arg(it->first).arg(it->second);
-    }
-    return out;
-}
-
-QString keyOf(const RowView& row, int shop, const char* kind, int day, const QString& method) {
-    return QStringLiteral("%1|%2|%3|%4").arg(row.text(shop), QLatin1String(kind), row.text(day), method);
-}
-
-QString storedDayTotals(Connection& c) {
-    QMap<QString, QPair<qint64, qint64>> lines;
-    c.forEachRow(QStringLiteral("SELECT shop_id, kind, day, method, count, total FROM day_totals"), {},
-                 [&](const RowView& row) {
-                     lines[QStringLiteral("%1|%2|%3|%4").arg(row.text(0), row.text(1), row.text(2), row.text(3))] = {
-                         row.integer(4), row.isNull(5) ? qint64(-999) : row.integer(5)};
-                 });
-    return describe(lines);
-}
-
-// The rules read off each row: a live debt that is not cancelled was given
-// on its day; a live payment was taken on its day by its method; a live
-// open or partly paid debt with a due day owes its remaining on that day.
-QString recomputedDayTotals(Connection& c) {
-    QMap<QString, Line> sums;
-    c.forEachRow(QStringLiteral("SELECT shop_id, debt_date, due_date, amount, remaining, status, deleted_at FROM debts"),
-                 {}, [&](const RowView& row) {
-                     if (!row.isNull(6)) return;
-                     const QString status = row.text(5);
-                     if (status != QLatin1String("cancelled")) {
-                         Line& l = sums[keyOf(row, 0, "given", 1, QString())];
-                         ++l.count;
-                         l.total.add(row.integer(3));
-                     }
-                     if ((status == QLatin1String("open") || status == QLatin1String("partial")) && !row.isNull(2)) {
-                         Line& l = sums[keyOf(row, 0, "owed", 2, QString())];
-                         ++l.count;
-                         l.total.add(row.integer(4));
-                     }
-                 });
-    c.forEachRow(QStringLiteral("SELECT shop_id, payment_date, method, amount, deleted_at FROM payments"), {},
-                 [&](const RowView& row) {
-                     if (!row.isNull(4)) return;
-                     Line& l = sums[keyOf(row, 0, "taken", 1, row.text(2))];
-                     ++l.count;
-                     l.total.add(row.integer(3));
-                 });
-    QMap<QString, QPair<qint64, qint64>> lines;
-    for (auto it = sums.begin(); it != sums.end(); ++it) lines[it.key()] = {it->count, it->total.value()};
-    return describe(lines);
-}
 
 // ---- random writes of every column the figures depend on -----------------------
 

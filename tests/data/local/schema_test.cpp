@@ -103,7 +103,7 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
-    EXPECT_EQ(shape.indices.size(), 29);
+    EXPECT_EQ(shape.indices.size(), 28);
     EXPECT_TRUE(shape.indices.contains("uq_sync_queue_entity"));
     EXPECT_TRUE(shape.indices.contains("ix_debts_open_by_day"));
     EXPECT_TRUE(shape.indices.contains("ix_payments_live_by_day"));
@@ -221,7 +221,7 @@ TEST(SchemaTest, currentFileRunsNoStep) {
     auto c = Connection::open(path);
     openSchema(*c);
     EXPECT_EQ(c->userVersion(), 9);
-    EXPECT_EQ(shapeOf(*c).indices.size(), 28); // no step ran, so the index was not remade
+    EXPECT_EQ(shapeOf(*c).indices.size(), 27); // no step ran, so the index was not remade
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
@@ -234,11 +234,12 @@ std::map<QString, QString> indexStatements(Connection& c) {
 }
 
 /// Turns the file's indices back into the narrower ones an earlier release
-/// wrote, under the same names.
+/// wrote, under the same names, and adds the customer's debt sums' own index
+/// that a later one folded into ix_debts_customer.
 void narrowIndexes(Connection& c) {
     c.exec("DROP INDEX ix_customers_shop_name; CREATE INDEX ix_customers_shop_name ON customers (shop_id, full_name);"
            "DROP INDEX ix_debts_status; CREATE INDEX ix_debts_status ON debts (shop_id, status);"
-           "DROP INDEX ix_debts_customer_totals;"
+           "DROP INDEX ix_debts_customer; CREATE INDEX ix_debts_customer ON debts (customer_id, debt_date);"
            "CREATE INDEX ix_debts_customer_totals ON debts (customer_id, deleted_at, status, amount);"
            "DROP INDEX ix_payments_customer_totals;"
            "CREATE INDEX ix_payments_customer_totals ON payments (customer_id, deleted_at, amount);"
@@ -253,7 +254,8 @@ TEST(SchemaTest, olderIndexDefinitionsAreBroughtUpToDate) {
         openSchema(*fresh);
         expected = indexStatements(*fresh);
     }
-    ASSERT_EQ(expected.size(), 29u);
+    ASSERT_EQ(expected.size(), 28u);
+    EXPECT_EQ(expected.count("ix_debts_customer_totals"), 0u);
     EXPECT_EQ(expected.at("ix_payments_customer_totals"),
               "CREATE INDEX ix_payments_customer_totals ON payments "
               "(customer_id, deleted_at, amount, created_at, payment_date)");
@@ -302,7 +304,7 @@ TEST(SchemaTest, indexWrittenDifferentlyButAlikeIsKept) {
     EXPECT_EQ(statements.at("IX_CUSTOMERS_DELETED"), "CREATE INDEX IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
     // A partial index is another index: it is remade whole.
     EXPECT_EQ(statements.at("ix_debts_due"), "CREATE INDEX ix_debts_due ON debts (shop_id, due_date)");
-    EXPECT_EQ(statements.size(), 29u);
+    EXPECT_EQ(statements.size(), 28u);
 }
 
 TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {
