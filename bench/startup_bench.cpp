@@ -25,11 +25,18 @@ using namespace borvik;
 
 constexpr char kFirstFrame[] = "first-frame";
 
-// Prints the marker after the first paint of the watched widget, then quits.
+// Prints the marker after the first paint of the watched widget or of
+// anything inside it (as the host counts the first frame: a view covered by
+// opaque children gets no paint event of its own), then quits.
 class FirstFrameProbe : public QObject {
 public:
+    void watch(QWidget* view) {
+        m_view = view;
+        qApp->installEventFilter(this);
+    }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !m_done) {
+        if (event->type() == QEvent::Paint && !m_done && watched->isWidgetType() &&
+            (watched == m_view || m_view->isAncestorOf(static_cast<QWidget*>(watched)))) {
             m_done = true;
             QMetaObject::invokeMethod(
                 qApp,
@@ -44,6 +51,7 @@ public:
     }
 
 private:
+    QWidget* m_view = nullptr;
     bool m_done = false;
 };
 
@@ -57,7 +65,7 @@ public:
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view);
-        view->installEventFilter(&probe);
+        probe.watch(view);
         window.resize(1280, 800);
         window.show();
     }
@@ -81,7 +89,7 @@ int runMinimalChild(int argc, char** argv) {
     auto* layout = new QVBoxLayout(&window);
     auto* label = new QLabel(QStringLiteral("Borvik"));
     layout->addWidget(label);
-    label->installEventFilter(&probe);
+    probe.watch(label);
     window.resize(1280, 800);
     window.show();
     return QApplication::exec();

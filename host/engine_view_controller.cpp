@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <exception>
 
@@ -16,15 +18,24 @@ QString resolve(const QString& baseDir, const QString& path) {
     return QDir::cleanPath(QDir(baseDir).absoluteFilePath(path));
 }
 
-// Tells its owner about the first paint of the watched widget.
+// Tells its owner about the first paint of the view or of anything inside
+// it. The view itself may never be painted: Qt leaves out every part of a
+// widget that opaque children cover, so a view filled by an opaque page (or a
+// cover) gets no paint event of its own.
 class FirstPaintWatcher final : public QObject {
 public:
-    explicit FirstPaintWatcher(std::function<void()> painted) : m_painted(std::move(painted)) {}
+    FirstPaintWatcher(QWidget* view, std::function<void()> painted) : m_view(view), m_painted(std::move(painted)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~FirstPaintWatcher() override { QCoreApplication::instance()->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && m_painted) {
-            watched->removeEventFilter(this);
+        if (event->type() != QEvent::Paint || !m_painted || !m_view || !watched->isWidgetType()) {
+            return false;
+        }
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == m_view || m_view->isAncestorOf(widget)) {
             auto painted = std::move(m_painted);
             m_painted = nullptr;
             painted();
@@ -33,6 +44,7 @@ protected:
     }
 
 private:
+    QPointer<QWidget> m_view;
     std::function<void()> m_painted;
 };
 
@@ -143,12 +155,10 @@ void EngineViewController::onFirstFrame(std::function<void()> callback) {
 }
 
 void EngineViewController::watchForFirstFrame() {
-    auto watcher = std::make_unique<FirstPaintWatcher>([this] {
+    m_frameWatcher = std::make_unique<FirstPaintWatcher>(m_view, [this] {
         // Leave the paint event before the app's callbacks run.
         QTimer::singleShot(0, &m_context, [this] { runFirstFrameCallbacks(); });
     });
-    m_view->installEventFilter(watcher.get());
-    m_frameWatcher = std::move(watcher);
 }
 
 void EngineViewController::runFirstFrameCallbacks() {

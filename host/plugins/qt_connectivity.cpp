@@ -1,5 +1,7 @@
 #include "plugins/qt_connectivity.h"
 
+#include <QMetaMethod>
+
 namespace borvik {
 
 QList<ConnectionKind> connectionKindsFor(std::optional<QNetworkInformation::Reachability> reachability,
@@ -22,20 +24,32 @@ QList<ConnectionKind> connectionKindsFor(std::optional<QNetworkInformation::Reac
     return {ConnectionKind::Other};
 }
 
-QtConnectivity::QtConnectivity() {
+void QtConnectivity::ensureBackend() const {
+    if (m_loaded) {
+        return;
+    }
+    m_loaded = true;
     // Headless machines often have only the glib backend, or none; both are
     // fine because the answer is only a hint.
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         m_info = QNetworkInformation::instance();
     }
+    auto* self = const_cast<QtConnectivity*>(this);
     if (m_info) {
-        connect(m_info, &QNetworkInformation::reachabilityChanged, this, &QtConnectivity::refresh);
-        connect(m_info, &QNetworkInformation::transportMediumChanged, this, &QtConnectivity::refresh);
+        connect(m_info, &QNetworkInformation::reachabilityChanged, self, &QtConnectivity::refresh);
+        connect(m_info, &QNetworkInformation::transportMediumChanged, self, &QtConnectivity::refresh);
     }
     m_last = current();
 }
 
+void QtConnectivity::connectNotify(const QMetaMethod& signal) {
+    if (signal == QMetaMethod::fromSignal(&Connectivity::changed)) {
+        ensureBackend();
+    }
+}
+
 QList<ConnectionKind> QtConnectivity::current() const {
+    ensureBackend();
     if (!m_info) {
         return connectionKindsFor(std::nullopt, QNetworkInformation::TransportMedium::Unknown);
     }

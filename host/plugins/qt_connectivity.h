@@ -13,17 +13,26 @@ namespace borvik {
 QList<ConnectionKind> connectionKindsFor(std::optional<QNetworkInformation::Reachability> reachability,
                                          QNetworkInformation::TransportMedium medium);
 
+// The platform's network backend is loaded on the first question or the
+// first listener, not when the plug-in is registered: loading it (a plug-in
+// and, on Linux, the GLib network monitor) costs milliseconds that the start
+// of the window does not need.
 class QtConnectivity final : public Connectivity {
     Q_OBJECT
 public:
-    QtConnectivity();
+    QtConnectivity() = default;
     QList<ConnectionKind> current() const override;
 
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
+    void ensureBackend() const;
     void refresh();
 
-    QNetworkInformation* m_info = nullptr;
-    QList<ConnectionKind> m_last;
+    mutable bool m_loaded = false;
+    mutable QNetworkInformation* m_info = nullptr;
+    mutable QList<ConnectionKind> m_last;
 };
 
 } // namespace borvik

@@ -6,6 +6,9 @@
 //                   the window through the window manager after the first frame
 //   place           moves the window to (300, 200) and shows it in its
 //                   first-frame work, as the app does with saved bounds
+//   covered         the root view is filled by an opaque child and the window
+//                   is shown at once through the window manager, so Qt never
+//                   sends the root view a paint event of its own
 //   fail            returns 3
 //   throw           throws
 //   no-view         returns 0 without a root view
@@ -41,6 +44,13 @@ extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int
     root->setProperty("plugins", ctx->plugins().names());
     root->setProperty("assetsDir", ctx->paths().assetsDir);
     root->setProperty("closeRequests", 0);
+    if (mode == "covered") {
+        // Paints every pixel of the root view, as a page or the lock gate's cover does.
+        auto* cover = new QWidget(root);
+        cover->setObjectName(QStringLiteral("testAppCover"));
+        cover->setAttribute(Qt::WA_OpaquePaintEvent);
+        cover->resize(4000, 4000);
+    }
     ctx->setRootView(root);
 
     auto* windows = ctx->plugins().get<borvik::WindowManager>();
@@ -50,6 +60,10 @@ extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int
                          [root] { root->setProperty("closeRequests", root->property("closeRequests").toInt() + 1); });
     }
     ctx->onFirstFrame([root] { root->setProperty("firstFrameSeen", true); });
+
+    if (mode == "covered" && windows) {
+        windows->show();
+    }
 
     if (mode == "place" && windows) {
         ctx->onFirstFrame([windows] {

@@ -139,6 +139,18 @@ int startBorvik(EngineContext* context) {
     // Error bars open where every other bar does: inside the gates.
     auto* app = qobject_cast<BorvikApp*>(root);
     errorBarAnchor() = app ? app->overlayHost() : root;
+    if (app && app->navigator()) {
+        // The stored session's load may report before the first frame is
+        // drawn; the page it leads to is built right after that frame, which
+        // shows the splash (or the lock gate's cover over it) as before.
+        QPointer<AppNavigator> navigator = app->navigator();
+        navigator->hold();
+        context->onFirstFrame([navigator] {
+            if (navigator) {
+                navigator->release();
+            }
+        });
+    }
     context->setRootView(root);
     return 0;
 }

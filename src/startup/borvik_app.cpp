@@ -48,10 +48,6 @@ BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
     connect(&system, &SystemBrightness::changed, this, [this] { applyTheme(); });
     m_container.listen(localeProvider, this, [this] { applyLanguage(); });
 
-    m_navigator = new AppNavigator(m_container, *m_router, m_pages,
-                                   [](ProviderContainer& c, AppRouter& r, QWidget* branches) {
-                                       return new AppShell(c, r, branches);
-                                   });
     AppGates gates;
     runGuarded(QStringLiteral("app gates"), [&] { gates = *m_container.read(appGatesProvider); });
     // Sheets, dialogs and message bars open on this host, inside every gate,
@@ -60,7 +56,6 @@ BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
     m_overlayHost->setObjectName(QStringLiteral("overlayHost"));
     auto* hostLayout = new QVBoxLayout(m_overlayHost);
     hostLayout->setContentsMargins(0, 0, 0, 0);
-    hostLayout->addWidget(m_navigator);
     OverlayHost::mark(m_overlayHost);
     QWidget* content = wrap(gates.background, m_container, m_overlayHost, QStringLiteral("background layer"));
     content = buildGuarded(QStringLiteral("desktop shell"), [&] { return new DesktopShell(m_container, content); });
@@ -70,6 +65,15 @@ BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    // The navigator, with its first page, goes in last, straight into its
+    // place inside the gates. Under the app's style sheet a widget that
+    // changes parent is polished again with everything inside it, so a page
+    // built first and then wrapped gate by gate was polished once per gate.
+    m_navigator = new AppNavigator(m_container, *m_router, m_pages,
+                                   [](ProviderContainer& c, AppRouter& r, QWidget* branches) {
+                                       return new AppShell(c, r, branches);
+                                   }, m_overlayHost);
+    hostLayout->addWidget(m_navigator);
 }
 
 BorvikApp::~BorvikApp() = default;

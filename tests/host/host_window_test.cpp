@@ -98,6 +98,15 @@ TEST_F(HostWindowTest, theWindowIsHiddenUntilTheAppHasStartedThenShownAndItsRoot
     EXPECT_EQ(late, 1);
 }
 
+TEST_F(HostWindowTest, theFirstFrameIsSeenWhenOnlyWhatCoversTheRootViewIsPainted) {
+    qputenv("BORVIK_TEST_APP", "covered");
+    HostWindow window(project(), {{WindowManager::kName, &registerWindowManagerPlugin}});
+    ASSERT_TRUE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720})) << qPrintable(window.lastError());
+    ASSERT_NE(root(window)->findChild<QWidget*>(QStringLiteral("testAppCover")), nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return root(window)->property("firstFrameSeen").toBool(); }));
+    EXPECT_TRUE(window.window()->isVisible());
+}
+
 // Where the window was each time it was shown.
 class ShowRecorder final : public QObject {
 public:

@@ -3,11 +3,18 @@
 #include "core/desktop/fake_platform.h"
 #include "core/desktop/window_bounds.h"
 #include "core/errors/client_error_reporter.h"
+#include "core/router/app_navigator.h"
+#include "core/router/router_provider.h"
 #include "core/state/provider.h"
+#include "features/onboarding/presentation/onboarding_screen.h"
+#include "features/security/presentation/lock_gate.h"
 #include "platform/window_manager.h"
 #include "shared/widgets/app_snackbar.h"
+#include "startup/borvik_app.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +101,32 @@ TEST_F(StartupRunTest, savedBoundsGiveTheSizeAndMoveTheWindowToTheirCorner) {
     EXPECT_FALSE(window.options.center);
     firstFrame();
     EXPECT_EQ(window.rect.topLeft(), QPointF(30, 40));
+}
+
+TEST_F(StartupRunTest, theSessionsPageIsBuiltOnlyAfterTheFirstFrameAndTheLockCoverComesFirst) {
+    ASSERT_EQ(startBorvik(&engine), 0);
+    auto* app = qobject_cast<BorvikApp*>(engine.rootView);
+    ASSERT_NE(app, nullptr);
+    auto* gate = app->findChild<LockGate*>();
+    ASSERT_NE(gate, nullptr);
+    ASSERT_NE(gate->loadingCover(), nullptr) << "the lock state is read after the start";
+    QPointer<QWidget> splash = app->navigator()->currentPage();
+    ASSERT_FALSE(splash.isNull());
+    EXPECT_EQ(splash->objectName(), QStringLiteral("splash"));
+
+    // No session is stored: its load ends in the introduction, before any
+    // frame is drawn. The page shown is still the splash, under the cover.
+    std::shared_ptr<AppRouter> router = ProviderContainer::root()->read(routerProvider);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() != QStringLiteral("/splash"); }, 5000));
+    EXPECT_EQ(router->location(), QStringLiteral("/onboarding"));
+    EXPECT_EQ(app->navigator()->currentPage(), splash.data());
+    EXPECT_EQ(app->findChild<OnboardingScreen*>(), nullptr);
+    EXPECT_NE(gate->loadingCover(), nullptr);
+
+    firstFrame();
+    EXPECT_NE(qobject_cast<OnboardingScreen*>(app->navigator()->currentPage()), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splash.isNull());
 }
 
 TEST_F(StartupRunTest, anUncaughtErrorIsShownInTheErrorSnackbar) {

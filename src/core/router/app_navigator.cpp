@@ -81,16 +81,9 @@ AppNavigator* AppNavigator::of(QWidget* anchor) {
     return nullptr;
 }
 
-QWidget* AppNavigator::currentPage() const {
-    const int branch = m_router.currentBranch();
-    const Stack* stack = branch > 0 ? m_branches[branch - 1].get() : m_outside.get();
-    return stack ? stack->routePage.data() : nullptr;
-}
+QWidget* AppNavigator::currentPage() const { return m_shown ? m_shown->routePage.data() : nullptr; }
 
-AppNavigator::Stack& AppNavigator::currentStack() {
-    const int branch = m_router.currentBranch();
-    return branch > 0 && m_branches[branch - 1] ? *m_branches[branch - 1] : *m_outside;
-}
+AppNavigator::Stack& AppNavigator::currentStack() { return m_shown ? *m_shown : *m_outside; }
 
 void AppNavigator::replaceRoutePage(Stack& stack, const QString& location) {
     stack.clearPushed();
@@ -104,12 +97,26 @@ void AppNavigator::replaceRoutePage(Stack& stack, const QString& location) {
     stack.widget->setCurrentWidget(stack.routePage);
 }
 
+void AppNavigator::hold() { m_held = true; }
+
+void AppNavigator::release() {
+    if (!m_held) {
+        return;
+    }
+    m_held = false;
+    runGuarded(QStringLiteral("navigator"), [this] { follow(); });
+}
+
 void AppNavigator::follow() {
+    if (m_held) {
+        return;
+    }
     const QString location = m_router.location();
     const int branch = m_router.currentBranch();
     if (branch == 0) {
         // Leaving the shell (signing out) removes it with all its branches.
         if (m_shell) {
+            m_shown = m_outside.get();
             for (auto& b : m_branches) {
                 b.reset();
             }
@@ -121,6 +128,7 @@ void AppNavigator::follow() {
             replaceRoutePage(*m_outside, location);
         }
         m_top->setCurrentWidget(m_outside->widget);
+        m_shown = m_outside.get();
         return;
     }
     if (!m_shell) {
@@ -147,6 +155,7 @@ void AppNavigator::follow() {
     }
     m_branchHost->setCurrentWidget(stack.widget);
     m_top->setCurrentWidget(m_shell);
+    m_shown = &stack;
 }
 
 QFuture<void> AppNavigator::push(QWidget* page) {

@@ -45,13 +45,21 @@ public:
     // The navigator that shows `anchor`, or none.
     static AppNavigator* of(QWidget* anchor);
 
-    // The route page on screen now (not a pushed page).
+    // The route page on screen now (not a pushed page). While the navigator
+    // is held that is still the page shown before the location changed.
     QWidget* currentPage() const;
     QWidget* shell() const { return m_shell; }
 
     // Shows `page` above the current page; completes when it is popped.
     QFuture<void> push(QWidget* page);
     void pop(QWidget* page);
+
+    // While held, a change of location is only noted: the page it needs is
+    // built on release. Start-up holds the navigator until its first frame is
+    // on screen, so that frame costs only the page it shows, not the one the
+    // restored session leads to.
+    void hold();
+    void release();
 
 private:
     struct Stack;
@@ -68,6 +76,8 @@ private:
     QPointer<QWidget> m_shell;
     QStackedWidget* m_branchHost = nullptr;
     std::array<std::unique_ptr<Stack>, AppRoutes::branchCount> m_branches;
+    Stack* m_shown = nullptr;  // the stack on screen
+    bool m_held = false;
 };
 
 }  // namespace borvik

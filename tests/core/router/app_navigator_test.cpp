@@ -60,5 +60,29 @@ TEST(AppNavigatorTest, aPushedPageStaysWhileAnotherBranchIsShown) {
     EXPECT_TRUE(pushed->isVisibleTo(app.navigator.get()));
 }
 
+TEST(AppNavigatorTest, whileHeldItKeepsShowingItsPageAndBuildsTheNewLocationsOnRelease) {
+    NavigatorHarness app(sessionAs(UserRole::owner));
+    QPointer<QWidget> home = app.navigator->currentPage();
+    ASSERT_FALSE(home.isNull());
+    app.navigator->hold();
+    app.router->go(QStringLiteral("/customers"));
+    app.router->go(QStringLiteral("/more"));
+    EXPECT_EQ(app.router->location(), QStringLiteral("/more"));
+    EXPECT_EQ(app.navigator->currentPage(), home.data());
+    EXPECT_TRUE(home->isVisibleTo(app.navigator.get()));
+    // What is pushed meanwhile lands on the page on screen.
+    auto* pushed = new QWidget;
+    app.navigator->push(pushed);
+    EXPECT_TRUE(pushed->isVisibleTo(app.navigator.get()));
+
+    app.navigator->release();
+    QWidget* more = app.navigator->currentPage();
+    ASSERT_NE(more, nullptr);
+    EXPECT_NE(more, home.data());
+    EXPECT_TRUE(more->isVisible());
+    ASSERT_FALSE(home.isNull()) << "the home branch keeps its page";
+    EXPECT_FALSE(home->isVisible());
+}
+
 }  // namespace
 }  // namespace borvik

@@ -5,7 +5,9 @@
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_text_field.h"
 
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -88,6 +90,40 @@ TEST_F(LockTest, whileTheLockStateLoadsAPlainCoverHidesThePageAndTheLockScreenWa
         EXPECT_EQ(loading->loadingCover(), nullptr);
         EXPECT_EQ(loading->lockScreen() != nullptr, withPin);
     }
+}
+
+// A page that paints every pixel of itself in one colour.
+class SolidPage : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+};
+
+TEST_F(LockTest, nothingOfThePageShowsThroughTheCoverWhileTheLockStateLoads) {
+    h.secrets->holdReads = true;
+    h.start();
+    QWidget window;
+    auto* below = new SolidPage;
+    auto* loading = new LockGate(*h.container, below, &window);
+    window.resize(900, 700);
+    loading->resize(900, 700);
+    window.show();
+    testing::drainEvents();
+    ASSERT_NE(loading->loadingCover(), nullptr);
+    const QImage covered = loading->grab().toImage();
+    ASSERT_EQ(covered.size(), QSize(900, 700));
+    EXPECT_NE(covered.pixelColor(450, 350), QColor(Qt::red));
+    EXPECT_EQ(covered.pixelColor(450, 350).alpha(), 255);
+    int pagePixels = 0;
+    for (int y = 0; y < covered.height(); y += 7) {
+        for (int x = 0; x < covered.width(); x += 7) {
+            pagePixels += covered.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(pagePixels, 0);
+
+    h.secrets->releaseReads();
+    ASSERT_TRUE(settled([&] { return loading->loadingCover() == nullptr; }));
+    EXPECT_EQ(loading->grab().toImage().pixelColor(450, 350), QColor(Qt::red)) << "no PIN: the page shows";
 }
 
 TEST_F(LockTest, withoutAPinTheProgramNeverLocks) {

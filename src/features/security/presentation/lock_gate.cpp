@@ -1,6 +1,7 @@
 #include "features/security/presentation/lock_gate.h"
 
 #include "core/state/uncaught_errors.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
 #include "features/security/presentation/lock_screen.h"
 #include "features/security/security_providers.h"
@@ -8,14 +9,36 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
 namespace borvik {
 
 namespace {
+
 constexpr int kIdlePollMs = 20'000;
-}
+
+// What hides the program while the lock state is read. It paints every pixel
+// of itself in the page colour of the theme (never a transparent one), so
+// nothing of the page below shows through it, and Qt leaves out the widgets
+// it covers when it draws: the start's first frame is this cover alone.
+class LoadingCover final : public QWidget {
+public:
+    explicit LoadingCover(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("lockLoadingCover"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter(this).fillRect(event->rect(), AppTheme::current().palette().color(QPalette::Window));
+    }
+};
+
+}  // namespace
 
 LockGate::LockGate(ProviderContainer& container, QWidget* child, QWidget* parent)
     : QWidget(parent), m_container(container), m_child(child), m_lastActivity(Clock::nowUtc()) {
@@ -89,11 +112,7 @@ void LockGate::refresh() {
     }
     const bool deciding = locked && stateLoading();
     if (deciding && !m_screen && !m_cover) {
-        m_cover = new QWidget(this);
-        m_cover->setObjectName(QStringLiteral("lockLoadingCover"));
-        m_cover->setProperty("page", true);
-        m_cover->setAttribute(Qt::WA_StyledBackground);
-        m_cover->setAttribute(Qt::WA_NoMousePropagation);
+        m_cover = new LoadingCover(this);
         m_cover->setGeometry(rect());
         m_cover->show();
         m_cover->raise();
