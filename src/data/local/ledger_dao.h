@@ -139,6 +139,11 @@ private:
     // payments after it, over the debts they can reach. False, with nothing
     // written, when it cannot stand for the full spread.
     bool respreadFrom(Connection& c, const QString& customerId, const QString& paymentId) const;
+    // respreadFrom's shortcut when the new payment and every later one lie
+    // on the first debt still owed on. False, with nothing written, when
+    // they do not.
+    bool placeOnFirstOwedDebt(Connection& c, const QString& customerId, const QString& paymentId, qint64 amount,
+                              const QString& day, qint64 created) const;
 
     template <class F>
     auto read(F fn) const {
