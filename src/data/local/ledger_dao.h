@@ -48,6 +48,7 @@ public:
 
     // ---- single reads (live rows of the shop; archived customers included)
     std::optional<Customer> findCustomer(Connection& c, const QString& id) const;
+    bool customerExists(Connection& c, const QString& id) const;  // what findCustomer finds, without reading it
     std::optional<Debt> findDebt(Connection& c, const QString& id) const;  // with items and instalments
     QList<Installment> installmentsForDebt(Connection& c, const QString& debtId) const;
     std::optional<Payment> findPayment(Connection& c, const QString& id) const;
