@@ -8,6 +8,8 @@
 #include "ledger_bench_support.h"
 
 #include <chrono>
+#include <cstdint>
+#include <random>
 
 using namespace borvik;
 using namespace borvik::bench;
@@ -70,16 +72,28 @@ void BM_RecordPayment_RawBaseline(benchmark::State& state) {
     const std::string shop = sharedLedger().shopId;
     const std::string customer = sharedLedger().bigCustomer;
     const std::string day = dayKey(sharedLedger().today).toStdString();
-    static int n = 0;  // ids stay unique across repetitions
+    // Row ids as the app makes them: random version 4 UUIDs, so that each
+    // new row lands at a random place in its table's key, as the app's do
+    // (ids counted up would all go to the end of the same few pages).
+    static std::mt19937_64 random(20261214);
+    const auto newRowId = [] {
+        const std::uint64_t high = (random() & ~std::uint64_t(0xF000)) | 0x4000;
+        const std::uint64_t low = (random() & ~(std::uint64_t(3) << 62)) | (std::uint64_t(2) << 62);
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%08llx-%04llx-%04llx-%04llx-%012llx",
+                      static_cast<unsigned long long>(high >> 32), static_cast<unsigned long long>((high >> 16) & 0xFFFF),
+                      static_cast<unsigned long long>(high & 0xFFFF), static_cast<unsigned long long>(low >> 48),
+                      static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+        return std::string(buf);
+    };
     Percentiles percentiles;
     if (qEnvironmentVariableIsSet("NOCKPT")) rawExec(raw.db, "PRAGMA wal_autocheckpoint=0");
     for (auto _ : state) {
         percentiles.start();
-        ++n;
         const sqlite3_int64 now = std::chrono::duration_cast<std::chrono::seconds>(
                                       std::chrono::system_clock::now().time_since_epoch())
                                       .count();
-        const std::string paymentId = rowId(9, n);
+        const std::string paymentId = newRowId();
         rawExec(raw.db, "BEGIN IMMEDIATE");
         RawStatement insert(raw.db, "INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, amount, "
                                     "payment_date, method, created_by) VALUES (?1, ?2, ?3, ?3, ?4, 1000, ?5, 'cash', "
@@ -94,7 +108,7 @@ void BM_RecordPayment_RawBaseline(benchmark::State& state) {
         const std::string dueDay = oldest.colText(1);
         RawStatement allocate(raw.db, "INSERT INTO payment_allocations (id, shop_id, created_at, updated_at, "
                                       "payment_id, debt_id, amount) VALUES (?1, ?2, ?3, ?3, ?4, ?5, 1000)");
-        allocate.text(1, rowId(10, n)).text(2, shop).integer(3, now).text(4, paymentId).text(5, debtId).run();
+        allocate.text(1, newRowId()).text(2, shop).integer(3, now).text(4, paymentId).text(5, debtId).run();
         RawStatement update(raw.db, "UPDATE debts SET remaining = remaining - 1000, status = 'partial', "
                                     "updated_at = ?2, is_synced = 0 WHERE id = ?1");
         update.text(1, debtId).integer(2, now).run();
@@ -124,7 +138,7 @@ void BM_RecordPayment_RawBaseline(benchmark::State& state) {
         RawStatement audit(raw.db, "INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, "
                                    "entity_id, action, new_data) VALUES (?1, ?2, ?3, ?3, 'bench-user', 'payment', ?4, "
                                    "'create', ?5)");
-        audit.text(1, rowId(11, n)).text(2, shop).integer(3, now).text(4, paymentId).text(5, auditData).run();
+        audit.text(1, newRowId()).text(2, shop).integer(3, now).text(4, paymentId).text(5, auditData).run();
         char outboxData[512];
         std::snprintf(outboxData, sizeof outboxData,
                       R"({"op":"insert","version":1,"updated_at":"%lld","data":{"id":"%s","shop_id":"%s",)"
