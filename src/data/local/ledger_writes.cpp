@@ -359,18 +359,29 @@ bool LedgerDao::respreadFrom(Connection& c, const QString& customerId, const QSt
     {
         Statement later = c.prepare(kLaterPaymentsAndShares);
         later.bindAll({customerId, m_shopId, day, created, paymentId});
+        // Rows come payment by payment, and runs of them share a debt: the
+        // last payment's and debt's ids are compared as SQLite's bytes and
+        // their strings shared instead of made again for each row.
+        QByteArray lastPayment = paymentId.toUtf8();
+        QByteArray lastDebt;
+        QString debtId;
+        qint64* lastGiven = nullptr;
         while (later.step()) {
             const RowView& row = later.row();
-            QString id = row.text(0);
-            if (order.last().id != id) {
+            if (row.utf8(0) != QUtf8StringView(lastPayment)) {
                 // Beyond this many, the full recompute costs less.
                 if (order.size() > kMostLaterPayments) return false;
-                order.append({id, row.integer(1), {}, {}});
+                lastPayment = QByteArray(row.utf8(0).data(), row.utf8(0).size());
+                order.append({row.text(0), row.integer(1), {}, {}});
             }
             if (row.isNull(2)) continue;
-            const QString debtId = row.text(3);
-            existing.append({std::move(id), debtId, row.text(2), row.integer(4)});
-            givenBack[debtId] += row.integer(4);
+            if (!lastGiven || row.utf8(3) != QUtf8StringView(lastDebt)) {
+                lastDebt = QByteArray(row.utf8(3).data(), row.utf8(3).size());
+                debtId = row.text(3);
+                lastGiven = &givenBack[debtId];
+            }
+            existing.append({order.last().id, debtId, row.text(2), row.integer(4)});
+            *lastGiven += row.integer(4);
         }
     }
     std::vector<SpreadDebt> reopened;
