@@ -1,11 +1,15 @@
 // Recording a payment for a customer with 500 open debts: the payment row,
 // the allocation recompute, the audit entry and the outbox entry in one
-// transaction, against the plain write of one payment and one allocation.
+// transaction, against the same rows written by hand: one payment, one
+// allocation, the debt's remaining and status, the kept totals, the audit
+// entry and the outbox entry.
 
 #include "data/repositories/local_payment_repository.h"
 #include "ledger_bench_support.h"
 
 #include <chrono>
+#include <cstdint>
+#include <random>
 
 using namespace borvik;
 using namespace borvik::bench;
@@ -43,6 +47,7 @@ void BM_RecordPayment(benchmark::State& state) {
     LocalPaymentRepository repo(app.dao);
     const QString customer = QString::fromStdString(sharedLedger().bigCustomer);
     Percentiles percentiles;
+    if (qEnvironmentVariableIsSet("NOCKPT")) app.db->read([](Connection& c) { c.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")); }).waitForFinished();
     for (auto _ : state) {
         percentiles.start();
         PaymentResult r = repo.create(1000, customer, PaymentMethod::cash, std::nullopt, sharedLedger().today).result();
@@ -55,39 +60,97 @@ BENCHMARK(BM_RecordPayment)->Iterations(kPayments)->MeasureProcessCPUTime()->Use
 
 void BM_RecordPayment_RawBaseline(benchmark::State& state) {
     RawSide raw(sharedLedger(), true);
-    // The customer's running totals, when the file keeps them: one update of
-    // the payments' sum, as written by hand.
-    const bool keepsTotals = [&] {
-        RawStatement table(raw.db, "SELECT 1 FROM sqlite_master WHERE name = 'customer_totals'");
-        return table.step();
-    }();
+    // The customer's running totals and the days' totals, when the file
+    // keeps them: each kept up to date by hand as the app keeps them.
+    const auto fileHas = [&](const char* table) {
+        RawStatement found(raw.db, "SELECT 1 FROM sqlite_master WHERE name = ?1");
+        found.text(1, table);
+        return found.step();
+    };
+    const bool keepsTotals = fileHas("customer_totals");
+    const bool keepsDays = fileHas("day_totals");
     const std::string shop = sharedLedger().shopId;
+    const std::string customer = sharedLedger().bigCustomer;
     const std::string day = dayKey(sharedLedger().today).toStdString();
-    static int n = 0;  // ids stay unique across repetitions
+    // Row ids as the app makes them: random version 4 UUIDs, so that each
+    // new row lands at a random place in its table's key, as the app's do
+    // (ids counted up would all go to the end of the same few pages).
+    static std::mt19937_64 random(20261214);
+    const auto newRowId = [] {
+        const std::uint64_t high = (random() & ~std::uint64_t(0xF000)) | 0x4000;
+        const std::uint64_t low = (random() & ~(std::uint64_t(3) << 62)) | (std::uint64_t(2) << 62);
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%08llx-%04llx-%04llx-%04llx-%012llx",
+                      static_cast<unsigned long long>(high >> 32), static_cast<unsigned long long>((high >> 16) & 0xFFFF),
+                      static_cast<unsigned long long>(high & 0xFFFF), static_cast<unsigned long long>(low >> 48),
+                      static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFull));
+        return std::string(buf);
+    };
     Percentiles percentiles;
+    if (qEnvironmentVariableIsSet("NOCKPT")) rawExec(raw.db, "PRAGMA wal_autocheckpoint=0");
     for (auto _ : state) {
         percentiles.start();
-        ++n;
-        rawExec(raw.db, "BEGIN");
+        const sqlite3_int64 now = std::chrono::duration_cast<std::chrono::seconds>(
+                                      std::chrono::system_clock::now().time_since_epoch())
+                                      .count();
+        const std::string paymentId = newRowId();
+        rawExec(raw.db, "BEGIN IMMEDIATE");
         RawStatement insert(raw.db, "INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, amount, "
-                                    "payment_date) VALUES (?1, ?2, 1700000000, 1700000000, ?3, 1000, ?4)");
-        insert.text(1, rowId(9, n)).text(2, shop).text(3, sharedLedger().bigCustomer).text(4, day).run();
-        RawStatement oldest(raw.db, "SELECT id FROM debts WHERE customer_id = ?1 AND deleted_at IS NULL "
+                                    "payment_date, method, created_by) VALUES (?1, ?2, ?3, ?3, ?4, 1000, ?5, 'cash', "
+                                    "'bench-user')");
+        insert.text(1, paymentId).text(2, shop).integer(3, now).text(4, customer).text(5, day).run();
+        RawStatement oldest(raw.db, "SELECT id, due_date FROM debts WHERE customer_id = ?1 AND deleted_at IS NULL "
                                     "AND status IN ('open', 'partial') ORDER BY debt_date LIMIT 1");
-        oldest.text(1, sharedLedger().bigCustomer);
+        oldest.text(1, customer);
         oldest.step();
         const std::string debtId = oldest.colText(0);
+        const bool due = !oldest.colNull(1);
+        const std::string dueDay = oldest.colText(1);
         RawStatement allocate(raw.db, "INSERT INTO payment_allocations (id, shop_id, created_at, updated_at, "
-                                      "payment_id, debt_id, amount) VALUES (?1, ?2, 1700000000, 1700000000, ?3, ?4, 1000)");
-        allocate.text(1, rowId(10, n)).text(2, shop).text(3, rowId(9, n)).text(4, debtId).run();
-        RawStatement update(raw.db, "UPDATE debts SET remaining = remaining - 1000, status = 'partial' WHERE id = ?1");
-        update.text(1, debtId).run();
+                                      "payment_id, debt_id, amount) VALUES (?1, ?2, ?3, ?3, ?4, ?5, 1000)");
+        allocate.text(1, newRowId()).text(2, shop).integer(3, now).text(4, paymentId).text(5, debtId).run();
+        RawStatement update(raw.db, "UPDATE debts SET remaining = remaining - 1000, status = 'partial', "
+                                    "updated_at = ?2, is_synced = 0 WHERE id = ?1");
+        update.text(1, debtId).integer(2, now).run();
         if (keepsTotals) {
             RawStatement totals(raw.db, "UPDATE customer_totals SET paid_total = paid_total + 1000, "
-                                        "paid_last_at = 1700000000, last_payment_day = max(coalesce(last_payment_day, ''), ?2) "
+                                        "paid_last_at = ?3, last_payment_day = max(coalesce(last_payment_day, ''), ?2) "
                                         "WHERE customer_id = ?1");
-            totals.text(1, sharedLedger().bigCustomer).text(2, day).run();
+            totals.text(1, customer).text(2, day).integer(3, now).run();
         }
+        if (keepsDays) {
+            RawStatement taken(raw.db, "INSERT INTO day_totals (shop_id, kind, day, method, count, total) "
+                                       "VALUES (?1, 'taken', ?2, 'cash', 1, 1000) "
+                                       "ON CONFLICT DO UPDATE SET count = count + 1, total = total + 1000");
+            taken.text(1, shop).text(2, day).run();
+            if (due) {
+                RawStatement owed(raw.db, "UPDATE day_totals SET total = total - 1000 "
+                                          "WHERE shop_id = ?1 AND kind = 'owed' AND day = ?2 AND method = ''");
+                owed.text(1, shop).text(2, dueDay).run();
+            }
+        }
+        // The activity log's entry and the outbox's entry, their JSON
+        // written by hand.
+        char auditData[160];
+        std::snprintf(auditData, sizeof auditData,
+                      R"({"customer_id":"%s","amount":1000,"payment_date":"%s","method":"cash"})", customer.c_str(),
+                      day.c_str());
+        RawStatement audit(raw.db, "INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, "
+                                   "entity_id, action, new_data) VALUES (?1, ?2, ?3, ?3, 'bench-user', 'payment', ?4, "
+                                   "'create', ?5)");
+        audit.text(1, newRowId()).text(2, shop).integer(3, now).text(4, paymentId).text(5, auditData).run();
+        char outboxData[512];
+        std::snprintf(outboxData, sizeof outboxData,
+                      R"({"op":"insert","version":1,"updated_at":"%lld","data":{"id":"%s","shop_id":"%s",)"
+                      R"("created_at":%lld,"updated_at":%lld,"deleted_at":null,"customer_id":"%s","amount":1000,)"
+                      R"("payment_date":"%s","method":"cash","note":null,"created_by":"bench-user"}})",
+                      static_cast<long long>(now), paymentId.c_str(), shop.c_str(), static_cast<long long>(now),
+                      static_cast<long long>(now), customer.c_str(), day.c_str());
+        RawStatement outbox(raw.db, "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at) "
+                                    "VALUES ('payments', 'insert', ?1, ?2, ?3) ON CONFLICT (table_name, entity_id) "
+                                    "DO UPDATE SET op = excluded.op, payload = excluded.payload, attempts = 0, "
+                                    "last_error = NULL");
+        outbox.text(1, paymentId).text(2, outboxData).integer(3, now).run();
         rawExec(raw.db, "COMMIT");
         percentiles.stop();
     }

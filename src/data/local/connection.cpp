@@ -19,21 +19,25 @@ struct PreparedStatement {
     // adds them once.
     quint64 writesNotedIn = 0;
     bool inUse = false;
-    bool namesBuilt = false;
+    // SQLite's count of this statement's re-prepares when the names were
+    // read (-1: not yet).
+    int namesPrepared = -1;
     QHash<QString, int> names;
 
     ~PreparedStatement() { sqlite3_finalize(stmt); }
 
     const QHash<QString, int>& columnNames() {
-        if (!namesBuilt) {
-            // Rebuilt per run: a re-prepare after ALTER TABLE can change what "*" means.
+        // Read again after a re-prepare (an ALTER TABLE, say), which can
+        // change what "*" means; otherwise kept from run to run.
+        const int prepared = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        if (prepared != namesPrepared) {
             names.clear();
             const int count = sqlite3_column_count(stmt);
             for (int i = 0; i < count; ++i) {
                 const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
                 if (!names.contains(name)) names.insert(name, i);
             }
-            namesBuilt = true;
+            namesPrepared = prepared;
         }
         return names;
     }
@@ -143,7 +147,6 @@ Statement::~Statement() {
     if (!m_statement) return;
     sqlite3_reset(m_statement->stmt);
     sqlite3_clear_bindings(m_statement->stmt);
-    m_statement->namesBuilt = false;
     m_connection->returnStatement(m_statement, m_owned);
 }
 

@@ -15,6 +15,8 @@ namespace {
 
 const QString kSelectCustomer = QStringLiteral(
     "SELECT * FROM customers WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
+const QString kCustomerExists = QStringLiteral(
+    "SELECT 1 FROM customers WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
 const QString kSelectDebt = QStringLiteral(
     "SELECT * FROM debts WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
 const QString kSelectItems = QStringLiteral(
@@ -52,6 +54,10 @@ std::optional<Customer> LedgerDao::findCustomer(Connection& c, const QString& id
     std::optional<Customer> out;
     c.forEachRow(kSelectCustomer, {id, m_shopId}, [&](const RowView& row) { out = LedgerRows::customerFrom(row); });
     return out;
+}
+
+bool LedgerDao::customerExists(Connection& c, const QString& id) const {
+    return c.scalar(kCustomerExists, {id, m_shopId}).has_value();
 }
 
 std::optional<Debt> LedgerDao::findDebt(Connection& c, const QString& id) const {

@@ -48,6 +48,7 @@ public:
 
     // ---- single reads (live rows of the shop; archived customers included)
     std::optional<Customer> findCustomer(Connection& c, const QString& id) const;
+    bool customerExists(Connection& c, const QString& id) const;  // what findCustomer finds, without reading it
     std::optional<Debt> findDebt(Connection& c, const QString& id) const;  // with items and instalments
     QList<Installment> installmentsForDebt(Connection& c, const QString& debtId) const;
     std::optional<Payment> findPayment(Connection& c, const QString& id) const;
@@ -139,6 +140,11 @@ private:
     // payments after it, over the debts they can reach. False, with nothing
     // written, when it cannot stand for the full spread.
     bool respreadFrom(Connection& c, const QString& customerId, const QString& paymentId) const;
+    // respreadFrom's shortcut when the new payment and every later one lie
+    // on the first debt still owed on. False, with nothing written, when
+    // they do not.
+    bool placeOnFirstOwedDebt(Connection& c, const QString& customerId, const QString& paymentId, qint64 amount,
+                              const QString& day, qint64 created) const;
 
     template <class F>
     auto read(F fn) const {

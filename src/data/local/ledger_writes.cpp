@@ -66,6 +66,15 @@ const QString kLaterPaymentsAndShares = QStringLiteral(
     "ON a.payment_id = p.id AND a.deleted_at IS NULL "
     "WHERE p.customer_id = ?1 AND p.deleted_at IS NULL AND (p.payment_date, p.created_at, p.id) > (?3, ?4, ?5) "
     "AND +p.shop_id = ?2 ORDER BY p.payment_date, p.created_at, p.id");
+// What the later payments placed, at most: each amount counted from 0 up
+// to ?6 (one more than the first owed debt has been paid, so that the
+// total tells whether they all fit on it). An amount stored as text counts
+// as ?6, one stored as a real number as itself: never less than the spread
+// reads it as.
+const QString kLaterPaymentsTotal = QStringLiteral(
+    "SELECT TOTAL(MIN(MAX(amount, 0), ?6)) FROM payments INDEXED BY ix_payments_live_by_day "
+    "WHERE customer_id = ?1 AND deleted_at IS NULL AND (payment_date, created_at, id) > (?3, ?4, ?5) "
+    "AND +shop_id = ?2");
 const QString kSharesOfPayment =
     QStringLiteral("SELECT id, debt_id, amount FROM payment_allocations WHERE payment_id = ?1 AND deleted_at IS NULL");
 const QString kDebtById = QStringLiteral(
@@ -287,6 +296,42 @@ AllocationDiff diffByPayment(const QList<AllocatablePayment>& order, const QList
 
 }  // namespace
 
+bool LedgerDao::placeOnFirstOwedDebt(Connection& c, const QString& customerId, const QString& paymentId,
+                                     qint64 amount, const QString& day, qint64 created) const {
+    // The stored rows are the full spread's: every debt before the first
+    // one still owed on is paid off, and the payments after the new one
+    // took the last of what was paid, in their order. When all of that lies
+    // on the first owed debt and the new payment fits in what it still
+    // owes, spreading the new payment before them only moves their shares
+    // along that one debt: each keeps its amount there, and the new payment
+    // takes its whole amount from it. However many payments follow, one
+    // share is added and one debt changes.
+    if (amount <= 0) return false;
+    SpreadDebt first;
+    {
+        Statement open = c.prepare(kOpenDebtsInOrder);
+        open.bindAll({customerId, m_shopId});
+        if (!open.step()) return false;
+        first = SpreadDebt::from(open.row());
+    }
+    const qint64 paid = first.amount - first.storedRemaining;
+    // The total below is a sum of floating numbers: exact while it stays
+    // under 2^53, and past that it can only grow, so it stays above paid.
+    if (first.owed < amount || paid < 0 || paid >= (qint64(1) << 52)) return false;
+    const std::optional<SqlValue> later =
+        c.scalar(kLaterPaymentsTotal, {customerId, m_shopId, day, created, paymentId, paid + 1});
+    if (!later || later->toReal() > double(paid)) return false;
+
+    AllocationDiff diff;
+    diff.inserts.append({paymentId, first.id, amount});
+    const QDateTime now = Clock::nowUtc();
+    writeAllocationDiff(c, m_shopId, diff, now);
+    const qint64 owed = first.owed - amount;
+    c.execute(kUpdateDerivedDebt, {first.id, owed, toName(statusFor(owed, first.amount)), now});
+    c.execute(kMark, {customerId, m_shopId});
+    return true;
+}
+
 bool LedgerDao::respreadFrom(Connection& c, const QString& customerId, const QString& paymentId) const {
     // Everything is read and checked before the first write: on any doubt
     // nothing is written and the caller recomputes in full.
@@ -305,6 +350,7 @@ bool LedgerDao::respreadFrom(Connection& c, const QString& customerId, const QSt
     if (!usable) return false;
     // Shares already naming the new payment were never part of a spread.
     if (c.scalar(kSharesOfPayment, {paymentId})) return false;
+    if (placeOnFirstOwedDebt(c, customerId, paymentId, order.first().amount, day, created)) return true;
 
     // The payments after the new one give back what they took: the spread
     // as it stood before them is the stored one plus their shares.
@@ -313,18 +359,29 @@ bool LedgerDao::respreadFrom(Connection& c, const QString& customerId, const QSt
     {
         Statement later = c.prepare(kLaterPaymentsAndShares);
         later.bindAll({customerId, m_shopId, day, created, paymentId});
+        // Rows come payment by payment, and runs of them share a debt: the
+        // last payment's and debt's ids are compared as SQLite's bytes and
+        // their strings shared instead of made again for each row.
+        QByteArray lastPayment = paymentId.toUtf8();
+        QByteArray lastDebt;
+        QString debtId;
+        qint64* lastGiven = nullptr;
         while (later.step()) {
             const RowView& row = later.row();
-            QString id = row.text(0);
-            if (order.last().id != id) {
+            if (row.utf8(0) != QUtf8StringView(lastPayment)) {
                 // Beyond this many, the full recompute costs less.
                 if (order.size() > kMostLaterPayments) return false;
-                order.append({id, row.integer(1), {}, {}});
+                lastPayment = QByteArray(row.utf8(0).data(), row.utf8(0).size());
+                order.append({row.text(0), row.integer(1), {}, {}});
             }
             if (row.isNull(2)) continue;
-            const QString debtId = row.text(3);
-            existing.append({std::move(id), debtId, row.text(2), row.integer(4)});
-            givenBack[debtId] += row.integer(4);
+            if (!lastGiven || row.utf8(3) != QUtf8StringView(lastDebt)) {
+                lastDebt = QByteArray(row.utf8(3).data(), row.utf8(3).size());
+                debtId = row.text(3);
+                lastGiven = &givenBack[debtId];
+            }
+            existing.append({order.last().id, debtId, row.text(2), row.integer(4)});
+            *lastGiven += row.integer(4);
         }
     }
     std::vector<SpreadDebt> reopened;

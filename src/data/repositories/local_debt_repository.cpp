@@ -96,7 +96,7 @@ QFuture<Debt> LocalDebtRepository::create(const NewDebt& input) {
 }
 
 Debt LocalDebtRepository::create(const LedgerDao& dao, Connection& c, const NewDebt& input) {
-    if (!dao.findCustomer(c, input.customerId)) throw CustomerNotFoundException();
+    if (!dao.customerExists(c, input.customerId)) throw CustomerNotFoundException();
     return readBack(dao, c, insertNew(dao, c, input, true));
 }
 

@@ -25,7 +25,7 @@ nlohmann::ordered_json LocalPaymentRepository::auditMap(const Payment& payment) 
 QFuture<PaymentResult> LocalPaymentRepository::create(qint64 amount, const QString& customerId, PaymentMethod method,
                                                       const std::optional<QString>& note, const QDate& paymentDate) {
     return db().transaction([dao = daoPtr(), amount, customerId, method, note, paymentDate](Connection& c) {
-        if (!dao->findCustomer(c, customerId)) throw CustomerNotFoundException();
+        if (!dao->customerExists(c, customerId)) throw CustomerNotFoundException();
         dao->ensureTotalsFit(c, customerId, 0, amount);
         const QString id = newId();
         const QDateTime now = Clock::nowUtc();

@@ -172,6 +172,22 @@ TEST_F(ConnectionTest, bindsUtf8AsTheSameText) {
     }
 }
 
+TEST_F(ConnectionTest, aCachedStatementsColumnNamesFollowTheTableAfterItChanges) {
+    conn->execute("INSERT INTO b (note) VALUES ('x')");
+    const QString sql = QStringLiteral("SELECT * FROM b");
+    const auto read = [&](const char* column) {
+        std::optional<QString> out;
+        conn->forEachRow(sql, {}, [&](const RowView& row) { out = row.optText(QString::fromLatin1(column)); });
+        return out;
+    };
+    EXPECT_EQ(read("note"), QStringLiteral("x"));
+    conn->exec(QStringLiteral("ALTER TABLE b RENAME COLUMN note TO remark; ALTER TABLE b ADD COLUMN tag TEXT;"
+                              "UPDATE b SET tag = 'y'"));
+    EXPECT_EQ(read("remark"), QStringLiteral("x"));
+    EXPECT_EQ(read("tag"), QStringLiteral("y"));
+    EXPECT_THROW(read("note"), DatabaseError);
+}
+
 TEST_F(ConnectionTest, cachedStatementCanRunNestedInsideItself) {
     for (int i = 0; i < 3; ++i) conn->execute("INSERT INTO a (n) VALUES (?1)", {i});
     const QString sql = QStringLiteral("SELECT n FROM a WHERE n >= ?1 ORDER BY n");

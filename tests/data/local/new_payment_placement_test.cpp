@@ -268,6 +268,54 @@ TEST_F(NewPaymentPlacement, paymentsNotLastRowsSqlCannotOrderAndDoubtfulMarksGet
     }
 }
 
+TEST_F(NewPaymentPlacement, aNewPaymentBeforeSameSecondPaymentsEndsAsTheFullSpread) {
+    // Debts of 100 on 1 and 5 March; payments "a" and "z" made in one
+    // second of 10 March, and then "m" of the same second, which the spread
+    // places between them.
+    struct Case {
+        const char* what;
+        const char* a;  // amounts as SQL literals
+        const char* z;
+        qint64 m;
+    };
+    const Case cases[] = {
+        {"all three on the first debt", "20", "30", 40},
+        {"the new payment fills the first debt", "20", "30", 50},
+        {"the new payment reaches the second debt", "20", "30", 60},
+        {"the later payment began on the debt before", "90", "30", 10},
+        {"all on the second debt", "130", "20", 10},
+        {"the later payment reaches the second debt", "60", "50", 10},
+        {"a later payment of nothing", "20", "0", 40},
+        {"a later payment below nothing", "20", "-30", 40},
+        {"a later payment stored as a real number", "20", "30.5", 40},
+        {"an advance before and after", "150", "100", 20},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const Customer c = addCustomer();
+        addDebt(c.id, 100, QDate(2024, 3, 1));
+        addDebt(c.id, 100, QDate(2024, 3, 5));
+        exec(QStringLiteral("INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, amount, "
+                            "payment_date) VALUES ('a', 'shop-1', 1710000000, 1, '%1', %2, '2024-03-10'), "
+                            "('z', 'shop-1', 1710000000, 1, '%1', %3, '2024-03-10')")
+                 .arg(c.id, QString::fromLatin1(k.a), QString::fromLatin1(k.z)));
+        recompute(c.id);
+        ASSERT_TRUE(marked(c.id));
+        await(m_db.transaction([&](Connection& conn) {
+            const bool current = m_dao->allocationsCurrent(conn, c.id);
+            conn.execute(QStringLiteral("INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, "
+                                        "amount, payment_date) VALUES ('m', 'shop-1', 1710000000, 1, ?1, ?2, "
+                                        "'2024-03-10')"),
+                         {c.id, k.m});
+            m_dao->allocateNewPayment(conn, c.id, QStringLiteral("m"), current);
+        }));
+        const auto [stored, full] = storedAndFull(c.id);
+        EXPECT_EQ(stored, full);
+        EXPECT_TRUE(marked(c.id));
+        exec(QStringLiteral("DELETE FROM payment_allocations; DELETE FROM payments; DELETE FROM debts"));
+    }
+}
+
 // Random local writes of every kind and pulled rows (some of them odd: a
 // duplicate share, a share of a payment still to come, a day or instant SQL
 // cannot order), with and without the sync engine's repair after them.

@@ -76,11 +76,17 @@ TEST_F(LedgerRepositories, customerOfAnotherShopOrDeletedIsNotFound) {
     const auto otherDao = std::make_shared<LedgerDao>(m_db, QStringLiteral("shop-2"), m_user);
     LocalCustomerRepository other(otherDao);
     const QString before = dump();
+    LocalPaymentRepository otherPayments(otherDao);
     EXPECT_THROW(await(other.update(c)), CustomerNotFoundException);
     EXPECT_THROW(await(other.setArchived(c.id, true)), CustomerNotFoundException);
+    EXPECT_THROW(await(otherPayments.create(100, c.id, PaymentMethod::cash, std::nullopt, QDate(2024, 3, 1))),
+                 CustomerNotFoundException);
+    EXPECT_EQ(dump(), before);
     exec(QStringLiteral("UPDATE customers SET deleted_at = 1"));
     const QString deleted = dump();
     EXPECT_THROW(await(m_customers.update(c)), CustomerNotFoundException);
+    EXPECT_THROW(pay(c.id, 100, QDate(2024, 3, 1)), CustomerNotFoundException);
+    EXPECT_THROW(addDebt(c.id, 100, QDate(2024, 3, 1)), CustomerNotFoundException);
     EXPECT_EQ(dump(), deleted);
     EXPECT_FALSE(await(m_customers.findById(c.id)).has_value());
     EXPECT_NE(before, deleted);
