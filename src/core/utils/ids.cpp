@@ -6,9 +6,12 @@
 
 namespace borvik {
 
-QString newId() {
-    std::array<quint32, 4> words{};
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
+namespace {
+
+constexpr int kIdLength = 36;
+
+// The text of the version-4 id made of four random words.
+void formatId(const quint32* words, char* out) {
     std::array<unsigned char, 16> bytes{};
     for (int i = 0; i < 16; ++i) {
         bytes[i] = static_cast<unsigned char>(words[i / 4] >> (8 * (i % 4)));
@@ -17,14 +20,32 @@ QString newId() {
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
 
     static constexpr char hex[] = "0123456789abcdef";
-    QString out;
-    out.reserve(36);
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) {
-            out.append(QLatin1Char('-'));
+            *out++ = '-';
         }
-        out.append(QLatin1Char(hex[bytes[i] >> 4]));
-        out.append(QLatin1Char(hex[bytes[i] & 0x0F]));
+        *out++ = hex[bytes[i] >> 4];
+        *out++ = hex[bytes[i] & 0x0F];
+    }
+}
+
+}  // namespace
+
+QString newId() {
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    char text[kIdLength];
+    formatId(words.data(), text);
+    return QString::fromLatin1(text, kIdLength);
+}
+
+std::vector<QByteArray> newIdsUtf8(qsizetype count) {
+    std::vector<quint32> words(size_t(count) * 4);
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    std::vector<QByteArray> out(static_cast<size_t>(count));
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i].resize(kIdLength);
+        formatId(words.data() + 4 * i, out[i].data());
     }
     return out;
 }

@@ -16,7 +16,9 @@
 #include <QHash>
 #include <QSet>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <vector>
@@ -30,10 +32,10 @@ const char* const kCustomersSql =
 
 // A live debt of the customer with the same amount, day and description
 // (a missing description counts as empty); cancelled debts count.
-const char* const kDuplicateSql = R"(
+const QString kDuplicateSql = QStringLiteral(R"(
 SELECT EXISTS(SELECT 1 FROM debts
               WHERE customer_id = ?1 AND deleted_at IS NULL AND amount = ?2 AND debt_date = ?3
-                AND COALESCE(description, '') = ?4))";
+                AND COALESCE(description, '') = ?4))");
 
 class CustomerIndex {
 public:
@@ -75,6 +77,17 @@ struct DebtKey {
 
 size_t qHash(const DebtKey& key, size_t seed = 0) { return qHashMulti(seed, key.amount, key.day, key.description); }
 
+// A row's customer as the file names it.
+struct FileCustomer {
+    QString name;
+    std::optional<QString> phone;
+    bool operator==(const FileCustomer&) const = default;
+};
+
+size_t qHash(const FileCustomer& key, size_t seed = 0) {
+    return qHashMulti(seed, key.name, key.phone.has_value(), key.phone.value_or(QString()));
+}
+
 // A day as the ledger keys it, and the same in UTF-8.
 struct Day {
     QString text;
@@ -92,11 +105,16 @@ struct Touched {
     // row, or a payment wait to be placed.
     bool existing = false;
     bool queuedForAllocation = false;
-    // The import's own debts of the customer, some still waiting for their
-    // batch.
+    // The import's own debts of the customer.
     QSet<DebtKey> written;
     // The customer's id in UTF-8, once it has a debt to write.
     QByteArray idUtf8;
+};
+
+// The customer a row's name and phone found.
+struct FoundCustomer {
+    QString id;
+    Touched* customer;
 };
 
 // JSON text as the audit log and the outbox store it (nlohmann's compact
@@ -188,22 +206,118 @@ struct BatchStatements {
                          "('debts', 'insert', %1, %2, %3)", 0, 3, rows)) {}
 };
 
-// A debt waiting for its batch, its texts in UTF-8 and its instants in
-// seconds as stored: bound as they are, without a conversion or a copy.
+// A debt the import writes, its texts in UTF-8 and its instants in seconds
+// as stored: bound as they are, without a conversion or a copy. The worker
+// fills in what needs the ledger (the customer, the instants); the ids and
+// the JSON texts are made after, in chunks of rows that can run side by side.
 struct PendingDebt {
-    QByteArray id;
-    qint64 createdAt;
+    const ImportRow* row;
+    // How many of the import's new customers come before it in the file:
+    // they are written before it, as the file orders them.
+    qsizetype customersBefore;
     QByteArray customerId;
-    QByteArray kind;
-    qint64 amount;
-    std::optional<QByteArray> description;
+    const QByteArray* kind;
     QByteArray day;
     std::optional<QByteArray> due;
-    QByteArray auditId;
-    QByteArray audit;
-    QByteArray payload;
+    qint64 createdAt;
     qint64 queuedAt;
+    QByteArray id = {};
+    QByteArray auditId = {};
+    std::optional<QByteArray> description = {};
+    QByteArray audit = {};
+    QByteArray payload = {};
 };
+
+// A customer the import makes, written in its place among the debts.
+struct NewCustomer {
+    QString id;
+    QString fullName;
+    std::optional<QString> phone;
+};
+
+// The start of a new row's outbox entry, up to its fields: version 1 and
+// the update instant as stored (whole seconds). Rows made in the same
+// second share the instant's text.
+class PayloadHead {
+public:
+    QByteArray make(qint64 seconds, qsizetype room) {
+        if (seconds != m_isoSeconds || m_iso.isEmpty()) {
+            m_isoSeconds = seconds;
+            m_iso = isoInstant(instantFromSeconds(seconds)).toUtf8();
+        }
+        QByteArray out;
+        out.reserve(room + 72);
+        out += "{\"op\":\"insert\",\"version\":1,\"updated_at\":\"";
+        out += m_iso;
+        out += "\",\"data\":";
+        return out;
+    }
+
+private:
+    QByteArray m_iso;
+    qint64 m_isoSeconds = 0;
+};
+
+// The debt's ids and its audit and outbox texts, from its fields alone.
+void makeTexts(PendingDebt& d, QByteArray id, QByteArray auditId, const QByteArray& userUtf8, PayloadHead& heads) {
+    d.id = std::move(id);
+    d.auditId = std::move(auditId);
+    d.description = utf8Of(d.row->description);
+
+    QByteArray head;
+    head.reserve(128);
+    head += "{\"customer_id\":";
+    appendJson(head, d.customerId);
+    head += ",\"kind\":";
+    appendJson(head, *d.kind);
+    head += ",\"amount\":";
+    head += QByteArray::number(d.row->amount);
+
+    const auto appendDays = [&d](QByteArray& out) {
+        out += ",\"debt_date\":";
+        appendJson(out, d.day);
+        out += ",\"due_date\":";
+        appendJsonOrNull(out, d.due);
+    };
+
+    d.audit.reserve(head.size() + 64);
+    d.audit += head;
+    appendDays(d.audit);
+    d.audit += '}';
+
+    d.payload = heads.make(d.createdAt, head.size() + (d.description ? d.description->size() : 0) + 160);
+    d.payload += head;
+    d.payload += ",\"description\":";
+    appendJsonOrNull(d.payload, d.description);
+    appendDays(d.payload);
+    d.payload += ",\"status\":\"open\",\"created_by\":";
+    appendJson(d.payload, userUtf8);
+    d.payload += "}}";
+}
+
+// Rows per chunk of text making: enough that a chunk's start (a task, one
+// draw of random ids) is small against its rows.
+constexpr qsizetype kTextChunkRows = 512;
+
+// Makes every debt's ids and texts, the chunks spread over the cores.
+void makeAllTexts(std::vector<PendingDebt>& debts, const QByteArray& userUtf8) {
+    const auto chunk = [&](qsizetype from) {
+        const qsizetype to = std::min(from + kTextChunkRows, qsizetype(debts.size()));
+        std::vector<QByteArray> ids = newIdsUtf8(2 * (to - from));
+        PayloadHead heads;
+        for (qsizetype i = from; i < to; ++i) {
+            const size_t k = size_t(2 * (i - from));
+            makeTexts(debts[size_t(i)], std::move(ids[k]), std::move(ids[k + 1]), userUtf8, heads);
+        }
+    };
+    if (qsizetype(debts.size()) <= kTextChunkRows) {
+        chunk(0);
+        return;
+    }
+    std::vector<qsizetype> starts;
+    for (qsizetype from = 0; from < qsizetype(debts.size()); from += kTextChunkRows) starts.push_back(from);
+    QtConcurrent::blockingMap(starts, chunk);
+}
 
 const QString kInsertAudit = QStringLiteral(
     "INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, entity_id, action, "
@@ -216,9 +330,14 @@ const QString kQueue = QStringLiteral(
 // (the row as stored, which for a new row is what was inserted plus the
 // schema's defaults). The JSON texts are made directly from the values, in
 // the field order of those creates and of the outbox snapshot.
+//
+// Nothing is written until every row has been decided: the decisions read
+// only what was stored before the import (the import's own rows are known
+// to it), so the ids and texts of all debts can then be made at once, and
+// the writes follow in the file's order.
 class ImportWrites {
 public:
-    ImportWrites(const LedgerDao& dao, Connection& c) : m_dao(dao), m_c(c) {}
+    ImportWrites(const LedgerDao& dao, Connection& c, qsizetype rows) : m_dao(dao), m_c(c) { m_debts.reserve(size_t(rows)); }
 
     // The customer's totals as stored, for one that was in the ledger.
     Touched stored(const QString& customerId) {
@@ -233,41 +352,16 @@ public:
 
     bool isStored(const QString& customerId, const DebtKey& key) {
         bool found = false;
-        m_c.forEachRow(QString::fromUtf8(kDuplicateSql), {customerId, key.amount, key.day, key.description},
+        m_c.forEachRow(kDuplicateSql, {customerId, key.amount, key.day, key.description},
                        [&](const RowView& r) { found = r.integer(0) != 0; });
         return found;
     }
 
-    // As the customer form's create with a shared phone allowed.
+    // A customer to make, as the customer form's create with a shared phone
+    // allowed; its id, for the rows that follow.
     QString addCustomer(const QString& fullName, const std::optional<QString>& phone) {
-        const QString id = newId();
-        const QDateTime now = Clock::nowUtc();
-        const QString stored = fullName.trimmed();
-        CustomersCompanion row = CustomersCompanion::insert(id, m_dao.shopId(), now, now, stored);
-        row.phone = phone;
-        row.address = std::nullopt;
-        row.note = std::nullopt;
-        row.tags = QStringLiteral("[]");
-        row.creditLimit = std::nullopt;
-        m_dao.db().customers().insert(m_c, row);
-
-        const std::optional<QByteArray> phoneUtf8 = utf8Of(phone);
-        QByteArray audit = "{\"full_name\":";
-        appendJson(audit, fullName.toUtf8());
-        audit += ",\"phone\":";
-        appendJsonOrNull(audit, phoneUtf8);
-        audit += '}';
-        m_c.execute(kInsertAudit, {newId(), m_dao.shopId(), now, m_dao.userId(), QStringLiteral("customer"), id,
-                                   QString::fromUtf8(audit)});
-
-        QByteArray queued = payloadHead(now, stored.size() + 160);
-        queued += "{\"full_name\":";
-        appendJson(queued, stored.toUtf8());
-        queued += ",\"phone\":";
-        appendJsonOrNull(queued, phoneUtf8);
-        queued += ",\"address\":null,\"note\":null,\"tags\":[],\"is_archived\":false,\"credit_limit\":null}}";
-        m_c.execute(kQueue, {QStringLiteral("customers"), id, QString::fromUtf8(queued), Clock::nowUtc()});
-        return id;
+        m_customers.push_back({newId(), fullName, phone});
+        return m_customers.back().id;
     }
 
     // One debt of the customer, after the check every write that adds to a
@@ -278,76 +372,33 @@ public:
         customer.debtTotal = *debtsAfter;
         if (customer.idUtf8.isEmpty()) customer.idUtf8 = customerId.toUtf8();
 
-        const QByteArray id = newId().toUtf8();
-        const qint64 now = instantToSeconds(Clock::nowUtc());
-        const QByteArray& kind = kindName(row.kind);
-        std::optional<Day> due;
-        if (row.dueDate) due = dayOf(*row.dueDate);
-        const std::optional<QByteArray> dueUtf8 = due ? std::optional(due->utf8) : std::nullopt;
-        const std::optional<QByteArray> description = utf8Of(row.description);
-
-        QByteArray head;
-        head.reserve(128);
-        head += "{\"customer_id\":";
-        appendJson(head, customer.idUtf8);
-        head += ",\"kind\":";
-        appendJson(head, kind);
-        head += ",\"amount\":";
-        head += QByteArray::number(row.amount);
-
-        QByteArray audit;
-        audit.reserve(head.size() + 64);
-        audit += head;
-        audit += ",\"debt_date\":";
-        appendJson(audit, day.utf8);
-        audit += ",\"due_date\":";
-        appendJsonOrNull(audit, dueUtf8);
-        audit += '}';
-
-        QByteArray queued = payloadHead(now, head.size() + (description ? description->size() : 0) + 160);
-        queued += head;
-        queued += ",\"description\":";
-        appendJsonOrNull(queued, description);
-        queued += ",\"debt_date\":";
-        appendJson(queued, day.utf8);
-        queued += ",\"due_date\":";
-        appendJsonOrNull(queued, dueUtf8);
-        queued += ",\"status\":\"open\",\"created_by\":";
-        appendJson(queued, m_userUtf8);
-        queued += "}}";
-
+        std::optional<QByteArray> due;
+        if (row.dueDate) {
+            const Day dueDay = dayOf(*row.dueDate);
+            m_dueDays.insert(dueDay.text);
+            due = dueDay.utf8;
+        }
         m_debtDays.insert(day.text);
-        if (due) m_dueDays.insert(due->text);
-        m_pending.push_back({id, now, customer.idUtf8, kind, row.amount, description, day.utf8, dueUtf8,
-                             newId().toUtf8(), std::move(audit), std::move(queued),
-                             instantToSeconds(Clock::nowUtc())});
-        if (int(m_pending.size()) == kBatchRows) flush();
+        const qint64 now = instantToSeconds(Clock::nowUtc());
+        m_debts.push_back({&row, qsizetype(m_customers.size()), customer.idUtf8, &kindName(row.kind), day.utf8, due,
+                           now, instantToSeconds(Clock::nowUtc())});
     }
 
-    // Writes the debts still waiting.
-    void flush() {
-        if (m_pending.empty()) return;
-        const int rows = int(m_pending.size());
-        std::optional<BatchStatements> partial;
-        const BatchStatements& sql = rows == kBatchRows ? m_full : partial.emplace(rows);
-        const auto text = [](Statement& st, int at, const std::optional<QByteArray>& utf8) {
-            if (utf8) st.bindUtf8(at, *utf8);
-            else st.bind(at, SqlValue());
-        };
-        runBatch(sql.debts, 2, 8, [&](Statement& st, int at, const PendingDebt& d) {
-            st.bindUtf8(at + 1, d.id).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.customerId);
-            st.bindUtf8(at + 4, d.kind).bind(at + 5, d.amount);
-            text(st, at + 6, d.description);
-            st.bindUtf8(at + 7, d.day);
-            text(st, at + 8, d.due);
-        });
-        runBatch(sql.audits, 2, 4, [](Statement& st, int at, const PendingDebt& d) {
-            st.bindUtf8(at + 1, d.auditId).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.id).bindUtf8(at + 4, d.audit);
-        });
-        runBatch(sql.queue, 0, 3, [](Statement& st, int at, const PendingDebt& d) {
-            st.bindUtf8(at + 1, d.id).bindUtf8(at + 2, d.payload).bind(at + 3, d.queuedAt);
-        });
-        m_pending.clear();
+    // Makes the debts' ids and texts, then writes the customers and the
+    // debts in the file's order.
+    void writeAll() {
+        makeAllTexts(m_debts, m_userUtf8);
+        size_t customersDone = 0;
+        size_t batchFrom = 0;
+        for (size_t i = 0; i < m_debts.size(); ++i) {
+            while (customersDone < size_t(m_debts[i].customersBefore)) writeCustomer(m_customers[customersDone++]);
+            if (i + 1 - batchFrom == size_t(kBatchRows)) {
+                writeBatch(batchFrom, i + 1);
+                batchFrom = i + 1;
+            }
+        }
+        while (customersDone < m_customers.size()) writeCustomer(m_customers[customersDone++]);
+        writeBatch(batchFrom, m_debts.size());
     }
 
     // The days and due days of the debts written.
@@ -365,32 +416,71 @@ public:
     }
 
 private:
-    // One statement over the waiting debts: the shop and the user as ?1 and
-    // ?2 when `shared` is 2, then `perRow` values of each row. The rows'
-    // texts are bound without a copy: m_pending outlives the statement.
-    template <class BindRow>
-    void runBatch(const QString& sql, int shared, int perRow, BindRow bindRow) {
-        Statement statement = m_c.prepare(sql);
-        if (shared == 2) statement.bindUtf8(1, m_shopUtf8).bindUtf8(2, m_userUtf8);
-        for (size_t r = 0; r < m_pending.size(); ++r) bindRow(statement, shared + int(r) * perRow, m_pending[r]);
-        statement.run();
+    void writeCustomer(const NewCustomer& customer) {
+        const QDateTime now = Clock::nowUtc();
+        const QString stored = customer.fullName.trimmed();
+        CustomersCompanion row = CustomersCompanion::insert(customer.id, m_dao.shopId(), now, now, stored);
+        row.phone = customer.phone;
+        row.address = std::nullopt;
+        row.note = std::nullopt;
+        row.tags = QStringLiteral("[]");
+        row.creditLimit = std::nullopt;
+        m_dao.db().customers().insert(m_c, row);
+
+        const std::optional<QByteArray> phoneUtf8 = utf8Of(customer.phone);
+        QByteArray audit = "{\"full_name\":";
+        appendJson(audit, customer.fullName.toUtf8());
+        audit += ",\"phone\":";
+        appendJsonOrNull(audit, phoneUtf8);
+        audit += '}';
+        m_c.execute(kInsertAudit, {newId(), m_dao.shopId(), now, m_dao.userId(), QStringLiteral("customer"),
+                                   customer.id, QString::fromUtf8(audit)});
+
+        QByteArray queued = m_heads.make(instantToSeconds(now), stored.size() + 160);
+        queued += "{\"full_name\":";
+        appendJson(queued, stored.toUtf8());
+        queued += ",\"phone\":";
+        appendJsonOrNull(queued, phoneUtf8);
+        queued += ",\"address\":null,\"note\":null,\"tags\":[],\"is_archived\":false,\"credit_limit\":null}}";
+        m_c.execute(kQueue, {QStringLiteral("customers"), customer.id, QString::fromUtf8(queued), Clock::nowUtc()});
     }
 
-    // The start of a new row's outbox entry, up to its fields: version 1
-    // and the update instant as stored (whole seconds).
-    QByteArray payloadHead(qint64 seconds, qsizetype room) {
-        if (seconds != m_isoSeconds || m_iso.isEmpty()) {
-            m_isoSeconds = seconds;
-            m_iso = isoInstant(instantFromSeconds(seconds)).toUtf8();
-        }
-        QByteArray out;
-        out.reserve(room + 72);
-        out += "{\"op\":\"insert\",\"version\":1,\"updated_at\":\"";
-        out += m_iso;
-        out += "\",\"data\":";
-        return out;
+    // The debts from `from` up to `to`, by statements of many rows.
+    void writeBatch(size_t from, size_t to) {
+        if (from == to) return;
+        const int rows = int(to - from);
+        std::optional<BatchStatements> partial;
+        const BatchStatements& sql = rows == kBatchRows ? m_full : partial.emplace(rows);
+        const auto text = [](Statement& st, int at, const std::optional<QByteArray>& utf8) {
+            if (utf8) st.bindUtf8(at, *utf8);
+            else st.bind(at, SqlValue());
+        };
+        runBatch(sql.debts, 2, 8, from, to, [&](Statement& st, int at, const PendingDebt& d) {
+            st.bindUtf8(at + 1, d.id).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.customerId);
+            st.bindUtf8(at + 4, *d.kind).bind(at + 5, d.row->amount);
+            text(st, at + 6, d.description);
+            st.bindUtf8(at + 7, d.day);
+            text(st, at + 8, d.due);
+        });
+        runBatch(sql.audits, 2, 4, from, to, [](Statement& st, int at, const PendingDebt& d) {
+            st.bindUtf8(at + 1, d.auditId).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.id).bindUtf8(at + 4, d.audit);
+        });
+        runBatch(sql.queue, 0, 3, from, to, [](Statement& st, int at, const PendingDebt& d) {
+            st.bindUtf8(at + 1, d.id).bindUtf8(at + 2, d.payload).bind(at + 3, d.queuedAt);
+        });
     }
-    QByteArray payloadHead(const QDateTime& now, qsizetype room) { return payloadHead(instantToSeconds(now), room); }
+
+    // One statement over the debts from `from` up to `to`: the shop and the
+    // user as ?1 and ?2 when `shared` is 2, then `perRow` values of each
+    // row. The rows' texts are bound without a copy: m_debts outlives the
+    // statement.
+    template <class BindRow>
+    void runBatch(const QString& sql, int shared, int perRow, size_t from, size_t to, BindRow bindRow) {
+        Statement statement = m_c.prepare(sql);
+        if (shared == 2) statement.bindUtf8(1, m_shopUtf8).bindUtf8(2, m_userUtf8);
+        for (size_t r = from; r < to; ++r) bindRow(statement, shared + int(r - from) * perRow, m_debts[r]);
+        statement.run();
+    }
 
     const QByteArray& kindName(DebtKind kind) {
         QByteArray& name = m_kindNames[kind == DebtKind::qemdo ? 0 : 1];
@@ -403,9 +493,9 @@ private:
     const QByteArray m_shopUtf8 = m_dao.shopId().toUtf8();
     const QByteArray m_userUtf8 = m_dao.userId().toUtf8();
     const BatchStatements m_full{kBatchRows};
-    std::vector<PendingDebt> m_pending;
-    QByteArray m_iso;
-    qint64 m_isoSeconds = 0;
+    std::vector<NewCustomer> m_customers;
+    std::vector<PendingDebt> m_debts;
+    PayloadHead m_heads;
     QByteArray m_kindNames[2];
     QHash<QDate, Day> m_days;
     QSet<QString> m_debtDays;
@@ -470,7 +560,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     CustomerIndex index;
     index.load(dao, c);
     DebtInsertsInBulk bulk(c);
-    ImportWrites writes(dao, c);
+    ImportWrites writes(dao, c, plan.rows.size());
     std::unordered_map<QString, Touched> touched;
     QStringList withNewDebts;
     // Customers that were in the ledger before, with new debts, in the order
@@ -484,37 +574,50 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
         if (it == phones.cend()) it = phones.insert(*cell, import_rules::importPhone(cell));
         return *it;
     };
+    // A file repeats its customers row after row: what a name and phone cell
+    // found is kept until the import makes a customer, which can change what
+    // a name or a phone finds (even for the row that made it, when several
+    // customers have its name).
+    QHash<FileCustomer, FoundCustomer> found;
     for (const ImportRow& row : plan.rows) {
-        // A file repeats its customers' phones row after row.
-        const std::optional<QString> phone = phoneOf(row.phone);
-        std::optional<QString> customerId = index.find(row.customerName, phone);
+        const FileCustomer named{row.customerName, row.phone};
+        QString customerId;
         Touched* customer = nullptr;
-        if (!customerId) {
-            customerId = writes.addCustomer(row.customerName, phone);
-            index.add(*customerId, row.customerName, phone);
-            customer = &touched[*customerId];
-            ++result.newCustomers;
+        if (const auto hit = found.constFind(named); hit != found.cend()) {
+            customerId = hit->id;
+            customer = hit->customer;
         } else {
-            auto it = touched.find(*customerId);
-            if (it == touched.end()) it = touched.emplace(*customerId, writes.stored(*customerId)).first;
-            customer = &it->second;
+            const std::optional<QString> phone = phoneOf(row.phone);
+            if (const std::optional<QString> id = index.find(row.customerName, phone)) {
+                auto it = touched.find(*id);
+                if (it == touched.end()) it = touched.emplace(*id, writes.stored(*id)).first;
+                customerId = *id;
+                customer = &it->second;
+                found.insert(named, {customerId, customer});
+            } else {
+                customerId = writes.addCustomer(row.customerName, phone);
+                index.add(customerId, row.customerName, phone);
+                found.clear();
+                customer = &touched[customerId];
+                ++result.newCustomers;
+            }
         }
         const Day day = writes.dayOf(row.debtDate);
         DebtKey key{row.amount, day.text, row.description.value_or(QString())};
-        if (customer->written.contains(key) || (customer->existing && writes.isStored(*customerId, key))) {
+        if (customer->written.contains(key) || (customer->existing && writes.isStored(customerId, key))) {
             ++result.duplicates;
             continue;
         }
-        writes.addDebt(*customerId, *customer, row, day);
-        if (customer->written.isEmpty()) withNewDebts.append(*customerId);
+        writes.addDebt(customerId, *customer, row, day);
+        if (customer->written.isEmpty()) withNewDebts.append(customerId);
         customer->written.insert(std::move(key));
         if (customer->existing && !customer->queuedForAllocation) {
             customer->queuedForAllocation = true;
-            toAllocate.append(*customerId);
+            toAllocate.append(customerId);
         }
         ++result.debts;
     }
-    writes.flush();
+    writes.writeAll();
     bulk.finish({dao.shopId(), withNewDebts, writes.debtDays(), writes.dueDays()});
     for (const QString& customerId : toAllocate) dao.recomputeAllocations(c, customerId);
     return result;

@@ -6,7 +6,12 @@
 #include "../local/day_totals_check.h"
 #include "../local/ledger_totals_check.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
 #include <limits>
+#include <tuple>
 
 namespace borvik {
 namespace {
@@ -67,18 +72,24 @@ TEST_F(ImportWriterTest, RowsFindTheirCustomers) {
         row("otkir karimov", 200),                                 // one customer has the name
         row("Vali", 300),                                          // two do: a new customer
         row("O'tkir Karimov", 400, QStringLiteral("1234")),        // short phone dropped: by name
+        row("Vali", 500),                                          // three do now: another one
+        row("Ali", 600, QStringLiteral("90 765 43 21")),           // phone unknown: by name
+        row("Zafar", 700, QStringLiteral("907654321")),            // a new customer with that phone
+        row("Ali", 800, QStringLiteral("90 765 43 21")),           // now found by the phone
     });
-    EXPECT_EQ(result, (ImportResult{4, 1, 0}));
-    EXPECT_EQ(debtsOf(byPhone.id), 1);
+    EXPECT_EQ(result, (ImportResult{8, 3, 0}));
+    EXPECT_EQ(debtsOf(byPhone.id), 2);
     EXPECT_EQ(debtsOf(byName.id), 2);
     EXPECT_EQ(debtsOf(twinA.id) + debtsOf(twinB.id), 0);
-    EXPECT_EQ(customers(), 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE lower(full_name) = 'vali'")), 4);
+    EXPECT_EQ(debtsOf(text(QStringLiteral("SELECT id FROM customers WHERE full_name = 'Zafar'"))), 2);
+    EXPECT_EQ(customers(), 7);
     EXPECT_EQ(text(QStringLiteral("SELECT COALESCE(phone, 'none') FROM customers WHERE full_name = 'Vali' "
                                   "ORDER BY created_at DESC LIMIT 1")),
               "none");
     // Each debt went through the ordinary create: audit and sync entries.
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entity_type = 'debt'")), 4);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'debts'")), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entity_type = 'debt'")), 8);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'debts'")), 8);
 }
 
 TEST_F(ImportWriterTest, ImportingTwiceWritesNothingNew) {
@@ -207,6 +218,98 @@ TEST_F(ImportWriterTest, EachDebtGetsTheAuditAndOutboxEntriesOfATypedDebt) {
             SyncQueueDao(m_db).enqueueRow(c, id, QStringLiteral("insert"), QStringLiteral("debts"));
     }));
     EXPECT_EQ(payloads(), queued);
+}
+
+// A file of many rows, with customers old and new, repeats and due days,
+// goes in as the file orders it: the debts in its order, each new customer
+// queued before its first debt, and each debt's ids and entries its own.
+TEST_F(ImportWriterTest, ManyRowsGoInInTheFileOrderWithTheirOwnEntries) {
+    const Customer old = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901234567"));
+    addDebt(old.id, 7, QDate(2024, 3, 1));
+    QList<ImportRow> rows;
+    QStringList expected;
+    for (int i = 0; i < 1500; ++i) {
+        // Row 0 repeats Ali's stored debt; rows 99, 199, ... repeat the one before.
+        const bool repeat = i == 0 || i % 100 == 99;
+        const qint64 amount = i == 0 ? 7 : repeat ? i - 1 : i;
+        const std::optional<QString> description =
+            i == 0 ? std::nullopt : std::optional(QStringLiteral("row %1").arg(repeat ? i - 1 : i));
+        ImportRow r = row(i % 7 == 0 ? QStringLiteral("Ali") : QStringLiteral("Mijoz %1").arg(i / 50), amount,
+                          i % 7 == 0 ? std::optional(QStringLiteral("901234567")) : std::nullopt, description);
+        if (repeat && i > 0) r.customerName = rows.back().customerName, r.phone = rows.back().phone;
+        if (i % 3 == 0) r.dueDate = QDate(2024, 4, 1 + i % 28);
+        r.kind = i % 2 ? DebtKind::qarz : DebtKind::qemdo;
+        rows << r;
+        if (!repeat) expected << QStringLiteral("%1 %2").arg(amount).arg(*description);
+    }
+    EXPECT_EQ(import(rows), (ImportResult{int(expected.size()), 30, 16}));
+
+    const auto [written, queue, mismatches, badIds] = run([&](Connection& c) {
+        QStringList debts;
+        c.forEachRow(QStringLiteral("SELECT amount, description FROM debts WHERE description LIKE 'row %' ORDER BY rowid"), {},
+                     [&](const RowView& r) { debts << QStringLiteral("%1 %2").arg(r.integer(0)).arg(r.text(1)); });
+        // The outbox in its order, as "customers <name>" or the debt's amount.
+        QStringList queued;
+        c.forEachRow(QStringLiteral("SELECT q.table_name, c.full_name, d.amount FROM sync_queue q "
+                                    "LEFT JOIN customers c ON q.table_name = 'customers' AND c.id = q.entity_id "
+                                    "LEFT JOIN debts d ON q.table_name = 'debts' AND d.id = q.entity_id "
+                                    "WHERE c.full_name LIKE 'Mijoz %' OR d.description LIKE 'row %' ORDER BY q.rowid"),
+                     {}, [&](const RowView& r) {
+                         queued << (r.text(0) == QStringLiteral("customers") ? QStringLiteral("customer ") + r.text(1)
+                                                                              : QString::number(r.integer(2)));
+                     });
+        // Debts whose audit entry or outbox entry tells of another row.
+        QStringList wrong;
+        c.forEachRow(QStringLiteral("SELECT d.id, d.customer_id, d.kind, d.amount, d.debt_date, d.due_date, "
+                                    "a.new_data, q.payload FROM debts d "
+                                    "JOIN audit_logs a ON a.entity_id = d.id AND a.action = 'create' "
+                                    "JOIN sync_queue q ON q.entity_id = d.id AND q.table_name = 'debts' "
+                                    "WHERE d.description LIKE 'row %'"),
+                     {}, [&](const RowView& r) {
+                         const QJsonObject audit = QJsonDocument::fromJson(r.text(6).toUtf8()).object();
+                         const QJsonObject data = QJsonDocument::fromJson(r.text(7).toUtf8()).object()["data"].toObject();
+                         for (const QJsonObject& o : {audit, data}) {
+                             if (o["customer_id"].toString() != r.text(1) || o["kind"].toString() != r.text(2)
+                                 || o["amount"].toInteger() != r.integer(3) || o["debt_date"].toString() != r.text(4)
+                                 || o["due_date"].toString() != (r.isNull(5) ? QString() : r.text(5)))
+                                 wrong << r.text(0);
+                         }
+                     });
+        // Ids of the debts and their audit entries: distinct random version-4 ids.
+        QStringList ids;
+        c.forEachRow(QStringLiteral("SELECT id FROM debts UNION ALL SELECT id FROM audit_logs"), {},
+                     [&](const RowView& r) { ids << r.text(0); });
+        static const QRegularExpression v4(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QStringList bad;
+        for (const QString& id : ids)
+            if (!v4.match(id).hasMatch()) bad << id;
+        if (QSet<QString>(ids.begin(), ids.end()).size() != ids.size()) bad << QStringLiteral("an id twice");
+        return std::tuple{debts, queued, wrong, bad};
+    });
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(mismatches, QStringList());
+    EXPECT_EQ(badIds, QStringList());
+
+    // The debts in the outbox in the file's order, each new customer before
+    // its first debt.
+    QStringList queuedDebts;
+    QSet<QString> queuedCustomers;
+    for (const QString& entry : queue) {
+        if (entry.startsWith(QStringLiteral("customer "))) queuedCustomers.insert(entry.mid(9));
+        else queuedDebts << entry;
+    }
+    QStringList expectedAmounts;
+    for (const QString& e : expected) expectedAmounts << e.section(u' ', 0, 0);
+    EXPECT_EQ(queuedDebts, expectedAmounts);
+    EXPECT_EQ(queuedCustomers.size(), 30);
+    for (qsizetype at = 0, seen = 0; at < queue.size(); ++at) {
+        if (queue[at].startsWith(QStringLiteral("customer "))) continue;
+        const int i = expectedAmounts[seen++].toInt();
+        if (i % 7 == 0) continue;
+        const QString owner = QStringLiteral("customer Mijoz %1").arg(i / 50);
+        EXPECT_TRUE(queue.indexOf(owner) >= 0 && queue.indexOf(owner) < at) << qPrintable(owner);
+    }
 }
 
 // The same for a customer the import makes: its row, audit entry and
