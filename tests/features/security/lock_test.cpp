@@ -26,16 +26,22 @@ protected:
     LockGate* gate = nullptr;
     QLineEdit* page = nullptr;
 
+    // A lock gate over `below` filling a shown 900×700 window.
+    LockGate* showGate(QWidget& host, QWidget* below) {
+        auto* shown = new LockGate(*h.container, below, &host);
+        host.resize(900, 700);
+        shown->resize(900, 700);
+        host.show();
+        return shown;
+    }
+
     void startGate(const QString& pin = {}, std::optional<int> minutes = std::nullopt) {
         if (!pin.isEmpty()) h.storePin(pin);
         if (minutes) h.prefs->values[QStringLiteral("pref_auto_lock_min")] = QString::number(*minutes);
         h.start();
         window = std::make_unique<QWidget>();
         page = new QLineEdit;
-        gate = new LockGate(*h.container, page, window.get());
-        window->resize(900, 700);
-        gate->resize(900, 700);
-        window->show();
+        gate = showGate(*window, page);
         ASSERT_TRUE(settled([&] {
             auto state = h.container->read(lockControllerProvider)->state();
             return state.hasValue() && h.container->read(pinExistsProvider)->state().hasValue();
@@ -73,11 +79,7 @@ TEST_F(LockTest, whileTheLockStateLoadsAPlainCoverHidesThePageAndTheLockScreenWa
         h.secrets->holdReads = true;
         h.start();
         QWidget window;
-        auto* below = new QLineEdit;
-        auto* loading = new LockGate(*h.container, below, &window);
-        window.resize(900, 700);
-        loading->resize(900, 700);
-        window.show();
+        auto* loading = showGate(window, new QLineEdit);
         ASSERT_TRUE(h.container->read(lockControllerProvider)->state().isLoading());
         ASSERT_NE(loading->loadingCover(), nullptr);
         EXPECT_EQ(loading->loadingCover()->geometry(), loading->rect());
@@ -102,11 +104,7 @@ TEST_F(LockTest, nothingOfThePageShowsThroughTheCoverWhileTheLockStateLoads) {
     h.secrets->holdReads = true;
     h.start();
     QWidget window;
-    auto* below = new SolidPage;
-    auto* loading = new LockGate(*h.container, below, &window);
-    window.resize(900, 700);
-    loading->resize(900, 700);
-    window.show();
+    auto* loading = showGate(window, new SolidPage);
     testing::drainEvents();
     ASSERT_NE(loading->loadingCover(), nullptr);
     const QImage covered = loading->grab().toImage();
