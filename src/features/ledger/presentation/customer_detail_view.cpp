@@ -26,6 +26,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/menu_placement.h"
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/progress_spinner.h"
 
@@ -282,7 +283,7 @@ void CustomerDetailView::renderCustomer() {
         menu->addAction(t::sms(), [open, phone] { open.sms(phone); });
         menu->addAction(t::telegram(), [open, phone] { open.telegram(phone); });
         if (QMenu* old = m_phone->menu()) old->deleteLater();
-        m_phone->setMenu(menu);
+        setMenuInsideWindow(m_phone, menu);
     }
 
     auto* menu = new QMenu(m_menu);
@@ -292,7 +293,7 @@ void CustomerDetailView::renderCustomer() {
     menu->addAction(c.isArchived ? t::unarchiveAction() : t::archiveAction(), this, [this] { toggleArchive(); })
         ->setData(QStringLiteral("archive"));
     if (QMenu* old = m_menu->menu()) old->deleteLater();
-    m_menu->setMenu(menu);
+    setMenuInsideWindow(m_menu, menu);
     m_pages->setCurrentIndex(3);
 }
 

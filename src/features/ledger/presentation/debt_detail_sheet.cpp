@@ -16,6 +16,7 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/form_sheet.h"
+#include "shared/widgets/menu_placement.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/status_chip.h"
@@ -99,7 +100,7 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
     auto* menu = new QMenu(m_menu);
     menu->addAction(t::edit(), this, [this] { edit(); })->setData(QStringLiteral("edit"));
     if (m_canCancel) menu->addAction(t::cancelledItem(), this, [this] { cancelEntry(); })->setData(QStringLiteral("cancel"));
-    m_menu->setMenu(menu);
+    setMenuInsideWindow(m_menu, menu);
     col->addWidget(new SheetHandle(debt.label().value_or(t::creditTitle()), m_menu, body));
 
     auto* remaining = makeLabel(Money::formatWithSuffix(debt.remaining, texts::shared::currencySuffix()),

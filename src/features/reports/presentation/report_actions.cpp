@@ -21,6 +21,7 @@
 #include "shared/widgets/app_icons.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/form_sheet.h"
+#include "shared/widgets/menu_placement.h"
 #include "shared/widgets/overlay_route.h"
 
 #include <QFile>
@@ -245,7 +246,7 @@ void ExcelMenuButton::rebuild() {
         action->setData(value);
     }
     if (QMenu* old = this->menu()) old->deleteLater();
-    setMenu(menu);
+    setMenuInsideWindow(this, menu);
 }
 
 QFuture<std::optional<bool>> ImportPreviewSheet::show(QWidget* anchor, const ImportPlan& plan) {
