@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace borvik {
@@ -32,15 +33,19 @@ public:
     bool isFinished() const { return m_state->finished; }
 
     template <class U = T>
+        requires(!std::is_void_v<T>)
     void finish(U&& value) {
-        if (m_state->finished) return;
-        m_state->finished = true;
+        if (!claim()) return;
         m_state->promise.addResult(std::forward<U>(value));
         m_state->promise.finish();
     }
+    void finish()
+        requires std::is_void_v<T>
+    {
+        if (claim()) m_state->promise.finish();
+    }
     void fail(std::exception_ptr error) {
-        if (m_state->finished) return;
-        m_state->finished = true;
+        if (!claim()) return;
         m_state->promise.setException(std::move(error));
         m_state->promise.finish();
     }
@@ -55,43 +60,11 @@ public:
     }
 
 private:
+    // True for the first outcome only.
+    bool claim() { return !std::exchange(m_state->finished, true); }
+
     struct State {
         QPromise<T> promise;
-        bool finished = false;
-    };
-    std::shared_ptr<State> m_state;
-};
-
-template <>
-class Completer<void> {
-public:
-    Completer() : m_state(std::make_shared<State>()) { m_state->promise.start(); }
-
-    QFuture<void> future() const { return m_state->promise.future(); }
-    bool isFinished() const { return m_state->finished; }
-    void finish() {
-        if (m_state->finished) return;
-        m_state->finished = true;
-        m_state->promise.finish();
-    }
-    void fail(std::exception_ptr error) {
-        if (m_state->finished) return;
-        m_state->finished = true;
-        m_state->promise.setException(std::move(error));
-        m_state->promise.finish();
-    }
-    template <class F>
-    void guard(F&& step) {
-        try {
-            step();
-        } catch (...) {
-            fail(std::current_exception());
-        }
-    }
-
-private:
-    struct State {
-        QPromise<void> promise;
         bool finished = false;
     };
     std::shared_ptr<State> m_state;
