@@ -1,99 +1,20 @@
 // Process start to first frame of the app, against a minimal Qt Widgets
-// program shown the same way. Each iteration starts a fresh process of this
-// same executable in one of two child modes and waits for the line it prints
-// after its first paint; the app child starts on a generated ledger of
-// realistic size (10 000 customers, 100 000 debts, 200 000 payments) in a
-// home folder of its own, so no real file is touched.
+// program shown the same way. Each iteration starts a fresh child process and
+// waits for the line it prints after its first paint. The app's child is the
+// host's window and engine loading data/app.so, as the installed program
+// starts; the baseline's child links Qt Widgets alone. The app starts on a
+// generated ledger of realistic size (10 000 customers, 100 000 debts,
+// 200 000 payments) in a home folder of its own, so no real file is touched.
 
-#include "../tests/core/desktop/fake_platform.h"
-#include "startup/app_startup.h"
 #include "ledger_bench_support.h"
+#include "startup/first_frame_probe.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QEvent>
-#include <QLabel>
 #include <QProcess>
-#include <QVBoxLayout>
-
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
 using namespace borvik;
-
-constexpr char kFirstFrame[] = "first-frame";
-
-// Prints the marker after the first paint of the watched widget or of
-// anything inside it (as the host counts the first frame: a view covered by
-// opaque children gets no paint event of its own), then quits.
-class FirstFrameProbe : public QObject {
-public:
-    void watch(QWidget* view) {
-        m_view = view;
-        qApp->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !m_done && watched->isWidgetType() &&
-            (watched == m_view || m_view->isAncestorOf(static_cast<QWidget*>(watched)))) {
-            m_done = true;
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    std::printf("%s\n", kFirstFrame);
-                    std::fflush(stdout);
-                    QCoreApplication::exit(0);
-                },
-                Qt::QueuedConnection);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget* m_view = nullptr;
-    bool m_done = false;
-};
-
-// The host's part, as the real host does it: a window whose content is the
-// app's root view, shown with the app's first frame.
-class BenchEngine : public testing::FakeEngineContext {
-public:
-    QWidget window;
-    FirstFrameProbe probe;
-    void setRootView(QWidget* view) override {
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(view);
-        probe.watch(view);
-        window.resize(1280, 800);
-        window.show();
-    }
-};
-
-int runAppChild(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Borvik"));
-    QCoreApplication::setApplicationName(QStringLiteral("Borvik"));
-    BenchEngine engine;
-    if (startBorvik(&engine) != 0) {
-        return 1;
-    }
-    return QApplication::exec();
-}
-
-int runMinimalChild(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    FirstFrameProbe probe;
-    auto* layout = new QVBoxLayout(&window);
-    auto* label = new QLabel(QStringLiteral("Borvik"));
-    layout->addWidget(label);
-    probe.watch(label);
-    window.resize(1280, 800);
-    window.show();
-    return QApplication::exec();
-}
 
 // One home folder with the generated ledger as its Documents/borvik.sqlite.
 struct BenchHome {
@@ -109,8 +30,7 @@ struct BenchHome {
     }
 };
 
-void startChild(benchmark::State& state, const char* mode) {
-    const QString self = QCoreApplication::applicationFilePath();
+void startChild(benchmark::State& state, const char* program) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QString home = BenchHome::instance().dir.path();
     env.insert(QStringLiteral("HOME"), home);
@@ -123,10 +43,10 @@ void startChild(benchmark::State& state, const char* mode) {
     for (auto _ : state) {
         QProcess child;
         child.setProcessEnvironment(env);
-        child.start(self, {QString::fromLatin1(mode)});
+        child.start(QString::fromLocal8Bit(program), {});
         bool seen = false;
         while (!seen && child.waitForReadyRead(30000)) {
-            seen = child.readAll().contains(kFirstFrame);
+            seen = child.readAll().contains(bench::kFirstFrame);
         }
         state.PauseTiming();
         child.kill();
@@ -139,8 +59,8 @@ void startChild(benchmark::State& state, const char* mode) {
     }
 }
 
-void BM_StartupToFirstFrame(benchmark::State& state) { startChild(state, "--child-app"); }
-void BM_StartupToFirstFrame_RawBaseline(benchmark::State& state) { startChild(state, "--child-minimal"); }
+void BM_StartupToFirstFrame(benchmark::State& state) { startChild(state, BORVIK_STARTUP_HOST_CHILD); }
+void BM_StartupToFirstFrame_RawBaseline(benchmark::State& state) { startChild(state, BORVIK_STARTUP_MINIMAL_CHILD); }
 
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
 BENCHMARK(BM_StartupToFirstFrame_RawBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
@@ -148,12 +68,6 @@ BENCHMARK(BM_StartupToFirstFrame_RawBaseline)->Unit(benchmark::kMillisecond)->Us
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--child-app") == 0) {
-        return runAppChild(argc, argv);
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--child-minimal") == 0) {
-        return runMinimalChild(argc, argv);
-    }
     BenchHome::instance();  // the ledger is made before any timing starts
     return bench::runBenchmarks(argc, argv);
 }

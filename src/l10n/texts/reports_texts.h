@@ -72,6 +72,9 @@
     T(bucket1to7, "1–7 days", "1–7 дней", "1–7 kun")                                                     \
     T(bucket8to30, "8–30 days", "8–30 дней", "8–30 kun")                                                 \
     T(bucket30plus, "30+ days", "30+ дней", "30+ kun")                                                   \
+    T(chartsUnavailable, "The charts can't be shown: %1 is missing or damaged.",                         \
+      "Не удаётся показать графики: файл %1 отсутствует или повреждён.",                               \
+      "Grafiklarni ko'rsatib bo'lmaydi: %1 fayli yo'q yoki buzilgan.")                                   \
     T(noPayments, "No payments in this period", "За этот период оплат не было",                          \
       "Bu davrda to'lov bo'lmagan")                                                                      \
     T(noCustomers, "No customers yet", "Клиентов пока нет", "Hali mijoz yo'q")                           \

@@ -1,3 +1,4 @@
+#include "charts/qt_report_charts.h"
 #include "core/files/private_temp.h"
 #include "core/utils/money.h"
 #include "data/import/import_writer.h"
@@ -9,6 +10,7 @@
 #include "features/reports/presentation/report_actions.h"
 #include "features/reports/presentation/reports_screen.h"
 #include "features/reports/presentation/statement_screen.h"
+#include "features/reports/report_charts_module.h"
 #include "features/reports/report_labels.h"
 #include "features/reports/reports_providers.h"
 #include "l10n/app_l10n.h"
@@ -16,7 +18,10 @@
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/save_copy_dialog.h"
 
+#include <QDir>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -134,6 +139,8 @@ class ReportScreensTest : public LedgerUiFixture {
 protected:
     std::shared_ptr<FixedPickers> m_files = std::make_shared<FixedPickers>();
     QTemporaryDir m_dir;
+    // The charts the screens draw with; read when a screen first draws one.
+    std::shared_ptr<ReportCharts> m_charts{&qtReportCharts(), [](ReportCharts*) {}};
 
     L10nKind m_language = AppL10n::of().kind();
 
@@ -157,7 +164,8 @@ protected:
             return QtFuture::makeReadyFuture(files->save);
         };
         pickers->openPath = [files](QWidget*) { return QtFuture::makeReadyFuture(files->open); };
-        return {overrideWithValue(filePickersProvider, pickers)};
+        return {overrideWithValue(filePickersProvider, pickers),
+                overrideWith(reportChartsProvider, [this](Ref&) { return m_charts; })};
     }
 
     LedgerReport awaitReport() {
@@ -254,6 +262,57 @@ TEST_F(ReportScreensTest, screenShowsTheReportsFigures) {
     EXPECT_EQ(methods[0]->findChild<QLabel*>(QStringLiteral("methodShare"))->text(), QStringLiteral("100%"));
     EXPECT_EQ(screen->findChildren<DebtorTile*>().size(), 2);
     EXPECT_EQ(screen->findChild<QPushButton*>(QStringLiteral("showAllDebtors")), nullptr);
+}
+
+// The charts come from a module of their own. One that is missing or is no
+// library at all leaves every figure around the charts in place and says, in
+// their place, which file is wrong.
+TEST_F(ReportScreensTest, unusableChartsModuleLeavesTheFiguresAndNamesTheFile) {
+    const Customer a = addCustomer(QStringLiteral("Aziz"));
+    addDebt(a.id, 300'000, QDate(2024, 3, 10));
+    pay(a.id, 100'000, QDate(2024, 3, 12));
+    awaitReport();
+    const QString garbage = writeFile(QStringLiteral("charts.so"), "not a library");
+    struct Case {
+        const char* name;
+        QString path;
+    };
+    for (const Case& c : {Case{"missing", m_dir.filePath(QStringLiteral("absent/charts.so"))}, Case{"garbage", garbage}}) {
+        m_charts = std::make_shared<ReportChartsModule>(c.path);
+        container().invalidate(reportChartsProvider);
+        auto* screen = shown(new ReportsScreen(container()));
+        ASSERT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("report"); })) << c.name;
+        EXPECT_EQ(screen->findChild<MoneyText*>(QStringLiteral("totalDebt"))->amount(), 200'000) << c.name;
+        EXPECT_EQ(screen->findChildren<QWidget*>(QStringLiteral("methodRow")).size(), 1) << c.name;
+        EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("cashflowChart")), nullptr) << c.name;
+        const QList<QLabel*> notes = screen->findChildren<QLabel*>(QStringLiteral("chartsUnavailable"));
+        ASSERT_EQ(notes.size(), 2) << c.name;  // cash flow and payment methods
+        for (QLabel* note : notes) {
+            EXPECT_TRUE(note->text().contains(QDir::toNativeSeparators(c.path))) << c.name;
+            EXPECT_TRUE(note->text().startsWith(QStringLiteral("The charts can't be shown"))) << c.name;
+        }
+        delete screen;
+    }
+}
+
+TEST_F(ReportScreensTest, builtChartsModuleDrawsBothCharts) {
+    const Customer a = addCustomer(QStringLiteral("Aziz"));
+    addDebt(a.id, 300'000, QDate(2024, 3, 10));
+    pay(a.id, 100'000, QDate(2024, 3, 12));
+    awaitReport();
+    auto module = std::make_shared<ReportChartsModule>(QStringLiteral(BORVIK_CHARTS_MODULE));
+    m_charts = module;
+    container().invalidate(reportChartsProvider);
+    auto* screen = shown(new ReportsScreen(container()));
+    ASSERT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("report"); }));
+    EXPECT_TRUE(module->unavailableReason().isEmpty());
+    EXPECT_TRUE(screen->findChildren<QLabel*>(QStringLiteral("chartsUnavailable")).isEmpty());
+    for (const char* name : {"cashflowChart", "methodsChart"}) {
+        auto* view = screen->findChild<QGraphicsView*>(QString::fromLatin1(name));
+        ASSERT_NE(view, nullptr) << name;
+        ASSERT_NE(view->scene(), nullptr) << name;
+        EXPECT_FALSE(view->scene()->items().isEmpty()) << name;
+    }
 }
 
 TEST_F(ReportScreensTest, showAllAppearsFromTheSixthDebtor) {

@@ -10,6 +10,7 @@
 #include "features/reports/presentation/debtors_screen.h"
 #include "features/reports/presentation/report_actions.h"
 #include "features/reports/presentation/report_widgets.h"
+#include "features/reports/report_charts_module.h"
 #include "features/reports/report_labels.h"
 #include "features/reports/reports_providers.h"
 #include "l10n/app_l10n.h"
@@ -19,19 +20,11 @@
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/progress_spinner.h"
 
-#include <QAreaSeries>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
-#include <QEasingCurve>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineSeries>
-#include <QPieSeries>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -74,54 +67,25 @@ MoneyText* money(qint64 amount, TextStyleRole role, const QColor& color, bool su
     return text;
 }
 
-QChartView* chartView(QChart* chart, int height, QWidget* parent) {
-    chart->setBackgroundVisible(false);
-    chart->setPlotAreaBackgroundVisible(false);
-    chart->legend()->hide();
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->setAnimationOptions(QChart::SeriesAnimations);
-    chart->setAnimationDuration(150);
-    chart->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
-    auto* view = new QChartView(chart, parent);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(height);
-    view->setStyleSheet(QStringLiteral("background: transparent;"));
-    view->setInteractive(false);
-    view->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return view;
+// The chart the module drew, named `name`, or in its place why there is none.
+QWidget* chartOrNote(QWidget* chart, const QString& name, const ReportCharts& charts, QWidget* parent) {
+    if (chart) {
+        chart->setObjectName(name);
+        return chart;
+    }
+    QLabel* note = centredNote(charts.unavailableReason(), parent);
+    note->setObjectName(QStringLiteral("chartsUnavailable"));
+    note->setWordWrap(true);
+    return note;
 }
 
-// One line of the cash-flow chart: the curve and its area down to zero in
-// the same colour, the area at 8 % opacity.
-void addFlowLine(QChart* chart, const QList<QPointF>& points, const QColor& color, QCategoryAxis* x, QCategoryAxis* y) {
-    auto* upper = new QLineSeries;
-    upper->append(ReportChart::monotoneCurve(points));
-    auto* lower = new QLineSeries;
-    for (const QPointF& p : upper->points()) lower->append(p.x(), 0);
-    auto* area = new QAreaSeries(upper, lower);
-    QColor fill = color;
-    fill.setAlphaF(0.08);
-    area->setBrush(fill);
-    area->setPen(Qt::NoPen);
-    chart->addSeries(area);
-    auto* line = new QLineSeries;
-    line->append(upper->points());
-    line->setPen(QPen(color, 2.5));
-    chart->addSeries(line);
-    for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(area), static_cast<QAbstractSeries*>(line)}) {
-        s->attachAxis(x);
-        s->attachAxis(y);
-    }
-    if (points.size() == 1) {
-        auto* dot = new QScatterSeries;
-        dot->append(points.first());
-        dot->setColor(color);
-        dot->setBorderColor(color);
-        dot->setMarkerSize(9);
-        chart->addSeries(dot);
-        dot->attachAxis(x);
-        dot->attachAxis(y);
-    }
+// One line of the cash-flow chart for `points`, one per day.
+FlowLine flowLine(const QList<QPointF>& points, const QColor& color) {
+    FlowLine line;
+    line.curve = ReportChart::monotoneCurve(points);
+    if (points.size() == 1) line.dot = points.first();
+    line.color = color;
+    return line;
 }
 
 }  // namespace
@@ -314,49 +278,38 @@ QWidget* ReportsScreen::buildCashflow(const LedgerReport& report) {
     const int n = int(report.cashflow.size());
     const double maxY = ReportChart::maxY(report.cashflow);
 
-    auto* chart = new QChart;
-    auto* x = new QCategoryAxis;
-    auto* y = new QCategoryAxis;
-    for (QCategoryAxis* axis : {x, y}) {
-        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        axis->setLabelsColor(theme.colors.onSurfaceVariant);
-        axis->setLinePenColor(Qt::transparent);
-        axis->setGridLineColor(theme.colors.outlineVariant);
-        QFont font = axis->labelsFont();
-        font.setPixelSize(11);
-        axis->setLabelsFont(font);
-    }
-    x->setGridLineVisible(false);
-    x->setRange(n == 1 ? -0.5 : 0, n == 1 ? 0.5 : n - 1);
+    CashflowChart chart;
+    chart.labelColor = theme.colors.onSurfaceVariant;
+    chart.gridColor = theme.colors.outlineVariant;
+    chart.height = 220;
+    chart.xMin = n == 1 ? -0.5 : 0;
+    chart.xMax = n == 1 ? 0.5 : n - 1;
     const QString locale = activeLocaleTag();
-    for (int i : ReportChart::xLabelIndices(n)) x->append(AppDate::dayShort(report.cashflow[i].day, locale), i);
-    y->setRange(0, maxY);
-    y->setStartValue(0);
+    for (int i : ReportChart::xLabelIndices(n)) {
+        chart.xTicks.append({AppDate::dayShort(report.cashflow[i].day, locale), double(i)});
+    }
+    chart.yMax = maxY;
+    QStringList yLabels;
     for (double tick : ReportChart::yTicks(maxY)) {
         const qint64 tiyin = qint64(std::llround(tick));
         // Category labels must differ; an axis of tiny values repeats them.
         QString label = Money::shortText(tiyin, t::axisMillion.in(kind), t::axisThousand.in(kind));
-        while (y->categoriesLabels().contains(label)) label += QChar(0x200B);
-        y->append(label, tick);
+        while (yLabels.contains(label)) label += QChar(0x200B);
+        yLabels << label;
+        chart.yTicks.append({label, tick});
     }
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
     QList<QPointF> given, taken;
     for (int i = 0; i < n; ++i) {
         given << QPointF(i, double(report.cashflow[i].given));
         taken << QPointF(i, double(report.cashflow[i].taken));
     }
-    addFlowLine(chart, given, colors.debtColor(), x, y);
-    addFlowLine(chart, taken, colors.advanceColor(), x, y);
+    chart.lines = {flowLine(given, colors.debtColor()), flowLine(taken, colors.advanceColor())};
 
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    QChartView* view = chartView(chart, 220, box);
-    view->setObjectName(QStringLiteral("cashflowChart"));
-    // Room for the first and last day labels, centred on the edge points.
-    chart->setMargins(QMargins(4, 0, 28, 0));
-    column->addWidget(view);
+    const auto charts = m_container.read(reportChartsProvider);
+    column->addWidget(chartOrNote(charts->cashflow(chart, box), QStringLiteral("cashflowChart"), *charts, box));
     auto* legend = new QHBoxLayout;
     legend->addStretch(1);
     for (const auto& [color, text] : {std::pair{colors.debtColor(), t::creditGiven.in(kind)},
@@ -443,25 +396,18 @@ QWidget* ReportsScreen::buildMethods(const LedgerReport& report) {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    auto* series = new QPieSeries;
-    series->setHoleSize(0.58);
-    series->setPieSize(0.95);
+    MethodsChart chart;
+    chart.size = 150;
     const QColor gap = AppTheme::current().colors.surfaceContainerLow;
     for (int i = 0; i < report.methods.size(); ++i) {
-        const MethodShare& m = report.methods[i];
-        QPieSlice* slice = series->append(QString(), double(std::max<qint64>(m.total, 0)));
-        slice->setColor(kMethodPalette[i % 4]);
+        const QColor color = kMethodPalette[i % 4];
         // A border in the card's colour draws the gap between sections.
-        slice->setBorderColor(report.methods.size() > 1 ? gap : kMethodPalette[i % 4]);
-        slice->setBorderWidth(report.methods.size() > 1 ? 3 : 0);
-        slice->setLabelVisible(false);
+        const bool several = report.methods.size() > 1;
+        chart.slices.append({double(std::max<qint64>(report.methods[i].total, 0)), color, several ? gap : color,
+                             several ? 3 : 0});
     }
-    auto* chart = new QChart;
-    chart->addSeries(series);
-    QChartView* view = chartView(chart, 150, box);
-    view->setObjectName(QStringLiteral("methodsChart"));
-    view->setFixedWidth(150);
-    row->addWidget(view);
+    const auto charts = m_container.read(reportChartsProvider);
+    row->addWidget(chartOrNote(charts->methods(chart, box), QStringLiteral("methodsChart"), *charts, box));
     auto* rows = new QVBoxLayout;
     rows->addStretch(1);
     const AppL10n& l10n = AppL10n::of();

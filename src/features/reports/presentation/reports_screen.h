@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-class QChartView;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
