@@ -106,6 +106,10 @@ void BM_RecordPayment_RawBaseline(benchmark::State& state) {
         const std::string debtId = oldest.colText(0);
         const bool due = !oldest.colNull(1);
         const std::string dueDay = oldest.colText(1);
+        // Done with the row: a statement still on a row at COMMIT keeps its
+        // read open, and the commit's automatic checkpoint then fails with
+        // SQLITE_LOCKED, so the log would never be copied into the file.
+        oldest.reset();
         RawStatement allocate(raw.db, "INSERT INTO payment_allocations (id, shop_id, created_at, updated_at, "
                                       "payment_id, debt_id, amount) VALUES (?1, ?2, ?3, ?3, ?4, ?5, 1000)");
         allocate.text(1, newRowId()).text(2, shop).integer(3, now).text(4, paymentId).text(5, debtId).run();
