@@ -47,7 +47,6 @@ void BM_RecordPayment(benchmark::State& state) {
     LocalPaymentRepository repo(app.dao);
     const QString customer = QString::fromStdString(sharedLedger().bigCustomer);
     Percentiles percentiles;
-    if (qEnvironmentVariableIsSet("NOCKPT")) app.db->read([](Connection& c) { c.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")); }).waitForFinished();
     for (auto _ : state) {
         percentiles.start();
         PaymentResult r = repo.create(1000, customer, PaymentMethod::cash, std::nullopt, sharedLedger().today).result();
@@ -87,7 +86,6 @@ void BM_RecordPayment_RawBaseline(benchmark::State& state) {
         return std::string(buf);
     };
     Percentiles percentiles;
-    if (qEnvironmentVariableIsSet("NOCKPT")) rawExec(raw.db, "PRAGMA wal_autocheckpoint=0");
     for (auto _ : state) {
         percentiles.start();
         const sqlite3_int64 now = std::chrono::duration_cast<std::chrono::seconds>(
@@ -106,6 +104,10 @@ void BM_RecordPayment_RawBaseline(benchmark::State& state) {
         const std::string debtId = oldest.colText(0);
         const bool due = !oldest.colNull(1);
         const std::string dueDay = oldest.colText(1);
+        // Done with the row: a statement still on a row at COMMIT keeps its
+        // read open, and the commit's automatic checkpoint then fails with
+        // SQLITE_LOCKED, so the log would never be copied into the file.
+        oldest.reset();
         RawStatement allocate(raw.db, "INSERT INTO payment_allocations (id, shop_id, created_at, updated_at, "
                                       "payment_id, debt_id, amount) VALUES (?1, ?2, ?3, ?3, ?4, ?5, 1000)");
         allocate.text(1, newRowId()).text(2, shop).integer(3, now).text(4, paymentId).text(5, debtId).run();

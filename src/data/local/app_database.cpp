@@ -127,6 +127,12 @@ void AppDatabase::Worker::push(Job job) {
     m_wake.wakeOne();
 }
 
+void AppDatabase::Worker::pushIdle(std::function<void(Connection&)> work) {
+    QMutexLocker lock(&m_mutex);
+    m_idle.push_back(std::move(work));
+    m_wake.wakeOne();
+}
+
 QFuture<void> AppDatabase::Worker::pushClose() {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -177,12 +183,25 @@ void AppDatabase::Worker::run() {
 #endif
     for (;;) {
         Queued next;
+        std::function<void(Connection&)> idleWork;
         {
             QMutexLocker lock(&m_mutex);
-            while (m_queue.empty() && !m_stopping) m_wake.wait(&m_mutex);
-            if (m_queue.empty()) break;
-            next = std::move(m_queue.front());
-            m_queue.pop_front();
+            // Idle work waits for the connection that the first job opens.
+            const auto idleReady = [this] { return m_opened && !m_idle.empty(); };
+            while (m_queue.empty() && !idleReady() && !m_stopping) m_wake.wait(&m_mutex);
+            if (!m_queue.empty()) {
+                next = std::move(m_queue.front());
+                m_queue.pop_front();
+            } else if (m_stopping) {
+                break;  // idle work still waiting is dropped
+            } else {
+                idleWork = std::move(m_idle.front());
+                m_idle.pop_front();
+            }
+        }
+        if (idleWork) {
+            runIdle(idleWork);
+            continue;
         }
         if (next.closes) {
             closeConnection();
@@ -207,6 +226,16 @@ void AppDatabase::Worker::ensureOpen() {
         m_connection = std::move(connection);
     } catch (...) {
         m_failure = std::current_exception();
+    }
+}
+
+void AppDatabase::Worker::runIdle(const std::function<void(Connection&)>& work) {
+    if (!m_connection) return;  // closed, or the open failed: the next job reports it
+    try {
+        work(*m_connection);
+    } catch (...) {
+        // Only a head start was lost: the job that needs the work does it
+        // again and reports its own failure.
     }
 }
 
@@ -275,6 +304,10 @@ QFuture<int> AppDatabase::customStatement(const QString& sql, SqlParams params, 
 
 QFuture<void> AppDatabase::wipeAll() {
     return transaction([](Connection& c) { wipeAllTables(c); });
+}
+
+void AppDatabase::whenIdle(std::function<void(Connection&)> fn) {
+    m_worker->pushIdle(std::move(fn));
 }
 
 QFuture<void> AppDatabase::close() {

@@ -171,6 +171,14 @@ public:
 
     /// Empties every table in one transaction (shops first, sync_meta last).
     QFuture<void> wipeAll();
+    /// Runs fn(Connection&) on the worker once the file is open and no job is
+    /// waiting, for work that only makes later jobs quicker (preparing the
+    /// statements a write will need). A job issued meanwhile goes first, and
+    /// it never opens the file by itself. Nothing reports back:
+    /// it is dropped when the database closes first, and a failure is
+    /// ignored, since the job that needs the work does it again and reports
+    /// its own failure.
+    void whenIdle(std::function<void(Connection&)> fn);
     /// Closes the connection after the jobs issued before; later jobs fail.
     /// Closing twice is harmless.
     QFuture<void> close();

@@ -53,6 +53,8 @@ public:
     Worker(AppDatabase* database, DeferredConnection connection);
 
     void push(Job job);
+    /// Queues work that runs only while no job waits (AppDatabase::whenIdle).
+    void pushIdle(std::function<void(Connection&)> work);
     /// Queues the closing of the connection; jobs issued later fail.
     QFuture<void> pushClose();
 
@@ -82,6 +84,7 @@ private:
     };
 
     void ensureOpen();
+    void runIdle(const std::function<void(Connection&)>& work);
     void closeConnection();
     void announceCommits();
 
@@ -94,6 +97,7 @@ private:
     QMutex m_mutex;
     QWaitCondition m_wake;
     std::deque<Queued> m_queue;
+    std::deque<std::function<void(Connection&)>> m_idle;
     bool m_stopping = false;
 
     QMutex m_watchMutex;

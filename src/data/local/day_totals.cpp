@@ -109,16 +109,23 @@ QList<DerivedTable::Trigger> triggerSpecs() {
         const QString prefix = QStringLiteral("day_totals_%1").arg(kindName(p.kind));
         const QString oldCounted = p.counted(QStringLiteral("OLD."));
         const QString newCounted = p.counted(QStringLiteral("NEW."));
+        // A row that counts before and after moves its figure only by a
+        // change of its key or its value: deleted_at and status matter only
+        // through whether the row counts, which the first condition sees. So
+        // a debt going from open to partial leaves its "given" row alone.
+        QStringList keyAndValue{QStringLiteral("shop_id"), p.day};
+        if (!p.method.isEmpty()) keyAndValue << p.method;
+        keyAndValue << p.value;
         QStringList moved;
-        for (const QString& column : p.watched.split(QStringLiteral(", "))) {
+        for (const QString& column : keyAndValue) {
             moved << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(column);
         }
         out.append({prefix + QStringLiteral("_insert"),
                     QStringLiteral("CREATE TRIGGER %1_insert AFTER INSERT ON %2 WHEN %3 BEGIN %4%5END")
                         .arg(prefix, p.table, newCounted, addRow(p), settle(p, QStringLiteral("NEW.")))});
         // Fires when the row starts or stops counting, or a counted row
-        // changes its key or value: the allocation recompute's writes of a
-        // debt's remaining and state touch only the owed kind.
+        // changes its key or value: the allocation's writes of a debt's
+        // remaining and state touch only the owed kind.
         out.append({prefix + QStringLiteral("_update"),
                     QStringLiteral("CREATE TRIGGER %1_update AFTER UPDATE OF %2 ON %3 WHEN (%4) IS NOT (%5) OR "
                                    "((%5) AND (%6)) BEGIN %7%8%9%10END")

@@ -112,6 +112,10 @@ public:
     // Either way the stored rows end as the recompute would leave them.
     void allocateNewPayment(Connection& c, const QString& customerId, const QString& paymentId,
                             bool currentBefore) const;
+    // Prepares the statements that placing a payment and the recompute run,
+    // without running them: the writes among them compile the triggers of
+    // their tables, which makes a connection's first payment slow.
+    static void prepareAllocationStatements(Connection& c);
     // The stored version plus one (2 when the row is missing), read inside
     // the writing transaction.
     static qint64 nextVersion(Connection& c, const QString& table, const QString& id);

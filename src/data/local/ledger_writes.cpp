@@ -228,6 +228,15 @@ void LedgerDao::recomputeAllocations(Connection& c, const QString& customerId) c
     c.execute(plain ? kMark : kUnmark, plain ? SqlParams{customerId, m_shopId} : SqlParams{customerId});
 }
 
+void LedgerDao::prepareAllocationStatements(Connection& c) {
+    for (const QString* sql : {&kAllocatableDebts, &kAllocatablePayments, &kExistingAllocations, &kInsertAllocation,
+                               &kUpdateAllocation, &kDeleteAllocation, &kUpdateDerivedDebt, &kIsMarked, &kMark,
+                               &kUnmark, &kNewPayment, &kLaterPaymentsAndShares, &kLaterPaymentsTotal,
+                               &kSharesOfPayment, &kDebtById, &kOpenDebtsInOrder, &kInsertAudit}) {
+        c.prepare(*sql);  // kept in the connection's cache when the handle goes
+    }
+}
+
 bool LedgerDao::allocationsCurrent(Connection& c, const QString& customerId) const {
     return c.scalar(kIsMarked, {customerId, m_shopId}).has_value();
 }

@@ -478,6 +478,14 @@ public:
     /// Inserts, or on a conflict on the key sets the columns the companion sets.
     void upsert(Connection& c, const Companion& companion) const { writeInsert(c, companion, true); }
 
+    /// The statement insert() runs for a companion that sets these members:
+    /// for preparing it ahead of the write.
+    const QString& insertStatement(const Companion& companion, bool upsert = false) const {
+        return writeStatement(upsert ? WriteKind::Upsert : WriteKind::Insert, presentColumns(companion), [&] {
+            return table_detail::insertSql(*this, toColumns(companion).first, upsert);
+        });
+    }
+
     /// Sets the members present in the companion on the rows matching where;
     /// returns the rows changed. A companion that sets nothing runs nothing.
     int update(Connection& c, const Companion& companion, const Where& where) const {
@@ -531,12 +539,7 @@ private:
     // by position straight from the companion.
     void writeInsert(Connection& c, const Companion& companion, bool upsert) const {
         validateOrThrow(companion, true);
-        const QString& sql = writeStatement(upsert ? WriteKind::Upsert : WriteKind::Insert,
-                                            presentColumns(companion), [&] {
-                                                return table_detail::insertSql(*this, toColumns(companion).first,
-                                                                               upsert);
-                                            });
-        Statement statement = c.prepare(sql);
+        Statement statement = c.prepare(insertStatement(companion, upsert));
         bindPresent(statement, companion);
         statement.run();
     }

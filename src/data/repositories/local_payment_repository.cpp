@@ -10,8 +10,36 @@
 
 namespace borvik {
 
+namespace {
+
+// The new payment's row as create() writes it.
+PaymentsCompanion newPaymentRow(const LedgerDao& dao, const QString& id, const QDateTime& now, qint64 amount,
+                                const QString& customerId, PaymentMethod method, const std::optional<QString>& note,
+                                const QDate& paymentDate) {
+    PaymentsCompanion row =
+        PaymentsCompanion::insert(id, dao.shopId(), now, now, customerId, amount, dayKey(paymentDate));
+    row.method = toName(method);
+    row.note = note;
+    row.createdBy = dao.userId();
+    return row;
+}
+
+}  // namespace
+
 LocalPaymentRepository::LocalPaymentRepository(std::shared_ptr<const LedgerDao> dao)
-    : LocalRepositoryBase(std::move(dao)) {}
+    : LocalRepositoryBase(std::move(dao)) {
+    // The first payment would otherwise prepare its statements itself, each
+    // write compiling its table's triggers (about 1.5 ms on the ledger's
+    // schema); the worker does it while it waits for work instead. Only the
+    // column set of the row matters here, not its values.
+    db().whenIdle([dao = std::weak_ptr<const LedgerDao>(daoPtr())](Connection& c) {
+        const auto held = dao.lock();
+        if (!held) return;
+        c.prepare(held->db().payments().insertStatement(
+            newPaymentRow(*held, QString(), QDateTime(), 0, QString(), PaymentMethod::cash, std::nullopt, QDate())));
+        LedgerDao::prepareAllocationStatements(c);
+    });
+}
 
 nlohmann::ordered_json LocalPaymentRepository::auditMap(const Payment& payment) {
     nlohmann::ordered_json map = nlohmann::ordered_json::object();
@@ -29,11 +57,7 @@ QFuture<PaymentResult> LocalPaymentRepository::create(qint64 amount, const QStri
         dao->ensureTotalsFit(c, customerId, 0, amount);
         const QString id = newId();
         const QDateTime now = Clock::nowUtc();
-        PaymentsCompanion row =
-            PaymentsCompanion::insert(id, dao->shopId(), now, now, customerId, amount, dayKey(paymentDate));
-        row.method = toName(method);
-        row.note = note;
-        row.createdBy = dao->userId();
+        const PaymentsCompanion row = newPaymentRow(*dao, id, now, amount, customerId, method, note, paymentDate);
         // Read before the insert, whose own trigger takes the mark away.
         const bool current = dao->allocationsCurrent(c, customerId);
         dao->db().payments().insert(c, row);

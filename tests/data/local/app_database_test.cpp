@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace borvik {
 namespace {
@@ -234,6 +235,56 @@ TEST(AppDatabaseLifecycle, closeFinishesEarlierJobsAndRefusesLaterOnes) {
 
     AppDatabase reopened(openDatabaseAt(path));
     EXPECT_EQ(await(reopened.read([](Connection& c) { return countRows(c, "sync_meta"); })), 1);
+}
+
+TEST(AppDatabaseIdleWork, waitsForTheOpenAndForEveryJobIssuedMeanwhile) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("borvik.sqlite");
+    AppDatabase db(openDatabaseAt(path));
+    std::vector<std::string> order;  // written on the worker only
+    std::atomic<bool> idleRan = false;
+    db.whenIdle([&](Connection&) {
+        order.push_back("idle");
+        idleRan = true;
+    });
+    QTest::qWait(50);
+    EXPECT_FALSE(idleRan) << "idle work ran before any job opened the file";
+    EXPECT_FALSE(QFile::exists(path)) << "idle work opened the file by itself";
+
+    // The later job is issued while the first one runs: it still goes
+    // before the idle work.
+    std::atomic<bool> laterIssued = false;
+    QFuture<void> first = db.read([&](Connection&) {
+        order.push_back("first");
+        while (!laterIssued) QThread::msleep(1);
+    });
+    QFuture<void> later = db.read([&](Connection&) { order.push_back("later"); });
+    laterIssued = true;
+    await(first);
+    await(later);
+    ASSERT_TRUE(waitUntil([&] { return idleRan.load(); }));
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "later", "idle"}));
+}
+
+TEST(AppDatabaseIdleWork, aFailureStaysInsideAndWorkLeftAtCloseIsDropped) {
+    AppDatabase db(openDatabaseAt(QStringLiteral(":memory:")));
+    await(db.read([](Connection&) {}));
+    std::atomic<int> runs = 0;
+    db.whenIdle([&](Connection& c) {
+        ++runs;
+        c.exec(QStringLiteral("SELECT * FROM no_such_table"));
+    });
+    ASSERT_TRUE(waitUntil([&] { return runs == 1; }));
+    EXPECT_EQ(await(db.transaction([](Connection& c) {
+                  insertMeta(c, "after");
+                  return countRows(c, "sync_meta");
+              })),
+              1);
+
+    await(db.close());
+    db.whenIdle([&](Connection&) { ++runs; });
+    QTest::qWait(50);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(AppDatabaseLifecycle, copiesItselfWithVacuumIntoABoundPath) {

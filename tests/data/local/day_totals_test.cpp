@@ -68,7 +68,8 @@ private:
         return QString::fromLatin1(statuses[pick(0, 3)]);
     }
     SqlValue dueDay() { return pick(0, 3) ? SqlValue(day()) : SqlValue(); }
-    SqlValue deleted() { return pick(0, 5) ? SqlValue() : SqlValue(qint64(1710000000)); }
+    // Two instants, so that a removed row can be removed again at another.
+    SqlValue deleted() { return pick(0, 5) ? SqlValue() : SqlValue(qint64(1710000000 + pick(0, 1))); }
     qint64 amount() {
         if (m_big && pick(0, 2) == 0) {
             static const qint64 edges[] = {kTop, kBottom, kTop - 1, 2305843009213693952, 2305843009213693953,

@@ -536,6 +536,15 @@ TEST_F(RandomWrites, markedCustomersAndLocalWritesAlwaysHoldTheFullSpread) {
 
 // ---- the marks' table on open
 
+// Preparing them ahead of a payment swallows failures (the payment reports
+// its own), so a text the schema cannot compile would only show as a slow
+// first payment.
+TEST(AllocationStatements, allPrepareAgainstTheSchema) {
+    auto c = Connection::open(QStringLiteral(":memory:"));
+    openSchema(*c);
+    EXPECT_NO_THROW(LedgerDao::prepareAllocationStatements(*c));
+}
+
 TEST(AllocationMarksOnOpen, aMissingOrChangedTriggerOrIndexUnmarksEveryone) {
     struct Case {
         const char* what;
