@@ -617,6 +617,8 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
         }
         ++result.debts;
     }
+    // Every row is decided: nothing reads the debts again before finish().
+    bulk.setIndicesAsideFor(result.debts);
     writes.writeAll();
     bulk.finish({dao.shopId(), withNewDebts, writes.debtDays(), writes.dueDays()});
     for (const QString& customerId : toAllocate) dao.recomputeAllocations(c, customerId);

@@ -393,10 +393,12 @@ TEST_F(ImportWriterTest, AFailureOnTheLastRowLeavesTheLedgerAsItWas) {
     for (const auto& fault : cases) {
         exec(QString::fromLatin1(fault.fault));
         const QString before = dump();
+        const QString indicesBefore = indices();
         ImportPlan plan;
         plan.rows = {row("Ali", 100), row("New", 200), row("Ali", 999)};
         EXPECT_THROW(await(m_writer.write(plan)), DatabaseError) << fault.name;
         EXPECT_EQ(dump(), before) << fault.name;
+        EXPECT_EQ(indices(), indicesBefore) << fault.name;
         exec(QString::fromLatin1(fault.mend));
 
         addDebt(ali.id, 5, QDate(2024, 2, 1));
@@ -430,6 +432,23 @@ TEST_F(ImportWriterTest, TheTotalsStayExact) {
     addDebt(bobur, 7, QDate(2024, 7, 1));
     pay(bobur, 20, QDate(2024, 7, 2));
     check("after later writes");
+}
+
+// The import's debts leave the file with the indices it had, each holding
+// every row, whether they were set aside while it wrote or not.
+TEST_F(ImportWriterTest, AnImportLeavesTheIndicesAsTheyWere) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901234567"));
+    for (int i = 0; i < 5; ++i) addDebt(ali.id, 10 + i, QDate(2024, 2, 1));
+    const QString before = indices();
+    for (const int rows : {2, 40}) {
+        QList<ImportRow> file;
+        for (int i = 0; i < rows; ++i) {
+            file << row(QStringLiteral("Mijoz %1").arg(i % 7), 1000 + i, std::nullopt, QStringLiteral("r%1").arg(rows));
+        }
+        EXPECT_EQ(import(file).debts, rows);
+        EXPECT_EQ(indices(), before) << rows;
+        EXPECT_EQ(text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok")) << rows;
+    }
 }
 
 }  // namespace
