@@ -30,12 +30,11 @@ namespace {
 const char* const kCustomersSql =
     "SELECT id, full_name, phone FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL";
 
-// A live debt of the customer with the same amount, day and description
-// (a missing description counts as empty); cancelled debts count.
-const QString kDuplicateSql = QStringLiteral(R"(
-SELECT EXISTS(SELECT 1 FROM debts
-              WHERE customer_id = ?1 AND deleted_at IS NULL AND amount = ?2 AND debt_date = ?3
-                AND COALESCE(description, '') = ?4))");
+// What a row must differ in from each live debt of the customer: amount,
+// day and description (a missing description counts as empty); cancelled
+// debts count.
+const QString kStoredKeysSql = QStringLiteral(
+    "SELECT amount, debt_date, COALESCE(description, '') FROM debts WHERE customer_id = ?1 AND deleted_at IS NULL");
 
 class CustomerIndex {
 public:
@@ -101,12 +100,14 @@ struct Touched {
     // they are written, so that no row needs to read them.
     qint64 debtTotal = 0;
     qint64 paidTotal = 0;
-    // In the ledger before this import: only then can a stored debt match a
-    // row, or a payment wait to be placed.
+    // In the ledger before this import: only then can a payment wait to be
+    // placed.
     bool existing = false;
     bool queuedForAllocation = false;
-    // The import's own debts of the customer.
-    QSet<DebtKey> written;
+    // The keys of the customer's live debts, stored and written by this
+    // import: a row with one of them is already in the ledger.
+    QSet<DebtKey> keys;
+    bool hasNewDebts = false;
     // The customer's id in UTF-8, once it has a debt to write.
     QByteArray idUtf8;
 };
@@ -339,7 +340,8 @@ class ImportWrites {
 public:
     ImportWrites(const LedgerDao& dao, Connection& c, qsizetype rows) : m_dao(dao), m_c(c) { m_debts.reserve(size_t(rows)); }
 
-    // The customer's totals as stored, for one that was in the ledger.
+    // The customer's totals and debts' keys as stored, for one that was in
+    // the ledger: read once, however many rows it has in the file.
     Touched stored(const QString& customerId) {
         Touched out;
         out.existing = true;
@@ -347,14 +349,10 @@ public:
             out.debtTotal = row.integer(0);
             out.paidTotal = row.integer(1);
         });
+        m_c.forEachRow(kStoredKeysSql, {customerId}, [&](const RowView& row) {
+            out.keys.insert({row.integer(0), row.text(1), row.text(2)});
+        });
         return out;
-    }
-
-    bool isStored(const QString& customerId, const DebtKey& key) {
-        bool found = false;
-        m_c.forEachRow(kDuplicateSql, {customerId, key.amount, key.day, key.description},
-                       [&](const RowView& r) { found = r.integer(0) != 0; });
-        return found;
     }
 
     // A customer to make, as the customer form's create with a shared phone
@@ -604,13 +602,14 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
         }
         const Day day = writes.dayOf(row.debtDate);
         DebtKey key{row.amount, day.text, row.description.value_or(QString())};
-        if (customer->written.contains(key) || (customer->existing && writes.isStored(customerId, key))) {
+        if (customer->keys.contains(key)) {
             ++result.duplicates;
             continue;
         }
         writes.addDebt(customerId, *customer, row, day);
-        if (customer->written.isEmpty()) withNewDebts.append(customerId);
-        customer->written.insert(std::move(key));
+        if (!customer->hasNewDebts) withNewDebts.append(customerId);
+        customer->hasNewDebts = true;
+        customer->keys.insert(std::move(key));
         if (customer->existing && !customer->queuedForAllocation) {
             customer->queuedForAllocation = true;
             toAllocate.append(customerId);
