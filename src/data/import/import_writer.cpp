@@ -515,7 +515,7 @@ QString nameKey(const QString& name) {
     QString kept;
     kept.reserve(s.size());
     bool inRun = false;
-    for (QChar c : s) {
+    for (QChar c : std::as_const(s)) {
         const char16_t u = c.unicode();
         if (u == 0x2019 || u == 0x2018 || u == 0x02BB || u == 0x02BC || u == u'`' || u == u'\'') continue;
         if (sheet::isWhite(u)) {
