@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -313,11 +314,25 @@ void makeAllTexts(std::vector<PendingDebt>& debts, const QByteArray& userUtf8) {
     };
     if (qsizetype(debts.size()) <= kTextChunkRows) {
         chunk(0);
-        return;
+    } else {
+        std::vector<qsizetype> starts;
+        for (qsizetype from = 0; from < qsizetype(debts.size()); from += kTextChunkRows) starts.push_back(from);
+        QtConcurrent::blockingMap(starts, chunk);
     }
-    std::vector<qsizetype> starts;
-    for (qsizetype from = 0; from < qsizetype(debts.size()); from += kTextChunkRows) starts.push_back(from);
-    QtConcurrent::blockingMap(starts, chunk);
+    // The random ids handed out in ascending order, the rows' order: each
+    // b-tree keyed by them (the debts' and audit entries' primary keys, the
+    // outbox's entity key) then takes the import's entries one after the
+    // other, where random keys would each land on a page of their own.
+    const auto ascending = [&debts](QByteArray PendingDebt::*id) {
+        std::vector<QByteArray> ids;
+        ids.reserve(debts.size());
+        for (const PendingDebt& d : debts) ids.push_back(d.*id);
+        std::sort(ids.begin(), ids.end());
+        for (size_t i = 0; i < debts.size(); ++i) debts[i].*id = std::move(ids[i]);
+    };
+    QFuture<void> auditIds = QtConcurrent::run([&] { ascending(&PendingDebt::auditId); });
+    ascending(&PendingDebt::id);
+    auditIds.waitForFinished();
 }
 
 const QString kInsertAudit = QStringLiteral(
