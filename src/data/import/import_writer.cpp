@@ -113,10 +113,12 @@ struct Touched {
     QByteArray idUtf8;
 };
 
-// The customer a row's name and phone found.
+// The customer a row's name and phone found, while the import had made
+// `made` customers.
 struct FoundCustomer {
     QString id;
     Touched* customer;
+    int made;
 };
 
 // JSON text as the audit log and the outbox store it (nlohmann's compact
@@ -379,7 +381,7 @@ public:
 
     // One debt of the customer, after the check every write that adds to a
     // customer's totals makes.
-    void addDebt(const QString& customerId, Touched& customer, const ImportRow& row, const Day day) {
+    void addDebt(const QString& customerId, Touched& customer, const ImportRow& row, const Day& day) {
         const auto debtsAfter = checkedAdd(customer.debtTotal, row.amount);
         if (!debtsAfter || !checkedSub(*debtsAfter, customer.paidTotal)) throw AmountTooLargeException();
         customer.debtTotal = *debtsAfter;
@@ -588,7 +590,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
         return *it;
     };
     // A file repeats its customers row after row: what a name and phone cell
-    // found is kept until the import makes a customer, which can change what
+    // found holds until the import makes a customer, which can change what
     // a name or a phone finds (even for the row that made it, when several
     // customers have its name).
     QHash<FileCustomer, FoundCustomer> found;
@@ -596,7 +598,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
         const FileCustomer named{row.customerName, row.phone};
         QString customerId;
         Touched* customer = nullptr;
-        if (const auto hit = found.constFind(named); hit != found.cend()) {
+        if (const auto hit = found.constFind(named); hit != found.cend() && hit->made == result.newCustomers) {
             customerId = hit->id;
             customer = hit->customer;
         } else {
@@ -606,11 +608,10 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
                 if (it == touched.end()) it = touched.emplace(*id, writes.stored(*id)).first;
                 customerId = *id;
                 customer = &it->second;
-                found.insert(named, {customerId, customer});
+                found.insert(named, {customerId, customer, result.newCustomers});
             } else {
                 customerId = writes.addCustomer(row.customerName, phone);
                 index.add(customerId, row.customerName, phone);
-                found.clear();
                 customer = &touched[customerId];
                 ++result.newCustomers;
             }
