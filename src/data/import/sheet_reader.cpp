@@ -31,7 +31,7 @@ namespace {
 
 // The part of the text between white space at its ends. All the white space
 // characters are in the Basic Multilingual Plane.
-QStringView untrimmed(QStringView text) {
+QStringView trimmedView(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isWhite(text[begin].unicode())) ++begin;
@@ -41,10 +41,10 @@ QStringView untrimmed(QStringView text) {
 
 }  // namespace
 
-QString trimWhite(QStringView text) { return untrimmed(text).toString(); }
+QString trimWhite(QStringView text) { return trimmedView(text).toString(); }
 
 QString trimWhite(const QString& text) {
-    const QStringView kept = untrimmed(text);
+    const QStringView kept = trimmedView(text);
     return kept.size() == text.size() ? text : kept.toString();
 }
 
