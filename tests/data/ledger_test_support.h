@@ -95,6 +95,14 @@ protected:
         });
     }
 
+    // Every index as the file keeps it, table by table in the file's order
+    // (the order in which SQLite weighs a table's indices).
+    QString indices() {
+        return text(QStringLiteral("SELECT group_concat(tbl_name || ':' || name || ':' || COALESCE(sql, ''), char(10)) "
+                                   "FROM (SELECT tbl_name, name, sql FROM sqlite_master WHERE type = 'index' "
+                                   "ORDER BY tbl_name, rowid)"));
+    }
+
     // Rows changed by fn on the database's own connection.
     template <class F>
     int changesMadeBy(F fn) {

@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <array>
@@ -18,7 +19,20 @@ bool isApostrophe(QChar c) {
     return u == 0x2019 || u == 0x2018 || u == 0x02BB || u == 0x02BC || u == u'`' || u == u'\'';
 }
 
+// Whether collapsing would change the text: white space at an end, in a
+// run, or other than a plain blank.
+bool needsCollapsing(QStringView text) {
+    bool afterWhite = true;  // at the start, white space is at an end
+    for (QChar c : text) {
+        const bool white = sheet::isWhite(c.unicode());
+        if (white && (afterWhite || c != u' ')) return true;
+        afterWhite = white;
+    }
+    return afterWhite && !text.isEmpty();
+}
+
 QString collapseWhite(const QString& text) {
+    if (!needsCollapsing(text)) return text;
     QString out;
     out.reserve(text.size());
     bool inRun = false;
@@ -100,7 +114,7 @@ QString normalise(const QString& text) {
     if (s.contains(u'(')) s.remove(parenthesised);
     QString kept;
     kept.reserve(s.size());
-    for (QChar c : s) {
+    for (QChar c : std::as_const(s)) {
         if (isApostrophe(c)) continue;
         const char16_t u = c.unicode();
         const bool keep = (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || (u >= 0x0430 && u <= 0x044F)
@@ -126,7 +140,9 @@ std::optional<qint64> parseImportAmount(const QString& text) {
     if (s.contains(u's') || s.contains(u'\u0441')) s.remove(units);
     QString compact;
     compact.reserve(s.size());
-    for (QChar c : s) {
+    // Read as const: a text with nothing to lower-case comes back shared,
+    // and a loop that may write would copy it first.
+    for (QChar c : std::as_const(s)) {
         if (!sheet::isWhite(c.unicode())) compact += c;
     }
     if (compact.isEmpty()) return std::nullopt;
@@ -183,19 +199,37 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today) {
     const auto& [headerRow, map] = *header;
     ImportPlan plan;
     for (const auto& [column, index] : map) plan.columns.insert(column);
+    plan.rows.reserve(rows.size() - headerRow - 1);
+
+    // A file repeats its days, kinds and states row after row: each text is
+    // read once.
+    QHash<QString, std::optional<QDate>> dates;
+    const auto dateOf = [&dates](const QString& text) {
+        auto it = dates.constFind(text);
+        if (it == dates.cend()) it = dates.insert(text, parseImportDate(text));
+        return *it;
+    };
+    QHash<QString, QString> normalised;
+    const auto normalisedOf = [&normalised](const QString& text) {
+        if (text.isEmpty()) return QString();
+        auto it = normalised.constFind(text);
+        if (it == normalised.cend()) it = normalised.insert(text, import_rules::normalise(text));
+        return *it;
+    };
 
     qint64 total = 0;
     for (int r = headerRow + 1; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
         const int number = r + 1;
-        const bool blank = std::all_of(row.begin(), row.end(),
-                                       [](const QString& c) { return sheet::trimWhite(c).isEmpty(); });
+        const bool blank = std::all_of(row.begin(), row.end(), [](const QString& cell) {
+            return std::all_of(cell.begin(), cell.end(), [](QChar c) { return sheet::isWhite(c.unicode()); });
+        });
         if (blank) continue;
         const auto fail = [&](ImportProblem problem, std::optional<QString> value = std::nullopt) {
             plan.errors.append({number, problem, std::move(value)});
         };
 
-        const QString status = import_rules::normalise(cellOf(row, map, ImportColumn::status));
+        const QString status = normalisedOf(cellOf(row, map, ImportColumn::status));
         if (status.contains(u"bekor") || status.contains(u"отмен") || status == u"cancelled") {
             fail(ImportProblem::cancelled);
             continue;
@@ -221,7 +255,7 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today) {
         const QString dateText = cellOf(row, map, ImportColumn::debtDate);
         QDate debtDate = today;
         if (!dateText.isEmpty()) {
-            const auto parsed = parseImportDate(dateText);
+            const auto parsed = dateOf(dateText);
             if (!parsed) {
                 fail(ImportProblem::badDate, dateText);
                 continue;
@@ -231,13 +265,13 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today) {
         const QString dueText = cellOf(row, map, ImportColumn::dueDate);
         std::optional<QDate> dueDate;
         if (!dueText.isEmpty()) {
-            dueDate = parseImportDate(dueText);
+            dueDate = dateOf(dueText);
             if (!dueDate) {
                 fail(ImportProblem::badDate, dueText);
                 continue;
             }
         }
-        const QString kindText = import_rules::normalise(cellOf(row, map, ImportColumn::kind));
+        const QString kindText = normalisedOf(cellOf(row, map, ImportColumn::kind));
         const bool qemdo = kindText.contains(u"qemdo") || kindText.contains(u"товар") || kindText == u"goods";
         const QString phone = cellOf(row, map, ImportColumn::phone);
         const QString description = cellOf(row, map, ImportColumn::description);

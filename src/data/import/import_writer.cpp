@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -30,12 +31,11 @@ namespace {
 const char* const kCustomersSql =
     "SELECT id, full_name, phone FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL";
 
-// A live debt of the customer with the same amount, day and description
-// (a missing description counts as empty); cancelled debts count.
-const QString kDuplicateSql = QStringLiteral(R"(
-SELECT EXISTS(SELECT 1 FROM debts
-              WHERE customer_id = ?1 AND deleted_at IS NULL AND amount = ?2 AND debt_date = ?3
-                AND COALESCE(description, '') = ?4))");
+// What a row must differ in from each live debt of the customer: amount,
+// day and description (a missing description counts as empty); cancelled
+// debts count.
+const QString kStoredKeysSql = QStringLiteral(
+    "SELECT amount, debt_date, COALESCE(description, '') FROM debts WHERE customer_id = ?1 AND deleted_at IS NULL");
 
 class CustomerIndex {
 public:
@@ -101,20 +101,24 @@ struct Touched {
     // they are written, so that no row needs to read them.
     qint64 debtTotal = 0;
     qint64 paidTotal = 0;
-    // In the ledger before this import: only then can a stored debt match a
-    // row, or a payment wait to be placed.
+    // In the ledger before this import: only then can a payment wait to be
+    // placed.
     bool existing = false;
     bool queuedForAllocation = false;
-    // The import's own debts of the customer.
-    QSet<DebtKey> written;
+    // The keys of the customer's live debts, stored and written by this
+    // import: a row with one of them is already in the ledger.
+    QSet<DebtKey> keys;
+    bool hasNewDebts = false;
     // The customer's id in UTF-8, once it has a debt to write.
     QByteArray idUtf8;
 };
 
-// The customer a row's name and phone found.
+// The customer a row's name and phone found, while the import had made
+// `made` customers.
 struct FoundCustomer {
     QString id;
     Touched* customer;
+    int made;
 };
 
 // JSON text as the audit log and the outbox store it (nlohmann's compact
@@ -312,11 +316,25 @@ void makeAllTexts(std::vector<PendingDebt>& debts, const QByteArray& userUtf8) {
     };
     if (qsizetype(debts.size()) <= kTextChunkRows) {
         chunk(0);
-        return;
+    } else {
+        std::vector<qsizetype> starts;
+        for (qsizetype from = 0; from < qsizetype(debts.size()); from += kTextChunkRows) starts.push_back(from);
+        QtConcurrent::blockingMap(starts, chunk);
     }
-    std::vector<qsizetype> starts;
-    for (qsizetype from = 0; from < qsizetype(debts.size()); from += kTextChunkRows) starts.push_back(from);
-    QtConcurrent::blockingMap(starts, chunk);
+    // The random ids handed out in ascending order, the rows' order: each
+    // b-tree keyed by them (the debts' and audit entries' primary keys, the
+    // outbox's entity key) then takes the import's entries one after the
+    // other, where random keys would each land on a page of their own.
+    const auto ascending = [&debts](QByteArray PendingDebt::*id) {
+        std::vector<QByteArray> ids;
+        ids.reserve(debts.size());
+        for (const PendingDebt& d : debts) ids.push_back(d.*id);
+        std::sort(ids.begin(), ids.end());
+        for (size_t i = 0; i < debts.size(); ++i) debts[i].*id = std::move(ids[i]);
+    };
+    QFuture<void> auditIds = QtConcurrent::run([&] { ascending(&PendingDebt::auditId); });
+    ascending(&PendingDebt::id);
+    auditIds.waitForFinished();
 }
 
 const QString kInsertAudit = QStringLiteral(
@@ -339,7 +357,8 @@ class ImportWrites {
 public:
     ImportWrites(const LedgerDao& dao, Connection& c, qsizetype rows) : m_dao(dao), m_c(c) { m_debts.reserve(size_t(rows)); }
 
-    // The customer's totals as stored, for one that was in the ledger.
+    // The customer's totals and debts' keys as stored, for one that was in
+    // the ledger: read once, however many rows it has in the file.
     Touched stored(const QString& customerId) {
         Touched out;
         out.existing = true;
@@ -347,14 +366,10 @@ public:
             out.debtTotal = row.integer(0);
             out.paidTotal = row.integer(1);
         });
+        m_c.forEachRow(kStoredKeysSql, {customerId}, [&](const RowView& row) {
+            out.keys.insert({row.integer(0), row.text(1), row.text(2)});
+        });
         return out;
-    }
-
-    bool isStored(const QString& customerId, const DebtKey& key) {
-        bool found = false;
-        m_c.forEachRow(kDuplicateSql, {customerId, key.amount, key.day, key.description},
-                       [&](const RowView& r) { found = r.integer(0) != 0; });
-        return found;
     }
 
     // A customer to make, as the customer form's create with a shared phone
@@ -366,7 +381,7 @@ public:
 
     // One debt of the customer, after the check every write that adds to a
     // customer's totals makes.
-    void addDebt(const QString& customerId, Touched& customer, const ImportRow& row, const Day day) {
+    void addDebt(const QString& customerId, Touched& customer, const ImportRow& row, const Day& day) {
         const auto debtsAfter = checkedAdd(customer.debtTotal, row.amount);
         if (!debtsAfter || !checkedSub(*debtsAfter, customer.paidTotal)) throw AmountTooLargeException();
         customer.debtTotal = *debtsAfter;
@@ -517,7 +532,7 @@ QString nameKey(const QString& name) {
     QString kept;
     kept.reserve(s.size());
     bool inRun = false;
-    for (QChar c : s) {
+    for (QChar c : std::as_const(s)) {
         const char16_t u = c.unicode();
         if (u == 0x2019 || u == 0x2018 || u == 0x02BB || u == 0x02BC || u == u'`' || u == u'\'') continue;
         if (sheet::isWhite(u)) {
@@ -575,7 +590,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
         return *it;
     };
     // A file repeats its customers row after row: what a name and phone cell
-    // found is kept until the import makes a customer, which can change what
+    // found holds until the import makes a customer, which can change what
     // a name or a phone finds (even for the row that made it, when several
     // customers have its name).
     QHash<FileCustomer, FoundCustomer> found;
@@ -583,7 +598,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
         const FileCustomer named{row.customerName, row.phone};
         QString customerId;
         Touched* customer = nullptr;
-        if (const auto hit = found.constFind(named); hit != found.cend()) {
+        if (const auto hit = found.constFind(named); hit != found.cend() && hit->made == result.newCustomers) {
             customerId = hit->id;
             customer = hit->customer;
         } else {
@@ -593,30 +608,32 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
                 if (it == touched.end()) it = touched.emplace(*id, writes.stored(*id)).first;
                 customerId = *id;
                 customer = &it->second;
-                found.insert(named, {customerId, customer});
+                found.insert(named, {customerId, customer, result.newCustomers});
             } else {
                 customerId = writes.addCustomer(row.customerName, phone);
                 index.add(customerId, row.customerName, phone);
-                found.clear();
                 customer = &touched[customerId];
                 ++result.newCustomers;
             }
         }
         const Day day = writes.dayOf(row.debtDate);
         DebtKey key{row.amount, day.text, row.description.value_or(QString())};
-        if (customer->written.contains(key) || (customer->existing && writes.isStored(customerId, key))) {
+        if (customer->keys.contains(key)) {
             ++result.duplicates;
             continue;
         }
         writes.addDebt(customerId, *customer, row, day);
-        if (customer->written.isEmpty()) withNewDebts.append(customerId);
-        customer->written.insert(std::move(key));
+        if (!customer->hasNewDebts) withNewDebts.append(customerId);
+        customer->hasNewDebts = true;
+        customer->keys.insert(std::move(key));
         if (customer->existing && !customer->queuedForAllocation) {
             customer->queuedForAllocation = true;
             toAllocate.append(customerId);
         }
         ++result.debts;
     }
+    // Every row is decided: nothing reads the debts again before finish().
+    bulk.setIndicesAsideFor(result.debts);
     writes.writeAll();
     bulk.finish({dao.shopId(), withNewDebts, writes.debtDays(), writes.dueDays()});
     for (const QString& customerId : toAllocate) dao.recomputeAllocations(c, customerId);

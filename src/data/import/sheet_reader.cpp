@@ -27,13 +27,25 @@ bool isWhite(char32_t c) {
     }
 }
 
-QString trimWhite(QStringView text) {
-    // All the white space characters are in the Basic Multilingual Plane.
+namespace {
+
+// The part of the text between white space at its ends. All the white space
+// characters are in the Basic Multilingual Plane.
+QStringView trimmedView(QStringView text) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isWhite(text[begin].unicode())) ++begin;
     while (end > begin && isWhite(text[end - 1].unicode())) --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
+}
+
+}  // namespace
+
+QString trimWhite(QStringView text) { return trimmedView(text).toString(); }
+
+QString trimWhite(const QString& text) {
+    const QStringView kept = trimmedView(text);
+    return kept.size() == text.size() ? text : kept.toString();
 }
 
 }  // namespace sheet
@@ -58,40 +70,61 @@ SheetRows readCsv(const QByteArray& bytes) {
 
     SheetRows rows;
     QStringList row;
+    // Each cell is gathered here and copied out trimmed, so the one buffer
+    // serves every cell.
     QString field;
+    const auto endCell = [&] {
+        row.append(sheet::trimWhite(QStringView(field)));
+        field.resize(0);
+    };
     bool quoted = false;
+    const QChar* const chars = text.constData();
     const qsizetype n = text.size();
+    // Where the run of ordinary characters from `from` ends: they go into
+    // the cell together.
+    const auto runEnd = [&](qsizetype from) {
+        while (from < n) {
+            const QChar ch = chars[from];
+            if (ch == u'"' || (!quoted && (ch == delimiter || ch == u'\n' || ch == u'\r'))) break;
+            ++from;
+        }
+        return from;
+    };
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = text[i];
+        const QChar ch = chars[i];
         if (quoted) {
             if (ch == u'"') {
-                if (i + 1 < n && text[i + 1] == u'"') {
+                if (i + 1 < n && chars[i + 1] == u'"') {
                     field += u'"';
                     ++i;
                 } else {
                     quoted = false;
                 }
             } else {
-                field += ch;
+                const qsizetype end = runEnd(i);
+                field += QStringView(chars + i, end - i);
+                i = end - 1;
             }
             continue;
         }
         if (ch == u'"') {
             quoted = true;
         } else if (ch == delimiter) {
-            row.append(sheet::trimWhite(field));
-            field.clear();
+            endCell();
         } else if (ch == u'\n') {
-            row.append(sheet::trimWhite(field));
-            field.clear();
+            endCell();
+            const qsizetype width = row.size();
             rows.append(std::move(row));
             row = QStringList();
+            row.reserve(width);
         } else if (ch != u'\r') {
-            field += ch;
+            const qsizetype end = runEnd(i);
+            field += QStringView(chars + i, end - i);
+            i = end - 1;
         }
     }
     if (!field.isEmpty() || !row.isEmpty()) {
-        row.append(sheet::trimWhite(field));
+        endCell();
         rows.append(std::move(row));
     }
     return rows;

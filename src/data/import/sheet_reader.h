@@ -37,6 +37,8 @@ inline constexpr int kMaxColumns = 16384;  // A to XFD
 // Trims the white space of the import rules (Unicode spaces, U+0085,
 // U+FEFF ...) from both ends.
 QString trimWhite(QStringView text);
+// The same; a text with nothing to trim comes back shared, not copied.
+QString trimWhite(const QString& text);
 bool isWhite(char32_t c);
 }  // namespace sheet
 

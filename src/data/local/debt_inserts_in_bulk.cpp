@@ -18,7 +18,35 @@ DebtInsertsInBulk::DebtInsertsInBulk(Connection& c) : m_c(c), m_savepoint(c) {
     for (const auto& [name, definition] : m_setAside) m_c.exec(QStringLiteral("DROP TRIGGER \"%1\"").arg(name));
 }
 
+void DebtInsertsInBulk::setIndicesAsideFor(qsizetype newDebts) {
+    if (newDebts <= 0 || !m_indicesAside.isEmpty()) return;
+    const auto count = [this](const QString& sql, const SqlParams& params) {
+        return m_c.scalar(sql, params).value_or(SqlValue()).toInteger();
+    };
+    // Counted no further than the new debts: the answer only has to say
+    // which side of their number the table is.
+    if (count(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM debts LIMIT ?1)"), {qint64(newDebts) + 1}) >
+        newDebts) {
+        return;
+    }
+    // Dropping an index also drops the planner's statistics of it, which
+    // building it again does not make: a file that has them keeps its indices.
+    if (count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'sqlite\\_stat%' ESCAPE '\\'"), {}) >
+        0) {
+        return;
+    }
+    // The unique ones stay: each insert must be checked against them. The
+    // statements are the file's own, put back in the file's order.
+    m_c.forEachRow(QStringLiteral("SELECT m.name, m.sql FROM sqlite_master AS m "
+                                  "JOIN pragma_index_list('debts') AS l ON l.name = m.name "
+                                  "WHERE m.type = 'index' AND m.sql IS NOT NULL AND l.\"unique\" = 0 ORDER BY m.rowid"),
+                   {}, [&](const RowView& row) { m_indicesAside.append({row.text(0), row.text(1)}); });
+    for (const auto& [name, definition] : m_indicesAside) m_c.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+}
+
 void DebtInsertsInBulk::finish(const Touched& touched) {
+    // First: the refreshes below read the debts by customer and by day.
+    for (const auto& [name, definition] : m_indicesAside) m_c.exec(definition);
     ledgerTotals::refreshCustomers(m_c, touched.customerIds);
     dayTotals::refreshDebtDays(m_c, touched.shopId, touched.debtDays, touched.dueDays);
     for (const QString& customerId : touched.customerIds) allocationMarks::unmark(m_c, customerId);

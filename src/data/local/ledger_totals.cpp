@@ -4,6 +4,8 @@
 #include "data/local/derived_table.h"
 #include "data/local/ledger_sql.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStringList>
 
 namespace borvik::ledgerTotals {
@@ -131,20 +133,28 @@ QList<TriggerSpec> triggerSpecs() {
     return out;
 }
 
-void fill(Connection& c) {
-    c.exec(QStringLiteral("DELETE FROM customer_totals"));
-    c.exec(QStringLiteral("INSERT INTO customer_totals (customer_id, debt_total, paid_total, debt_last_at, "
-                          "last_debt_day) "
-                          "SELECT customer_id, COALESCE(%1, 0), 0, MAX(created_at), MAX(debt_date) FROM debts "
-                          "WHERE deleted_at IS NULL GROUP BY customer_id")
-               .arg(ledgerSql::sum(QStringLiteral("CASE WHEN %1 THEN amount END").arg(ledgerSql::countedDebt()))));
-    c.exec(QStringLiteral("INSERT INTO customer_totals (customer_id, debt_total, paid_total, paid_last_at, "
-                          "last_payment_day) "
-                          "SELECT customer_id, 0, COALESCE(%1, 0), MAX(created_at), MAX(payment_date) FROM payments "
-                          "WHERE %2 GROUP BY customer_id "
-                          "ON CONFLICT (customer_id) DO UPDATE SET paid_total = excluded.paid_total, "
-                          "paid_last_at = excluded.paid_last_at, last_payment_day = excluded.last_payment_day")
-               .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment()));
+// The rows made again from the debts and payments: every row, or those of
+// the customers a condition on customer_id picks (with its parameters).
+void fill(Connection& c, const QString& customers = {}, const SqlParams& params = {}) {
+    const QString only = customers.isEmpty() ? QString() : QStringLiteral(" AND ") + customers;
+    c.execute(customers.isEmpty() ? QStringLiteral("DELETE FROM customer_totals")
+                                  : QStringLiteral("DELETE FROM customer_totals WHERE ") + customers,
+              params);
+    c.execute(QStringLiteral("INSERT INTO customer_totals (customer_id, debt_total, paid_total, debt_last_at, "
+                             "last_debt_day) "
+                             "SELECT customer_id, COALESCE(%1, 0), 0, MAX(created_at), MAX(debt_date) FROM debts "
+                             "WHERE deleted_at IS NULL%2 GROUP BY customer_id")
+                  .arg(ledgerSql::sum(QStringLiteral("CASE WHEN %1 THEN amount END").arg(ledgerSql::countedDebt())),
+                       only),
+              params);
+    c.execute(QStringLiteral("INSERT INTO customer_totals (customer_id, debt_total, paid_total, paid_last_at, "
+                             "last_payment_day) "
+                             "SELECT customer_id, 0, COALESCE(%1, 0), MAX(created_at), MAX(payment_date) FROM payments "
+                             "WHERE %2%3 GROUP BY customer_id "
+                             "ON CONFLICT (customer_id) DO UPDATE SET paid_total = excluded.paid_total, "
+                             "paid_last_at = excluded.paid_last_at, last_payment_day = excluded.last_payment_day")
+                  .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment(), only),
+              params);
 }
 
 }  // namespace
@@ -162,10 +172,11 @@ void rebuild(Connection& c) {
 QString debtInsertTrigger() { return QStringLiteral("customer_totals_debts_insert"); }
 
 void refreshCustomers(Connection& c, const QStringList& customerIds) {
-    const QStringList refresh = refreshStatements(QStringLiteral("?1"));
-    for (const QString& customerId : customerIds) {
-        for (const QString& statement : refresh) c.execute(statement, {customerId});
-    }
+    if (customerIds.isEmpty()) return;
+    // The rebuild's three statements over the named customers, whatever
+    // their number, rather than two statements per customer.
+    fill(c, QStringLiteral("customer_id IN (SELECT value FROM json_each(?1))"),
+         {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(customerIds)).toJson(QJsonDocument::Compact))});
 }
 
 QString totalsOfCustomerSql() {

@@ -393,10 +393,12 @@ TEST_F(ImportWriterTest, AFailureOnTheLastRowLeavesTheLedgerAsItWas) {
     for (const auto& fault : cases) {
         exec(QString::fromLatin1(fault.fault));
         const QString before = dump();
+        const QString indicesBefore = indices();
         ImportPlan plan;
         plan.rows = {row("Ali", 100), row("New", 200), row("Ali", 999)};
         EXPECT_THROW(await(m_writer.write(plan)), DatabaseError) << fault.name;
         EXPECT_EQ(dump(), before) << fault.name;
+        EXPECT_EQ(indices(), indicesBefore) << fault.name;
         exec(QString::fromLatin1(fault.mend));
 
         addDebt(ali.id, 5, QDate(2024, 2, 1));
@@ -430,6 +432,72 @@ TEST_F(ImportWriterTest, TheTotalsStayExact) {
     addDebt(bobur, 7, QDate(2024, 7, 1));
     pay(bobur, 20, QDate(2024, 7, 2));
     check("after later writes");
+}
+
+// A row is already in the ledger when its customer has a live debt, cancelled
+// or not, of the same amount, day and description, a missing description
+// counting as empty; any other difference makes it a new debt.
+TEST_F(ImportWriterTest, ARowRepeatsAStoredDebtOnlyWithTheSameAmountDayAndDescription) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901234567"));
+    const Customer vali = addCustomer(QStringLiteral("Vali"), QStringLiteral("+998907654321"));
+    const auto stored = [&](qint64 amount, const QDate& day, const char* description) {
+        const Debt debt = addDebt(ali.id, amount, day);
+        exec(QStringLiteral("UPDATE debts SET description = %1 WHERE id = '%2'")
+                 .arg(description ? QStringLiteral("'%1'").arg(QString::fromUtf8(description)) : QStringLiteral("NULL"),
+                      debt.id));
+        return debt;
+    };
+    stored(100, QDate(2024, 3, 1), nullptr);
+    stored(200, QDate(2024, 3, 1), "un");
+    stored(300, QDate(2024, 3, 2), "");
+    await(m_debts.cancel(stored(400, QDate(2024, 3, 1), "choy").id));
+    stored(500, QDate(2024, 3, 1), "O\u2018g\u2018it");
+
+    const struct {
+        const char* name;
+        const char* customer;
+        qint64 amount;
+        QDate day;
+        std::optional<QString> description;
+        bool repeats;
+    } cases[] = {
+        {"no description, stored without one", "Ali", 100, QDate(2024, 3, 1), std::nullopt, true},
+        {"a description, stored without one", "Ali", 100, QDate(2024, 3, 1), QStringLiteral("x"), false},
+        {"the same description", "Ali", 200, QDate(2024, 3, 1), QStringLiteral("un"), true},
+        {"another case", "Ali", 200, QDate(2024, 3, 1), QStringLiteral("UN"), false},
+        {"no description, stored empty", "Ali", 300, QDate(2024, 3, 2), std::nullopt, true},
+        {"another day", "Ali", 100, QDate(2024, 3, 2), std::nullopt, false},
+        {"another amount", "Ali", 101, QDate(2024, 3, 1), std::nullopt, false},
+        {"a cancelled debt", "Ali", 400, QDate(2024, 3, 1), QStringLiteral("choy"), true},
+        {"beyond ASCII", "Ali", 500, QDate(2024, 3, 1), QString::fromUtf8("O\u2018g\u2018it"), true},
+        {"another customer", "Vali", 100, QDate(2024, 3, 1), std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const Customer& who = QLatin1String(c.customer) == QLatin1String("Ali") ? ali : vali;
+        ImportRow r = row(QString::fromLatin1(c.customer), c.amount, who.phone, c.description);
+        r.debtDate = c.day;
+        const ImportResult expected = c.repeats ? ImportResult{0, 0, 1} : ImportResult{1, 0, 0};
+        EXPECT_EQ(import({r}), expected) << c.name;
+        // Written once, it is stored: the same row again repeats it.
+        EXPECT_EQ(import({r}), (ImportResult{0, 0, 1})) << c.name;
+    }
+}
+
+// The import's debts leave the file with the indices it had, each holding
+// every row, whether they were set aside while it wrote or not.
+TEST_F(ImportWriterTest, AnImportLeavesTheIndicesAsTheyWere) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901234567"));
+    for (int i = 0; i < 5; ++i) addDebt(ali.id, 10 + i, QDate(2024, 2, 1));
+    const QString before = indices();
+    for (const int rows : {2, 40}) {
+        QList<ImportRow> file;
+        for (int i = 0; i < rows; ++i) {
+            file << row(QStringLiteral("Mijoz %1").arg(i % 7), 1000 + i, std::nullopt, QStringLiteral("r%1").arg(rows));
+        }
+        EXPECT_EQ(import(file).debts, rows);
+        EXPECT_EQ(indices(), before) << rows;
+        EXPECT_EQ(text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok")) << rows;
+    }
 }
 
 }  // namespace

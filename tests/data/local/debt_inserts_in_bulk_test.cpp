@@ -46,6 +46,33 @@ protected:
         }));
     }
 
+    qint64 debtIndices(Connection& c) {
+        return c.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                       "tbl_name = 'debts'"))
+            ->toInteger();
+    }
+
+    // Writes `count` plain debts of the customer under a bulk told of them,
+    // noting in `during` how many indices debts had while they went in.
+    void writeMany(const QString& customerId, qint64 count, bool finish, qint64& during) {
+        const QString shop = m_shop;
+        const qint64 first = scalar(QStringLiteral("SELECT count(*) FROM debts"));
+        await(m_db.transaction([=, this, &during](Connection& c) {
+            DebtInsertsInBulk bulk(c);
+            bulk.setIndicesAsideFor(count);
+            during = debtIndices(c);
+            QStringList days;
+            for (qint64 n = first; n < first + count; ++n) {
+                days << QStringLiteral("2024-03-%1").arg(1 + n % 28, 2, 10, QLatin1Char('0'));
+                c.execute(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, "
+                                         "amount, remaining, debt_date) VALUES (?1, ?2, ?3, ?3, ?4, 10, 10, ?5)"),
+                          {QStringLiteral("many-%1").arg(n), shop, qint64(1710500000) + n, customerId, days.last()});
+            }
+            if (!finish) throw DatabaseError(SQLITE_ERROR, QStringLiteral("stopped"));
+            bulk.finish({shop, {customerId}, days, {}});
+        }));
+    }
+
     QString schema() {
         return text(QStringLiteral("SELECT group_concat(name || ':' || sql, char(10)) FROM "
                                    "(SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name)"));
@@ -110,6 +137,68 @@ TEST_F(DebtInsertsInBulkTest, AFailureBeforeFinishingPutsEverythingBack) {
              .arg(ali.id));
     EXPECT_FALSE(marked(ali.id));
     expectDerivedTablesExact("after a later write");
+}
+
+// The non-unique indices of debts are set aside while as many new debts as
+// stored ones or more go in, and kept for fewer. Either way the file ends
+// with the same indices, statements and order, with every entry in them;
+// a failure puts them back as well.
+TEST_F(DebtInsertsInBulkTest, IndicesAreSetAsideOnlyForAsManyNewDebtsAsStored) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    for (int i = 0; i < 4; ++i) addDebt(ali.id, 100 + i, QDate(2024, 3, 1));
+    const qint64 all = run([this](Connection& c) { return debtIndices(c); });
+    const qint64 unique = 1;  // the primary key's
+    ASSERT_GT(all, unique + 5);
+    const QString before = indices();
+
+    const struct {
+        const char* name;
+        qint64 (*count)(qint64 stored);
+        bool finish;
+        bool aside;
+    } cases[] = {
+        {"one fewer than stored", [](qint64 stored) { return stored - 1; }, true, false},
+        {"as many as stored", [](qint64 stored) { return stored; }, true, true},
+        {"more than stored", [](qint64 stored) { return stored + 3; }, true, true},
+        {"more, then a failure", [](qint64 stored) { return stored + 3; }, false, true},
+        {"none", [](qint64) { return qint64(0); }, true, false},
+    };
+    for (const auto& c : cases) {
+        const qint64 stored = scalar(QStringLiteral("SELECT count(*) FROM debts"));
+        const qint64 count = c.count(stored);
+        const QString rows = dump();
+        qint64 during = -1;
+        if (c.finish) {
+            writeMany(ali.id, count, true, during);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM debts")), stored + count) << c.name;
+        } else {
+            EXPECT_THROW(writeMany(ali.id, count, false, during), DatabaseError) << c.name;
+            EXPECT_EQ(dump(), rows) << c.name;
+        }
+        EXPECT_EQ(during, c.aside ? unique : all) << c.name;
+        EXPECT_EQ(indices(), before) << c.name;
+        EXPECT_EQ(text(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok")) << c.name;
+    }
+    expectDerivedTablesExact("after the bulks");
+}
+
+// Dropping an index drops the planner's statistics of it; a file that has
+// them keeps its indices and its statistics.
+TEST_F(DebtInsertsInBulkTest, AFileWithPlannerStatisticsKeepsItsIndices) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    addDebt(ali.id, 100, QDate(2024, 3, 1));
+    exec(QStringLiteral("ANALYZE"));
+    const QString statistics = text(QStringLiteral("SELECT group_concat(idx || '=' || stat, ';') FROM "
+                                                   "(SELECT idx, stat FROM sqlite_stat1 WHERE tbl = 'debts' ORDER BY idx)"));
+    ASSERT_TRUE(statistics.contains(QStringLiteral("ix_debts_customer=")));
+    const qint64 all = run([this](Connection& c) { return debtIndices(c); });
+
+    qint64 during = -1;
+    writeMany(ali.id, 10, true, during);
+    EXPECT_EQ(during, all);
+    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(idx || '=' || stat, ';') FROM "
+                                  "(SELECT idx, stat FROM sqlite_stat1 WHERE tbl = 'debts' ORDER BY idx)")),
+              statistics);
 }
 
 }  // namespace
