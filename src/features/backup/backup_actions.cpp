@@ -4,6 +4,7 @@
 #include "features/auth/session_providers.h"
 #include "core/utils/clock.h"
 #include "core/files/private_temp.h"
+#include "shared/widgets/name_only_file_icons.h"
 #include "shared/widgets/save_copy_dialog.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,7 @@ QFuture<std::optional<QByteArray>> pickWithDialog(QWidget* anchor) {
     // open() instead of exec(): the dialog is window-modal without a nested loop.
     auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    showNamesOnly(dialog);
     // Backups are offered for saving in the documents folder: look there first.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!documents.isEmpty() && QDir(documents).exists()) dialog->setDirectory(documents);

@@ -1,5 +1,6 @@
 #include "features/reports/file_pickers.h"
 
+#include "shared/widgets/name_only_file_icons.h"
 #include "shared/widgets/save_copy_dialog.h"
 
 #include <QDir>
@@ -52,6 +53,7 @@ const Provider<FilePickers> filePickersProvider("filePickers", [](Ref&) {
         auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr, QString(), startFolder());
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
+        showNamesOnly(dialog);
         return runDialog(dialog);
     };
     return pickers;

@@ -2,6 +2,7 @@
 
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/name_only_file_icons.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,7 @@ QFuture<std::optional<QString>> saveCopyAs(QWidget* anchor, const QString& sourc
     auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr, texts::shared::saveCopyTitle(),
                                    QDir(startFolder()).filePath(suggestedName));
     dialog->setObjectName(QStringLiteral("saveCopyDialog"));
+    showNamesOnly(dialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

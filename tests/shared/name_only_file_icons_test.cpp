@@ -1,0 +1,74 @@
+#include "shared/widgets/name_only_file_icons.h"
+
+#include "data/local/connection.h"
+
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace borvik {
+namespace {
+
+// Whether another process could now take the lock on byte 128 of the
+// "-shm" file. Every connection to a ledger in WAL mode holds it shared; the
+// last one to leave takes it alone, copies the log into the file and removes
+// it. Locks never conflict within one process, hence the child.
+bool anotherProcessWouldThinkItTheLast(const QString& shmPath) {
+    const QByteArray path = shmPath.toLocal8Bit();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(path.constData(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 128;
+        lock.l_len = 1;
+        const bool free = fd >= 0 && fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+        _exit(free ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(NameOnlyFileIconsTest, aDialogOverTheLedgersFolderLeavesTheLedgersLocksInPlace) {
+    QTemporaryDir folder;
+    ConnectionOptions options;
+    options.writeAheadLog = true;
+    const auto ledger = Connection::open(folder.filePath(QStringLiteral("borvik.sqlite")), options);
+    ledger->exec(QStringLiteral("CREATE TABLE t (x INTEGER)"));
+    ledger->exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+    const QString shm = folder.filePath(QStringLiteral("borvik.sqlite-shm"));
+    ASSERT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("borvik.sqlite-wal"))));
+    ASSERT_FALSE(anotherProcessWouldThinkItTheLast(shm));
+
+    QFileDialog dialog(nullptr, QString(), folder.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    showNamesOnly(&dialog);
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+    dialog.show();
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(5000));
+    // Ask for every row's icon and type, as the views do when they paint.
+    const QModelIndex root = model->index(folder.path());
+    ASSERT_EQ(model->rowCount(root), 3);
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        EXPECT_FALSE(model->data(model->index(row, 0, root), Qt::DecorationRole).isNull());
+        EXPECT_FALSE(model->data(model->index(row, 2, root), Qt::DisplayRole).toString().isEmpty());
+    }
+    QTest::qWait(200);  // the model's own thread gathers icons too
+
+    EXPECT_FALSE(anotherProcessWouldThinkItTheLast(shm));
+}
+
+}  // namespace
+}  // namespace borvik
