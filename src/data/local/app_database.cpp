@@ -52,6 +52,17 @@ QString appDatabaseFile() {
     return documents.isEmpty() ? QString() : QDir(documents).filePath(QStringLiteral("borvik.sqlite"));
 }
 
+bool isAppDatabaseFile(const QString& path) {
+    const QString ledger = appDatabaseFile();
+    const QFileInfo chosen(path);
+    if (ledger.isEmpty() || path.isEmpty() || !chosen.exists()) return false;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QFileInfo file(ledger + QLatin1String(suffix));
+        if (file.exists() && file.canonicalFilePath() == chosen.canonicalFilePath()) return true;
+    }
+    return false;
+}
+
 ConnectionOptions appConnectionOptions() {
     ConnectionOptions options;
     options.writeAheadLog = true;

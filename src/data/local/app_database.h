@@ -33,6 +33,10 @@ DeferredConnection openAppDatabase();
 /// The path of that file (a backup restore replaces it); empty when the
 /// platform names no Documents folder.
 QString appDatabaseFile();
+/// Whether `path` is that file or one of SQLite's files beside it. The app
+/// never opens them itself: closing any descriptor of a file drops every
+/// lock this process holds on it, SQLite's included.
+bool isAppDatabaseFile(const QString& path);
 /// How the app's own file is opened: write-ahead log and a page cache large
 /// enough to keep the customer and day indices of a big ledger in memory.
 ConnectionOptions appConnectionOptions();

@@ -4,6 +4,7 @@
 #include "features/auth/session_providers.h"
 #include "core/utils/clock.h"
 #include "core/files/private_temp.h"
+#include "data/local/app_database.h"
 #include "shared/widgets/name_only_file_icons.h"
 #include "shared/widgets/save_copy_dialog.h"
 
@@ -59,6 +60,9 @@ QFuture<std::optional<QByteArray>> pickWithDialog(QWidget* anchor) {
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [promise, answered](const QString& path) {
         *answered = true;
         QtConcurrent::run([path] {
+            if (isAppDatabaseFile(path)) {
+                throw std::runtime_error(QStringLiteral("%1 is the ledger in use, not a backup").arg(path).toStdString());
+            }
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) {
                 throw std::runtime_error(

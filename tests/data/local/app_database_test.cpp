@@ -318,5 +318,31 @@ TEST(AppDatabaseLifecycle, appDatabaseLivesInTheDocumentsFolderWithAWriteAheadLo
     EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath("Documents/borvik.sqlite-wal")));
 }
 
+TEST(AppDatabaseLifecycle, theLedgersOwnFilesAreToldApartFromOthers) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldDocuments = qgetenv("XDG_DOCUMENTS_DIR");
+    qputenv("HOME", home.path().toUtf8());
+    qunsetenv("XDG_DOCUMENTS_DIR");
+    const QDir root(home.path());
+    ASSERT_TRUE(root.mkpath("Documents") && root.mkpath("elsewhere"));
+    for (const char* name : {"Documents/borvik.sqlite", "Documents/borvik.sqlite-wal", "Documents/sheet.csv",
+                             "elsewhere/borvik.sqlite"}) {
+        QFile file(root.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(root.filePath("Documents/borvik.sqlite"), root.filePath("elsewhere/link.sqlite")));
+    const struct {
+        const char* path;
+        bool ledger;
+    } cases[] = {{"Documents/borvik.sqlite", true},  {"Documents/borvik.sqlite-wal", true},
+                 {"Documents/../Documents/borvik.sqlite", true}, {"elsewhere/link.sqlite", true},
+                 {"Documents/borvik.sqlite-shm", false},  // not there
+                 {"Documents/sheet.csv", false},          {"elsewhere/borvik.sqlite", false}};
+    for (const auto& c : cases) EXPECT_EQ(isAppDatabaseFile(root.filePath(c.path)), c.ledger) << c.path;
+    qputenv("HOME", oldHome);
+    if (!oldDocuments.isEmpty()) qputenv("XDG_DOCUMENTS_DIR", oldDocuments);
+}
+
 } // namespace
 } // namespace borvik

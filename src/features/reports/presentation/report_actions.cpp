@@ -128,6 +128,7 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
         auto reading = std::make_shared<WorkProgress>(guard, t::readingFile());
         const QDate today = Clock::today();
         QtConcurrent::run([source = *path, today] {
+            if (isAppDatabaseFile(source)) throw std::runtime_error("the ledger's own file is no sheet");
             QFile file(source);
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
             return planImport(readSheet(file.readAll()), today);
