@@ -42,10 +42,15 @@ bool HostWindow::onCreate() {
     // moves the window to its saved place in its first-frame work, and Qt
     // draws nothing for a hidden window: the first frame is therefore drawn
     // off screen, so that the window is placed before it is first mapped
-    // instead of appearing at the default place and then jumping.
+    // instead of appearing at the default place and then jumping. That
+    // drawing is thrown away, so it covers one pixel: the whole view is still
+    // polished and laid out, and what lies under that pixel is painted,
+    // without an image of the whole window to fill for nothing (a 1280 x 800
+    // window's is 4 MB, most of the drawing's time). The frame on screen is
+    // drawn in full once the window is shown.
     m_controller->setNextFrameCallback([this] {
         if (QWidget* view = m_controller ? m_controller->view() : nullptr) {
-            view->grab();
+            view->grab(QRect(0, 0, 1, 1));
         }
         // Queued after the first-frame work the drawing started.
         QTimer::singleShot(0, window(), [this] {

@@ -13,10 +13,14 @@ namespace borvik::bench {
 
 inline constexpr char kFirstFrame[] = "first-frame";
 
-// Prints the marker after the first paint of the watched widget or of
-// anything inside it (as the host counts the first frame: a view covered by
-// opaque children gets no paint event of its own), then quits. Without a
-// widget to watch, the first paint of any widget counts.
+// Prints the marker at the first paint, in a window on screen, of the watched
+// widget or of anything inside it (a view covered by opaque children gets no
+// paint event of its own), then quits. Without a widget to watch, the first
+// such paint of any widget counts. Paints while the window is hidden do not:
+// the host draws its first frame off screen, before it places and shows the
+// window, and the user sees nothing of it. The marker goes out as soon as
+// that widget has painted: a queued one would come after whatever the paint
+// set off first.
 class FirstFrameProbe : public QObject {
 public:
     void watch(QWidget* view = nullptr) {
@@ -24,17 +28,18 @@ public:
         qApp->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !m_done && watched->isWidgetType() &&
-            (!m_view || watched == m_view || m_view->isAncestorOf(static_cast<QWidget*>(watched)))) {
+        if (event->type() != QEvent::Paint || m_done || !watched->isWidgetType()) {
+            return QObject::eventFilter(watched, event);
+        }
+        auto* widget = static_cast<QWidget*>(watched);
+        // isVisible() holds only while the window around the widget is shown.
+        if (widget->isVisible() && (!m_view || widget == m_view || m_view->isAncestorOf(widget))) {
             m_done = true;
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    std::printf("%s\n", kFirstFrame);
-                    std::fflush(stdout);
-                    QCoreApplication::exit(0);
-                },
-                Qt::QueuedConnection);
+            static_cast<QObject*>(widget)->event(event);  // painted here, so the marker follows the drawing
+            std::printf("%s\n", kFirstFrame);
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }

@@ -18,6 +18,7 @@
 #include "shared/widgets/crash_screen.h"
 #include "startup/app_composition.h"
 #include "startup/borvik_app.h"
+#include "startup/frame_on_screen.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -31,6 +32,9 @@ namespace {
 
 constexpr QSizeF defaultSize{1280, 800};
 constexpr QSizeF minimumSize{1000, 650};
+// How long the first page waits for the window's first frame on screen before
+// it is built all the same (a window that is covered or minimised is not drawn).
+constexpr std::chrono::milliseconds kPageWaitsForScreenAtMost{250};
 
 // The shop service's address: the same setting the service client uses.
 // Reports carry customer data, so they follow the client's rule: https, or
@@ -141,14 +145,21 @@ int startBorvik(EngineContext* context) {
     errorBarAnchor() = app ? app->overlayHost() : root;
     if (app && app->navigator()) {
         // The stored session's load may report before the first frame is
-        // drawn; the page it leads to is built right after that frame, which
-        // shows the splash (or the lock gate's cover over it) as before.
+        // drawn; the page it leads to is built only once the window shows
+        // that frame: the splash, or the lock gate's cover over it. The host
+        // draws the first frame while the window is still hidden and the
+        // window is shown in the first-frame work above, so building the page
+        // at the first frame would still keep the window blank until the
+        // page was built.
         QPointer<AppNavigator> navigator = app->navigator();
         navigator->hold();
-        context->onFirstFrame([navigator] {
-            if (navigator) {
-                navigator->release();
-            }
+        QPointer<QWidget> view = root;
+        context->onFirstFrame([navigator, view] {
+            afterFrameOnScreen(view, kPageWaitsForScreenAtMost, [navigator] {
+                if (navigator) {
+                    navigator->release();
+                }
+            });
         });
     }
     context->setRootView(root);

@@ -49,6 +49,33 @@ TEST(StartupWindowTest, savedBoundsOffEveryScreenAreIgnored) {
 
 TEST(StartupTest, withoutAnEngineContextTheAppDoesNotStart) { EXPECT_EQ(startBorvik(nullptr), 1); }
 
+// The first widget of the app painted in a shown window, and whether the
+// introduction had been built by then.
+class FirstVisiblePaint final : public QObject {
+public:
+    explicit FirstVisiblePaint(QWidget* app) : m_app(app) { qApp->installEventFilter(this); }
+    ~FirstVisiblePaint() override { qApp->removeEventFilter(this); }
+    bool painted = false;
+    bool pageBuiltBefore = false;
+    QWidget* widget = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isVisible() && (w == m_app || m_app->isAncestorOf(w))) {
+                painted = true;
+                widget = w;
+                pageBuiltBefore = m_app->findChild<OnboardingScreen*>() != nullptr;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_app;
+};
+
 // The whole start-up over a fake host, in a home folder of its own.
 class StartupRunTest : public ::testing::Test {
 protected:
@@ -123,10 +150,36 @@ TEST_F(StartupRunTest, theSessionsPageIsBuiltOnlyAfterTheFirstFrameAndTheLockCov
     EXPECT_EQ(app->findChild<OnboardingScreen*>(), nullptr);
     EXPECT_NE(gate->loadingCover(), nullptr);
 
+    // The host draws the first frame while the window is hidden; the page
+    // still waits for that frame on screen.
     firstFrame();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->navigator()->currentPage(), splash.data());
+
+    // The window shown: its first frame on screen is still the cover over
+    // the splash, and the introduction is built right after it.
+    FirstVisiblePaint seen(app);
+    app->resize(1280, 800);
+    app->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->findChild<OnboardingScreen*>() != nullptr; }, 5000));
+    ASSERT_TRUE(seen.painted);
+    EXPECT_FALSE(seen.pageBuiltBefore);
+    EXPECT_EQ(seen.widget, gate->loadingCover());
     EXPECT_NE(qobject_cast<OnboardingScreen*>(app->navigator()->currentPage()), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(splash.isNull());
+}
+
+TEST_F(StartupRunTest, aWindowThatIsNeverDrawnStillGetsItsPage) {
+    ASSERT_EQ(startBorvik(&engine), 0);
+    auto* app = qobject_cast<BorvikApp*>(engine.rootView);
+    ASSERT_NE(app, nullptr);
+    std::shared_ptr<AppRouter> router = ProviderContainer::root()->read(routerProvider);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return router->location() == QStringLiteral("/onboarding"); }, 5000));
+    firstFrame();
+    // Covered or minimised, the window is not drawn; the page comes all the same.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->findChild<OnboardingScreen*>() != nullptr; }, 5000));
+    EXPECT_NE(qobject_cast<OnboardingScreen*>(app->navigator()->currentPage()), nullptr);
 }
 
 TEST_F(StartupRunTest, anUncaughtErrorIsShownInTheErrorSnackbar) {
