@@ -216,10 +216,10 @@ public:
         for (Device* d : devices()) syncOk(*d);
     }
 
-    QStringList idsOf(Device& d, const QString& sql) {
-        return wait(d.db.read([sql](Connection& c) {
+    QStringList idsOf(Device& d, const QString& sql, const SqlParams& params = {}) {
+        return wait(d.db.read([sql, params](Connection& c) {
             QStringList ids;
-            c.forEachRow(sql, {}, [&](const RowView& row) { ids << row.text(0); });
+            c.forEachRow(sql, params, [&](const RowView& row) { ids << row.text(0); });
             return ids;
         }));
     }
@@ -258,9 +258,16 @@ public:
                 what = QStringLiteral("debt %1 to %2").arg(debt.left(4)).arg(*changes.amount);
                 wait(d.debts->update(debt, changes));
             } else if (kind <= 10) {
-                const QString debt = anyOf(idsOf(
-                    d, QStringLiteral(
-                           "SELECT id FROM debts WHERE deleted_at IS NULL AND status <> 'cancelled' ORDER BY id")));
+                // The seller's cancellation is refused and undone by setting
+                // the debt open again; an edit of the same debt since the
+                // last sync travels in the same refused change and stays on
+                // the seller's device alone. So the seller cancels only debts
+                // it has not changed since then.
+                const QString debt = anyOf(
+                    idsOf(d,
+                          QStringLiteral("SELECT id FROM debts WHERE deleted_at IS NULL AND status <> 'cancelled' "
+                                         "AND (?1 OR id NOT IN (SELECT entity_id FROM sync_queue)) ORDER BY id"),
+                          {&d != &seller}));
                 if (debt.isEmpty()) return nameOf(d) + QStringLiteral(": no debt to cancel");
                 what = QStringLiteral("cancel debt %1").arg(debt.left(4));
                 wait(d.debts->cancel(debt));
