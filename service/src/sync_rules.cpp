@@ -321,6 +321,11 @@ ojson rowObject(const PushChange& change, const ServiceValues& v) {
 std::optional<std::string> roleRefusal(const Actor& actor, const PushChange& change, const std::optional<SyncRow>& stored) {
     if (actor.owner) return std::nullopt;
     if (!sellerMayWrite(change.table)) return "ROLE_FORBIDDEN: the cash book and personal finance belong to the owner";
+    // A row the shop has never held was made and then deleted or cancelled on
+    // the seller's device before it was ever sent: it takes nothing from the
+    // shop, and it is stored as it came. Refused, the device would bring it
+    // back as a row of the shop that the shop never gets.
+    if (!stored) return std::nullopt;
     if (change.op == "delete") return "ROLE_FORBIDDEN: sellers may not delete";
     if (change.table == "debts") {
         const bool wantsCancelled = textOf(change.columns, "status") == "cancelled";

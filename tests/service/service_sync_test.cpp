@@ -82,6 +82,7 @@ TEST_F(ServiceSync, refusesWhatASellerMayNotDo) {
     const Account seller = addSeller(owner);
     const std::string customer = newRowId();
     const std::string debt = newRowId();
+    const std::string newPayment = newRowId(), newDebt = newRowId();
     ASSERT_EQ(onlyResult(push(service(), owner.access, {change("customers", customer, "insert", 1, customerData("C"))}))["status"], "applied");
     ASSERT_EQ(onlyResult(push(service(), owner.access, {change("debts", debt, "insert", 1, debtData(customer, 5000, "2025-03-01"))}))["status"], "applied");
 
@@ -101,6 +102,11 @@ TEST_F(ServiceSync, refusesWhatASellerMayNotDo) {
                                         {"repeat_yearly", false}, {"amount", nullptr}, {"note", nullptr}}),
          "rejected"},
         {"record a payment", change("payments", newRowId(), "insert", 1, paymentData(customer, 1000, "2025-03-02")), "applied"},
+        // Made and discarded on the seller's device before it was ever sent.
+        {"a new payment sent deleted", change("payments", newPayment, "delete", 2, paymentData(customer, 700, "2025-03-02")),
+         "applied"},
+        {"a new debt sent cancelled", change("debts", newDebt, "update", 2, debtData(customer, 900, "2025-03-01", "cancelled")),
+         "applied"},
         {"edit a debt", change("debts", debt, "update", 3, debtData(customer, 6000, "2025-03-01")), "applied"},
     };
     for (const Case& c : cases) {
@@ -117,6 +123,14 @@ TEST_F(ServiceSync, refusesWhatASellerMayNotDo) {
     EXPECT_EQ(rows.at(customer)["deleted_at"], nullptr);
     EXPECT_EQ(rows.at(debt)["status"], "cancelled");
     EXPECT_EQ(rows.at(debt)["remaining"], 6000);
+    EXPECT_TRUE(rows.at(newPayment)["deleted_at"].is_string());
+    EXPECT_EQ(rows.at(newDebt)["status"], "cancelled");
+    EXPECT_EQ(rows.at(newDebt)["remaining"], 900);
+    // Once the shop holds them, the seller may neither bring them back nor delete them.
+    EXPECT_EQ(onlyResult(push(service(), seller.access, {change("debts", newDebt, "update", 3, debtData(customer, 900, "2025-03-01"))}))["status"],
+              "rejected");
+    EXPECT_EQ(onlyResult(push(service(), seller.access, {change("debts", newDebt, "delete", 3, debtData(customer, 900, "2025-03-01", "cancelled"))}))["status"],
+              "rejected");
 }
 
 TEST_F(ServiceSync, derivesNumbersRemainingAmountsAndAllocations) {

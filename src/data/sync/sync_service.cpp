@@ -10,6 +10,7 @@
 #include "data/sync/sync_queue_dao.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace borvik {
 
@@ -76,6 +77,30 @@ void dropLocalTwin(Connection& c, const nlohmann::json& data, const QString& sho
                              "AND shop_id = ?4 AND deleted_at IS NULL"),
               {*payment, *debt, *id, shop});
 }
+
+// The customers whose debts, payments or allocation rows a pulled page
+// wrote, each once, in the order first met.
+struct PageCustomers {
+    QStringList customers;
+    QSet<QString> seen;
+    QStringList paymentIds;  // of the pulled allocation rows
+
+    void add(const std::optional<SqlValue>& customer) {
+        if (!customer || customer->isNull()) return;
+        const QString id = customer->toText();
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            customers.append(id);
+        }
+    }
+    // `table` is debts or payments.
+    void addCustomerOf(Connection& c, const QString& table, const QString& id) {
+        add(c.scalar(QStringLiteral("SELECT customer_id FROM \"%1\" WHERE id = ?1").arg(table), {id}));
+    }
+    void addCustomersOfAllocations(Connection& c) {
+        for (const QString& payment : paymentIds) addCustomerOf(c, QStringLiteral("payments"), payment);
+    }
+};
 
 struct PassCounts {
     qint64 applied = 0;
@@ -330,10 +355,13 @@ void SyncService::pullPage(std::shared_ptr<Run> run) {
 
 void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
     SyncQueueDao outbox(*m_db);
+    AppDatabase* db = m_db.get();
     const QString shop = m_shopId;
-    // The page and its cursor commit together: a page that fails to apply
-    // leaves the cursor before it.
-    auto applied = m_db->transaction([outbox, shop, page](Connection& c) {
+    const QString user = m_userId;
+    // The page, the spreads it moved and its cursor commit together: a page
+    // that fails to apply leaves the cursor before it.
+    auto applied = m_db->transaction([outbox, db, shop, user, page](Connection& c) {
+        PageCustomers touched;
         for (const PulledChange& change : page.changes) {
             if (!SyncTables::isKnown(change.table)) continue;
             const auto owner = change.data.find("shop_id");
@@ -343,9 +371,28 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
             }
             const std::optional<PulledRow> row = pulledRow(change.table, change.data);
             if (!row) continue;
-            if (change.table == QLatin1String("payment_allocations")) dropLocalTwin(c, change.data, shop);
+            const bool ledgerRow =
+                change.table == QLatin1String("debts") || change.table == QLatin1String("payments");
+            const auto column = [&](const char* name) {
+                return row->values.at(row->columns.indexOf(QLatin1String(name))).toText();
+            };
+            const QString id = column("id");
+            if (ledgerRow) touched.addCustomerOf(c, change.table, id);  // the one it may leave
+            if (change.table == QLatin1String("payment_allocations")) {
+                dropLocalTwin(c, change.data, shop);
+                touched.paymentIds.append(column("payment_id"));
+            }
             upsertPulledRow(c, *row);
+            if (ledgerRow) touched.addCustomerOf(c, change.table, id);
         }
+        // This device's own shares were spread from what it knew before the
+        // page: a pulled row can move a spread so that a share made here
+        // names a pair the service never made, which no pulled row replaces.
+        // Spreading each touched customer again over the rows as they now
+        // stand removes such shares and leaves the service's own untouched.
+        touched.addCustomersOfAllocations(c);
+        LedgerDao ledger(*db, shop, user);
+        for (const QString& customer : touched.customers) ledger.recomputeAllocations(c, customer);
         const std::optional<QString> next = page.nextCursor ? page.nextCursor : outbox.readCursor(c, shop);
         outbox.writeCursor(c, shop, next);
     });

@@ -1,0 +1,128 @@
+#pragma once
+
+// The shop's service (the real binary) on a loopback port and the app's
+// client installations that sign in to it and sync with it.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "data/local/db_test_support.h"
+#include "data/local/ledger_dao.h"
+#include "data/local/token_store.h"
+#include "data/remote/api_client.h"
+#include "data/remote/async_step.h"
+#include "data/remote/sync_api.h"
+#include "data/repositories/auth_repository_impl.h"
+#include "data/repositories/local_customer_repository.h"
+#include "data/repositories/local_debt_repository.h"
+#include "data/repositories/local_payment_repository.h"
+#include "data/sync/sync_service.h"
+#include "platform/in_memory_secure_storage.h"
+
+#include <atomic>
+
+namespace borvik::testing {
+
+// Runs the event loop until the future finishes (30 s at most). The loop
+// wakes on the finish itself: a sync run is a chain of many hops between
+// the database's worker, the network and this thread, and polling would
+// add its interval to every one of them.
+template <class T>
+T wait(QFuture<T> future) {
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished()) loop.exec();
+    }
+    EXPECT_TRUE(future.isFinished());
+    return takeResult(future);
+}
+
+// borvik-service on a free loopback port with its data in a temporary folder.
+class RealService {
+public:
+    RealService() { start(); }
+    ~RealService() { stop(); }
+
+    void start() {
+        m_process.setProgram(QStringLiteral(BORVIK_SERVICE_BIN));
+        m_process.setArguments({QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"),
+                                m_port ? QString::number(m_port) : QStringLiteral("0")});
+        m_process.start();
+        EXPECT_TRUE(m_process.waitForStarted(10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_process.canReadLine(); }, 15000));
+        m_url = QUrl(QString::fromUtf8(m_process.readLine()).trimmed());
+        m_port = m_url.port();
+    }
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    QUrl url() const { return m_url; }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QUrl m_url;
+    int m_port = 0;
+};
+
+inline QString uniquePhone() {
+    static std::atomic<int> n{0};
+    return QStringLiteral("+99890%1")
+        .arg(1000000 + (QCoreApplication::applicationPid() % 500) * 1000 + n++, 7, 10, QLatin1Char('0'));
+}
+
+// One installation: its own database, keyring and client.
+struct Device {
+    explicit Device(const QUrl& url) : db(openDatabaseAt(QStringLiteral(":memory:"))) {
+        tokens = std::make_shared<TokenStore>(&storage);
+        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{5000, 20000});
+        auth = std::make_unique<AuthRepositoryImpl>(api, tokens);
+    }
+    void signedIn(const Session& s) {
+        session = s;
+        dao = std::make_shared<LedgerDao>(db, s.shop.id, s.user.id);
+        customers = std::make_unique<LocalCustomerRepository>(dao);
+        debts = std::make_unique<LocalDebtRepository>(dao);
+        payments = std::make_unique<LocalPaymentRepository>(dao);
+        engine =
+            std::make_unique<SyncService>(std::make_shared<SyncApi>(api, QStringLiteral("1.4.1+8")),
+                                          std::shared_ptr<AppDatabase>(&db, [](AppDatabase*) {}), s.shop.id, s.user.id);
+    }
+    SyncOutcome sync() { return wait(engine->sync()); }
+    QString text(const QString& sql, SqlParams params = {}) {
+        return wait(db.read([sql, params](Connection& c) {
+            const std::optional<SqlValue> v = c.scalar(sql, params);
+            return v && !v->isNull() ? v->toText() : QString();
+        }));
+    }
+
+    InMemorySecureStorage storage;
+    AppDatabase db;
+    std::shared_ptr<TokenStore> tokens;
+    std::shared_ptr<ApiClient> api;
+    std::unique_ptr<AuthRepositoryImpl> auth;
+    Session session;
+    std::shared_ptr<LedgerDao> dao;
+    std::unique_ptr<LocalCustomerRepository> customers;
+    std::unique_ptr<LocalDebtRepository> debts;
+    std::unique_ptr<LocalPaymentRepository> payments;
+    std::unique_ptr<SyncService> engine;
+};
+
+inline const QString kPassword = QStringLiteral("secret12");
+
+}  // namespace borvik::testing
