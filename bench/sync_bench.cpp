@@ -21,6 +21,8 @@
 #include "data/remote/sync_api.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/local_customer_repository.h"
+#include "data/repositories/local_debt_repository.h"
+#include "data/repositories/local_payment_repository.h"
 #include "data/sync/sync_service.h"
 #include "platform/in_memory_secure_storage.h"
 
@@ -95,6 +97,27 @@ void BM_FullSync10000(benchmark::State& state) {
             made << customers.create(QStringLiteral("Customer %1").arg(i), std::nullopt, std::nullopt, std::nullopt, false);
         }
         wait(made.last());
+        // With a second argument, each customer also owes `ledger` debts and
+        // has paid `ledger` payments, so the pull carries a ledger to spread.
+        const int ledger = state.range(1);
+        if (ledger > 0) {
+            LocalDebtRepository debts(dao);
+            LocalPaymentRepository payments(dao);
+            QFuture<PaymentResult> last;
+            for (const QFuture<Customer>& customer : made) {
+                const QString id = customer.result().id;
+                for (int k = 0; k < ledger; ++k) {
+                    DebtRepository::NewDebt debt;
+                    debt.customerId = id;
+                    debt.amount = 100000 + k;
+                    debt.debtDate = QDate(2026, 1, 1 + k);
+                    debt.kind = DebtKind::qarz;
+                    debts.create(debt);
+                    last = payments.create(30000, id, PaymentMethod::cash, std::nullopt, QDate(2026, 2, 1 + k));
+                }
+            }
+            wait(last);
+        }
         state.ResumeTiming();
 
         QElapsedTimer wall;
@@ -109,7 +132,7 @@ void BM_FullSync10000(benchmark::State& state) {
         const double serviceCpu = processCpuSeconds(service.processId()) - serviceBefore;
 
         state.PauseTiming();
-        if (pushed.applied != rows || pulled.pulled < rows) state.SkipWithError("the sync did not carry every row");
+        if (pushed.applied < rows || pulled.pulled < rows) state.SkipWithError("the sync did not carry every row");
         state.counters["push_s"] = pushSeconds;
         state.counters["pull_s"] = total - pushSeconds;
         state.counters["app_share"] = app / total;
@@ -120,7 +143,7 @@ void BM_FullSync10000(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FullSync10000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FullSync10000)->Args({10000, 0})->Args({1000, 5})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
