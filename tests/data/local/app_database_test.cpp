@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <optional>
+
 namespace borvik {
 namespace {
 
@@ -298,12 +300,24 @@ TEST(AppDatabaseLifecycle, copiesItselfWithVacuumIntoABoundPath) {
     EXPECT_EQ(restored->userVersion(), 9);
 }
 
+// Points HOME at a folder of its own, with no Documents folder named apart,
+// for as long as it lives.
+struct HomeAt {
+    explicit HomeAt(const QString& home) : oldHome(qgetenv("HOME")), oldDocuments(qgetenv("XDG_DOCUMENTS_DIR")) {
+        qputenv("HOME", home.toUtf8());
+        qunsetenv("XDG_DOCUMENTS_DIR");
+    }
+    ~HomeAt() {
+        qputenv("HOME", oldHome);
+        if (!oldDocuments.isEmpty()) qputenv("XDG_DOCUMENTS_DIR", oldDocuments);
+    }
+    const QByteArray oldHome;
+    const QByteArray oldDocuments;
+};
+
 TEST(AppDatabaseLifecycle, appDatabaseLivesInTheDocumentsFolderWithAWriteAheadLog) {
     QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldDocuments = qgetenv("XDG_DOCUMENTS_DIR");
-    qputenv("HOME", home.path().toUtf8());
-    qunsetenv("XDG_DOCUMENTS_DIR");
+    std::optional<HomeAt> atHome(std::in_place, home.path());
     {
         AppDatabase db(openAppDatabase()); // the folder is looked up on the worker, at the first job
         const QString mode = await(db.read([](Connection& c) { return c.scalar("PRAGMA journal_mode")->toText(); }));
@@ -311,8 +325,7 @@ TEST(AppDatabaseLifecycle, appDatabaseLivesInTheDocumentsFolderWithAWriteAheadLo
         EXPECT_EQ(await(db.read([](Connection& c) { return c.path(); })),
                   QDir(home.path()).filePath("Documents/borvik.sqlite"));
     }
-    qputenv("HOME", oldHome);
-    if (!oldDocuments.isEmpty()) qputenv("XDG_DOCUMENTS_DIR", oldDocuments);
+    atHome.reset();
     // Closing folds the log back into the file, so the file alone is the database.
     EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath("Documents/borvik.sqlite")));
     EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath("Documents/borvik.sqlite-wal")));
@@ -320,10 +333,7 @@ TEST(AppDatabaseLifecycle, appDatabaseLivesInTheDocumentsFolderWithAWriteAheadLo
 
 TEST(AppDatabaseLifecycle, theLedgersOwnFilesAreToldApartFromOthers) {
     QTemporaryDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    const QByteArray oldDocuments = qgetenv("XDG_DOCUMENTS_DIR");
-    qputenv("HOME", home.path().toUtf8());
-    qunsetenv("XDG_DOCUMENTS_DIR");
+    const HomeAt atHome(home.path());
     const QDir root(home.path());
     ASSERT_TRUE(root.mkpath("Documents") && root.mkpath("elsewhere"));
     for (const char* name : {"Documents/borvik.sqlite", "Documents/borvik.sqlite-wal", "Documents/sheet.csv",
@@ -340,8 +350,6 @@ TEST(AppDatabaseLifecycle, theLedgersOwnFilesAreToldApartFromOthers) {
                  {"Documents/borvik.sqlite-shm", false},  // not there
                  {"Documents/sheet.csv", false},          {"elsewhere/borvik.sqlite", false}};
     for (const auto& c : cases) EXPECT_EQ(isAppDatabaseFile(root.filePath(c.path)), c.ledger) << c.path;
-    qputenv("HOME", oldHome);
-    if (!oldDocuments.isEmpty()) qputenv("XDG_DOCUMENTS_DIR", oldDocuments);
 }
 
 } // namespace
