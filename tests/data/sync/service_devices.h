@@ -125,4 +125,15 @@ struct Device {
 
 inline const QString kPassword = QStringLiteral("secret12");
 
+// Makes a seller of the owner's shop; returns the seller's phone.
+inline QString addSeller(Device& owner) {
+    const QString phone = uniquePhone();
+    nlohmann::ordered_json staff;
+    staff["full_name"] = "Seller";
+    staff["phone"] = phone.toStdString();
+    staff["password"] = kPassword.toStdString();
+    wait(owner.api->call(HttpRequest::post(QStringLiteral("/users"), staff)));
+    return phone;
+}
+
 }  // namespace borvik::testing

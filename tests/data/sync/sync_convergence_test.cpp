@@ -132,12 +132,7 @@ public:
         const QString ownerPhone = uniquePhone();
         owner.signedIn(
             wait(owner.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), ownerPhone, kPassword)));
-        const QString sellerPhone = uniquePhone();
-        nlohmann::ordered_json staff;
-        staff["full_name"] = "Seller";
-        staff["phone"] = sellerPhone.toStdString();
-        staff["password"] = kPassword.toStdString();
-        wait(owner.api->call(HttpRequest::post(QStringLiteral("/users"), staff)));
+        const QString sellerPhone = addSeller(owner);
         ownersOther.signedIn(wait(ownersOther.auth->login(ownerPhone, kPassword)));
         seller.signedIn(wait(seller.auth->login(sellerPhone, kPassword)));
         ASSERT_EQ(seller.session.user.role, UserRole::seller);

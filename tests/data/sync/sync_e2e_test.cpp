@@ -52,12 +52,7 @@ TEST(SyncWithService, aSellersRefusedDeleteIsUndoneAndTheOwnerKeepsTheRow) {
     Device owner(service.url());
     const QString ownerPhone = uniquePhone();
     owner.signedIn(wait(owner.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), ownerPhone, kPassword)));
-    const QString sellerPhone = uniquePhone();
-    nlohmann::ordered_json staff;
-    staff["full_name"] = "Seller";
-    staff["phone"] = sellerPhone.toStdString();
-    staff["password"] = kPassword.toStdString();
-    wait(owner.api->call(HttpRequest::post(QStringLiteral("/users"), staff)));
+    const QString sellerPhone = addSeller(owner);
 
     const Customer customer = wait(owner.customers->create(QStringLiteral("Karim"), std::nullopt, std::nullopt,
                                                            std::nullopt, false));
