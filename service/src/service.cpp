@@ -10,8 +10,14 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 namespace borvik::service {
@@ -51,6 +57,70 @@ void sendData(httplib::Response& res, const ojson& data, int status = 200) {
 void sendError(httplib::Response& res, const ApiError& e) {
     res.status = e.status;
     res.set_content(ojson{{"error", ojson{{"code", e.code}, {"details", e.details}}}}.dump(), "application/json");
+}
+
+// Whether an Accept-Encoding header lets the answer be gzip-compressed ("gzip"
+// or "*", without q=0).
+bool acceptsGzip(const std::string& header) {
+    std::istringstream items(header);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        const auto semicolon = item.find(';');
+        std::string name = item.substr(0, semicolon);
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        if (name != "gzip" && name != "*") continue;
+        if (semicolon == std::string::npos) return true;
+        std::string params = item.substr(semicolon + 1);
+        params.erase(std::remove_if(params.begin(), params.end(), [](char c) { return c == ' ' || c == '\t'; }),
+                     params.end());
+        if (params.rfind("q=", 0) != 0) return true;
+        return std::strtod(params.c_str() + 2, nullptr) > 0;
+    }
+    return false;
+}
+
+std::optional<std::string> gzipped(const std::string& text) {
+    z_stream stream{};
+    // 15 + 16: a gzip wrapper rather than a bare zlib stream.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return std::nullopt;
+    }
+    std::string out(deflateBound(&stream, uLong(text.size())) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) return std::nullopt;
+    return out;
+}
+
+// Hands the answer's body to the HTTP library as a sized provider, gzip-compressed
+// when the client accepts it and the body is worth it. The library would
+// otherwise compress every body itself, choosing brotli at its slowest quality for
+// clients that accept it (Qt does): several milliseconds of CPU per pulled or
+// pushed row, most of a sync's time. A sized provider is sent as it stands.
+void encodeBody(const httplib::Request& req, httplib::Response& res) {
+    constexpr size_t kCompressFrom = 1024;
+    if (res.body.empty()) return;
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    if (body->size() >= kCompressFrom && acceptsGzip(req.get_header_value("Accept-Encoding"))) {
+        if (auto packed = gzipped(*body)) {
+            *body = std::move(*packed);
+            res.set_header("Content-Encoding", "gzip");
+        }
+    }
+    res.set_header("Vary", "Accept-Encoding");
+    const std::string type = res.get_header_value("Content-Type");
+    res.headers.erase("Content-Type");
+    res.set_content_provider(body->size(), type.empty() ? "application/json" : type,
+                             [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+                             });
 }
 
 // The body as a JSON object; refuses malformed, too deeply nested and non-object bodies.
@@ -166,6 +236,7 @@ void Service::mount(httplib::Server& server) {
             } catch (const std::exception&) {
                 sendError(res, ApiError{500, "INTERNAL", nullptr});
             }
+            encodeBody(req, res);
         };
     };
 
@@ -277,17 +348,21 @@ void Service::mount(httplib::Server& server) {
     };
 
     server.set_payload_max_length(m_config.maxBodyBytes);
-    server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty()) return;
+    server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
+        // A routed answer carries its own error body (already handed over, so
+        // told by its type); only the library's own refusals get one here.
+        if (!res.body.empty() || res.has_header("Content-Type")) return;
         std::string code = "HTTP_" + std::to_string(res.status);
         if (res.status == 404) code = "NOT_FOUND";
         if (res.status == 413) code = "PAYLOAD_TOO_LARGE";
         if (res.status == 400) code = "BAD_REQUEST";
         if (res.status == 405) code = "METHOD_NOT_ALLOWED";
         sendError(res, ApiError{res.status, code, nullptr});
+        encodeBody(req, res);
     });
-    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
         sendError(res, ApiError{500, "INTERNAL", nullptr});
+        encodeBody(req, res);
     });
 
     const std::string api = "/api/v1";

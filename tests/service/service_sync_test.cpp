@@ -4,6 +4,7 @@
 #include "service/service_fixture.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <map>
@@ -209,6 +210,54 @@ TEST_F(ServiceSync, pagesPullsWithoutSkippingOrRepeating) {
     const PullAll more = pullAll(service(), a.access, done.cursor);
     ASSERT_EQ(more.changes.size(), 1u);
     EXPECT_EQ(more.changes[0]["id"], late);
+}
+
+std::string gunzipped(const std::string& packed) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK) return {};
+    std::string out;
+    char buffer[16384];
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = uInt(packed.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    }
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? out : std::string();
+}
+
+// The pull's answer comes gzip-compressed to a client that accepts gzip and as
+// plain JSON otherwise, never in another encoding the client also named.
+TEST_F(ServiceSync, answersInGzipOnlyWhenTheClientAcceptsIt) {
+    const Account a = newShop();
+    std::vector<json> changes;
+    for (int i = 0; i < 40; ++i) changes.push_back(change("customers", newRowId(), "insert", 1, customerData("C" + std::to_string(i))));
+    ASSERT_EQ(push(service(), a.access, changes).status, 200);
+
+    struct Case {
+        const char* acceptEncoding;
+        bool gzip;
+    };
+    for (const Case& c : {Case{"br, gzip, deflate", true}, Case{"gzip", true}, Case{"*", true}, Case{"br", false},
+                          Case{"deflate, gzip;q=0, br", false}, Case{"identity", false}, Case{"", false}}) {
+        SCOPED_TRACE(std::string("Accept-Encoding: ") + c.acceptEncoding);
+        httplib::Client client(service().baseUrl());
+        client.set_decompress(false);
+        httplib::Headers headers{{"Authorization", "Bearer " + a.access}};
+        if (*c.acceptEncoding) headers.emplace("Accept-Encoding", c.acceptEncoding);
+        const httplib::Result r = client.Get("/api/v1/sync/pull?device_id=d&limit=100", headers);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200);
+        EXPECT_EQ(r->get_header_value("Content-Encoding"), c.gzip ? "gzip" : "");
+        EXPECT_EQ(r->get_header_value("Content-Type"), "application/json");
+        const json body = json::parse(c.gzip ? gunzipped(r->body) : r->body, nullptr, false);
+        ASSERT_FALSE(body.is_discarded());
+        EXPECT_EQ(body["data"]["changes"].size(), changes.size());
+    }
 }
 
 TEST_F(ServiceSync, keepsEveryShopToItsOwnRows) {
