@@ -23,6 +23,7 @@
 #include "data/repositories/local_customer_repository.h"
 #include "data/repositories/local_debt_repository.h"
 #include "data/repositories/local_payment_repository.h"
+#include "data/sync/sync_queue_dao.h"
 #include "data/sync/sync_service.h"
 #include "platform/in_memory_secure_storage.h"
 
@@ -144,6 +145,33 @@ void BM_FullSync10000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FullSync10000)->Args({10000, 0})->Args({1000, 5})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// One push pass's read of the outbox (the 200 oldest entries of the shop)
+// with a backlog of N queued customers, as after an import: a pass reads
+// the oldest entries by the outbox's order index, so its cost should not
+// grow with the backlog.
+void BM_PushWindowOfBacklog(benchmark::State& state) {
+    const int backlog = int(state.range(0));
+    QTemporaryDir dir;
+    AppDatabase db(openDatabaseAt(dir.filePath(QStringLiteral("outbox.sqlite"))));
+    const QString shop = QStringLiteral("bench-shop");
+    const SyncQueueDao outbox(db);
+    wait(db.transaction([&](Connection& c) {
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+        for (int i = 0; i < backlog; ++i) {
+            const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+            db.customers().insert(c, CustomersCompanion::insert(id, shop, now, now, QStringLiteral("Customer %1").arg(i)));
+            outbox.enqueueRow(c, id, QStringLiteral("insert"), QStringLiteral("customers"));
+        }
+        return 0;
+    }));
+    for (auto _ : state) {
+        const QList<PendingChange> window =
+            wait(db.read([&](Connection& c) { return outbox.pushWindow(c, shop, 200, 5); }));
+        if (window.size() != 200) state.SkipWithError("the window did not hold 200 entries");
+    }
+}
+BENCHMARK(BM_PushWindowOfBacklog)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -58,6 +58,16 @@ constexpr IndexSpec kIndexes[] = {
 };
 static_assert(std::size(kIndexes) == 25);
 
+// Indices that came after the current schema version: a file already at that
+// version runs no upgrade step, so each open makes these when missing.
+//
+// The outbox in push order: each push pass takes the oldest entries, and
+// without it every pass read and sorted the whole outbox, so a large backlog
+// (after an import) cost time in the square of its size.
+constexpr IndexSpec kLateIndexes[] = {
+    {"ix_sync_queue_order", "sync_queue", "created_at, id", false},
+};
+
 // Indices an earlier release made that no read needs any more: dropped from
 // any file that still has them, since each costs every write of its table.
 constexpr const char* kDroppedIndexes[] = {"ix_debts_customer_totals"};
@@ -148,17 +158,24 @@ void dropRetiredIndexes(Connection& c, const QHash<QString, QString>& stored) {
 
 } // namespace
 
+namespace {
+
+void createOrRedefine(Connection& c, const QHash<QString, QString>& stored, const IndexSpec& index) {
+    const auto it = stored.find(QString::fromLatin1(index.name).toLower());
+    if (it == stored.end()) {
+        c.exec(definitionOf(index, true));
+    } else if (!sameDefinition(*it, definitionOf(index))) {
+        redefine(c, index);
+    }
+}
+
+} // namespace
+
 void createIndexes(Connection& c) {
     const QHash<QString, QString> stored = storedIndexes(c);
     dropRetiredIndexes(c, stored);
-    for (const IndexSpec& index : kIndexes) {
-        const auto it = stored.find(QString::fromLatin1(index.name).toLower());
-        if (it == stored.end()) {
-            c.exec(definitionOf(index, true));
-        } else if (!sameDefinition(*it, definitionOf(index))) {
-            redefine(c, index);
-        }
-    }
+    for (const IndexSpec& index : kIndexes) createOrRedefine(c, stored, index);
+    for (const IndexSpec& index : kLateIndexes) createOrRedefine(c, stored, index);
 }
 
 void updateIndexDefinitions(Connection& c) {
@@ -168,6 +185,7 @@ void updateIndexDefinitions(Connection& c) {
         const auto it = stored.find(QString::fromLatin1(index.name).toLower());
         if (it != stored.end() && !sameDefinition(*it, definitionOf(index))) redefine(c, index);
     }
+    for (const IndexSpec& index : kLateIndexes) createOrRedefine(c, stored, index);
 }
 
 void createSchema(Connection& c) {

@@ -103,8 +103,9 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
-    EXPECT_EQ(shape.indices.size(), 28);
+    EXPECT_EQ(shape.indices.size(), 29);
     EXPECT_TRUE(shape.indices.contains("uq_sync_queue_entity"));
+    EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
     EXPECT_TRUE(shape.indices.contains("ix_debts_open_by_day"));
     EXPECT_TRUE(shape.indices.contains("ix_payments_live_by_day"));
     EXPECT_TRUE(shape.indices.contains("ix_allocations_live_by_payment"));
@@ -217,11 +218,17 @@ TEST(SchemaTest, currentFileRunsNoStep) {
         auto c = Connection::open(path);
         openSchema(*c);
         c->exec("DROP INDEX ix_debts_due");
+        c->exec("DROP INDEX ix_sync_queue_order");
     }
     auto c = Connection::open(path);
     openSchema(*c);
     EXPECT_EQ(c->userVersion(), 9);
-    EXPECT_EQ(shapeOf(*c).indices.size(), 27); // no step ran, so the index was not remade
+    const SchemaShape shape = shapeOf(*c);
+    // No step ran, so the schema's own index was not remade; one that came
+    // after this version is made at every open.
+    EXPECT_FALSE(shape.indices.contains("ix_debts_due"));
+    EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
+    EXPECT_EQ(shape.indices.size(), 28);
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
@@ -254,7 +261,7 @@ TEST(SchemaTest, olderIndexDefinitionsAreBroughtUpToDate) {
         openSchema(*fresh);
         expected = indexStatements(*fresh);
     }
-    ASSERT_EQ(expected.size(), 28u);
+    ASSERT_EQ(expected.size(), 29u);
     EXPECT_EQ(expected.count("ix_debts_customer_totals"), 0u);
     EXPECT_EQ(expected.at("ix_payments_customer_totals"),
               "CREATE INDEX ix_payments_customer_totals ON payments "
@@ -304,7 +311,7 @@ TEST(SchemaTest, indexWrittenDifferentlyButAlikeIsKept) {
     EXPECT_EQ(statements.at("IX_CUSTOMERS_DELETED"), "CREATE INDEX IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
     // A partial index is another index: it is remade whole.
     EXPECT_EQ(statements.at("ix_debts_due"), "CREATE INDEX ix_debts_due ON debts (shop_id, due_date)");
-    EXPECT_EQ(statements.size(), 28u);
+    EXPECT_EQ(statements.size(), 29u);
 }
 
 TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {
