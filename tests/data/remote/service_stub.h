@@ -57,6 +57,9 @@ public:
                 res.status = 404;
             }
         };
+        // The library's workers wait out an idle connection's keep-alive before
+        // stop() returns, and the app keeps its connection open: 5 s per test.
+        m_server.set_keep_alive_timeout(1);
         m_server.Get(".*", dispatch);
         m_server.Post(".*", dispatch);
         m_server.Patch(".*", dispatch);
