@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <QStringEncoder>
+
 #include <cstring>
 
 namespace borvik {
@@ -19,12 +21,31 @@ struct PreparedStatement {
     // adds them once.
     quint64 writesNotedIn = 0;
     bool inUse = false;
+    // The UTF-8 of the texts bound to parameters 1, 2, ...: SQLite reads
+    // them in place until the bindings are cleared, and a statement run row
+    // after row writes each text over the last one's without allocating.
+    std::vector<QByteArray> texts;
     // SQLite's count of this statement's re-prepares when the names were
     // read (-1: not yet).
     int namesPrepared = -1;
     QHash<QString, int> names;
 
     ~PreparedStatement() { sqlite3_finalize(stmt); }
+
+    /// The buffer kept for a text of that many UTF-16 units at parameter
+    /// index, or nullptr when none is kept: no such parameter, or a text so
+    /// long that keeping its buffer with the statement would hold on to memory.
+    QByteArray* textBuffer(int index, qsizetype units) {
+        constexpr qsizetype kKeptTextUnits = 256;
+        if (units > kKeptTextUnits || index < 1 || index > sqlite3_bind_parameter_count(stmt)) return nullptr;
+        if (texts.size() < size_t(index)) texts.resize(size_t(index));
+        QByteArray& buffer = texts[size_t(index - 1)];
+        if (buffer.size() < utf8Room(units)) buffer.resize(utf8Room(units));
+        return &buffer;
+    }
+
+    /// Bytes that the UTF-8 of any text of that many UTF-16 units fits in.
+    static qsizetype utf8Room(qsizetype units) { return 3 * units; }
 
     const QHash<QString, int>& columnNames() {
         // Read again after a re-prepare (an ALTER TABLE, say), which can
@@ -163,19 +184,58 @@ Statement& Statement::bind(int index, const SqlValue& value) {
             } else if constexpr (std::is_same_v<V, double>) {
                 rc = sqlite3_bind_double(stmt, index, v);
             } else if constexpr (std::is_same_v<V, QString>) {
-                if (v.isNull()) {
-                    // A null QString is still text: bind it as the empty text.
-                    rc = sqlite3_bind_text(stmt, index, "", 0, SQLITE_STATIC);
-                } else {
-                    const QByteArray utf8 = v.toUtf8();
-                    rc = sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                             SQLITE_TRANSIENT, SQLITE_UTF8);
-                }
+                bindText(index, v);
             } else {
                 rc = sqlite3_bind_blob64(stmt, index, v.constData(), sqlite3_uint64(v.size()), SQLITE_TRANSIENT);
             }
         },
         value.storage());
+    if (rc != SQLITE_OK) {
+        m_connection->fail(rc, QStringLiteral("binding parameter %1 of: %2").arg(index).arg(m_statement->sql));
+    }
+    return *this;
+}
+
+namespace {
+
+// Writes the UTF-8 of text at out, which has room for PreparedStatement::utf8Room
+// bytes, byte for byte as QString::toUtf8 makes it; returns the end.
+char* writeUtf8(char* out, QStringView text) {
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    char* end = encoder.appendToBuffer(out, text);
+    if (!encoder.hasError()) return end;
+    // A lone surrogate: the encoder writes U+FFFD where toUtf8 writes '?', and
+    // what is stored must not depend on how the text reached the statement.
+    // Either way it fits, as '?' is the shorter.
+    const QByteArray utf8 = text.toUtf8();
+    std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+    return out + utf8.size();
+}
+
+} // namespace
+
+Statement& Statement::bindText(int index, QStringView text) {
+    sqlite3_stmt* stmt = m_statement->stmt;
+    int rc = SQLITE_OK;
+    if (text.isNull()) {
+        rc = sqlite3_bind_text(stmt, index, "", 0, SQLITE_STATIC);
+    } else if (QByteArray* kept = m_started ? nullptr : m_statement->textBuffer(index, text.size())) {
+        // Not once stepped: SQLite then refuses new values until the reset in
+        // the destructor, and the rows still to come read the value bound
+        // before, which must stay as it is.
+        char* begin = kept->data();
+        rc = sqlite3_bind_text64(stmt, index, begin, sqlite3_uint64(writeUtf8(begin, text) - begin), SQLITE_STATIC,
+                                 SQLITE_UTF8);
+    } else if (auto* owned = static_cast<char*>(
+                   sqlite3_malloc64(sqlite3_uint64(internal::PreparedStatement::utf8Room(text.size()) + 1)))) {
+        // Handed over to SQLite, which frees it when the value goes (or the
+        // binding fails), so it is not copied again either. One byte more, as
+        // SQLite gives no memory for a request of none.
+        rc = sqlite3_bind_text64(stmt, index, owned, sqlite3_uint64(writeUtf8(owned, text) - owned), sqlite3_free,
+                                 SQLITE_UTF8);
+    } else {
+        rc = SQLITE_NOMEM;
+    }
     if (rc != SQLITE_OK) {
         m_connection->fail(rc, QStringLiteral("binding parameter %1 of: %2").arg(index).arg(m_statement->sql));
     }

@@ -109,6 +109,10 @@ public:
 
     /// 1-based parameter number, as in "?1".
     Statement& bind(int index, const SqlValue& value);
+    /// Text, stored as the UTF-8 QString::toUtf8 makes of it; a null view is
+    /// the empty text, never NULL. The bytes are written where SQLite reads
+    /// them in place, so a text is converted once and copied no further.
+    Statement& bindText(int index, QStringView text);
     /// Named parameter including its prefix, as in ":id" or "?1".
     Statement& bind(const char* name, const SqlValue& value);
     /// Binds the values to parameters 1..n.

@@ -1,5 +1,6 @@
 #include "data/local/table_layer.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -118,8 +119,11 @@ QString updateSql(const TableInfo& table, const QStringList& names, const QStrin
 // database thread, so the texts are guarded; a text once made never moves
 // (std::unordered_map keeps its nodes), so a reference to it stays valid.
 struct TableInfo::WriteStatements {
+    using Entry = std::pair<const quint64, QString>;
     std::mutex mutex;
     std::unordered_map<quint64, QString> byKind[3];
+    // The entry each kind found last; set under the mutex, read without it.
+    std::atomic<const Entry*> last[3] = {};
 };
 
 TableInfo::TableInfo(const char* name, const QString& alias, std::span<const ColumnInfo> columns, const char* key,
@@ -128,11 +132,18 @@ TableInfo::TableInfo(const char* name, const QString& alias, std::span<const Col
       m_key(QString::fromLatin1(key)), m_autoKey(autoIncrementKey),
       m_writeStatements(std::make_shared<WriteStatements>()) {}
 
-const QString& TableInfo::writeStatement(WriteKind kind, quint64 columns, const std::function<QString()>& make) const {
+const QString* TableInfo::lastWriteStatement(WriteKind kind, quint64 columns) const {
+    const WriteStatements::Entry* last = m_writeStatements->last[int(kind)].load(std::memory_order_acquire);
+    return last && last->first == columns ? &last->second : nullptr;
+}
+
+const QString& TableInfo::keepWriteStatement(WriteKind kind, quint64 columns,
+                                             const std::function<QString()>& make) const {
     std::lock_guard lock(m_writeStatements->mutex);
     auto& texts = m_writeStatements->byKind[int(kind)];
     auto it = texts.find(columns);
     if (it == texts.end()) it = texts.emplace(columns, make()).first;
+    m_writeStatements->last[int(kind)].store(&*it, std::memory_order_release);
     return it->second;
 }
 

@@ -352,7 +352,11 @@ public:
     enum class WriteKind { Insert, Upsert, UpdateSet };
     /// The statement text of that write, made by make() the first time and
     /// kept for the life of the program (a table has few column sets).
-    const QString& writeStatement(WriteKind kind, quint64 columns, const std::function<QString()>& make) const;
+    template <class Make>
+    const QString& writeStatement(WriteKind kind, quint64 columns, Make&& make) const {
+        if (const QString* last = lastWriteStatement(kind, columns)) return *last;
+        return keepWriteStatement(kind, columns, std::forward<Make>(make));
+    }
 
 protected:
     QString whereSql(const Where& where) const;
@@ -367,6 +371,11 @@ private:
     bool m_autoKey;
     struct WriteStatements;
     std::shared_ptr<WriteStatements> m_writeStatements;
+    // The text of the kind's last write when it was for these columns (rows
+    // written one after another mostly set the same ones), found without a
+    // lock or a look-up; else nullptr.
+    const QString* lastWriteStatement(WriteKind kind, quint64 columns) const;
+    const QString& keepWriteStatement(WriteKind kind, quint64 columns, const std::function<QString()>& make) const;
 };
 
 namespace table_detail {
@@ -563,8 +572,11 @@ private:
         int next = 1;
         companion.visit([&](auto, const auto& member) {
             if (!member.present()) return;
-            if (member.isNull()) statement.bind(next++, SqlValue());
-            else statement.bind(next++, toSql(*member.get()));
+            const int at = next++;
+            using T = std::remove_cvref_t<decltype(*member.get())>;
+            if (member.isNull()) statement.bind(at, SqlValue());
+            else if constexpr (std::is_same_v<T, QString>) statement.bindText(at, *member.get());
+            else statement.bind(at, toSql(*member.get()));
         });
         if constexpr (Companion::hasRowid) {
             if (companion.rowid.present()) {

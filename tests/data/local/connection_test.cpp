@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace borvik {
 namespace {
 
@@ -170,6 +172,67 @@ TEST_F(ConnectionTest, bindsUtf8AsTheSameText) {
             << text.toStdString();
         conn->exec("DELETE FROM b");
     }
+}
+
+// Text is stored as the very UTF-8 QString::toUtf8 makes, whatever came
+// before it through the same statement: longer or shorter texts, several
+// parameters at once, a lone surrogate, and a text too long to keep a
+// buffer for.
+TEST_F(ConnectionTest, boundTextIsStoredAsItsUtf8) {
+    const QString lone = QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b") + QChar(0xDE00);
+    const QString texts[] = {QStringLiteral("00000007-0000-4000-8000-000000000001"),
+                             QStringLiteral("Oʻgʻil 😀 Олег"),
+                             QStringLiteral("x"),
+                             lone,
+                             QString(),
+                             QString(300, QChar(0x0451)),
+                             QStringLiteral("2026-03-01"),
+                             QString(257, 'w') + QChar(0xDC00)};
+    const QString sql = QStringLiteral("INSERT INTO b (note) VALUES (?1), (?2)");
+    QString previous = QStringLiteral("start");
+    for (const QString& text : texts) {
+        conn->exec("DELETE FROM b");
+        conn->execute(sql, {text, previous});
+        std::vector<QByteArray> stored;
+        conn->forEachRow("SELECT note FROM b ORDER BY id", {},
+                         [&](const RowView& row) { stored.push_back(row.blob(0)); });
+        ASSERT_EQ(stored.size(), 2u);
+        EXPECT_EQ(stored[0], text.toUtf8()) << text.toStdString();
+        EXPECT_EQ(stored[1], previous.toUtf8()) << previous.toStdString();
+        previous = text;
+    }
+}
+
+// Text for a parameter the statement lacks, or for a running statement, is
+// refused for that reason, the empty text too; and the rows still to come
+// read the value bound before.
+TEST_F(ConnectionTest, textThatCannotBeBoundIsRefusedForItsReason) {
+    for (const QString& text : {QStringLiteral(""), QStringLiteral("x"), QString(300, 'x')}) {
+        try {
+            conn->prepare("SELECT ?1").bindText(2, text);
+            ADD_FAILURE() << "parameter 2 of one";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.code(), SQLITE_RANGE) << text.size();
+        }
+    }
+
+    for (int i = 0; i < 3; ++i) conn->execute("INSERT INTO a (n) VALUES (?1)", {i});
+    Statement select = conn->prepare("SELECT ?1 || n FROM a ORDER BY id");
+    select.bindText(1, QStringLiteral("first"));
+    QStringList read;
+    ASSERT_TRUE(select.step());
+    read << select.row().text(0);
+    for (const QString& text : {QStringLiteral(""), QStringLiteral("other")}) {
+        try {
+            select.bindText(1, text);
+            ADD_FAILURE() << "bound while running";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.code(), SQLITE_MISUSE) << text.size();
+        }
+    }
+    EXPECT_THROW(select.bind(1, QStringLiteral("other")), DatabaseError);
+    while (select.step()) read << select.row().text(0);
+    EXPECT_EQ(read, QStringList({"first0", "first1", "first2"}));
 }
 
 TEST_F(ConnectionTest, aCachedStatementsColumnNamesFollowTheTableAfterItChanges) {

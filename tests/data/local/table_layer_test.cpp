@@ -197,6 +197,32 @@ TEST_F(TableLayerTest, upsertInsertsOrSetsOnlyTheGivenColumns) {
     EXPECT_EQ(customer.tags, "[]");
 }
 
+// Rows that set different members, written in turn through one table: each
+// write runs the statement of its own columns.
+TEST_F(TableLayerTest, writesThatSetDifferentMembersInTurnEachSetTheirOwn) {
+    for (int i = 0; i < 4; ++i) {
+        PaymentsCompanion p = PaymentsCompanion::insert(id36(char('a' + i)), "shop", now, now, "cust", 100 + i,
+                                                        "2024-03-07");
+        if (i % 2) {
+            p.method = "card";
+            p.note = "n" + QString::number(i);
+        }
+        t.payments.insert(*conn, p);
+        PaymentsCompanion change;
+        if (i % 2) change.amount = 200 + i;
+        else change.note = "changed";
+        t.payments.update(*conn, change, t.payments.id.equals(id36(char('a' + i))));
+    }
+    const std::vector<PaymentRow> rows = t.payments.select(*conn, {}, {t.payments.id.asc()});
+    ASSERT_EQ(rows.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[size_t(i)].method, i % 2 ? "card" : "cash");
+        EXPECT_EQ(rows[size_t(i)].note, i % 2 ? std::optional<QString>("n" + QString::number(i)) : "changed");
+        EXPECT_EQ(rows[size_t(i)].amount, i % 2 ? 200 + i : 100 + i);
+    }
+}
+
 TEST_F(TableLayerTest, selectsByConditionOrderAndLimit) {
     for (int i = 0; i < 5; ++i) {
         PaymentsCompanion p = PaymentsCompanion::insert(QString(35, 'p') + QString::number(i), "shop", now, now,
