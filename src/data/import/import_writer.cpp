@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -232,11 +233,63 @@ struct PendingDebt {
     QByteArray payload = {};
 };
 
-// A customer the import makes, written in its place among the debts.
+// A customer the import makes, written in its place among the debts; the
+// texts as stored, in UTF-8, are made just before it is written.
 struct NewCustomer {
     QString id;
     QString fullName;
     std::optional<QString> phone;
+    QByteArray idUtf8 = {};
+    QByteArray auditId = {};
+    QByteArray storedName = {};
+    std::optional<QByteArray> phoneUtf8 = {};
+    qint64 createdAt = 0;
+    qint64 queuedAt = 0;
+    QByteArray audit = {};
+    QByteArray payload = {};
+};
+
+// What the customer form's create writes for a customer (the other columns
+// take the schema's defaults), its audit entry and its outbox entry; ?1 is
+// the shop, ?2 the user.
+struct CustomerStatements {
+    QString customers;
+    QString audits;
+    QString queue;
+
+    explicit CustomerStatements(int rows)
+        : customers(batchSql("INSERT OR ROLLBACK INTO customers (id, shop_id, created_at, updated_at, full_name, phone, "
+                             "address, note, tags, credit_limit)",
+                             "(%1, ?1, %2, %2, %3, %4, NULL, NULL, '[]', NULL)", 2, 4, rows)),
+          audits(
+              batchSql("INSERT OR ROLLBACK INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, "
+                       "entity_id, action, old_data, new_data)",
+                       "(%1, ?1, %2, %2, ?2, 'customer', %3, 'create', NULL, %4)", 2, 4, rows)),
+          queue(batchSql("INSERT OR ROLLBACK INTO sync_queue (table_name, op, entity_id, payload, created_at)",
+                         "('customers', 'insert', %1, %2, %3)", 0, 3, rows)) {}
+};
+
+// New customers go in by statements of this many, the rest one by one: a
+// few statement texts serve every count.
+constexpr int kCustomerBatchRows = 16;
+
+// Random ids handed out in ascending runs: the b-trees keyed by them take a
+// run's entries next to each other instead of each on a page of its own.
+class AscendingIds {
+public:
+    QByteArray next() {
+        if (m_next == m_ids.size()) {
+            m_ids = newIdsUtf8(kRun);
+            std::sort(m_ids.begin(), m_ids.end());
+            m_next = 0;
+        }
+        return std::move(m_ids[m_next++]);
+    }
+
+private:
+    static constexpr qsizetype kRun = 256;
+    std::vector<QByteArray> m_ids;
+    size_t m_next = 0;
 };
 
 // The start of a new row's outbox entry, up to its fields: version 1 and
@@ -337,12 +390,6 @@ void makeAllTexts(std::vector<PendingDebt>& debts, const QByteArray& userUtf8) {
     auditIds.waitForFinished();
 }
 
-const QString kInsertAudit = QStringLiteral(
-    "INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, entity_id, action, "
-    "old_data, new_data) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, 'create', NULL, ?7)");
-const QString kQueue = QStringLiteral(
-    "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at) VALUES (?1, 'insert', ?2, ?3, ?4)");
-
 // Writes the import's customers and debts with exactly what the ordinary
 // creates write for each: the row, its audit entry and its outbox entry
 // (the row as stored, which for a new row is what was inserted plus the
@@ -375,7 +422,7 @@ public:
     // A customer to make, as the customer form's create with a shared phone
     // allowed; its id, for the rows that follow.
     QString addCustomer(const QString& fullName, const std::optional<QString>& phone) {
-        m_customers.push_back({newId(), fullName, phone});
+        m_customers.push_back({QString::fromLatin1(m_customerIds.next()), fullName, phone});
         return m_customers.back().id;
     }
 
@@ -403,16 +450,21 @@ public:
     // debts in the file's order.
     void writeAll() {
         makeAllTexts(m_debts, m_userUtf8);
+        // The customers that come before a batch's debts in the file go in
+        // before the batch, all of them, in their order: no debt of the batch
+        // is written before the batch itself.
         size_t customersDone = 0;
         size_t batchFrom = 0;
         for (size_t i = 0; i < m_debts.size(); ++i) {
-            while (customersDone < size_t(m_debts[i].customersBefore)) writeCustomer(m_customers[customersDone++]);
             if (i + 1 - batchFrom == size_t(kBatchRows)) {
+                const size_t customersTo = std::max(customersDone, size_t(m_debts[i].customersBefore));
+                writeCustomers(customersDone, customersTo);
+                customersDone = customersTo;
                 writeBatch(batchFrom, i + 1);
                 batchFrom = i + 1;
             }
         }
-        while (customersDone < m_customers.size()) writeCustomer(m_customers[customersDone++]);
+        writeCustomers(customersDone, m_customers.size());
         writeBatch(batchFrom, m_debts.size());
     }
 
@@ -431,33 +483,53 @@ public:
     }
 
 private:
-    void writeCustomer(const NewCustomer& customer) {
+    // The customers from `from` up to `to`, in their order.
+    void writeCustomers(size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) makeCustomerTexts(m_customers[k]);
+        while (from < to) {
+            const size_t rows = to - from >= size_t(kCustomerBatchRows) ? size_t(kCustomerBatchRows) : 1;
+            const CustomerStatements& sql = rows == 1 ? m_oneCustomer : m_customerBatch;
+            runBatch(m_customers, sql.customers, 2, 4, from, from + rows,
+                     [](Statement& st, int at, const NewCustomer& n) {
+                         st.bindUtf8(at + 1, n.idUtf8).bind(at + 2, n.createdAt).bindUtf8(at + 3, n.storedName);
+                         if (n.phoneUtf8) st.bindUtf8(at + 4, *n.phoneUtf8);
+                         else st.bind(at + 4, SqlValue());
+                     });
+            runBatch(m_customers, sql.audits, 2, 4, from, from + rows, [](Statement& st, int at, const NewCustomer& n) {
+                st.bindUtf8(at + 1, n.auditId).bind(at + 2, n.createdAt).bindUtf8(at + 3, n.idUtf8);
+                st.bindUtf8(at + 4, n.audit);
+            });
+            runBatch(m_customers, sql.queue, 0, 3, from, from + rows, [](Statement& st, int at, const NewCustomer& n) {
+                st.bindUtf8(at + 1, n.idUtf8).bindUtf8(at + 2, n.payload).bind(at + 3, n.queuedAt);
+            });
+            from += rows;
+        }
+    }
+
+    // The customer's row, audit entry and outbox entry as the customer
+    // form's create writes them: the stored name trimmed, the audit entry
+    // with the name as given.
+    void makeCustomerTexts(NewCustomer& n) {
         const QDateTime now = Clock::nowUtc();
-        const QString stored = customer.fullName.trimmed();
-        CustomersCompanion row = CustomersCompanion::insert(customer.id, m_dao.shopId(), now, now, stored);
-        row.phone = customer.phone;
-        row.address = std::nullopt;
-        row.note = std::nullopt;
-        row.tags = QStringLiteral("[]");
-        row.creditLimit = std::nullopt;
-        m_dao.db().customers().insert(m_c, row);
+        n.idUtf8 = n.id.toUtf8();
+        n.auditId = m_auditIds.next();
+        n.storedName = n.fullName.trimmed().toUtf8();
+        n.phoneUtf8 = utf8Of(n.phone);
+        n.createdAt = instantToSeconds(now);
 
-        const std::optional<QByteArray> phoneUtf8 = utf8Of(customer.phone);
-        QByteArray audit = "{\"full_name\":";
-        appendJson(audit, customer.fullName.toUtf8());
-        audit += ",\"phone\":";
-        appendJsonOrNull(audit, phoneUtf8);
-        audit += '}';
-        m_c.execute(kInsertAudit, {newId(), m_dao.shopId(), now, m_dao.userId(), QStringLiteral("customer"),
-                                   customer.id, QString::fromUtf8(audit)});
+        n.audit = "{\"full_name\":";
+        appendJson(n.audit, n.fullName.toUtf8());
+        n.audit += ",\"phone\":";
+        appendJsonOrNull(n.audit, n.phoneUtf8);
+        n.audit += '}';
 
-        QByteArray queued = m_heads.make(instantToSeconds(now), stored.size() + 160);
-        queued += "{\"full_name\":";
-        appendJson(queued, stored.toUtf8());
-        queued += ",\"phone\":";
-        appendJsonOrNull(queued, phoneUtf8);
-        queued += ",\"address\":null,\"note\":null,\"tags\":[],\"is_archived\":false,\"credit_limit\":null}}";
-        m_c.execute(kQueue, {QStringLiteral("customers"), customer.id, QString::fromUtf8(queued), Clock::nowUtc()});
+        n.payload = m_heads.make(n.createdAt, n.storedName.size() + 160);
+        n.payload += "{\"full_name\":";
+        appendJson(n.payload, n.storedName);
+        n.payload += ",\"phone\":";
+        appendJsonOrNull(n.payload, n.phoneUtf8);
+        n.payload += ",\"address\":null,\"note\":null,\"tags\":[],\"is_archived\":false,\"credit_limit\":null}}";
+        n.queuedAt = instantToSeconds(Clock::nowUtc());
     }
 
     // The debts from `from` up to `to`, by statements of many rows.
@@ -470,30 +542,31 @@ private:
             if (utf8) st.bindUtf8(at, *utf8);
             else st.bind(at, SqlValue());
         };
-        runBatch(sql.debts, 2, 8, from, to, [&](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_debts, sql.debts, 2, 8, from, to, [&](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.id).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.customerId);
             st.bindUtf8(at + 4, *d.kind).bind(at + 5, d.row->amount);
             text(st, at + 6, d.description);
             st.bindUtf8(at + 7, d.day);
             text(st, at + 8, d.due);
         });
-        runBatch(sql.audits, 2, 4, from, to, [](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_debts, sql.audits, 2, 4, from, to, [](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.auditId).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.id).bindUtf8(at + 4, d.audit);
         });
-        runBatch(sql.queue, 0, 3, from, to, [](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_debts, sql.queue, 0, 3, from, to, [](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.id).bindUtf8(at + 2, d.payload).bind(at + 3, d.queuedAt);
         });
     }
 
-    // One statement over the debts from `from` up to `to`: the shop and the
+    // One statement over `rows` from `from` up to `to`: the shop and the
     // user as ?1 and ?2 when `shared` is 2, then `perRow` values of each
-    // row. The rows' texts are bound without a copy: m_debts outlives the
+    // row. The rows' texts are bound without a copy: the rows outlive the
     // statement.
-    template <class BindRow>
-    void runBatch(const QString& sql, int shared, int perRow, size_t from, size_t to, BindRow bindRow) {
+    template <class Row, class BindRow>
+    void runBatch(const std::vector<Row>& rows, const QString& sql, int shared, int perRow, size_t from, size_t to,
+                  BindRow bindRow) {
         Statement statement = m_c.prepare(sql);
         if (shared == 2) statement.bindUtf8(1, m_shopUtf8).bindUtf8(2, m_userUtf8);
-        for (size_t r = from; r < to; ++r) bindRow(statement, shared + int(r - from) * perRow, m_debts[r]);
+        for (size_t r = from; r < to; ++r) bindRow(statement, shared + int(r - from) * perRow, rows[r]);
         statement.run();
     }
 
@@ -508,6 +581,10 @@ private:
     const QByteArray m_shopUtf8 = m_dao.shopId().toUtf8();
     const QByteArray m_userUtf8 = m_dao.userId().toUtf8();
     const BatchStatements m_full{kBatchRows};
+    const CustomerStatements m_customerBatch{kCustomerBatchRows};
+    const CustomerStatements m_oneCustomer{1};
+    AscendingIds m_customerIds;
+    AscendingIds m_auditIds;
     std::vector<NewCustomer> m_customers;
     std::vector<PendingDebt> m_debts;
     PayloadHead m_heads;
@@ -515,6 +592,18 @@ private:
     QHash<QDate, Day> m_days;
     QSet<QString> m_debtDays;
     QSet<QString> m_dueDays;
+};
+
+// What an import keeps while it decides and writes its rows.
+struct ImportMemory {
+    ImportMemory(const LedgerDao& dao, Connection& c, qsizetype rows) : writes(dao, c, rows) {}
+    CustomerIndex index;
+    ImportWrites writes;
+    std::unordered_map<QString, Touched> touched;
+    // A phone cell's import phone, worked out once per distinct cell.
+    QHash<QString, std::optional<QString>> phones;
+    // What a row's name and phone cells found, and when.
+    QHash<FileCustomer, FoundCustomer> found;
 };
 
 }  // namespace
@@ -572,17 +661,15 @@ QFuture<ImportResult> ImportWriter::write(const ImportPlan& plan) const {
 ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const ImportPlan& plan) {
     ImportResult result;
     if (plan.rows.isEmpty()) return result;
-    CustomerIndex index;
+    auto memory = std::make_unique<ImportMemory>(dao, c, plan.rows.size());
+    auto& [index, writes, touched, phones, found] = *memory;
     index.load(dao, c);
     DebtInsertsInBulk bulk(c);
-    ImportWrites writes(dao, c, plan.rows.size());
-    std::unordered_map<QString, Touched> touched;
     QStringList withNewDebts;
     // Customers that were in the ledger before, with new debts, in the order
     // first seen: each gets one allocation pass at the end. A customer the
     // import made has no payments, so its debts stay as written.
     QStringList toAllocate;
-    QHash<QString, std::optional<QString>> phones;
     const auto phoneOf = [&](const std::optional<QString>& cell) {
         if (!cell) return std::optional<QString>();
         auto it = phones.constFind(*cell);
@@ -592,8 +679,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     // A file repeats its customers row after row: what a name and phone cell
     // found holds until the import makes a customer, which can change what
     // a name or a phone finds (even for the row that made it, when several
-    // customers have its name).
-    QHash<FileCustomer, FoundCustomer> found;
+    // customers have its name): `found`.
     for (const ImportRow& row : plan.rows) {
         const FileCustomer named{row.customerName, row.phone};
         QString customerId;
@@ -637,6 +723,9 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     writes.writeAll();
     bulk.finish({dao.shopId(), withNewDebts, writes.debtDays(), writes.dueDays()});
     for (const QString& customerId : toAllocate) dao.recomputeAllocations(c, customerId);
+    // What the import built is some hundreds of thousands of small blocks:
+    // they are freed on a pool thread while the worker commits.
+    (void)QtConcurrent::run([memory = std::move(memory)]() mutable { memory.reset(); });
     return result;
 }
 
