@@ -177,10 +177,10 @@ constexpr int kBatchRows = 64;
 // The statement for `rows` rows: `head` and then each row's values, with
 // the first `shared` parameters common to all rows and `perRow` numbered
 // parameters of its own standing for %1, %2, ... in `values`.
-QString batchSql(const char* head, const char* values, int shared, int perRow, int rows) {
-    QString sql = QString::fromLatin1(head);
+QString batchSql(const QString& head, const QString& values, int shared, int perRow, int rows) {
+    QString sql = head;
     for (int r = 0; r < rows; ++r) {
-        QString row = QString::fromLatin1(values);
+        QString row = values;
         for (int k = perRow; k >= 1; --k) {
             row.replace(QStringLiteral("%%1").arg(k), QStringLiteral("?%1").arg(shared + r * perRow + k));
         }
@@ -190,26 +190,43 @@ QString batchSql(const char* head, const char* values, int shared, int perRow, i
     return sql;
 }
 
-// What the ordinary creates write for a debt (status, version and the
-// synced flag are the schema's defaults), its audit entry and its outbox
-// entry; ?1 is the shop, ?2 the user.
+// What the ordinary creates write for a row, its audit entry and its outbox
+// entry, for `rows` rows at once; ?1 is the shop, ?2 the user.
 struct BatchStatements {
-    QString debts;
+    QString rows;
     QString audits;
     QString queue;
 
-    explicit BatchStatements(int rows)
-        : debts(
-              batchSql("INSERT OR ROLLBACK INTO debts (id, shop_id, created_at, updated_at, customer_id, kind, amount, "
-                       "remaining, description, debt_date, due_date, created_by)",
-                       "(%1, ?1, %2, %2, %3, %4, %5, %5, %6, %7, %8, ?2)", 2, 8, rows)),
-          audits(
-              batchSql("INSERT OR ROLLBACK INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, "
-                       "entity_id, action, old_data, new_data)",
-                       "(%1, ?1, %2, %2, ?2, 'debt', %3, 'create', NULL, %4)", 2, 4, rows)),
-          queue(batchSql("INSERT OR ROLLBACK INTO sync_queue (table_name, op, entity_id, payload, created_at)",
-                         "('debts', 'insert', %1, %2, %3)", 0, 3, rows)) {}
+    // The table's insert (`head`, then `values` of each row with `perRow`
+    // parameters of its own after ?1 and ?2), with the audit and outbox
+    // entries of rows of `entity` in `table`.
+    BatchStatements(const QString& head, const QString& values, int perRow, const QString& entity,
+                    const QString& table, int rows)
+        : rows(batchSql(head, values, 2, perRow, rows)),
+          audits(batchSql(QStringLiteral("INSERT OR ROLLBACK INTO audit_logs (id, shop_id, created_at, updated_at, "
+                                         "user_id, entity_type, entity_id, action, old_data, new_data)"),
+                          "(%1, ?1, %2, %2, ?2, '" + entity + "', %3, 'create', NULL, %4)", 2, 4, rows)),
+          queue(batchSql(QStringLiteral("INSERT OR ROLLBACK INTO sync_queue (table_name, op, entity_id, payload, "
+                                        "created_at)"),
+                         "('" + table + "', 'insert', %1, %2, %3)", 0, 3, rows)) {}
 };
+
+// A debt's status, version and synced flag are the schema's defaults.
+BatchStatements debtStatements(int rows) {
+    return {QStringLiteral("INSERT OR ROLLBACK INTO debts (id, shop_id, created_at, updated_at, customer_id, kind, "
+                           "amount, remaining, description, debt_date, due_date, created_by)"),
+            QStringLiteral("(%1, ?1, %2, %2, %3, %4, %5, %5, %6, %7, %8, ?2)"), 8, QStringLiteral("debt"),
+            QStringLiteral("debts"), rows};
+}
+
+// The customer form's create writes these columns (the others take the
+// schema's defaults).
+BatchStatements customerStatements(int rows) {
+    return {QStringLiteral("INSERT OR ROLLBACK INTO customers (id, shop_id, created_at, updated_at, full_name, phone, "
+                           "address, note, tags, credit_limit)"),
+            QStringLiteral("(%1, ?1, %2, %2, %3, %4, NULL, NULL, '[]', NULL)"), 4, QStringLiteral("customer"),
+            QStringLiteral("customers"), rows};
+}
 
 // A debt the import writes, its texts in UTF-8 and its instants in seconds
 // as stored: bound as they are, without a conversion or a copy. The worker
@@ -247,26 +264,6 @@ struct NewCustomer {
     qint64 queuedAt = 0;
     QByteArray audit = {};
     QByteArray payload = {};
-};
-
-// What the customer form's create writes for a customer (the other columns
-// take the schema's defaults), its audit entry and its outbox entry; ?1 is
-// the shop, ?2 the user.
-struct CustomerStatements {
-    QString customers;
-    QString audits;
-    QString queue;
-
-    explicit CustomerStatements(int rows)
-        : customers(batchSql("INSERT OR ROLLBACK INTO customers (id, shop_id, created_at, updated_at, full_name, phone, "
-                             "address, note, tags, credit_limit)",
-                             "(%1, ?1, %2, %2, %3, %4, NULL, NULL, '[]', NULL)", 2, 4, rows)),
-          audits(
-              batchSql("INSERT OR ROLLBACK INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, "
-                       "entity_id, action, old_data, new_data)",
-                       "(%1, ?1, %2, %2, ?2, 'customer', %3, 'create', NULL, %4)", 2, 4, rows)),
-          queue(batchSql("INSERT OR ROLLBACK INTO sync_queue (table_name, op, entity_id, payload, created_at)",
-                         "('customers', 'insert', %1, %2, %3)", 0, 3, rows)) {}
 };
 
 // New customers go in by statements of this many, the rest one by one: a
@@ -488,8 +485,8 @@ private:
         for (size_t k = from; k < to; ++k) makeCustomerTexts(m_customers[k]);
         while (from < to) {
             const size_t rows = to - from >= size_t(kCustomerBatchRows) ? size_t(kCustomerBatchRows) : 1;
-            const CustomerStatements& sql = rows == 1 ? m_oneCustomer : m_customerBatch;
-            runBatch(m_customers, sql.customers, 2, 4, from, from + rows,
+            const BatchStatements& sql = rows == 1 ? m_oneCustomer : m_customerBatch;
+            runBatch(m_customers, sql.rows, 2, 4, from, from + rows,
                      [](Statement& st, int at, const NewCustomer& n) {
                          st.bindUtf8(at + 1, n.idUtf8).bind(at + 2, n.createdAt).bindUtf8(at + 3, n.storedName);
                          if (n.phoneUtf8) st.bindUtf8(at + 4, *n.phoneUtf8);
@@ -537,12 +534,12 @@ private:
         if (from == to) return;
         const int rows = int(to - from);
         std::optional<BatchStatements> partial;
-        const BatchStatements& sql = rows == kBatchRows ? m_full : partial.emplace(rows);
+        const BatchStatements& sql = rows == kBatchRows ? m_full : partial.emplace(debtStatements(rows));
         const auto text = [](Statement& st, int at, const std::optional<QByteArray>& utf8) {
             if (utf8) st.bindUtf8(at, *utf8);
             else st.bind(at, SqlValue());
         };
-        runBatch(m_debts, sql.debts, 2, 8, from, to, [&](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_debts, sql.rows, 2, 8, from, to, [&](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.id).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.customerId);
             st.bindUtf8(at + 4, *d.kind).bind(at + 5, d.row->amount);
             text(st, at + 6, d.description);
@@ -580,9 +577,9 @@ private:
     Connection& m_c;
     const QByteArray m_shopUtf8 = m_dao.shopId().toUtf8();
     const QByteArray m_userUtf8 = m_dao.userId().toUtf8();
-    const BatchStatements m_full{kBatchRows};
-    const CustomerStatements m_customerBatch{kCustomerBatchRows};
-    const CustomerStatements m_oneCustomer{1};
+    const BatchStatements m_full = debtStatements(kBatchRows);
+    const BatchStatements m_customerBatch = customerStatements(kCustomerBatchRows);
+    const BatchStatements m_oneCustomer = customerStatements(1);
     AscendingIds m_customerIds;
     AscendingIds m_auditIds;
     std::vector<NewCustomer> m_customers;
