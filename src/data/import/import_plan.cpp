@@ -236,7 +236,9 @@ public:
         if (customer.isEmpty()) return fail(ImportProblem::noCustomer);
         const QString amountText = cellOf(row, m_map, ImportColumn::amount);
         const std::optional<qint64> amount = parseImportAmount(amountText);
-        if (!amount) return fail(ImportProblem::badAmount, amountText.isEmpty() ? std::nullopt : std::optional(amountText));
+        if (!amount) {
+            return fail(ImportProblem::badAmount, amountText.isEmpty() ? std::nullopt : std::optional(amountText));
+        }
         if (*amount <= 0) return fail(ImportProblem::nonPositiveAmount, amountText);
         out.amount = amount;
         out.amountText = amountText;

@@ -200,8 +200,8 @@ struct BatchStatements {
     // The table's insert (`head`, then `values` of each row with `perRow`
     // parameters of its own after ?1 and ?2), with the audit and outbox
     // entries of rows of `entity` in `table`.
-    BatchStatements(const QString& head, const QString& values, int perRow, const QString& entity,
-                    const QString& table, int rows)
+    BatchStatements(const QString& head, const QString& values, int perRow, const QString& entity, const QString& table,
+                    int rows)
         : rows(batchSql(head, values, 2, perRow, rows)),
           audits(batchSql(QStringLiteral("INSERT OR ROLLBACK INTO audit_logs (id, shop_id, created_at, updated_at, "
                                          "user_id, entity_type, entity_id, action, old_data, new_data)"),
@@ -353,28 +353,20 @@ void makeTexts(PendingDebt& d, QByteArray id, QByteArray auditId, const QByteArr
 // draw of random ids) is small against its rows.
 constexpr qsizetype kTextChunkRows = 512;
 
-// Makes every debt's ids and texts, the chunks spread over the cores.
-void makeAllTexts(std::vector<PendingDebt>& debts, const QByteArray& userUtf8) {
-    const auto chunk = [&](qsizetype from) {
-        const qsizetype to = std::min(from + kTextChunkRows, qsizetype(debts.size()));
-        std::vector<QByteArray> ids = newIdsUtf8(2 * (to - from));
-        PayloadHead heads;
-        for (qsizetype i = from; i < to; ++i) {
-            const size_t k = size_t(2 * (i - from));
-            makeTexts(debts[size_t(i)], std::move(ids[k]), std::move(ids[k + 1]), userUtf8, heads);
-        }
-    };
-    if (qsizetype(debts.size()) <= kTextChunkRows) {
-        chunk(0);
-    } else {
-        std::vector<qsizetype> starts;
-        for (qsizetype from = 0; from < qsizetype(debts.size()); from += kTextChunkRows) starts.push_back(from);
-        QtConcurrent::blockingMap(starts, chunk);
+// Makes the ids and texts of `count` debts from `first`.
+void makeChunkTexts(PendingDebt* first, size_t count, const QByteArray& userUtf8) {
+    std::vector<QByteArray> ids = newIdsUtf8(qsizetype(2 * count));
+    PayloadHead heads;
+    for (size_t i = 0; i < count; ++i) {
+        makeTexts(first[i], std::move(ids[2 * i]), std::move(ids[2 * i + 1]), userUtf8, heads);
     }
-    // The random ids handed out in ascending order, the rows' order: each
-    // b-tree keyed by them (the debts' and audit entries' primary keys, the
-    // outbox's entity key) then takes the import's entries one after the
-    // other, where random keys would each land on a page of their own.
+}
+
+// The random ids handed out in ascending order, the rows' order: each b-tree
+// keyed by them (the debts' and audit entries' primary keys, the outbox's
+// entity key) then takes the import's entries one after the other, where
+// random keys would each land on a page of their own.
+void sortIds(std::vector<PendingDebt>& debts) {
     const auto ascending = [&debts](QByteArray PendingDebt::*id) {
         std::vector<QByteArray> ids;
         ids.reserve(debts.size());
@@ -395,11 +387,26 @@ void makeAllTexts(std::vector<PendingDebt>& debts, const QByteArray& userUtf8) {
 //
 // Nothing is written until every row has been decided: the decisions read
 // only what was stored before the import (the import's own rows are known
-// to it), so the ids and texts of all debts can then be made at once, and
-// the writes follow in the file's order.
+// to it). The ids and texts of each chunk of decided debts are made on a
+// pool thread while the worker decides the rows after it; the writes follow
+// in the file's order once all are made.
 class ImportWrites {
 public:
+    // At most `rows` debts: the debts' list never grows past the room made
+    // here, so a chunk being filled in on a pool thread never moves.
     ImportWrites(const LedgerDao& dao, Connection& c, qsizetype rows) : m_dao(dao), m_c(c) { m_debts.reserve(size_t(rows)); }
+    ImportWrites(const ImportWrites&) = delete;
+    ImportWrites& operator=(const ImportWrites&) = delete;
+
+    // A failed import may leave chunks still being made: they use the debts.
+    ~ImportWrites() {
+        for (QFuture<void>& texts : m_texts) {
+            try {
+                texts.waitForFinished();
+            } catch (...) {  // the import has failed already
+            }
+        }
+    }
 
     // The customer's totals and debts' keys as stored, for one that was in
     // the ledger: read once, however many rows it has in the file.
@@ -439,14 +446,22 @@ public:
         }
         m_debtDays.insert(day.text);
         const qint64 now = instantToSeconds(Clock::nowUtc());
+        Q_ASSERT(m_debts.size() < m_debts.capacity());
         m_debts.push_back({&row, qsizetype(m_customers.size()), customer.idUtf8, &kindName(row.kind), day.utf8, due,
                            now, instantToSeconds(Clock::nowUtc())});
+        if (m_debts.size() - m_textsFrom == size_t(kTextChunkRows)) startTexts();
     }
 
     // Makes the debts' ids and texts, then writes the customers and the
     // debts in the file's order.
     void writeAll() {
-        makeAllTexts(m_debts, m_userUtf8);
+        if (m_texts.isEmpty()) {
+            makeChunkTexts(m_debts.data(), m_debts.size(), m_userUtf8);
+        } else {
+            if (m_textsFrom < m_debts.size()) startTexts();
+            for (QFuture<void>& texts : m_texts) texts.waitForFinished();
+        }
+        sortIds(m_debts);
         // The customers that come before a batch's debts in the file go in
         // before the batch, all of them, in their order: no debt of the batch
         // is written before the batch itself.
@@ -480,6 +495,14 @@ public:
     }
 
 private:
+    // The ids and texts of the debts not yet started, on a pool thread.
+    void startTexts() {
+        PendingDebt* const first = m_debts.data() + m_textsFrom;
+        const size_t count = m_debts.size() - m_textsFrom;
+        m_texts.append(QtConcurrent::run([first, count, user = m_userUtf8] { makeChunkTexts(first, count, user); }));
+        m_textsFrom = m_debts.size();
+    }
+
     // The customers from `from` up to `to`, in their order.
     void writeCustomers(size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) makeCustomerTexts(m_customers[k]);
@@ -584,6 +607,9 @@ private:
     AscendingIds m_auditIds;
     std::vector<NewCustomer> m_customers;
     std::vector<PendingDebt> m_debts;
+    // The debts from m_textsFrom on have no texts started yet.
+    size_t m_textsFrom = 0;
+    QList<QFuture<void>> m_texts;
     PayloadHead m_heads;
     QByteArray m_kindNames[2];
     QHash<QDate, Day> m_days;

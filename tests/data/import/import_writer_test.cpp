@@ -367,9 +367,13 @@ TEST_F(ImportWriterTest, EachNewCustomerGetsTheEntriesOfATypedOne) {
 }
 
 // A customer's total may not leave 64 bits, counting the import's own
-// earlier rows; the refused import writes nothing.
+// earlier rows; the refused import writes nothing, also when it fails after
+// enough rows that some of their texts were being made aside.
 TEST_F(ImportWriterTest, RowsThatWouldCarryATotalPastTheLimitAreRefused) {
     constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    QList<qint64> many;
+    for (qint64 amount = 1; amount <= 1200; ++amount) many << amount;
+    many << 100000;
     const struct {
         const char* name;
         const char* phone;
@@ -378,6 +382,7 @@ TEST_F(ImportWriterTest, RowsThatWouldCarryATotalPastTheLimitAreRefused) {
     } cases[] = {
         {"one row over", "+998901111111", kTop - 50, {100}},
         {"two rows over together", "+998902222222", kTop - 150, {100, 101}},
+        {"the last of many rows over", "+998903333333", kTop - 800000, many},
     };
     for (const auto& c : cases) {
         const Customer ali = addCustomer(QString::fromLatin1(c.name), QString::fromLatin1(c.phone));
