@@ -353,26 +353,38 @@ void makeTexts(PendingDebt& d, QByteArray id, QByteArray auditId, const QByteArr
 // draw of random ids) is small against its rows.
 constexpr qsizetype kTextChunkRows = 512;
 
-// Makes the ids and texts of `count` debts from `first`.
+// Makes the ids and texts of `count` debts from `first`; the debts' ids, and
+// the audit entries' ids, ascend in the rows' order.
 void makeChunkTexts(PendingDebt* first, size_t count, const QByteArray& userUtf8) {
     std::vector<QByteArray> ids = newIdsUtf8(qsizetype(2 * count));
+    const auto auditIds = ids.begin() + qsizetype(count);
+    std::sort(ids.begin(), auditIds);
+    std::sort(auditIds, ids.end());
     PayloadHead heads;
     for (size_t i = 0; i < count; ++i) {
-        makeTexts(first[i], std::move(ids[2 * i]), std::move(ids[2 * i + 1]), userUtf8, heads);
+        makeTexts(first[i], std::move(ids[i]), std::move(ids[count + i]), userUtf8, heads);
     }
 }
 
 // The random ids handed out in ascending order, the rows' order: each b-tree
 // keyed by them (the debts' and audit entries' primary keys, the outbox's
 // entity key) then takes the import's entries one after the other, where
-// random keys would each land on a page of their own.
+// random keys would each land on a page of their own. Each chunk of
+// kTextChunkRows rows has them ascending already: the runs are merged.
 void sortIds(std::vector<PendingDebt>& debts) {
     const auto ascending = [&debts](QByteArray PendingDebt::*id) {
         std::vector<QByteArray> ids;
         ids.reserve(debts.size());
         for (const PendingDebt& d : debts) ids.push_back(d.*id);
-        std::sort(ids.begin(), ids.end());
-        for (size_t i = 0; i < debts.size(); ++i) debts[i].*id = std::move(ids[i]);
+        const size_t n = ids.size();
+        for (size_t width = size_t(kTextChunkRows); width < n; width *= 2) {
+            for (size_t from = 0; from + width < n; from += 2 * width) {
+                std::inplace_merge(ids.begin() + qsizetype(from), ids.begin() + qsizetype(from + width),
+                                   ids.begin() + qsizetype(std::min(from + 2 * width, n)));
+            }
+        }
+        Q_ASSERT(std::is_sorted(ids.begin(), ids.end()));
+        for (size_t i = 0; i < n; ++i) debts[i].*id = std::move(ids[i]);
     };
     QFuture<void> auditIds = QtConcurrent::run([&] { ascending(&PendingDebt::auditId); });
     ascending(&PendingDebt::id);
