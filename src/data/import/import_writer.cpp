@@ -738,15 +738,16 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
             }
         }
         const Day day = writes.dayOf(row.debtDate);
-        DebtKey key{row.amount, day.text, row.description.value_or(QString())};
-        if (customer->keys.contains(key)) {
+        // One look-up: a key already there leaves the set as it was.
+        const qsizetype keysBefore = customer->keys.size();
+        customer->keys.insert({row.amount, day.text, row.description.value_or(QString())});
+        if (customer->keys.size() == keysBefore) {
             ++result.duplicates;
             continue;
         }
         writes.addDebt(customerId, *customer, row, day);
         if (!customer->hasNewDebts) withNewDebts.append(customerId);
         customer->hasNewDebts = true;
-        customer->keys.insert(std::move(key));
         if (customer->existing && !customer->queuedForAllocation) {
             customer->queuedForAllocation = true;
             toAllocate.append(customerId);
