@@ -5,10 +5,13 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
+#include <vector>
 
 namespace borvik {
 
@@ -193,92 +196,145 @@ std::optional<QDate> parseImportDate(const QString& input) {
 
 ImportPlan planImport(const SheetRows& rows) { return planImport(rows, Clock::today()); }
 
+namespace {
+
+// What one row of the table comes to before the file's running total is
+// looked at: nothing (a blank row), a rejection, or a row with an amount
+// above 0 that the total may still turn down.
+struct RowOutcome {
+    bool blank = false;
+    std::optional<ImportError> error;
+    std::optional<ImportRow> row;
+    // With `row`, or with an error found after the amount was read: the
+    // amount above 0 and its cell.
+    std::optional<qint64> amount;
+    QString amountText;
+};
+
+// Checks the rows `from` up to `to` (indices into `rows`); each part of a
+// file is checked on its own, so parts can run side by side.
+class RowChecker {
+public:
+    RowChecker(const ColumnMap& map, const QDate& today) : m_map(map), m_today(today) {}
+
+    RowOutcome check(const QStringList& row, int number) {
+        RowOutcome out;
+        out.blank = std::all_of(row.begin(), row.end(), [](const QString& cell) {
+            return std::all_of(cell.begin(), cell.end(), [](QChar c) { return sheet::isWhite(c.unicode()); });
+        });
+        if (out.blank) return out;
+        const auto fail = [&](ImportProblem problem, std::optional<QString> value = std::nullopt) {
+            out.error = ImportError{number, problem, std::move(value)};
+            return out;
+        };
+
+        const QString status = normalisedOf(cellOf(row, m_map, ImportColumn::status));
+        if (status.contains(u"bekor") || status.contains(u"отмен") || status == u"cancelled") {
+            return fail(ImportProblem::cancelled);
+        }
+        const QString customer = cellOf(row, m_map, ImportColumn::customer);
+        if (customer.isEmpty()) return fail(ImportProblem::noCustomer);
+        const QString amountText = cellOf(row, m_map, ImportColumn::amount);
+        const std::optional<qint64> amount = parseImportAmount(amountText);
+        if (!amount) {
+            return fail(ImportProblem::badAmount, amountText.isEmpty() ? std::nullopt : std::optional(amountText));
+        }
+        if (*amount <= 0) return fail(ImportProblem::nonPositiveAmount, amountText);
+        out.amount = amount;
+        out.amountText = amountText;
+
+        const QString dateText = cellOf(row, m_map, ImportColumn::debtDate);
+        QDate debtDate = m_today;
+        if (!dateText.isEmpty()) {
+            const auto parsed = dateOf(dateText);
+            if (!parsed) return fail(ImportProblem::badDate, dateText);
+            debtDate = *parsed;
+        }
+        const QString dueText = cellOf(row, m_map, ImportColumn::dueDate);
+        std::optional<QDate> dueDate;
+        if (!dueText.isEmpty()) {
+            dueDate = dateOf(dueText);
+            if (!dueDate) return fail(ImportProblem::badDate, dueText);
+        }
+        const QString kindText = normalisedOf(cellOf(row, m_map, ImportColumn::kind));
+        const bool qemdo = kindText.contains(u"qemdo") || kindText.contains(u"товар") || kindText == u"goods";
+        const QString phone = cellOf(row, m_map, ImportColumn::phone);
+        const QString description = cellOf(row, m_map, ImportColumn::description);
+        out.row = ImportRow{collapseWhite(customer), phone.isEmpty() ? std::nullopt : std::optional(phone), *amount,
+                            debtDate, dueDate, qemdo ? DebtKind::qemdo : DebtKind::qarz,
+                            description.isEmpty() ? std::nullopt : std::optional(description)};
+        return out;
+    }
+
+private:
+    // A file repeats its days, kinds and states row after row: each text is
+    // read once.
+    std::optional<QDate> dateOf(const QString& text) {
+        auto it = m_dates.constFind(text);
+        if (it == m_dates.cend()) it = m_dates.insert(text, parseImportDate(text));
+        return *it;
+    }
+    QString normalisedOf(const QString& text) {
+        if (text.isEmpty()) return QString();
+        auto it = m_normalised.constFind(text);
+        if (it == m_normalised.cend()) it = m_normalised.insert(text, import_rules::normalise(text));
+        return *it;
+    }
+
+    const ColumnMap& m_map;
+    const QDate m_today;
+    QHash<QString, std::optional<QDate>> m_dates;
+    QHash<QString, QString> m_normalised;
+};
+
+// Rows per part of a long file checked side by side.
+constexpr int kPlanPartRows = 2048;
+
+}  // namespace
+
 ImportPlan planImport(const SheetRows& rows, const QDate& today) {
     const auto header = findHeader(rows);
     if (!header) return {};
     const auto& [headerRow, map] = *header;
     ImportPlan plan;
     for (const auto& [column, index] : map) plan.columns.insert(column);
-    plan.rows.reserve(rows.size() - headerRow - 1);
+    const int first = headerRow + 1;
+    const int count = std::max(0, int(rows.size()) - first);
+    plan.rows.reserve(count);
 
-    // A file repeats its days, kinds and states row after row: each text is
-    // read once.
-    QHash<QString, std::optional<QDate>> dates;
-    const auto dateOf = [&dates](const QString& text) {
-        auto it = dates.constFind(text);
-        if (it == dates.cend()) it = dates.insert(text, parseImportDate(text));
-        return *it;
+    // Every row is checked on its own, the parts of a long file on the cores
+    // side by side; only the file's running total needs the rows in order.
+    std::vector<RowOutcome> outcomes(static_cast<size_t>(count));
+    const auto checkPart = [&](int from) {
+        RowChecker checker(map, today);
+        const int to = std::min(from + kPlanPartRows, count);
+        for (int i = from; i < to; ++i) outcomes[size_t(i)] = checker.check(rows[first + i], first + i + 1);
     };
-    QHash<QString, QString> normalised;
-    const auto normalisedOf = [&normalised](const QString& text) {
-        if (text.isEmpty()) return QString();
-        auto it = normalised.constFind(text);
-        if (it == normalised.cend()) it = normalised.insert(text, import_rules::normalise(text));
-        return *it;
-    };
+    if (count <= kPlanPartRows) {
+        checkPart(0);
+    } else {
+        std::vector<int> parts;
+        for (int from = 0; from < count; from += kPlanPartRows) parts.push_back(from);
+        QtConcurrent::blockingMap(parts, checkPart);
+    }
 
+    // An amount that would carry the file's total past what an amount can
+    // hold is as bad as an unreadable one; the total counts only the rows
+    // taken, and this check comes before those of the dates.
     qint64 total = 0;
-    for (int r = headerRow + 1; r < rows.size(); ++r) {
-        const QStringList& row = rows[r];
-        const int number = r + 1;
-        const bool blank = std::all_of(row.begin(), row.end(), [](const QString& cell) {
-            return std::all_of(cell.begin(), cell.end(), [](QChar c) { return sheet::isWhite(c.unicode()); });
-        });
-        if (blank) continue;
-        const auto fail = [&](ImportProblem problem, std::optional<QString> value = std::nullopt) {
-            plan.errors.append({number, problem, std::move(value)});
-        };
-
-        const QString status = normalisedOf(cellOf(row, map, ImportColumn::status));
-        if (status.contains(u"bekor") || status.contains(u"отмен") || status == u"cancelled") {
-            fail(ImportProblem::cancelled);
-            continue;
-        }
-        const QString customer = cellOf(row, map, ImportColumn::customer);
-        if (customer.isEmpty()) {
-            fail(ImportProblem::noCustomer);
-            continue;
-        }
-        const QString amountText = cellOf(row, map, ImportColumn::amount);
-        const std::optional<qint64> amount = parseImportAmount(amountText);
-        // An amount that would carry the file's total past what an amount
-        // can hold is as bad as an unreadable one.
+    for (int i = 0; i < count; ++i) {
+        RowOutcome& out = outcomes[size_t(i)];
+        if (out.blank) continue;
         qint64 newTotal = 0;
-        if (!amount || (*amount > 0 && __builtin_add_overflow(total, *amount, &newTotal))) {
-            fail(ImportProblem::badAmount, amountText.isEmpty() ? std::nullopt : std::optional(amountText));
-            continue;
+        if (out.amount && __builtin_add_overflow(total, *out.amount, &newTotal)) {
+            plan.errors.append({first + i + 1, ImportProblem::badAmount,
+                                out.amountText.isEmpty() ? std::nullopt : std::optional(out.amountText)});
+        } else if (out.error) {
+            plan.errors.append(std::move(*out.error));
+        } else {
+            total = newTotal;
+            plan.rows.append(std::move(*out.row));
         }
-        if (*amount <= 0) {
-            fail(ImportProblem::nonPositiveAmount, amountText);
-            continue;
-        }
-        const QString dateText = cellOf(row, map, ImportColumn::debtDate);
-        QDate debtDate = today;
-        if (!dateText.isEmpty()) {
-            const auto parsed = dateOf(dateText);
-            if (!parsed) {
-                fail(ImportProblem::badDate, dateText);
-                continue;
-            }
-            debtDate = *parsed;
-        }
-        const QString dueText = cellOf(row, map, ImportColumn::dueDate);
-        std::optional<QDate> dueDate;
-        if (!dueText.isEmpty()) {
-            dueDate = dateOf(dueText);
-            if (!dueDate) {
-                fail(ImportProblem::badDate, dueText);
-                continue;
-            }
-        }
-        const QString kindText = normalisedOf(cellOf(row, map, ImportColumn::kind));
-        const bool qemdo = kindText.contains(u"qemdo") || kindText.contains(u"товар") || kindText == u"goods";
-        const QString phone = cellOf(row, map, ImportColumn::phone);
-        const QString description = cellOf(row, map, ImportColumn::description);
-        total = newTotal;
-        plan.rows.append({collapseWhite(customer), phone.isEmpty() ? std::nullopt : std::optional(phone), *amount,
-                          debtDate, dueDate, qemdo ? DebtKind::qemdo : DebtKind::qarz,
-                          description.isEmpty() ? std::nullopt : std::optional(description)});
     }
     return plan;
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -176,10 +177,10 @@ constexpr int kBatchRows = 64;
 // The statement for `rows` rows: `head` and then each row's values, with
 // the first `shared` parameters common to all rows and `perRow` numbered
 // parameters of its own standing for %1, %2, ... in `values`.
-QString batchSql(const char* head, const char* values, int shared, int perRow, int rows) {
-    QString sql = QString::fromLatin1(head);
+QString batchSql(const QString& head, const QString& values, int shared, int perRow, int rows) {
+    QString sql = head;
     for (int r = 0; r < rows; ++r) {
-        QString row = QString::fromLatin1(values);
+        QString row = values;
         for (int k = perRow; k >= 1; --k) {
             row.replace(QStringLiteral("%%1").arg(k), QStringLiteral("?%1").arg(shared + r * perRow + k));
         }
@@ -189,26 +190,43 @@ QString batchSql(const char* head, const char* values, int shared, int perRow, i
     return sql;
 }
 
-// What the ordinary creates write for a debt (status, version and the
-// synced flag are the schema's defaults), its audit entry and its outbox
-// entry; ?1 is the shop, ?2 the user.
+// What the ordinary creates write for a row, its audit entry and its outbox
+// entry, for `rows` rows at once; ?1 is the shop, ?2 the user.
 struct BatchStatements {
-    QString debts;
+    QString rows;
     QString audits;
     QString queue;
 
-    explicit BatchStatements(int rows)
-        : debts(
-              batchSql("INSERT OR ROLLBACK INTO debts (id, shop_id, created_at, updated_at, customer_id, kind, amount, "
-                       "remaining, description, debt_date, due_date, created_by)",
-                       "(%1, ?1, %2, %2, %3, %4, %5, %5, %6, %7, %8, ?2)", 2, 8, rows)),
-          audits(
-              batchSql("INSERT OR ROLLBACK INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, "
-                       "entity_id, action, old_data, new_data)",
-                       "(%1, ?1, %2, %2, ?2, 'debt', %3, 'create', NULL, %4)", 2, 4, rows)),
-          queue(batchSql("INSERT OR ROLLBACK INTO sync_queue (table_name, op, entity_id, payload, created_at)",
-                         "('debts', 'insert', %1, %2, %3)", 0, 3, rows)) {}
+    // The table's insert (`head`, then `values` of each row with `perRow`
+    // parameters of its own after ?1 and ?2), with the audit and outbox
+    // entries of rows of `entity` in `table`.
+    BatchStatements(const QString& head, const QString& values, int perRow, const QString& entity, const QString& table,
+                    int rows)
+        : rows(batchSql(head, values, 2, perRow, rows)),
+          audits(batchSql(QStringLiteral("INSERT OR ROLLBACK INTO audit_logs (id, shop_id, created_at, updated_at, "
+                                         "user_id, entity_type, entity_id, action, old_data, new_data)"),
+                          "(%1, ?1, %2, %2, ?2, '" + entity + "', %3, 'create', NULL, %4)", 2, 4, rows)),
+          queue(batchSql(QStringLiteral("INSERT OR ROLLBACK INTO sync_queue (table_name, op, entity_id, payload, "
+                                        "created_at)"),
+                         "('" + table + "', 'insert', %1, %2, %3)", 0, 3, rows)) {}
 };
+
+// A debt's status, version and synced flag are the schema's defaults.
+BatchStatements debtStatements(int rows) {
+    return {QStringLiteral("INSERT OR ROLLBACK INTO debts (id, shop_id, created_at, updated_at, customer_id, kind, "
+                           "amount, remaining, description, debt_date, due_date, created_by)"),
+            QStringLiteral("(%1, ?1, %2, %2, %3, %4, %5, %5, %6, %7, %8, ?2)"), 8, QStringLiteral("debt"),
+            QStringLiteral("debts"), rows};
+}
+
+// The customer form's create writes these columns (the others take the
+// schema's defaults).
+BatchStatements customerStatements(int rows) {
+    return {QStringLiteral("INSERT OR ROLLBACK INTO customers (id, shop_id, created_at, updated_at, full_name, phone, "
+                           "address, note, tags, credit_limit)"),
+            QStringLiteral("(%1, ?1, %2, %2, %3, %4, NULL, NULL, '[]', NULL)"), 4, QStringLiteral("customer"),
+            QStringLiteral("customers"), rows};
+}
 
 // A debt the import writes, its texts in UTF-8 and its instants in seconds
 // as stored: bound as they are, without a conversion or a copy. The worker
@@ -232,11 +250,43 @@ struct PendingDebt {
     QByteArray payload = {};
 };
 
-// A customer the import makes, written in its place among the debts.
+// A customer the import makes, written in its place among the debts; the
+// texts as stored, in UTF-8, are made just before it is written.
 struct NewCustomer {
     QString id;
     QString fullName;
     std::optional<QString> phone;
+    QByteArray idUtf8 = {};
+    QByteArray auditId = {};
+    QByteArray storedName = {};
+    std::optional<QByteArray> phoneUtf8 = {};
+    qint64 createdAt = 0;
+    qint64 queuedAt = 0;
+    QByteArray audit = {};
+    QByteArray payload = {};
+};
+
+// New customers go in by statements of this many, the rest one by one: a
+// few statement texts serve every count.
+constexpr int kCustomerBatchRows = 16;
+
+// Random ids handed out in ascending runs: the b-trees keyed by them take a
+// run's entries next to each other instead of each on a page of its own.
+class AscendingIds {
+public:
+    QByteArray next() {
+        if (m_next == m_ids.size()) {
+            m_ids = newIdsUtf8(kRun);
+            std::sort(m_ids.begin(), m_ids.end());
+            m_next = 0;
+        }
+        return std::move(m_ids[m_next++]);
+    }
+
+private:
+    static constexpr qsizetype kRun = 256;
+    std::vector<QByteArray> m_ids;
+    size_t m_next = 0;
 };
 
 // The start of a new row's outbox entry, up to its fields: version 1 and
@@ -303,45 +353,43 @@ void makeTexts(PendingDebt& d, QByteArray id, QByteArray auditId, const QByteArr
 // draw of random ids) is small against its rows.
 constexpr qsizetype kTextChunkRows = 512;
 
-// Makes every debt's ids and texts, the chunks spread over the cores.
-void makeAllTexts(std::vector<PendingDebt>& debts, const QByteArray& userUtf8) {
-    const auto chunk = [&](qsizetype from) {
-        const qsizetype to = std::min(from + kTextChunkRows, qsizetype(debts.size()));
-        std::vector<QByteArray> ids = newIdsUtf8(2 * (to - from));
-        PayloadHead heads;
-        for (qsizetype i = from; i < to; ++i) {
-            const size_t k = size_t(2 * (i - from));
-            makeTexts(debts[size_t(i)], std::move(ids[k]), std::move(ids[k + 1]), userUtf8, heads);
-        }
-    };
-    if (qsizetype(debts.size()) <= kTextChunkRows) {
-        chunk(0);
-    } else {
-        std::vector<qsizetype> starts;
-        for (qsizetype from = 0; from < qsizetype(debts.size()); from += kTextChunkRows) starts.push_back(from);
-        QtConcurrent::blockingMap(starts, chunk);
+// Makes the ids and texts of `count` debts from `first`; the debts' ids, and
+// the audit entries' ids, ascend in the rows' order.
+void makeChunkTexts(PendingDebt* first, size_t count, const QByteArray& userUtf8) {
+    std::vector<QByteArray> ids = newIdsUtf8(qsizetype(2 * count));
+    const auto auditIds = ids.begin() + qsizetype(count);
+    std::sort(ids.begin(), auditIds);
+    std::sort(auditIds, ids.end());
+    PayloadHead heads;
+    for (size_t i = 0; i < count; ++i) {
+        makeTexts(first[i], std::move(ids[i]), std::move(ids[count + i]), userUtf8, heads);
     }
-    // The random ids handed out in ascending order, the rows' order: each
-    // b-tree keyed by them (the debts' and audit entries' primary keys, the
-    // outbox's entity key) then takes the import's entries one after the
-    // other, where random keys would each land on a page of their own.
+}
+
+// The random ids handed out in ascending order, the rows' order: each b-tree
+// keyed by them (the debts' and audit entries' primary keys, the outbox's
+// entity key) then takes the import's entries one after the other, where
+// random keys would each land on a page of their own. Each chunk of
+// kTextChunkRows rows has them ascending already: the runs are merged.
+void sortIds(std::vector<PendingDebt>& debts) {
     const auto ascending = [&debts](QByteArray PendingDebt::*id) {
         std::vector<QByteArray> ids;
         ids.reserve(debts.size());
         for (const PendingDebt& d : debts) ids.push_back(d.*id);
-        std::sort(ids.begin(), ids.end());
-        for (size_t i = 0; i < debts.size(); ++i) debts[i].*id = std::move(ids[i]);
+        const size_t n = ids.size();
+        for (size_t width = size_t(kTextChunkRows); width < n; width *= 2) {
+            for (size_t from = 0; from + width < n; from += 2 * width) {
+                std::inplace_merge(ids.begin() + qsizetype(from), ids.begin() + qsizetype(from + width),
+                                   ids.begin() + qsizetype(std::min(from + 2 * width, n)));
+            }
+        }
+        Q_ASSERT(std::is_sorted(ids.begin(), ids.end()));
+        for (size_t i = 0; i < n; ++i) debts[i].*id = std::move(ids[i]);
     };
     QFuture<void> auditIds = QtConcurrent::run([&] { ascending(&PendingDebt::auditId); });
     ascending(&PendingDebt::id);
     auditIds.waitForFinished();
 }
-
-const QString kInsertAudit = QStringLiteral(
-    "INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, entity_id, action, "
-    "old_data, new_data) VALUES (?1, ?2, ?3, ?3, ?4, ?5, ?6, 'create', NULL, ?7)");
-const QString kQueue = QStringLiteral(
-    "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at) VALUES (?1, 'insert', ?2, ?3, ?4)");
 
 // Writes the import's customers and debts with exactly what the ordinary
 // creates write for each: the row, its audit entry and its outbox entry
@@ -351,11 +399,26 @@ const QString kQueue = QStringLiteral(
 //
 // Nothing is written until every row has been decided: the decisions read
 // only what was stored before the import (the import's own rows are known
-// to it), so the ids and texts of all debts can then be made at once, and
-// the writes follow in the file's order.
+// to it). The ids and texts of each chunk of decided debts are made on a
+// pool thread while the worker decides the rows after it; the writes follow
+// in the file's order once all are made.
 class ImportWrites {
 public:
+    // At most `rows` debts: the debts' list never grows past the room made
+    // here, so a chunk being filled in on a pool thread never moves.
     ImportWrites(const LedgerDao& dao, Connection& c, qsizetype rows) : m_dao(dao), m_c(c) { m_debts.reserve(size_t(rows)); }
+    ImportWrites(const ImportWrites&) = delete;
+    ImportWrites& operator=(const ImportWrites&) = delete;
+
+    // A failed import may leave chunks still being made: they use the debts.
+    ~ImportWrites() {
+        for (QFuture<void>& texts : m_texts) {
+            try {
+                texts.waitForFinished();
+            } catch (...) {  // the import has failed already
+            }
+        }
+    }
 
     // The customer's totals and debts' keys as stored, for one that was in
     // the ledger: read once, however many rows it has in the file.
@@ -375,7 +438,7 @@ public:
     // A customer to make, as the customer form's create with a shared phone
     // allowed; its id, for the rows that follow.
     QString addCustomer(const QString& fullName, const std::optional<QString>& phone) {
-        m_customers.push_back({newId(), fullName, phone});
+        m_customers.push_back({QString::fromLatin1(m_customerIds.next()), fullName, phone});
         return m_customers.back().id;
     }
 
@@ -395,24 +458,37 @@ public:
         }
         m_debtDays.insert(day.text);
         const qint64 now = instantToSeconds(Clock::nowUtc());
+        Q_ASSERT(m_debts.size() < m_debts.capacity());
         m_debts.push_back({&row, qsizetype(m_customers.size()), customer.idUtf8, &kindName(row.kind), day.utf8, due,
                            now, instantToSeconds(Clock::nowUtc())});
+        if (m_debts.size() - m_textsFrom == size_t(kTextChunkRows)) startTexts();
     }
 
     // Makes the debts' ids and texts, then writes the customers and the
     // debts in the file's order.
     void writeAll() {
-        makeAllTexts(m_debts, m_userUtf8);
+        if (m_texts.isEmpty()) {
+            makeChunkTexts(m_debts.data(), m_debts.size(), m_userUtf8);
+        } else {
+            if (m_textsFrom < m_debts.size()) startTexts();
+            for (QFuture<void>& texts : m_texts) texts.waitForFinished();
+        }
+        sortIds(m_debts);
+        // The customers that come before a batch's debts in the file go in
+        // before the batch, all of them, in their order: no debt of the batch
+        // is written before the batch itself.
         size_t customersDone = 0;
         size_t batchFrom = 0;
         for (size_t i = 0; i < m_debts.size(); ++i) {
-            while (customersDone < size_t(m_debts[i].customersBefore)) writeCustomer(m_customers[customersDone++]);
             if (i + 1 - batchFrom == size_t(kBatchRows)) {
+                const size_t customersTo = std::max(customersDone, size_t(m_debts[i].customersBefore));
+                writeCustomers(customersDone, customersTo);
+                customersDone = customersTo;
                 writeBatch(batchFrom, i + 1);
                 batchFrom = i + 1;
             }
         }
-        while (customersDone < m_customers.size()) writeCustomer(m_customers[customersDone++]);
+        writeCustomers(customersDone, m_customers.size());
         writeBatch(batchFrom, m_debts.size());
     }
 
@@ -431,33 +507,61 @@ public:
     }
 
 private:
-    void writeCustomer(const NewCustomer& customer) {
+    // The ids and texts of the debts not yet started, on a pool thread.
+    void startTexts() {
+        PendingDebt* const first = m_debts.data() + m_textsFrom;
+        const size_t count = m_debts.size() - m_textsFrom;
+        m_texts.append(QtConcurrent::run([first, count, user = m_userUtf8] { makeChunkTexts(first, count, user); }));
+        m_textsFrom = m_debts.size();
+    }
+
+    // The customers from `from` up to `to`, in their order.
+    void writeCustomers(size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k) makeCustomerTexts(m_customers[k]);
+        while (from < to) {
+            const size_t rows = to - from >= size_t(kCustomerBatchRows) ? size_t(kCustomerBatchRows) : 1;
+            const BatchStatements& sql = rows == 1 ? m_oneCustomer : m_customerBatch;
+            runBatch(m_customers, sql.rows, 2, 4, from, from + rows,
+                     [](Statement& st, int at, const NewCustomer& n) {
+                         st.bindUtf8(at + 1, n.idUtf8).bind(at + 2, n.createdAt).bindUtf8(at + 3, n.storedName);
+                         if (n.phoneUtf8) st.bindUtf8(at + 4, *n.phoneUtf8);
+                         else st.bind(at + 4, SqlValue());
+                     });
+            runBatch(m_customers, sql.audits, 2, 4, from, from + rows, [](Statement& st, int at, const NewCustomer& n) {
+                st.bindUtf8(at + 1, n.auditId).bind(at + 2, n.createdAt).bindUtf8(at + 3, n.idUtf8);
+                st.bindUtf8(at + 4, n.audit);
+            });
+            runBatch(m_customers, sql.queue, 0, 3, from, from + rows, [](Statement& st, int at, const NewCustomer& n) {
+                st.bindUtf8(at + 1, n.idUtf8).bindUtf8(at + 2, n.payload).bind(at + 3, n.queuedAt);
+            });
+            from += rows;
+        }
+    }
+
+    // The customer's row, audit entry and outbox entry as the customer
+    // form's create writes them: the stored name trimmed, the audit entry
+    // with the name as given.
+    void makeCustomerTexts(NewCustomer& n) {
         const QDateTime now = Clock::nowUtc();
-        const QString stored = customer.fullName.trimmed();
-        CustomersCompanion row = CustomersCompanion::insert(customer.id, m_dao.shopId(), now, now, stored);
-        row.phone = customer.phone;
-        row.address = std::nullopt;
-        row.note = std::nullopt;
-        row.tags = QStringLiteral("[]");
-        row.creditLimit = std::nullopt;
-        m_dao.db().customers().insert(m_c, row);
+        n.idUtf8 = n.id.toUtf8();
+        n.auditId = m_auditIds.next();
+        n.storedName = n.fullName.trimmed().toUtf8();
+        n.phoneUtf8 = utf8Of(n.phone);
+        n.createdAt = instantToSeconds(now);
 
-        const std::optional<QByteArray> phoneUtf8 = utf8Of(customer.phone);
-        QByteArray audit = "{\"full_name\":";
-        appendJson(audit, customer.fullName.toUtf8());
-        audit += ",\"phone\":";
-        appendJsonOrNull(audit, phoneUtf8);
-        audit += '}';
-        m_c.execute(kInsertAudit, {newId(), m_dao.shopId(), now, m_dao.userId(), QStringLiteral("customer"),
-                                   customer.id, QString::fromUtf8(audit)});
+        n.audit = "{\"full_name\":";
+        appendJson(n.audit, n.fullName.toUtf8());
+        n.audit += ",\"phone\":";
+        appendJsonOrNull(n.audit, n.phoneUtf8);
+        n.audit += '}';
 
-        QByteArray queued = m_heads.make(instantToSeconds(now), stored.size() + 160);
-        queued += "{\"full_name\":";
-        appendJson(queued, stored.toUtf8());
-        queued += ",\"phone\":";
-        appendJsonOrNull(queued, phoneUtf8);
-        queued += ",\"address\":null,\"note\":null,\"tags\":[],\"is_archived\":false,\"credit_limit\":null}}";
-        m_c.execute(kQueue, {QStringLiteral("customers"), customer.id, QString::fromUtf8(queued), Clock::nowUtc()});
+        n.payload = m_heads.make(n.createdAt, n.storedName.size() + 160);
+        n.payload += "{\"full_name\":";
+        appendJson(n.payload, n.storedName);
+        n.payload += ",\"phone\":";
+        appendJsonOrNull(n.payload, n.phoneUtf8);
+        n.payload += ",\"address\":null,\"note\":null,\"tags\":[],\"is_archived\":false,\"credit_limit\":null}}";
+        n.queuedAt = instantToSeconds(Clock::nowUtc());
     }
 
     // The debts from `from` up to `to`, by statements of many rows.
@@ -465,35 +569,36 @@ private:
         if (from == to) return;
         const int rows = int(to - from);
         std::optional<BatchStatements> partial;
-        const BatchStatements& sql = rows == kBatchRows ? m_full : partial.emplace(rows);
+        const BatchStatements& sql = rows == kBatchRows ? m_full : partial.emplace(debtStatements(rows));
         const auto text = [](Statement& st, int at, const std::optional<QByteArray>& utf8) {
             if (utf8) st.bindUtf8(at, *utf8);
             else st.bind(at, SqlValue());
         };
-        runBatch(sql.debts, 2, 8, from, to, [&](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_debts, sql.rows, 2, 8, from, to, [&](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.id).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.customerId);
             st.bindUtf8(at + 4, *d.kind).bind(at + 5, d.row->amount);
             text(st, at + 6, d.description);
             st.bindUtf8(at + 7, d.day);
             text(st, at + 8, d.due);
         });
-        runBatch(sql.audits, 2, 4, from, to, [](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_debts, sql.audits, 2, 4, from, to, [](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.auditId).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.id).bindUtf8(at + 4, d.audit);
         });
-        runBatch(sql.queue, 0, 3, from, to, [](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_debts, sql.queue, 0, 3, from, to, [](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.id).bindUtf8(at + 2, d.payload).bind(at + 3, d.queuedAt);
         });
     }
 
-    // One statement over the debts from `from` up to `to`: the shop and the
+    // One statement over `rows` from `from` up to `to`: the shop and the
     // user as ?1 and ?2 when `shared` is 2, then `perRow` values of each
-    // row. The rows' texts are bound without a copy: m_debts outlives the
+    // row. The rows' texts are bound without a copy: the rows outlive the
     // statement.
-    template <class BindRow>
-    void runBatch(const QString& sql, int shared, int perRow, size_t from, size_t to, BindRow bindRow) {
+    template <class Row, class BindRow>
+    void runBatch(const std::vector<Row>& rows, const QString& sql, int shared, int perRow, size_t from, size_t to,
+                  BindRow bindRow) {
         Statement statement = m_c.prepare(sql);
         if (shared == 2) statement.bindUtf8(1, m_shopUtf8).bindUtf8(2, m_userUtf8);
-        for (size_t r = from; r < to; ++r) bindRow(statement, shared + int(r - from) * perRow, m_debts[r]);
+        for (size_t r = from; r < to; ++r) bindRow(statement, shared + int(r - from) * perRow, rows[r]);
         statement.run();
     }
 
@@ -507,14 +612,33 @@ private:
     Connection& m_c;
     const QByteArray m_shopUtf8 = m_dao.shopId().toUtf8();
     const QByteArray m_userUtf8 = m_dao.userId().toUtf8();
-    const BatchStatements m_full{kBatchRows};
+    const BatchStatements m_full = debtStatements(kBatchRows);
+    const BatchStatements m_customerBatch = customerStatements(kCustomerBatchRows);
+    const BatchStatements m_oneCustomer = customerStatements(1);
+    AscendingIds m_customerIds;
+    AscendingIds m_auditIds;
     std::vector<NewCustomer> m_customers;
     std::vector<PendingDebt> m_debts;
+    // The debts from m_textsFrom on have no texts started yet.
+    size_t m_textsFrom = 0;
+    QList<QFuture<void>> m_texts;
     PayloadHead m_heads;
     QByteArray m_kindNames[2];
     QHash<QDate, Day> m_days;
     QSet<QString> m_debtDays;
     QSet<QString> m_dueDays;
+};
+
+// What an import keeps while it decides and writes its rows.
+struct ImportMemory {
+    ImportMemory(const LedgerDao& dao, Connection& c, qsizetype rows) : writes(dao, c, rows) {}
+    CustomerIndex index;
+    ImportWrites writes;
+    std::unordered_map<QString, Touched> touched;
+    // A phone cell's import phone, worked out once per distinct cell.
+    QHash<QString, std::optional<QString>> phones;
+    // What a row's name and phone cells found, and when.
+    QHash<FileCustomer, FoundCustomer> found;
 };
 
 }  // namespace
@@ -572,17 +696,15 @@ QFuture<ImportResult> ImportWriter::write(const ImportPlan& plan) const {
 ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const ImportPlan& plan) {
     ImportResult result;
     if (plan.rows.isEmpty()) return result;
-    CustomerIndex index;
+    auto memory = std::make_unique<ImportMemory>(dao, c, plan.rows.size());
+    auto& [index, writes, touched, phones, found] = *memory;
     index.load(dao, c);
     DebtInsertsInBulk bulk(c);
-    ImportWrites writes(dao, c, plan.rows.size());
-    std::unordered_map<QString, Touched> touched;
     QStringList withNewDebts;
     // Customers that were in the ledger before, with new debts, in the order
     // first seen: each gets one allocation pass at the end. A customer the
     // import made has no payments, so its debts stay as written.
     QStringList toAllocate;
-    QHash<QString, std::optional<QString>> phones;
     const auto phoneOf = [&](const std::optional<QString>& cell) {
         if (!cell) return std::optional<QString>();
         auto it = phones.constFind(*cell);
@@ -592,8 +714,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     // A file repeats its customers row after row: what a name and phone cell
     // found holds until the import makes a customer, which can change what
     // a name or a phone finds (even for the row that made it, when several
-    // customers have its name).
-    QHash<FileCustomer, FoundCustomer> found;
+    // customers have its name): `found`.
     for (const ImportRow& row : plan.rows) {
         const FileCustomer named{row.customerName, row.phone};
         QString customerId;
@@ -617,15 +738,16 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
             }
         }
         const Day day = writes.dayOf(row.debtDate);
-        DebtKey key{row.amount, day.text, row.description.value_or(QString())};
-        if (customer->keys.contains(key)) {
+        // One look-up: a key already there leaves the set as it was.
+        const qsizetype keysBefore = customer->keys.size();
+        customer->keys.insert({row.amount, day.text, row.description.value_or(QString())});
+        if (customer->keys.size() == keysBefore) {
             ++result.duplicates;
             continue;
         }
         writes.addDebt(customerId, *customer, row, day);
         if (!customer->hasNewDebts) withNewDebts.append(customerId);
         customer->hasNewDebts = true;
-        customer->keys.insert(std::move(key));
         if (customer->existing && !customer->queuedForAllocation) {
             customer->queuedForAllocation = true;
             toAllocate.append(customerId);
@@ -637,6 +759,9 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     writes.writeAll();
     bulk.finish({dao.shopId(), withNewDebts, writes.debtDays(), writes.dueDays()});
     for (const QString& customerId : toAllocate) dao.recomputeAllocations(c, customerId);
+    // What the import built is some hundreds of thousands of small blocks:
+    // they are freed on a pool thread while the worker commits.
+    (void)QtConcurrent::run([memory = std::move(memory)]() mutable { memory.reset(); });
     return result;
 }
 

@@ -2,10 +2,13 @@
 
 #include <QHash>
 #include <QXmlStreamReader>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <zip.h>
 
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace borvik {
 
@@ -52,22 +55,11 @@ QString trimWhite(const QString& text) {
 
 // ---------------------------------------------------------------- CSV
 
-SheetRows readCsv(const QByteArray& bytes) {
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    if (sheet::trimWhite(text).isEmpty()) throw SheetReadException(QStringLiteral("empty"));
+namespace {
 
-    const qsizetype lineEnd = text.indexOf(u'\n');
-    const QStringView first = QStringView(text).first(lineEnd < 0 ? text.size() : lineEnd);
-    const qsizetype semicolons = first.count(u';');
-    const qsizetype commas = first.count(u',');
-    QChar delimiter = u',';
-    if (semicolons > commas) {
-        delimiter = u';';
-    } else if (first.contains(u'\t') && commas == 0) {
-        delimiter = u'\t';
-    }
-
+// The rows of `text`, which starts a row outside quotes and ends after a
+// row's line break or at the end of the file.
+SheetRows readCsvRows(QStringView text, QChar delimiter) {
     SheetRows rows;
     QStringList row;
     // Each cell is gathered here and copied out trimmed, so the one buffer
@@ -78,7 +70,7 @@ SheetRows readCsv(const QByteArray& bytes) {
         field.resize(0);
     };
     bool quoted = false;
-    const QChar* const chars = text.constData();
+    const QChar* const chars = text.data();
     const qsizetype n = text.size();
     // Where the run of ordinary characters from `from` ends: they go into
     // the cell together.
@@ -126,6 +118,68 @@ SheetRows readCsv(const QByteArray& bytes) {
     if (!field.isEmpty() || !row.isEmpty()) {
         endCell();
         rows.append(std::move(row));
+    }
+    return rows;
+}
+
+// Characters per part of a long file read side by side.
+constexpr qsizetype kCsvPartChars = 128 * 1024;
+
+// Where the parts of a long text start: each just after a line break that
+// ends a row, about kCsvPartChars apart. A quote opens or closes a quoted
+// cell each time (a doubled one inside a cell opens and closes), so a line
+// break is outside quotes exactly when an even number of quotes precede it.
+QList<qsizetype> csvPartStarts(QStringView text) {
+    QList<qsizetype> starts{0};
+    bool quoted = false;
+    qsizetype next = kCsvPartChars;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t ch = text[i].unicode();
+        if (ch == u'"') {
+            quoted = !quoted;
+        } else if (ch == u'\n' && !quoted && i >= next && i + 1 < text.size()) {
+            starts.append(i + 1);
+            next = i + 1 + kCsvPartChars;
+        }
+    }
+    return starts;
+}
+
+}  // namespace
+
+SheetRows readCsv(const QByteArray& bytes) {
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    if (sheet::trimWhite(text).isEmpty()) throw SheetReadException(QStringLiteral("empty"));
+
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    const QStringView first = QStringView(text).first(lineEnd < 0 ? text.size() : lineEnd);
+    const qsizetype semicolons = first.count(u';');
+    const qsizetype commas = first.count(u',');
+    QChar delimiter = u',';
+    if (semicolons > commas) {
+        delimiter = u';';
+    } else if (first.contains(u'\t') && commas == 0) {
+        delimiter = u'\t';
+    }
+
+    // A long file is read in parts on the cores side by side: each part
+    // starts a row, so its rows are what reading the whole would give.
+    const QList<qsizetype> starts = csvPartStarts(text);
+    if (starts.size() == 1) return readCsvRows(text, delimiter);
+    std::vector<SheetRows> parts(size_t(starts.size()));
+    std::vector<qsizetype> indices(size_t(starts.size()));
+    std::iota(indices.begin(), indices.end(), 0);
+    QtConcurrent::blockingMap(indices, [&](qsizetype k) {
+        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+        parts[size_t(k)] = readCsvRows(QStringView(text).sliced(starts[k], end - starts[k]), delimiter);
+    });
+    qsizetype count = 0;
+    for (const SheetRows& part : parts) count += part.size();
+    SheetRows rows;
+    rows.reserve(count);
+    for (SheetRows& part : parts) {
+        for (QStringList& row : part) rows.append(std::move(row));
     }
     return rows;
 }

@@ -156,11 +156,16 @@ void fillDays(Connection& c, const Part& p, const QString& shopId, const QString
     const QString method = p.method.isEmpty() ? QStringLiteral("''") : p.method;
     const QString remove =
         QStringLiteral("DELETE FROM day_totals WHERE shop_id = ?1 AND kind = '%1' AND day = ?2").arg(kindName(p.kind));
+    // Grouped by the columns alone: a constant among them (the empty method)
+    // keeps SQLite from reading the groups in the index's order, and it then
+    // sorts every row of the day first.
+    const QString groups = p.method.isEmpty() ? QStringLiteral("shop_id, %1").arg(p.day)
+                                              : QStringLiteral("shop_id, %1, %2").arg(p.day, p.method);
     const QString insert =
         QStringLiteral("INSERT INTO day_totals (shop_id, kind, day, method, count, total) "
                        "SELECT shop_id, '%1', %2, %3, COUNT(*), COALESCE(%4, 0) FROM %5 WHERE shop_id = ?1 AND %2 = ?2 "
-                       "AND %6 GROUP BY shop_id, %2, %3")
-            .arg(kindName(p.kind), p.day, method, ledgerSql::sum(p.value), p.table, p.counted(QString()));
+                       "AND %6 GROUP BY %7")
+            .arg(kindName(p.kind), p.day, method, ledgerSql::sum(p.value), p.table, p.counted(QString()), groups);
     for (const QString& day : days) {
         c.execute(remove, {shopId, day});
         c.execute(insert, {shopId, day});

@@ -142,5 +142,49 @@ TEST(ImportPlanTest, AmountsThatWouldOverflowTheTotalAreBad) {
     EXPECT_EQ(plan.total(), 9000000000000000000 + 100);
 }
 
+// A long file is checked in parts side by side. Plain rows, blank rows and
+// bad days run through it; the large amounts sit in different parts: the
+// second one overflows the total, one with a bad day before it does not count
+// toward the total, and one with a bad day after it is refused for its amount,
+// which is checked before the day.
+TEST(ImportPlanTest, LongFileKeepsOrderNumbersAndTotal) {
+    constexpr int kRows = 7000;
+    const QString big = QStringLiteral("90000000000000000");
+    SheetRows table = {{"Mijoz", "Summa", "Sana"}};
+    QList<ImportRow> rows;
+    QList<ImportError> errors;
+    qint64 total = 0;
+    for (int i = 1; i <= kRows; ++i) {
+        const QString name = QStringLiteral("Mijoz %1").arg(i);
+        const int number = i + 1;
+        if (i == 2500) {
+            table.append({name, big, "01.02.2024"});
+            rows.append({name, std::nullopt, 9000000000000000000, QDate(2024, 2, 1), std::nullopt, DebtKind::qarz,
+                         std::nullopt});
+            total += 9000000000000000000;
+        } else if (i == 2001 || i == 6001) {
+            table.append({name, big, "31.02.2024"});
+            if (i == 2001) errors.append({number, ImportProblem::badDate, QStringLiteral("31.02.2024")});
+            else errors.append({number, ImportProblem::badAmount, big});
+        } else if (i == 4097) {
+            table.append({name, big, "01.02.2024"});
+            errors.append({number, ImportProblem::badAmount, big});
+        } else if (i % 5 == 0) {
+            table.append(QStringList());
+        } else if (i % 7 == 0) {
+            table.append({name, "1", "soon"});
+            errors.append({number, ImportProblem::badDate, QStringLiteral("soon")});
+        } else {
+            table.append({name, "1", "01.02.2024"});
+            rows.append({name, std::nullopt, 100, QDate(2024, 2, 1), std::nullopt, DebtKind::qarz, std::nullopt});
+            total += 100;
+        }
+    }
+    const ImportPlan plan = planImport(table, kToday);
+    EXPECT_EQ(plan.rows, rows);
+    EXPECT_EQ(plan.errors, errors);
+    EXPECT_EQ(plan.total(), total);
+}
+
 }  // namespace
 }  // namespace borvik

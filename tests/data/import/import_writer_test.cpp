@@ -315,13 +315,14 @@ TEST_F(ImportWriterTest, ManyRowsGoInInTheFileOrderWithTheirOwnEntries) {
 // The same for a customer the import makes: its row, audit entry and
 // outbox entry are those of the customer form's create with a shared phone.
 TEST_F(ImportWriterTest, EachNewCustomerGetsTheEntriesOfATypedOne) {
+    // A phone's last two digits are the file's number: each file's customer
+    // is new, as a name two customers have is.
     const struct {
         QString name;
-        std::optional<QString> cell;
-        std::optional<QString> phone;
+        bool hasPhone;
     } customers[] = {
-        {QStringLiteral("Bobur \"Usta\" "), QStringLiteral("90 111 22 33"), QStringLiteral("+998901112233")},
-        {QStringLiteral("Vali\\aka\t"), std::nullopt, std::nullopt},
+        {QStringLiteral("Bobur \"Usta\" "), true},
+        {QStringLiteral("Vali\\aka\t"), false},
     };
     const auto entries = [this](const QString& id, const QString& asId) {
         return run([=](Connection& c) {
@@ -337,20 +338,42 @@ TEST_F(ImportWriterTest, EachNewCustomerGetsTheEntriesOfATypedOne) {
             return out;
         });
     };
+    // Alone, and among many new customers in a row: amid the first of them,
+    // and last after a run of others.
+    constexpr int kOthers = 20;
+    int file = 0;
     for (const auto& c : customers) {
-        EXPECT_EQ(import({row(c.name, 100, c.cell)}), (ImportResult{1, 1, 0})) << qPrintable(c.name);
-        const QString imported = text(QStringLiteral("SELECT id FROM customers ORDER BY rowid DESC LIMIT 1"));
-        const Customer typed = await(m_customers.create(c.name, c.phone, std::nullopt, std::nullopt, true));
-        const QStringList fromImport = entries(imported, typed.id);
-        ASSERT_EQ(fromImport.size(), 12) << qPrintable(c.name);
-        EXPECT_EQ(fromImport, entries(typed.id, typed.id)) << qPrintable(c.name);
+        for (const int at : {-1, 5, kOthers}) {
+            const int two = 30 + file++;
+            const std::optional<QString> cell =
+                c.hasPhone ? std::optional(QStringLiteral("90 111 22 %1").arg(two)) : std::nullopt;
+            const std::optional<QString> phone =
+                c.hasPhone ? std::optional(QStringLiteral("+9989011122%1").arg(two)) : std::nullopt;
+            QList<ImportRow> rows;
+            for (int k = 0; at >= 0 && k < kOthers; ++k) rows << row(QStringLiteral("Other %1 %2").arg(two).arg(k), 50);
+            if (at >= 0) rows.insert(at, row(c.name, 100, cell));
+            else rows << row(c.name, 100, cell);
+            const int made = int(rows.size());
+            EXPECT_EQ(import(rows), (ImportResult{made, made, 0})) << qPrintable(c.name) << at;
+            const QString imported =
+                text(QStringLiteral("SELECT id FROM customers ORDER BY rowid DESC LIMIT 1 OFFSET %1")
+                         .arg(at < 0 ? 0 : made - 1 - at));
+            const Customer typed = await(m_customers.create(c.name, phone, std::nullopt, std::nullopt, true));
+            const QStringList fromImport = entries(imported, typed.id);
+            ASSERT_EQ(fromImport.size(), 12) << qPrintable(c.name) << at;
+            EXPECT_EQ(fromImport, entries(typed.id, typed.id)) << qPrintable(c.name) << at;
+        }
     }
 }
 
 // A customer's total may not leave 64 bits, counting the import's own
-// earlier rows; the refused import writes nothing.
+// earlier rows; the refused import writes nothing, also when it fails after
+// enough rows that some of their texts were being made aside.
 TEST_F(ImportWriterTest, RowsThatWouldCarryATotalPastTheLimitAreRefused) {
     constexpr qint64 kTop = std::numeric_limits<qint64>::max();
+    QList<qint64> many;
+    for (qint64 amount = 1; amount <= 1200; ++amount) many << amount;
+    many << 100000;
     const struct {
         const char* name;
         const char* phone;
@@ -359,6 +382,7 @@ TEST_F(ImportWriterTest, RowsThatWouldCarryATotalPastTheLimitAreRefused) {
     } cases[] = {
         {"one row over", "+998901111111", kTop - 50, {100}},
         {"two rows over together", "+998902222222", kTop - 150, {100, 101}},
+        {"the last of many rows over", "+998903333333", kTop - 800000, many},
     };
     for (const auto& c : cases) {
         const Customer ali = addCustomer(QString::fromLatin1(c.name), QString::fromLatin1(c.phone));

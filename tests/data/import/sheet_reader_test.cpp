@@ -101,6 +101,24 @@ TEST(SheetReaderTest, CsvRules) {
     EXPECT_EQ(codeOf([] { readSheet("\xEF\xBB\xBF"); }), "empty");
 }
 
+// A long file is read in parts side by side; every row here has a quoted
+// cell over several lines with the delimiter and doubled quotes in it, so a
+// part that started at a line break inside quotes would split a cell.
+TEST(SheetReaderTest, LongCsvWithQuotedLinesReadsWhole) {
+    constexpr int kRows = 20000;
+    QByteArray csv = "A;B;C\n";
+    SheetRows expected = {{"A", "B", "C"}};
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        csv += " Mijoz " + n + ";\"a;b\n\"\"c\"\"\r\nd " + n + "\";" + n;
+        if (i + 1 < kRows) csv += i % 2 ? "\r\n" : "\n";
+        expected.append({"Mijoz " + QString::number(i), "a;b\n\"c\"\r\nd " + QString::number(i), QString::number(i)});
+    }
+    const SheetRows rows = readSheet(csv);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) ASSERT_EQ(rows[r], expected[r]) << "row " << r;
+}
+
 TEST(SheetReaderTest, ChoosesTheSheetByName) {
     const struct {
         const char* name;
