@@ -45,6 +45,7 @@ bool HostWindow::onCreate() {
         return false;
     }
     m_controller->setViewAttacher([this](QWidget* view) { setChildContent(view); });
+    m_controller->setViewParent(window());
     if (!m_controller->run(&m_lastError)) {
         m_controller.reset();
         return false;
