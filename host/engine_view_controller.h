@@ -32,6 +32,8 @@ public:
 
     // Called whenever the app sets a root view (also during run()).
     void setViewAttacher(std::function<void(QWidget*)> attach) { m_attachView = std::move(attach); }
+    // The widget the attacher puts the view in; the app builds its view there.
+    void setViewParent(QWidget* parent) { m_viewParent = parent; }
     QWidget* view() const { return m_view; }
 
     // Runs `callback` once on the next turn of the event loop after the app's
@@ -41,6 +43,7 @@ public:
     PluginRegistry& plugins() override { return m_registry; }
     const EnginePaths& paths() const override { return m_paths; }
     void setRootView(QWidget* view) override;
+    QWidget* rootViewParent() const override { return m_viewParent; }
     void onFirstFrame(std::function<void()> callback) override;
 
 private:
@@ -55,6 +58,7 @@ private:
     PluginRegistry m_registry;
     QPointer<QWidget> m_view;
     std::function<void(QWidget*)> m_attachView;
+    QPointer<QWidget> m_viewParent;
     std::vector<std::function<void()>> m_firstFrameCallbacks;
     bool m_firstFrameDrawn = false;
     std::unique_ptr<QObject> m_frameWatcher;

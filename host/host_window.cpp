@@ -1,6 +1,9 @@
 #include "host_window.h"
 
+#include "background_task.h"
+
 #include <QCoreApplication>
+#include <QFontDatabase>
 #include <QTimer>
 #include <QWidget>
 
@@ -20,7 +23,16 @@ HostWindow::~HostWindow() {
 bool HostWindow::onCreate() {
     m_lastError.clear();
     m_controller.reset();
+    // The first look at the font database starts fontconfig: it reads its
+    // configuration and the caches of every installed font, several
+    // milliseconds that would otherwise fall on the app's first text or font
+    // registration. Nothing here needs fonts before the app runs, so that start
+    // overlaps the library's load on a thread of its own (Qt's font database
+    // may be filled from any thread once the application object exists), and
+    // is over before the app's entry point touches a font.
+    BackgroundTask fontDatabase([] { QFontDatabase::families(); });
     m_controller = EngineViewController::create(m_project, m_baseDir, &m_lastError);
+    fontDatabase.wait();
     if (!m_controller) {
         return false;
     }
@@ -33,6 +45,7 @@ bool HostWindow::onCreate() {
         return false;
     }
     m_controller->setViewAttacher([this](QWidget* view) { setChildContent(view); });
+    m_controller->setViewParent(window());
     if (!m_controller->run(&m_lastError)) {
         m_controller.reset();
         return false;

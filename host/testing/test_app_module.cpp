@@ -1,7 +1,8 @@
 // A stand-in for data/app.so in the host's tests. What it does is chosen by
 // the environment variable BORVIK_TEST_APP, so the arguments stay exactly
 // what the test passed:
-//   (unset)         root view carrying what it was given (see below)
+//   (unset)         root view, built where the host offers, carrying what it
+//                   was given (see below)
 //   print-and-quit  prints each argument as "arg:<text>" on stdout, then closes
 //                   the window through the window manager after the first frame
 //   place           moves the window to (300, 200) and shows it in its
@@ -38,8 +39,9 @@ extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromUtf8(argv[i]));
     }
-    auto* root = new QWidget;
+    auto* root = new QWidget(ctx->rootViewParent());
     root->setObjectName(QStringLiteral("testAppRoot"));
+    root->setProperty("builtIn", QVariant::fromValue<QObject*>(root->parentWidget()));
     root->setProperty("arguments", arguments);
     root->setProperty("plugins", ctx->plugins().names());
     root->setProperty("assetsDir", ctx->paths().assetsDir);

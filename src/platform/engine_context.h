@@ -45,6 +45,12 @@ public:
     // window's client area. Calling it again replaces the previous view.
     virtual void setRootView(QWidget* view) = 0;
 
+    // The widget the root view will fill, or null when there is none yet.
+    // Build the root view as its child: under a style sheet, a built widget
+    // that moves to another parent is restyled again with everything in it,
+    // which setRootView would otherwise do to the whole view.
+    virtual QWidget* rootViewParent() const { return nullptr; }
+
     // Runs `callback` once, after the first frame of the root view has been
     // drawn on screen. Callbacks added after that moment run on the next turn
     // of the event loop.

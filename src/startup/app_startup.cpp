@@ -139,7 +139,11 @@ int startBorvik(EngineContext* context) {
     // Step 5: the root container, holding the app as composed, and the app root.
     auto* container = new ProviderContainer(appComposition(context), nullptr, qApp);
     ProviderContainer::setRoot(container);
-    QWidget* root = buildGuarded(QStringLiteral("app root"), [container] { return new BorvikApp(*container); });
+    // Built in its place in the window: the host adopts it there without
+    // moving it, so the style sheet is not applied to the whole tree twice.
+    QPointer<QWidget> place = context->rootViewParent();
+    QWidget* root =
+        buildGuarded(QStringLiteral("app root"), [container, place] { return new BorvikApp(*container, place); });
     // Error bars open where every other bar does: inside the gates.
     auto* app = qobject_cast<BorvikApp*>(root);
     errorBarAnchor() = app ? app->overlayHost() : root;

@@ -83,6 +83,7 @@ TEST_F(HostWindowTest, theWindowIsHiddenUntilTheAppHasStartedThenShownAndItsRoot
     HostWindow window(project(), kFakes);
     ASSERT_TRUE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720})) << qPrintable(window.lastError());
     EXPECT_FALSE(window.window()->isVisible());
+    EXPECT_EQ(root(window)->property("builtIn").value<QObject*>(), window.window()) << "offered the window to build in";
     EXPECT_EQ(root(window)->parentWidget(), window.window());
 
     ASSERT_TRUE(processEventsUntil([&] { return window.window()->isVisible(); }));

@@ -120,6 +120,18 @@ TEST_F(StartupRunTest, firstRunConfiguresTheWindowThenShowsItAfterTheFirstFrame)
     EXPECT_EQ(window.focusCount, 1);
 }
 
+// Under the app's style sheet, a built root view that moved into the host's
+// window would be restyled again with everything in it.
+TEST_F(StartupRunTest, theRootViewIsBuiltWhereTheHostPutsItNotMovedThere) {
+    QWidget hostWindow;
+    engine.viewParent = &hostWindow;
+    ASSERT_EQ(startBorvik(&engine), 0);
+    ASSERT_NE(engine.rootView, nullptr);
+    EXPECT_EQ(engine.parentAtAdoption, &hostWindow);
+    delete engine.rootView;
+    engine.rootView = nullptr;
+}
+
 TEST_F(StartupRunTest, savedBoundsGiveTheSizeAndMoveTheWindowToTheirCorner) {
     WindowBounds(WindowBounds::defaultFilePath()).save(QRectF(30, 40, 1100, 700));
     ASSERT_EQ(startBorvik(&engine), 0);

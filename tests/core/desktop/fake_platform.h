@@ -6,6 +6,7 @@
 #include "platform/window_manager.h"
 
 #include <QStringList>
+#include <QWidget>
 
 #include <memory>
 
@@ -96,12 +97,18 @@ public:
     }
     PluginRegistry& plugins() override { return m_registry; }
     const EnginePaths& paths() const override { return m_paths; }
-    void setRootView(QWidget* view) override { rootView = view; }
+    void setRootView(QWidget* view) override {
+        rootView = view;
+        parentAtAdoption = view ? view->parentWidget() : nullptr;
+    }
+    QWidget* rootViewParent() const override { return viewParent; }
     void onFirstFrame(std::function<void()> callback) override { firstFrame.push_back(std::move(callback)); }
 
     FakeWindowManager* windowManager;
     FakeSystemTray* systemTray;
     QWidget* rootView = nullptr;
+    QWidget* viewParent = nullptr;        // what the host offers to build the root view in
+    QWidget* parentAtAdoption = nullptr;  // the root view's parent when it was handed over
     std::vector<std::function<void()>> firstFrame;
 
 private:

@@ -1,0 +1,74 @@
+#include "background_task.h"
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The work waits for the caller's go, so it can only finish when it runs
+// beside the caller; run in line, it would give up waiting and say so.
+TEST(BackgroundTaskTest, theWorkRunsBesideTheCallerAndHasEndedWhenWaitReturns) {
+    std::promise<void> go;
+    std::shared_future<void> started = go.get_future().share();
+    std::atomic<bool> ranBeside = false;
+    std::atomic<bool> ended = false;
+    std::thread::id workThread;
+    {
+        BackgroundTask task([&] {
+            workThread = std::this_thread::get_id();
+            ranBeside = started.wait_for(30s) == std::future_status::ready;
+            ended = true;
+        });
+        go.set_value();
+        task.wait();
+        EXPECT_TRUE(ended);
+        task.wait();  // a second wait returns at once
+    }
+    EXPECT_TRUE(ranBeside);
+    EXPECT_NE(workThread, std::this_thread::get_id());
+}
+
+TEST(BackgroundTaskTest, leavingTheScopeWithoutWaitingStillWaitsForTheWork) {
+    std::promise<void> go;
+    std::shared_future<void> started = go.get_future().share();
+    std::atomic<bool> ended = false;
+    {
+        BackgroundTask task([&] {
+            started.wait_for(30s);
+            // Still busy when the scope ends: a task that let go of its thread
+            // there would be caught here.
+            std::this_thread::sleep_for(20ms);
+            ended = true;
+        });
+        go.set_value();
+    }
+    EXPECT_TRUE(ended);
+}
+
+// An exception leaving a thread's function ends the whole process.
+TEST(BackgroundTaskTest, aFailingWorkEndsQuietlyOnItsOwnThread) {
+    std::atomic<int> ran = 0;
+    {
+        BackgroundTask standardFailure([&] {
+            ++ran;
+            throw std::runtime_error("no font configuration");
+        });
+        BackgroundTask otherFailure([&] {
+            ++ran;
+            throw 42;
+        });
+        standardFailure.wait();
+    }
+    EXPECT_EQ(ran, 2);
+}
+
+} // namespace
+} // namespace borvik
