@@ -295,7 +295,10 @@ constexpr int kPlanPartRows = 2048;
 ImportPlan planImport(const SheetRows& rows, const QDate& today) {
     const auto header = findHeader(rows);
     if (!header) return {};
-    const auto& [headerRow, map] = *header;
+    // Named apart rather than bound as a pair: the lambdas below capture them,
+    // which some compilers refuse for structured bindings.
+    const auto headerRow = header->first;
+    const auto& map = header->second;
     ImportPlan plan;
     for (const auto& [column, index] : map) plan.columns.insert(column);
     const int first = headerRow + 1;
