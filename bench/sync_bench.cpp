@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -34,9 +36,18 @@ using namespace borvik;
 
 namespace {
 
+// Runs the event loop until the future is done, sleeping while nothing
+// happens, so that the process's CPU time is the app's own work and not a
+// loop spinning on the main thread.
 template <class T>
 T wait(QFuture<T> future) {
-    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished()) loop.exec();
+    }
     return takeResult(future);
 }
 
@@ -71,6 +82,7 @@ struct Device {
     std::shared_ptr<ApiClient> api;
     std::unique_ptr<AuthRepositoryImpl> auth;
     std::unique_ptr<SyncService> engine;
+    WatchPtr<qint64> pending;
 };
 
 void BM_FullSync10000(benchmark::State& state) {
@@ -79,8 +91,10 @@ void BM_FullSync10000(benchmark::State& state) {
         state.PauseTiming();
         QTemporaryDir dir;
         QProcess service;
-        service.start(QStringLiteral(BORVIK_SERVICE_BIN), {QStringLiteral("--data"), dir.path(), QStringLiteral("--port"),
-                                                           QStringLiteral("0")});
+        // BORVIK_SERVICE_BIN in the environment names another build of the
+        // service, so that two builds can be compared run for run.
+        const QString serviceBin = qEnvironmentVariable("BORVIK_SERVICE_BIN", QStringLiteral(BORVIK_SERVICE_BIN));
+        service.start(serviceBin, {QStringLiteral("--data"), dir.path(), QStringLiteral("--port"), QStringLiteral("0")});
         service.waitForStarted();
         while (!service.canReadLine()) service.waitForReadyRead(100);
         const QUrl url(QString::fromUtf8(service.readLine()).trimmed());
@@ -119,6 +133,10 @@ void BM_FullSync10000(benchmark::State& state) {
             }
             wait(last);
         }
+        // The app's sync badge watches the pending count for as long as it is
+        // signed in, so each pass that commits re-runs this count.
+        pusher.pending = pusher.engine->watchPendingCount();
+        wait(pusher.db.read([](Connection&) { return 0; }));
         state.ResumeTiming();
 
         QElapsedTimer wall;
