@@ -139,7 +139,7 @@ QFuture<HttpResponse> ApiClient::call(HttpRequest request) {
     Completer<HttpResponse> done;
     whenDone(send(std::move(request)), this, [done](QFuture<HttpResponse>& f) mutable {
         try {
-            done.finish(takeResult(f));
+            done.finish(moveResult(f));
         } catch (...) {
             done.fail(mapHttpFailure(std::current_exception()));
         }
@@ -152,7 +152,7 @@ QFuture<HttpResponse> ApiClient::send(HttpRequest request) {
     whenDone(attachAndSend(request), this, [this, done, request](QFuture<HttpResponse>& first) mutable {
         std::exception_ptr firstError;
         try {
-            done.finish(takeResult(first));
+            done.finish(moveResult(first));
             return;
         } catch (const HttpFailure& failure) {
             firstError = std::current_exception();
@@ -170,7 +170,7 @@ QFuture<HttpResponse> ApiClient::send(HttpRequest request) {
                 if (outcome.renewed) {
                     request.options.retried = true;
                     whenDone(attachAndSend(request), this, [done](QFuture<HttpResponse>& retry) mutable {
-                        done.guard([&] { done.finish(takeResult(retry)); });
+                        done.guard([&] { done.finish(moveResult(retry)); });
                     });
                     return;
                 }
@@ -197,7 +197,7 @@ QFuture<HttpResponse> ApiClient::attachAndSend(const HttpRequest& request) {
     whenDone(m_tokenStore->readAccessToken(), this, [this, done, request](QFuture<std::optional<QString>>& token) mutable {
         done.guard([&] {
             whenDone(transmit(request, takeResult(token)), this, [done](QFuture<HttpResponse>& sent) mutable {
-                done.guard([&] { done.finish(takeResult(sent)); });
+                done.guard([&] { done.finish(moveResult(sent)); });
             });
         });
     });

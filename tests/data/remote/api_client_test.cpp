@@ -278,6 +278,37 @@ TEST(ApiClient, silentServiceIsATimeoutAndAStoppedOneANetworkFailure) {
     EXPECT_EQ(failureOf(offline.api->call(HttpRequest::get(QStringLiteral("/x"), {}, {.skipAuth = true}))), "network");
 }
 
+// moveResult hands a step's value on without a copy, and the step chain goes
+// on as with takeResult: its continuation runs once, also when the promise
+// ends after the value has left, and a failure is rethrown.
+TEST(AsyncStep, moveResultHandsTheValueOnOnceAndRethrowsAFailure) {
+    QObject context;
+    int runs = 0;
+    std::vector<int> got;
+    std::string failure;
+    {
+        Completer<std::vector<int>> value;
+        Completer<std::vector<int>> failed;
+        whenDone(value.future(), &context, [&](QFuture<std::vector<int>>& f) {
+            ++runs;
+            got = moveResult(f);
+        });
+        whenDone(failed.future(), &context, [&](QFuture<std::vector<int>>& f) {
+            try {
+                moveResult(f);
+            } catch (const std::runtime_error& e) {
+                failure = e.what();
+            }
+        });
+        value.finish(std::vector<int>{1, 2, 3});
+        failed.fail(std::make_exception_ptr(std::runtime_error("refused")));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(failure, "refused");
+}
+
 TEST(ServiceAddress, plainHttpOnlyOnLoopback) {
     struct Case {
         const char* url;
