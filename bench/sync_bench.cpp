@@ -168,11 +168,8 @@ BENCHMARK(BM_FullSync10000)->Args({10000, 0})->Args({1000, 5})->Unit(benchmark::
 // with a backlog of N queued customers, as after an import: a pass reads
 // the oldest entries by the outbox's order index, so its cost should not
 // grow with the backlog.
-void BM_PushWindowOfBacklog(benchmark::State& state) {
-    const int backlog = int(state.range(0));
-    QTemporaryDir dir;
-    AppDatabase db(openDatabaseAt(dir.filePath(QStringLiteral("outbox.sqlite"))));
-    const QString shop = QStringLiteral("bench-shop");
+// An outbox of `backlog` queued customers of one shop, as after an import.
+void fillOutbox(AppDatabase& db, const QString& shop, int backlog) {
     const SyncQueueDao outbox(db);
     wait(db.transaction([&](Connection& c) {
         const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
@@ -183,6 +180,15 @@ void BM_PushWindowOfBacklog(benchmark::State& state) {
         }
         return 0;
     }));
+}
+
+void BM_PushWindowOfBacklog(benchmark::State& state) {
+    const int backlog = int(state.range(0));
+    QTemporaryDir dir;
+    AppDatabase db(openDatabaseAt(dir.filePath(QStringLiteral("outbox.sqlite"))));
+    const QString shop = QStringLiteral("bench-shop");
+    const SyncQueueDao outbox(db);
+    fillOutbox(db, shop, backlog);
     for (auto _ : state) {
         const QList<PendingChange> window =
             wait(db.read([&](Connection& c) { return outbox.pushWindow(c, shop, 200, 5); }));
@@ -190,6 +196,22 @@ void BM_PushWindowOfBacklog(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PushWindowOfBacklog)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The shop's pending count with a backlog of N, which the sync badge's watch
+// reads again after every commit that touches the outbox: once per push pass.
+void BM_PendingCountOfBacklog(benchmark::State& state) {
+    const int backlog = int(state.range(0));
+    QTemporaryDir dir;
+    AppDatabase db(openDatabaseAt(dir.filePath(QStringLiteral("outbox.sqlite"))));
+    const QString shop = QStringLiteral("bench-shop");
+    const SyncQueueDao outbox(db);
+    fillOutbox(db, shop, backlog);
+    for (auto _ : state) {
+        const qint64 count = wait(db.read([&](Connection& c) { return outbox.pendingCount(c, shop); }));
+        if (count != backlog) state.SkipWithError("the count missed entries");
+    }
+}
+BENCHMARK(BM_PendingCountOfBacklog)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
