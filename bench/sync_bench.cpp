@@ -8,7 +8,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -34,9 +36,18 @@ using namespace borvik;
 
 namespace {
 
+// Runs the event loop until the future is done, sleeping while nothing
+// happens, so that the process's CPU time is the app's own work and not a
+// loop spinning on the main thread.
 template <class T>
 T wait(QFuture<T> future) {
-    while (!future.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!future.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<T> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(future);
+        if (!future.isFinished()) loop.exec();
+    }
     return takeResult(future);
 }
 
@@ -71,6 +82,7 @@ struct Device {
     std::shared_ptr<ApiClient> api;
     std::unique_ptr<AuthRepositoryImpl> auth;
     std::unique_ptr<SyncService> engine;
+    WatchPtr<qint64> pending;
 };
 
 void BM_FullSync10000(benchmark::State& state) {
@@ -79,8 +91,10 @@ void BM_FullSync10000(benchmark::State& state) {
         state.PauseTiming();
         QTemporaryDir dir;
         QProcess service;
-        service.start(QStringLiteral(BORVIK_SERVICE_BIN), {QStringLiteral("--data"), dir.path(), QStringLiteral("--port"),
-                                                           QStringLiteral("0")});
+        // BORVIK_SERVICE_BIN in the environment names another build of the
+        // service, so that two builds can be compared run for run.
+        const QString serviceBin = qEnvironmentVariable("BORVIK_SERVICE_BIN", QStringLiteral(BORVIK_SERVICE_BIN));
+        service.start(serviceBin, {QStringLiteral("--data"), dir.path(), QStringLiteral("--port"), QStringLiteral("0")});
         service.waitForStarted();
         while (!service.canReadLine()) service.waitForReadyRead(100);
         const QUrl url(QString::fromUtf8(service.readLine()).trimmed());
@@ -119,6 +133,10 @@ void BM_FullSync10000(benchmark::State& state) {
             }
             wait(last);
         }
+        // The app's sync badge watches the pending count for as long as it is
+        // signed in, so each pass that commits re-runs this count.
+        pusher.pending = pusher.engine->watchPendingCount();
+        wait(pusher.db.read([](Connection&) { return 0; }));
         state.ResumeTiming();
 
         QElapsedTimer wall;
@@ -150,11 +168,8 @@ BENCHMARK(BM_FullSync10000)->Args({10000, 0})->Args({1000, 5})->Unit(benchmark::
 // with a backlog of N queued customers, as after an import: a pass reads
 // the oldest entries by the outbox's order index, so its cost should not
 // grow with the backlog.
-void BM_PushWindowOfBacklog(benchmark::State& state) {
-    const int backlog = int(state.range(0));
-    QTemporaryDir dir;
-    AppDatabase db(openDatabaseAt(dir.filePath(QStringLiteral("outbox.sqlite"))));
-    const QString shop = QStringLiteral("bench-shop");
+// An outbox of `backlog` queued customers of one shop, as after an import.
+void fillOutbox(AppDatabase& db, const QString& shop, int backlog) {
     const SyncQueueDao outbox(db);
     wait(db.transaction([&](Connection& c) {
         const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
@@ -165,6 +180,15 @@ void BM_PushWindowOfBacklog(benchmark::State& state) {
         }
         return 0;
     }));
+}
+
+void BM_PushWindowOfBacklog(benchmark::State& state) {
+    const int backlog = int(state.range(0));
+    QTemporaryDir dir;
+    AppDatabase db(openDatabaseAt(dir.filePath(QStringLiteral("outbox.sqlite"))));
+    const QString shop = QStringLiteral("bench-shop");
+    const SyncQueueDao outbox(db);
+    fillOutbox(db, shop, backlog);
     for (auto _ : state) {
         const QList<PendingChange> window =
             wait(db.read([&](Connection& c) { return outbox.pushWindow(c, shop, 200, 5); }));
@@ -172,6 +196,22 @@ void BM_PushWindowOfBacklog(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PushWindowOfBacklog)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The shop's pending count with a backlog of N, which the sync badge's watch
+// reads again after every commit that touches the outbox: once per push pass.
+void BM_PendingCountOfBacklog(benchmark::State& state) {
+    const int backlog = int(state.range(0));
+    QTemporaryDir dir;
+    AppDatabase db(openDatabaseAt(dir.filePath(QStringLiteral("outbox.sqlite"))));
+    const QString shop = QStringLiteral("bench-shop");
+    const SyncQueueDao outbox(db);
+    fillOutbox(db, shop, backlog);
+    for (auto _ : state) {
+        const qint64 count = wait(db.read([&](Connection& c) { return outbox.pendingCount(c, shop); }));
+        if (count != backlog) state.SkipWithError("the count missed entries");
+    }
+}
+BENCHMARK(BM_PendingCountOfBacklog)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -33,6 +33,7 @@ constexpr int kDefaultPullLimit = 500;
 constexpr int kMaxPullLimit = 1000;
 constexpr int kCodeMinutes = 15;
 constexpr int kMaxCodeAttempts = 5;
+constexpr size_t kKeepAliveCalls = 1000;
 
 // A failure answered with the error envelope.
 struct ApiError {
@@ -348,6 +349,12 @@ void Service::mount(httplib::Server& server) {
     };
 
     server.set_payload_max_length(m_config.maxBodyBytes);
+    // A device syncs in a run of calls, one after another on one connection;
+    // the library would close it after every fifth answer.
+    server.set_keep_alive_max_count(kKeepAliveCalls);
+    // An answer leaves as two writes, head and body: with Nagle's rule the
+    // body could wait for the client's delayed acknowledgement of the head.
+    server.set_tcp_nodelay(true);
     server.set_error_handler([](const httplib::Request& req, httplib::Response& res) {
         // A routed answer carries its own error body (already handed over, so
         // told by its type); only the library's own refusals get one here.

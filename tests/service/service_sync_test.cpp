@@ -260,6 +260,41 @@ TEST_F(ServiceSync, answersInGzipOnlyWhenTheClientAcceptsIt) {
     }
 }
 
+// A device's run of pushes and pulls keeps one connection: the library's
+// default closed it after every fifth answer.
+TEST_F(ServiceSync, keepsADevicesConnectionOpenForARunOfCalls) {
+    const Account a = newShop();
+    httplib::Client client(service().baseUrl());
+    client.set_keep_alive(true);
+    const httplib::Headers headers{{"Authorization", "Bearer " + a.access}};
+    for (int call = 1; call <= 12; ++call) {
+        SCOPED_TRACE("call " + std::to_string(call));
+        const httplib::Result r = client.Get("/api/v1/sync/pull?device_id=d", headers);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_NE(r->get_header_value("Connection"), "close");
+    }
+}
+
+// The app sends larger bodies gzip-compressed; a push so sent is applied
+// as the same push sent plain.
+TEST_F(ServiceSync, takesAGzipCompressedPushAsAPlainOne) {
+    const Account a = newShop();
+    std::vector<json> changes;
+    for (int i = 0; i < 30; ++i) changes.push_back(change("customers", newRowId(), "insert", 1, customerData("Z" + std::to_string(i))));
+    httplib::Client client(service().baseUrl());
+    client.set_compress(true);
+    const json body{{"device_id", "d"}, {"platform", "windows"}, {"app_version", "1"}, {"changes", changes}};
+    const httplib::Result r = client.Post("/api/v1/sync/push", {{"Authorization", "Bearer " + a.access}}, body.dump(),
+                                          "application/json");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    const json answer = json::parse(r->body);
+    ASSERT_EQ(answer["data"]["results"].size(), changes.size());
+    for (const json& result : answer["data"]["results"]) EXPECT_EQ(result["status"], "applied") << result;
+    EXPECT_EQ(rowsById(pullAll(service(), a.access)).size(), changes.size());
+}
+
 TEST_F(ServiceSync, keepsEveryShopToItsOwnRows) {
     const Account a = newShop();
     const Account b = newShop();

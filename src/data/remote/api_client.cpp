@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <zlib.h>
+
 #ifndef BORVIK_DEFAULT_SERVICE_URL
 #define BORVIK_DEFAULT_SERVICE_URL "http://127.0.0.1:8787"
 #endif
@@ -51,6 +53,28 @@ std::optional<QString> problem(const QUrl& base) {
 }  // namespace ServiceAddress
 
 namespace {
+
+// Request bodies from this size on travel gzip-compressed.
+constexpr qsizetype kCompressBodyFrom = 1024;
+
+// The bytes as one gzip member; none when zlib fails.
+std::optional<QByteArray> gzipped(const QByteArray& bytes) {
+    z_stream stream{};
+    // 15 + 16: a gzip wrapper rather than a bare zlib stream.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return std::nullopt;
+    }
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size())) + 32), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int status = deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) return std::nullopt;
+    return out;
+}
 
 nlohmann::json decodeBody(const QByteArray& bytes) {
     if (bytes.isEmpty()) return nullptr;
@@ -115,7 +139,7 @@ QFuture<HttpResponse> ApiClient::call(HttpRequest request) {
     Completer<HttpResponse> done;
     whenDone(send(std::move(request)), this, [done](QFuture<HttpResponse>& f) mutable {
         try {
-            done.finish(takeResult(f));
+            done.finish(moveResult(f));
         } catch (...) {
             done.fail(mapHttpFailure(std::current_exception()));
         }
@@ -128,7 +152,7 @@ QFuture<HttpResponse> ApiClient::send(HttpRequest request) {
     whenDone(attachAndSend(request), this, [this, done, request](QFuture<HttpResponse>& first) mutable {
         std::exception_ptr firstError;
         try {
-            done.finish(takeResult(first));
+            done.finish(moveResult(first));
             return;
         } catch (const HttpFailure& failure) {
             firstError = std::current_exception();
@@ -146,7 +170,7 @@ QFuture<HttpResponse> ApiClient::send(HttpRequest request) {
                 if (outcome.renewed) {
                     request.options.retried = true;
                     whenDone(attachAndSend(request), this, [done](QFuture<HttpResponse>& retry) mutable {
-                        done.guard([&] { done.finish(takeResult(retry)); });
+                        done.guard([&] { done.finish(moveResult(retry)); });
                     });
                     return;
                 }
@@ -173,7 +197,7 @@ QFuture<HttpResponse> ApiClient::attachAndSend(const HttpRequest& request) {
     whenDone(m_tokenStore->readAccessToken(), this, [this, done, request](QFuture<std::optional<QString>>& token) mutable {
         done.guard([&] {
             whenDone(transmit(request, takeResult(token)), this, [done](QFuture<HttpResponse>& sent) mutable {
-                done.guard([&] { done.finish(takeResult(sent)); });
+                done.guard([&] { done.finish(moveResult(sent)); });
             });
         });
     });
@@ -200,7 +224,17 @@ QFuture<HttpResponse> ApiClient::transmit(const HttpRequest& request, const std:
     netRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     netRequest.setRawHeader("Accept", "application/json");
     if (token && !token->isEmpty()) netRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    const QByteArray payload = request.body ? QByteArray::fromStdString(request.body->dump()) : QByteArray();
+    QByteArray payload = request.body ? QByteArray::fromStdString(request.body->dump()) : QByteArray();
+    // Qt hands a body to the socket in pieces of 16 KB and the socket keeps
+    // Nagle's rule, so the last piece of a larger body waited for the
+    // service's delayed acknowledgement (some 40 ms per sync push). Compressed,
+    // a push of 200 changes goes out with its head in one write.
+    if (payload.size() >= kCompressBodyFrom) {
+        if (std::optional<QByteArray> packed = gzipped(payload)) {
+            payload = std::move(*packed);
+            netRequest.setRawHeader("Content-Encoding", "gzip");
+        }
+    }
     QNetworkReply* reply = request.body ? m_network->sendCustomRequest(netRequest, request.method, payload)
                                         : m_network->sendCustomRequest(netRequest, request.method);
 

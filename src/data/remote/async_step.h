@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -83,6 +84,24 @@ T takeResult(QFuture<T>& done) {
     } else {
         return done.result();
     }
+}
+
+// As takeResult, but the value is moved out of the future instead of copied
+// (an answer's parsed body, a page of rows). Only for a future nothing else
+// reads: it holds no value afterwards.
+template <class T>
+    requires(!std::is_void_v<T>)
+T moveResult(QFuture<T>& done) {
+    if (done.isCanceled() && done.resultCount() == 0) {
+        done.waitForFinished();  // rethrows a stored failure
+        throw std::runtime_error("the operation was cancelled");
+    }
+    done.waitForFinished();  // rethrows a stored failure
+    if (done.resultCount() == 0) throw std::runtime_error("the operation gave no result");
+    // QFuture::takeResult would reset the future under its promise, which
+    // then runs the continuations again when it ends: the stored value is
+    // moved out in place instead, and the future keeps an emptied one.
+    return std::move(const_cast<T&>(*done.constBegin()));
 }
 
 // Calls `next` with the finished future on `context`'s thread; nothing runs

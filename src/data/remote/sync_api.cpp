@@ -90,12 +90,14 @@ QList<PushResult> SyncApi::parsePush(const nlohmann::json& body) {
     return results;
 }
 
-PullPage SyncApi::parsePull(const nlohmann::json& body) {
+PullPage SyncApi::parsePull(nlohmann::json body) {
     const nlohmann::json empty = nlohmann::json::object();
     const nlohmann::json& data = envelopeData(body, empty);
     PullPage page;
     if (const nlohmann::json* list = arrayMember(data, "changes")) {
-        for (const nlohmann::json& element : *list) {
+        page.changes.reserve(qsizetype(list->size()));
+        // The answer is ours alone: each row's data is moved out of it.
+        for (nlohmann::json& element : const_cast<nlohmann::json&>(*list)) {
             if (!element.is_object()) throw SyncAnswerError("a pulled change is not an object");
             PulledChange change;
             change.table = text(element, "table");
@@ -105,7 +107,7 @@ PullPage SyncApi::parsePull(const nlohmann::json& body) {
             const auto rowData = element.find("data");
             if (rowData != element.end() && !rowData->is_null()) {
                 if (!rowData->is_object()) throw SyncAnswerError("\"data\" of a change is not an object");
-                change.data = *rowData;
+                change.data = std::move(*rowData);
             }
             page.changes.append(std::move(change));
         }
@@ -124,7 +126,7 @@ QFuture<QList<PushResult>> SyncApi::push(const QList<PendingChange>& changes, co
     done.guard([&] {
         m_api->call(HttpRequest::post(QStringLiteral("/sync/push"), pushBody(changes, deviceId)))
             .then(m_api.get(), [done](QFuture<HttpResponse> answered) mutable {
-                done.guard([&] { done.finish(parsePush(takeResult(answered).body)); });
+                done.guard([&] { done.finish(parsePush(moveResult(answered).body)); });
             });
     });
     return done.future();
@@ -138,7 +140,7 @@ QFuture<PullPage> SyncApi::pull(const QString& deviceId, const std::optional<QSt
     done.guard([&] {
         m_api->call(HttpRequest::get(QStringLiteral("/sync/pull"), query))
             .then(m_api.get(), [done](QFuture<HttpResponse> answered) mutable {
-                done.guard([&] { done.finish(parsePull(takeResult(answered).body)); });
+                done.guard([&] { done.finish(parsePull(std::move(moveResult(answered).body))); });
             });
     });
     return done.future();

@@ -61,7 +61,8 @@ public:
     // The request body of a push, keys in wire order.
     nlohmann::ordered_json pushBody(const QList<PendingChange>& changes, const QString& deviceId) const;
     static QList<PushResult> parsePush(const nlohmann::json& body);
-    static PullPage parsePull(const nlohmann::json& body);
+    // Taken by value: the rows' data is moved out of the answer, not copied.
+    static PullPage parsePull(nlohmann::json body);
 
 private:
     std::shared_ptr<ApiClient> m_api;

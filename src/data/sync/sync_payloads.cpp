@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <span>
 
 namespace borvik {
 
@@ -296,13 +298,55 @@ std::optional<PulledRow> pulledRow(const QString& table, const json& data) {
     return out;
 }
 
+namespace {
+
+// Whether the row sets every column of the table, in the table's order (as
+// pulledRow makes it).
+bool setsEveryColumn(const PulledRow& row, std::span<const ColumnInfo> columns) {
+    if (size_t(row.columns.size()) != columns.size()) return false;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (row.columns.at(qsizetype(i)) != QLatin1String(columns[i].name)) return false;
+    }
+    return true;
+}
+
+QString upsertStatement(const QString& table, const QStringList& columns) {
+    QStringList quoted;
+    QStringList marks;
+    QStringList assignments;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString q = QLatin1Char('"') + columns.at(i) + QLatin1Char('"');
+        quoted << q;
+        marks << QStringLiteral("?%1").arg(i + 1);
+        if (columns.at(i) != QLatin1String("id")) assignments << q + QStringLiteral(" = excluded.") + q;
+    }
+    return QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3) ON CONFLICT (\"id\") DO UPDATE SET %4")
+        .arg(table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+             assignments.join(QStringLiteral(", ")));
+}
+
+// The statement for a row of every column, made once per table: a pulled
+// page writes hundreds of rows of the same few tables.
+const QString& fullRowUpsert(const TableInfo& info, const PulledRow& row) {
+    static std::mutex lock;
+    static QHash<const TableInfo*, QString> made;
+    std::lock_guard guard(lock);
+    auto found = made.constFind(&info);
+    if (found == made.constEnd()) found = made.insert(&info, upsertStatement(row.table, row.columns));
+    return *found;
+}
+
+}  // namespace
+
 void upsertPulledRow(Connection& connection, const PulledRow& row) {
     const TableInfo* info = tableInfo(row.table);
     if (!info || !SyncTables::isKnown(row.table)) throw SyncTableError(row.table);
+    const std::span<const ColumnInfo> all = info->columns();
+    const bool everyColumn = setsEveryColumn(row, all);
 
     std::vector<ValidationFailure> failures;
     for (qsizetype i = 0; i < row.columns.size(); ++i) {
-        const ColumnInfo* column = info->column(row.columns.at(i));
+        const ColumnInfo* column = everyColumn ? &all[size_t(i)] : info->column(row.columns.at(i));
         if (!column) throw SyncTableError(row.table);
         const SqlValue& value = row.values[size_t(i)];
         if (value.isNull()) {
@@ -319,19 +363,11 @@ void upsertPulledRow(Connection& connection, const PulledRow& row) {
     }
     if (!failures.empty()) throw InvalidDataException(QStringLiteral("PulledRow(%1)").arg(row.table), failures);
 
-    QStringList quoted;
-    QStringList marks;
-    QStringList assignments;
-    for (qsizetype i = 0; i < row.columns.size(); ++i) {
-        const QString q = QLatin1Char('"') + row.columns.at(i) + QLatin1Char('"');
-        quoted << q;
-        marks << QStringLiteral("?%1").arg(i + 1);
-        if (row.columns.at(i) != QLatin1String("id")) assignments << q + QStringLiteral(" = excluded.") + q;
+    if (everyColumn) {
+        connection.execute(fullRowUpsert(*info, row), row.values);
+    } else {
+        connection.execute(upsertStatement(row.table, row.columns), row.values);
     }
-    const QString sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3) ON CONFLICT (\"id\") DO UPDATE SET %4")
-                            .arg(row.table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
-                                 assignments.join(QStringLiteral(", ")));
-    connection.execute(sql, row.values);
 }
 
 }  // namespace borvik

@@ -49,6 +49,25 @@ const QString& ofShopCondition() {
     return condition;
 }
 
+// The shop's outbox entries, counted table by table: each table's entries
+// are a range of the (table_name, entity_id) index, and each is joined to its
+// row by the row's key. The same count as the shop condition per entry in
+// about half the time: no chain of name comparisons and no subquery per
+// entry. CROSS JOIN keeps the outbox outside, so a large ledger with a small
+// outbox reads only the outbox's rows.
+const QString& pendingCountSql() {
+    static const QString sql = [] {
+        QStringList parts;
+        for (const QString& table : SyncTables::pushOrder()) {
+            parts << QStringLiteral("(SELECT COUNT(*) FROM sync_queue q CROSS JOIN \"%1\" r ON r.id = q.entity_id "
+                                    "WHERE q.table_name = '%1' AND r.shop_id = ?1)")
+                         .arg(table);
+        }
+        return QStringLiteral("SELECT ") + parts.join(QStringLiteral(" + "));
+    }();
+    return sql;
+}
+
 // Rows that must reach the service after another queued row: the child
 // table, its column holding the parent's id, and the parent's table.
 struct ParentLink {
@@ -186,8 +205,7 @@ QList<PendingChange> SyncQueueDao::queued(Connection& c, const QString& shopId, 
 }
 
 qint64 SyncQueueDao::pendingCount(Connection& c, const QString& shopId) const {
-    const std::optional<SqlValue> count =
-        c.scalar(QStringLiteral("SELECT COUNT(q.id) FROM sync_queue q WHERE %1").arg(ofShopCondition()), {shopId});
+    const std::optional<SqlValue> count = c.scalar(pendingCountSql(), {shopId});
     return count && !count->isNull() ? count->toInteger() : 0;
 }
 

@@ -244,16 +244,17 @@ void SyncService::pushPass(std::shared_ptr<Run> run) {
         return batch;
     });
     onDatabase<QList<PendingChange>>(window, run, [this, run](QFuture<QList<PendingChange>>& taken) {
-        QList<PendingChange> batch = takeResult(taken);
+        QList<PendingChange> batch = moveResult(taken);
         if (batch.isEmpty()) {
             run->stage = Stage::pull;
             pullPage(run);
             return;
         }
-        whenDone(m_api->push(batch, run->deviceId), this,
-                 [this, run, batch](QFuture<QList<PushResult>>& answered) {
+        QFuture<QList<PushResult>> answer = m_api->push(batch, run->deviceId);
+        whenDone(answer, this,
+                 [this, run, batch = std::move(batch)](QFuture<QList<PushResult>>& answered) mutable {
                      try {
-                         recordPass(run, batch, takeResult(answered));
+                         recordPass(run, std::move(batch), moveResult(answered));
                      } catch (...) {
                          fail(run, std::current_exception());
                      }
@@ -268,7 +269,8 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
     const QString user = m_userId;
     // One transaction per pass: the undo, the audit notes, the failures and
     // the accepted entries are recorded together or not at all.
-    auto recorded = m_db->transaction([outbox, db, shop, user, batch, results](Connection& c) {
+    auto recorded = m_db->transaction([outbox, db, shop, user, batch = std::move(batch),
+                                       results = std::move(results)](Connection& c) {
         LedgerDao ledger(*db, shop, user);
         QHash<QString, const PendingChange*> byKey;
         for (const PendingChange& change : batch) byKey.insert(change.table + QLatin1Char(':') + change.id, &change);
@@ -345,7 +347,7 @@ void SyncService::pullPage(std::shared_ptr<Run> run) {
         const std::optional<QString> since = takeResult(read);
         whenDone(m_api->pull(run->deviceId, since), this, [this, run](QFuture<PullPage>& answered) {
             try {
-                applyPage(run, takeResult(answered));
+                applyPage(run, moveResult(answered));
             } catch (...) {
                 fail(run, std::current_exception());
             }
@@ -360,7 +362,9 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
     const QString user = m_userId;
     // The page, the spreads it moved and its cursor commit together: a page
     // that fails to apply leaves the cursor before it.
-    auto applied = m_db->transaction([outbox, db, shop, user, page](Connection& c) {
+    const qint64 count = page.changes.size();
+    const bool more = page.hasMore;
+    auto applied = m_db->transaction([outbox, db, shop, user, page = std::move(page)](Connection& c) {
         PageCustomers touched;
         for (const PulledChange& change : page.changes) {
             if (!SyncTables::isKnown(change.table)) continue;
@@ -396,8 +400,6 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
         const std::optional<QString> next = page.nextCursor ? page.nextCursor : outbox.readCursor(c, shop);
         outbox.writeCursor(c, shop, next);
     });
-    const qint64 count = page.changes.size();
-    const bool more = page.hasMore;
     onDatabase<void>(applied, run, [this, run, count, more](QFuture<void>& done) {
         takeResult(done);
         if (count > 0) {

@@ -163,6 +163,29 @@ TEST(ApiClient, tokenGoesOnEveryRequestButSkipAuthOnes) {
     EXPECT_EQ(seen[1].authorization, "");
 }
 
+// A body of 1 KB or more travels gzip-compressed (the service takes it as
+// it takes a plain one); a smaller one plain. Either way the service reads
+// the same JSON.
+TEST(ApiClient, largeBodiesGoGzipCompressedAndArriveUnchanged) {
+    ServiceStub stub;
+    stub.on("POST /api/v1/echo", [](const auto&, httplib::Response& res) { ServiceStub::data(res, {}); });
+    Client client(stub.url());
+    client.signIn(QStringLiteral("acc"), QStringLiteral("ref"));
+    nlohmann::ordered_json large = {{"changes", nlohmann::ordered_json::array()}};
+    for (int i = 0; i < 200; ++i) {
+        large["changes"].push_back({{"id", std::to_string(i)}, {"name", "Mijoz " + std::to_string(i)}, {"note", "ёқғҳ"}});
+    }
+    const nlohmann::ordered_json small = {{"refresh_token", "r1"}};
+    await(client.api->send(HttpRequest::post(QStringLiteral("/echo"), large)));
+    await(client.api->send(HttpRequest::post(QStringLiteral("/echo"), small)));
+    const auto seen = stub.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].contentEncoding, "gzip");
+    EXPECT_EQ(seen[0].body, nlohmann::json::parse(large.dump()));
+    EXPECT_EQ(seen[1].contentEncoding, "");
+    EXPECT_EQ(seen[1].body, nlohmann::json::parse(small.dump()));
+}
+
 TEST(ApiClient, threeSimultaneous401sShareOneRefreshAndRetryOnceEach) {
     ServiceStub stub;
     auto current = std::make_shared<std::string>("fresh");
@@ -253,6 +276,37 @@ TEST(ApiClient, silentServiceIsATimeoutAndAStoppedOneANetworkFailure) {
     stub.stop();
     Client offline(gone);
     EXPECT_EQ(failureOf(offline.api->call(HttpRequest::get(QStringLiteral("/x"), {}, {.skipAuth = true}))), "network");
+}
+
+// moveResult hands a step's value on without a copy, and the step chain goes
+// on as with takeResult: its continuation runs once, also when the promise
+// ends after the value has left, and a failure is rethrown.
+TEST(AsyncStep, moveResultHandsTheValueOnOnceAndRethrowsAFailure) {
+    QObject context;
+    int runs = 0;
+    std::vector<int> got;
+    std::string failure;
+    {
+        Completer<std::vector<int>> value;
+        Completer<std::vector<int>> failed;
+        whenDone(value.future(), &context, [&](QFuture<std::vector<int>>& f) {
+            ++runs;
+            got = moveResult(f);
+        });
+        whenDone(failed.future(), &context, [&](QFuture<std::vector<int>>& f) {
+            try {
+                moveResult(f);
+            } catch (const std::runtime_error& e) {
+                failure = e.what();
+            }
+        });
+        value.finish(std::vector<int>{1, 2, 3});
+        failed.fail(std::make_exception_ptr(std::runtime_error("refused")));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(failure, "refused");
 }
 
 TEST(ServiceAddress, plainHttpOnlyOnLoopback) {

@@ -25,6 +25,7 @@ struct SeenRequest {
     std::string method;
     std::string path;
     std::string authorization;  // empty when absent
+    std::string contentEncoding;  // empty when absent; the body is already decoded
     nlohmann::json body;
     std::string rawBody;
     std::multimap<std::string, std::string> query;
@@ -41,6 +42,7 @@ public:
             seen.method = req.method;
             seen.path = req.path;
             seen.authorization = req.get_header_value("Authorization");
+            seen.contentEncoding = req.get_header_value("Content-Encoding");
             seen.rawBody = req.body;
             if (!req.body.empty()) seen.body = nlohmann::json::parse(req.body, nullptr, false);
             for (const auto& [k, v] : req.params) seen.query.emplace(k, v);

@@ -128,6 +128,33 @@ TEST_F(SyncOutbox, countIsWatchedAndEmptyAcceptanceDoesNothing) {
     ASSERT_TRUE(waitUntil([&] { return count->value() == 0; }));
 }
 
+// The shop's count takes every pushed table's entries whose row is the
+// shop's (soft-deleted too), and neither another shop's rows nor an entry
+// whose row is gone.
+TEST_F(SyncOutbox, shopCountTakesOnlyEntriesOfTheShopsOwnRows) {
+    const Customer c = addCustomer();
+    const Debt d = addDebt(c.id, 50000, QDate(2026, 3, 1));
+    pay(c.id, 20000, QDate(2026, 3, 2));
+    const qint64 ours = scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue"));
+    ASSERT_GE(ours, 3);
+    await(m_db.transaction([&](Connection& conn) {
+        const QDateTime now = Clock::nowUtc();
+        const QString other = QStringLiteral("00000000-0000-4000-8000-000000000001");
+        m_db.customers().insert(conn, CustomersCompanion::insert(other, QStringLiteral("shop-2"), now, now,
+                                                                 QStringLiteral("Vali")));
+        m_queue.enqueueRow(conn, other, QStringLiteral("insert"), QStringLiteral("customers"));
+        conn.execute(QStringLiteral("UPDATE debts SET deleted_at = 1 WHERE id = ?1"), {d.id});
+        conn.execute(QStringLiteral("INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at) "
+                                    "VALUES ('payments', 'insert', 'gone', '{}', 1)"));
+        conn.execute(QStringLiteral("INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at) "
+                                    "VALUES ('elsewhere', 'insert', ?1, '{}', 1)"),
+                     {c.id});
+    }));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), ours + 3);
+    EXPECT_EQ(run([&](Connection& conn) { return m_queue.pendingCount(conn, m_shop); }), ours);
+    EXPECT_EQ(run([&](Connection& conn) { return m_queue.pendingCount(conn, QStringLiteral("shop-2")); }), 1);
+}
+
 TEST(OutboxDecode, refusesMalformedPayloads) {
     SyncQueueRow row;
     row.id = 1;
