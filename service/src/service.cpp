@@ -2,6 +2,7 @@
 
 #include "sync_rules.h"
 
+#include "core/utils/gzip.h"
 #include "core/utils/ids.h"
 
 #include <httplib.h>
@@ -9,8 +10,6 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -81,23 +80,6 @@ bool acceptsGzip(const std::string& header) {
     return false;
 }
 
-std::optional<std::string> gzipped(const std::string& text) {
-    z_stream stream{};
-    // 15 + 16: a gzip wrapper rather than a bare zlib stream.
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return std::nullopt;
-    }
-    std::string out(deflateBound(&stream, uLong(text.size())) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = uInt(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int status = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END) return std::nullopt;
-    return out;
-}
 
 // Hands the answer's body to the HTTP library as a sized provider, gzip-compressed
 // when the client accepts it and the body is worth it. The library would
@@ -110,7 +92,7 @@ void encodeBody(const httplib::Request& req, httplib::Response& res) {
     auto body = std::make_shared<std::string>(std::move(res.body));
     res.body.clear();
     if (body->size() >= kCompressFrom && acceptsGzip(req.get_header_value("Accept-Encoding"))) {
-        if (auto packed = gzipped(*body)) {
+        if (auto packed = gzipCompressed(*body)) {
             *body = std::move(*packed);
             res.set_header("Content-Encoding", "gzip");
         }
@@ -238,6 +220,37 @@ void Service::mount(httplib::Server& server) {
                 sendError(res, ApiError{500, "INTERNAL", nullptr});
             }
             encodeBody(req, res);
+        };
+    };
+
+    // Routes that take a body read it through the library's content reader,
+    // which inflates a compressed body as it arrives. The library bounds only
+    // the bytes that arrive (the payload limit), so a few kilobytes of gzip
+    // could inflate to gigabytes; here the inflated bytes are counted and
+    // the read stops at the same limit.
+    const auto handleBody = [handle, limit = m_config.maxBodyBytes](auto fn) {
+        return [inner = handle(fn), limit](const httplib::Request& req, httplib::Response& res,
+                                            const httplib::ContentReader& reader) {
+            std::string body;
+            bool overLimit = false;
+            const bool read = reader([&](const char* data, size_t length) {
+                if (length > limit - body.size()) {
+                    overLimit = true;
+                    return false;
+                }
+                body.append(data, length);
+                return true;
+            });
+            if (!read) {
+                // The library sets 413 itself when the announced length is over.
+                sendError(res, overLimit || res.status == 413 ? ApiError{413, "PAYLOAD_TOO_LARGE", nullptr}
+                                                              : ApiError{400, "BAD_REQUEST", nullptr});
+                encodeBody(req, res);
+                return;
+            }
+            httplib::Request withBody = req;
+            withBody.body = std::move(body);
+            inner(withBody, res);
         };
     };
 
@@ -371,12 +384,24 @@ void Service::mount(httplib::Server& server) {
         sendError(res, ApiError{500, "INTERNAL", nullptr});
         encodeBody(req, res);
     });
+    // A compressed body is read only by the routes' bounded reader (POST and
+    // PATCH, see handleBody); any other method would have it read whole and
+    // inflated without limit before routing.
+    server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        const std::string encoding = req.get_header_value("Content-Encoding");
+        if (encoding.empty() || encoding == "identity" || req.method == "POST" || req.method == "PATCH") {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        sendError(res, ApiError{415, "UNSUPPORTED_ENCODING", "only POST and PATCH bodies may be compressed"});
+        encodeBody(req, res);
+        return httplib::Server::HandlerResponse::Handled;
+    });
 
     const std::string api = "/api/v1";
 
     // ---- accounts ----
 
-    server.Post(api + "/auth/register", handle([this, issue](const httplib::Request& req, httplib::Response& res) {
+    server.Post(api + "/auth/register", handleBody([this, issue](const httplib::Request& req, httplib::Response& res) {
         const json body = bodyObject(req);
         const std::string shopName = requiredText(body, "shop_name", 1, 200, true);
         const std::string fullName = requiredText(body, "full_name", 1, 200, true);
@@ -398,7 +423,7 @@ void Service::mount(httplib::Server& server) {
     }));
 
     server.Post(api + "/auth/login",
-                handle([checkPassword, liveShop, issue](const httplib::Request& req, httplib::Response& res) {
+                handleBody([checkPassword, liveShop, issue](const httplib::Request& req, httplib::Response& res) {
                     const json body = bodyObject(req);
                     const std::string phone = requiredText(body, "phone", 1, 20);
                     const std::string password = requiredText(body, "password", 1, 256);
@@ -408,7 +433,7 @@ void Service::mount(httplib::Server& server) {
                     sendData(res, issue(user, shop, {}));
                 }));
 
-    server.Post(api + "/auth/refresh", handle([this, issue](const httplib::Request& req, httplib::Response& res) {
+    server.Post(api + "/auth/refresh", handleBody([this, issue](const httplib::Request& req, httplib::Response& res) {
         const json body = bodyObject(req);
         const std::string hash = secretHash(requiredText(body, "refresh_token", 1, 200));
         const auto token = m_store.token(hash);
@@ -429,7 +454,7 @@ void Service::mount(httplib::Server& server) {
         sendData(res, issue(*user, *shop, token->family));
     }));
 
-    server.Post(api + "/auth/logout", handle([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post(api + "/auth/logout", handleBody([this](const httplib::Request& req, httplib::Response& res) {
         const json body = bodyObject(req);
         const std::string text = requiredText(body, "refresh_token", 1, 200);
         if (const auto token = m_store.token(secretHash(text)); token && token->kind == "refresh") {
@@ -444,7 +469,7 @@ void Service::mount(httplib::Server& server) {
     }));
 
     server.Post(api + "/auth/delete-account",
-                handle([this, checkPassword, liveShop](const httplib::Request& req, httplib::Response& res) {
+                handleBody([this, checkPassword, liveShop](const httplib::Request& req, httplib::Response& res) {
                     const json body = bodyObject(req);
                     const std::string phone = requiredText(body, "phone", 1, 20);
                     const std::string password = requiredText(body, "password", 1, 256);
@@ -466,7 +491,7 @@ void Service::mount(httplib::Server& server) {
     // ---- email codes ----
 
     server.Post(api + "/auth/email/attach/request",
-                handle([this, bearer, mailOn, sendCode](const httplib::Request& req, httplib::Response& res) {
+                handleBody([this, bearer, mailOn, sendCode](const httplib::Request& req, httplib::Response& res) {
                     const Session s = bearer(req);
                     mailOn();
                     const std::string email = requiredEmail(bodyObject(req));
@@ -478,7 +503,7 @@ void Service::mount(httplib::Server& server) {
                 }));
 
     server.Post(api + "/auth/email/attach/confirm",
-                handle([this, bearer, mailOn, checkCode](const httplib::Request& req, httplib::Response& res) {
+                handleBody([this, bearer, mailOn, checkCode](const httplib::Request& req, httplib::Response& res) {
                     Session s = bearer(req);
                     mailOn();
                     const json body = bodyObject(req);
@@ -506,11 +531,11 @@ void Service::mount(httplib::Server& server) {
             sendData(res, ojson::object());
         };
     };
-    server.Post(api + "/auth/email/login/request", handle(requestFor("login")));
-    server.Post(api + "/auth/password/reset/request", handle(requestFor("reset")));
+    server.Post(api + "/auth/email/login/request", handleBody(requestFor("login")));
+    server.Post(api + "/auth/password/reset/request", handleBody(requestFor("reset")));
 
     server.Post(api + "/auth/email/login/confirm",
-                handle([this, mailOn, checkCode, issue](const httplib::Request& req, httplib::Response& res) {
+                handleBody([this, mailOn, checkCode, issue](const httplib::Request& req, httplib::Response& res) {
                     mailOn();
                     const json body = bodyObject(req);
                     const std::string email = requiredEmail(body);
@@ -525,7 +550,7 @@ void Service::mount(httplib::Server& server) {
                 }));
 
     server.Post(api + "/auth/password/reset/confirm",
-                handle([this, mailOn, checkCode](const httplib::Request& req, httplib::Response& res) {
+                handleBody([this, mailOn, checkCode](const httplib::Request& req, httplib::Response& res) {
                     mailOn();
                     const json body = bodyObject(req);
                     const std::string email = requiredEmail(body);
@@ -543,7 +568,7 @@ void Service::mount(httplib::Server& server) {
 
     // ---- sync ----
 
-    server.Post(api + "/sync/push", handle([this, bearer](const httplib::Request& req, httplib::Response& res) {
+    server.Post(api + "/sync/push", handleBody([this, bearer](const httplib::Request& req, httplib::Response& res) {
         const Session s = bearer(req);
         const json body = bodyObject(req);
         requiredText(body, "device_id", 1, 100);
@@ -607,7 +632,7 @@ void Service::mount(httplib::Server& server) {
         sendData(res, users);
     }));
 
-    server.Post(api + "/users", handle([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
+    server.Post(api + "/users", handleBody([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
         const Session s = bearer(req);
         ownerOnly(s);
         const json body = bodyObject(req);
@@ -628,7 +653,7 @@ void Service::mount(httplib::Server& server) {
     }));
 
     server.Patch(api + R"(/users/([^/]+))",
-                 handle([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
+                 handleBody([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
                      const Session s = bearer(req);
                      ownerOnly(s);
                      auto target = m_store.userById(req.matches[1].str());
@@ -652,7 +677,7 @@ void Service::mount(httplib::Server& server) {
                      sendData(res, userJson(*target));
                  }));
 
-    server.Patch(api + "/shops/me", handle([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
+    server.Patch(api + "/shops/me", handleBody([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
         Session s = bearer(req);
         ownerOnly(s);
         const json body = bodyObject(req);
@@ -669,7 +694,7 @@ void Service::mount(httplib::Server& server) {
         sendData(res, shopJson(s.shop));
     }));
 
-    server.Post(api + "/telegram/link-code", handle([this, bearer](const httplib::Request& req, httplib::Response& res) {
+    server.Post(api + "/telegram/link-code", handleBody([this, bearer](const httplib::Request& req, httplib::Response& res) {
         const Session s = bearer(req);
         std::optional<std::string> customerId;
         if (req.has_param("customer_id")) {
@@ -689,7 +714,7 @@ void Service::mount(httplib::Server& server) {
 
     // ---- reports and the update document ----
 
-    server.Post(api + "/client-errors", handle([this](const httplib::Request& req, httplib::Response& res) {
+    server.Post(api + "/client-errors", handleBody([this](const httplib::Request& req, httplib::Response& res) {
         const json body = bodyObject(req);
         const auto optional = [&](const char* key, int maxLength) -> std::optional<std::string> {
             const auto it = body.find(key);
@@ -714,6 +739,15 @@ void Service::mount(httplib::Server& server) {
         text << in.rdbuf();
         res.set_content(text.str(), "application/json");
     }));
+
+    // Any other POST or PATCH path still has its body read by the bounded
+    // reader before the answer; left to the library, it would be read whole,
+    // inflated without limit, only to answer that the path is unknown.
+    // Registered last: routes are tried in the order they were added.
+    const auto unknownPath =
+        handleBody([](const httplib::Request&, httplib::Response&) { fail(404, "NOT_FOUND", nullptr); });
+    server.Post(".*", unknownPath);
+    server.Patch(".*", unknownPath);
 }
 
 }  // namespace borvik::service

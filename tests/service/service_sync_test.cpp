@@ -295,6 +295,70 @@ TEST_F(ServiceSync, takesAGzipCompressedPushAsAPlainOne) {
     EXPECT_EQ(rowsById(pullAll(service(), a.access)).size(), changes.size());
 }
 
+std::string gzipOf(const std::string& text) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out(deflateBound(&stream, uLong(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// A small compressed body that inflates past the body limit (8 MiB) is
+// refused as too large wherever it is sent, and a compressed body on a method
+// that takes none is refused before it is read; the service goes on answering.
+TEST_F(ServiceSync, refusesCompressedBodiesThatInflatePastTheLimit) {
+    const Account a = newShop();
+    std::string bomb = R"({"device_id":"d","changes":[)";
+    bomb.append(std::string(64 * 1024 * 1024, ' '));
+    bomb += "]}";
+    const std::string packed = gzipOf(bomb);
+    ASSERT_LT(packed.size(), 1024u * 1024u);
+
+    struct Case {
+        const char* name;
+        const char* method;
+        std::string path;
+        int status;
+        const char* code;
+    };
+    const std::vector<Case> cases = {
+        {"push", "POST", "/api/v1/sync/push", 413, "PAYLOAD_TOO_LARGE"},
+        {"sign-in, no token", "POST", "/api/v1/auth/login", 413, "PAYLOAD_TOO_LARGE"},
+        {"shop profile", "PATCH", "/api/v1/shops/me", 413, "PAYLOAD_TOO_LARGE"},
+        {"unknown path", "POST", "/api/v1/nothing", 413, "PAYLOAD_TOO_LARGE"},
+        {"a pull", "GET", "/api/v1/sync/pull?device_id=d", 415, "UNSUPPORTED_ENCODING"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        httplib::Client client(service().baseUrl());
+        httplib::Request request;
+        request.method = c.method;
+        request.path = c.path;
+        request.headers = {{"Authorization", "Bearer " + a.access}, {"Content-Encoding", "gzip"},
+                           {"Content-Type", "application/json"}};
+        request.body = packed;
+        const httplib::Result r = client.send(request);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status) << r->body;
+        EXPECT_EQ(json::parse(r->body, nullptr, false)["error"]["code"], c.code) << r->body;
+    }
+    // The same push, small enough, is taken.
+    const std::string id = newRowId();
+    const json fine{{"device_id", "d"}, {"changes", {change("customers", id, "insert", 1, customerData("After"))}}};
+    httplib::Client client(service().baseUrl());
+    const httplib::Result r = client.Post("/api/v1/sync/push", {{"Authorization", "Bearer " + a.access}, {"Content-Encoding", "gzip"}},
+                                          gzipOf(fine.dump()), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(rowsById(pullAll(service(), a.access)).count(id), 1u);
+}
+
 TEST_F(ServiceSync, keepsEveryShopToItsOwnRows) {
     const Account a = newShop();
     const Account b = newShop();

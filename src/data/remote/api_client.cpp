@@ -1,6 +1,7 @@
 #include "data/remote/api_client.h"
 
 #include "core/errors/app_exception.h"
+#include "core/utils/gzip.h"
 #include "data/local/token_store.h"
 #include "data/remote/async_step.h"
 
@@ -11,8 +12,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
-
-#include <zlib.h>
 
 #ifndef BORVIK_DEFAULT_SERVICE_URL
 #define BORVIK_DEFAULT_SERVICE_URL "http://127.0.0.1:8787"
@@ -57,24 +56,6 @@ namespace {
 // Request bodies from this size on travel gzip-compressed.
 constexpr qsizetype kCompressBodyFrom = 1024;
 
-// The bytes as one gzip member; none when zlib fails.
-std::optional<QByteArray> gzipped(const QByteArray& bytes) {
-    z_stream stream{};
-    // 15 + 16: a gzip wrapper rather than a bare zlib stream.
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return std::nullopt;
-    }
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size())) + 32), Qt::Uninitialized);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int status = deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END) return std::nullopt;
-    return out;
-}
 
 nlohmann::json decodeBody(const QByteArray& bytes) {
     if (bytes.isEmpty()) return nullptr;
@@ -230,8 +211,9 @@ QFuture<HttpResponse> ApiClient::transmit(const HttpRequest& request, const std:
     // service's delayed acknowledgement (some 40 ms per sync push). Compressed,
     // a push of 200 changes goes out with its head in one write.
     if (payload.size() >= kCompressBodyFrom) {
-        if (std::optional<QByteArray> packed = gzipped(payload)) {
-            payload = std::move(*packed);
+        const std::string_view plain(payload.constData(), size_t(payload.size()));
+        if (std::optional<std::string> packed = gzipCompressed(plain)) {
+            payload = QByteArray::fromStdString(*packed);
             netRequest.setRawHeader("Content-Encoding", "gzip");
         }
     }
