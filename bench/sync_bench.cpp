@@ -164,34 +164,34 @@ void BM_FullSync10000(benchmark::State& state) {
 }
 BENCHMARK(BM_FullSync10000)->Args({10000, 0})->Args({1000, 5})->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// One push pass's read of the outbox (the 200 oldest entries of the shop)
-// with a backlog of N queued customers, as after an import: a pass reads
-// the oldest entries by the outbox's order index, so its cost should not
-// grow with the backlog.
 // An outbox of `backlog` queued customers of one shop, as after an import.
-void fillOutbox(AppDatabase& db, const QString& shop, int backlog) {
-    const SyncQueueDao outbox(db);
-    wait(db.transaction([&](Connection& c) {
-        const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-        for (int i = 0; i < backlog; ++i) {
-            const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
-            db.customers().insert(c, CustomersCompanion::insert(id, shop, now, now, QStringLiteral("Customer %1").arg(i)));
-            outbox.enqueueRow(c, id, QStringLiteral("insert"), QStringLiteral("customers"));
-        }
-        return 0;
-    }));
-}
-
-void BM_PushWindowOfBacklog(benchmark::State& state) {
-    const int backlog = int(state.range(0));
+struct Backlog {
+    explicit Backlog(int backlog)
+        : db(openDatabaseAt(dir.filePath(QStringLiteral("outbox.sqlite")))), outbox(db) {
+        wait(db.transaction([&](Connection& c) {
+            const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+            for (int i = 0; i < backlog; ++i) {
+                const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+                db.customers().insert(c, CustomersCompanion::insert(id, shop, now, now, QStringLiteral("Customer %1").arg(i)));
+                outbox.enqueueRow(c, id, QStringLiteral("insert"), QStringLiteral("customers"));
+            }
+            return 0;
+        }));
+    }
     QTemporaryDir dir;
-    AppDatabase db(openDatabaseAt(dir.filePath(QStringLiteral("outbox.sqlite"))));
+    AppDatabase db;
     const QString shop = QStringLiteral("bench-shop");
-    const SyncQueueDao outbox(db);
-    fillOutbox(db, shop, backlog);
+    const SyncQueueDao outbox;
+};
+
+// One push pass's read of the outbox (the 200 oldest entries of the shop)
+// with a backlog of N: a pass reads the oldest entries by the outbox's order
+// index, so its cost should not grow with the backlog.
+void BM_PushWindowOfBacklog(benchmark::State& state) {
+    Backlog b(int(state.range(0)));
     for (auto _ : state) {
         const QList<PendingChange> window =
-            wait(db.read([&](Connection& c) { return outbox.pushWindow(c, shop, 200, 5); }));
+            wait(b.db.read([&](Connection& c) { return b.outbox.pushWindow(c, b.shop, 200, 5); }));
         if (window.size() != 200) state.SkipWithError("the window did not hold 200 entries");
     }
 }
@@ -201,13 +201,9 @@ BENCHMARK(BM_PushWindowOfBacklog)->Arg(10000)->Arg(50000)->Unit(benchmark::kMill
 // reads again after every commit that touches the outbox: once per push pass.
 void BM_PendingCountOfBacklog(benchmark::State& state) {
     const int backlog = int(state.range(0));
-    QTemporaryDir dir;
-    AppDatabase db(openDatabaseAt(dir.filePath(QStringLiteral("outbox.sqlite"))));
-    const QString shop = QStringLiteral("bench-shop");
-    const SyncQueueDao outbox(db);
-    fillOutbox(db, shop, backlog);
+    Backlog b(backlog);
     for (auto _ : state) {
-        const qint64 count = wait(db.read([&](Connection& c) { return outbox.pendingCount(c, shop); }));
+        const qint64 count = wait(b.db.read([&](Connection& c) { return b.outbox.pendingCount(c, b.shop); }));
         if (count != backlog) state.SkipWithError("the count missed entries");
     }
 }
