@@ -1,9 +1,7 @@
 #include "data/backup/backup_archive.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-#include <zip.h>
+#include "data/archive/archive_module.h"
+
 #include <zlib.h>
 
 #include <QHash>
@@ -106,14 +104,6 @@ void markAe1(QByteArray& zip, const QHash<QByteArray, quint32>& crcByName) {
     }
 }
 
-struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-struct SourceFreer {
-    void operator()(zip_source_t* source) const { zip_source_free(source); }
-};
-
-
 // One entry as the central directory and its local header describe it.
 struct StoredEntry {
     QString name;
@@ -194,39 +184,12 @@ std::vector<StoredEntry> parseArchive(const QByteArray& zip) {
     return entries;
 }
 
-// AES in the counter mode of WinZip: the counter is a 128-bit little-endian
-// number starting at 1 (OpenSSL's CTR mode counts big-endian).
-void aesCtrInPlace(char* data, qsizetype length, const unsigned char* key, int keyLength) {
-    const EVP_CIPHER* cipher =
-        keyLength == 32 ? EVP_aes_256_ecb() : keyLength == 24 ? EVP_aes_192_ecb() : EVP_aes_128_ecb();
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key, nullptr) != 1) unreadable(QStringLiteral("AES"));
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
-    constexpr int kBlocks = 4096;
-    std::vector<unsigned char> counters(kBlocks * 16), stream(kBlocks * 16);
-    quint64 counter = 1;
-    for (qsizetype done = 0; done < length;) {
-        const qsizetype chunk = std::min<qsizetype>(length - done, kBlocks * 16);
-        const int blocks = int((chunk + 15) / 16);
-        std::fill(counters.begin(), counters.begin() + blocks * 16, 0);
-        for (int b = 0; b < blocks; ++b, ++counter) {
-            for (int k = 0; k < 8; ++k) counters[b * 16 + k] = (counter >> (8 * k)) & 0xff;
-        }
-        int out = 0;
-        if (EVP_EncryptUpdate(ctx.get(), stream.data(), &out, counters.data(), blocks * 16) != 1) {
-            unreadable(QStringLiteral("AES"));
-        }
-        qsizetype i = 0;
-        for (; i + 8 <= chunk; i += 8) {
-            quint64 word, key;
-            std::memcpy(&word, data + done + i, 8);
-            std::memcpy(&key, stream.data() + i, 8);
-            word ^= key;
-            std::memcpy(data + done + i, &word, 8);
-        }
-        for (; i < chunk; ++i) data[done + i] = char(data[done + i] ^ stream[i]);
-        done += chunk;
-    }
+// Compares every byte whatever the first difference: how long a wrong
+// authentication code takes to refuse must not tell how much of it was right.
+bool equalInConstantTime(const unsigned char* a, const unsigned char* b, size_t length) {
+    unsigned char difference = 0;
+    for (size_t i = 0; i < length; ++i) difference |= a[i] ^ b[i];
+    return difference == 0;
 }
 
 QByteArray inflateRaw(const QByteArray& compressed, qsizetype expectedSize) {
@@ -246,27 +209,28 @@ QByteArray inflateRaw(const QByteArray& compressed, qsizetype expectedSize) {
 
 enum class Attempt { opened, wrongPassword, damaged };
 
-Attempt decryptEntry(const StoredEntry& entry, const QByteArray& password, QByteArray& plain) {
+Attempt decryptEntry(const ArchiveLibrary& library, const StoredEntry& entry, const QByteArray& password,
+                     QByteArray& plain) {
     const int saltLength = entry.keyLength / 2;
     const auto* payload = reinterpret_cast<const unsigned char*>(entry.payload.constData());
-    std::vector<unsigned char> keys(size_t(2 * entry.keyLength + 2));
-    if (PKCS5_PBKDF2_HMAC_SHA1(password.constData(), int(password.size()), payload, saltLength, 1000,
-                               int(keys.size()), keys.data()) != 1) {
-        unreadable(QStringLiteral("key derivation"));
-    }
-    if (std::memcmp(keys.data() + 2 * entry.keyLength, payload + saltLength, 2) != 0) return Attempt::wrongPassword;
+    const QByteArray keys =
+        library.pbkdf2(KeyDigest::sha1, password, entry.payload.first(saltLength), 1000, 2 * entry.keyLength + 2);
+    if (keys.size() != 2 * entry.keyLength + 2) unreadable(QStringLiteral("key derivation"));
+    if (std::memcmp(keys.constData() + 2 * entry.keyLength, payload + saltLength, 2) != 0) return Attempt::wrongPassword;
     const qsizetype cipherAt = saltLength + 2;
     const qsizetype cipherLength = entry.payload.size() - cipherAt - 10;
-    unsigned char mac[EVP_MAX_MD_SIZE];
-    unsigned int macLength = 0;
-    if (!HMAC(EVP_sha1(), keys.data() + entry.keyLength, entry.keyLength, payload + cipherAt, size_t(cipherLength), mac,
-              &macLength)) {
-        unreadable(QStringLiteral("HMAC"));
-    }
+    const QByteArray mac = library.hmacSha1(QByteArrayView(keys).sliced(entry.keyLength, entry.keyLength),
+                                            entry.payload.sliced(cipherAt, cipherLength));
+    if (mac.size() < 10) unreadable(QStringLiteral("HMAC"));
     // Checked before a byte is decrypted: data nobody vouched for is never used.
-    if (CRYPTO_memcmp(mac, payload + cipherAt + cipherLength, 10) != 0) return Attempt::damaged;
+    if (!equalInConstantTime(reinterpret_cast<const unsigned char*>(mac.constData()), payload + cipherAt + cipherLength,
+                             10)) {
+        return Attempt::damaged;
+    }
     QByteArray data = entry.payload.sliced(cipherAt, cipherLength).toByteArray();
-    aesCtrInPlace(data.data(), data.size(), keys.data(), entry.keyLength);
+    if (!library.aesCtrInPlace(data.data(), data.size(), QByteArrayView(keys).first(entry.keyLength))) {
+        unreadable(QStringLiteral("AES"));
+    }
     try {
         if (entry.actualMethod == 0) plain = std::move(data);
         else if (entry.actualMethod == 8) plain = inflateRaw(data, entry.uncompressedSize);
@@ -303,55 +267,32 @@ std::vector<QByteArray> passwordCandidates(const QString& password) {
 
 QByteArray writeEncryptedArchive(const std::vector<ArchiveEntry>& entries, const QByteArray& password) {
     if (password.contains('\0')) throw std::invalid_argument("a backup password cannot contain a zero character");
-    zip_error_t error;
-    zip_error_init(&error);
-    std::unique_ptr<zip_source_t, SourceFreer> target(zip_source_buffer_create(nullptr, 0, 0, &error));
-    if (!target) writeFailed("buffer", zip_error_strerror(&error));
-    std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(target.get(), ZIP_TRUNCATE, &error));
-    if (!archive) writeFailed("open", zip_error_strerror(&error));
-    zip_source_keep(target.get());  // the archive takes one reference; we read the result after closing it
-
+    const ArchiveLibrary& library = archiveLibrary();
     QHash<QByteArray, quint32> crcByName;
+    QList<ZipEntryData> named;
+    named.reserve(qsizetype(entries.size()));
     for (const ArchiveEntry& entry : entries) {
         const QByteArray name = entry.name.toUtf8();
         crcByName.insert(name, zipCrc32(entry.data));
-        zip_source_t* source = zip_source_buffer(archive.get(), entry.data.constData(), zip_uint64_t(entry.data.size()), 0);
-        if (!source) writeFailed("entry", zip_strerror(archive.get()));
-        const zip_int64_t index = zip_file_add(archive.get(), name.constData(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            writeFailed("entry", zip_strerror(archive.get()));
-        }
-        if (zip_set_file_compression(archive.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 0) != 0 ||
-            zip_file_set_encryption(archive.get(), zip_uint64_t(index), ZIP_EM_AES_256, password.constData()) != 0) {
-            writeFailed("entry", zip_strerror(archive.get()));
-        }
+        named.append({name, entry.data});
     }
-    if (zip_close(archive.get()) != 0) writeFailed("close", zip_strerror(archive.get()));
-    archive.release();  // zip_close freed it
-
-    zip_source_t* out = target.get();
-    if (zip_source_open(out) != 0) writeFailed("read", zip_error_strerror(zip_source_error(out)));
-    zip_source_seek(out, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(out);
-    zip_source_seek(out, 0, SEEK_SET);
-    QByteArray zip(qsizetype(size), Qt::Uninitialized);
-    const zip_int64_t read = size > 0 ? zip_source_read(out, zip.data(), zip_uint64_t(size)) : 0;
-    zip_source_close(out);
-    if (size < 0 || read != size) writeFailed("read", "short read of the written archive");
+    ZipWriteResult written = library.writeAesZip(named, password);
+    if (!written.failedStep.isEmpty()) writeFailed(written.failedStep.constData(), written.detail.constData());
+    QByteArray zip = std::move(written.zip);
     markAe1(zip, crcByName);
     return zip;
 }
 
 std::vector<ArchiveEntry> readEncryptedArchive(const QByteArray& bytes, const std::vector<QByteArray>& passwords) {
     const std::vector<StoredEntry> stored = parseArchive(bytes);
+    const ArchiveLibrary& library = archiveLibrary();
     bool damaged = false;
     for (const QByteArray& password : passwords) {
         std::vector<ArchiveEntry> entries;
         Attempt attempt = Attempt::opened;
         for (const StoredEntry& entry : stored) {
             QByteArray plain;
-            attempt = decryptEntry(entry, password, plain);
+            attempt = decryptEntry(library, entry, password, plain);
             if (attempt != Attempt::opened) break;
             entries.push_back({entry.name, std::move(plain)});
         }

@@ -1,10 +1,10 @@
 #include "data/import/sheet_reader.h"
 
+#include "data/archive/archive_module.h"
+
 #include <QHash>
 #include <QXmlStreamReader>
 #include <QtConcurrent/QtConcurrentMap>
-
-#include <zip.h>
 
 #include <memory>
 #include <numeric>
@@ -188,62 +188,26 @@ SheetRows readCsv(const QByteArray& bytes) {
 
 namespace {
 
-struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
-
 SheetReadException tooLarge(const QString& what) { return SheetReadException(QStringLiteral("too-large"), what); }
 
 // Opens the archive over the caller's bytes (no copy).
-ZipPtr openArchive(const QByteArray& bytes) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    if (!source) {
-        zip_error_fini(&error);
-        throw SheetReadException(QStringLiteral("not-a-workbook"));
-    }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
-    if (!archive) {
-        zip_source_free(source);
-        throw SheetReadException(QStringLiteral("not-a-workbook"));
-    }
-    return ZipPtr(archive);
+std::unique_ptr<ZipReader> openArchive(const QByteArray& bytes) {
+    std::unique_ptr<ZipReader> archive = archiveLibrary().openZip(bytes);
+    if (!archive) throw SheetReadException(QStringLiteral("not-a-workbook"));
+    return archive;
 }
 
 // The entry's bytes, or nothing when the archive has no entry of that exact
 // name. The declared size is not trusted: reading stops at the cap.
-std::optional<QByteArray> readEntry(zip_t* archive, const char* name, qint64 cap) {
-    const zip_int64_t index = zip_name_locate(archive, name, ZIP_FL_ENC_RAW);
-    if (index < 0) return std::nullopt;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)
-        && st.size > zip_uint64_t(cap)) {
-        throw tooLarge(QString::fromUtf8(name));
+std::optional<QByteArray> readEntry(ZipReader& archive, const char* name, qint64 cap) {
+    ZipEntryRead read = archive.entry(QByteArray(name), cap);
+    switch (read.outcome) {
+    case ZipEntryRead::Outcome::read: return std::move(read.data);
+    case ZipEntryRead::Outcome::absent: return std::nullopt;
+    case ZipEntryRead::Outcome::tooLarge: throw tooLarge(QString::fromUtf8(name));
+    case ZipEntryRead::Outcome::failed: break;
     }
-    zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0);
-    if (!file) throw SheetReadException(QStringLiteral("not-a-workbook"), QString::fromUtf8(name));
-    QByteArray data;
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > 0) data.reserve(qsizetype(std::min<zip_uint64_t>(st.size, 64u << 20)));
-    char chunk[64 * 1024];
-    while (true) {
-        const zip_int64_t got = zip_fread(file, chunk, sizeof chunk);
-        if (got < 0) {
-            zip_fclose(file);
-            throw SheetReadException(QStringLiteral("not-a-workbook"), QString::fromUtf8(name));
-        }
-        if (got == 0) break;
-        if (data.size() + got > cap) {
-            zip_fclose(file);
-            throw tooLarge(QString::fromUtf8(name));
-        }
-        data.append(chunk, qsizetype(got));
-    }
-    if (zip_fclose(file) != 0) throw SheetReadException(QStringLiteral("not-a-workbook"), QString::fromUtf8(name));
-    return data;
+    throw SheetReadException(QStringLiteral("not-a-workbook"), QString::fromUtf8(name));
 }
 
 // A reader that refuses DTDs: a workbook part never needs one, and a DTD is
@@ -481,14 +445,14 @@ SheetRows readRows(const QByteArray& data, const QStringList& shared) {
 namespace sheet {
 
 SheetRows readXlsx(const QByteArray& bytes, qint64 cap) {
-    ZipPtr archive = openArchive(bytes);
-    const std::optional<QByteArray> workbook = readEntry(archive.get(), "xl/workbook.xml", cap);
+    const std::unique_ptr<ZipReader> archive = openArchive(bytes);
+    const std::optional<QByteArray> workbook = readEntry(*archive, "xl/workbook.xml", cap);
     if (!workbook) throw SheetReadException(QStringLiteral("not-a-workbook"));
     const QList<SheetEntry> sheets = readWorkbookSheets(*workbook);
     if (sheets.isEmpty()) throw SheetReadException(QStringLiteral("no-sheets"));
 
     QHash<QString, QString> targets;
-    if (const auto rels = readEntry(archive.get(), "xl/_rels/workbook.xml.rels", cap)) {
+    if (const auto rels = readEntry(*archive, "xl/_rels/workbook.xml.rels", cap)) {
         targets = readRelations(*rels);
     }
 
@@ -502,22 +466,22 @@ SheetRows readXlsx(const QByteArray& bytes, qint64 cap) {
         }
     }
     const QString part = targets.value(chosen.relationId, QStringLiteral("xl/worksheets/sheet1.xml"));
-    const std::optional<QByteArray> sheetData = readEntry(archive.get(), part.toUtf8().constData(), cap);
+    const std::optional<QByteArray> sheetData = readEntry(*archive, part.toUtf8().constData(), cap);
     if (!sheetData) throw SheetReadException(QStringLiteral("no-sheets"));
 
     QStringList shared;
-    if (const auto strings = readEntry(archive.get(), "xl/sharedStrings.xml", cap)) {
+    if (const auto strings = readEntry(*archive, "xl/sharedStrings.xml", cap)) {
         shared = readSharedStrings(*strings);
     }
     return readRows(*sheetData, shared);
 }
 
 SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 cap) {
-    ZipPtr archive = openArchive(bytes);
-    const std::optional<QByteArray> sheetData = readEntry(archive.get(), part.toUtf8().constData(), cap);
+    const std::unique_ptr<ZipReader> archive = openArchive(bytes);
+    const std::optional<QByteArray> sheetData = readEntry(*archive, part.toUtf8().constData(), cap);
     if (!sheetData) throw SheetReadException(QStringLiteral("no-sheets"));
     QStringList shared;
-    if (const auto strings = readEntry(archive.get(), "xl/sharedStrings.xml", cap)) {
+    if (const auto strings = readEntry(*archive, "xl/sharedStrings.xml", cap)) {
         shared = readSharedStrings(*strings);
     }
     return readRows(*sheetData, shared);

@@ -1,12 +1,11 @@
 #include "data/local/pin_store.h"
 
 #include "core/utils/clock.h"
+#include "data/archive/archive_module.h"
 
 #include <QDebug>
 #include <QPromise>
 #include <QRandomGenerator>
-
-#include <openssl/evp.h>
 
 #include <type_traits>
 
@@ -78,14 +77,15 @@ PinLock::PinLock(std::shared_ptr<SecureKeyValueStore> store, LocalClock clock, R
 }
 
 QString PinLock::derive(const QString& pin, const QByteArray& salt) {
-    const QByteArray password = pin.toUtf8();
-    unsigned char key[kKeyBytes];
-    if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()), kIterations,
-                          EVP_sha256(), kKeyBytes, key) != 1) {
-        throw PinStorageError("PIN key derivation failed");
+    QByteArray key;
+    try {
+        key = archiveLibrary().pbkdf2(KeyDigest::sha256, pin.toUtf8(), salt, kIterations, kKeyBytes);
+    } catch (const ArchiveUnavailable& e) {
+        // A PIN that cannot be checked is never taken for the right one.
+        throw PinStorageError(std::string("PIN key derivation is unavailable: ") + e.what());
     }
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(key), kKeyBytes).toBase64());
+    if (key.size() != kKeyBytes) throw PinStorageError("PIN key derivation failed");
+    return QString::fromLatin1(key.toBase64());
 }
 
 QFuture<std::optional<QString>> PinLock::readKey(const QString& key) {

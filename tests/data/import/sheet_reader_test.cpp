@@ -1,28 +1,14 @@
-#include "data/export/zip_stream_writer.h"
 #include "data/import/sheet_reader.h"
+#include "data/import/zip_parts.h"
 
 #include <gtest/gtest.h>
-
-#include <QBuffer>
 
 #include <map>
 
 namespace borvik {
 namespace {
 
-QByteArray zip(const std::vector<std::pair<QString, QByteArray>>& parts) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ZipStreamWriter out(&buffer);
-    for (const auto& [name, data] : parts) {
-        out.beginEntry(name);
-        out.write(data);
-        out.endEntry();
-    }
-    out.finish();
-    return bytes;
-}
+QByteArray zip(const std::vector<std::pair<QString, QByteArray>>& parts) { return testing::zipOfParts(parts); }
 
 const QByteArray kMain = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
 const QByteArray kRelNs = R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
