@@ -143,6 +143,12 @@ void EngineViewController::setNextFrameCallback(std::function<void()> callback) 
     QTimer::singleShot(0, &m_context, std::move(callback));
 }
 
+void EngineViewController::waitForFonts() {
+    if (auto wait = std::exchange(m_fontsWait, nullptr)) {
+        wait();
+    }
+}
+
 void EngineViewController::onFirstFrame(std::function<void()> callback) {
     if (!callback) {
         return;

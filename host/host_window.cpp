@@ -27,15 +27,17 @@ bool HostWindow::onCreate() {
     // configuration and the caches of every installed font, several
     // milliseconds that would otherwise fall on the app's first text or font
     // registration. Nothing here needs fonts before the app runs, so that start
-    // overlaps the library's load on a thread of its own (Qt's font database
-    // may be filled from any thread once the application object exists), and
-    // is over before the app's entry point touches a font.
+    // overlaps the library's load, and the app's own set-up up to its first
+    // font, on a thread of its own (Qt's font database may be filled from any
+    // thread once the application object exists). The app waits for it through
+    // waitForFonts(); the thread has ended by the time this function returns,
+    // whatever the app did.
     BackgroundTask fontDatabase([] { QFontDatabase::families(); });
     m_controller = EngineViewController::create(m_project, m_baseDir, &m_lastError);
-    fontDatabase.wait();
     if (!m_controller) {
         return false;
     }
+    m_controller->setFontsWait([&fontDatabase] { fontDatabase.wait(); });
     try {
         registerPlugins(m_controller->plugins(), window(), m_registrations);
     } catch (const std::exception& error) {
@@ -46,7 +48,10 @@ bool HostWindow::onCreate() {
     }
     m_controller->setViewAttacher([this](QWidget* view) { setChildContent(view); });
     m_controller->setViewParent(window());
-    if (!m_controller->run(&m_lastError)) {
+    const bool ran = m_controller->run(&m_lastError);
+    // The task ends with this function; nothing may wait on it later.
+    m_controller->setFontsWait(nullptr);
+    if (!ran) {
         m_controller.reset();
         return false;
     }

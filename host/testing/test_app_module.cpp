@@ -17,6 +17,7 @@
 #include "platform/plugin_registry.h"
 #include "platform/window_manager.h"
 
+#include <QFontDatabase>
 #include <QStringList>
 #include <QWidget>
 
@@ -39,7 +40,12 @@ extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromUtf8(argv[i]));
     }
+    // As the app does before its first text: the host may still be filling
+    // the font database when the entry point runs.
+    ctx->waitForFonts();
+    const qsizetype fontFamilies = QFontDatabase::families().size();
     auto* root = new QWidget(ctx->rootViewParent());
+    root->setProperty("fontFamilies", fontFamilies);
     root->setObjectName(QStringLiteral("testAppRoot"));
     root->setProperty("builtIn", QVariant::fromValue<QObject*>(root->parentWidget()));
     root->setProperty("arguments", arguments);
@@ -61,7 +67,10 @@ extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int
         QObject::connect(windows, &borvik::WindowManager::closeRequested, root,
                          [root] { root->setProperty("closeRequests", root->property("closeRequests").toInt() + 1); });
     }
-    ctx->onFirstFrame([root] { root->setProperty("firstFrameSeen", true); });
+    ctx->onFirstFrame([ctx, root] {
+        ctx->waitForFonts();  // long after the host's font thread has ended
+        root->setProperty("firstFrameSeen", true);
+    });
 
     if (mode == "covered" && windows) {
         windows->show();

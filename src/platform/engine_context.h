@@ -51,6 +51,12 @@ public:
     // which setRootView would otherwise do to the whole view.
     virtual QWidget* rootViewParent() const { return nullptr; }
 
+    // Returns once the font database is ready to be used on this thread. The
+    // host fills it (fontconfig's start, several milliseconds) on a thread of
+    // its own beside the app library's load and the app's first set-up, so
+    // the app calls this before it registers, measures or draws any font.
+    virtual void waitForFonts() {}
+
     // Runs `callback` once, after the first frame of the root view has been
     // drawn on screen. Callbacks added after that moment run on the next turn
     // of the event loop.

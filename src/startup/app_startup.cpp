@@ -26,6 +26,9 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <memory>
+#include <utility>
+
 namespace borvik {
 
 namespace {
@@ -111,8 +114,21 @@ int startBorvik(EngineContext* context) {
         return 1;
     }
     installErrorPresentation();
-    AppTheme::loadFonts(context->paths().assetsDir + QStringLiteral("/fonts"));
-    StatementPdf::setFontsDir(context->paths().assetsDir + QStringLiteral("/fonts"));
+    const QString fontsDir = context->paths().assetsDir + QStringLiteral("/fonts");
+    StatementPdf::setFontsDir(fontsDir);
+    // The host fills the font database beside this start; the app's faces are
+    // registered once it is ready, on this thread, so that registering them
+    // clears this thread's font cache of anything looked up before. Run where
+    // the app first needs text, or at the latest once the root is built (a
+    // failed build shows the crash screen instead).
+    auto fontsReady = std::make_shared<bool>(false);
+    auto readyFonts = [context, fontsDir, fontsReady] {
+        if (std::exchange(*fontsReady, true)) {
+            return;
+        }
+        context->waitForFonts();
+        AppTheme::loadFonts(fontsDir);
+    };
 
     // Step 4: the window. Its options are applied before the app is built.
     WindowManager* window = context->plugins().get<WindowManager>();
@@ -142,8 +158,9 @@ int startBorvik(EngineContext* context) {
     // Built in its place in the window: the host adopts it there without
     // moving it, so the style sheet is not applied to the whole tree twice.
     QPointer<QWidget> place = context->rootViewParent();
-    QWidget* root =
-        buildGuarded(QStringLiteral("app root"), [container, place] { return new BorvikApp(*container, place); });
+    QWidget* root = buildGuarded(QStringLiteral("app root"),
+                                 [container, place, &readyFonts] { return new BorvikApp(*container, place, readyFonts); });
+    readyFonts();
     // Error bars open where every other bar does: inside the gates.
     auto* app = qobject_cast<BorvikApp*>(root);
     errorBarAnchor() = app ? app->overlayHost() : root;

@@ -32,7 +32,7 @@ QWidget* wrap(const AppGate& gate, ProviderContainer& container, QWidget* child,
 
 }  // namespace
 
-BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
+BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent, const std::function<void()>& readyFonts)
     : QWidget(parent), m_container(container) {
     // First, while the palette is still the platform's.
     SystemBrightness& system = SystemBrightness::instance();
@@ -65,6 +65,11 @@ BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    // Nothing above measures or draws text (the style sheet is parsed, not yet
+    // applied to anything on screen); the first page does.
+    if (readyFonts) {
+        readyFonts();
+    }
     // The navigator, with its first page, goes in last, straight into its
     // place inside the gates. Under the app's style sheet a widget that
     // changes parent is polished again with everything inside it, so a page

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,7 +25,11 @@ struct DesktopShellOptions;
 class BorvikApp : public QWidget {
     Q_OBJECT
 public:
-    explicit BorvikApp(ProviderContainer& container, QWidget* parent = nullptr);
+    // `readyFonts` runs before anything of the app measures or draws text (the
+    // first page): start-up waits there for the font database, which the host
+    // fills meanwhile, and registers the app's own faces.
+    explicit BorvikApp(ProviderContainer& container, QWidget* parent = nullptr,
+                       const std::function<void()>& readyFonts = {});
     ~BorvikApp() override;
 
     AppNavigator* navigator() const { return m_navigator; }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <semaphore>
 #include <stdexcept>
 #include <thread>
 
@@ -51,6 +52,35 @@ TEST(BackgroundTaskTest, leavingTheScopeWithoutWaitingStillWaitsForTheWork) {
         go.set_value();
     }
     EXPECT_TRUE(ended);
+}
+
+// The thread's own end (thread-local destructors, such as the caches a font
+// database fills) is not part of the work: wait() must not sit through it.
+TEST(BackgroundTaskTest, waitReturnsWhenTheWorkEndsNotWhenItsThreadDoes) {
+    struct HeldTeardown {
+        std::binary_semaphore* release = nullptr;
+        std::atomic<bool>* done = nullptr;
+        ~HeldTeardown() {
+            if (release) {
+                release->try_acquire_for(10s);  // a bound, so a wrong wait() fails instead of hanging
+                *done = true;
+            }
+        }
+    };
+    std::binary_semaphore release(0);
+    std::atomic<bool> teardownDone = false;
+    {
+        BackgroundTask task([&] {
+            // Made, and so destroyed, on the task's thread only.
+            static thread_local HeldTeardown teardown;
+            teardown.release = &release;
+            teardown.done = &teardownDone;
+        });
+        task.wait();
+        EXPECT_FALSE(teardownDone);
+        release.release();
+    }
+    EXPECT_TRUE(teardownDone);  // the scope's end still joins the thread
 }
 
 // An exception leaving a thread's function ends the whole process.

@@ -90,6 +90,10 @@ TEST_F(HostWindowTest, theWindowIsHiddenUntilTheAppHasStartedThenShownAndItsRoot
     ASSERT_TRUE(processEventsUntil([&] { return root(window)->property("firstFrameSeen").toBool(); }));
     EXPECT_EQ(root(window)->geometry(), window.clientArea());
 
+    // The font database the host filled while the app started, and a wait
+    // for it once its thread is gone (in the first-frame work) returns.
+    EXPECT_GT(root(window)->property("fontFamilies").toInt(), 0);
+
     // A callback added once the first frame is out still runs, once.
     int late = 0;
     window.controller()->onFirstFrame([&late] { ++late; });
