@@ -184,9 +184,9 @@ TEST(ErrorReporter, appVersionIsTheApplicationVersionOrNone) {
 }
 
 TEST(ErrorReporter, endpointSitsUnderTheApiRoot) {
-    EXPECT_EQ(ErrorReporter(QUrl(QStringLiteral("https://s.example/")), nullptr).endpoint().toString(),
+    EXPECT_EQ(ErrorReporter(QUrl(QStringLiteral("https://s.example/")), qtHttpTransport()).endpoint().toString(),
               QStringLiteral("https://s.example/api/v1/client-errors"));
-    EXPECT_EQ(ErrorReporter(QUrl(QStringLiteral("https://s.example/api/v1")), nullptr).endpoint().toString(),
+    EXPECT_EQ(ErrorReporter(QUrl(QStringLiteral("https://s.example/api/v1")), qtHttpTransport()).endpoint().toString(),
               QStringLiteral("https://s.example/api/v1/client-errors"));
 }
 
