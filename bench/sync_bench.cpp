@@ -27,6 +27,7 @@
 #include "data/repositories/local_payment_repository.h"
 #include "data/sync/sync_queue_dao.h"
 #include "data/sync/sync_service.h"
+#include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
 
 #include <sys/resource.h>
@@ -68,7 +69,7 @@ double processCpuSeconds(qint64 pid) {
 struct Device {
     explicit Device(const QUrl& url, const QString& file) : db(openDatabaseAt(file)) {
         tokens = std::make_shared<TokenStore>(&storage);
-        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{10000, 120000});
+        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{10000, 120000}, qtHttpTransport());
         auth = std::make_unique<AuthRepositoryImpl>(api, tokens);
     }
     void use(const Session& session) {

@@ -3,6 +3,7 @@
 #include "core/desktop/window_bounds.h"
 #include "core/errors/client_error_reporter.h"
 #include "core/errors/error_presentation.h"
+#include "core/http/http_module.h"
 #include "core/router/app_navigator.h"
 #include "core/router/guarded_build.h"
 #include "core/state/provider.h"
@@ -67,13 +68,14 @@ QPointer<QWidget>& errorBarAnchor() {
     return root;
 }
 
-void installErrorPresentation() {
+void installErrorPresentation(const EnginePaths& paths) {
     // Step 2: a failed build shows the crash screen in that element's place.
     CrashScreen::installCrashScreen();
     // Step 3: the reporter, then the error snackbar for what nothing else handled.
     const QUrl service = serviceBaseUrl();
     if (service.isValid() && !service.host().isEmpty()) {
-        auto* reporter = new ErrorReporter(service, qApp);
+        auto* reporter =
+            new ErrorReporter(service, std::make_shared<HttpModule>(HttpModule::fileIn(paths.dataDir)), qApp);
         reporter->install();
     }
     ErrorHooks::UncaughtHandler report = ErrorHooks::uncaughtHandler();
@@ -113,7 +115,7 @@ int startBorvik(EngineContext* context) {
     if (!context) {
         return 1;
     }
-    installErrorPresentation();
+    installErrorPresentation(context->paths());
     const QString fontsDir = context->paths().assetsDir + QStringLiteral("/fonts");
     StatementPdf::setFontsDir(fontsDir);
     // The host fills the font database beside this start; the app's faces are

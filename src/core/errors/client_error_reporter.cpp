@@ -1,9 +1,8 @@
 #include "core/errors/client_error_reporter.h"
 
+#include "core/http/http_transport.h"
+
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPromise>
 #include <QFuture>
 
@@ -80,8 +79,8 @@ nlohmann::ordered_json textOrNull(const std::optional<QString>& text) {
 
 }  // namespace
 
-ErrorReporter::ErrorReporter(const QUrl& serviceBaseUrl, QObject* parent)
-    : QObject(parent), m_apiRoot(serviceBaseUrl) {
+ErrorReporter::ErrorReporter(const QUrl& serviceBaseUrl, std::shared_ptr<HttpTransport> transport, QObject* parent)
+    : QObject(parent), m_apiRoot(serviceBaseUrl), m_transport(std::move(transport)) {
     QString path = m_apiRoot.path();
     while (path.endsWith(QLatin1Char('/'))) {
         path.chop(1);
@@ -185,9 +184,6 @@ QFuture<void> ErrorReporter::report(const QString& typeName, const QString& text
         if (!m_appVersion) {
             m_appVersion = appVersion();
         }
-        if (!m_http) {
-            m_http = new QNetworkAccessManager(this);
-        }
 
         std::optional<QString> stackText;
         if (stack) {
@@ -202,19 +198,20 @@ QFuture<void> ErrorReporter::report(const QString& typeName, const QString& text
         const QByteArray payload = QByteArray::fromStdString(
             body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 
-        QNetworkRequest request(endpoint());
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        request.setTransferTimeout(timeoutMs);
-        QNetworkReply* reply = m_http->post(request, payload);
+        HttpCall call;
+        call.method = "POST";
+        call.url = endpoint();
+        call.headers = {{"Content-Type", "application/json"}};
+        call.body = payload;
+        call.connectTimeoutMs = timeoutMs;
+        call.receiveTimeoutMs = timeoutMs;
+        call.followSafeRedirects = true;
 
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
         QFuture<void> done = promise->future();
-        connect(reply, &QNetworkReply::finished, this, [reply, promise] {
-            // The answer is not read: success and refusal end alike.
-            reply->deleteLater();
-            promise->finish();
-        });
+        // The answer is not read: success, refusal and failure end alike.
+        m_transport->send(call, this, [promise](HttpAnswer) { promise->finish(); });
         return done;
     } catch (...) {
         return QtFuture::makeReadyFuture();

@@ -8,11 +8,12 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace borvik {
+
+class HttpTransport;
 
 // The two places where failures nobody handled surface. The crash screen and
 // the widget layer call presentFrameworkError for an error caught while
@@ -43,12 +44,12 @@ bool reportUncaught(std::exception_ptr error, const std::optional<QString>& stac
 
 // Sends every unhandled error to the shop service's "/client-errors", once
 // per distinct error (message and first two stack lines) for the life of this
-// object; the app keeps one for the whole process. Reports go without
-// authorisation, with 5 s time-outs, and their failures are swallowed: a lost
-// report must never disturb the user.
+// object; the app keeps one for the whole process. Reports go out through
+// `transport` without authorisation, with 5 s time-outs, and their failures
+// are swallowed: a lost report must never disturb the user.
 //
 // @code
-//   auto* reporter = new ErrorReporter(serviceBaseUrl, qApp);
+//   auto* reporter = new ErrorReporter(serviceBaseUrl, transport, qApp);
 //   reporter->install();
 // @endcode
 class ErrorReporter : public QObject {
@@ -61,7 +62,7 @@ public:
 
     // serviceBaseUrl: the service's address; "/api/v1" is added to its path
     // unless the path already ends with it.
-    explicit ErrorReporter(const QUrl& serviceBaseUrl, QObject* parent = nullptr);
+    ErrorReporter(const QUrl& serviceBaseUrl, std::shared_ptr<HttpTransport> transport, QObject* parent = nullptr);
     ~ErrorReporter() override;
 
     // Hooks this reporter into ErrorHooks; the framework handler already set
@@ -91,7 +92,7 @@ private:
     QUrl m_apiRoot;
     QSet<QString> m_sent;
     std::optional<QString> m_appVersion;
-    QNetworkAccessManager* m_http = nullptr;
+    std::shared_ptr<HttpTransport> m_transport;
 };
 
 }  // namespace borvik

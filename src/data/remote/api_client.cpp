@@ -1,16 +1,11 @@
 #include "data/remote/api_client.h"
 
 #include "core/errors/app_exception.h"
+#include "core/http/http_transport.h"
 #include "core/utils/gzip.h"
 #include "data/local/token_store.h"
 #include "data/remote/async_step.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 #include <QUrlQuery>
 
 #ifndef BORVIK_DEFAULT_SERVICE_URL
@@ -37,15 +32,42 @@ QUrl apiRoot(const QUrl& base) {
     return root;
 }
 
+namespace {
+
+// An address in the dotted form QUrl gives every IPv4 host it understands
+// ("127.1", "0x7f.1" and "2130706433" all come out as "127.0.0.1"), in
+// 127.0.0.0/8. Anything else spelled with dots is a name.
+bool isLoopbackIpv4(QStringView host) {
+    const QList<QStringView> parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4) return false;
+    for (QStringView part : parts) {
+        if (part.isEmpty() || part.size() > 3) return false;
+        for (QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        }
+        if (part.toInt() > 255) return false;
+    }
+    return parts.front() == QLatin1String("127");
+}
+
+// QUrl gives IPv6 hosts without brackets and in their shortest form, so
+// "::1" is the only spelling of the loopback address, and an IPv4 one mapped
+// into IPv6 keeps its dotted tail ("::ffff:127.0.0.1").
+bool isLoopback(const QString& host) {
+    if (host == QLatin1String("localhost") || host == QLatin1String("::1")) return true;
+    const QLatin1String mapped("::ffff:");
+    if (host.startsWith(mapped)) return isLoopbackIpv4(QStringView(host).mid(mapped.size()));
+    return isLoopbackIpv4(host);
+}
+
+}  // namespace
+
 std::optional<QString> problem(const QUrl& base) {
     if (!base.isValid() || base.host().isEmpty()) return QStringLiteral("the service address is not a valid URL");
     const QString scheme = base.scheme().toLower();
     if (scheme == QLatin1String("https")) return std::nullopt;
     if (scheme != QLatin1String("http")) return QStringLiteral("the service address must use https");
-    const QString host = base.host().toLower();
-    const QHostAddress address(host);
-    const bool loopback = host == QLatin1String("localhost") || (!address.isNull() && address.isLoopback());
-    if (!loopback) return QStringLiteral("the service address must use https");
+    if (!isLoopback(base.host().toLower())) return QStringLiteral("the service address must use https");
     return std::nullopt;
 }
 
@@ -63,21 +85,17 @@ nlohmann::json decodeBody(const QByteArray& bytes) {
     return body.is_discarded() ? nlohmann::json(nullptr) : body;
 }
 
-HttpFailureKind kindOf(QNetworkReply::NetworkError error) {
-    switch (error) {
-    case QNetworkReply::OperationCanceledError: return HttpFailureKind::cancelled;
-    case QNetworkReply::SslHandshakeFailedError: return HttpFailureKind::badCertificate;
-    case QNetworkReply::TimeoutError: return HttpFailureKind::receiveTimeout;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::HostNotFoundError:
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError:
-    case QNetworkReply::UnknownNetworkError: return HttpFailureKind::connectionError;
-    default: return HttpFailureKind::other;
+HttpFailureKind kindOf(HttpTransportFailure failure) {
+    switch (failure) {
+    case HttpTransportFailure::connectTimeout: return HttpFailureKind::connectTimeout;
+    case HttpTransportFailure::receiveTimeout: return HttpFailureKind::receiveTimeout;
+    case HttpTransportFailure::badCertificate: return HttpFailureKind::badCertificate;
+    case HttpTransportFailure::cancelled: return HttpFailureKind::cancelled;
+    case HttpTransportFailure::connectionError: return HttpFailureKind::connectionError;
+    case HttpTransportFailure::none:
+    case HttpTransportFailure::other: break;
     }
+    return HttpFailureKind::other;
 }
 
 // A refresh the service answered with a client error is a refusal of the
@@ -99,20 +117,19 @@ nlohmann::json unwrapEnvelope(const nlohmann::json& body) {
 }
 
 ApiClient::ApiClient(std::function<void()> onSessionExpired, std::shared_ptr<TokenStore> tokenStore, QUrl baseUrl,
-                     Timeouts timeouts, QObject* parent)
+                     Timeouts timeouts, std::shared_ptr<HttpTransport> transport, QObject* parent)
     : QObject(parent),
       m_onSessionExpired(std::move(onSessionExpired)),
       m_tokenStore(std::move(tokenStore)),
       m_apiRoot(ServiceAddress::apiRoot(baseUrl)),
       m_addressProblem(ServiceAddress::problem(baseUrl)),
       m_timeouts(timeouts),
-      m_network(new QNetworkAccessManager(this)) {
-    // Never follow a redirect: it could carry the token to another host.
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+      m_transport(std::move(transport)) {}
 
-ApiClient::ApiClient(std::function<void()> onSessionExpired, std::shared_ptr<TokenStore> tokenStore, QObject* parent)
-    : ApiClient(std::move(onSessionExpired), std::move(tokenStore), ServiceAddress::configured(), Timeouts{}, parent) {}
+ApiClient::ApiClient(std::function<void()> onSessionExpired, std::shared_ptr<TokenStore> tokenStore,
+                     std::shared_ptr<HttpTransport> transport, QObject* parent)
+    : ApiClient(std::move(onSessionExpired), std::move(tokenStore), ServiceAddress::configured(), Timeouts{},
+                std::move(transport), parent) {}
 
 ApiClient::~ApiClient() = default;
 
@@ -201,72 +218,43 @@ QFuture<HttpResponse> ApiClient::transmit(const HttpRequest& request, const std:
         for (const auto& [key, value] : request.query) query.addQueryItem(key, QString::fromUtf8(QUrl::toPercentEncoding(value)));
         url.setQuery(query);
     }
-    QNetworkRequest netRequest(url);
-    netRequest.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    netRequest.setRawHeader("Accept", "application/json");
-    if (token && !token->isEmpty()) netRequest.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    QByteArray payload = request.body ? QByteArray::fromStdString(request.body->dump()) : QByteArray();
-    // Qt hands a body to the socket in pieces of 16 KB and the socket keeps
-    // Nagle's rule, so the last piece of a larger body waited for the
-    // service's delayed acknowledgement (some 40 ms per sync push). Compressed,
-    // a push of 200 changes goes out with its head in one write.
-    if (payload.size() >= kCompressBodyFrom) {
-        const std::string_view plain(payload.constData(), size_t(payload.size()));
-        if (std::optional<std::string> packed = gzipCompressed(plain)) {
-            payload = QByteArray::fromStdString(*packed);
-            netRequest.setRawHeader("Content-Encoding", "gzip");
-        }
-    }
-    QNetworkReply* reply = request.body ? m_network->sendCustomRequest(netRequest, request.method, payload)
-                                        : m_network->sendCustomRequest(netRequest, request.method);
-
-    // Connect time-out until the request is out, then a receive time-out that
-    // restarts whenever bytes arrive.
-    struct Clock {
-        bool receiving = false;
-        std::optional<HttpFailureKind> timedOut;
-    };
-    auto clock = std::make_shared<Clock>();
-    auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply, clock] {
-        clock->timedOut = clock->receiving ? HttpFailureKind::receiveTimeout : HttpFailureKind::connectTimeout;
-        reply->abort();
-    });
-    timer->start(m_timeouts.connectMs);
-    const int receiveMs = m_timeouts.receiveMs;
-    auto receiving = [timer, clock, receiveMs] {
-        if (clock->timedOut) return;
-        clock->receiving = true;
-        timer->start(receiveMs);
-    };
-    QObject::connect(reply, &QNetworkReply::requestSent, timer, receiving);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, timer, receiving);
-    auto timedOut = std::make_shared<std::optional<HttpFailureKind>>();
-    QObject::connect(reply, &QNetworkReply::finished, timer, [timedOut, clock] { *timedOut = clock->timedOut; });
-
-    QObject::connect(reply, &QNetworkReply::finished, this, [reply, done, timedOut]() mutable {
-        reply->deleteLater();
-        const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QByteArray bytes = reply->readAll();
-        if (*timedOut) {
-            const QString text = *timedOut == HttpFailureKind::connectTimeout ? QStringLiteral("connection timed out")
-                                                                              : QStringLiteral("receive timed out");
-            done.fail(std::make_exception_ptr(HttpFailure(**timedOut, text)));
-            return;
-        }
-        if (statusAttr.isValid()) {
-            HttpResponse response{statusAttr.toInt(), decodeBody(bytes)};
-            if (response.status <= 399) {
-                done.finish(std::move(response));
-            } else {
-                done.fail(std::make_exception_ptr(
-                    HttpFailure(HttpFailureKind::badResponse, QStringLiteral("status %1").arg(response.status),
-                                std::move(response))));
+    HttpCall call;
+    call.method = request.method;
+    call.url = url;
+    call.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
+    if (token && !token->isEmpty()) call.headers.emplaceBack("Authorization", "Bearer " + token->toUtf8());
+    if (request.body) {
+        QByteArray payload = QByteArray::fromStdString(request.body->dump());
+        // Qt hands a body to the socket in pieces of 16 KB and the socket keeps
+        // Nagle's rule, so the last piece of a larger body waited for the
+        // service's delayed acknowledgement (some 40 ms per sync push).
+        // Compressed, a push of 200 changes goes out with its head in one write.
+        if (payload.size() >= kCompressBodyFrom) {
+            const std::string_view plain(payload.constData(), size_t(payload.size()));
+            if (std::optional<std::string> packed = gzipCompressed(plain)) {
+                payload = QByteArray::fromStdString(*packed);
+                call.headers.emplaceBack("Content-Encoding", "gzip");
             }
+        }
+        call.body = std::move(payload);
+    }
+    call.connectTimeoutMs = m_timeouts.connectMs;
+    call.receiveTimeoutMs = m_timeouts.receiveMs;
+    // Redirects are never followed: one could carry the token to another host.
+    call.followSafeRedirects = false;
+
+    m_transport->send(call, this, [done](HttpAnswer answer) mutable {
+        if (answer.failure != HttpTransportFailure::none) {
+            done.fail(std::make_exception_ptr(HttpFailure(kindOf(answer.failure), answer.error)));
             return;
         }
-        done.fail(std::make_exception_ptr(HttpFailure(kindOf(reply->error()), reply->errorString())));
+        HttpResponse response{answer.status, decodeBody(answer.body)};
+        if (response.status <= 399) {
+            done.finish(std::move(response));
+        } else {
+            done.fail(std::make_exception_ptr(HttpFailure(
+                HttpFailureKind::badResponse, QStringLiteral("status %1").arg(response.status), std::move(response))));
+        }
     });
     return done.future();
 }

@@ -12,10 +12,9 @@
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
-
 namespace borvik {
 
+class HttpTransport;
 class TokenStore;
 
 // Where the service is: BORVIK_SERVICE_URL when set, else the default built
@@ -45,7 +44,8 @@ std::optional<QString> problem(const QUrl& base);
  * keeps the tokens and passes that failure on, so an unreachable service
  * never signs anybody out.
  *
- * Lives on the UI thread; futures finish there.
+ * Lives on the UI thread; futures finish there. Requests go out through
+ * `transport`; destroying the client aborts those still in flight.
  *
  * @code
  * api.call(HttpRequest::post("/auth/login", body, {.skipAuth = true}))
@@ -61,9 +61,9 @@ public:
     };
 
     ApiClient(std::function<void()> onSessionExpired, std::shared_ptr<TokenStore> tokenStore, QUrl baseUrl,
-              Timeouts timeouts, QObject* parent = nullptr);
+              Timeouts timeouts, std::shared_ptr<HttpTransport> transport, QObject* parent = nullptr);
     ApiClient(std::function<void()> onSessionExpired, std::shared_ptr<TokenStore> tokenStore,
-              QObject* parent = nullptr);
+              std::shared_ptr<HttpTransport> transport, QObject* parent = nullptr);
     ~ApiClient() override;
 
     // The response of a status of 399 or lower, else HttpFailure, after the
@@ -92,7 +92,7 @@ private:
     QUrl m_apiRoot;
     std::optional<QString> m_addressProblem;
     Timeouts m_timeouts;
-    QNetworkAccessManager* m_network;
+    std::shared_ptr<HttpTransport> m_transport;
     // Everyone waiting on the refresh in flight (a QFuture takes one
     // continuation only, so each waiter gets a future of its own).
     std::optional<std::vector<Completer<RefreshOutcome>>> m_refreshWaiters;

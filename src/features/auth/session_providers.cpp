@@ -1,5 +1,6 @@
 #include "features/auth/session_providers.h"
 
+#include "core/http/http_module.h"
 #include "core/state/engine_context_provider.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
@@ -132,13 +133,17 @@ const Provider<TokenStore> tokenStoreProvider("tokenStore", [](Ref& ref) {
     return std::make_shared<TokenStore>(storage);
 });
 
+const Provider<HttpTransport> httpTransportProvider("httpTransport", [](Ref& ref) -> std::shared_ptr<HttpTransport> {
+    return std::make_shared<HttpModule>(HttpModule::fileIn(ref.read(engineContextProvider)->paths().dataDir));
+});
+
 const Provider<ApiClient> apiClientProvider("apiClient", [](Ref& ref) {
     ProviderContainer* container = &ref.container();
     QPointer<ProviderContainer> guarded(container);
     auto onExpired = [guarded] {
         if (guarded) guarded->read(sessionExpiredProvider)->notify();
     };
-    return std::make_shared<ApiClient>(onExpired, ref.read(tokenStoreProvider));
+    return std::make_shared<ApiClient>(onExpired, ref.read(tokenStoreProvider), ref.read(httpTransportProvider));
 });
 
 const Provider<AuthRepository> authRepositoryProvider("authRepository", [](Ref& ref) -> std::shared_ptr<AuthRepository> {

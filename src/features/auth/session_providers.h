@@ -15,6 +15,7 @@
 namespace borvik {
 
 class ApiClient;
+class HttpTransport;
 class TokenStore;
 
 // The session as the router, the shell and the screens follow it: loading
@@ -61,6 +62,9 @@ private:
 
 // The token pair's store over the platform's secure storage; one per process.
 extern const Provider<TokenStore> tokenStoreProvider;
+// How the service calls reach the wire: data/network.so beside the app
+// library, loaded with the first request. Tests bind the transport they link.
+extern const Provider<HttpTransport> httpTransportProvider;
 // The one HTTP client of the service calls; its session-expired callback
 // notifies sessionExpiredProvider.
 extern const Provider<ApiClient> apiClientProvider;

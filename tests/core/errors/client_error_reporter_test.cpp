@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/errors/client_error_reporter.h"
+#include "core/http/http_module.h"
+#include "network/qt_http_transport.h"
 
 using namespace borvik;
 
@@ -73,7 +75,7 @@ struct ShopError : std::runtime_error {
 
 TEST(ErrorReporter, sameErrorAndPlaceIsPostedOnceAnotherPlaceAgain) {
     FakeService service;
-    ErrorReporter reporter(service.url());
+    ErrorReporter reporter(service.url(), qtHttpTransport());
     const auto error = std::make_exception_ptr(ShopError("boom"));
     const QString here = QStringLiteral("#0 a()\n#1 b()\n#2 c()");
     const QString there = QStringLiteral("#0 x()\n#1 b()\n#2 c()");
@@ -100,7 +102,7 @@ TEST(ErrorReporter, sameErrorAndPlaceIsPostedOnceAnotherPlaceAgain) {
 
 TEST(ErrorReporter, errorWithoutStackIsPostedWithNullAndKeyEndsInNull) {
     FakeService service;
-    ErrorReporter reporter(service.url());
+    ErrorReporter reporter(service.url(), qtHttpTransport());
     await(reporter.report(QStringLiteral("StateError"), QStringLiteral("bad"), std::nullopt, QString()));
     const auto bodies = service.bodies();
     ASSERT_EQ(bodies.size(), 1u);
@@ -112,7 +114,7 @@ TEST(ErrorReporter, errorWithoutStackIsPostedWithNullAndKeyEndsInNull) {
 
 TEST(ErrorReporter, cutsMessageContextAndStack) {
     FakeService service;
-    ErrorReporter reporter(service.url());
+    ErrorReporter reporter(service.url(), qtHttpTransport());
     QStringList lines;
     for (int i = 0; i < 50; ++i) {
         lines << QStringLiteral("#%1").arg(i);
@@ -134,16 +136,25 @@ TEST(ErrorReporter, unreachableServiceDropsTheReportQuietlyAndNeverRetries) {
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
         port = probe.serverPort();
     }
-    ErrorReporter reporter(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)));
+    ErrorReporter reporter(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), qtHttpTransport());
     await(reporter.report(QStringLiteral("T"), QStringLiteral("x"), std::nullopt, QString()));
     // Already marked as sent: the same error is not tried again.
     auto again = reporter.report(QStringLiteral("T"), QStringLiteral("x"), std::nullopt, QString());
     EXPECT_TRUE(again.isFinished());
 }
 
+// Without the network module a report ends like any failed one: quietly,
+// with nothing posted.
+TEST(ErrorReporter, aMissingNetworkModuleDropsTheReportQuietly) {
+    FakeService service;
+    ErrorReporter reporter(service.url(), std::make_shared<HttpModule>(QStringLiteral("/nonexistent/network.so")));
+    await(reporter.report(std::make_exception_ptr(ShopError("boom")), std::nullopt, QStringLiteral("ui")));
+    EXPECT_TRUE(service.bodies().empty());
+}
+
 TEST(ErrorReporter, installReportsUncaughtAsAsyncAndChainsTheFrameworkHandler) {
     FakeService service;
-    ErrorReporter reporter(service.url());
+    ErrorReporter reporter(service.url(), qtHttpTransport());
     int previousCalls = 0;
     ErrorHooks::setFrameworkHandler([&](const ErrorHooks::FrameworkError&) { ++previousCalls; });
     reporter.install();
@@ -173,9 +184,9 @@ TEST(ErrorReporter, appVersionIsTheApplicationVersionOrNone) {
 }
 
 TEST(ErrorReporter, endpointSitsUnderTheApiRoot) {
-    EXPECT_EQ(ErrorReporter(QUrl(QStringLiteral("https://s.example/"))).endpoint().toString(),
+    EXPECT_EQ(ErrorReporter(QUrl(QStringLiteral("https://s.example/")), qtHttpTransport()).endpoint().toString(),
               QStringLiteral("https://s.example/api/v1/client-errors"));
-    EXPECT_EQ(ErrorReporter(QUrl(QStringLiteral("https://s.example/api/v1"))).endpoint().toString(),
+    EXPECT_EQ(ErrorReporter(QUrl(QStringLiteral("https://s.example/api/v1")), qtHttpTransport()).endpoint().toString(),
               QStringLiteral("https://s.example/api/v1/client-errors"));
 }
 

@@ -3,10 +3,12 @@
 #include <QTest>
 
 #include "core/errors/app_exception.h"
+#include "core/http/http_module.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "data/remote/async_step.h"
 #include "data/remote/service_stub.h"
+#include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
 
 #include <chrono>
@@ -56,7 +58,7 @@ struct Client {
     explicit Client(const QUrl& url, ApiClient::Timeouts timeouts = {}) {
         storage = std::make_unique<InMemorySecureStorage>();
         tokens = std::make_shared<TokenStore>(storage.get());
-        api = std::make_unique<ApiClient>([this] { ++expired; }, tokens, url, timeouts);
+        api = std::make_unique<ApiClient>([this] { ++expired; }, tokens, url, timeouts, qtHttpTransport());
     }
     void signIn(const QString& access, const QString& refresh) {
         storage->values.insert(QStringLiteral("access_token"), access);
@@ -318,6 +320,15 @@ TEST(ServiceAddress, plainHttpOnlyOnLoopback) {
         {"https://shop.example.uz", true},     {"http://127.0.0.1:8787", true}, {"http://localhost:9000", true},
         {"http://[::1]:8080", true},           {"http://shop.example.uz", false}, {"http://192.168.1.5:8787", false},
         {"ftp://127.0.0.1", false},            {"not a url", false},
+        // Other spellings of loopback that QUrl turns into the plain ones.
+        {"http://LOCALHOST", true},            {"http://127.1", true},            {"http://0x7f.0.0.1", true},
+        {"http://2130706433", true},           {"http://127.255.255.254", true},  {"http://[0:0:0:0:0:0:0:1]", true},
+        {"http://[::ffff:127.0.0.1]", true},   {"http://[::ffff:7f00:1]", true},
+        // Names and addresses that only look like them.
+        {"http://128.0.0.1", false},           {"http://127.0.0.256", false},     {"http://127.0.0.1.", false},
+        {"http://127.0.0.1.example", false},   {"http://localhost.example", false}, {"http://sub.localhost", false},
+        {"http://localhost.", false},          {"http://0.0.0.0", false},         {"http://[::]", false},
+        {"http://[::127.0.0.1]", false},       {"http://[::ffff:10.0.0.1]", false}, {"http://[::2]", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(!ServiceAddress::problem(QUrl(QString::fromLatin1(c.url))).has_value(), c.allowed) << c.url;
@@ -325,6 +336,21 @@ TEST(ServiceAddress, plainHttpOnlyOnLoopback) {
     EXPECT_EQ(ServiceAddress::apiRoot(QUrl(QStringLiteral("https://a.uz/"))).toString(), QStringLiteral("https://a.uz/api/v1"));
     EXPECT_EQ(ServiceAddress::apiRoot(QUrl(QStringLiteral("https://a.uz/api/v1"))).toString(),
               QStringLiteral("https://a.uz/api/v1"));
+}
+
+// Without the network module the app works as offline: every call fails as
+// the service being out of reach, and nothing signs anybody out.
+TEST(ApiClient, aMissingNetworkModuleIsANetworkFailure) {
+    ServiceStub stub;
+    stub.on("GET /api/v1/data", [](const auto&, httplib::Response& res) { ServiceStub::data(res, {}); });
+    InMemorySecureStorage storage;
+    auto tokens = std::make_shared<TokenStore>(&storage);
+    int expired = 0;
+    ApiClient api([&] { ++expired; }, tokens, stub.url(), {},
+                  std::make_shared<HttpModule>(QStringLiteral("/nonexistent/network.so")));
+    EXPECT_EQ(failureOf(api.call(HttpRequest::get(QStringLiteral("/data")))), "network");
+    EXPECT_EQ(stub.count("/api/v1/data"), 0);
+    EXPECT_EQ(expired, 0);
 }
 
 TEST(ApiClient, insecureAddressSendsNothing) {

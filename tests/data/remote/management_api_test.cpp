@@ -8,6 +8,7 @@
 #include "data/remote/async_step.h"
 #include "data/remote/management_api.h"
 #include "data/remote/service_stub.h"
+#include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
 
 using namespace borvik;
@@ -21,7 +22,7 @@ struct SignedIn {
         storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
         storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
         tokens = std::make_shared<TokenStore>(&storage);
-        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{});
+        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{}, qtHttpTransport());
     }
     InMemorySecureStorage storage;
     std::shared_ptr<TokenStore> tokens;

@@ -8,6 +8,7 @@
 #include "data/remote/async_step.h"
 #include "data/remote/service_stub.h"
 #include "data/repositories/auth_repository_impl.h"
+#include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
 
 using namespace borvik;
@@ -28,7 +29,7 @@ T await(QFuture<T> future) {
 struct Repo {
     explicit Repo(const QUrl& url) {
         tokens = std::make_shared<TokenStore>(&storage);
-        api = std::make_shared<ApiClient>([this] { ++expired; }, tokens, url, ApiClient::Timeouts{});
+        api = std::make_shared<ApiClient>([this] { ++expired; }, tokens, url, ApiClient::Timeouts{}, qtHttpTransport());
         repo = std::make_unique<AuthRepositoryImpl>(api, tokens);
     }
     QString stored(const char* key) const { return storage.values.value(QString::fromLatin1(key)); }
@@ -157,7 +158,7 @@ TEST(AuthRepository, offlineStartOpensTheLastConfirmedSession) {
     stub.stop();
     // The next start, without the service.
     auto tokens = std::make_shared<TokenStore>(&r.storage);
-    auto api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{});
+    auto api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{}, qtHttpTransport());
     AuthRepositoryImpl offline(api, tokens);
     const std::optional<Session> session = await(offline.restoreSession());
     ASSERT_TRUE(session.has_value());

@@ -24,6 +24,7 @@
 #include "data/repositories/local_debt_repository.h"
 #include "data/repositories/local_payment_repository.h"
 #include "data/sync/sync_service.h"
+#include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
 
 #include <atomic>
@@ -89,7 +90,7 @@ inline QString uniquePhone() {
 struct Device {
     explicit Device(const QUrl& url) : db(openDatabaseAt(QStringLiteral(":memory:"))) {
         tokens = std::make_shared<TokenStore>(&storage);
-        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{5000, 20000});
+        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{5000, 20000}, qtHttpTransport());
         auth = std::make_unique<AuthRepositoryImpl>(api, tokens);
     }
     void signedIn(const Session& s) {

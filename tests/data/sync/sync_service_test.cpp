@@ -10,6 +10,7 @@
 #include "data/remote/sync_api.h"
 #include "data/sync/sync_service.h"
 #include "data/ledger_test_support.h"
+#include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
 
 using namespace borvik;
@@ -44,7 +45,7 @@ protected:
         m_storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
         m_storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
         m_tokens = std::make_shared<TokenStore>(&m_storage);
-        m_api = std::make_shared<ApiClient>([] {}, m_tokens, url, ApiClient::Timeouts{2000, 2000});
+        m_api = std::make_shared<ApiClient>([] {}, m_tokens, url, ApiClient::Timeouts{2000, 2000}, qtHttpTransport());
         m_engine = std::make_unique<SyncService>(std::make_shared<SyncApi>(m_api, QCoreApplication::applicationVersion()),
                                                  std::shared_ptr<AppDatabase>(&m_db, [](AppDatabase*) {}), m_shop,
                                                  m_user);

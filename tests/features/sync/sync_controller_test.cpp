@@ -11,6 +11,7 @@
 #include "features/sync/sync_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/sync_texts.h"
+#include "network/qt_http_transport.h"
 #include "platform/connectivity.h"
 #include "platform/in_memory_secure_storage.h"
 
@@ -37,7 +38,7 @@ protected:
     InMemorySecureStorage storage;
     std::shared_ptr<TokenStore> tokens = std::make_shared<TokenStore>(&storage);
     std::shared_ptr<ApiClient> api =
-        std::make_shared<ApiClient>([] {}, tokens, QUrl(QStringLiteral("http://127.0.0.1:1")), ApiClient::Timeouts{});
+        std::make_shared<ApiClient>([] {}, tokens, QUrl(QStringLiteral("http://127.0.0.1:1")), ApiClient::Timeouts{}, qtHttpTransport());
     std::shared_ptr<AsyncController<qint64>> pending = std::make_shared<AsyncController<qint64>>();
     std::optional<std::chrono::milliseconds> heartbeat = std::chrono::hours(1);
     bool signedIn = true;

@@ -1,0 +1,83 @@
+#pragma once
+
+// How a request reaches the wire. Qt Network (and the GSSAPI, proxy and
+// resolver libraries under it) is only needed once the first request goes
+// out, long after the first frame, so the app library does not link it: the
+// service client and the error reporter describe each request with the plain
+// values below, and data/network.so sends it. This header is the whole
+// contract between the two; it uses nothing but Qt Core's value types.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QObject;
+
+namespace borvik {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+// One request as it is sent: nothing is added to it but what HTTP itself
+// needs (host, length).
+struct HttpCall {
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    // None: the request has no body at all (not even a length of 0).
+    std::optional<QByteArray> body;
+    // Until the request is out; then the receive time-out, started again
+    // whenever bytes arrive.
+    int connectTimeoutMs = 10000;
+    int receiveTimeoutMs = 20000;
+    // Follow a redirect unless it leads from https to http. Off, a redirect
+    // is the answer: one must never carry a token to another host.
+    bool followSafeRedirects = false;
+};
+
+// Why no answer came.
+enum class HttpTransportFailure {
+    none,
+    connectTimeout,
+    receiveTimeout,
+    badCertificate,
+    cancelled,
+    connectionError,  // refused, host not found, dropped, or nothing to send with
+    other,
+};
+
+// What came back: a status with its headers and body, or a failure with the
+// reason (never a header or a body: requests carry tokens and passwords).
+struct HttpAnswer {
+    HttpTransportFailure failure = HttpTransportFailure::none;
+    QString error;
+    int status = 0;
+    HttpHeaders headers;
+    QByteArray body;
+};
+
+class HttpTransport {
+public:
+    using Done = std::function<void(HttpAnswer)>;
+
+    virtual ~HttpTransport() = default;
+    // Sends `call` on the calling thread, which must run an event loop, and
+    // hands the answer to `done` there later, never inside send(). `owner`
+    // bounds the request: destroying it first aborts the request and `done`
+    // never runs.
+    virtual void send(const HttpCall& call, QObject* owner, Done done) = 0;
+};
+
+}  // namespace borvik
+
+// The module's one exported symbol: its transport, alive as long as the
+// module is loaded (the app never unloads it).
+extern "C" {
+using BorvikHttpTransportFunction = borvik::HttpTransport* (*)();
+}
+
+#define BORVIK_HTTP_TRANSPORT_SYMBOL "borvik_http_transport"
