@@ -23,11 +23,11 @@ using testing::testAppModule;
 
 FakeWindowManager* g_fakeWindowManager = nullptr;
 
-void registerFakeSecureStorage(PluginRegistrar& registrar) {
+void registerFakeSecureStorage(PluginRegistrar& registrar, const QString&) {
     registrar.registerPlugin(std::make_unique<InMemorySecureStorage>());
 }
 
-void registerFakeWindowManager(PluginRegistrar& registrar) {
+void registerFakeWindowManager(PluginRegistrar& registrar, const QString&) {
     auto fake = std::make_unique<FakeWindowManager>();
     g_fakeWindowManager = fake.get();
     registrar.registerPlugin(std::move(fake));

@@ -29,7 +29,7 @@ const QStringList kOrder = {"connectivity",       "secure_storage", "time_zone",
 TEST(PluginRegistryTest, theElevenQtPluginsAreRegisteredInTheirFixedOrder) {
     QWidget window;
     PluginRegistry registry;
-    registerPlugins(registry, &window, defaultPluginRegistrations());
+    registerPlugins(registry, &window, QString(), defaultPluginRegistrations());
 
     EXPECT_EQ(registry.names(), kOrder);
     EXPECT_NE(registry.get<Connectivity>(), nullptr);
@@ -48,7 +48,7 @@ TEST(PluginRegistryTest, theElevenQtPluginsAreRegisteredInTheirFixedOrder) {
 TEST(PluginRegistryTest, theServicesTheDesktopLacksSayUnavailable) {
     QWidget window;
     PluginRegistry registry;
-    registerPlugins(registry, &window, defaultPluginRegistrations());
+    registerPlugins(registry, &window, QString(), defaultPluginRegistrations());
 
     EXPECT_FALSE(registry.require<BiometricPrompt>().isAvailable());
     EXPECT_FALSE(registry.require<BiometricPrompt>().authenticate(QStringLiteral("unlock")).result());

@@ -1,4 +1,4 @@
-#include "plugins/qt_connectivity.h"
+#include "services/qt_connectivity.h"
 #include "plugins/qt_share.h"
 #include "plugins/qt_system_tray.h"
 #include "plugins/qt_url_launcher.h"

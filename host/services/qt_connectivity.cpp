@@ -1,4 +1,4 @@
-#include "plugins/qt_connectivity.h"
+#include "services/qt_connectivity.h"
 
 #include <QMetaMethod>
 
