@@ -143,10 +143,11 @@ void EngineViewController::setNextFrameCallback(std::function<void()> callback) 
     QTimer::singleShot(0, &m_context, std::move(callback));
 }
 
-void EngineViewController::waitForFonts() {
+QStringList EngineViewController::waitForFonts() {
     if (auto wait = std::exchange(m_fontsWait, nullptr)) {
-        wait();
+        m_registeredFonts = wait();
     }
+    return m_registeredFonts;
 }
 
 void EngineViewController::onFirstFrame(std::function<void()> callback) {

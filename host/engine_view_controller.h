@@ -40,16 +40,16 @@ public:
     // start-up: the host shows its window then.
     void setNextFrameCallback(std::function<void()> callback);
 
-    // What waitForFonts() waits on; it runs at most once, and not at all
-    // once cleared (pass an empty function).
-    void setFontsWait(std::function<void()> wait) { m_fontsWait = std::move(wait); }
+    // What waitForFonts() waits on and answers; it runs at most once, and
+    // not at all once cleared (pass an empty function).
+    void setFontsWait(std::function<QStringList()> wait) { m_fontsWait = std::move(wait); }
 
     PluginRegistry& plugins() override { return m_registry; }
     const EnginePaths& paths() const override { return m_paths; }
     void setRootView(QWidget* view) override;
     QWidget* rootViewParent() const override { return m_viewParent; }
     void onFirstFrame(std::function<void()> callback) override;
-    void waitForFonts() override;
+    QStringList waitForFonts() override;
 
 private:
     EngineViewController(EnginePaths paths, QList<QByteArray> arguments);
@@ -64,7 +64,8 @@ private:
     QPointer<QWidget> m_view;
     std::function<void(QWidget*)> m_attachView;
     QPointer<QWidget> m_viewParent;
-    std::function<void()> m_fontsWait;
+    std::function<QStringList()> m_fontsWait;
+    QStringList m_registeredFonts;
     std::vector<std::function<void()>> m_firstFrameCallbacks;
     bool m_firstFrameDrawn = false;
     std::unique_ptr<QObject> m_frameWatcher;

@@ -1,5 +1,6 @@
 #include "host_main.h"
 
+#include "font_start.h"
 #include "host_window.h"
 #include "os_integration.h"
 
@@ -39,6 +40,7 @@ int runHost(const EngineProject& project, const std::vector<PluginRegistration>&
 }
 
 int hostMain(int argc, char** argv) {
+    beginFontconfig();
     os::attachConsole();
     os::initializeCom();
     EngineProject project;

@@ -1,9 +1,10 @@
 #include "host_window.h"
 
 #include "background_task.h"
+#include "font_start.h"
 
 #include <QCoreApplication>
-#include <QFontDatabase>
+#include <QDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,21 +24,26 @@ HostWindow::~HostWindow() {
 bool HostWindow::onCreate() {
     m_lastError.clear();
     m_controller.reset();
-    // The first look at the font database starts fontconfig: it reads its
-    // configuration and the caches of every installed font, several
-    // milliseconds that would otherwise fall on the app's first text or font
-    // registration. Nothing here needs fonts before the app runs, so that start
-    // overlaps the library's load, and the app's own set-up up to its first
-    // font, on a thread of its own (Qt's font database may be filled from any
-    // thread once the application object exists). The app waits for it through
-    // waitForFonts(); the thread has ended by the time this function returns,
-    // whatever the app did.
-    BackgroundTask fontDatabase([] { QFontDatabase::families(); });
+    // The font database's start (fontconfig's, begun in main, then Qt's own
+    // filling) and the registration of the fonts the app brings would
+    // otherwise fall on the app's first text. Nothing here needs fonts before
+    // the app runs, so they overlap the library's load, and the app's own
+    // set-up up to its first text, on a thread of their own (Qt's font
+    // database may be filled from any thread once the application object
+    // exists). The app waits for them through waitForFonts(); the thread has
+    // ended by the time this function returns, whatever the app did.
+    const QString bundledFonts = QDir::cleanPath(QDir(m_baseDir).absoluteFilePath(m_project.assetsPath)) +
+                                 QStringLiteral("/fonts");
+    QStringList registeredFonts;
+    BackgroundTask fontDatabase([&registeredFonts, bundledFonts] { registeredFonts = fillFontDatabase(bundledFonts); });
     m_controller = EngineViewController::create(m_project, m_baseDir, &m_lastError);
     if (!m_controller) {
         return false;
     }
-    m_controller->setFontsWait([&fontDatabase] { fontDatabase.wait(); });
+    m_controller->setFontsWait([&fontDatabase, &registeredFonts] {
+        fontDatabase.wait();
+        return registeredFonts;
+    });
     try {
         registerPlugins(m_controller->plugins(), window(), m_controller->paths().dataDir, m_registrations);
     } catch (const std::exception& error) {

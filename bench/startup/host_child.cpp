@@ -8,12 +8,14 @@
 // answered yet.
 
 #include "first_frame_probe.h"
+#include "font_start.h"
 #include "host_window.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
     using namespace borvik;
+    beginFontconfig();  // as hostMain does
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Borvik"));
     QCoreApplication::setApplicationName(QStringLiteral("Borvik"));

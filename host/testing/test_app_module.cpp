@@ -42,10 +42,11 @@ extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int
     }
     // As the app does before its first text: the host may still be filling
     // the font database when the entry point runs.
-    ctx->waitForFonts();
+    const QStringList registeredFonts = ctx->waitForFonts();
     const qsizetype fontFamilies = QFontDatabase::families().size();
     auto* root = new QWidget(ctx->rootViewParent());
     root->setProperty("fontFamilies", fontFamilies);
+    root->setProperty("registeredFonts", registeredFonts);
     root->setObjectName(QStringLiteral("testAppRoot"));
     root->setProperty("builtIn", QVariant::fromValue<QObject*>(root->parentWidget()));
     root->setProperty("arguments", arguments);

@@ -3,6 +3,7 @@
 #include "platform/platform_export.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -51,11 +52,15 @@ public:
     // which setRootView would otherwise do to the whole view.
     virtual QWidget* rootViewParent() const { return nullptr; }
 
-    // Returns once the font database is ready to be used on this thread. The
-    // host fills it (fontconfig's start, several milliseconds) on a thread of
-    // its own beside the app library's load and the app's first set-up, so
-    // the app calls this before it registers, measures or draws any font.
-    virtual void waitForFonts() {}
+    // Returns once the font database is ready to be used on this thread, with
+    // the absolute paths of the font files of assets/fonts the host has
+    // registered in it. The host fills it (fontconfig's start, several
+    // milliseconds) and registers those files on a thread of its own beside
+    // the app library's load and the app's first set-up, so the app calls
+    // this before it registers, measures or draws any font: a face looked up
+    // before would stay in this thread's font cache as whatever stood in for
+    // a font not registered yet.
+    virtual QStringList waitForFonts() { return {}; }
 
     // Runs `callback` once, after the first frame of the root view has been
     // drawn on screen. Callbacks added after that moment run on the next turn

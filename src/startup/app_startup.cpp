@@ -118,18 +118,16 @@ int startBorvik(EngineContext* context) {
     installErrorPresentation(context->paths());
     const QString fontsDir = context->paths().assetsDir + QStringLiteral("/fonts");
     StatementPdf::setFontsDir(fontsDir);
-    // The host fills the font database beside this start; the app's faces are
-    // registered once it is ready, on this thread, so that registering them
-    // clears this thread's font cache of anything looked up before. Run where
-    // the app first needs text, or at the latest once the root is built (a
-    // failed build shows the crash screen instead).
+    // The host fills the font database beside this start, and registers the
+    // app's faces with it; whichever it could not are registered here. Run
+    // where the app first needs text, or at the latest once the root is built
+    // (a failed build shows the crash screen instead).
     auto fontsReady = std::make_shared<bool>(false);
     auto readyFonts = [context, fontsDir, fontsReady] {
         if (std::exchange(*fontsReady, true)) {
             return;
         }
-        context->waitForFonts();
-        AppTheme::loadFonts(fontsDir);
+        AppTheme::loadFonts(fontsDir, context->waitForFonts());
     };
 
     // Step 4: the window. Its options are applied before the app is built.

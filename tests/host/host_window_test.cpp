@@ -103,6 +103,19 @@ TEST_F(HostWindowTest, theWindowIsHiddenUntilTheAppHasStartedThenShownAndItsRoot
     EXPECT_EQ(late, 1);
 }
 
+TEST_F(HostWindowTest, theAppIsToldWhichOfItsBundledFontsTheHostRegistered) {
+    QTemporaryDir assets;
+    ASSERT_TRUE(assets.isValid() && QDir(assets.path()).mkpath(QStringLiteral("fonts")));
+    const QString font = QDir(assets.path()).absoluteFilePath(QStringLiteral("fonts/Inter-700.ttf"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BORVIK_DATA_DIR "/assets/fonts/Inter-700.ttf"), font));
+    EngineProject withFonts = project();
+    withFonts.assetsPath = assets.path();
+
+    HostWindow window(withFonts, kFakes);
+    ASSERT_TRUE(window.create(QStringLiteral("app"), {10, 10}, {1280, 720})) << qPrintable(window.lastError());
+    EXPECT_EQ(root(window)->property("registeredFonts").toStringList(), QStringList{font});
+}
+
 TEST_F(HostWindowTest, theFirstFrameIsSeenWhenOnlyWhatCoversTheRootViewIsPainted) {
     qputenv("BORVIK_TEST_APP", "covered");
     HostWindow window(project(), {{WindowManager::kName, &registerWindowManagerPlugin}});

@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
@@ -385,10 +386,13 @@ AppearanceNotifier* AppTheme::notifier() {
     return instance;
 }
 
-bool AppTheme::loadFonts(const QString& fontsDir) {
+bool AppTheme::loadFonts(const QString& fontsDir, const QStringList& registered) {
     bool ok = true;
     for (const char* file : {"Inter-400.ttf", "Inter-700.ttf"}) {
-        const QString path = fontsDir + QLatin1Char('/') + QLatin1String(file);
+        const QString path = QDir(fontsDir).absoluteFilePath(QLatin1String(file));
+        if (registered.contains(QDir::cleanPath(path))) {
+            continue;
+        }
         ok = QFontDatabase::addApplicationFont(path) >= 0 && ok;
     }
     return ok;

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 class QApplication;
 
@@ -96,9 +97,10 @@ public:
     static const ThemeData& current();
     static AppearanceNotifier* notifier();
 
-    // Registers Inter-400.ttf and Inter-700.ttf from the folder. False when a
-    // file is missing or unreadable; the installed Inter (if any) still works.
-    static bool loadFonts(const QString& fontsDir);
+    // Registers Inter-400.ttf and Inter-700.ttf from the folder, but for the
+    // files (absolute paths) already registered. False when a file is missing
+    // or unreadable; the installed Inter (if any) still works.
+    static bool loadFonts(const QString& fontsDir, const QStringList& registered = {});
     static QString fontFamily() { return QStringLiteral("Inter"); }
 };
 

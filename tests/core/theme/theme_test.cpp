@@ -85,8 +85,13 @@ TEST(AppTheme, applyingRestylesLiveWidgetsAndAnnouncesTheChange) {
     EXPECT_EQ(spy.count(), 2);
 }
 
-TEST(AppTheme, loadingFontsFromAMissingFolderFails) {
-    EXPECT_FALSE(AppTheme::loadFonts(QStringLiteral("/nonexistent/fonts")));
+TEST(AppTheme, loadingFontsFromAMissingFolderFailsButForTheFacesRegisteredAlready) {
+    const QString dir = QStringLiteral("/nonexistent/fonts");
+    const QString regular = dir + QStringLiteral("/Inter-400.ttf");
+    const QString bold = dir + QStringLiteral("/Inter-700.ttf");
+    EXPECT_FALSE(AppTheme::loadFonts(dir));
+    EXPECT_FALSE(AppTheme::loadFonts(dir, {regular}));
+    EXPECT_TRUE(AppTheme::loadFonts(dir, {bold, regular}));  // nothing left to read
 }
 
 }  // namespace
