@@ -1,6 +1,6 @@
 #include "plugins/service_module.h"
 
-#include <QFileInfo>
+#include "platform/module_entry.h"
 
 namespace borvik {
 
@@ -11,23 +11,11 @@ QFunctionPointer ServiceModule::entry() {
         return m_entry;
     }
     m_tried = true;
-    if (!QFileInfo(m_path).isFile()) {
-        qWarning("the service module %s does not exist", qUtf8Printable(m_path));
-        return nullptr;
+    const ModuleEntry module = loadModuleEntry(m_path, m_symbol, QStringLiteral("service"));
+    if (!module.entry) {
+        qWarning("%s", qUtf8Printable(module.problem));
     }
-    m_library = std::make_unique<QLibrary>(m_path);
-    // Bound in full now: a module built against something missing fails
-    // here, not in the middle of a call.
-    m_library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!m_library->load()) {
-        qWarning("the service module %s can't be loaded: %s", qUtf8Printable(m_path),
-                 qUtf8Printable(m_library->errorString()));
-        return nullptr;
-    }
-    m_entry = m_library->resolve(m_symbol);
-    if (!m_entry) {
-        qWarning("the service module %s has no entry point %s", qUtf8Printable(m_path), m_symbol);
-    }
+    m_entry = module.entry;
     return m_entry;
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QLibrary>
 #include <QString>
-
-#include <memory>
+#include <QtGlobal>
 
 namespace borvik {
 
@@ -23,7 +21,6 @@ public:
 private:
     QString m_path;
     const char* m_symbol;
-    std::unique_ptr<QLibrary> m_library;
     QFunctionPointer m_entry = nullptr;
     bool m_tried = false;
 };

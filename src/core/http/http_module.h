@@ -2,7 +2,6 @@
 
 #include "core/http/http_transport.h"
 
-#include <QLibrary>
 #include <QString>
 
 #include <memory>
@@ -36,7 +35,6 @@ private:
     HttpTransport* transport();
 
     QString m_path;
-    std::unique_ptr<QLibrary> m_library;
     HttpTransport* m_transport = nullptr;
     bool m_tried = false;
     QString m_problem;

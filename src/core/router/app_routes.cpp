@@ -1,7 +1,6 @@
 #include "core/router/app_routes.h"
 
-#include <QRegularExpression>
-
+#include <algorithm>
 #include <array>
 
 namespace borvik::AppRoutes {
@@ -51,8 +50,10 @@ const AppRoute* byName(const QString& name) {
 }
 
 QString matchedPath(const QString& location) {
-    const qsizetype cut = location.indexOf(QRegularExpression(QStringLiteral("[?#]")));
-    return cut < 0 ? location : location.left(cut);
+    // Called on every navigation; a scan, not a pattern compiled each time.
+    const auto end = std::find_if(location.cbegin(), location.cend(),
+                                  [](QChar c) { return c == QLatin1Char('?') || c == QLatin1Char('#'); });
+    return location.left(end - location.cbegin());
 }
 
 bool isPublic(const QString& matchedPath) {

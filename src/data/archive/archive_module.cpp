@@ -1,8 +1,9 @@
 #include "data/archive/archive_module.h"
 
+#include "platform/module_entry.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
 
 #include <dlfcn.h>
 
@@ -17,29 +18,17 @@ ArchiveModule::ArchiveModule(const ArchiveLibrary& linked) {
 ArchiveModule::~ArchiveModule() = default;
 
 void ArchiveModule::load() const {
-    const QString shown = QDir::toNativeSeparators(m_path);
-    if (!QFileInfo(m_path).isFile()) {
-        m_failure = QStringLiteral("the archive module %1 does not exist").arg(shown);
+    // Never unloaded: readers it opened may outlive this object. A libzip or
+    // libcrypto that is missing fails the load, not a backup halfway through.
+    const ModuleEntry module = loadModuleEntry(m_path, BORVIK_ARCHIVE_LIBRARY_SYMBOL, QStringLiteral("archive"));
+    if (!module.entry) {
+        m_failure = module.problem;
         return;
     }
-    m_module = std::make_unique<QLibrary>(m_path);
-    // Bound in full now, as the app library is: a module built against a
-    // libzip or libcrypto that is missing fails here, not halfway through a
-    // backup.
-    m_module->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!m_module->load()) {
-        m_failure = QStringLiteral("the archive module %1 can't be loaded: %2").arg(shown, m_module->errorString());
-        return;
+    m_library = reinterpret_cast<BorvikArchiveLibraryFunction>(module.entry)();
+    if (!m_library) {
+        m_failure = QStringLiteral("the archive module %1 gave no routines").arg(QDir::toNativeSeparators(m_path));
     }
-    const auto entry = reinterpret_cast<BorvikArchiveLibraryFunction>(m_module->resolve(BORVIK_ARCHIVE_LIBRARY_SYMBOL));
-    if (!entry) {
-        m_failure = QStringLiteral("the archive module %1 has no entry point %2")
-                        .arg(shown, QLatin1String(BORVIK_ARCHIVE_LIBRARY_SYMBOL));
-        return;
-    }
-    // Never unloaded: readers it opened may outlive this object.
-    m_library = entry();
-    if (!m_library) m_failure = QStringLiteral("the archive module %1 gave no routines").arg(shown);
 }
 
 const ArchiveLibrary& ArchiveModule::library() const {

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <stdexcept>
 
-class QLibrary;
 
 namespace borvik {
 
@@ -38,7 +37,6 @@ private:
 
     QString m_path;
     mutable std::once_flag m_loaded;
-    mutable std::unique_ptr<QLibrary> m_module;
     mutable const ArchiveLibrary* m_library = nullptr;
     mutable QString m_failure;
 };

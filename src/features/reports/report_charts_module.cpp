@@ -2,9 +2,9 @@
 
 #include "core/state/engine_context_provider.h"
 #include "l10n/texts/reports_texts.h"
+#include "platform/module_entry.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace borvik {
 
@@ -13,26 +13,13 @@ ReportChartsModule::ReportChartsModule(QString path) : m_path(std::move(path)) {
 ReportCharts* ReportChartsModule::charts() const {
     if (m_tried) return m_charts;
     m_tried = true;
-    if (!QFileInfo(m_path).isFile()) {
-        qWarning("the charts module %s does not exist", qUtf8Printable(m_path));
-        return nullptr;
-    }
-    m_library = std::make_unique<QLibrary>(m_path);
-    // Bound in full now, as the app library is: a module built against
-    // something missing fails here, not in the middle of drawing.
-    m_library->setLoadHints(QLibrary::ResolveAllSymbolsHint);
-    if (!m_library->load()) {
-        qWarning("the charts module %s can't be loaded: %s", qUtf8Printable(m_path),
-                 qUtf8Printable(m_library->errorString()));
-        return nullptr;
-    }
-    const auto entry = reinterpret_cast<BorvikReportChartsFunction>(m_library->resolve(BORVIK_REPORT_CHARTS_SYMBOL));
-    if (!entry) {
-        qWarning("the charts module %s has no entry point %s", qUtf8Printable(m_path), BORVIK_REPORT_CHARTS_SYMBOL);
-        return nullptr;
-    }
     // Never unloaded: the chart widgets' code lives in it.
-    m_charts = entry();
+    const ModuleEntry module = loadModuleEntry(m_path, BORVIK_REPORT_CHARTS_SYMBOL, QStringLiteral("charts"));
+    if (!module.entry) {
+        qWarning("%s", qUtf8Printable(module.problem));
+        return nullptr;
+    }
+    m_charts = reinterpret_cast<BorvikReportChartsFunction>(module.entry)();
     return m_charts;
 }
 

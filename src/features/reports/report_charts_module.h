@@ -3,10 +3,7 @@
 #include "core/state/provider.h"
 #include "features/reports/report_charts.h"
 
-#include <QLibrary>
 #include <QString>
-
-#include <memory>
 
 namespace borvik {
 
@@ -26,7 +23,6 @@ private:
     ReportCharts* charts() const;
 
     QString m_path;
-    mutable std::unique_ptr<QLibrary> m_library;
     mutable ReportCharts* m_charts = nullptr;
     mutable bool m_tried = false;
 };

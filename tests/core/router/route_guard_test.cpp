@@ -96,6 +96,8 @@ TEST(AppRoutesTest, matchesThePathWithoutQuery) {
     EXPECT_EQ(AppRoutes::matchedPath(QStringLiteral("/customers?q=ali")), QStringLiteral("/customers"));
     EXPECT_EQ(AppRoutes::matchedPath(QStringLiteral("/home#top")), QStringLiteral("/home"));
     EXPECT_EQ(AppRoutes::matchedPath(QStringLiteral("/home")), QStringLiteral("/home"));
+    EXPECT_EQ(AppRoutes::matchedPath(QStringLiteral("/debts/7#part?x")), QStringLiteral("/debts/7"));  // the first of either
+    EXPECT_EQ(AppRoutes::matchedPath(QStringLiteral("?q=1")), QString());
 }
 
 }  // namespace
