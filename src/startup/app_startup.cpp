@@ -122,9 +122,9 @@ int startBorvik(EngineContext* context) {
     // app's faces with it; whichever it could not are registered here. Run
     // where the app first needs text, or at the latest once the root is built
     // (a failed build shows the crash screen instead).
-    auto fontsReady = std::make_shared<bool>(false);
-    auto readyFonts = [context, fontsDir, fontsReady] {
-        if (std::exchange(*fontsReady, true)) {
+    bool fontsReady = false;
+    auto readyFonts = [context, &fontsDir, &fontsReady] {
+        if (std::exchange(fontsReady, true)) {
             return;
         }
         AppTheme::loadFonts(fontsDir, context->waitForFonts());
