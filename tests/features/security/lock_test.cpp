@@ -6,6 +6,7 @@
 #include "shared/widgets/app_text_field.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QLineEdit>
@@ -69,6 +70,27 @@ TEST_F(LockTest, startsLockedExactlyWhenAPinIsStoredAndTheRightPinUnlocks) {
     EXPECT_EQ(gate->lockScreen(), nullptr);
     EXPECT_TRUE(page->isVisible());
     EXPECT_TRUE(gate->idlePollRunning());
+}
+
+// At start the lock can be decided before the stored session has been read;
+// the screen then names the user as soon as it has been.
+TEST_F(LockTest, theLockScreenNamesTheUserOnceTheSessionIsRead) {
+    h.storePin(QStringLiteral("2468"));
+    auto auth = std::make_shared<AsyncController<std::optional<Session>>>();  // still reading
+    h.container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        overrideWithValue<SecureKeyValueStore>(secureKeyValueStoreProvider, h.secrets),
+        overrideWithValue<PreferenceStorage>(preferenceStorageProvider, h.prefs),
+        overrideWith(authControllerProvider, [auth](Ref&) { return auth; })});
+    window = std::make_unique<QWidget>();
+    gate = showGate(*window, new QLineEdit);
+    ASSERT_TRUE(settled([&] { return gate->lockScreen() != nullptr; }));
+    auto* name = gate->lockScreen()->findChild<QLabel*>(QStringLiteral("lockUserName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), texts::security::productName());
+
+    const Session session = testing::sessionAs(UserRole::owner);
+    auth->setValue(session);
+    EXPECT_TRUE(settled([&] { return name->text() == session.user.fullName; }));
 }
 
 TEST_F(LockTest, whileTheLockStateLoadsAPlainCoverHidesThePageAndTheLockScreenWaits) {

@@ -81,21 +81,17 @@ LockScreen::LockScreen(ProviderContainer& container, QWidget* parent)
     column->setSpacing(12);
     column->addStretch(1);
 
-    std::optional<Session> session;
-    try {
-        session = *m_container.read(currentSessionProvider);
-    } catch (...) {
-    }
-    const QString fullName = session ? session->user.fullName : QString();
-    m_avatar = new CustomerAvatar(fullName.isEmpty() ? texts::security::productName() : fullName, 48, columnWidget);
+    m_avatar = new CustomerAvatar(QString(), 48, columnWidget);
     column->addWidget(m_avatar, 0, Qt::AlignHCenter);
     m_name = new QLabel(columnWidget);
     m_name->setObjectName(QStringLiteral("lockUserName"));
     m_name->setProperty("textStyle", textStyleName(TextStyleRole::headlineSmall));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
-    m_name->setText(fullName.isEmpty() ? texts::security::productName() : fullName);
     column->addWidget(m_name);
+    showUser();
+    // At start the lock can be decided before the stored session is read.
+    m_container.listen(currentSessionProvider, this, [this] { showUser(); });
 
     auto* productRow = new QHBoxLayout;
     productRow->setSpacing(6);
@@ -137,6 +133,18 @@ LockScreen::LockScreen(ProviderContainer& container, QWidget* parent)
 }
 
 QString LockScreen::errorText() const { return m_pin->errorText(); }
+
+void LockScreen::showUser() {
+    std::optional<Session> session;
+    try {
+        session = *m_container.read(currentSessionProvider);
+    } catch (...) {
+    }
+    const QString fullName = session ? session->user.fullName : QString();
+    const QString shown = fullName.isEmpty() ? texts::security::productName() : fullName;
+    m_avatar->setName(shown);
+    m_name->setText(shown);
+}
 
 void LockScreen::setError(const QString& error) {
     const bool lockedOut = m_secondsLeft > 0;

@@ -41,6 +41,8 @@ private:
     void setError(const QString& error);
     void confirmLogOut();
     void retranslate();
+    // The signed-in user's avatar and full name, or the product's name.
+    void showUser();
 
     ProviderContainer& m_container;
     CustomerAvatar* m_avatar;
