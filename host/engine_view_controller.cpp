@@ -50,14 +50,19 @@ private:
 
 } // namespace
 
-std::unique_ptr<EngineViewController> EngineViewController::create(const EngineProject& project,
-                                                                   const QString& baseDir, QString* error) {
+EnginePaths resolveEnginePaths(const EngineProject& project, const QString& baseDir) {
     EnginePaths paths;
     paths.executablePath = QCoreApplication::applicationFilePath();
     paths.dataDir = resolve(baseDir, QStringLiteral("data"));
     paths.assetsDir = resolve(baseDir, project.assetsPath);
     paths.icuDataPath = resolve(baseDir, project.icuDataPath);
     paths.appLibraryPath = resolve(baseDir, project.appLibraryPath);
+    return paths;
+}
+
+std::unique_ptr<EngineViewController> EngineViewController::create(const EngineProject& project,
+                                                                   const QString& baseDir, QString* error) {
+    const EnginePaths paths = resolveEnginePaths(project, baseDir);
 
     std::unique_ptr<EngineViewController> controller(new EngineViewController(paths, project.arguments));
     auto fail = [&](const QString& message) {

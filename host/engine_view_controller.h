@@ -14,6 +14,10 @@
 
 namespace borvik {
 
+// The project's paths made absolute against `baseDir`, the folder of the
+// executable unless a test gives another.
+EnginePaths resolveEnginePaths(const EngineProject& project, const QString& baseDir);
+
 // The engine the host window carries: it loads the app library, keeps the
 // plug-in registry and hands the app its EngineContext. The library is never
 // unloaded: objects and code of the app may outlive the controller until the

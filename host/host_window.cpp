@@ -4,7 +4,6 @@
 #include "font_start.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,8 +31,7 @@ bool HostWindow::onCreate() {
     // database may be filled from any thread once the application object
     // exists). The app waits for them through waitForFonts(); the thread has
     // ended by the time this function returns, whatever the app did.
-    const QString bundledFonts = QDir::cleanPath(QDir(m_baseDir).absoluteFilePath(m_project.assetsPath)) +
-                                 QStringLiteral("/fonts");
+    const QString bundledFonts = resolveEnginePaths(m_project, m_baseDir).assetsDir + QStringLiteral("/fonts");
     QStringList registeredFonts;
     BackgroundTask fontDatabase([&registeredFonts, bundledFonts] { registeredFonts = fillFontDatabase(bundledFonts); });
     m_controller = EngineViewController::create(m_project, m_baseDir, &m_lastError);
