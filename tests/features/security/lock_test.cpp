@@ -18,7 +18,7 @@ namespace {
 
 using testing::SecurityHarness;
 
-bool settled(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
+using testing::settled;
 
 class LockTest : public ::testing::Test {
 protected:

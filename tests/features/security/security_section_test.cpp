@@ -18,7 +18,7 @@ namespace {
 
 using testing::SecurityHarness;
 
-bool settled(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
+using testing::settled;
 
 class SecuritySectionTest : public ::testing::Test {
 protected:
