@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the ledger screens: customers, debts, payments and their sheets.
-#define BORVIK_TEXTS_LEDGER(T)                                                                                     \
+#define BORVIK_TEXTS_LEDGER(T, P)                                                                                  \
     T(customersTitle, "Customers", "Клиенты", "Mijozlar")                                                          \
     T(newCustomer, "New customer", "Новый клиент", "Yangi mijoz")                                                  \
     T(editCustomer, "Edit customer", "Изменить клиента", "Mijozni tahrirlash")                                     \

@@ -4,7 +4,7 @@
 
 // Texts of the reports, the debtors list, the statement and the ledger
 // export workbook.
-#define BORVIK_TEXTS_REPORTS(T)                                                                   \
+#define BORVIK_TEXTS_REPORTS(T, P)                                                                \
     T(sheetCustomers, "Customers", "Клиенты", "Mijozlar")                                         \
     T(sheetDebts, "Debts", "Долги", "Qarzlar")                                                    \
     T(sheetPayments, "Payments", "Оплаты", "To'lovlar")                                           \

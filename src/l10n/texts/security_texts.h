@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the PIN lock screen and the Security section of Settings.
-#define BORVIK_TEXTS_SECURITY(T)                                                                              \
+#define BORVIK_TEXTS_SECURITY(T, P)                                                                           \
     T(productName, "Borvik", "Borvik", "Borvik")                                                              \
     T(enterPin, "Enter PIN", "Введите PIN", "PIN kiriting")                                                   \
     T(unlock, "Unlock", "Открыть", "Ochish")                                                                  \

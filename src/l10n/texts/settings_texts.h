@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the Settings screen and its About dialog.
-#define BORVIK_TEXTS_SETTINGS(T)                                                                              \
+#define BORVIK_TEXTS_SETTINGS(T, P)                                                                           \
     T(title, "Settings", "Настройки", "Sozlamalar")                                                           \
     T(language, "Language", "Язык", "Til")                                                                    \
     T(uzbek, "O'zbekcha", "O'zbekcha", "O'zbekcha")                                                           \

@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the shared screen elements (buttons, amounts, chips, dialogs).
-#define BORVIK_TEXTS_SHARED(T)                                                                  \
+#define BORVIK_TEXTS_SHARED(T, P)                                                               \
     T(cancel, "Cancel", "Отмена", "Bekor qilish")                                               \
     T(amountLabel, "Amount", "Сумма", "Summa")                                                  \
     T(currencySuffix, "so'm", "сум", "so'm")                                                    \

@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the sync badge and the sync block of Settings.
-#define BORVIK_TEXTS_SYNC(T)                                                                              \
+#define BORVIK_TEXTS_SYNC(T, P)                                                                           \
     T(syncing, "Syncing", "Синхронизация…", "Sinxronlanmoqda")                                            \
     T(error, "Sync error", "Ошибка синхронизации", "Sinxronlash xatosi")                                  \
     T(offline, "Offline", "Офлайн", "Offline")                                                            \
