@@ -103,9 +103,11 @@ TEST(L10nCatalogue, everyCountSentenceHasEachFormWithTheCountAndTheSamePlacehold
         {L10nKind::ru, PluralForm::one, "Russian one"},   {L10nKind::ru, PluralForm::few, "Russian few"},
         {L10nKind::ru, PluralForm::many, "Russian many"}, {L10nKind::uz, PluralForm::one, "Uzbek"},
     };
+    int sentences = 0;
     for (const L10nArea* area : kAreas) {
         for (const L10nEntry& entry : area->entries) {
             if (!entry.plural) continue;
+            ++sentences;
             const std::string where = entryName(*area, entry).toStdString();
             const QSet<QString> expected = placeholders(formText(*entry.plural, L10nKind::en, PluralForm::other));
             for (const Form& f : forms) {
@@ -115,6 +117,7 @@ TEST(L10nCatalogue, everyCountSentenceHasEachFormWithTheCountAndTheSamePlacehold
             }
         }
     }
+    EXPECT_GT(sentences, 0) << "no area declares a count sentence";
 }
 
 TEST(L10nCatalogue, everyAreaFileIsChecked) {
@@ -165,7 +168,7 @@ TEST(L10nCatalogue, textsFollowTheActiveLanguageAndAnnounceTheChange) {
     AppL10n::setActive(L10nKind::ru);  // no change, no signal
     AppL10n::setActive(L10nKind::uz);
     EXPECT_EQ(texts::shared::cancel(), QStringLiteral("Bekor qilish"));
-    EXPECT_EQ(texts::shared::daysOverdue().arg(3), QStringLiteral("3 kun kechikkan"));
+    EXPECT_EQ(texts::shared::daysOverdue(3), QStringLiteral("3 kun kechikkan"));
     EXPECT_EQ(spy.count(), 2);
 }
 
@@ -195,6 +198,28 @@ TEST(L10nPlural, pluralFormPerLanguage) {
         EXPECT_EQ(pluralForm(L10nKind::ru, c.count), c.ru) << c.count << " in Russian";
         EXPECT_EQ(pluralForm(L10nKind::uz, c.count), c.uz) << c.count << " in Uzbek";
     }
+}
+
+TEST(L10nPlural, countSentencePicksItsFormAndFillsTheCount) {
+    struct Case {
+        L10nKind kind;
+        qint64 count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {L10nKind::en, 1, "1 debtor"},      {L10nKind::en, 0, "0 debtors"},      {L10nKind::en, 21, "21 debtors"},
+        {L10nKind::ru, 1, "1 должник"},     {L10nKind::ru, 3, "3 должника"},     {L10nKind::ru, 11, "11 должников"},
+        {L10nKind::ru, 21, "21 должник"},   {L10nKind::ru, 112, "112 должников"}, {L10nKind::uz, 1, "1 ta qarzdor"},
+        {L10nKind::uz, 25, "25 ta qarzdor"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(texts::reports::debtorCount.in(c.kind, c.count), QString::fromUtf8(c.text)) << c.text;
+        EXPECT_EQ(AppL10n(c.kind)(texts::reports::debtorCount, c.count), QString::fromUtf8(c.text)) << c.text;
+    }
+    AppL10n::setActive(L10nKind::ru);
+    EXPECT_EQ(texts::reports::debtorCount(22), QStringLiteral("22 должника"));
+    AppL10n::setActive(L10nKind::uz);
+    EXPECT_EQ(texts::reports::debtorCount(22), QStringLiteral("22 ta qarzdor"));
 }
 
 TEST(L10nPlural, aCountSentenceKeepsItsOtherPlaceholdersForArg) {
