@@ -15,7 +15,7 @@ std::optional<QString> goUnlessThere(const QString& location, const QString& tar
 
 }  // namespace
 
-std::optional<QString> guardRedirect(const GuardInput& input) {
+std::optional<QString> guardRedirect(const GuardInput& input, const RouteTable& routes) {
     const QString& location = input.location;
     if (input.auth == AuthGate::restoring) {
         return goUnlessThere(location, QStringLiteral("/splash"));
@@ -23,21 +23,21 @@ std::optional<QString> guardRedirect(const GuardInput& input) {
     const bool hasSession = input.auth == AuthGate::owner || input.auth == AuthGate::seller;
     if (!hasSession) {
         if (!input.onboardingSeen) {
-            if (location != QLatin1String("/splash") && AppRoutes::isPublic(location)) return std::nullopt;
+            if (location != QLatin1String("/splash") && routes.isPublic(location)) return std::nullopt;
             return goUnlessThere(location, QStringLiteral("/splash"));
         }
         if (!*input.onboardingSeen) {
             return goUnlessThere(location, QStringLiteral("/onboarding"));
         }
-        if (location == QLatin1String("/splash") || !AppRoutes::isPublic(location)) {
+        if (location == QLatin1String("/splash") || !routes.isPublic(location)) {
             return QStringLiteral("/login");
         }
         return std::nullopt;
     }
-    if (AppRoutes::isPublic(location)) {
+    if (routes.isPublic(location)) {
         return QStringLiteral("/home");
     }
-    if (AppRoutes::isOwnerOnly(location) && input.auth != AuthGate::owner) {
+    if (routes.isOwnerOnly(location) && input.auth != AuthGate::owner) {
         return QStringLiteral("/home");
     }
     return std::nullopt;

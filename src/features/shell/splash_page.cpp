@@ -1,9 +1,9 @@
 #include "features/shell/splash_page.h"
 
 #include "core/theme/app_theme.h"
-#include "features/shell/shell_icons.h"
 #include "l10n/texts/shell_texts.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/nav_icons.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -20,7 +20,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).drawPixmap(
-            0, 0, shellIcon(ShellIcon::book, false, AppTheme::current().colors.primary, 64, devicePixelRatioF()));
+            0, 0, navIconPixmap(NavIcon::book, false, AppTheme::current().colors.primary, 64, devicePixelRatioF()));
     }
 };
 

@@ -4,10 +4,11 @@
 
 namespace borvik {
 
-class PageRegistry;
+class FeatureRegistry;
 
-// The ledger's routed pages ("home", "customers", "debts", "payments").
-void registerLedgerPages(PageRegistry& registry);
+// The customers and debts destinations, the payments page in the Profile
+// destination, and its More row.
+void registerLedger(FeatureRegistry& features);
 
 // The forms the shell's shortcuts open (new customer, debt, payment), for
 // start-up to bind to `shellActionsProvider`.
