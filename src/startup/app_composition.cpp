@@ -79,7 +79,7 @@ std::shared_ptr<FeatureRegistry> appFeatures() {
 }
 
 std::vector<ProviderOverride> bindFeatures(std::shared_ptr<FeatureRegistry> features) {
-    std::vector<ProviderOverride> overrides;
+    std::vector<ProviderOverride> overrides = features->bindings();
     overrides.push_back(overrideWithValue(featureRegistryProvider, std::move(features)));
     overrides.push_back(overrideWith(routeTableProvider, [](Ref& ref) {
         return std::make_shared<RouteTable>(ref.watch(featureRegistryProvider)->routes());

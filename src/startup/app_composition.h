@@ -19,7 +19,7 @@ class FeatureRegistry;
 std::shared_ptr<FeatureRegistry> appFeatures();
 
 // The holders that read the registry bound to `features`: the registry
-// itself and the router's pages.
+// itself, the router's pages, and the holders the features bound.
 std::vector<ProviderOverride> bindFeatures(std::shared_ptr<FeatureRegistry> features);
 
 /**

@@ -1,6 +1,9 @@
 #include "features/reports/reports_feature.h"
 
+#include "features/ledger/ledger_extensions.h"
+#include "features/reports/presentation/report_actions.h"
 #include "features/reports/presentation/reports_screen.h"
+#include "features/reports/presentation/statement_screen.h"
 #include "features/settings/presentation/frame_icons.h"
 #include "l10n/texts/more_texts.h"
 #include "shared/registry/feature_registry.h"
@@ -12,6 +15,14 @@ void registerReports(FeatureRegistry& features) {
                      [](const PageContext& page) { return new ReportsScreen(page.container); });
     features.addMoreRow({"reports", MoreSection::business, 30, FrameIcon::barChart, &texts::more::reports, false,
                          "reports"});
+    features.bind(overrideWith(ledgerExtensionsProvider, [](Ref&) {
+        auto extensions = std::make_shared<LedgerExtensions>();
+        extensions->debtsBarAction = [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+            return new ExcelMenuButton(container, parent);
+        };
+        extensions->openStatement = &StatementScreen::open;
+        return extensions;
+    }));
 }
 
 }  // namespace borvik

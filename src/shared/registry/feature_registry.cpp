@@ -43,6 +43,8 @@ void FeatureRegistry::addMoreRow(MoreRow row) { m_moreRows.push_back(std::move(r
 
 void FeatureRegistry::addSettingsRow(SettingsRow row) { m_settingsRows.push_back(std::move(row)); }
 
+void FeatureRegistry::bind(ProviderOverride binding) { m_bindings.push_back(std::move(binding)); }
+
 std::vector<ShellBranch> FeatureRegistry::sortedBranches() const {
     std::vector<ShellBranch> branches = m_branches;
     std::sort(branches.begin(), branches.end(),

@@ -94,8 +94,9 @@ struct SettingsRow {
 /**
  * What the features bring to the program's frame, each from its own
  * register function, called once by the composition (startup/app_composition.cpp):
- * the router's pages with their widgets, the shell's destinations, and the
- * rows of the More and Settings pages. The router, the shell, More and
+ * the router's pages with their widgets, the shell's destinations, the
+ * rows of the More and Settings pages, and what it adds to another feature
+ * through a holder that one declared. The router, the shell, More and
  * Settings read it and name no feature themselves. A registration that
  * contradicts another (a path taken twice, a page in a branch nobody
  * started, two destinations in one place) throws std::logic_error.
@@ -117,6 +118,9 @@ public:
     void addShellBranch(const ShellBranch& branch, PageFactory page = {});
     void addMoreRow(MoreRow row);
     void addSettingsRow(SettingsRow row);
+    // A holder another feature declared for what it lets others add (the
+    // ledger's extensions), bound to what this feature gives.
+    void bind(ProviderOverride binding);
 
     // The router's pages: those outside the shell in the order they came,
     // then each branch in order, its first page first.
@@ -125,6 +129,7 @@ public:
     std::vector<ShellDestination> shellDestinations() const;
     std::vector<MoreRow> moreRows(MoreSection section) const;
     std::vector<SettingsRow> settingsRows(SettingsSection section) const;
+    const std::vector<ProviderOverride>& bindings() const { return m_bindings; }
 
 private:
     std::vector<ShellBranch> sortedBranches() const;
@@ -133,6 +138,7 @@ private:
     std::vector<ShellBranch> m_branches;
     std::vector<MoreRow> m_moreRows;
     std::vector<SettingsRow> m_settingsRows;
+    std::vector<ProviderOverride> m_bindings;
     PageRegistry m_pages;
 };
 

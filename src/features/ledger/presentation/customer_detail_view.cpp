@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/contact_links.h"
+#include "features/ledger/ledger_extensions.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/ledger_rows.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
@@ -15,7 +16,6 @@
 #include "features/ledger/presentation/payment_detail_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "l10n/app_l10n.h"
-#include "features/reports/presentation/statement_screen.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/reports_texts.h"
 #include "platform/engine_context.h"
@@ -288,8 +288,11 @@ void CustomerDetailView::renderCustomer() {
 
     auto* menu = new QMenu(m_menu);
     menu->addAction(t::edit(), this, [this] { editCustomer(); })->setData(QStringLiteral("edit"));
-    menu->addAction(texts::reports::statementMenu(), this, [this] { StatementScreen::open(this, m_container, m_id); })
-        ->setData(QStringLiteral("statement"));
+    if (auto openStatement = m_container.read(ledgerExtensionsProvider)->openStatement) {
+        menu->addAction(texts::reports::statementMenu(), this,
+                        [this, openStatement] { openStatement(this, m_container, m_id); })
+            ->setData(QStringLiteral("statement"));
+    }
     menu->addAction(c.isArchived ? t::unarchiveAction() : t::archiveAction(), this, [this] { toggleArchive(); })
         ->setData(QStringLiteral("archive"));
     if (QMenu* old = m_menu->menu()) old->deleteLater();
