@@ -12,7 +12,6 @@
 #include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/home_texts.h"
@@ -22,6 +21,7 @@
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

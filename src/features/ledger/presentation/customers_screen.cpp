@@ -7,12 +7,12 @@
 #include "features/ledger/presentation/customer_delegates.h"
 #include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/shell/shell_actions.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -7,7 +7,6 @@
 #include "core/utils/money.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -19,6 +18,7 @@
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 #include "shared/widgets/status_chip.h"
 
 #include <QHBoxLayout>

@@ -7,12 +7,12 @@
 #include "features/ledger/presentation/debt_detail_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/ledger_delegates.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/reports/presentation/report_actions.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

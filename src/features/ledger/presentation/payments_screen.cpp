@@ -3,12 +3,12 @@
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/ledger_rows.h"
 #include "features/ledger/presentation/ledger_delegates.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/ledger/presentation/payment_detail_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QListView>
 #include <QShortcut>

@@ -3,11 +3,11 @@
 #include "core/router/app_router.h"
 #include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "features/settings/presentation/logout_flow.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/more_texts.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/frame_tile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,7 +6,6 @@
 #include "core/utils/app_date.h"
 #include "core/utils/money.h"
 #include "features/ledger/presentation/customer_detail_view.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/reports/presentation/report_widgets.h"
 #include "features/reports/reports_providers.h"
 #include "l10n/app_l10n.h"
@@ -16,6 +15,7 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

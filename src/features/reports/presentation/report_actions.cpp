@@ -11,7 +11,6 @@
 #include "data/local/ledger_dao.h"
 #include "features/auth/session_providers.h"
 #include "features/ledger/ledger_providers.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/reports/file_pickers.h"
 #include "features/reports/presentation/report_widgets.h"
 #include "l10n/app_l10n.h"
@@ -23,6 +22,7 @@
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "features/reports/presentation/report_widgets.h"
 
 #include "core/router/app_navigator.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

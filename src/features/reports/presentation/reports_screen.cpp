@@ -6,7 +6,6 @@
 #include "core/utils/app_date.h"
 #include "core/utils/money.h"
 #include "features/ledger/ledger_labels.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/reports/presentation/debtors_screen.h"
 #include "features/reports/presentation/report_actions.h"
 #include "features/reports/presentation/report_widgets.h"
@@ -19,6 +18,7 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -7,7 +7,6 @@
 #include "features/backup/presentation/backup_section.h"
 #include "features/security/presentation/security_section.h"
 #include "features/settings/desktop_providers.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "features/settings/presentation/logout_flow.h"
 #include "features/settings/presentation/shop_form_sheet.h"
 #include "features/settings/settings_providers.h"
@@ -18,6 +17,7 @@
 #include "platform/url_launcher.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/frame_tile.h"
 #include "shared/widgets/overlay_route.h"
 
 #include <QButtonGroup>

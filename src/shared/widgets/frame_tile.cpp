@@ -1,4 +1,4 @@
-#include "features/settings/presentation/frame_tile.h"
+#include "shared/widgets/frame_tile.h"
 
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"

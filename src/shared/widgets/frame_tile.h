@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/presentation/frame_icons.h"
+#include "shared/widgets/frame_icons.h"
 
 #include <QWidget>
 
