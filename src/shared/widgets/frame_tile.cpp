@@ -164,18 +164,4 @@ QLabel* makeFrameHeading(const QString& text, QWidget* parent) {
     return heading;
 }
 
-QWidget* makeAppBar(QLabel*& title, QWidget* trailing, QWidget* parent) {
-    auto* bar = new QWidget(parent);
-    bar->setProperty("appBar", true);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(64);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 12, 0);
-    title = new QLabel(bar);
-    title->setProperty("appBarTitle", true);
-    row->addWidget(title, 1);
-    if (trailing) row->addWidget(trailing);
-    return bar;
-}
-
 }  // namespace borvik

@@ -12,6 +12,7 @@
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
@@ -31,12 +32,7 @@ constexpr DebtFilter kFilters[] = {DebtFilter::all,    DebtFilter::open,      De
 
 DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container), m_model(new DebtsModel(this)) {
-    setObjectName(QStringLiteral("debtsScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = setUpPage(this, QStringLiteral("debtsScreen"));
     m_bar = new AppBar(this);
     m_bar->addAction(new ExcelMenuButton(container, m_bar));
     layout->addWidget(m_bar);

@@ -22,6 +22,7 @@
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/screen_widgets.h"
 
 #include <QFile>
@@ -292,10 +293,8 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
         m_skipped = makeLabel(t::rowsSkipped.in(kind).arg(plan.errors.size()), "labelLarge", this);
         m_skipped->setProperty("tone", QStringLiteral("error"));
         body->addWidget(m_skipped);
-        auto* scroll = new QScrollArea(this);
+        QScrollArea* scroll = makeScrollBody(nullptr, this);
         scroll->setObjectName(QStringLiteral("importErrors"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
         scroll->setMaximumHeight(220);
         auto* list = new QWidget;
         auto* lines = new QVBoxLayout(list);

@@ -15,6 +15,7 @@
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/screen_widgets.h"
 
