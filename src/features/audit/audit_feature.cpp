@@ -1,9 +1,9 @@
 #include "features/audit/audit_feature.h"
 
 #include "features/audit/presentation/audit_screen.h"
-#include "features/settings/presentation/frame_icons.h"
 #include "l10n/texts/more_texts.h"
 #include "shared/registry/feature_registry.h"
+#include "shared/widgets/frame_icons.h"
 
 namespace borvik {
 

@@ -6,10 +6,10 @@
 #include "features/ledger/presentation/debts_screen.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "features/ledger/presentation/payments_screen.h"
-#include "features/settings/presentation/frame_icons.h"
 #include "l10n/texts/more_texts.h"
 #include "l10n/texts/shell_texts.h"
 #include "shared/registry/feature_registry.h"
+#include "shared/widgets/frame_icons.h"
 #include "shared/widgets/nav_icons.h"
 
 namespace borvik {

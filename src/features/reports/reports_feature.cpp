@@ -4,9 +4,9 @@
 #include "features/reports/presentation/report_actions.h"
 #include "features/reports/presentation/reports_screen.h"
 #include "features/reports/presentation/statement_screen.h"
-#include "features/settings/presentation/frame_icons.h"
 #include "l10n/texts/more_texts.h"
 #include "shared/registry/feature_registry.h"
+#include "shared/widgets/frame_icons.h"
 
 namespace borvik {
 

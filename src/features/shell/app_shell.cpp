@@ -12,6 +12,7 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/shell_texts.h"
 #include "shared/widgets/nav_icons.h"
+#include "shared/widgets/page_scaffold.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -243,11 +244,8 @@ QWidget* AppShell::buildSidebar() {
         list->addWidget(makeButton(branch, int(NavButton::Style::Row)));
     }
     list->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    QScrollArea* scroll = makeScrollBody(items);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(items);
     column->addWidget(scroll, 1);
 
     row->addWidget(sidebar);

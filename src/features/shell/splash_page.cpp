@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "l10n/texts/shell_texts.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/nav_icons.h"
 
@@ -27,9 +28,7 @@ protected:
 }  // namespace
 
 SplashPage::SplashPage(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("splash"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground, true);
+    markAsPage(this, QStringLiteral("splash"));
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
     auto* mark = new BookMark;

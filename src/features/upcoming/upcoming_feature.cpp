@@ -1,9 +1,9 @@
 #include "features/upcoming/upcoming_feature.h"
 
-#include "features/settings/presentation/frame_icons.h"
 #include "l10n/texts/more_texts.h"
 #include "l10n/texts/shell_texts.h"
 #include "shared/registry/feature_registry.h"
+#include "shared/widgets/frame_icons.h"
 #include "shared/widgets/nav_icons.h"
 
 namespace borvik {

@@ -1,8 +1,8 @@
 #include "features/sample/sample_feature.h"
 
-#include "features/settings/presentation/frame_icons.h"
 #include "l10n/l10n_text.h"
 #include "shared/registry/feature_registry.h"
+#include "shared/widgets/frame_icons.h"
 #include "shared/widgets/nav_icons.h"
 
 #include <QLabel>

@@ -3,13 +3,13 @@
 #include "features/more/presentation/more_screen.h"
 #include "features/settings/fake_preference_storage.h"
 #include "features/settings/preference_storage.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/shell/nav_button.h"
 #include "features/shell/shell_test_support.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/app_l10n.h"
 #include "shared/registry/feature_registry.h"
+#include "shared/widgets/frame_tile.h"
 
 #include <gtest/gtest.h>
 

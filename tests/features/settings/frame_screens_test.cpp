@@ -4,7 +4,6 @@
 #include "features/more/presentation/more_screen.h"
 #include "features/security/security_test_support.h"
 #include "features/settings/desktop_providers.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "features/settings/presentation/logout_flow.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/settings_providers.h"
@@ -13,6 +12,7 @@
 #include "shared/widgets/app_button.h"
 #include "startup/app_composition.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/frame_tile.h"
 
 #include <QCheckBox>
 #include <QFile>

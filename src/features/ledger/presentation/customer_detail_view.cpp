@@ -12,7 +12,6 @@
 #include "features/ledger/presentation/debt_detail_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/ledger_delegates.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/ledger/presentation/payment_detail_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "l10n/app_l10n.h"
@@ -28,13 +27,14 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -395,32 +395,9 @@ void CustomerDetailView::newPayment() {
 
 void openCustomerPage(QWidget* anchor, ProviderContainer& container, const QString& customerId,
                       const QString& fullName) {
-    AppNavigator* navigator = AppNavigator::of(anchor);
-    if (!navigator) return;
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("customerPage"));
-    page->setProperty("page", true);
-    page->setAttribute(Qt::WA_StyledBackground, true);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new AppBar(page);
-    QPointer<QWidget> guarded(page);
-    auto back = [guarded] {
-        if (guarded) {
-            if (AppNavigator* nav = AppNavigator::of(guarded)) nav->pop(guarded);
-        }
-    };
-    auto* backButton = new IconButton(AppIcon::arrowBack, QString(), back, bar);
-    bar->layout()->setContentsMargins(4, 8, 8, 8);
-    static_cast<QHBoxLayout*>(bar->layout())->insertWidget(0, backButton);
-    bar->setTitle(fullName);
-    layout->addWidget(bar);
-    layout->addWidget(new CustomerDetailView(container, customerId, page), 1);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(escape, &QShortcut::activated, page, back);
-    navigator->push(page);
+    // Without a navigator the view is not even made: it reads the customer.
+    if (!AppNavigator::of(anchor)) return;
+    pushTitledPage(anchor, QStringLiteral("customerPage"), fullName, new CustomerDetailView(container, customerId));
 }
 
 }  // namespace borvik

@@ -7,7 +7,6 @@
 #include "core/utils/money.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -18,7 +17,9 @@
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 #include "shared/widgets/status_chip.h"
 
 #include <QHBoxLayout>
@@ -86,9 +87,7 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
     const bool owner = *m_container.read(isOwnerProvider);
     m_canCancel = debt.amount == debt.remaining && debt.status != DebtStatus::cancelled && owner;
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = makeScrollBody(nullptr, this);
     auto* body = new QWidget(scroll);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);

@@ -8,7 +8,6 @@
 #include "features/ledger/presentation/customer_picker.h"
 #include "features/ledger/presentation/date_picker.h"
 #include "features/ledger/presentation/form_keys.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/ledger/presentation/schedule_editor.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
@@ -19,6 +18,7 @@
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/money_input_formatter.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

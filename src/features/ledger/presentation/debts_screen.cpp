@@ -8,11 +8,12 @@
 #include "features/ledger/presentation/debt_detail_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/ledger_delegates.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,12 +32,7 @@ constexpr DebtFilter kFilters[] = {DebtFilter::all,    DebtFilter::open,      De
 
 DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container), m_model(new DebtsModel(this)) {
-    setObjectName(QStringLiteral("debtsScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = setUpPage(this, QStringLiteral("debtsScreen"));
     m_bar = new AppBar(this);
     if (const auto& action = container.read(ledgerExtensionsProvider)->debtsBarAction) {
         m_bar->addAction(action(container, m_bar));

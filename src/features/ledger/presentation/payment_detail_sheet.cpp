@@ -6,7 +6,6 @@
 #include "core/utils/money.h"
 #include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -16,6 +15,7 @@
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -10,7 +10,6 @@
 #include "features/ledger/presentation/customer_picker.h"
 #include "features/ledger/presentation/date_picker.h"
 #include "features/ledger/presentation/form_keys.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -19,6 +18,7 @@
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 #include "shared/widgets/status_chip.h"
 
 #include <QApplication>

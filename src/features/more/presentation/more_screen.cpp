@@ -3,12 +3,13 @@
 #include "core/router/app_router.h"
 #include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "features/settings/presentation/logout_flow.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/more_texts.h"
 #include "shared/registry/feature_registry.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/frame_tile.h"
+#include "shared/widgets/page_scaffold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,22 +73,13 @@ protected:
 
 MoreScreen::MoreScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
     : QWidget(parent), m_container(container), m_router(router) {
-    setObjectName(QStringLiteral("moreScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    QVBoxLayout* outer = setUpPage(this, QStringLiteral("moreScreen"));
     outer->addWidget(makeAppBar(m_title, nullptr, this));  // the notifications bell joins with its feature
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll, 1);
     m_list = new QWidget;
     m_column = new QVBoxLayout(m_list);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    scroll->setWidget(m_list);
+    outer->addWidget(makeScrollBody(m_list, this), 1);
 
     m_container.listen(isOwnerProvider, this, [this] { rebuild(); });
     m_container.listen(currentSessionProvider, this, [this] { rebuild(); });

@@ -11,7 +11,6 @@
 #include "data/local/ledger_dao.h"
 #include "features/auth/session_providers.h"
 #include "features/ledger/ledger_providers.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/reports/file_pickers.h"
 #include "features/reports/presentation/report_widgets.h"
 #include "l10n/app_l10n.h"
@@ -23,6 +22,8 @@
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -292,10 +293,8 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
         m_skipped = makeLabel(t::rowsSkipped.in(kind).arg(plan.errors.size()), "labelLarge", this);
         m_skipped->setProperty("tone", QStringLiteral("error"));
         body->addWidget(m_skipped);
-        auto* scroll = new QScrollArea(this);
+        QScrollArea* scroll = makeScrollBody(nullptr, this);
         scroll->setObjectName(QStringLiteral("importErrors"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
         scroll->setMaximumHeight(220);
         auto* list = new QWidget;
         auto* lines = new QVBoxLayout(list);

@@ -11,6 +11,7 @@
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/page_scaffold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,12 +63,8 @@ LockScreen::LockScreen(ProviderContainer& container, QWidget* parent)
     setAttribute(Qt::WA_NoMousePropagation);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     auto* surface = new SurfaceBackground;
-    scroll->setWidget(surface);
-    outer->addWidget(scroll);
+    outer->addWidget(makeScrollBody(surface, this));
 
     auto* centre = new QHBoxLayout(surface);
     centre->setContentsMargins(32, 32, 32, 32);

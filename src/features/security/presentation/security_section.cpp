@@ -4,10 +4,10 @@
 #include "core/state/uncaught_errors.h"
 #include "features/security/presentation/pin_dialogs.h"
 #include "features/security/security_providers.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/security_texts.h"
 #include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/frame_tile.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,7 +5,6 @@
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
 #include "features/settings/desktop_providers.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "features/settings/presentation/logout_flow.h"
 #include "features/settings/presentation/shop_form_sheet.h"
 #include "features/settings/settings_providers.h"
@@ -16,7 +15,9 @@
 #include "shared/registry/feature_registry.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/frame_tile.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/page_scaffold.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -101,16 +102,8 @@ std::optional<Session> sessionOf(ProviderContainer& container) {
 
 SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container) {
-    setObjectName(QStringLiteral("settingsScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    QVBoxLayout* outer = setUpPage(this, QStringLiteral("settingsScreen"));
     outer->addWidget(makeAppBar(m_title, nullptr, this));
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     auto* list = new QWidget;
     m_column = new QVBoxLayout(list);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -133,8 +126,7 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
         }
     }
     m_column->addStretch(1);
-    scroll->setWidget(list);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(makeScrollBody(list, this), 1);
 
     for (const ProviderBase* holder : std::initializer_list<const ProviderBase*>{
              &localeProvider, &themeModeProvider, &moneyTiyinProvider, &closeToTrayProvider, &autoStartProvider,

@@ -1,4 +1,4 @@
-#include "features/sync/account_icons.h"
+#include "shared/widgets/account_icons.h"
 
 #include "shared/widgets/app_icons.h"
 

@@ -1,4 +1,4 @@
-#include "features/settings/presentation/frame_icons.h"
+#include "shared/widgets/frame_icons.h"
 
 #include "shared/widgets/app_icons.h"
 

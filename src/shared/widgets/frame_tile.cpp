@@ -1,4 +1,4 @@
-#include "features/settings/presentation/frame_tile.h"
+#include "shared/widgets/frame_tile.h"
 
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
@@ -162,20 +162,6 @@ QLabel* makeFrameHeading(const QString& text, QWidget* parent) {
     heading->setProperty("tone", QStringLiteral("primary"));
     heading->setContentsMargins(16, 12, 16, 4);
     return heading;
-}
-
-QWidget* makeAppBar(QLabel*& title, QWidget* trailing, QWidget* parent) {
-    auto* bar = new QWidget(parent);
-    bar->setProperty("appBar", true);
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(64);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 12, 0);
-    title = new QLabel(bar);
-    title->setProperty("appBarTitle", true);
-    row->addWidget(title, 1);
-    if (trailing) row->addWidget(trailing);
-    return bar;
 }
 
 }  // namespace borvik

@@ -1,4 +1,4 @@
-#include "features/ledger/presentation/ledger_widgets.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include "core/errors/error_presentation.h"
 #include "core/theme/app_theme.h"

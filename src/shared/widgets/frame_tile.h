@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/presentation/frame_icons.h"
+#include "shared/widgets/frame_icons.h"
 
 #include <QWidget>
 
@@ -69,7 +69,5 @@ private:
 QWidget* makeFrameDivider(QWidget* parent = nullptr);
 // A small heading above a group of rows.
 QLabel* makeFrameHeading(const QString& text, QWidget* parent = nullptr);
-// The bar at the top of a screen: its title and an optional trailing element.
-QWidget* makeAppBar(QLabel*& title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
 
 }  // namespace borvik

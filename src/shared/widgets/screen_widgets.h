@@ -22,9 +22,9 @@ namespace borvik {
 
 class EmptyState;
 
-// The pieces every ledger screen is made of: the app bar, icon buttons,
-// single-choice chips and the area that shows a holder's loading, error,
-// empty and filled states alike.
+// The pieces the app's screens are made of: the app bar, icon buttons,
+// single-choice chips, lists of painted rows and the area that shows a
+// holder's loading, error, empty and filled states alike.
 
 // A page's top bar: the title and, at its end, the actions.
 class AppBar : public QWidget {
