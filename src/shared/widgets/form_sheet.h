@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shared/widgets/app_button.h"
 #include "shared/widgets/overlay_route.h"
 
 #include <QFuture>
@@ -14,8 +15,6 @@ class QLabel;
 class QVBoxLayout;
 
 namespace borvik {
-
-class AppButton;
 
 // The body of a bottom-sheet form: its content in a scrollable area with the
 // sheet's padding; Escape asks the route to close. It also runs the save of
