@@ -77,6 +77,14 @@ TEST(FeatureRegistryTest, contradictoryRegistrationsFailLoudly) {
              f.addPage({"/login", "login", nullptr, true});
              f.addShellBranch({"/signin", "login", 10, NavIcon::house, &label});
          }},
+        {"a place of the guard given twice",
+         [](FeatureRegistry& f) {
+             f.addPage({"/login", "login", nullptr, true});
+             f.addPage({"/register", "register", nullptr, true});
+             f.setPlace(RoutePlace::signIn, "/login");
+             f.setPlace(RoutePlace::signIn, "/register");
+         }},
+        {"a place of the guard at no page", [](FeatureRegistry& f) { f.setPlace(RoutePlace::start, "/home"); }},
         {"two destinations in one place",
          [](FeatureRegistry& f) {
              f.addShellBranch({"/home", "home", 10, NavIcon::house, &label});

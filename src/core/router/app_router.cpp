@@ -18,7 +18,7 @@ AppRouter::AppRouter(std::shared_ptr<const RouteTable> routes, AuthSource auth, 
       m_routes(std::move(routes)),
       m_auth(std::move(auth)),
       m_onboardingSeen(std::move(onboardingSeen)),
-      m_location(QString::fromLatin1(AppRoutes::initialLocation)) {
+      m_location(m_routes->place(RoutePlace::waiting)) {
     restartBranches();
 }
 
@@ -31,7 +31,7 @@ void AppRouter::restartBranches() {
 
 const AppRoute& AppRouter::route() const {
     // Past the first location, m_location only ever holds a path of the table.
-    static const AppRoute nowhere{AppRoutes::initialLocation, "", 0, true};
+    static const AppRoute nowhere{"", "", 0, true};
     const AppRoute* route = m_routes->byPath(AppRoutes::matchedPath(m_location));
     return route ? *route : nowhere;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -23,6 +24,14 @@ struct AppRoute {
     QString nameText() const { return QString::fromLatin1(name); }
 };
 
+// The pages the guard sends a user to, whichever features show them.
+enum class RoutePlace {
+    waiting,       // while the session is restored: the first location
+    introduction,  // the first run's introduction
+    signIn,        // without a session
+    start,         // the first page with a session
+};
+
 /**
  * The router's pages, as the features registered them (see
  * shared/registry/feature_registry.h). The router, its guard and the
@@ -32,6 +41,7 @@ struct AppRoute {
  * RouteTable routes;
  * routes.add({"/login", "login", 0, true});
  * routes.add({"/cash", "cash", 4, false, true});
+ * routes.setPlace(RoutePlace::signIn, QStringLiteral("/login"));
  * routes.isOwnerOnly(QStringLiteral("/cash"));  // true
  * @endcode
  */
@@ -53,14 +63,17 @@ public:
     // Where a branch starts: the first page added to it.
     QString branchStart(int branch) const;
 
+    void setPlace(RoutePlace place, const QString& path) { m_places[std::size_t(place)] = path; }
+    // The path of the page at that place; empty when none was said.
+    QString place(RoutePlace place) const { return m_places[std::size_t(place)]; }
+
 private:
     std::vector<AppRoute> m_routes;
     int m_branchCount = 0;
+    std::array<QString, 4> m_places;
 };
 
 namespace AppRoutes {
-
-inline constexpr char initialLocation[] = "/splash";
 
 // The path without a "?query" or "#fragment": the part the router matches.
 QString matchedPath(const QString& location);

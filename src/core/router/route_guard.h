@@ -24,8 +24,9 @@ struct GuardInput {
 };
 
 // The guard that runs before every navigation: where to go instead, or none
-// to stay. Which pages are public and which are the owner's comes from
-// `routes`. Pure, so every rule is tested as a table.
+// to stay. Which pages are public, which are the owner's, and which are the
+// waiting page, the introduction, the sign-in page and the first page come
+// from `routes`. Pure, so every rule is tested as a table.
 std::optional<QString> guardRedirect(const GuardInput& input, const RouteTable& routes);
 
 }  // namespace borvik

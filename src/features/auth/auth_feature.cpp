@@ -15,6 +15,7 @@ void registerAuth(FeatureRegistry& features) {
         AppRouter* router = &page.router;
         return new RegisterScreen(page.container, [router](const QString& name) { router->goNamed(name); });
     });
+    features.setPlace(RoutePlace::signIn, "/login");
 }
 
 }  // namespace borvik

@@ -10,6 +10,7 @@ namespace borvik {
 void registerHome(FeatureRegistry& features) {
     features.addShellBranch({"/home", "home", 10, NavIcon::house, &texts::shell::home},
                             [](const PageContext& page) { return new HomeScreen(page.container, &page.router); });
+    features.setPlace(RoutePlace::start, "/home");
 }
 
 }  // namespace borvik

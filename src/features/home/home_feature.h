@@ -4,7 +4,7 @@ namespace borvik {
 
 class FeatureRegistry;
 
-// The dashboard: the first destination of the shell.
+// The dashboard: the first destination of the shell, where a session starts.
 void registerHome(FeatureRegistry& features);
 
 }  // namespace borvik

@@ -17,6 +17,7 @@ void registerOnboarding(FeatureRegistry& features) {
             [router](const QString& routeName) { router->goNamed(routeName); },
             [](const std::exception_ptr& error) { reportUncaughtAt(error, QStringLiteral("onboarding finish")); });
     });
+    features.setPlace(RoutePlace::introduction, "/onboarding");
 }
 
 }  // namespace borvik

@@ -7,6 +7,7 @@ namespace borvik {
 
 void registerShell(FeatureRegistry& features) {
     features.addPage({"/splash", "splash", nullptr, true}, [](const PageContext&) { return new SplashPage; });
+    features.setPlace(RoutePlace::waiting, "/splash");
 }
 
 }  // namespace borvik

@@ -4,7 +4,7 @@ namespace borvik {
 
 class FeatureRegistry;
 
-// The splash page, shown while the session is restored.
+// The splash page, shown while the session is restored: the first location.
 void registerShell(FeatureRegistry& features);
 
 }  // namespace borvik

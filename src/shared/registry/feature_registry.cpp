@@ -39,6 +39,15 @@ void FeatureRegistry::addShellBranch(const ShellBranch& branch, PageFactory page
     }
 }
 
+void FeatureRegistry::setPlace(RoutePlace place, const char* path) {
+    for (const auto& [taken, by] : m_places) {
+        if (taken == place) {
+            throw std::logic_error(std::string("one place of the guard given twice: ") + by + " and " + path);
+        }
+    }
+    m_places.emplace_back(place, path);
+}
+
 void FeatureRegistry::addMoreRow(MoreRow row) { m_moreRows.push_back(std::move(row)); }
 
 void FeatureRegistry::addSettingsRow(SettingsRow row) { m_settingsRows.push_back(std::move(row)); }
@@ -75,6 +84,12 @@ RouteTable FeatureRegistry::routes() const {
             throw std::logic_error(std::string("the page ") + route.path + " is in a branch nobody started: " +
                                    route.branch);
         }
+    }
+    for (const auto& [place, path] : m_places) {
+        if (!table.byPath(QString::fromLatin1(path))) {
+            throw std::logic_error(std::string("a place of the guard at no page: ") + path);
+        }
+        table.setPlace(place, QString::fromLatin1(path));
     }
     return table;
 }

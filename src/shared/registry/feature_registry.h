@@ -99,7 +99,8 @@ struct SettingsRow {
  * through a holder that one declared. The router, the shell, More and
  * Settings read it and name no feature themselves. A registration that
  * contradicts another (a path taken twice, a page in a branch nobody
- * started, two destinations in one place) throws std::logic_error.
+ * started, two destinations in one place, a place given twice or to no
+ * page) throws std::logic_error.
  *
  * @code
  * void registerReports(FeatureRegistry& features) {
@@ -116,6 +117,9 @@ public:
     void addPage(const PageRoute& route, PageFactory page = {});
     // The branch's first page, and the destination that opens it.
     void addShellBranch(const ShellBranch& branch, PageFactory page = {});
+    // The page (a path registered by any feature) the guard sends users to
+    // at `place`.
+    void setPlace(RoutePlace place, const char* path);
     void addMoreRow(MoreRow row);
     void addSettingsRow(SettingsRow row);
     // A holder another feature declared for what it lets others add (the
@@ -136,6 +140,7 @@ private:
 
     std::vector<PageRoute> m_routes;
     std::vector<ShellBranch> m_branches;
+    std::vector<std::pair<RoutePlace, const char*>> m_places;
     std::vector<MoreRow> m_moreRows;
     std::vector<SettingsRow> m_settingsRows;
     std::vector<ProviderOverride> m_bindings;

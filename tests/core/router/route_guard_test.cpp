@@ -99,6 +99,10 @@ TEST(AppRoutesTest, tableNamesEveryPathWithoutItsSlash) {
     EXPECT_EQ(shellPages, 11);
     EXPECT_EQ(ownerOnly, (QStringList{QStringLiteral("/cash"), QStringLiteral("/staff"), QStringLiteral("/audit")}));
     EXPECT_EQ(routes.branchCount(), 5);
+    EXPECT_EQ(routes.place(RoutePlace::waiting), QStringLiteral("/splash"));
+    EXPECT_EQ(routes.place(RoutePlace::introduction), QStringLiteral("/onboarding"));
+    EXPECT_EQ(routes.place(RoutePlace::signIn), QStringLiteral("/login"));
+    EXPECT_EQ(routes.place(RoutePlace::start), QStringLiteral("/home"));
     const char* starts[] = {"/home", "/customers", "/debts", "/cash", "/more"};
     for (int branch = 1; branch <= 5; ++branch) {
         EXPECT_EQ(routes.branchStart(branch), QString::fromLatin1(starts[branch - 1]));
