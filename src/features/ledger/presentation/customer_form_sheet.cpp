@@ -3,7 +3,6 @@
 #include "core/utils/phone.h"
 #include "core/utils/validators.h"
 #include "features/ledger/ledger_providers.h"
-#include "features/ledger/presentation/form_keys.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "shared/widgets/app_button.h"
@@ -79,20 +78,12 @@ CustomerFormSheet::CustomerFormSheet(ProviderContainer& container, const Options
     m_note->setText(editing ? m_customer->note.value_or(QString()) : QString());
     connect(m_note, &AppTextField::submitted, this, [this] { save(); });
 
-    m_save = new AppButton(t::save(), this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setFullWidth(true);
-    m_save->setAction([this] { save(); });
-    setSaveButton(m_save);
-
     for (QWidget* w : {static_cast<QWidget*>(m_name), static_cast<QWidget*>(m_phone),
                        static_cast<QWidget*>(m_address), static_cast<QWidget*>(m_note)}) {
         body()->addWidget(w);
     }
     body()->addSpacing(8);
-    body()->addWidget(m_save);
-    body()->addStretch(1);
-    installSaveKeys(this, [this] { save(); });
+    m_save = addSaveButton(t::save(), [this] { save(); });
 }
 
 void CustomerFormSheet::save() {

@@ -7,7 +7,6 @@
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/customer_picker.h"
 #include "features/ledger/presentation/date_picker.h"
-#include "features/ledger/presentation/form_keys.h"
 #include "features/ledger/presentation/schedule_editor.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
@@ -192,15 +191,8 @@ DebtFormSheet::DebtFormSheet(ProviderContainer& container, const Options& option
         body()->addWidget(m_items);
     }
 
-    m_save = new AppButton({}, this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setFullWidth(true);
-    m_save->setAction([this] { save(); });
-    setSaveButton(m_save);
-    body()->addWidget(m_save);
-    body()->addStretch(1);
+    m_save = addSaveButton({}, [this] { save(); });
     connect(m_description, &AppTextField::submitted, this, [this] { m_dateTile->setFocus(Qt::TabFocusReason); });
-    installSaveKeys(this, [this] { save(); });
     connect(this, &FormSheet::saved, this, [this] { AppSnackbar::success(this, t::creditSaved()); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &DebtFormSheet::retranslate);
 

@@ -9,7 +9,6 @@
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/customer_picker.h"
 #include "features/ledger/presentation/date_picker.h"
-#include "features/ledger/presentation/form_keys.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -155,14 +154,7 @@ PaymentFormSheet::PaymentFormSheet(ProviderContainer& container, const Options& 
     connect(m_note, &AppTextField::submitted, this, [this] { save(); });
     body()->addWidget(m_note);
 
-    m_save = new AppButton({}, this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setFullWidth(true);
-    m_save->setAction([this] { save(); });
-    setSaveButton(m_save);
-    body()->addWidget(m_save);
-    body()->addStretch(1);
-    installSaveKeys(this, [this] { save(); });
+    m_save = addSaveButton({}, [this] { save(); });
 
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &PaymentFormSheet::retranslate);
     retranslate();
