@@ -4,6 +4,7 @@
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/customer_picker.h"
 #include "features/ledger/presentation/date_picker.h"
@@ -414,13 +415,13 @@ void DebtFormSheet::save() {
                 AppSnackbar::error(this, t::selectCustomer());
                 return false;
             }
-            return m_container.read(debtRepositoryProvider) && Money::parse(m_amount->text()).has_value();
+            return m_container.read(ledgerControllerProvider) && Money::parse(m_amount->text()).has_value();
         },
         [this] { return write(); });
 }
 
 QFuture<Debt> DebtFormSheet::write() {
-    auto repository = m_container.read(debtRepositoryProvider);
+    auto ledger = m_container.read(ledgerControllerProvider);
     const qint64 amount = *Money::parse(m_amount->text());
     const QString description = m_description->text().trimmed();
     const std::optional<QString> describedAs = description.isEmpty() ? std::nullopt : std::optional<QString>(description);
@@ -437,7 +438,7 @@ QFuture<Debt> DebtFormSheet::write() {
         for (const ItemLineInput& line : itemInputs()) {
             if (line.total()) input.items.append(line.toDraft());
         }
-        return repository->create(input);
+        return ledger->createDebt(input);
     }
     DebtRepository::DebtChanges changes;
     changes.dueDate = m_dueDate;
@@ -445,7 +446,7 @@ QFuture<Debt> DebtFormSheet::write() {
     if (!amountLocked()) changes.amount = amount;
     changes.description = describedAs;
     changes.installments = changedSchedule(drafts, m_debt->installments);
-    return repository->update(m_debt->id, changes);
+    return ledger->updateDebt(m_debt->id, changes);
 }
 
 }  // namespace borvik

@@ -5,6 +5,7 @@
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/customer_picker.h"
@@ -229,13 +230,13 @@ void PaymentFormSheet::save() {
                 AppSnackbar::error(this, t::selectCustomer());
                 return false;
             }
-            return m_container.read(paymentRepositoryProvider) && Money::parse(m_amount->text()).has_value();
+            return m_container.read(ledgerControllerProvider) && Money::parse(m_amount->text()).has_value();
         },
         [this] {
             const QString note = m_note->text().trimmed();
-            return m_container.read(paymentRepositoryProvider)
-                ->create(*Money::parse(m_amount->text()), m_customer->id, m_method,
-                         note.isEmpty() ? std::nullopt : std::optional<QString>(note), m_date);
+            return m_container.read(ledgerControllerProvider)
+                ->recordPayment(*Money::parse(m_amount->text()), m_customer->id, m_method,
+                                note.isEmpty() ? std::nullopt : std::optional<QString>(note), m_date);
         });
 }
 
