@@ -30,10 +30,9 @@ namespace borvik {
 //       CustomerFormSheet() {
 //           body()->addWidget(new SheetHandle(texts::customers::newCustomer()));
 //           ...
-//           setSaveButton(saveButton);
-//           saveButton->setAction([this] {
+//           addSaveButton(texts::customers::save(), [this] {
 //               submit<Customer>([this] { return AppTextField::validateAll(this); },
-//                                [this] { return repository->create(...); });
+//                                [this] { return controller->saveCustomer(...); });
 //           });
 //       }
 //   };
@@ -50,8 +49,13 @@ public:
     // The column that holds the sheet's content.
     QVBoxLayout* body() const { return m_body; }
 
-    // The button that shows the spinner while saving.
-    void setSaveButton(AppButton* button) { m_saveButton = button; }
+    // Whether Ctrl+Enter saves from any field (Enter moves field by field,
+    // and saves from the last one), or only the button does.
+    enum class SaveKeys { ctrlEnter, buttonOnly };
+    // The save button at the foot of the sheet, with the rest of the sheet's
+    // height below it: full width, named "saveButton", showing the spinner
+    // while the sheet saves. It runs `save`, and so do the keys.
+    AppButton* addSaveButton(const QString& label, std::function<void()> save, SaveKeys keys = SaveKeys::ctrlEnter);
     bool isBusy() const { return m_busy; }
 
     // Turns an error into its text for the snackbar; the default uses

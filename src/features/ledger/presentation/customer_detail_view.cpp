@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/contact_links.h"
+#include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_extensions.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/ledger_rows.h"
@@ -365,9 +366,9 @@ void CustomerDetailView::toggleArchive() {
     if (!m_customer) return;
     const bool archive = !m_customer->isArchived;
     auto apply = [this, archive] {
-        auto repository = m_container.read(customerRepositoryProvider);
-        if (!repository) return;
-        repository->setArchived(m_id, archive).then(this, [this, archive](QFuture<void> done) {
+        auto ledger = m_container.read(ledgerControllerProvider);
+        if (!ledger) return;
+        ledger->setArchived(m_id, archive).then(this, [this, archive](QFuture<void> done) {
             try {
                 done.waitForFinished();
             } catch (...) {

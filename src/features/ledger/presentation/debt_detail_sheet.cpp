@@ -5,6 +5,7 @@
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "l10n/app_l10n.h"
@@ -226,9 +227,9 @@ void DebtDetailSheet::cancelEntry() {
     ConfirmDialog::show(this, t::cancelledItem(), t::cancelEntryAsk(), t::confirm(), true)
         .then(this, [this](bool confirmed) {
             if (!confirmed) return;
-            auto repository = m_container.read(debtRepositoryProvider);
-            if (!repository) return;
-            repository->cancel(m_id).then(this, [this](QFuture<Debt> done) {
+            auto ledger = m_container.read(ledgerControllerProvider);
+            if (!ledger) return;
+            ledger->cancelDebt(m_id).then(this, [this](QFuture<Debt> done) {
                 try {
                     done.waitForFinished();
                 } catch (...) {

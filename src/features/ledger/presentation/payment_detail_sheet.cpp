@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
 #include "core/utils/money.h"
+#include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
 #include "l10n/app_l10n.h"
@@ -102,9 +103,9 @@ void PaymentDetailSheet::showPayment(const PaymentWithAllocations& entry) {
 void PaymentDetailSheet::deletePayment() {
     ConfirmDialog::show(this, t::remove(), t::deletePaymentAsk(), t::remove(), true).then(this, [this](bool yes) {
         if (!yes) return;
-        auto repository = m_container.read(paymentRepositoryProvider);
-        if (!repository) return;
-        repository->softDelete(m_id).then(this, [this](QFuture<void> done) {
+        auto ledger = m_container.read(ledgerControllerProvider);
+        if (!ledger) return;
+        ledger->deletePayment(m_id).then(this, [this](QFuture<void> done) {
             try {
                 done.waitForFinished();
             } catch (...) {

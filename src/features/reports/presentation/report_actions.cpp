@@ -5,7 +5,6 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
 #include "data/export/ledger_export.h"
-#include "data/import/import_writer.h"
 #include "data/import/sheet_reader.h"
 #include "data/local/app_database.h"
 #include "data/local/ledger_dao.h"
@@ -13,6 +12,7 @@
 #include "features/ledger/ledger_providers.h"
 #include "features/reports/file_pickers.h"
 #include "features/reports/presentation/report_widgets.h"
+#include "features/reports/reports_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/reports_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -116,15 +116,15 @@ void runLedgerExport(QWidget* anchor, ProviderContainer& container) {
 }
 
 void runDebtImport(QWidget* anchor, ProviderContainer& container) {
-    std::shared_ptr<LedgerDao> dao;
+    std::shared_ptr<DebtImportController> importer;
     try {
-        dao = container.read(ledgerDaoProvider);
+        importer = container.read(debtImportProvider);
     } catch (...) {
         return;
     }
-    if (!dao) return;
+    if (!importer) return;
     const QPointer<QWidget> guard(anchor);
-    container.read(filePickersProvider)->openPath(anchor).then(anchor, [guard, dao](std::optional<QString> path) {
+    container.read(filePickersProvider)->openPath(anchor).then(anchor, [guard, importer](std::optional<QString> path) {
         if (!path || !guard) return;
         auto reading = std::make_shared<WorkProgress>(guard, t::readingFile());
         const QDate today = Clock::today();
@@ -133,7 +133,7 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
             QFile file(source);
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
             return planImport(readSheet(file.readAll()), today);
-        }).then(guard, [guard, dao, reading](QFuture<ImportPlan> done) {
+        }).then(guard, [guard, importer, reading](QFuture<ImportPlan> done) {
             reading->close();
             ImportPlan plan;
             try {
@@ -147,10 +147,10 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
                 AppSnackbar::error(guard, t::noColumns());
                 return;
             }
-            ImportPreviewSheet::show(guard, plan).then(guard, [guard, dao, plan](std::optional<bool> confirmed) {
+            ImportPreviewSheet::show(guard, plan).then(guard, [guard, importer, plan](std::optional<bool> confirmed) {
                 if (!confirmed.value_or(false) || !guard) return;
                 auto writing = std::make_shared<WorkProgress>(guard, t::importing());
-                ImportWriter(dao).write(plan).then(guard, [guard, writing](QFuture<ImportResult> written) {
+                importer->importPlan(plan).then(guard, [guard, writing](QFuture<ImportResult> written) {
                     writing->close();
                     try {
                         const ImportResult r = written.result();
