@@ -4,7 +4,7 @@
 #include "core/router/page_registry.h"
 #include "core/state/uncaught_errors.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
-#include "features/settings/preference_storage.h"
+#include "features/root/preference_storage.h"
 
 namespace borvik {
 

@@ -5,7 +5,6 @@
 #include "core/theme/app_theme.h"
 #include "features/security/presentation/pin_field.h"
 #include "features/security/security_providers.h"
-#include "features/settings/presentation/logout_flow.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/security_texts.h"
 #include "shared/widgets/app_button.h"

@@ -12,16 +12,6 @@
 
 namespace borvik {
 
-QFuture<void> signOut(ProviderContainer& container) {
-    try {
-        if (AuthController* auth = authControllerOf(container)) return auth->logout();
-        container.read(authControllerProvider)->setValue(std::nullopt);
-        return QtFuture::makeReadyFuture();
-    } catch (...) {
-        return QtFuture::makeExceptionalFuture<void>(std::current_exception());
-    }
-}
-
 QFuture<qint64> countPendingChanges(ProviderContainer& container) {
     try {
         auto database = container.read(databaseProvider);
