@@ -28,22 +28,7 @@ using testing::ManualFuture;
 using testing::settle;
 using testing::waitUntil;
 
-class OverlayTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        AppL10n::setActive(L10nKind::en);
-        m_window.resize(900, 700);
-        m_page = new QWidget(&m_window);
-        m_page->setGeometry(0, 0, 900, 700);
-        m_window.show();
-    }
-    void TearDown() override {
-        settle();
-        AppL10n::setActive(L10nKind::uz);
-    }
-    QWidget m_window;
-    QWidget* m_page = nullptr;
-};
+using OverlayTest = testing::OverlayPageTest;
 
 TEST_F(OverlayTest, confirmDialogAnswers) {
     struct Case {

@@ -10,6 +10,7 @@
 
 #include <QFuture>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,5 +68,19 @@ private:
 
 // Null signed out.
 extern const Provider<LedgerController> ledgerControllerProvider;
+
+// A write through the controller of the moment it starts, for runWrite: an
+// empty future (nothing written) while nobody is signed in.
+// @code
+//   runWrite<Debt>(this, ledgerWrite<Debt>(m_container, [id](LedgerController& l) { return l.cancelDebt(id); }), ...);
+// @endcode
+template <class T>
+std::function<QFuture<T>()> ledgerWrite(ProviderContainer& container,
+                                       std::function<QFuture<T>(LedgerController&)> write) {
+    return [&container, write = std::move(write)]() -> QFuture<T> {
+        const auto ledger = container.read(ledgerControllerProvider);
+        return ledger ? write(*ledger) : QFuture<T>();
+    };
+}
 
 }  // namespace borvik

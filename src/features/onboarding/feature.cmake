@@ -1,2 +1,2 @@
 # The first-run introduction and its flag.
-borvik_feature(onboarding DEPENDS settings)
+borvik_feature(onboarding DEPENDS root)

@@ -1,7 +1,7 @@
 #include "features/onboarding/onboarding_providers.h"
 
 #include "core/state/uncaught_errors.h"
-#include "features/settings/preference_storage.h"
+#include "features/root/preference_storage.h"
 
 namespace borvik {
 

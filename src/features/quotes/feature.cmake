@@ -1,2 +1,2 @@
 # The opening quote.
-borvik_feature(quotes DEPENDS root settings)
+borvik_feature(quotes DEPENDS root)

@@ -2,6 +2,7 @@
 
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/write_report.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -69,28 +70,13 @@ public:
         if (m_busy || m_saved) return;
         if (validate && !validate()) return;
         setBusy(true);
-        QFuture<T> pending;
-        try {
-            pending = write();
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        // The context object drops the continuation when the sheet is gone.
         // When the write has already finished (a fast database thread can
-        // beat us here), the continuation runs right now, inside this call:
-        // the sheet is then saved before submit returns, and m_saved keeps a
+        // beat us here), the report runs right now, inside this call: the
+        // sheet is then saved before submit returns, and m_saved keeps a
         // second save in the same call stack from writing again.
-        pending
-            .then(this,
-                  [this](QFuture<T> done) {
-                      try {
-                          T saved = done.result();
-                          succeed(std::any(std::move(saved)));
-                      } catch (...) {
-                          fail(std::current_exception());
-                      }
-                  })
+        runWrite<T>(
+            this, write, [this](T saved) { succeed(std::any(std::move(saved))); },
+            [this](const std::exception_ptr& error) { fail(error); })
             .onCanceled(this, [this] { setBusy(false); });
     }
 

@@ -1,8 +1,8 @@
 #include "features/sample/sample_feature.h"
 
 #include "features/more/presentation/more_screen.h"
-#include "features/settings/fake_preference_storage.h"
-#include "features/settings/preference_storage.h"
+#include "features/root/fake_preference_storage.h"
+#include "features/root/preference_storage.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/shell/nav_button.h"
 #include "features/shell/shell_test_support.h"

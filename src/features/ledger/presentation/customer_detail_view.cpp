@@ -23,7 +23,6 @@
 #include "platform/url_launcher.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
-#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/menu_placement.h"
@@ -31,6 +30,7 @@
 #include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/screen_widgets.h"
+#include "shared/widgets/write_report.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -365,25 +365,18 @@ void CustomerDetailView::editCustomer() {
 void CustomerDetailView::toggleArchive() {
     if (!m_customer) return;
     const bool archive = !m_customer->isArchived;
-    auto apply = [this, archive] {
-        auto ledger = m_container.read(ledgerControllerProvider);
-        if (!ledger) return;
-        ledger->setArchived(m_id, archive).then(this, [this, archive](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
-                AppSnackbar::error(this, describeFailure(std::current_exception()));
-                return;
-            }
-            AppSnackbar::success(this, archive ? t::customerArchived() : t::customerUnarchived());
-            reloadCustomer();
-        });
+    auto write = ledgerWrite<void>(
+        m_container, [id = m_id, archive](LedgerController& ledger) { return ledger.setArchived(id, archive); });
+    auto done = [this, archive] {
+        AppSnackbar::success(this, archive ? t::customerArchived() : t::customerUnarchived());
+        reloadCustomer();
     };
-    if (!archive) return apply();
-    ConfirmDialog::show(this, t::archiveAction(), t::archiveAsk(), t::archiveAction())
-        .then(this, [apply](bool confirmed) {
-            if (confirmed) apply();
-        });
+    // Only archiving asks first.
+    if (archive) {
+        confirmThenWrite<void>(this, {t::archiveAction(), t::archiveAsk(), t::archiveAction()}, write, done);
+    } else {
+        runWrite<void>(this, write, done);
+    }
 }
 
 void CustomerDetailView::giveLoan() {

@@ -7,7 +7,7 @@
 #include "l10n/texts/ledger_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_text_field.h"
-#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/write_report.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -114,14 +114,15 @@ void CustomerFormSheet::save() {
                       submit<Customer>({}, [this, ledger, phone] { return write(*ledger, phone, false); });
                       return;
                   }
-                  ConfirmDialog::show(this, t::phone(), t::duplicatePhoneAsk(), t::save())
-                      .then(this, [this, ledger, phone](bool confirmed) {
+                  askFirst(
+                      this, {t::phone(), t::duplicatePhoneAsk(), t::save()},
+                      [this, ledger, phone] {
                           m_checking = false;
-                          if (!confirmed) {
-                              m_save->setLoading(false);
-                              return;
-                          }
                           submit<Customer>({}, [this, ledger, phone] { return write(*ledger, phone, true); });
+                      },
+                      [this] {
+                          m_checking = false;
+                          m_save->setLoading(false);
                       });
               });
 }

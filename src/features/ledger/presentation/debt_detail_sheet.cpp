@@ -12,7 +12,6 @@
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_snackbar.h"
-#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/form_sheet.h"
@@ -22,6 +21,7 @@
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/screen_widgets.h"
 #include "shared/widgets/status_chip.h"
+#include "shared/widgets/write_report.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -224,23 +224,9 @@ void DebtDetailSheet::edit() {
 
 void DebtDetailSheet::cancelEntry() {
     if (!m_canCancel) return;
-    ConfirmDialog::show(this, t::cancelledItem(), t::cancelEntryAsk(), t::confirm(), true)
-        .then(this, [this](bool confirmed) {
-            if (!confirmed) return;
-            auto ledger = m_container.read(ledgerControllerProvider);
-            if (!ledger) return;
-            ledger->cancelDebt(m_id).then(this, [this](QFuture<Debt> done) {
-                try {
-                    done.waitForFinished();
-                } catch (...) {
-                    AppSnackbar::error(this, describeFailure(std::current_exception()));
-                    return;
-                }
-                QWidget* host = OverlayHost::hostFor(this);
-                if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(true);
-                AppSnackbar::success(host, t::creditCancelled());
-            });
-        });
+    confirmThenWrite<Debt>(this, {t::cancelledItem(), t::cancelEntryAsk(), t::confirm(), true},
+                           ledgerWrite<Debt>(m_container, [id = m_id](LedgerController& ledger) { return ledger.cancelDebt(id); }),
+                           [this](const Debt&) { closeSheetAfterWrite(this, t::creditCancelled()); });
 }
 
 }  // namespace borvik

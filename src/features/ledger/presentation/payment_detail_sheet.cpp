@@ -11,12 +11,12 @@
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_snackbar.h"
-#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/screen_widgets.h"
+#include "shared/widgets/write_report.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,22 +101,9 @@ void PaymentDetailSheet::showPayment(const PaymentWithAllocations& entry) {
 }
 
 void PaymentDetailSheet::deletePayment() {
-    ConfirmDialog::show(this, t::remove(), t::deletePaymentAsk(), t::remove(), true).then(this, [this](bool yes) {
-        if (!yes) return;
-        auto ledger = m_container.read(ledgerControllerProvider);
-        if (!ledger) return;
-        ledger->deletePayment(m_id).then(this, [this](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
-                AppSnackbar::error(this, describeFailure(std::current_exception()));
-                return;
-            }
-            QWidget* host = OverlayHost::hostFor(this);
-            if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(true);
-            AppSnackbar::success(host, t::paymentDeleted());
-        });
-    });
+    confirmThenWrite<void>(this, {t::remove(), t::deletePaymentAsk(), t::remove(), true},
+                           ledgerWrite<void>(m_container, [id = m_id](LedgerController& ledger) { return ledger.deletePayment(id); }),
+                           [this] { closeSheetAfterWrite(this, t::paymentDeleted()); });
 }
 
 }  // namespace borvik

@@ -24,6 +24,7 @@
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/screen_widgets.h"
+#include "shared/widgets/write_report.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -150,15 +151,16 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
             ImportPreviewSheet::show(guard, plan).then(guard, [guard, importer, plan](std::optional<bool> confirmed) {
                 if (!confirmed.value_or(false) || !guard) return;
                 auto writing = std::make_shared<WorkProgress>(guard, t::importing());
-                importer->importPlan(plan).then(guard, [guard, writing](QFuture<ImportResult> written) {
-                    writing->close();
-                    try {
-                        const ImportResult r = written.result();
+                runWrite<ImportResult>(
+                    guard, [importer, plan] { return importer->importPlan(plan); },
+                    [guard, writing](const ImportResult& r) {
+                        writing->close();
                         AppSnackbar::success(guard, t::imported().arg(r.debts).arg(r.newCustomers).arg(r.duplicates));
-                    } catch (...) {
-                        AppSnackbar::error(guard, describeFailure(std::current_exception()));
-                    }
-                });
+                    },
+                    [guard, writing](const std::exception_ptr& error) {
+                        writing->close();
+                        showWriteFailure(guard, error);
+                    });
             });
         });
     });

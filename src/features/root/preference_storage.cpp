@@ -1,4 +1,4 @@
-#include "features/settings/preference_storage.h"
+#include "features/root/preference_storage.h"
 
 #include "features/root/root_providers.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/preference_storage.h"
+#include "features/root/preference_storage.h"
 
 #include <QMap>
 #include <QPromise>

@@ -2,7 +2,7 @@
 
 #include "core/state/provider.h"
 #include "core/state/uncaught_errors.h"
-#include "features/settings/preference_storage.h"
+#include "features/root/preference_storage.h"
 
 #include <QFuture>
 #include <QString>
