@@ -12,9 +12,67 @@ function(borvik_refresh_autogen target sources)
 endfunction()
 
 # Every folder of src/ that some layer has claimed; checked by
+# borvik_check_layer_folders() once all layers are declared.
+set_property(GLOBAL PROPERTY BORVIK_CLAIMED_DIRS "")
+
+# borvik_layer(<target> DIRS <dir>... [SHARED] [PUBLIC <lib>...] [PRIVATE <lib>...])
+# A library made of every .cpp/.h under the given folders of src/. New files
+# and new subfolders are picked up on the next build without touching CMake.
+#
+# src/ itself is on nobody's include path. Each layer gets its own include
+# root in the build tree holding links to its folders only, so a file sees
+# the headers of its own layer and of the layers it links, and nothing else:
+# an include that points the wrong way fails to compile.
+function(borvik_layer target)
+  cmake_parse_arguments(L "SHARED" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/layers/${target})
+  file(REMOVE_RECURSE ${root})
+  set(sources)
+  foreach(dir ${L_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/src/${dir}/*.h)
+    list(APPEND sources ${found})
+    get_filename_component(parent ${root}/${dir} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    # A folder nobody has written yet still gets its link: it works once the folder appears.
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${dir} ${root}/${dir} SYMBOLIC)
+    set_property(GLOBAL APPEND PROPERTY BORVIK_CLAIMED_DIRS ${dir})
+  endforeach()
+  if(NOT sources)
+    # A layer nobody has written yet still links.
+    set(sources ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
+    file(WRITE ${sources} "")
+  endif()
+  if(L_SHARED)
+    add_library(${target} SHARED ${sources})
+  else()
+    add_library(${target} STATIC ${sources})
+  endif()
+  borvik_refresh_autogen(${target} "${sources}")
+  target_include_directories(${target} PUBLIC ${root})
+  target_link_libraries(${target} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+endfunction()
+
+# borvik_check_layer_folders()
+# A folder of src/ (or of src/core/) that no layer claims would be left out of
+# the build without a word; stop at configure time instead.
+function(borvik_check_layer_folders)
+  get_property(claimed GLOBAL PROPERTY BORVIK_CLAIMED_DIRS)
+  file(GLOB top LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/*)
+  file(GLOB core LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/core/*)
+  foreach(dir ${top} ${core})
+    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/${dir} OR dir STREQUAL "core")
+      continue()
+    endif()
+    if(NOT dir IN_LIST claimed)
+      message(FATAL_ERROR "src/${dir} belongs to no layer: add it to a borvik_layer() in src/CMakeLists.txt")
+    endif()
+  endforeach()
+endfunction()
+
 # borvik_feature(<name> [DEPENDS <feature>...])
 # A feature's own declaration, in src/features/<name>/feature.cmake: the other
-# features whose headers it may include. Like Qt Creator's plugin
+# features whose headers it may include. Like a plug-in's declared
 # dependencies, it is read before anything is built, so a feature that leans
 # on one it did not declare fails to compile, and two features that lean on
 # each other stop the configure step.
@@ -149,90 +207,19 @@ function(borvik_features target)
   add_library(${target} INTERFACE)
   target_include_directories(${target} INTERFACE ${all})
   foreach(feature ${features})
-    set(lib ${target}_${feature})
-    set(root ${CMAKE_BINARY_DIR}/layers/${lib})
-    file(REMOVE_RECURSE ${root})
-    file(MAKE_DIRECTORY ${root}/${L_DIR})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${L_DIR}/${feature} ${root}/${L_DIR}/${feature} SYMBOLIC)
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${L_DIR}/${feature} ${all}/${L_DIR}/${feature} SYMBOLIC)
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
-      ${CMAKE_SOURCE_DIR}/src/${L_DIR}/${feature}/*.cpp ${CMAKE_SOURCE_DIR}/src/${L_DIR}/${feature}/*.h)
-    if(NOT sources)
-      set(sources ${CMAKE_CURRENT_BINARY_DIR}/${lib}_empty.cpp)
-      file(WRITE ${sources} "")
-    endif()
-    add_library(${lib} STATIC ${sources})
-    borvik_refresh_autogen(${lib} "${sources}")
-    target_include_directories(${lib} PUBLIC ${root})
-    target_link_libraries(${lib} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
     get_property(deps GLOBAL PROPERTY BORVIK_FEATURE_DEPENDS_${feature})
-    foreach(dep ${deps})
-      target_link_libraries(${lib} PRIVATE ${target}_${dep})
-    endforeach()
+    list(TRANSFORM deps PREPEND ${target}_)
+    # A layer of one folder: its include root links that folder only.
+    borvik_layer(${target}_${feature} DIRS ${L_DIR}/${feature}
+      PUBLIC ${L_PUBLIC}
+      PRIVATE ${L_PRIVATE} ${deps})
     if(pch)
-      target_precompile_headers(${lib} REUSE_FROM ${pch})
+      target_precompile_headers(${target}_${feature} REUSE_FROM ${pch})
     endif()
-    target_link_libraries(${target} INTERFACE ${lib})
+    target_link_libraries(${target} INTERFACE ${target}_${feature})
   endforeach()
   set_property(GLOBAL APPEND PROPERTY BORVIK_CLAIMED_DIRS ${L_DIR})
-endfunction()
-
-# borvik_check_layer_folders() once all layers are declared.
-set_property(GLOBAL PROPERTY BORVIK_CLAIMED_DIRS "")
-
-# borvik_layer(<target> DIRS <dir>... [SHARED] [PUBLIC <lib>...] [PRIVATE <lib>...])
-# A library made of every .cpp/.h under the given folders of src/. New files
-# and new subfolders are picked up on the next build without touching CMake.
-#
-# src/ itself is on nobody's include path. Each layer gets its own include
-# root in the build tree holding links to its folders only, so a file sees
-# the headers of its own layer and of the layers it links, and nothing else:
-# an include that points the wrong way fails to compile.
-function(borvik_layer target)
-  cmake_parse_arguments(L "SHARED" "" "DIRS;PUBLIC;PRIVATE" ${ARGN})
-  set(root ${CMAKE_BINARY_DIR}/layers/${target})
-  file(REMOVE_RECURSE ${root})
-  set(sources)
-  foreach(dir ${L_DIRS})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS
-      ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/src/${dir}/*.h)
-    list(APPEND sources ${found})
-    get_filename_component(parent ${root}/${dir} DIRECTORY)
-    file(MAKE_DIRECTORY ${parent})
-    # A folder nobody has written yet still gets its link: it works once the folder appears.
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${dir} ${root}/${dir} SYMBOLIC)
-    set_property(GLOBAL APPEND PROPERTY BORVIK_CLAIMED_DIRS ${dir})
-  endforeach()
-  if(NOT sources)
-    # A layer nobody has written yet still links.
-    set(sources ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
-    file(WRITE ${sources} "")
-  endif()
-  if(L_SHARED)
-    add_library(${target} SHARED ${sources})
-  else()
-    add_library(${target} STATIC ${sources})
-  endif()
-  borvik_refresh_autogen(${target} "${sources}")
-  target_include_directories(${target} PUBLIC ${root})
-  target_link_libraries(${target} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
-endfunction()
-
-# borvik_check_layer_folders()
-# A folder of src/ (or of src/core/) that no layer claims would be left out of
-# the build without a word; stop at configure time instead.
-function(borvik_check_layer_folders)
-  get_property(claimed GLOBAL PROPERTY BORVIK_CLAIMED_DIRS)
-  file(GLOB top LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/*)
-  file(GLOB core LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/src/core/*)
-  foreach(dir ${top} ${core})
-    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/${dir} OR dir STREQUAL "core")
-      continue()
-    endif()
-    if(NOT dir IN_LIST claimed)
-      message(FATAL_ERROR "src/${dir} belongs to no layer: add it to a borvik_layer() in src/CMakeLists.txt")
-    endif()
-  endforeach()
 endfunction()
 
 # borvik_test(<name> DIRS <dir>... LIBS <lib>...)
