@@ -68,7 +68,7 @@ struct MoreRow {
     const L10nText* label;
     bool ownerOnly = false;
     const char* route = nullptr;
-    std::function<void(QWidget* anchor, ProviderContainer& container)> open;
+    std::function<void(QWidget* anchor, ProviderContainer& container)> open = {};
 };
 
 // Where the Settings page leaves room for rows of other features, top to
