@@ -70,6 +70,158 @@ function(borvik_check_layer_folders)
   endforeach()
 endfunction()
 
+# borvik_feature(<name> [DEPENDS <feature>...])
+# A feature's own declaration, in src/features/<name>/feature.cmake: the other
+# features whose headers it may include. Like a plug-in's declared
+# dependencies, it is read before anything is built, so a feature that leans
+# on one it did not declare fails to compile, and two features that lean on
+# each other stop the configure step.
+function(borvik_feature name)
+  cmake_parse_arguments(F "" "" "DEPENDS" ${ARGN})
+  get_filename_component(folder "${CMAKE_CURRENT_LIST_DIR}" NAME)
+  if(NOT name STREQUAL folder)
+    message(FATAL_ERROR "${CMAKE_CURRENT_LIST_FILE} declares the feature '${name}': "
+      "a feature is named after its folder, '${folder}'")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY BORVIK_FEATURES ${name})
+  set_property(GLOBAL PROPERTY BORVIK_FEATURE_DEPENDS_${name} ${F_DEPENDS})
+endfunction()
+
+# borvik_feature_graph_error(<out-var> <feature>...)
+# Sets <out-var> to what is wrong with the declared dependencies of the given
+# features, or to nothing: a dependency on no feature or on itself, two
+# features that depend on each other both ways, or a longer loop. Features in
+# a loop are one feature in two folders, or share something that belongs in
+# the kit (shared/, core/) or behind an interface of the one that owns it.
+function(borvik_feature_graph_error out)
+  set(features ${ARGN})
+  foreach(feature ${features})
+    get_property(deps GLOBAL PROPERTY BORVIK_FEATURE_DEPENDS_${feature})
+    foreach(dep ${deps})
+      if(dep STREQUAL feature)
+        set(${out} "features/${feature} declares a dependency on itself" PARENT_SCOPE)
+        return()
+      endif()
+      if(NOT dep IN_LIST features)
+        set(${out} "features/${feature} depends on '${dep}', which is no feature (no src/features/${dep}/feature.cmake)"
+          PARENT_SCOPE)
+        return()
+      endif()
+      get_property(back GLOBAL PROPERTY BORVIK_FEATURE_DEPENDS_${dep})
+      if(feature IN_LIST back)
+        string(CONCAT text "features/${feature} and features/${dep} depend on each other both ways: move what "
+          "they share to the kit, or behind an interface of the one that owns it")
+        set(${out} "${text}" PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  # Longer loops: a depth-first walk from every feature, along the path so far.
+  set_property(GLOBAL PROPERTY BORVIK_FEATURE_WALKED "")
+  foreach(feature ${features})
+    _borvik_feature_walk(loop "${feature}" "")
+    if(loop)
+      list(JOIN loop " -> " text)
+      set(${out} "features depend on each other in a loop: ${text}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+function(_borvik_feature_walk out feature path)
+  set(${out} "" PARENT_SCOPE)
+  if(feature IN_LIST path)
+    list(FIND path ${feature} start)
+    list(SUBLIST path ${start} -1 loop)
+    list(APPEND loop ${feature})
+    set(${out} "${loop}" PARENT_SCOPE)
+    return()
+  endif()
+  get_property(walked GLOBAL PROPERTY BORVIK_FEATURE_WALKED)
+  if(feature IN_LIST walked)
+    return()
+  endif()
+  list(APPEND path ${feature})
+  get_property(deps GLOBAL PROPERTY BORVIK_FEATURE_DEPENDS_${feature})
+  foreach(dep ${deps})
+    _borvik_feature_walk(loop "${dep}" "${path}")
+    if(loop)
+      set(${out} "${loop}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY BORVIK_FEATURE_WALKED ${feature})
+endfunction()
+
+# borvik_features(<target> DIR <dir> [PUBLIC <lib>...] [PRIVATE <lib>...] [PRECOMPILE <header>...])
+# Every folder of src/<dir>/ is a feature and must declare itself in its
+# feature.cmake (borvik_feature above); a new folder joins with no edit here.
+# Each feature is a library of its own, <target>_<name>, made of its files and
+# linking the given layers and the features it declared. Its include root
+# holds a link to its own folder only, so a feature sees the headers of the
+# layers below, its own, and those of the features it declared, and nothing
+# else: an include of another feature's header fails to compile until the
+# feature declares it. <target> itself is every feature together, for what
+# sits above them (start-up, the tests). With BORVIK_PCH the features share
+# one set of precompiled PRECOMPILE headers.
+function(borvik_features target)
+  cmake_parse_arguments(L "" "DIR" "PUBLIC;PRIVATE;PRECOMPILE" ${ARGN})
+  set_property(GLOBAL PROPERTY BORVIK_FEATURES "")
+  # A folder or a declaration that appears later configures again on the next build.
+  file(GLOB folders LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src/${L_DIR}
+    ${CMAKE_SOURCE_DIR}/src/${L_DIR}/*)
+  file(GLOB declarations CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${L_DIR}/*/feature.cmake)
+  foreach(folder ${folders})
+    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/${L_DIR}/${folder})
+      continue()
+    endif()
+    set(declaration ${CMAKE_SOURCE_DIR}/src/${L_DIR}/${folder}/feature.cmake)
+    if(NOT EXISTS ${declaration})
+      message(FATAL_ERROR "src/${L_DIR}/${folder} has no feature.cmake: declare the feature there, "
+        "borvik_feature(${folder} DEPENDS <the features it includes>)")
+    endif()
+    include(${declaration})
+  endforeach()
+  get_property(features GLOBAL PROPERTY BORVIK_FEATURES)
+  borvik_feature_graph_error(error ${features})
+  if(error)
+    message(FATAL_ERROR "${error}")
+  endif()
+
+  set(pch "")
+  if(BORVIK_PCH AND L_PRECOMPILE)
+    # Made by a library of no feature, with the features' flags, so that no
+    # feature waits for another to be built.
+    set(pch ${target}_pch)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp "")
+    add_library(${pch} STATIC ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
+    set_target_properties(${pch} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${pch} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+    target_precompile_headers(${pch} PRIVATE ${L_PRECOMPILE})
+  endif()
+
+  set(all ${CMAKE_BINARY_DIR}/layers/${target})
+  file(REMOVE_RECURSE ${all})
+  file(MAKE_DIRECTORY ${all}/${L_DIR})
+  add_library(${target} INTERFACE)
+  target_include_directories(${target} INTERFACE ${all})
+  foreach(feature ${features})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${L_DIR}/${feature} ${all}/${L_DIR}/${feature} SYMBOLIC)
+    get_property(deps GLOBAL PROPERTY BORVIK_FEATURE_DEPENDS_${feature})
+    list(TRANSFORM deps PREPEND ${target}_)
+    # A layer of one folder: its include root links that folder only.
+    borvik_layer(${target}_${feature} DIRS ${L_DIR}/${feature}
+      PUBLIC ${L_PUBLIC}
+      PRIVATE ${L_PRIVATE} ${deps})
+    if(pch)
+      target_precompile_headers(${target}_${feature} REUSE_FROM ${pch})
+    endif()
+    target_link_libraries(${target} INTERFACE ${target}_${feature})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY BORVIK_CLAIMED_DIRS ${L_DIR})
+endfunction()
+
 # borvik_test(<name> DIRS <dir>... LIBS <lib>...)
 # One gtest executable per layer; each test case is its own ctest entry. Tests
 # may include any header of the layers they link, and the support headers of tests/.

@@ -4,17 +4,30 @@
 #include "core/router/router_provider.h"
 #include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
+#include "features/audit/audit_feature.h"
+#include "features/auth/auth_feature.h"
 #include "features/auth/session_providers.h"
 #include "features/backup/backup_actions.h"
-#include "features/ledger/ledger_pages.h"
+#include "features/backup/backup_feature.h"
+#include "features/home/home_feature.h"
+#include "features/ledger/ledger_feature.h"
+#include "features/more/more_feature.h"
+#include "features/onboarding/onboarding_feature.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/quotes/presentation/quote_card.h"
+#include "features/reports/reports_feature.h"
 #include "features/security/presentation/lock_gate.h"
+#include "features/security/security_feature.h"
 #include "features/settings/desktop_providers.h"
+#include "features/settings/settings_feature.h"
 #include "features/shell/app_gates.h"
 #include "features/shell/shell_actions.h"
+#include "features/shell/shell_feature.h"
 #include "features/sync/presentation/sync_widgets.h"
+#include "features/sync/sync_feature.h"
 #include "features/sync/sync_providers.h"
+#include "features/upcoming/upcoming_feature.h"
+#include "shared/registry/feature_registry.h"
 
 namespace borvik {
 
@@ -45,8 +58,38 @@ private:
 
 }  // namespace
 
+std::shared_ptr<FeatureRegistry> appFeatures() {
+    auto features = std::make_shared<FeatureRegistry>();
+    // Pages outside the shell keep this order in the router's table; the
+    // shell's destinations and the rows take the places they ask for.
+    registerShell(*features);
+    registerOnboarding(*features);
+    registerAuth(*features);
+    registerHome(*features);
+    registerLedger(*features);
+    registerUpcoming(*features);
+    registerMore(*features);
+    registerReports(*features);
+    registerSettings(*features);
+    registerAudit(*features);
+    registerSync(*features);
+    registerSecurity(*features);
+    registerBackup(*features);
+    return features;
+}
+
+std::vector<ProviderOverride> bindFeatures(std::shared_ptr<FeatureRegistry> features) {
+    std::vector<ProviderOverride> overrides = features->bindings();
+    overrides.push_back(overrideWithValue(featureRegistryProvider, std::move(features)));
+    overrides.push_back(overrideWith(routeTableProvider, [](Ref& ref) {
+        return std::make_shared<RouteTable>(ref.watch(featureRegistryProvider)->routes());
+    }));
+    return overrides;
+}
+
 std::vector<ProviderOverride> appComposition(EngineContext* context) {
-    return {
+    std::vector<ProviderOverride> overrides = bindFeatures(appFeatures());
+    overrides.insert(overrides.end(), {
         bindEngineContext(context),
         overrideWith(routerAuthGateProvider,
                      [](Ref& ref) {
@@ -92,7 +135,8 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                          return std::make_shared<SyncControllerHold>(ref.watch(syncControllerProvider));
                      }),
         overrideWith(shellActionsProvider, [](Ref&) { return std::make_shared<ShellActions>(ledgerShellActions()); }),
-    };
+    });
+    return overrides;
 }
 
 }  // namespace borvik

@@ -9,10 +9,10 @@
 #include "core/theme/system_brightness.h"
 #include "features/settings/settings_providers.h"
 #include "features/shell/app_gates.h"
-#include "features/shell/app_pages.h"
 #include "features/shell/app_shell.h"
 #include "l10n/app_l10n.h"
 #include "l10n/qt_translations.h"
+#include "shared/registry/feature_registry.h"
 #include "shared/widgets/overlay_route.h"
 
 #include <QApplication>
@@ -39,7 +39,7 @@ BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent, const std::f
     setObjectName(QStringLiteral("borvikApp"));
     // In this order, as the root depends on them: the money format (its restore
     // is the first read of the database), the router, the theme and the language.
-    registerAppPages(m_pages);
+    m_pages = m_container.read(featureRegistryProvider)->pages();
     m_container.read(moneyTiyinProvider);
     m_router = m_container.read(routerProvider);
     applyTheme();

@@ -28,22 +28,7 @@ using testing::ManualFuture;
 using testing::settle;
 using testing::waitUntil;
 
-class OverlayTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        AppL10n::setActive(L10nKind::en);
-        m_window.resize(900, 700);
-        m_page = new QWidget(&m_window);
-        m_page->setGeometry(0, 0, 900, 700);
-        m_window.show();
-    }
-    void TearDown() override {
-        settle();
-        AppL10n::setActive(L10nKind::uz);
-    }
-    QWidget m_window;
-    QWidget* m_page = nullptr;
-};
+using OverlayTest = testing::OverlayPageTest;
 
 TEST_F(OverlayTest, confirmDialogAnswers) {
     struct Case {
@@ -209,25 +194,42 @@ public:
     AppTextField* field;
     AppButton* save;
 
-    NameSheet() {
+    explicit NameSheet(SaveKeys keys = SaveKeys::ctrlEnter) {
         field = new AppTextField(QStringLiteral("Name"));
         field->setValidator([](const QString& t) {
             return t.isEmpty() ? std::optional<QString>(QStringLiteral("Required")) : std::nullopt;
         });
         body()->addWidget(new SheetHandle(QStringLiteral("New")));
         body()->addWidget(field);
-        save = new AppButton(QStringLiteral("Save"));
-        body()->addWidget(save);
-        setSaveButton(save);
-        save->setAction([this] {
+        save = addSaveButton(QStringLiteral("Save"), [this] {
             submit<Saved>([this] { return AppTextField::validateAll(this); },
                           [this] {
                               ++writes;
                               return write();
                           });
-        });
+        }, keys);
     }
 };
+
+TEST_F(OverlayTest, ctrlEnterSavesFromAFieldUnlessOnlyTheButtonSaves) {
+    for (const FormSheet::SaveKeys keys : {FormSheet::SaveKeys::ctrlEnter, FormSheet::SaveKeys::buttonOnly}) {
+        const bool byKeys = keys == FormSheet::SaveKeys::ctrlEnter;
+        auto* sheet = new NameSheet(keys);
+        sheet->write = [] { return QtFuture::makeReadyFuture(Saved{QStringLiteral("Ali")}); };
+        QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+        EXPECT_EQ(sheet->save->objectName(), QStringLiteral("saveButton"));
+        QApplication::setActiveWindow(&m_window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+        sheet->field->setText(QStringLiteral("Ali"));
+        sheet->field->lineEdit()->setFocus();
+        QTest::keyClick(sheet->field->lineEdit(), Qt::Key_Return, Qt::ControlModifier);
+        settle();
+        EXPECT_EQ(sheet->writes, byKeys ? 1 : 0) << (byKeys ? "Ctrl+Enter saves" : "only the button saves");
+        if (!byKeys) sheet->save->click();
+        ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+        EXPECT_TRUE(result.result().has_value());
+    }
+}
 
 TEST_F(OverlayTest, formSheetValidatesThenSavesAndClosesWithTheRecord) {
     auto* sheet = new NameSheet;

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "l10n/app_l10n.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QPromise>
 #include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -41,6 +46,25 @@ struct ManualFuture {
         promise->setException(error);
         promise->finish();
     }
+};
+
+// A shown window whose page sheets, dialogs and snackbars open over, with
+// the texts in English.
+class OverlayPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppL10n::setActive(L10nKind::en);
+        m_window.resize(900, 700);
+        m_page = new QWidget(&m_window);
+        m_page->setGeometry(0, 0, 900, 700);
+        m_window.show();
+    }
+    void TearDown() override {
+        settle();
+        AppL10n::setActive(L10nKind::uz);
+    }
+    QWidget m_window;
+    QWidget* m_page = nullptr;
 };
 
 }  // namespace borvik::testing

@@ -89,8 +89,8 @@ void AppNavigator::replaceRoutePage(Stack& stack, const QString& location) {
     stack.clearPushed();
     retire(stack.routePage);
     stack.routePage = nullptr;
-    const AppRoute* route = AppRoutes::byPath(AppRoutes::matchedPath(location));
-    PageContext context{m_container, m_router, *route, location};
+    const AppRoute* route = m_router.routes().byPath(AppRoutes::matchedPath(location));
+    PageContext context{m_container, m_router, route ? *route : m_router.route(), location};
     stack.routePage = m_pages.create(context);
     stack.location = location;
     stack.widget->addWidget(stack.routePage);
@@ -117,9 +117,7 @@ void AppNavigator::follow() {
         // Leaving the shell (signing out) removes it with all its branches.
         if (m_shell) {
             m_shown = m_outside.get();
-            for (auto& b : m_branches) {
-                b.reset();
-            }
+            m_branches.clear();
             retire(m_shell);
             m_shell = nullptr;
             m_branchHost = nullptr;
@@ -139,10 +137,10 @@ void AppNavigator::follow() {
         m_outside->location.clear();
         m_branchHost = new QStackedWidget;
         m_branchHost->setObjectName(QStringLiteral("branches"));
-        for (int i = 0; i < AppRoutes::branchCount; ++i) {
-            m_branches[i] = std::make_unique<Stack>();
-            m_branches[i]->widget = new QStackedWidget(m_branchHost);
-            m_branchHost->addWidget(m_branches[i]->widget);
+        for (int i = 0; i < m_router.routes().branchCount(); ++i) {
+            m_branches.push_back(std::make_unique<Stack>());
+            m_branches.back()->widget = new QStackedWidget(m_branchHost);
+            m_branchHost->addWidget(m_branches.back()->widget);
         }
         QStackedWidget* host = m_branchHost;
         m_shell = buildGuarded(QStringLiteral("shell"),

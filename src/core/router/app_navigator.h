@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,7 +20,7 @@ class ProviderContainer;
 
 /**
  * The navigator: shows the router's current page. Pages outside the shell
- * stand alone; the shell's pages live in five branch stacks inside the shell
+ * stand alone; the shell's pages live in one stack per branch inside the shell
  * frame, each kept (with its pages' state) while another branch is shown.
  * Pages that are not routes are pushed on top of the current stack.
  *
@@ -75,7 +74,7 @@ private:
     std::unique_ptr<Stack> m_outside;
     QPointer<QWidget> m_shell;
     QStackedWidget* m_branchHost = nullptr;
-    std::array<std::unique_ptr<Stack>, AppRoutes::branchCount> m_branches;
+    std::vector<std::unique_ptr<Stack>> m_branches;  // branch N at N - 1, while the shell shows
     Stack* m_shown = nullptr;  // the stack on screen
     bool m_held = false;
 };

@@ -12,23 +12,32 @@ constexpr int maxRedirects = 5;
 
 }  // namespace
 
-AppRouter::AppRouter(AuthSource auth, OnboardingSource onboardingSeen, QObject* parent)
+AppRouter::AppRouter(std::shared_ptr<const RouteTable> routes, AuthSource auth, OnboardingSource onboardingSeen,
+                     QObject* parent)
     : QObject(parent),
+      m_routes(std::move(routes)),
       m_auth(std::move(auth)),
       m_onboardingSeen(std::move(onboardingSeen)),
-      m_location(QString::fromLatin1(AppRoutes::initialLocation)) {
-    for (int branch = 1; branch <= AppRoutes::branchCount; ++branch) {
-        m_branchLocations[branch - 1] = AppRoutes::branchStart(branch);
+      m_location(m_routes->place(RoutePlace::waiting)) {
+    restartBranches();
+}
+
+void AppRouter::restartBranches() {
+    m_branchLocations.clear();
+    for (int branch = 1; branch <= m_routes->branchCount(); ++branch) {
+        m_branchLocations.push_back(m_routes->branchStart(branch));
     }
 }
 
 const AppRoute& AppRouter::route() const {
-    // m_location only ever holds a location whose path is in the table.
-    return *AppRoutes::byPath(AppRoutes::matchedPath(m_location));
+    // Past the first location, m_location only ever holds a path of the table.
+    static const AppRoute nowhere{"", "", 0, true};
+    const AppRoute* route = m_routes->byPath(AppRoutes::matchedPath(m_location));
+    return route ? *route : nowhere;
 }
 
 QString AppRouter::branchLocation(int branch) const {
-    if (branch < 1 || branch > AppRoutes::branchCount) {
+    if (branch < 1 || branch > m_routes->branchCount()) {
         return {};
     }
     return m_branchLocations[branch - 1];
@@ -38,7 +47,7 @@ std::optional<QString> AppRouter::resolve(const QString& location) const {
     QString target = location;
     for (int step = 0; step <= maxRedirects; ++step) {
         const QString matched = AppRoutes::matchedPath(target);
-        if (!AppRoutes::byPath(matched)) {
+        if (!m_routes->byPath(matched)) {
             qWarning().noquote() << "No page at" << target;
             return std::nullopt;
         }
@@ -46,7 +55,7 @@ std::optional<QString> AppRouter::resolve(const QString& location) const {
         input.auth = m_auth ? m_auth() : AuthGate::restoring;
         input.onboardingSeen = m_onboardingSeen ? m_onboardingSeen() : std::nullopt;
         input.location = matched;
-        const auto redirect = guardRedirect(input);
+        const auto redirect = guardRedirect(input, *m_routes);
         if (!redirect) {
             return target;
         }
@@ -68,15 +77,13 @@ void AppRouter::go(const QString& location) {
     } else {
         // Leaving the shell (signing out) ends its session: the next one
         // starts every branch at its first page, not where this one left it.
-        for (int b = 1; b <= AppRoutes::branchCount; ++b) {
-            m_branchLocations[b - 1] = AppRoutes::branchStart(b);
-        }
+        restartBranches();
     }
     Q_EMIT locationChanged();
 }
 
 void AppRouter::goNamed(const QString& name) {
-    if (const AppRoute* route = AppRoutes::byName(name)) {
+    if (const AppRoute* route = m_routes->byName(name)) {
         go(route->pathText());
     } else {
         qWarning().noquote() << "No route named" << name;
@@ -84,10 +91,10 @@ void AppRouter::goNamed(const QString& name) {
 }
 
 void AppRouter::goBranch(int branch) {
-    if (branch < 1 || branch > AppRoutes::branchCount) {
+    if (branch < 1 || branch > m_routes->branchCount()) {
         return;
     }
-    go(branch == currentBranch() ? AppRoutes::branchStart(branch) : m_branchLocations[branch - 1]);
+    go(branch == currentBranch() ? m_routes->branchStart(branch) : m_branchLocations[branch - 1]);
 }
 
 void AppRouter::refresh() { go(m_location); }

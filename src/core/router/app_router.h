@@ -6,15 +6,17 @@
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace borvik {
 
 /**
  * Where the app is: the current location, and for the shell the location each
- * of its five branches was left at. Every navigation passes the guard first;
+ * of its branches was left at. The pages are the table it is given, as the
+ * features registered them. Every navigation passes the guard first;
  * refresh() runs the guard again on the current location (after a sign-in, a
  * sign-out or the onboarding flag changing).
  *
@@ -31,11 +33,15 @@ public:
     using AuthSource = std::function<AuthGate()>;
     using OnboardingSource = std::function<std::optional<bool>()>;
 
-    AppRouter(AuthSource auth, OnboardingSource onboardingSeen, QObject* parent = nullptr);
+    AppRouter(std::shared_ptr<const RouteTable> routes, AuthSource auth, OnboardingSource onboardingSeen,
+              QObject* parent = nullptr);
 
+    const RouteTable& routes() const { return *m_routes; }
     QString location() const { return m_location; }
+    // The page at the location; before any page is known (a table without
+    // the first location) a stand-in outside the shell.
     const AppRoute& route() const;
-    // 1 to 5 inside the shell, 0 outside it.
+    // From 1 inside the shell, 0 outside it.
     int currentBranch() const { return route().shellBranch; }
     QString branchLocation(int branch) const;
 
@@ -52,10 +58,13 @@ Q_SIGNALS:
 private:
     std::optional<QString> resolve(const QString& location) const;
 
+    void restartBranches();
+
+    std::shared_ptr<const RouteTable> m_routes;
     AuthSource m_auth;
     OnboardingSource m_onboardingSeen;
     QString m_location;
-    std::array<QString, AppRoutes::branchCount> m_branchLocations;
+    std::vector<QString> m_branchLocations;  // branch N at N - 1
 };
 
 }  // namespace borvik

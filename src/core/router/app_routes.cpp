@@ -1,38 +1,20 @@
 #include "core/router/app_routes.h"
 
 #include <algorithm>
-#include <array>
+#include <stdexcept>
 
-namespace borvik::AppRoutes {
+namespace borvik {
 
-namespace {
+void RouteTable::add(const AppRoute& route) {
+    if (byPath(route.pathText()) || byName(route.nameText())) {
+        throw std::logic_error(std::string("a second page registered at ") + route.path);
+    }
+    m_routes.push_back(route);
+    m_branchCount = std::max(m_branchCount, route.shellBranch);
+}
 
-constexpr std::array<AppRoute, 15> routes{{
-    {"/splash", "splash", 0, true},
-    {"/onboarding", "onboarding", 0, true},
-    {"/login", "login", 0, true},
-    {"/register", "register", 0, true},
-    {"/home", "home", 1, false},
-    {"/customers", "customers", 2, false},
-    {"/debts", "debts", 3, false},
-    {"/cash", "cash", 4, false},
-    {"/more", "more", 5, false},
-    {"/payments", "payments", 5, false},
-    {"/reminders", "reminders", 5, false},
-    {"/reports", "reports", 5, false},
-    {"/settings", "settings", 5, false},
-    {"/staff", "staff", 5, false},
-    {"/audit", "audit", 5, false},
-}};
-
-constexpr std::array<const char*, 3> ownerOnlyPrefixes{"/cash", "/staff", "/audit"};
-
-}  // namespace
-
-std::span<const AppRoute> all() { return routes; }
-
-const AppRoute* byPath(const QString& path) {
-    for (const auto& route : routes) {
+const AppRoute* RouteTable::byPath(const QString& path) const {
+    for (const auto& route : m_routes) {
         if (path == QLatin1String(route.path)) {
             return &route;
         }
@@ -40,14 +22,36 @@ const AppRoute* byPath(const QString& path) {
     return nullptr;
 }
 
-const AppRoute* byName(const QString& name) {
-    for (const auto& route : routes) {
+const AppRoute* RouteTable::byName(const QString& name) const {
+    for (const auto& route : m_routes) {
         if (name == QLatin1String(route.name)) {
             return &route;
         }
     }
     return nullptr;
 }
+
+bool RouteTable::isPublic(const QString& matchedPath) const {
+    const AppRoute* route = byPath(matchedPath);
+    return route && route->isPublic;
+}
+
+bool RouteTable::isOwnerOnly(const QString& matchedPath) const {
+    return std::any_of(m_routes.cbegin(), m_routes.cend(), [&](const AppRoute& route) {
+        return route.ownerOnly && matchedPath.startsWith(QLatin1String(route.path));
+    });
+}
+
+QString RouteTable::branchStart(int branch) const {
+    for (const auto& route : m_routes) {
+        if (route.shellBranch == branch) {
+            return route.pathText();
+        }
+    }
+    return {};
+}
+
+namespace AppRoutes {
 
 QString matchedPath(const QString& location) {
     // Called on every navigation; a scan, not a pattern compiled each time.
@@ -56,27 +60,6 @@ QString matchedPath(const QString& location) {
     return location.left(end - location.cbegin());
 }
 
-bool isPublic(const QString& matchedPath) {
-    const AppRoute* route = byPath(matchedPath);
-    return route && route->isPublic;
-}
+}  // namespace AppRoutes
 
-bool isOwnerOnly(const QString& matchedPath) {
-    for (const char* prefix : ownerOnlyPrefixes) {
-        if (matchedPath.startsWith(QLatin1String(prefix))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-QString branchStart(int branch) {
-    for (const auto& route : routes) {
-        if (route.shellBranch == branch) {
-            return route.pathText();
-        }
-    }
-    return {};
-}
-
-}  // namespace borvik::AppRoutes
+}  // namespace borvik

@@ -15,30 +15,31 @@ std::optional<QString> goUnlessThere(const QString& location, const QString& tar
 
 }  // namespace
 
-std::optional<QString> guardRedirect(const GuardInput& input) {
+std::optional<QString> guardRedirect(const GuardInput& input, const RouteTable& routes) {
     const QString& location = input.location;
+    const QString waiting = routes.place(RoutePlace::waiting);
     if (input.auth == AuthGate::restoring) {
-        return goUnlessThere(location, QStringLiteral("/splash"));
+        return goUnlessThere(location, waiting);
     }
     const bool hasSession = input.auth == AuthGate::owner || input.auth == AuthGate::seller;
     if (!hasSession) {
         if (!input.onboardingSeen) {
-            if (location != QLatin1String("/splash") && AppRoutes::isPublic(location)) return std::nullopt;
-            return goUnlessThere(location, QStringLiteral("/splash"));
+            if (location != waiting && routes.isPublic(location)) return std::nullopt;
+            return goUnlessThere(location, waiting);
         }
         if (!*input.onboardingSeen) {
-            return goUnlessThere(location, QStringLiteral("/onboarding"));
+            return goUnlessThere(location, routes.place(RoutePlace::introduction));
         }
-        if (location == QLatin1String("/splash") || !AppRoutes::isPublic(location)) {
-            return QStringLiteral("/login");
+        if (location == waiting || !routes.isPublic(location)) {
+            return routes.place(RoutePlace::signIn);
         }
         return std::nullopt;
     }
-    if (AppRoutes::isPublic(location)) {
-        return QStringLiteral("/home");
+    if (routes.isPublic(location)) {
+        return routes.place(RoutePlace::start);
     }
-    if (AppRoutes::isOwnerOnly(location) && input.auth != AuthGate::owner) {
-        return QStringLiteral("/home");
+    if (routes.isOwnerOnly(location) && input.auth != AuthGate::owner) {
+        return routes.place(RoutePlace::start);
     }
     return std::nullopt;
 }

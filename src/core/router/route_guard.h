@@ -6,6 +6,8 @@
 
 namespace borvik {
 
+class RouteTable;
+
 // What the guard needs to know of the session: still being restored (no value
 // yet), none, or signed in with a role.
 enum class AuthGate { restoring, signedOut, owner, seller };
@@ -22,7 +24,9 @@ struct GuardInput {
 };
 
 // The guard that runs before every navigation: where to go instead, or none
-// to stay. Pure, so every rule is tested as a table.
-std::optional<QString> guardRedirect(const GuardInput& input);
+// to stay. Which pages are public, which are the owner's, and which are the
+// waiting page, the introduction, the sign-in page and the first page come
+// from `routes`. Pure, so every rule is tested as a table.
+std::optional<QString> guardRedirect(const GuardInput& input, const RouteTable& routes);
 
 }  // namespace borvik

@@ -33,13 +33,15 @@ const Provider<std::optional<bool>> routerOnboardingSeenProvider("routerOnboardi
     return std::make_shared<std::optional<bool>>(true);
 });
 
+const Provider<RouteTable> routeTableProvider("routeTable", [](Ref&) { return std::make_shared<RouteTable>(); });
+
 const Provider<AppRouter> routerProvider("router", [](Ref& ref) {
     ProviderContainer* container = &ref.container();
     // Read the flag first: its statement then runs before the session
     // restore's, so the flag is known when the restore ends.
     currentOnboardingSeen(*container);
     auto gate = std::make_shared<AuthGate>(currentAuthGate(*container));
-    auto router = std::make_shared<AppRouter>([gate] { return *gate; },
+    auto router = std::make_shared<AppRouter>(container->read(routeTableProvider), [gate] { return *gate; },
                                               [container] { return currentOnboardingSeen(*container); });
     AppRouter* raw = router.get();
     container->listen(routerAuthGateProvider, raw, [container, gate, raw] {

@@ -14,7 +14,12 @@ namespace borvik {
 extern const Provider<AuthGate> routerAuthGateProvider;
 extern const Provider<std::optional<bool>> routerOnboardingSeenProvider;
 
-// The router: made on first read and never rebuilt. It listens to (does not
+// The router's pages. Built here there are none; start-up binds the holder to
+// the pages the features registered.
+extern const Provider<RouteTable> routeTableProvider;
+
+// The router: made on first read and never rebuilt, over the pages of that
+// first read. It listens to (does not
 // watch) the two holders above and runs its guard again on every change of either.
 extern const Provider<AppRouter> routerProvider;
 

@@ -186,6 +186,16 @@ AuthController* authControllerOf(ProviderContainer& container) {
     return qobject_cast<AuthController*>(container.read(authControllerProvider).get());
 }
 
+QFuture<void> signOut(ProviderContainer& container) {
+    try {
+        if (AuthController* auth = authControllerOf(container)) return auth->logout();
+        container.read(authControllerProvider)->setValue(std::nullopt);
+        return QtFuture::makeReadyFuture();
+    } catch (...) {
+        return QtFuture::makeExceptionalFuture<void>(std::current_exception());
+    }
+}
+
 const Provider<std::optional<Session>> currentSessionProvider("currentSession", [](Ref& ref) {
     const auto& state = ref.watch(authControllerProvider)->state();
     return std::make_shared<std::optional<Session>>(state.value().value_or(std::nullopt));

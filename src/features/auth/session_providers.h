@@ -75,6 +75,10 @@ extern const Provider<AuthRepository> authRepositoryProvider;
 extern const Provider<AsyncController<std::optional<Session>>> authControllerProvider;
 AuthController* authControllerOf(ProviderContainer& container);
 
+// Ends the signed-in session: the session becomes none at once and the
+// router leaves the shell. Local data stays.
+QFuture<void> signOut(ProviderContainer& container);
+
 // The current session's value (kept while it reloads), or none.
 extern const Provider<std::optional<Session>> currentSessionProvider;
 // True when a session exists and its user is the owner.

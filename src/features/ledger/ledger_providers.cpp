@@ -8,6 +8,8 @@
 #include "data/repositories/local_debt_repository.h"
 #include "data/repositories/local_payment_repository.h"
 
+#include <QPointer>
+
 namespace borvik {
 
 CustomerQuery CustomerQuery::copyWith(const Changes& changes) const {
@@ -167,10 +169,10 @@ namespace {
 // signed out, else the first page of `open`, the previous value kept while
 // the first page loads.
 template <class Page, class Repo>
-std::shared_ptr<PagedListController<Page>> pagedList(
+std::shared_ptr<LedgerPagedList<Page>> pagedList(
     Ref& ref, const Provider<Repo>& holder,
     std::function<WatchPtr<Page>(const std::shared_ptr<Repo>&, const ListWindow&)> open) {
-    auto controller = std::make_shared<PagedListController<Page>>();
+    auto controller = std::make_shared<LedgerPagedList<Page>>();
     std::optional<Page> previous;
     if (auto snap = ref.previousSnapshot()) previous = *std::static_pointer_cast<Page>(snap);
     auto repository = ref.watch(holder);
@@ -182,7 +184,7 @@ std::shared_ptr<PagedListController<Page>> pagedList(
     controller->start([repository, open](const ListWindow& window) { return open(repository, window); });
     // A reader may keep the controller past the holder's rebuild: its
     // queries stop with the build that made them.
-    QPointer<PagedListController<Page>> stopped(controller.get());
+    QPointer<LedgerPagedList<Page>> stopped(controller.get());
     ref.onDispose([stopped] {
         if (stopped) stopped->stop();
     });

@@ -1,10 +1,7 @@
 #include "features/onboarding/onboarding_providers.h"
 
-#include "core/router/app_router.h"
-#include "core/router/page_registry.h"
 #include "core/state/uncaught_errors.h"
-#include "features/onboarding/presentation/onboarding_screen.h"
-#include "features/settings/preference_storage.h"
+#include "features/root/preference_storage.h"
 
 namespace borvik {
 
@@ -33,16 +30,5 @@ const Provider<OnboardingSeenController> onboardingSeenProvider("onboardingSeen"
     controller->load(ref, seen);
     return controller;
 });
-
-void registerOnboarding(PageRegistry& registry) {
-    registry.add(QStringLiteral("onboarding"), [](const PageContext& page) -> QWidget* {
-        ProviderContainer* container = &page.container;
-        AppRouter* router = &page.router;
-        return new OnboardingScreen(
-            [container] { return container->read(onboardingSeenProvider)->markSeen(); },
-            [router](const QString& routeName) { router->goNamed(routeName); },
-            [](const std::exception_ptr& error) { reportUncaughtAt(error, QStringLiteral("onboarding finish")); });
-    });
-}
 
 }  // namespace borvik

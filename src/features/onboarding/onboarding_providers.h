@@ -7,8 +7,6 @@
 
 namespace borvik {
 
-class PageRegistry;
-
 // Whether the first-run introduction was left ("pref_onboarding_seen" is
 // "1"): loading until the first read ends; a failed read is retried by the
 // container and then held as the error (the router counts that as seen).
@@ -34,8 +32,5 @@ private:
 };
 
 extern const Provider<OnboardingSeenController> onboardingSeenProvider;
-
-// Start-up: puts the screen under the route "onboarding".
-void registerOnboarding(PageRegistry& registry);
 
 }  // namespace borvik

@@ -1,7 +1,7 @@
 #include "features/quotes/quote_book.h"
 
+#include "features/root/preference_storage.h"
 #include "features/root/root_providers.h"
-#include "features/settings/preference_storage.h"
 #include "platform/engine_context.h"
 
 #include <QFile>

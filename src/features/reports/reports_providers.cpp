@@ -19,6 +19,13 @@ const Provider<ReportRepository> reportRepositoryProvider(
         return std::make_shared<LocalReportRepository>(std::shared_ptr<const LedgerDao>(dao));
     });
 
+const Provider<DebtImportController> debtImportProvider(
+    "debtImport", [](Ref& ref) -> std::shared_ptr<DebtImportController> {
+        auto dao = ref.watch(ledgerDaoProvider);
+        if (!dao) return nullptr;
+        return std::make_shared<DebtImportController>(std::shared_ptr<const LedgerDao>(dao));
+    });
+
 const Provider<ReportPeriodController> reportPeriodProvider(
     "reportPeriod", [](Ref&) { return std::make_shared<ReportPeriodController>(); });
 

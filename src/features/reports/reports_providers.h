@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/state/provider.h"
+#include "data/import/import_writer.h"
 #include "domain/entities/report.h"
 #include "domain/repositories/report_repository.h"
+
+#include <memory>
 
 namespace borvik {
 
@@ -29,6 +32,19 @@ extern const Provider<ReportPeriodController> reportPeriodProvider;
 // a new repository or an explicit invalidation computes it again; ledger
 // writes do not. Signed out it is the empty report of the period's range.
 extern const FutureProvider<LedgerReport> ledgerReportProvider;
+
+// Writes the importable rows of a checked plan into the signed-in shop's
+// ledger in one transaction (ImportWriter).
+class DebtImportController {
+public:
+    explicit DebtImportController(std::shared_ptr<const LedgerDao> dao) : m_dao(std::move(dao)) {}
+    QFuture<ImportResult> importPlan(const ImportPlan& plan) const { return ImportWriter(m_dao).write(plan); }
+
+private:
+    std::shared_ptr<const LedgerDao> m_dao;
+};
+// Null while nobody is signed in.
+extern const Provider<DebtImportController> debtImportProvider;
 
 // The empty report of `period` ending at `now`: its range and no figures.
 LedgerReport emptyReport(ReportPeriod period, const QDateTime& now);

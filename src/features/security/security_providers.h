@@ -2,7 +2,7 @@
 
 #include "core/state/provider.h"
 #include "data/local/pin_store.h"
-#include "features/settings/preference_controller.h"
+#include "features/root/preference_controller.h"
 
 namespace borvik {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/state/provider.h"
-#include "features/settings/preference_controller.h"
+#include "features/root/preference_controller.h"
 
 #include <QString>
 

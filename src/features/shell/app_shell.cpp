@@ -9,9 +9,10 @@
 #include "features/shell/nav_button.h"
 #include "features/shell/shell_actions.h"
 #include "features/shell/shell_destinations.h"
-#include "features/shell/shell_icons.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/shell_texts.h"
+#include "shared/widgets/nav_icons.h"
+#include "shared/widgets/page_scaffold.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -64,7 +65,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).drawPixmap(
-            0, 0, shellIcon(ShellIcon::book, false, AppTheme::current().colors.primary, 28, devicePixelRatioF()));
+            0, 0, navIconPixmap(NavIcon::book, false, AppTheme::current().colors.primary, 28, devicePixelRatioF()));
     }
 };
 
@@ -83,6 +84,8 @@ AppShell::AppShell(ProviderContainer& container, AppRouter& router, QWidget* bra
     auto* bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
+    runGuarded(QStringLiteral("shell destinations"),
+               [&] { m_destinations = container.read(featureRegistryProvider)->shellDestinations(); });
     QWidget* content = m_body;
     ShellHooks hooks;
     runGuarded(QStringLiteral("shell hooks"), [&] { hooks = *container.read(shellHooksProvider); });
@@ -107,7 +110,7 @@ void AppShell::rebuild() {
         reportUncaughtAt(std::current_exception(), QStringLiteral("shell owner flag"));
     }
     m_isOwner = owner;
-    m_visible = visibleBranches(owner);
+    m_visible = visibleBranches(m_destinations, owner);
     m_layoutClass = Breakpoints::of(window()->width());
     m_built = true;
 
@@ -153,9 +156,9 @@ void AppShell::showEvent(QShowEvent* event) {
 }
 
 NavButton* AppShell::makeButton(int branch, int style) {
-    const ShellDestination& destination = shellDestinations()[branch - 1];
+    const ShellDestination& destination = m_destinations[branch - 1];
     auto* button = new NavButton(destination.icon, static_cast<NavButton::Style>(style));
-    button->setObjectName(QStringLiteral("nav_") + QString::fromLatin1(destination.routePath).mid(1));
+    button->setObjectName(QStringLiteral("nav_") + QString::fromLatin1(destination.path).mid(1));
     connect(button, &NavButton::clicked, this, guarded(QStringLiteral("shell destination"), [this, branch] {
                 m_router.goBranch(branch);
             }));
@@ -241,11 +244,8 @@ QWidget* AppShell::buildSidebar() {
         list->addWidget(makeButton(branch, int(NavButton::Style::Row)));
     }
     list->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    QScrollArea* scroll = makeScrollBody(items);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(items);
     column->addWidget(scroll, 1);
 
     row->addWidget(sidebar);
@@ -256,7 +256,7 @@ QWidget* AppShell::buildSidebar() {
 
 void AppShell::relabel() {
     for (int i = 0; i < m_buttons.size(); ++i) {
-        const ShellDestination& destination = shellDestinations()[m_visible[i] - 1];
+        const ShellDestination& destination = m_destinations[m_visible[i] - 1];
         m_buttons[i]->setText((*destination.label)());
         m_buttons[i]->setToolTip((*destination.label)());
     }

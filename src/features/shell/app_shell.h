@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/breakpoints.h"
+#include "shared/registry/feature_registry.h"
 
 #include <QList>
 #include <QPointer>
@@ -15,10 +16,10 @@ class NavButton;
 class ProviderContainer;
 
 /**
- * The frame of the signed-in program: the five destinations beside or below
- * the current page, laid out by the window's width class (bottom bar below
- * 600, rail from 600, sidebar from 1100), the cash book hidden from sellers,
- * and the keyboard shortcuts. The page area is the navigator's branch stack,
+ * The frame of the signed-in program: the destinations the features
+ * registered, beside or below the current page, laid out by the window's
+ * width class (bottom bar below 600, rail from 600, sidebar from 1100), those
+ * that are the owner's alone hidden from sellers, and the keyboard shortcuts. The page area is the navigator's branch stack,
  * which the shell only places; switching layouts keeps every page as it is.
  */
 class AppShell : public QWidget {
@@ -54,6 +55,7 @@ private:
     ScreenSize m_layoutClass = ScreenSize::desktop;
     bool m_built = false;
     bool m_isOwner = false;
+    std::vector<ShellDestination> m_destinations;
     QList<int> m_visible;
     QList<NavButton*> m_buttons;
 };

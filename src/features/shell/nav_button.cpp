@@ -1,14 +1,13 @@
 #include "features/shell/nav_button.h"
 
 #include "core/theme/app_theme.h"
-#include "features/shell/shell_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace borvik {
 
-NavButton::NavButton(ShellIcon icon, Style style, QWidget* parent) : QAbstractButton(parent), m_icon(icon), m_style(style) {
+NavButton::NavButton(NavIcon icon, Style style, QWidget* parent) : QAbstractButton(parent), m_icon(icon), m_style(style) {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, qOverload<>(&QWidget::update));
@@ -50,7 +49,7 @@ void NavButton::paintEvent(QPaintEvent*) {
             painter.fillPath(path, fill);
         }
         const int iconSize = 22;
-        const QPixmap icon = shellIcon(m_icon, m_selected, content, iconSize, dpr);
+        const QPixmap icon = navIconPixmap(m_icon, m_selected, content, iconSize, dpr);
         painter.drawPixmap(QPointF(16, box.center().y() - iconSize / 2.0), icon);
         painter.setPen(m_selected ? c.onSecondaryContainer : c.onSurface);
         const QRectF textBox(16 + iconSize + 12, box.top(), box.width() - (16 + iconSize + 12) - 12, box.height());
@@ -67,7 +66,7 @@ void NavButton::paintEvent(QPaintEvent*) {
         painter.fillPath(path, c.secondaryContainer);
     }
     painter.drawPixmap(QPointF(pill.center().x() - iconSize / 2.0, pill.center().y() - iconSize / 2.0),
-                       shellIcon(m_icon, m_selected, content, iconSize, dpr));
+                       navIconPixmap(m_icon, m_selected, content, iconSize, dpr));
     painter.setPen(m_selected ? c.onSurface : c.onSurfaceVariant);
     const QRectF textBox(2, pill.bottom() + 2, width() - 4, height() - pill.bottom() - 4);
     painter.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop,

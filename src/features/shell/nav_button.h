@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/shell/shell_destinations.h"
+#include "shared/widgets/nav_icons.h"
 
 #include <QAbstractButton>
 
@@ -14,7 +14,7 @@ class NavButton : public QAbstractButton {
 public:
     enum class Style { Stacked, Row };
 
-    NavButton(ShellIcon icon, Style style, QWidget* parent = nullptr);
+    NavButton(NavIcon icon, Style style, QWidget* parent = nullptr);
 
     void setSelected(bool selected);
     bool isSelected() const { return m_selected; }
@@ -25,7 +25,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    ShellIcon m_icon;
+    NavIcon m_icon;
     Style m_style;
     bool m_selected = false;
 };

@@ -1,28 +1,16 @@
 #pragma once
 
-#include "l10n/l10n_text.h"
+#include "shared/registry/feature_registry.h"
 
 #include <QList>
-#include <QString>
 
-#include <array>
+#include <vector>
 
 namespace borvik {
 
-enum class ShellIcon { home, customers, debts, cash, profile, book };
-
-// One of the shell's five destinations; destination N opens branch N.
-struct ShellDestination {
-    int branch;
-    const char* routePath;
-    ShellIcon icon;
-    const L10nText* label;
-};
-
-const std::array<ShellDestination, 5>& shellDestinations();
-
-// The branches shown: all five for the owner; without the cash book for anyone else.
-QList<int> visibleBranches(bool isOwner);
+// The branches shown: every destination for the owner; for anyone else those
+// that are not the owner's alone.
+QList<int> visibleBranches(const std::vector<ShellDestination>& destinations, bool isOwner);
 
 // The position of the current branch among the visible ones; the first
 // position when it is not among them.

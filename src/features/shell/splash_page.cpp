@@ -1,9 +1,10 @@
 #include "features/shell/splash_page.h"
 
 #include "core/theme/app_theme.h"
-#include "features/shell/shell_icons.h"
 #include "l10n/texts/shell_texts.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/nav_icons.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -20,16 +21,14 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter(this).drawPixmap(
-            0, 0, shellIcon(ShellIcon::book, false, AppTheme::current().colors.primary, 64, devicePixelRatioF()));
+            0, 0, navIconPixmap(NavIcon::book, false, AppTheme::current().colors.primary, 64, devicePixelRatioF()));
     }
 };
 
 }  // namespace
 
 SplashPage::SplashPage(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("splash"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground, true);
+    markAsPage(this, QStringLiteral("splash"));
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
     auto* mark = new BookMark;

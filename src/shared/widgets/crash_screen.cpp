@@ -5,6 +5,7 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/common_texts.h"
 #include "shared/widgets/app_icons.h"
+#include "shared/widgets/page_scaffold.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -62,9 +63,7 @@ CrashScreen::CrashScreen(const QString& errorText, const AppL10n* l10n, QWidget*
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = makeScrollBody(nullptr, this);
     scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* column = new QWidget(scroll);
     auto* layout = new QVBoxLayout(column);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace borvik {
@@ -60,6 +61,25 @@ QSize FormSheet::sizeHint() const {
 bool FormSheet::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
     return QScrollArea::eventFilter(watched, event);
+}
+
+AppButton* FormSheet::addSaveButton(const QString& label, std::function<void()> save, SaveKeys keys) {
+    auto* button = new AppButton(label, this);
+    button->setObjectName(QStringLiteral("saveButton"));
+    button->setFullWidth(true);
+    button->setAction(save);
+    m_saveButton = button;
+    m_body->addWidget(button);
+    m_body->addStretch(1);
+    if (keys == SaveKeys::ctrlEnter) {
+        for (const QKeySequence& sequence :
+             {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+            auto* shortcut = new QShortcut(sequence, this);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, save);
+        }
+    }
+    return button;
 }
 
 void FormSheet::setBusy(bool busy) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "shared/widgets/app_button.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/write_report.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -14,8 +16,6 @@ class QLabel;
 class QVBoxLayout;
 
 namespace borvik {
-
-class AppButton;
 
 // The body of a bottom-sheet form: its content in a scrollable area with the
 // sheet's padding; Escape asks the route to close. It also runs the save of
@@ -31,10 +31,9 @@ class AppButton;
 //       CustomerFormSheet() {
 //           body()->addWidget(new SheetHandle(texts::customers::newCustomer()));
 //           ...
-//           setSaveButton(saveButton);
-//           saveButton->setAction([this] {
+//           addSaveButton(texts::customers::save(), [this] {
 //               submit<Customer>([this] { return AppTextField::validateAll(this); },
-//                                [this] { return repository->create(...); });
+//                                [this] { return controller->saveCustomer(...); });
 //           });
 //       }
 //   };
@@ -51,8 +50,13 @@ public:
     // The column that holds the sheet's content.
     QVBoxLayout* body() const { return m_body; }
 
-    // The button that shows the spinner while saving.
-    void setSaveButton(AppButton* button) { m_saveButton = button; }
+    // Whether Ctrl+Enter saves from any field (Enter moves field by field,
+    // and saves from the last one), or only the button does.
+    enum class SaveKeys { ctrlEnter, buttonOnly };
+    // The save button at the foot of the sheet, with the rest of the sheet's
+    // height below it: full width, named "saveButton", showing the spinner
+    // while the sheet saves. It runs `save`, and so do the keys.
+    AppButton* addSaveButton(const QString& label, std::function<void()> save, SaveKeys keys = SaveKeys::ctrlEnter);
     bool isBusy() const { return m_busy; }
 
     // Turns an error into its text for the snackbar; the default uses
@@ -66,28 +70,13 @@ public:
         if (m_busy || m_saved) return;
         if (validate && !validate()) return;
         setBusy(true);
-        QFuture<T> pending;
-        try {
-            pending = write();
-        } catch (...) {
-            fail(std::current_exception());
-            return;
-        }
-        // The context object drops the continuation when the sheet is gone.
         // When the write has already finished (a fast database thread can
-        // beat us here), the continuation runs right now, inside this call:
-        // the sheet is then saved before submit returns, and m_saved keeps a
+        // beat us here), the report runs right now, inside this call: the
+        // sheet is then saved before submit returns, and m_saved keeps a
         // second save in the same call stack from writing again.
-        pending
-            .then(this,
-                  [this](QFuture<T> done) {
-                      try {
-                          T saved = done.result();
-                          succeed(std::any(std::move(saved)));
-                      } catch (...) {
-                          fail(std::current_exception());
-                      }
-                  })
+        runWrite<T>(
+            this, write, [this](T saved) { succeed(std::any(std::move(saved))); },
+            [this](const std::exception_ptr& error) { fail(error); })
             .onCanceled(this, [this] { setBusy(false); });
     }
 

@@ -4,8 +4,8 @@
 #include "core/desktop/fake_platform.h"
 #include "core/desktop/window_bounds.h"
 #include "core/state/state_test_support.h"
+#include "features/root/fake_preference_storage.h"
 #include "features/settings/desktop_providers.h"
-#include "features/settings/fake_preference_storage.h"
 #include "l10n/app_l10n.h"
 #include "startup/app_composition.h"
 

@@ -1,4 +1,6 @@
 #include "core/router/app_router.h"
+#include "shared/registry/feature_registry.h"
+#include "startup/app_composition.h"
 
 #include <QSignalSpy>
 
@@ -11,7 +13,8 @@ class AppRouterTest : public ::testing::Test {
 protected:
     AuthGate auth = AuthGate::restoring;
     std::optional<bool> onboardingSeen;
-    AppRouter router{[this] { return auth; }, [this] { return onboardingSeen; }};
+    AppRouter router{std::make_shared<RouteTable>(appFeatures()->routes()), [this] { return auth; },
+                     [this] { return onboardingSeen; }};
 
     void signIn(AuthGate role) {
         auth = role;

@@ -1,10 +1,18 @@
 #include "core/router/app_routes.h"
 #include "core/router/route_guard.h"
+#include "shared/registry/feature_registry.h"
+#include "startup/app_composition.h"
 
 #include <gtest/gtest.h>
 
 namespace borvik {
 namespace {
+
+// The pages as the app's features register them.
+const RouteTable& appRoutes() {
+    static const RouteTable routes = appFeatures()->routes();
+    return routes;
+}
 
 struct GuardCase {
     const char* what;
@@ -67,7 +75,7 @@ const GuardCase cases[] = {
 
 TEST(RouteGuardTest, followsTheRulesInOrder) {
     for (const auto& c : cases) {
-        const auto result = guardRedirect({c.auth, c.onboardingSeen, QString::fromLatin1(c.location)});
+        const auto result = guardRedirect({c.auth, c.onboardingSeen, QString::fromLatin1(c.location)}, appRoutes());
         if (c.expected) {
             EXPECT_EQ(result, QString::fromLatin1(c.expected)) << c.what;
         } else {
@@ -77,18 +85,32 @@ TEST(RouteGuardTest, followsTheRulesInOrder) {
 }
 
 TEST(AppRoutesTest, tableNamesEveryPathWithoutItsSlash) {
+    const RouteTable& routes = appRoutes();
     int shellPages = 0;
-    for (const auto& route : AppRoutes::all()) {
+    QStringList ownerOnly;
+    for (const auto& route : routes.all()) {
         EXPECT_EQ(route.pathText(), QLatin1Char('/') + route.nameText());
-        EXPECT_EQ(AppRoutes::byName(route.nameText()), &route);
+        EXPECT_EQ(routes.byName(route.nameText()), &route);
         shellPages += route.shellBranch > 0 ? 1 : 0;
         EXPECT_EQ(route.isPublic, route.shellBranch == 0) << route.path;
+        if (route.ownerOnly) ownerOnly << route.pathText();
     }
-    EXPECT_EQ(AppRoutes::all().size(), 15u);
+    EXPECT_EQ(routes.all().size(), 15u);
     EXPECT_EQ(shellPages, 11);
+    EXPECT_EQ(ownerOnly, (QStringList{QStringLiteral("/cash"), QStringLiteral("/staff"), QStringLiteral("/audit")}));
+    EXPECT_EQ(routes.branchCount(), 5);
+    EXPECT_EQ(routes.place(RoutePlace::waiting), QStringLiteral("/splash"));
+    EXPECT_EQ(routes.place(RoutePlace::introduction), QStringLiteral("/onboarding"));
+    EXPECT_EQ(routes.place(RoutePlace::signIn), QStringLiteral("/login"));
+    EXPECT_EQ(routes.place(RoutePlace::start), QStringLiteral("/home"));
     const char* starts[] = {"/home", "/customers", "/debts", "/cash", "/more"};
     for (int branch = 1; branch <= 5; ++branch) {
-        EXPECT_EQ(AppRoutes::branchStart(branch), QString::fromLatin1(starts[branch - 1]));
+        EXPECT_EQ(routes.branchStart(branch), QString::fromLatin1(starts[branch - 1]));
+    }
+    const char* inProfile[] = {"/payments", "/reminders", "/reports", "/settings", "/staff", "/audit"};
+    for (const char* path : inProfile) {
+        ASSERT_NE(routes.byPath(QString::fromLatin1(path)), nullptr) << path;
+        EXPECT_EQ(routes.byPath(QString::fromLatin1(path))->shellBranch, 5) << path;
     }
 }
 

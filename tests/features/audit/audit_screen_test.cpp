@@ -4,9 +4,9 @@
 #include "features/audit/audit_labels.h"
 #include "features/audit/audit_providers.h"
 #include "features/audit/presentation/audit_screen.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "features/shell/shell_test_support.h"
 #include "l10n/app_l10n.h"
+#include "shared/widgets/frame_tile.h"
 #include "shared/widgets/overlay_route.h"
 
 #include <QLabel>

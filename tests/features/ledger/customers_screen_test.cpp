@@ -2,10 +2,10 @@
 #include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/customers_screen.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "ledger_ui_support.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>

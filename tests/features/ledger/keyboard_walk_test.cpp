@@ -1,7 +1,6 @@
 #include "core/router/app_navigator.h"
 #include "core/router/page_registry.h"
 #include "core/router/router_provider.h"
-#include "features/ledger/ledger_pages.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/customer_picker.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
@@ -10,6 +9,7 @@
 #include "features/ledger/customers_model.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/shell_actions.h"
+#include "shared/registry/feature_registry.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/money_field.h"
 #include "ledger_ui_support.h"
@@ -30,7 +30,7 @@ class KeyboardWalkTest : public LedgerUiFixture {
 protected:
     void SetUp() override {
         LedgerUiFixture::SetUp();
-        registerLedgerPages(m_pages);
+        m_pages = container().read(featureRegistryProvider)->pages();
         m_router = container().read(routerProvider);
         m_navigator = std::make_unique<AppNavigator>(
             container(), *m_router, m_pages,

@@ -2,7 +2,6 @@
 #include "features/ledger/presentation/customer_picker.h"
 #include "features/ledger/presentation/date_picker.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "features/ledger/presentation/schedule_editor.h"
 #include "ledger_ui_support.h"
@@ -11,6 +10,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QCalendarWidget>
 #include <QClipboard>

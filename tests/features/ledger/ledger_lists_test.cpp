@@ -2,9 +2,9 @@
 #include "features/ledger/ledger_rows.h"
 #include "l10n/app_l10n.h"
 #include "features/ledger/presentation/debts_screen.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/ledger/presentation/payments_screen.h"
 #include "ledger_ui_support.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>

@@ -1,3 +1,4 @@
+#include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/shell/shell_actions.h"
 #include "ledger_ui_support.h"
@@ -35,6 +36,7 @@ TEST_F(LedgerProvidersTest, signedOutEveryHolderGivesItsEmptyValueWithoutTheData
                                  })});
     EXPECT_EQ(signedOut.read(ledgerDaoProvider), nullptr);
     EXPECT_EQ(signedOut.read(customerRepositoryProvider), nullptr);
+    EXPECT_EQ(signedOut.read(ledgerControllerProvider), nullptr) << "no screen writes signed out";
     EXPECT_TRUE(signedOut.read(customerListProvider)->state().value()->isEmpty());
     EXPECT_TRUE(signedOut.read(customerNamesProvider)->state().value()->isEmpty());
     const auto detail = signedOut.read(customerDetailProvider(QStringLiteral("c1")))->state().value();

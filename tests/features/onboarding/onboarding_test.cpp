@@ -1,10 +1,10 @@
 #include "core/state/state_test_support.h"
 #include "features/onboarding/onboarding_providers.h"
-#include "features/settings/fake_preference_storage.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
 #include "l10n/app_l10n.h"
 #include "shared/widgets/app_button.h"
 #include "../../shared/widget_test_support.h"
+#include "features/root/fake_preference_storage.h"
 
 #include <QMap>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "core/state/state_test_support.h"
 #include "features/quotes/presentation/quote_card.h"
 #include "features/quotes/quote_book.h"
-#include "features/settings/fake_preference_storage.h"
-#include "features/settings/preference_storage.h"
+#include "features/root/fake_preference_storage.h"
+#include "features/root/preference_storage.h"
 #include "l10n/app_l10n.h"
 #include "shared/widget_test_support.h"
 

@@ -4,7 +4,6 @@
 #include "data/import/import_writer.h"
 #include "data/import/sheet_reader.h"
 #include "features/ledger/ledger_ui_support.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/reports/file_pickers.h"
 #include "features/reports/presentation/debtors_screen.h"
 #include "features/reports/presentation/report_actions.h"
@@ -17,6 +16,7 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/save_copy_dialog.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "features/security/presentation/pin_dialogs.h"
 #include "features/security/presentation/security_section.h"
 #include "features/security/security_test_support.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "l10n/texts/security_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/frame_tile.h"
 #include "shared/widgets/overlay_route.h"
 
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include "core/state/state_test_support.h"
 #include "core/utils/clock.h"
 #include "data/local/fake_secure_store.h"
+#include "features/root/fake_preference_storage.h"
 #include "features/security/security_providers.h"
-#include "features/settings/fake_preference_storage.h"
 #include "features/shell/shell_test_support.h"
 
 #include <QTest>

@@ -4,14 +4,15 @@
 #include "features/more/presentation/more_screen.h"
 #include "features/security/security_test_support.h"
 #include "features/settings/desktop_providers.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "features/settings/presentation/logout_flow.h"
 #include "features/settings/presentation/settings_screen.h"
 #include "features/settings/settings_providers.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/app_l10n.h"
 #include "shared/widgets/app_button.h"
+#include "startup/app_composition.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/frame_tile.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -42,7 +43,8 @@ protected:
         Session session = sessionAs(role);
         session.user.email = email;
         session.user.phone = QStringLiteral("+998901234567");
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        std::vector<ProviderOverride> overrides = bindFeatures(appFeatures());
+        overrides.insert(overrides.end(), {
             overrideWithValue<SecureKeyValueStore>(secureKeyValueStoreProvider, h.secrets),
             overrideWithValue<PreferenceStorage>(preferenceStorageProvider, h.prefs),
             overrideWithValue(autoStartEntryProvider,
@@ -52,6 +54,7 @@ protected:
             // No database behind these screens: the sync block shows an idle engine.
             overrideWithValue(syncServiceProvider, std::make_shared<SyncServiceRef>()),
             overrideWithValue(routerAuthGateProvider, std::make_shared<AuthGate>(role == UserRole::owner ? AuthGate::owner : AuthGate::seller))});
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         router = container->read(routerProvider);
         window = std::make_unique<QWidget>();
         window->resize(800, 900);

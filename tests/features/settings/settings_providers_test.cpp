@@ -4,7 +4,7 @@
 #include "core/errors/client_error_reporter.h"
 #include "core/state/state_test_support.h"
 #include "core/utils/money.h"
-#include "features/settings/fake_preference_storage.h"
+#include "features/root/fake_preference_storage.h"
 
 #include <gtest/gtest.h>
 

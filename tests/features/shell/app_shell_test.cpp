@@ -44,8 +44,10 @@ int selectedIndex(AppShell* shell) {
 }
 
 TEST(ShellDestinationsTest, sellersSeeEverythingButTheCashBook) {
-    EXPECT_EQ(visibleBranches(true), (QList<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(visibleBranches(false), (QList<int>{1, 2, 3, 5}));
+    const std::vector<ShellDestination> destinations = appFeatures()->shellDestinations();
+    EXPECT_EQ(visibleBranches(destinations, true), (QList<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(visibleBranches(destinations, false), (QList<int>{1, 2, 3, 5}));
+    EXPECT_STREQ(destinations[3].path, "/cash");
     EXPECT_EQ(selectedPosition(5, {1, 2, 3, 5}), 3);
     EXPECT_EQ(selectedPosition(4, {1, 2, 3, 5}), 0) << "a hidden branch selects the first";
 }
@@ -122,9 +124,9 @@ TEST(AppShellTest, aNewSessionStartsEveryBranchAtItsFirstPage) {
     ASSERT_NE(app.shell(), nullptr);
     app.shell()->navButtons()[3]->click();  // Profile
     EXPECT_EQ(app.router->location(), QStringLiteral("/more"));
-    for (int branch = 1; branch <= AppRoutes::branchCount; ++branch) {
+    for (int branch = 1; branch <= app.router->routes().branchCount(); ++branch) {
         if (branch != 5) {
-            EXPECT_EQ(app.router->branchLocation(branch), AppRoutes::branchStart(branch)) << branch;
+            EXPECT_EQ(app.router->branchLocation(branch), app.router->routes().branchStart(branch)) << branch;
         }
     }
 }

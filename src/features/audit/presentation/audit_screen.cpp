@@ -8,14 +8,15 @@
 #include "core/utils/app_date.h"
 #include "features/audit/audit_labels.h"
 #include "features/audit/audit_providers.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/audit_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/form_sheet.h"
+#include "shared/widgets/frame_tile.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
 
 #include <QButtonGroup>
@@ -73,18 +74,11 @@ QString entryTitle(const AuditEntry& entry, L10nKind kind) {
 }  // namespace
 
 AuditScreen::AuditScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container) {
-    setObjectName(QStringLiteral("auditScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = setUpPage(this, QStringLiteral("auditScreen"));
     layout->addWidget(makeAppBar(m_title, nullptr, this));
 
-    auto* chipScroll = new QScrollArea(this);
-    chipScroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* chipScroll = makeScrollBody(nullptr, this);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setWidgetResizable(true);
     chipScroll->setFixedHeight(56);
     auto* chipBar = new QWidget;
     auto* chipRow = new QHBoxLayout(chipBar);
@@ -120,14 +114,11 @@ AuditScreen::AuditScreen(ProviderContainer& container, QWidget* parent) : QWidge
     loadingLayout->addWidget(new ProgressSpinner(32, 3.0, loading), 0, Qt::AlignCenter);
     m_error = EmptyState::error(QString());
     m_empty = new EmptyState(AppIcon::schedule, QString(), QString());
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 16);
     m_listLayout->setSpacing(0);
-    scroll->setWidget(m_list);
+    QScrollArea* scroll = makeScrollBody(m_list);
     for (QWidget* page : {loading, static_cast<QWidget*>(m_error), static_cast<QWidget*>(m_empty),
                           static_cast<QWidget*>(scroll)}) {
         m_stack->addWidget(page);

@@ -4,9 +4,9 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/phone.h"
 #include "core/utils/validators.h"
-#include "features/sync/account_icons.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/auth_texts.h"
+#include "shared/widgets/account_icons.h"
 #include "shared/widgets/app_text_field.h"
 
 #include <QAction>

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "shared/widgets/app_icons.h"
 #include "shared/widgets/loading_overlay.h"
+#include "shared/widgets/page_scaffold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,8 +13,7 @@
 namespace borvik {
 
 AuthScaffold::AuthScaffold(QWidget* form, QWidget* parent) : QWidget(parent) {
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground, true);
+    markAsPage(this);
 
     auto* content = new QWidget;
     content->setProperty("page", true);
@@ -61,12 +61,7 @@ AuthScaffold::AuthScaffold(QWidget* form, QWidget* parent) : QWidget(parent) {
     outer->addLayout(centred);
     outer->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-
-    m_overlay = new LoadingOverlay(scroll, this);
+    m_overlay = new LoadingOverlay(makeScrollBody(content), this);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(m_overlay);

@@ -8,6 +8,7 @@
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/page_scaffold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,9 +27,7 @@ BackupPasswordDialog::BackupPasswordDialog(bool create, QWidget* parent) : QWidg
     outer->setContentsMargins(0, 0, 0, 0);
 
     // The form scrolls when the window is too low for it.
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = makeScrollBody(nullptr, this);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 8);

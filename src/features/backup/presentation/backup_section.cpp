@@ -1,6 +1,5 @@
 #include "features/backup/presentation/backup_section.h"
 
-#include "core/errors/error_presentation.h"
 #include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
@@ -10,9 +9,9 @@
 #include "l10n/texts/backup_texts.h"
 #include "shared/widgets/app_icons.h"
 #include "shared/widgets/app_snackbar.h"
-#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/write_report.h"
 
 #include <QException>
 #include <QHBoxLayout>
@@ -165,19 +164,18 @@ void BackupSection::showFailure(const std::exception_ptr& error) {
         return;
     }
     // Unexpected failures are shown too; nothing is swallowed.
-    AppSnackbar::error(this, ErrorPresentation::describeError(error, AppL10n::of().kind()));
+    showWriteFailure(this, error);
 }
 
 void BackupSection::startBackup() {
     BackupPasswordDialog::show(this, true).then(this, [this](std::optional<QString> password) {
         if (!password) return;
-        exportBackup(m_container, *password, this).then(this, [this](QFuture<std::optional<QString>> done) {
-            try {
-                if (done.result()) AppSnackbar::success(this, texts::backup::backupReady());
-            } catch (...) {
-                showFailure(std::current_exception());
-            }
-        });
+        runWrite<std::optional<QString>>(
+            this, [this, password] { return exportBackup(m_container, *password, this); },
+            [this](const std::optional<QString>& saved) {
+                if (saved) AppSnackbar::success(this, texts::backup::backupReady());
+            },
+            [this](const std::exception_ptr& error) { showFailure(error); });
     });
 }
 
@@ -216,34 +214,26 @@ void BackupSection::startRestore() {
 void BackupSection::confirmAndRestore(const QByteArray& bytes, const QString& password, const QDateTime& createdAt) {
     namespace t = texts::backup;
     const QString date = AppDate::dayTimeLabel(createdAt.toLocalTime(), AppL10n::of().localeName());
-    ConfirmDialog::show(this, t::restoreTitle(), t::restoreConfirm().arg(date), t::restoreTitle(), true)
-        .then(this, [this, bytes, password](bool confirmed) {
-            if (!confirmed) return;
+    confirmThenWrite<void>(
+        this, {t::restoreTitle(), t::restoreConfirm().arg(date), t::restoreTitle(), true},
+        [this, bytes, password]() -> QFuture<void> {
             QPointer<OverlayRoute> progress = openRestoreProgress(this);
-            QPointer<BackupSection> section(this);
             QFuture<void> restore;
             try {
                 restore = restoreBackup(m_container, bytes, password);
             } catch (...) {
                 if (progress) progress->finish({});
-                showFailure(std::current_exception());
-                return;
+                throw;
             }
             // Bound to the container, not the section: the progress closes
             // even if the recreated database rebuilt the screen around it.
-            restore.then(&m_container, [section, progress](QFuture<void> done) {
+            return restore.then(&m_container, [progress](QFuture<void> done) {
                 if (progress) progress->finish({});
-                std::exception_ptr failure;
-                try {
-                    done.waitForFinished();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                if (!section) return;
-                if (failure) section->showFailure(failure);
-                else AppSnackbar::success(section, texts::backup::restored());
+                done.waitForFinished();  // a failure goes on to the report
             });
-        });
+        },
+        [this] { AppSnackbar::success(this, texts::backup::restored()); },
+        [this](const std::exception_ptr& error) { showFailure(error); });
 }
 
 }  // namespace borvik

@@ -12,7 +12,6 @@
 #include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/home_texts.h"
@@ -22,6 +21,8 @@
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -145,24 +146,15 @@ void SummaryCard::paintEvent(QPaintEvent*) {
 
 HomeScreen::HomeScreen(ProviderContainer& container, AppRouter* router, QWidget* parent)
     : QWidget(parent), m_container(container), m_router(router) {
-    setObjectName(QStringLiteral("homeScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = setUpPage(this, QStringLiteral("homeScreen"));
     m_bar = new AppBar(this);
     layout->addWidget(m_bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_dashboard = new QWidget(scroll);
+    m_dashboard = new QWidget;
     m_content = new QVBoxLayout(m_dashboard);
     m_content->setContentsMargins(16, 12, 16, 24);
     m_content->setSpacing(12);
-    scroll->setWidget(m_dashboard);
-    m_area = new AsyncArea(scroll, this);
+    m_area = new AsyncArea(makeScrollBody(m_dashboard, this), this);
     layout->addWidget(m_area, 1);
 
     m_container.listen(dashboardProvider, this, [this] { render(); });

@@ -4,11 +4,11 @@
 #include "core/theme/balance_colors.h"
 #include "core/utils/app_date.h"
 #include "features/ledger/customers_model.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QPainter>
 

@@ -5,17 +5,17 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/contact_links.h"
+#include "features/ledger/ledger_controller.h"
+#include "features/ledger/ledger_extensions.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/ledger_rows.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/debt_detail_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/ledger_delegates.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/ledger/presentation/payment_detail_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "l10n/app_l10n.h"
-#include "features/reports/presentation/statement_screen.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/reports_texts.h"
 #include "platform/engine_context.h"
@@ -23,18 +23,19 @@
 #include "platform/url_launcher.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
-#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
+#include "shared/widgets/write_report.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -288,8 +289,11 @@ void CustomerDetailView::renderCustomer() {
 
     auto* menu = new QMenu(m_menu);
     menu->addAction(t::edit(), this, [this] { editCustomer(); })->setData(QStringLiteral("edit"));
-    menu->addAction(texts::reports::statementMenu(), this, [this] { StatementScreen::open(this, m_container, m_id); })
-        ->setData(QStringLiteral("statement"));
+    if (auto openStatement = m_container.read(ledgerExtensionsProvider)->openStatement) {
+        menu->addAction(texts::reports::statementMenu(), this,
+                        [this, openStatement] { openStatement(this, m_container, m_id); })
+            ->setData(QStringLiteral("statement"));
+    }
     menu->addAction(c.isArchived ? t::unarchiveAction() : t::archiveAction(), this, [this] { toggleArchive(); })
         ->setData(QStringLiteral("archive"));
     if (QMenu* old = m_menu->menu()) old->deleteLater();
@@ -361,25 +365,18 @@ void CustomerDetailView::editCustomer() {
 void CustomerDetailView::toggleArchive() {
     if (!m_customer) return;
     const bool archive = !m_customer->isArchived;
-    auto apply = [this, archive] {
-        auto repository = m_container.read(customerRepositoryProvider);
-        if (!repository) return;
-        repository->setArchived(m_id, archive).then(this, [this, archive](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
-                AppSnackbar::error(this, describeFailure(std::current_exception()));
-                return;
-            }
-            AppSnackbar::success(this, archive ? t::customerArchived() : t::customerUnarchived());
-            reloadCustomer();
-        });
+    auto write = ledgerWrite<void>(
+        m_container, [id = m_id, archive](LedgerController& ledger) { return ledger.setArchived(id, archive); });
+    auto done = [this, archive] {
+        AppSnackbar::success(this, archive ? t::customerArchived() : t::customerUnarchived());
+        reloadCustomer();
     };
-    if (!archive) return apply();
-    ConfirmDialog::show(this, t::archiveAction(), t::archiveAsk(), t::archiveAction())
-        .then(this, [apply](bool confirmed) {
-            if (confirmed) apply();
-        });
+    // Only archiving asks first.
+    if (archive) {
+        confirmThenWrite<void>(this, {t::archiveAction(), t::archiveAsk(), t::archiveAction()}, write, done);
+    } else {
+        runWrite<void>(this, write, done);
+    }
 }
 
 void CustomerDetailView::giveLoan() {
@@ -392,32 +389,9 @@ void CustomerDetailView::newPayment() {
 
 void openCustomerPage(QWidget* anchor, ProviderContainer& container, const QString& customerId,
                       const QString& fullName) {
-    AppNavigator* navigator = AppNavigator::of(anchor);
-    if (!navigator) return;
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("customerPage"));
-    page->setProperty("page", true);
-    page->setAttribute(Qt::WA_StyledBackground, true);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new AppBar(page);
-    QPointer<QWidget> guarded(page);
-    auto back = [guarded] {
-        if (guarded) {
-            if (AppNavigator* nav = AppNavigator::of(guarded)) nav->pop(guarded);
-        }
-    };
-    auto* backButton = new IconButton(AppIcon::arrowBack, QString(), back, bar);
-    bar->layout()->setContentsMargins(4, 8, 8, 8);
-    static_cast<QHBoxLayout*>(bar->layout())->insertWidget(0, backButton);
-    bar->setTitle(fullName);
-    layout->addWidget(bar);
-    layout->addWidget(new CustomerDetailView(container, customerId, page), 1);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(escape, &QShortcut::activated, page, back);
-    navigator->push(page);
+    // Without a navigator the view is not even made: it reads the customer.
+    if (!AppNavigator::of(anchor)) return;
+    pushTitledPage(anchor, QStringLiteral("customerPage"), fullName, new CustomerDetailView(container, customerId));
 }
 
 }  // namespace borvik

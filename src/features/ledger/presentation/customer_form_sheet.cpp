@@ -2,13 +2,12 @@
 
 #include "core/utils/phone.h"
 #include "core/utils/validators.h"
-#include "features/ledger/ledger_providers.h"
-#include "features/ledger/presentation/form_keys.h"
+#include "features/ledger/ledger_controller.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_text_field.h"
-#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/write_report.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -24,11 +23,6 @@ namespace {
 constexpr int kNameLength = 200;
 constexpr int kAddressLength = 500;
 constexpr int kNoteLength = 2000;
-
-std::optional<QString> trimmedOrNone(const QString& text) {
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-}
 
 }  // namespace
 
@@ -79,40 +73,32 @@ CustomerFormSheet::CustomerFormSheet(ProviderContainer& container, const Options
     m_note->setText(editing ? m_customer->note.value_or(QString()) : QString());
     connect(m_note, &AppTextField::submitted, this, [this] { save(); });
 
-    m_save = new AppButton(t::save(), this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setFullWidth(true);
-    m_save->setAction([this] { save(); });
-    setSaveButton(m_save);
-
     for (QWidget* w : {static_cast<QWidget*>(m_name), static_cast<QWidget*>(m_phone),
                        static_cast<QWidget*>(m_address), static_cast<QWidget*>(m_note)}) {
         body()->addWidget(w);
     }
     body()->addSpacing(8);
-    body()->addWidget(m_save);
-    body()->addStretch(1);
-    installSaveKeys(this, [this] { save(); });
+    m_save = addSaveButton(t::save(), [this] { save(); });
 }
 
 void CustomerFormSheet::save() {
     if (isBusy() || m_checking) return;
     if (!AppTextField::validateAll(this)) return;
-    auto repository = m_container.read(customerRepositoryProvider);
-    if (!repository) return;
+    auto ledger = m_container.read(ledgerControllerProvider);
+    if (!ledger) return;
     const std::optional<QString> phone =
         m_phone->text().trimmed().isEmpty() ? std::nullopt : std::optional<QString>(normalizePhone(m_phone->text()));
     if (!phone) {
-        submit<Customer>({}, [this, repository] { return write(repository, std::nullopt, false); });
+        submit<Customer>({}, [this, ledger] { return write(*ledger, std::nullopt, false); });
         return;
     }
     // The duplicate test and its question count as part of the save.
     m_checking = true;
     m_save->setLoading(true);
     const std::optional<QString> exceptId = m_customer ? std::optional<QString>(m_customer->id) : std::nullopt;
-    repository->phoneTaken(*phone, exceptId)
+    ledger->phoneTaken(*phone, exceptId)
         .then(this,
-              [this, repository, phone](QFuture<bool> done) {
+              [this, ledger, phone](QFuture<bool> done) {
                   bool taken = false;
                   try {
                       taken = done.result();
@@ -125,32 +111,26 @@ void CustomerFormSheet::save() {
                   }
                   if (!taken) {
                       m_checking = false;
-                      submit<Customer>({}, [this, repository, phone] { return write(repository, phone, false); });
+                      submit<Customer>({}, [this, ledger, phone] { return write(*ledger, phone, false); });
                       return;
                   }
-                  ConfirmDialog::show(this, t::phone(), t::duplicatePhoneAsk(), t::save())
-                      .then(this, [this, repository, phone](bool confirmed) {
+                  askFirst(
+                      this, {t::phone(), t::duplicatePhoneAsk(), t::save()},
+                      [this, ledger, phone] {
                           m_checking = false;
-                          if (!confirmed) {
-                              m_save->setLoading(false);
-                              return;
-                          }
-                          submit<Customer>({}, [this, repository, phone] { return write(repository, phone, true); });
+                          submit<Customer>({}, [this, ledger, phone] { return write(*ledger, phone, true); });
+                      },
+                      [this] {
+                          m_checking = false;
+                          m_save->setLoading(false);
                       });
               });
 }
 
-QFuture<Customer> CustomerFormSheet::write(const std::shared_ptr<CustomerRepository>& repository,
-                                           std::optional<QString> phone, bool allowDuplicate) {
-    const std::optional<QString> address = trimmedOrNone(m_address->text());
-    const std::optional<QString> note = trimmedOrNone(m_note->text());
-    if (!m_customer) return repository->create(m_name->text(), phone, address, note, allowDuplicate);
-    Customer changed = *m_customer;
-    changed.fullName = m_name->text();
-    changed.phone = phone;
-    changed.address = address;
-    changed.note = note;
-    return repository->update(changed, allowDuplicate);
+QFuture<Customer> CustomerFormSheet::write(LedgerController& ledger, std::optional<QString> phone,
+                                           bool allowDuplicate) {
+    return ledger.saveCustomer(m_customer, {m_name->text(), std::move(phone), m_address->text(), m_note->text()},
+                               allowDuplicate);
 }
 
 }  // namespace borvik

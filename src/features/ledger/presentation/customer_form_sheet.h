@@ -12,7 +12,7 @@ namespace borvik {
 
 class AppButton;
 class AppTextField;
-class CustomerRepository;
+class LedgerController;
 class ProviderContainer;
 
 // What the CustomerFormSheet opens with.
@@ -51,8 +51,7 @@ public:
     void save();
 
 private:
-    QFuture<Customer> write(const std::shared_ptr<CustomerRepository>& repository, std::optional<QString> phone,
-                            bool allowDuplicate);
+    QFuture<Customer> write(LedgerController& ledger, std::optional<QString> phone, bool allowDuplicate);
 
     ProviderContainer& m_container;
     std::optional<Customer> m_customer;

@@ -6,13 +6,13 @@
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/customer_delegates.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -7,12 +7,13 @@
 #include "features/ledger/presentation/customer_delegates.h"
 #include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/shell/shell_actions.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,12 +43,7 @@ constexpr int kNarrowTable = 560;
 
 CustomersScreen::CustomersScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container), m_model(new CustomersModel(this)) {
-    setObjectName(QStringLiteral("customersScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = setUpPage(this, QStringLiteral("customersScreen"));
 
     m_bar = new AppBar(this);
     m_bar->addAction(new IconButton(AppIcon::personAdd, t::newCustomer(), [this] { addCustomer(); }, m_bar));

@@ -2,9 +2,9 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

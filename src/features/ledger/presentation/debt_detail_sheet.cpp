@@ -5,21 +5,23 @@
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_snackbar.h"
-#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 #include "shared/widgets/status_chip.h"
+#include "shared/widgets/write_report.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,9 +88,7 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
     const bool owner = *m_container.read(isOwnerProvider);
     m_canCancel = debt.amount == debt.remaining && debt.status != DebtStatus::cancelled && owner;
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = makeScrollBody(nullptr, this);
     auto* body = new QWidget(scroll);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
@@ -224,23 +224,9 @@ void DebtDetailSheet::edit() {
 
 void DebtDetailSheet::cancelEntry() {
     if (!m_canCancel) return;
-    ConfirmDialog::show(this, t::cancelledItem(), t::cancelEntryAsk(), t::confirm(), true)
-        .then(this, [this](bool confirmed) {
-            if (!confirmed) return;
-            auto repository = m_container.read(debtRepositoryProvider);
-            if (!repository) return;
-            repository->cancel(m_id).then(this, [this](QFuture<Debt> done) {
-                try {
-                    done.waitForFinished();
-                } catch (...) {
-                    AppSnackbar::error(this, describeFailure(std::current_exception()));
-                    return;
-                }
-                QWidget* host = OverlayHost::hostFor(this);
-                if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(true);
-                AppSnackbar::success(host, t::creditCancelled());
-            });
-        });
+    confirmThenWrite<Debt>(this, {t::cancelledItem(), t::cancelEntryAsk(), t::confirm(), true},
+                           ledgerWrite<Debt>(m_container, [id = m_id](LedgerController& ledger) { return ledger.cancelDebt(id); }),
+                           [this](const Debt&) { closeSheetAfterWrite(this, t::creditCancelled()); });
 }
 
 }  // namespace borvik

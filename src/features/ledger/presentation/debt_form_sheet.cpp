@@ -4,11 +4,10 @@
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/customer_picker.h"
 #include "features/ledger/presentation/date_picker.h"
-#include "features/ledger/presentation/form_keys.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/ledger/presentation/schedule_editor.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
@@ -19,6 +18,7 @@
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/money_input_formatter.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -192,15 +192,8 @@ DebtFormSheet::DebtFormSheet(ProviderContainer& container, const Options& option
         body()->addWidget(m_items);
     }
 
-    m_save = new AppButton({}, this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setFullWidth(true);
-    m_save->setAction([this] { save(); });
-    setSaveButton(m_save);
-    body()->addWidget(m_save);
-    body()->addStretch(1);
+    m_save = addSaveButton({}, [this] { save(); });
     connect(m_description, &AppTextField::submitted, this, [this] { m_dateTile->setFocus(Qt::TabFocusReason); });
-    installSaveKeys(this, [this] { save(); });
     connect(this, &FormSheet::saved, this, [this] { AppSnackbar::success(this, t::creditSaved()); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &DebtFormSheet::retranslate);
 
@@ -422,13 +415,13 @@ void DebtFormSheet::save() {
                 AppSnackbar::error(this, t::selectCustomer());
                 return false;
             }
-            return m_container.read(debtRepositoryProvider) && Money::parse(m_amount->text()).has_value();
+            return m_container.read(ledgerControllerProvider) && Money::parse(m_amount->text()).has_value();
         },
         [this] { return write(); });
 }
 
 QFuture<Debt> DebtFormSheet::write() {
-    auto repository = m_container.read(debtRepositoryProvider);
+    auto ledger = m_container.read(ledgerControllerProvider);
     const qint64 amount = *Money::parse(m_amount->text());
     const QString description = m_description->text().trimmed();
     const std::optional<QString> describedAs = description.isEmpty() ? std::nullopt : std::optional<QString>(description);
@@ -445,7 +438,7 @@ QFuture<Debt> DebtFormSheet::write() {
         for (const ItemLineInput& line : itemInputs()) {
             if (line.total()) input.items.append(line.toDraft());
         }
-        return repository->create(input);
+        return ledger->createDebt(input);
     }
     DebtRepository::DebtChanges changes;
     changes.dueDate = m_dueDate;
@@ -453,7 +446,7 @@ QFuture<Debt> DebtFormSheet::write() {
     if (!amountLocked()) changes.amount = amount;
     changes.description = describedAs;
     changes.installments = changedSchedule(drafts, m_debt->installments);
-    return repository->update(m_debt->id, changes);
+    return ledger->updateDebt(m_debt->id, changes);
 }
 
 }  // namespace borvik

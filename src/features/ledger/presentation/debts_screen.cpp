@@ -4,15 +4,16 @@
 #include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/ledger_rows.h"
+#include "features/ledger/ledger_extensions.h"
 #include "features/ledger/presentation/debt_detail_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/ledger_delegates.h"
-#include "features/ledger/presentation/ledger_widgets.h"
-#include "features/reports/presentation/report_actions.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,14 +32,11 @@ constexpr DebtFilter kFilters[] = {DebtFilter::all,    DebtFilter::open,      De
 
 DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container), m_model(new DebtsModel(this)) {
-    setObjectName(QStringLiteral("debtsScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = setUpPage(this, QStringLiteral("debtsScreen"));
     m_bar = new AppBar(this);
-    m_bar->addAction(new ExcelMenuButton(container, m_bar));
+    if (const auto& action = container.read(ledgerExtensionsProvider)->debtsBarAction) {
+        m_bar->addAction(action(container, m_bar));
+    }
     layout->addWidget(m_bar);
 
     auto* filterBox = new QWidget(this);

@@ -8,11 +8,11 @@
 #include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_rows.h"
 #include "features/ledger/presentation/customer_delegates.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "shared/widgets/app_icons.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/screen_widgets.h"
 #include "shared/widgets/status_chip.h"
 
 #include <QPainter>

@@ -4,18 +4,19 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
 #include "core/utils/money.h"
+#include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_snackbar.h"
-#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
+#include "shared/widgets/write_report.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,22 +101,9 @@ void PaymentDetailSheet::showPayment(const PaymentWithAllocations& entry) {
 }
 
 void PaymentDetailSheet::deletePayment() {
-    ConfirmDialog::show(this, t::remove(), t::deletePaymentAsk(), t::remove(), true).then(this, [this](bool yes) {
-        if (!yes) return;
-        auto repository = m_container.read(paymentRepositoryProvider);
-        if (!repository) return;
-        repository->softDelete(m_id).then(this, [this](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
-                AppSnackbar::error(this, describeFailure(std::current_exception()));
-                return;
-            }
-            QWidget* host = OverlayHost::hostFor(this);
-            if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(true);
-            AppSnackbar::success(host, t::paymentDeleted());
-        });
-    });
+    confirmThenWrite<void>(this, {t::remove(), t::deletePaymentAsk(), t::remove(), true},
+                           ledgerWrite<void>(m_container, [id = m_id](LedgerController& ledger) { return ledger.deletePayment(id); }),
+                           [this] { closeSheetAfterWrite(this, t::paymentDeleted()); });
 }
 
 }  // namespace borvik

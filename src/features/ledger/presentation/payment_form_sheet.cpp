@@ -5,12 +5,11 @@
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/customer_picker.h"
 #include "features/ledger/presentation/date_picker.h"
-#include "features/ledger/presentation/form_keys.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -19,6 +18,7 @@
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 #include "shared/widgets/status_chip.h"
 
 #include <QApplication>
@@ -155,14 +155,7 @@ PaymentFormSheet::PaymentFormSheet(ProviderContainer& container, const Options& 
     connect(m_note, &AppTextField::submitted, this, [this] { save(); });
     body()->addWidget(m_note);
 
-    m_save = new AppButton({}, this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setFullWidth(true);
-    m_save->setAction([this] { save(); });
-    setSaveButton(m_save);
-    body()->addWidget(m_save);
-    body()->addStretch(1);
-    installSaveKeys(this, [this] { save(); });
+    m_save = addSaveButton({}, [this] { save(); });
 
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &PaymentFormSheet::retranslate);
     retranslate();
@@ -237,13 +230,13 @@ void PaymentFormSheet::save() {
                 AppSnackbar::error(this, t::selectCustomer());
                 return false;
             }
-            return m_container.read(paymentRepositoryProvider) && Money::parse(m_amount->text()).has_value();
+            return m_container.read(ledgerControllerProvider) && Money::parse(m_amount->text()).has_value();
         },
         [this] {
             const QString note = m_note->text().trimmed();
-            return m_container.read(paymentRepositoryProvider)
-                ->create(*Money::parse(m_amount->text()), m_customer->id, m_method,
-                         note.isEmpty() ? std::nullopt : std::optional<QString>(note), m_date);
+            return m_container.read(ledgerControllerProvider)
+                ->recordPayment(*Money::parse(m_amount->text()), m_customer->id, m_method,
+                                note.isEmpty() ? std::nullopt : std::optional<QString>(note), m_date);
         });
 }
 

@@ -3,12 +3,13 @@
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/ledger_rows.h"
 #include "features/ledger/presentation/ledger_delegates.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/ledger/presentation/payment_detail_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QListView>
 #include <QShortcut>
@@ -20,12 +21,7 @@ namespace t = texts::ledger;
 
 PaymentsScreen::PaymentsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container), m_model(new DayRowsModel(this)) {
-    setObjectName(QStringLiteral("paymentsScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = setUpPage(this, QStringLiteral("paymentsScreen"));
     m_bar = new AppBar(this);
     layout->addWidget(m_bar);
     m_list = makeRowList(m_model, new DayRowDelegate(DayRowDelegate::Mode::payments), [this](int row) {

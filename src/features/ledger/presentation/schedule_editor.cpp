@@ -3,13 +3,13 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
 #include "features/ledger/presentation/date_picker.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "core/utils/money.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -3,11 +3,13 @@
 #include "core/router/app_router.h"
 #include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "features/settings/presentation/logout_flow.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/more_texts.h"
+#include "shared/registry/feature_registry.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/frame_tile.h"
+#include "shared/widgets/page_scaffold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,45 +21,28 @@ namespace borvik {
 
 namespace {
 
-enum class RowKind { header, divider, tile, logOut, space };
+enum class RowKind { header, divider, section, logOut, space };
 
-struct MoreRow {
+// One entry of the page's own list: its header, dividers, log-out and end
+// space, and the places of the rows the features registered for each section.
+struct MoreEntry {
     const char* name;
     RowKind kind;
-    bool ownerOnly;
-    std::optional<FrameIcon> icon;
-    const L10nText* label;
-    const char* route;  // the route a tap opens, if any
-    // For rows that open a screen pushed by its feature: null until that
-    // feature is in the program; the row shows disabled meanwhile.
-    void (*open)(QWidget* anchor, ProviderContainer& container);
+    bool ownerOnly = false;
+    MoreSection section = MoreSection::personal;  // for RowKind::section
 };
 
 // The list, top to bottom.
-const MoreRow kRows[] = {
-    {"updateBanner", RowKind::tile, false, std::nullopt, nullptr, nullptr, nullptr},  // the accounts feature's banner
-    {"header", RowKind::header, false, std::nullopt, nullptr, nullptr, nullptr},
-    {"divider", RowKind::divider, false, std::nullopt, nullptr, nullptr, nullptr},
-    {"calendar", RowKind::tile, false, FrameIcon::calendar, &texts::more::calendar, nullptr, nullptr},
-    {"myPlans", RowKind::tile, true, FrameIcon::checklist, &texts::more::myPlans, nullptr, nullptr},
-    {"myBooks", RowKind::tile, true, FrameIcon::openBook, &texts::more::myBooks, nullptr, nullptr},
-    {"myAchievements", RowKind::tile, true, FrameIcon::trophy, &texts::more::myAchievements, nullptr, nullptr},
-    {"specialDays", RowKind::tile, true, FrameIcon::cake, &texts::more::specialDays, nullptr, nullptr},
-    {"divider", RowKind::divider, true, std::nullopt, nullptr, nullptr, nullptr},
-    {"payments", RowKind::tile, false, FrameIcon::banknotes, &texts::more::payments, "payments", nullptr},
-    // Reminders and staff have routes but no screens yet: their rows stay
-    // disabled until they do, rather than open an empty page.
-    {"reminders", RowKind::tile, false, FrameIcon::bell, &texts::more::reminders, nullptr, nullptr},
-    {"reports", RowKind::tile, false, FrameIcon::barChart, &texts::more::reports, "reports", nullptr},
-    {"utilities", RowKind::tile, true, FrameIcon::receipt, &texts::more::utilities, nullptr, nullptr},
-    {"cashReport", RowKind::tile, true, FrameIcon::wallet, &texts::more::cashReport, nullptr, nullptr},
-    {"staff", RowKind::tile, true, FrameIcon::people, &texts::more::staff, nullptr, nullptr},
-    {"activityLog", RowKind::tile, true, FrameIcon::history, &texts::more::activityLog, "audit", nullptr},
-    {"divider", RowKind::divider, false, std::nullopt, nullptr, nullptr, nullptr},
-    {"background", RowKind::tile, false, FrameIcon::wallpaper, &texts::more::background, nullptr, nullptr},
-    {"settings", RowKind::tile, false, FrameIcon::gear, &texts::more::settings, "settings", nullptr},
-    {"logOut", RowKind::logOut, false, FrameIcon::logOut, &texts::more::logOut, nullptr, nullptr},
-    {"space", RowKind::space, false, std::nullopt, nullptr, nullptr, nullptr},
+const MoreEntry kRows[] = {
+    {"header", RowKind::header},
+    {"divider", RowKind::divider},
+    {nullptr, RowKind::section, false, MoreSection::personal},
+    {"divider", RowKind::divider, true},
+    {nullptr, RowKind::section, false, MoreSection::business},
+    {"divider", RowKind::divider},
+    {nullptr, RowKind::section, false, MoreSection::app},
+    {"logOut", RowKind::logOut},
+    {"space", RowKind::space},
 };
 
 // The avatar with the camera badge at its bottom end corner.
@@ -88,22 +73,13 @@ protected:
 
 MoreScreen::MoreScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
     : QWidget(parent), m_container(container), m_router(router) {
-    setObjectName(QStringLiteral("moreScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    QVBoxLayout* outer = setUpPage(this, QStringLiteral("moreScreen"));
     outer->addWidget(makeAppBar(m_title, nullptr, this));  // the notifications bell joins with its feature
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    outer->addWidget(scroll, 1);
     m_list = new QWidget;
     m_column = new QVBoxLayout(m_list);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    scroll->setWidget(m_list);
+    outer->addWidget(makeScrollBody(m_list, this), 1);
 
     m_container.listen(isOwnerProvider, this, [this] { rebuild(); });
     m_container.listen(currentSessionProvider, this, [this] { rebuild(); });
@@ -120,6 +96,21 @@ FrameTile* MoreScreen::tile(const QString& name) const {
 
 QString MoreScreen::headerLine() const { return m_headerLine ? m_headerLine->text() : QString(); }
 QString MoreScreen::emailLine() const { return m_email ? m_email->text() : QString(); }
+
+FrameTile* MoreScreen::buildRow(const MoreRow& row) {
+    auto* tile = new FrameTile(row.icon, (*row.label)());
+    tile->setChevron(true);
+    if (row.route) {
+        const QString route = QString::fromLatin1(row.route);
+        tile->setAction([this, route] { m_router.goNamed(route); });
+    } else if (row.open) {
+        auto open = row.open;
+        tile->setAction([this, open] { open(this, m_container); });
+    } else {
+        tile->setEnabled(false);
+    }
+    return tile;
+}
 
 QWidget* MoreScreen::buildHeader() {
     std::optional<Session> session;
@@ -174,49 +165,43 @@ void MoreScreen::rebuild() {
         owner = *m_container.read(isOwnerProvider);
     } catch (...) {
     }
-    for (const MoreRow& spec : kRows) {
-        if (spec.ownerOnly && !owner) continue;
-        QWidget* row = nullptr;
-        switch (spec.kind) {
-        case RowKind::header:
-            row = buildHeader();
-            break;
-        case RowKind::divider:
-            row = makeFrameDivider();
-            break;
-        case RowKind::space:
-            row = new QWidget;
-            row->setFixedHeight(24);
-            break;
-        case RowKind::logOut: {
-            auto* tile = new FrameTile(spec.icon, (*spec.label)());
-            tile->setTone(FrameTile::Tone::error);
-            tile->setAction([this] { confirmLogout(this, m_container); });
-            row = tile;
-            break;
-        }
-        case RowKind::tile: {
-            if (!spec.label) break;  // a row of a feature that is not here yet
-            auto* tile = new FrameTile(spec.icon, (*spec.label)());
-            tile->setChevron(true);
-            if (spec.route) {
-                const QString route = QString::fromLatin1(spec.route);
-                tile->setAction([this, route] { m_router.goNamed(route); });
-            } else if (spec.open) {
-                auto open = spec.open;
-                tile->setAction([this, open] { open(this, m_container); });
-            } else {
-                tile->setEnabled(false);
-            }
-            row = tile;
-            break;
-        }
-        }
-        if (!row) continue;
-        row->setObjectName(QString::fromLatin1(spec.name));
+    auto place = [&](const char* name, QWidget* row) {
+        if (!row) return;
+        row->setObjectName(QString::fromLatin1(name));
         row->setParent(m_list);
         m_column->addWidget(row);
-        m_rowNames << QString::fromLatin1(spec.name);
+        m_rowNames << QString::fromLatin1(name);
+    };
+    const auto features = m_container.read(featureRegistryProvider);
+    for (const MoreEntry& entry : kRows) {
+        if (entry.ownerOnly && !owner) continue;
+        switch (entry.kind) {
+        case RowKind::header:
+            place(entry.name, buildHeader());
+            break;
+        case RowKind::divider:
+            place(entry.name, makeFrameDivider());
+            break;
+        case RowKind::space: {
+            auto* space = new QWidget;
+            space->setFixedHeight(24);
+            place(entry.name, space);
+            break;
+        }
+        case RowKind::logOut: {
+            auto* tile = new FrameTile(FrameIcon::logOut, texts::more::logOut());
+            tile->setTone(FrameTile::Tone::error);
+            tile->setAction([this] { confirmLogout(this, m_container); });
+            place(entry.name, tile);
+            break;
+        }
+        case RowKind::section:
+            for (const MoreRow& row : features->moreRows(entry.section)) {
+                if (row.ownerOnly && !owner) continue;
+                place(row.name, buildRow(row));
+            }
+            break;
+        }
     }
     m_column->addStretch(1);
 }

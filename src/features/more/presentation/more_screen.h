@@ -11,12 +11,14 @@ namespace borvik {
 class AppRouter;
 class FrameTile;
 class ProviderContainer;
+struct MoreRow;
 
 /**
  * The Profile page: who is signed in, then every place of the program that
  * has no destination of its own, and the log-out. Sellers see a shorter
- * list. The rows come from one table in order; a row whose screen is not in
- * the program yet shows disabled until its action is filled in there.
+ * list. The places are the rows the features registered, in their sections
+ * (shared/registry/feature_registry.h); a row whose screen is not in the
+ * program yet shows disabled.
  */
 class MoreScreen : public QWidget {
     Q_OBJECT
@@ -32,6 +34,7 @@ public:
 private:
     void rebuild();
     QWidget* buildHeader();
+    FrameTile* buildRow(const MoreRow& row);
 
     ProviderContainer& m_container;
     AppRouter& m_router;

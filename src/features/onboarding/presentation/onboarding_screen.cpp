@@ -5,6 +5,7 @@
 #include "l10n/texts/onboarding_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_icons.h"
+#include "shared/widgets/page_scaffold.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -240,11 +241,7 @@ OnboardingScreen::OnboardingScreen(MarkSeen markSeen, Navigate navigate, ReportE
       m_markSeen(std::move(markSeen)),
       m_navigate(std::move(navigate)),
       m_reportError(std::move(reportError)) {
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 8, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = setUpPage(this, {}, QMargins(0, 8, 0, 0));
 
     m_skip = new AppButton(QString(), this);
     m_skip->setVariant(AppButton::Variant::text);

@@ -2,9 +2,9 @@
 
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
-#include "features/settings/presentation/frame_icons.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/security_texts.h"
+#include "shared/widgets/frame_icons.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>

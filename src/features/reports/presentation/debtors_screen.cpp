@@ -6,7 +6,6 @@
 #include "core/utils/app_date.h"
 #include "core/utils/money.h"
 #include "features/ledger/presentation/customer_detail_view.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/reports/presentation/report_widgets.h"
 #include "features/reports/reports_providers.h"
 #include "l10n/app_l10n.h"
@@ -15,7 +14,9 @@
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -112,15 +113,11 @@ DebtorsScreen::DebtorsScreen(ProviderContainer& container, QWidget* parent)
     bandRow->addWidget(m_count, 1);
     bandRow->addWidget(m_total);
     listLayout->addWidget(band);
-    auto* scroll = new QScrollArea(listPage);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     m_list = new QWidget;
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 4, 0, 16);
     m_listLayout->setSpacing(0);
-    scroll->setWidget(m_list);
-    listLayout->addWidget(scroll, 1);
+    listLayout->addWidget(makeScrollBody(m_list, listPage), 1);
 
     for (QWidget* page : {loading, static_cast<QWidget*>(m_error), static_cast<QWidget*>(m_empty), listPage}) {
         m_stack->addWidget(page);

@@ -5,15 +5,14 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
 #include "data/export/ledger_export.h"
-#include "data/import/import_writer.h"
 #include "data/import/sheet_reader.h"
 #include "data/local/app_database.h"
 #include "data/local/ledger_dao.h"
 #include "features/auth/session_providers.h"
 #include "features/ledger/ledger_providers.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/reports/file_pickers.h"
 #include "features/reports/presentation/report_widgets.h"
+#include "features/reports/reports_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/reports_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -23,6 +22,9 @@
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
+#include "shared/widgets/write_report.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,15 +117,15 @@ void runLedgerExport(QWidget* anchor, ProviderContainer& container) {
 }
 
 void runDebtImport(QWidget* anchor, ProviderContainer& container) {
-    std::shared_ptr<LedgerDao> dao;
+    std::shared_ptr<DebtImportController> importer;
     try {
-        dao = container.read(ledgerDaoProvider);
+        importer = container.read(debtImportProvider);
     } catch (...) {
         return;
     }
-    if (!dao) return;
+    if (!importer) return;
     const QPointer<QWidget> guard(anchor);
-    container.read(filePickersProvider)->openPath(anchor).then(anchor, [guard, dao](std::optional<QString> path) {
+    container.read(filePickersProvider)->openPath(anchor).then(anchor, [guard, importer](std::optional<QString> path) {
         if (!path || !guard) return;
         auto reading = std::make_shared<WorkProgress>(guard, t::readingFile());
         const QDate today = Clock::today();
@@ -132,7 +134,7 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
             QFile file(source);
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
             return planImport(readSheet(file.readAll()), today);
-        }).then(guard, [guard, dao, reading](QFuture<ImportPlan> done) {
+        }).then(guard, [guard, importer, reading](QFuture<ImportPlan> done) {
             reading->close();
             ImportPlan plan;
             try {
@@ -146,20 +148,20 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
                 AppSnackbar::error(guard, t::noColumns());
                 return;
             }
-            ImportPreviewSheet::show(guard, plan).then(guard, [guard, dao, plan](std::optional<bool> confirmed) {
+            ImportPreviewSheet::show(guard, plan).then(guard, [guard, importer, plan](std::optional<bool> confirmed) {
                 if (!confirmed.value_or(false) || !guard) return;
                 auto writing = std::make_shared<WorkProgress>(guard, t::importing());
-                ImportWriter(dao).write(plan).then(guard, [guard, writing](QFuture<ImportResult> written) {
-                    writing->close();
-                    try {
-                        const ImportResult r = written.result();
-                        AppSnackbar::success(guard, t::imported().arg(t::debtCount(r.debts),
-                                                                      t::newCustomerCount(r.newCustomers),
+                runWrite<ImportResult>(
+                    guard, [importer, plan] { return importer->importPlan(plan); },
+                    [guard, writing](const ImportResult& r) {
+                        writing->close();
+                        AppSnackbar::success(guard, t::imported().arg(t::debtCount(r.debts), t::newCustomerCount(r.newCustomers),
                                                                       QString::number(r.duplicates)));
-                    } catch (...) {
-                        AppSnackbar::error(guard, describeFailure(std::current_exception()));
-                    }
-                });
+                    },
+                    [guard, writing](const std::exception_ptr& error) {
+                        writing->close();
+                        showWriteFailure(guard, error);
+                    });
             });
         });
     });
@@ -296,10 +298,8 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
         m_skipped = makeLabel(t::rowsSkipped.in(kind, plan.errors.size()), "labelLarge", this);
         m_skipped->setProperty("tone", QStringLiteral("error"));
         body->addWidget(m_skipped);
-        auto* scroll = new QScrollArea(this);
+        QScrollArea* scroll = makeScrollBody(nullptr, this);
         scroll->setObjectName(QStringLiteral("importErrors"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
         scroll->setMaximumHeight(220);
         auto* list = new QWidget;
         auto* lines = new QVBoxLayout(list);

@@ -28,8 +28,4 @@ private:
 // A rounded card holding one section of a report.
 QWidget* makeCard(QWidget* content, QWidget* parent = nullptr);
 
-// Pushes a page with a back button, `title` in its app bar and `body` under
-// it (the debtors list, a customer's statement). Escape goes back too.
-void pushTitledPage(QWidget* anchor, const QString& objectName, const QString& title, QWidget* body);
-
 }  // namespace borvik

@@ -6,7 +6,6 @@
 #include "core/utils/app_date.h"
 #include "core/utils/money.h"
 #include "features/ledger/ledger_labels.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/reports/presentation/debtors_screen.h"
 #include "features/reports/presentation/report_actions.h"
 #include "features/reports/presentation/report_widgets.h"
@@ -18,7 +17,9 @@
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/money_text.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -92,12 +93,7 @@ FlowLine flowLine(const QList<QPointF>& points, const QColor& color) {
 
 ReportsScreen::ReportsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container) {
-    setObjectName(QStringLiteral("reportsScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground, true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = setUpPage(this, QStringLiteral("reportsScreen"));
     auto* bar = new AppBar(this);
     bar->setObjectName(QStringLiteral("reportsBar"));
     m_refresh = new IconButton(AppIcon::refresh, QString(), [this] { refresh(); }, bar);
@@ -130,10 +126,8 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, QWidget* parent)
     (new QVBoxLayout(loading))->addWidget(new ProgressSpinner(32, 3.0, loading), 0, Qt::AlignCenter);
     m_error = EmptyState::error(QString());
     m_empty = new EmptyState(AppIcon::barChart, QString(), QString());
-    m_scroll = new QScrollArea;
+    m_scroll = makeScrollBody(nullptr);
     m_scroll->setObjectName(QStringLiteral("reportBody"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
     for (QWidget* page : {loading, static_cast<QWidget*>(m_error), static_cast<QWidget*>(m_empty),
                           static_cast<QWidget*>(m_scroll)}) {
         m_stack->addWidget(page);

@@ -7,7 +7,6 @@
 #include "core/utils/clock.h"
 #include "data/export/ledger_export.h"
 #include "features/auth/session_providers.h"
-#include "features/ledger/presentation/ledger_widgets.h"
 #include "features/reports/file_pickers.h"
 #include "features/reports/presentation/report_widgets.h"
 #include "features/reports/reports_providers.h"
@@ -16,7 +15,9 @@
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

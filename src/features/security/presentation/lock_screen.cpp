@@ -5,12 +5,12 @@
 #include "core/theme/app_theme.h"
 #include "features/security/presentation/pin_field.h"
 #include "features/security/security_providers.h"
-#include "features/settings/presentation/logout_flow.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/security_texts.h"
 #include "shared/widgets/app_button.h"
-#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/write_report.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,12 +62,8 @@ LockScreen::LockScreen(ProviderContainer& container, QWidget* parent)
     setAttribute(Qt::WA_NoMousePropagation);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     auto* surface = new SurfaceBackground;
-    scroll->setWidget(surface);
-    outer->addWidget(scroll);
+    outer->addWidget(makeScrollBody(surface, this));
 
     auto* centre = new QHBoxLayout(surface);
     centre->setContentsMargins(32, 32, 32, 32);
@@ -220,30 +216,30 @@ void LockScreen::countdownTick() {
 }
 
 void LockScreen::confirmLogOut() {
-    ConfirmDialog::show(this, texts::security::logOutOfAccount(), texts::security::forgotPin(),
-                        texts::security::logOutOfAccount(), true)
-        .then(this, [this](bool yes) {
-            if (!yes) return;
-            ProviderContainer* container = &m_container;
-            QFuture<void> cleared;
-            try {
-                cleared = container->read(pinLockProvider)->clear();
-            } catch (...) {
-                cleared = QtFuture::makeExceptionalFuture<void>(std::current_exception());
-            }
-            // The log-out goes on even when the PIN could not be removed: the
-            // user asked to leave, and the next sign-in is the way back.
-            cleared.then(container, [container](QFuture<void> done) {
-                try {
-                    done.waitForFinished();
-                } catch (...) {
-                    reportUncaughtAt(std::current_exception(), QStringLiteral("remove PIN"));
-                }
-                container->invalidate(pinExistsProvider);
-                signOut(*container);
-                container->read(lockControllerProvider)->refreshWithoutLocking();
-            });
-        });
+    askFirst(this,
+             {texts::security::logOutOfAccount(), texts::security::forgotPin(), texts::security::logOutOfAccount(), true},
+             [this] {
+                 ProviderContainer* container = &m_container;
+                 QFuture<void> cleared;
+                 try {
+                     cleared = container->read(pinLockProvider)->clear();
+                 } catch (...) {
+                     cleared = QtFuture::makeExceptionalFuture<void>(std::current_exception());
+                 }
+                 // The log-out goes on even when the PIN could not be removed:
+                 // the user asked to leave, and the next sign-in is the way
+                 // back. Bound to the container: the log-out takes this screen away.
+                 cleared.then(container, [container](QFuture<void> done) {
+                     try {
+                         done.waitForFinished();
+                     } catch (...) {
+                         reportUncaughtAt(std::current_exception(), QStringLiteral("remove PIN"));
+                     }
+                     container->invalidate(pinExistsProvider);
+                     signOut(*container);
+                     container->read(lockControllerProvider)->refreshWithoutLocking();
+                 });
+             });
 }
 
 void LockScreen::retranslate() {

@@ -1,13 +1,13 @@
 #include "features/security/presentation/security_section.h"
 
-#include "core/errors/error_presentation.h"
 #include "core/state/uncaught_errors.h"
 #include "features/security/presentation/pin_dialogs.h"
 #include "features/security/security_providers.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/security_texts.h"
 #include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/frame_tile.h"
+#include "shared/widgets/write_report.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -134,26 +134,26 @@ QFuture<void> SecuritySection::runRemove() {
 
 void SecuritySection::afterPinChange(const QString& success, QFuture<void> change,
                                      std::shared_ptr<QPromise<void>> promise) {
-    change.then(this, [this, success, promise](QFuture<void> done) {
-        std::exception_ptr failure;
-        try {
-            done.waitForFinished();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // Whatever happened, the stored state is read again, and the running
-        // program stays unlocked.
+    // Whatever happened, the stored state is read again, and the running
+    // program stays unlocked; then the outcome is shown.
+    auto reload = [this] {
         runGuarded(QStringLiteral("PIN change"), [&] {
             m_container.invalidate(pinExistsProvider);
             m_container.read(lockControllerProvider)->refreshWithoutLocking();
         });
-        if (failure) {
-            AppSnackbar::error(this, ErrorPresentation::describeError(failure, AppL10n::of().kind()));
-        } else {
+    };
+    runWrite<void>(
+        this, [change] { return change; },
+        [this, reload, success, promise] {
+            reload();
             AppSnackbar::success(this, success);
-        }
-        promise->finish();
-    });
+            promise->finish();
+        },
+        [this, reload, promise](const std::exception_ptr& failure) {
+            reload();
+            showWriteFailure(this, failure);
+            promise->finish();
+        });
 }
 
 QFuture<bool> SecuritySection::verifyCurrent() {

@@ -5,22 +5,12 @@
 #include "core/state/uncaught_errors.h"
 #include "data/sync/sync_queue_dao.h"
 #include "l10n/texts/settings_texts.h"
-#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/write_report.h"
 
 #include <QPointer>
 #include <QPromise>
 
 namespace borvik {
-
-QFuture<void> signOut(ProviderContainer& container) {
-    try {
-        if (AuthController* auth = authControllerOf(container)) return auth->logout();
-        container.read(authControllerProvider)->setValue(std::nullopt);
-        return QtFuture::makeReadyFuture();
-    } catch (...) {
-        return QtFuture::makeExceptionalFuture<void>(std::current_exception());
-    }
-}
 
 QFuture<qint64> countPendingChanges(ProviderContainer& container) {
     try {
@@ -60,9 +50,10 @@ QFuture<bool> confirmLogout(QWidget* anchor, ProviderContainer& container, Pendi
             reportUncaughtAt(std::current_exception(), QStringLiteral("pending changes"));
         }
         if (!guard) return finish(false);
-        ConfirmDialog::show(guard, texts::settings::logOut(), logoutQuestion(n), texts::settings::logOut(), true)
-            .then(guard.data(), [root, finish](bool yes) {
-                if (!yes) return finish(false);
+        askFirst(
+            guard, {texts::settings::logOut(), logoutQuestion(n), texts::settings::logOut(), true},
+            [root, finish] {
+                // Bound to no screen: signing out takes the asking one away.
                 signOut(*root).then([finish](QFuture<void> out) {
                     try {
                         out.waitForFinished();
@@ -72,7 +63,8 @@ QFuture<bool> confirmLogout(QWidget* anchor, ProviderContainer& container, Pendi
                         finish(false);
                     }
                 });
-            });
+            },
+            [finish] { finish(false); });
     });
     return promise->future();
 }

@@ -11,10 +11,6 @@ namespace borvik {
 
 class ProviderContainer;
 
-// Ends the signed-in session: the session becomes none at once and the
-// router leaves the shell. Local data stays.
-QFuture<void> signOut(ProviderContainer& container);
-
 // The number of queued, unsent changes; the default counts the outbox of the
 // current database.
 using PendingCountSource = std::function<QFuture<qint64>(ProviderContainer&)>;

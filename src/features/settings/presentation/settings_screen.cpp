@@ -4,21 +4,20 @@
 #include "features/auth/session_providers.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
-#include "features/backup/presentation/backup_section.h"
-#include "features/security/presentation/security_section.h"
 #include "features/settings/desktop_providers.h"
-#include "features/settings/presentation/frame_tile.h"
 #include "features/settings/presentation/logout_flow.h"
 #include "features/settings/presentation/shop_form_sheet.h"
 #include "features/settings/settings_providers.h"
-#include "features/sync/presentation/sync_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/settings_texts.h"
 #include "platform/plugin_registry.h"
 #include "platform/url_launcher.h"
+#include "shared/registry/feature_registry.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/frame_tile.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/page_scaffold.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -34,38 +33,41 @@ namespace borvik {
 
 namespace {
 
-struct SettingsRow {
+// One entry of the page's own list: a row it builds itself, or the place of
+// the rows other features registered for that section.
+struct SettingsEntry {
     const char* name;
     QWidget* (SettingsScreen::*build)();
+    std::optional<SettingsSection> section;
 };
 
-// The Settings list, top to bottom. A feature that is not in the program yet
-// has no builder (nullptr); its row appears when it gets one.
-const SettingsRow kRows[] = {
-    {"account", &SettingsScreen::buildAccount},
-    {"divider", &SettingsScreen::buildDivider},
-    {"language", &SettingsScreen::buildLanguage},
-    {"divider", &SettingsScreen::buildDivider},
-    {"appearance", &SettingsScreen::buildAppearance},
-    {"divider", &SettingsScreen::buildDivider},
-    {"moneyFormat", &SettingsScreen::buildMoneyFormat},
-    {"divider", &SettingsScreen::buildDivider},
-    {"sync", &SettingsScreen::buildSync},
-    {"divider", &SettingsScreen::buildDivider},
-    {"notificationSwitch", &SettingsScreen::buildNotificationSwitch},
-    {"reminderTuning", nullptr},   // the reminders feature: day chips and the overdue switch
-    {"messageTemplate", nullptr},  // the reminders feature's message template sheet
-    {"divider", &SettingsScreen::buildDivider},
-    {"desktop", &SettingsScreen::buildDesktop},
-    {"telegram", nullptr},  // the accounts feature's Telegram row
-    {"divider", &SettingsScreen::buildDivider},
-    {"security", &SettingsScreen::buildSecurity},
-    {"backup", &SettingsScreen::buildBackup},  // hides itself for a seller
-    {"about", &SettingsScreen::buildAbout},
-    {"divider", &SettingsScreen::buildDivider},
-    {"logOut", &SettingsScreen::buildLogOut},
-    {"deleteAccount", nullptr},  // the accounts feature's account deletion row
-    {"space", &SettingsScreen::buildSpace},
+constexpr SettingsEntry own(const char* name, QWidget* (SettingsScreen::*build)()) { return {name, build, {}}; }
+constexpr SettingsEntry registered(SettingsSection section) { return {nullptr, nullptr, section}; }
+
+// The Settings list, top to bottom.
+const SettingsEntry kRows[] = {
+    own("account", &SettingsScreen::buildAccount),
+    own("divider", &SettingsScreen::buildDivider),
+    own("language", &SettingsScreen::buildLanguage),
+    own("divider", &SettingsScreen::buildDivider),
+    own("appearance", &SettingsScreen::buildAppearance),
+    own("divider", &SettingsScreen::buildDivider),
+    own("moneyFormat", &SettingsScreen::buildMoneyFormat),
+    own("divider", &SettingsScreen::buildDivider),
+    registered(SettingsSection::sync),
+    own("divider", &SettingsScreen::buildDivider),
+    own("notificationSwitch", &SettingsScreen::buildNotificationSwitch),
+    registered(SettingsSection::reminders),
+    own("divider", &SettingsScreen::buildDivider),
+    own("desktop", &SettingsScreen::buildDesktop),
+    registered(SettingsSection::desktop),
+    own("divider", &SettingsScreen::buildDivider),
+    registered(SettingsSection::protection),
+    own("about", &SettingsScreen::buildAbout),
+    own("divider", &SettingsScreen::buildDivider),
+    own("logOut", &SettingsScreen::buildLogOut),
+    registered(SettingsSection::account),
+    own("space", &SettingsScreen::buildSpace),
 };
 
 QRadioButton* radioRow(QVBoxLayout* column, QButtonGroup* group, QWidget* parent) {
@@ -100,32 +102,31 @@ std::optional<Session> sessionOf(ProviderContainer& container) {
 
 SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container) {
-    setObjectName(QStringLiteral("settingsScreen"));
-    setProperty("page", true);
-    setAttribute(Qt::WA_StyledBackground);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
+    QVBoxLayout* outer = setUpPage(this, QStringLiteral("settingsScreen"));
     outer->addWidget(makeAppBar(m_title, nullptr, this));
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     auto* list = new QWidget;
     m_column = new QVBoxLayout(list);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    for (const SettingsRow& row : kRows) {
-        if (!row.build) continue;
-        QWidget* widget = (this->*row.build)();
-        if (!widget) continue;
-        widget->setProperty("settingsRow", QString::fromLatin1(row.name));
+    auto place = [&](const char* name, QWidget* widget) {
+        if (!widget) return;
+        widget->setProperty("settingsRow", QString::fromLatin1(name));
         widget->setParent(list);
         m_column->addWidget(widget);
-        m_rowNames << QString::fromLatin1(row.name);
+        m_rowNames << QString::fromLatin1(name);
+    };
+    const auto features = m_container.read(featureRegistryProvider);
+    for (const SettingsEntry& entry : kRows) {
+        if (!entry.section) {
+            place(entry.name, (this->*entry.build)());
+            continue;
+        }
+        for (const SettingsRow& row : features->settingsRows(*entry.section)) {
+            place(row.name, row.build(m_container));
+        }
     }
     m_column->addStretch(1);
-    scroll->setWidget(list);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(makeScrollBody(list, this), 1);
 
     for (const ProviderBase* holder : std::initializer_list<const ProviderBase*>{
              &localeProvider, &themeModeProvider, &moneyTiyinProvider, &closeToTrayProvider, &autoStartProvider,
@@ -245,12 +246,6 @@ QWidget* SettingsScreen::buildDesktop() {
     column->addWidget(makeFrameDivider(box));
     return box;
 }
-
-QWidget* SettingsScreen::buildSecurity() { return new SecuritySection(m_container); }
-
-QWidget* SettingsScreen::buildSync() { return new SyncSettingsSection(m_container); }
-
-QWidget* SettingsScreen::buildBackup() { return new BackupSection(m_container); }
 
 QWidget* SettingsScreen::buildAbout() {
     m_about = new FrameTile(FrameIcon::info, QString());

@@ -15,9 +15,10 @@ class ProviderContainer;
 
 /**
  * The Settings page: account, language, appearance, money format, reminders,
- * desktop behaviour, security, about, log-out. The rows are built from one
- * table in order; a row of a feature that is not in the program yet has no
- * builder there and is left out, so adding it is one line.
+ * desktop behaviour, about, log-out, and between them the rows other
+ * features registered (sync, security, backup), each in its section. The
+ * rows are built in order from one table of the page's own rows and those
+ * sections.
  */
 class SettingsScreen : public QWidget {
     Q_OBJECT
@@ -41,9 +42,6 @@ public:
     QWidget* buildMoneyFormat();
     QWidget* buildNotificationSwitch();
     QWidget* buildDesktop();
-    QWidget* buildSync();
-    QWidget* buildSecurity();
-    QWidget* buildBackup();
     QWidget* buildAbout();
     QWidget* buildLogOut();
     QWidget* buildSpace();

@@ -46,14 +46,11 @@ ShopFormSheet::ShopFormSheet(ProviderContainer& container, const Shop& shop) : m
     });
     m_address = new AppTextField(texts::shop::address(), this);
     m_address->setText(shop.address.value_or(QString()));
-    m_save = new AppButton(texts::shop::save(), this);
-    m_save->setFullWidth(true);
-    m_save->setAction([this] { save(); });
-    setSaveButton(m_save);
     for (QWidget* w : {static_cast<QWidget*>(m_name), static_cast<QWidget*>(m_phone),
-                       static_cast<QWidget*>(m_address), static_cast<QWidget*>(m_save)}) {
+                       static_cast<QWidget*>(m_address)}) {
         column->addWidget(w);
     }
+    m_save = addSaveButton(texts::shop::save(), [this] { save(); }, SaveKeys::buttonOnly);
     connect(this, &FormSheet::saved, this, [this] { AppSnackbar::success(this, texts::shop::saved()); });
 }
 

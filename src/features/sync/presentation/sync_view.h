@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sync/sync_service.h"
-#include "features/sync/account_icons.h"
+#include "shared/widgets/account_icons.h"
 
 #include <QColor>
 #include <QString>

@@ -12,8 +12,8 @@
 #include "l10n/texts/sync_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
-#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/write_report.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -289,26 +289,21 @@ void SyncSettingsSection::run(const std::function<QFuture<SyncOutcome>()>& actio
     if (m_busy) return;
     m_busy = true;
     refresh();
-    QFuture<SyncOutcome> pending;
-    try {
-        pending = action();
-    } catch (...) {
-        m_busy = false;
-        refresh();
-        reportUncaughtAt(std::current_exception(), QStringLiteral("sync section"));
-        return;
-    }
-    pending.then(this, [this](QFuture<SyncOutcome> done) {
-        m_busy = false;
-        refresh();
-        try {
-            const SyncOutcome outcome = takeResult(done);
+    // A sync that ran reports its own errors in its outcome; a failure of the
+    // call itself is a fault, for the error reporter.
+    runWrite<SyncOutcome>(
+        this, action,
+        [this](const SyncOutcome& outcome) {
+            m_busy = false;
+            refresh();
             if (outcome.error) AppSnackbar::error(this, texts::sync::error());
             else AppSnackbar::success(this, texts::sync::entriesSynced(outcome.applied + outcome.pulled));
-        } catch (...) {
-            reportUncaughtAt(std::current_exception(), QStringLiteral("sync section"));
-        }
-    });
+        },
+        [this](const std::exception_ptr& error) {
+            m_busy = false;
+            refresh();
+            reportUncaughtAt(error, QStringLiteral("sync section"));
+        });
 }
 
 void SyncSettingsSection::syncNow() {
@@ -321,15 +316,8 @@ void SyncSettingsSection::retryFailures() {
 
 void SyncSettingsSection::confirmFullReload() {
     if (m_busy) return;
-    ConfirmDialog::show(this, texts::sync::fullReload(), texts::sync::fullReloadMessage(), texts::sync::confirm())
-        .then(this, [this](QFuture<bool> answered) {
-            bool yes = false;
-            try {
-                yes = takeResult(answered);
-            } catch (...) {
-            }
-            if (yes) run([this] { return m_container.read(syncControllerProvider)->fullReload(); });
-        });
+    askFirst(this, {texts::sync::fullReload(), texts::sync::fullReloadMessage(), texts::sync::confirm()},
+             [this] { run([this] { return m_container.read(syncControllerProvider)->fullReload(); }); });
 }
 
 }  // namespace borvik

@@ -1,0 +1,2 @@
+# The first-run introduction and its flag.
+borvik_feature(onboarding DEPENDS root)

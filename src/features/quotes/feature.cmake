@@ -1,0 +1,2 @@
+# The opening quote.
+borvik_feature(quotes DEPENDS root)

@@ -1,0 +1,2 @@
+# Preferences and the Settings page.
+borvik_feature(settings DEPENDS auth root)

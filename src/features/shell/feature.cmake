@@ -1,0 +1,2 @@
+# The frame of the signed-in program: its destinations, its shortcuts, the splash.
+borvik_feature(shell DEPENDS auth)

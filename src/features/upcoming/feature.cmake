@@ -1,0 +1,2 @@
+# The places of the program whose screens are not written yet.
+borvik_feature(upcoming)

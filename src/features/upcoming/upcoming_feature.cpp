@@ -1,0 +1,36 @@
+#include "features/upcoming/upcoming_feature.h"
+
+#include "l10n/texts/more_texts.h"
+#include "l10n/texts/shell_texts.h"
+#include "shared/registry/feature_registry.h"
+#include "shared/widgets/frame_icons.h"
+#include "shared/widgets/nav_icons.h"
+
+namespace borvik {
+
+void registerUpcoming(FeatureRegistry& features) {
+    features.addShellBranch({"/cash", "cash", 40, NavIcon::wallet, &texts::shell::cashBook, true});
+    features.addPage({"/reminders", "reminders", "/more"});
+    features.addPage({"/staff", "staff", "/more", false, true});
+
+    using S = MoreSection;
+    const MoreRow rows[] = {
+        {"calendar", S::personal, 10, FrameIcon::calendar, &texts::more::calendar},
+        {"myPlans", S::personal, 20, FrameIcon::checklist, &texts::more::myPlans, true},
+        {"myBooks", S::personal, 30, FrameIcon::openBook, &texts::more::myBooks, true},
+        {"myAchievements", S::personal, 40, FrameIcon::trophy, &texts::more::myAchievements, true},
+        {"specialDays", S::personal, 50, FrameIcon::cake, &texts::more::specialDays, true},
+        // Reminders and staff have routes but no screens yet: their rows stay
+        // disabled rather than open an empty page.
+        {"reminders", S::business, 20, FrameIcon::bell, &texts::more::reminders},
+        {"utilities", S::business, 40, FrameIcon::receipt, &texts::more::utilities, true},
+        {"cashReport", S::business, 50, FrameIcon::wallet, &texts::more::cashReport, true},
+        {"staff", S::business, 60, FrameIcon::people, &texts::more::staff, true},
+        {"background", S::app, 10, FrameIcon::wallpaper, &texts::more::background},
+    };
+    for (const MoreRow& row : rows) {
+        features.addMoreRow(row);
+    }
+}
+
+}  // namespace borvik

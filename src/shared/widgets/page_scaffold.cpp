@@ -1,0 +1,78 @@
+#include "shared/widgets/page_scaffold.h"
+
+#include "core/router/app_navigator.h"
+#include "shared/widgets/screen_widgets.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+void markAsPage(QWidget* page, const QString& objectName) {
+    if (!objectName.isEmpty()) page->setObjectName(objectName);
+    page->setProperty("page", true);
+    page->setAttribute(Qt::WA_StyledBackground, true);
+}
+
+QVBoxLayout* setUpPage(QWidget* page, const QString& objectName, const QMargins& margins) {
+    markAsPage(page, objectName);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QScrollArea* makeScrollBody(QWidget* content, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    if (content) scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* makeAppBar(QLabel*& title, QWidget* trailing, QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    bar->setProperty("appBar", true);
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(64);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 12, 0);
+    title = new QLabel(bar);
+    title->setProperty("appBarTitle", true);
+    row->addWidget(title, 1);
+    if (trailing) row->addWidget(trailing);
+    return bar;
+}
+
+void pushTitledPage(QWidget* anchor, const QString& objectName, const QString& title, QWidget* body) {
+    AppNavigator* navigator = AppNavigator::of(anchor);
+    if (!navigator) {
+        delete body;
+        return;
+    }
+    auto* page = new QWidget;
+    QVBoxLayout* layout = setUpPage(page, objectName);
+    auto* bar = new AppBar(page);
+    QPointer<QWidget> guarded(page);
+    auto back = [guarded] {
+        if (!guarded) return;
+        if (AppNavigator* nav = AppNavigator::of(guarded)) nav->pop(guarded);
+    };
+    bar->layout()->setContentsMargins(4, 8, 8, 8);
+    static_cast<QHBoxLayout*>(bar->layout())->insertWidget(0, new IconButton(AppIcon::arrowBack, QString(), back, bar));
+    bar->setTitle(title);
+    layout->addWidget(bar);
+    body->setParent(page);
+    layout->addWidget(body, 1);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, page, back);
+    navigator->push(page);
+}
+
+}  // namespace borvik
