@@ -11,56 +11,71 @@ std::optional<QString> trimmedOrNone(const QString& text) {
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
+// `write` over the repository of `holder`, or an empty future (nothing
+// written) once nobody is signed in.
+template <class T, class Repository, class Write>
+QFuture<T> over(ProviderContainer& container, const Provider<Repository>& holder, Write write) {
+    const std::shared_ptr<Repository> repository = container.read(holder);
+    return repository ? write(*repository) : QFuture<T>();
+}
+
 }  // namespace
 
-LedgerController::LedgerController(std::shared_ptr<CustomerRepository> customers,
-                                   std::shared_ptr<DebtRepository> debts,
-                                   std::shared_ptr<PaymentRepository> payments)
-    : m_customers(std::move(customers)), m_debts(std::move(debts)), m_payments(std::move(payments)) {}
-
 QFuture<bool> LedgerController::phoneTaken(const QString& phone, const std::optional<QString>& exceptId) const {
-    return m_customers->phoneTaken(phone, exceptId);
+    return over<bool>(m_container, customerRepositoryProvider,
+                      [&](CustomerRepository& customers) { return customers.phoneTaken(phone, exceptId); });
 }
 
 QFuture<Customer> LedgerController::saveCustomer(const std::optional<Customer>& editing, const CustomerDraft& draft,
                                                  bool allowDuplicatePhone) {
-    const std::optional<QString> address = trimmedOrNone(draft.address);
-    const std::optional<QString> note = trimmedOrNone(draft.note);
-    if (!editing) return m_customers->create(draft.fullName, draft.phone, address, note, allowDuplicatePhone);
-    Customer changed = *editing;
-    changed.fullName = draft.fullName;
-    changed.phone = draft.phone;
-    changed.address = address;
-    changed.note = note;
-    return m_customers->update(changed, allowDuplicatePhone);
+    return over<Customer>(m_container, customerRepositoryProvider, [&](CustomerRepository& customers) {
+        const std::optional<QString> address = trimmedOrNone(draft.address);
+        const std::optional<QString> note = trimmedOrNone(draft.note);
+        if (!editing) return customers.create(draft.fullName, draft.phone, address, note, allowDuplicatePhone);
+        Customer changed = *editing;
+        changed.fullName = draft.fullName;
+        changed.phone = draft.phone;
+        changed.address = address;
+        changed.note = note;
+        return customers.update(changed, allowDuplicatePhone);
+    });
 }
 
 QFuture<void> LedgerController::setArchived(const QString& customerId, bool archived) {
-    return m_customers->setArchived(customerId, archived);
+    return over<void>(m_container, customerRepositoryProvider,
+                      [&](CustomerRepository& customers) { return customers.setArchived(customerId, archived); });
 }
 
-QFuture<Debt> LedgerController::createDebt(const DebtRepository::NewDebt& debt) { return m_debts->create(debt); }
+QFuture<Debt> LedgerController::createDebt(const DebtRepository::NewDebt& debt) {
+    return over<Debt>(m_container, debtRepositoryProvider, [&](DebtRepository& debts) { return debts.create(debt); });
+}
 
 QFuture<Debt> LedgerController::updateDebt(const QString& id, const DebtRepository::DebtChanges& changes) {
-    return m_debts->update(id, changes);
+    return over<Debt>(m_container, debtRepositoryProvider,
+                      [&](DebtRepository& debts) { return debts.update(id, changes); });
 }
 
-QFuture<Debt> LedgerController::cancelDebt(const QString& id) { return m_debts->cancel(id); }
+QFuture<Debt> LedgerController::cancelDebt(const QString& id) {
+    return over<Debt>(m_container, debtRepositoryProvider, [&](DebtRepository& debts) { return debts.cancel(id); });
+}
 
 QFuture<PaymentResult> LedgerController::recordPayment(qint64 amount, const QString& customerId, PaymentMethod method,
                                                        const std::optional<QString>& note, const QDate& paymentDate) {
-    return m_payments->create(amount, customerId, method, note, paymentDate);
+    return over<PaymentResult>(m_container, paymentRepositoryProvider, [&](PaymentRepository& payments) {
+        return payments.create(amount, customerId, method, note, paymentDate);
+    });
 }
 
-QFuture<void> LedgerController::deletePayment(const QString& id) { return m_payments->softDelete(id); }
+QFuture<void> LedgerController::deletePayment(const QString& id) {
+    return over<void>(m_container, paymentRepositoryProvider,
+                      [&](PaymentRepository& payments) { return payments.softDelete(id); });
+}
 
 const Provider<LedgerController> ledgerControllerProvider(
     "ledgerController", [](Ref& ref) -> std::shared_ptr<LedgerController> {
-        auto customers = ref.watch(customerRepositoryProvider);
-        auto debts = ref.watch(debtRepositoryProvider);
-        auto payments = ref.watch(paymentRepositoryProvider);
-        if (!customers || !debts || !payments) return nullptr;
-        return std::make_shared<LedgerController>(std::move(customers), std::move(debts), std::move(payments));
+        // Signed in and out with the session's data-access object.
+        if (!ref.watch(ledgerDaoProvider)) return nullptr;
+        return std::make_shared<LedgerController>(ref.container());
     });
 
 }  // namespace borvik

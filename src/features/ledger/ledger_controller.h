@@ -30,7 +30,10 @@ struct CustomerDraft {
  * payments. Each method is one repository write (one transaction with its
  * audit and outbox entries) and returns its future; a screen continues on it
  * bound to itself, and the watches over the written tables show the change.
- * The holder is null while nobody is signed in, as the repositories are.
+ * The holder is null while nobody is signed in, as the repositories are. It
+ * reads a repository when a write needs it, so a form makes only its own (the
+ * payment repository's start prepares statements on the database's worker).
+ * A write after the session has ended gives an empty future: nothing written.
  *
  * @code
  *   auto ledger = container.read(ledgerControllerProvider);
@@ -40,8 +43,7 @@ struct CustomerDraft {
  */
 class LedgerController {
 public:
-    LedgerController(std::shared_ptr<CustomerRepository> customers, std::shared_ptr<DebtRepository> debts,
-                     std::shared_ptr<PaymentRepository> payments);
+    explicit LedgerController(ProviderContainer& container) : m_container(container) {}
 
     // Whether another live customer has `phone`: the question a save asks first.
     QFuture<bool> phoneTaken(const QString& phone, const std::optional<QString>& exceptId) const;
@@ -61,9 +63,7 @@ public:
     QFuture<void> deletePayment(const QString& id);
 
 private:
-    std::shared_ptr<CustomerRepository> m_customers;
-    std::shared_ptr<DebtRepository> m_debts;
-    std::shared_ptr<PaymentRepository> m_payments;
+    ProviderContainer& m_container;
 };
 
 // Null signed out.
