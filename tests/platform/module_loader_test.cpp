@@ -1,5 +1,5 @@
-#include "features/reports/report_charts.h"
 #include "platform/module_loader.h"
+#include "features/reports/report_charts.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,8 +58,7 @@ TEST(ModuleLoader, aFileThatIsNoChartsPluginIsRefusedWithTheReason) {
         // A real library of this build that is no plug-in.
         {"a plain library", QFileInfo(kChartsModule).absoluteDir().filePath(QStringLiteral("libborvik_platform.so")),
          QStringLiteral("is not a Qt plug-in")},
-        {"a plug-in of another interface", otherPlugin,
-         QStringLiteral(", not of " BORVIK_REPORT_CHARTS_IID)},
+        {"a plug-in of another interface", otherPlugin, QStringLiteral(", not of " BORVIK_REPORT_CHARTS_IID)},
     };
     for (const Case& c : cases) {
         QString problem;

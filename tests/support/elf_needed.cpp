@@ -18,7 +18,8 @@ std::optional<QStringList> neededLibraries(const QString& path) {
     if (!bytes || size < qint64(sizeof(Elf64_Ehdr))) return std::nullopt;
     Elf64_Ehdr header;
     std::memcpy(&header, bytes, sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64) return std::nullopt;
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return std::nullopt;
     auto section = [&](quint64 index) -> std::optional<Elf64_Shdr> {
         const quint64 at = header.e_shoff + index * header.e_shentsize;
         if (index >= header.e_shnum || at + sizeof(Elf64_Shdr) > quint64(size)) return std::nullopt;

@@ -133,8 +133,9 @@ const Provider<TokenStore> tokenStoreProvider("tokenStore", [](Ref& ref) {
     return std::make_shared<TokenStore>(storage);
 });
 
-const Provider<HttpTransport> httpTransportProvider("httpTransport",
-                                                    [](Ref&) -> std::shared_ptr<HttpTransport> { return qtHttpTransport(); });
+const Provider<HttpTransport> httpTransportProvider("httpTransport", [](Ref&) -> std::shared_ptr<HttpTransport> {
+    return qtHttpTransport();
+});
 
 const Provider<ApiClient> apiClientProvider("apiClient", [](Ref& ref) {
     ProviderContainer* container = &ref.container();

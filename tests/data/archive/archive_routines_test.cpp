@@ -25,7 +25,8 @@ TEST(ArchiveRoutines, giveTheStandardKeysAndMacs) {
         EXPECT_EQ(archive::pbkdf2(c.digest, c.password, c.salt, c.iterations, c.length).toHex(), c.hex) << c.name;
     }
     // RFC 2202, case 1.
-    EXPECT_EQ(archive::hmacSha1(QByteArray(20, '\x0b'), "Hi There").toHex(), "b617318655057264e28bc0b6fb378c8ef146be00");
+    EXPECT_EQ(archive::hmacSha1(QByteArray(20, '\x0b'), "Hi There").toHex(),
+              "b617318655057264e28bc0b6fb378c8ef146be00");
 }
 
 TEST(ArchiveRoutines, countLittleEndianFromOneAcrossTheirChunks) {
@@ -48,7 +49,8 @@ TEST(ArchiveRoutines, countLittleEndianFromOneAcrossTheirChunks) {
 
 TEST(ArchiveRoutines, readEntriesUpToTheirCap) {
     EXPECT_EQ(archive::openZip("PK\x03\x04 not an archive"), nullptr);
-    const QByteArray bytes = testing::zipOfParts({{QStringLiteral("a.xml"), "<a>12345</a>"}, {QStringLiteral("b"), ""}});
+    const QByteArray bytes =
+        testing::zipOfParts({{QStringLiteral("a.xml"), "<a>12345</a>"}, {QStringLiteral("b"), ""}});
     const std::unique_ptr<ZipReader> reader = archive::openZip(bytes);
     ASSERT_NE(reader, nullptr);
     using Outcome = ZipEntryRead::Outcome;
