@@ -88,6 +88,19 @@ function(borvik_test name)
   borvik_refresh_autogen(${name} "${sources}")
   target_link_libraries(${name} PRIVATE borvik_test_support ${T_LIBS})
   borvik_precompile(${name} ${BORVIK_PCH_WIDGETS} <gtest/gtest.h>)
+  if(BORVIK_TEST_SHARDS GREATER 0)
+    # Each program runs as that many entries, each one process that runs its
+    # share of the cases (gtest's own sharding). A process takes about a
+    # quarter of a second to load Qt and the app's libraries: one a case is
+    # half of a suite's time on a two-core machine.
+    foreach(shard RANGE 1 ${BORVIK_TEST_SHARDS})
+      math(EXPR index "${shard} - 1")
+      add_test(NAME ${name}.shard${shard} COMMAND ${name} --gtest_brief=1)
+      set_tests_properties(${name}.shard${shard} PROPERTIES TIMEOUT 1200 LABELS ${name}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${BORVIK_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+    return()
+  endif()
   # A parameterised case is listed by the name its table gives it
   # (tests/support/test_names.h), never by a dump of its parameter's bytes.
   # Each case carries its executable's name as a label, so a run can pick

@@ -37,6 +37,11 @@ void beginFontconfig() {
     std::setlocale(LC_ALL, "");
     // Qt's font database then finds fontconfig's configuration in place and
     // uses it (FcInit() does nothing the second time).
+    // 15 Dec 2026, startup_bench with 8 interleaved repetitions: 1.09-1.14x
+    // the Qt-Widgets-only child with this, the app set up while Qt fills its
+    // font database, libzip and libcrypto out of app.so and Qt Network and
+    // PrintSupport out of the start; the same benchmark's pairs earlier that
+    // morning, before all of these, 1.38-1.66x.
     fontconfigStart() = std::make_unique<BackgroundTask>([] { FcInit(); });
 #endif
 }

@@ -86,6 +86,8 @@ bool acceptsGzip(const std::string& header) {
 // otherwise compress every body itself, choosing brotli at its slowest quality for
 // clients that accept it (Qt does): several milliseconds of CPU per pulled or
 // pushed row, most of a sync's time. A sized provider is sent as it stands.
+// 15 Dec 2026, sync_bench 10000/0: push 24.1 -> 6.2 s, pull 17.6 -> 1.5 s,
+// the service's CPU 0.85 -> 0.11 of the wall time.
 void encodeBody(const httplib::Request& req, httplib::Response& res) {
     constexpr size_t kCompressFrom = 1024;
     if (res.body.empty()) return;

@@ -488,6 +488,8 @@ public:
 
     std::vector<SyncRow> byRef(const std::string& table, const std::string& ref) override {
         // Without statistics the planner may take the (tbl, id) index and walk the whole table.
+        // 14 Dec 2026, service_bench: a push of 200 changes then took about 1 s at 10 000 rows,
+        // growing with the shop; by this index 85-93 ms at 10 000 and 100 000.
         Query q(m_c, BORVIK_SELECT_ROWS "INDEXED BY rows_shop_ref "
                      "WHERE shop_id = ? AND tbl = ? AND ref = ?");
         q.bind(m_shopId).bind(table).bind(ref);

@@ -479,6 +479,8 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
 
 void appendPulledChange(std::string& out, const PulledEntry& entry) {
     // The stored data is already the JSON a pull hands out: spliced in as it is.
+    // 14 Dec 2026, service_bench BM_PullWholeShop: 11 000-18 000 rows/s when each
+    // stored row was parsed and written again, about 50 000 rows/s spliced.
     out += R"({"table":)";
     out += ojson(entry.table).dump();
     out += entry.deleted ? R"(,"op":"delete","id":)" : R"(,"op":"update","id":)";

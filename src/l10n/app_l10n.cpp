@@ -38,6 +38,7 @@ std::optional<L10nKind> kindOfCode(const QString& code) {
 }  // namespace
 
 QString L10nText::operator()() const { return in(AppL10n::of().kind()); }
+QString L10nPlural::operator()(qint64 count) const { return in(AppL10n::of().kind(), count); }
 
 QString AppL10n::localeName() const {
     switch (m_kind) {

@@ -40,6 +40,9 @@ public:
 
     QString text(const L10nText& t) const { return t.in(m_kind); }
     QString operator()(const L10nText& t) const { return t.in(m_kind); }
+    // The form of a count sentence that `count` takes, the count filled in.
+    QString text(const L10nPlural& t, qint64 count) const { return t.in(m_kind, count); }
+    QString operator()(const L10nPlural& t, qint64 count) const { return t.in(m_kind, count); }
 
     QString crashTitle() const;
     QString crashBody() const;

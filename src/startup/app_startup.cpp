@@ -170,7 +170,9 @@ int startBorvik(EngineContext* context) {
         // draws the first frame while the window is still hidden and the
         // window is shown in the first-frame work above, so building the page
         // at the first frame would still keep the window blank until the
-        // page was built.
+        // page was built. 15 Dec 2026, startup_bench pairs, with the host's
+        // off-screen drawing cut to one pixel: 52.7-55.9 -> 37.3-40.9 ms to
+        // the first frame, the Qt-Widgets-only child 19-22 ms.
         QPointer<AppNavigator> navigator = app->navigator();
         navigator->hold();
         QPointer<QWidget> view = root;

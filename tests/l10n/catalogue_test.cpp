@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace borvik {
 namespace {
 
@@ -61,21 +63,61 @@ QSet<QString> placeholders(const QString& text) {
     return found;
 }
 
+QString entryName(const L10nArea& area, const L10nEntry& entry) {
+    return QString::fromUtf8(area.name.data(), area.name.size()) + u'.'
+           + QString::fromUtf8(entry.key.data(), entry.key.size());
+}
+
+QString formText(const L10nPlural& plural, L10nKind kind, PluralForm form) {
+    const std::string_view s = plural.form(kind, form);
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
 TEST(L10nCatalogue, everyTextExistsInAllThreeLanguagesWithTheSamePlaceholders) {
     for (const L10nArea* area : kAreas) {
         for (const L10nEntry& entry : area->entries) {
-            const QString where = QString::fromUtf8(area->name.data(), area->name.size()) + u'.'
-                                  + QString::fromUtf8(entry.key.data(), entry.key.size());
+            if (!entry.text) continue;
+            const std::string where = entryName(*area, entry).toStdString();
             const QString en = entry.text->in(L10nKind::en);
             const QString ru = entry.text->in(L10nKind::ru);
             const QString uz = entry.text->in(L10nKind::uz);
-            EXPECT_FALSE(en.trimmed().isEmpty()) << where.toStdString() << " has no English text";
-            EXPECT_FALSE(ru.trimmed().isEmpty()) << where.toStdString() << " has no Russian text";
-            EXPECT_FALSE(uz.trimmed().isEmpty()) << where.toStdString() << " has no Uzbek text";
-            EXPECT_EQ(placeholders(en), placeholders(ru)) << where.toStdString();
-            EXPECT_EQ(placeholders(en), placeholders(uz)) << where.toStdString();
+            EXPECT_FALSE(en.trimmed().isEmpty()) << where << " has no English text";
+            EXPECT_FALSE(ru.trimmed().isEmpty()) << where << " has no Russian text";
+            EXPECT_FALSE(uz.trimmed().isEmpty()) << where << " has no Uzbek text";
+            EXPECT_EQ(placeholders(en), placeholders(ru)) << where;
+            EXPECT_EQ(placeholders(en), placeholders(uz)) << where;
+            // Nothing fills %n in a plain text: a count sentence is a P(...) entry.
+            for (const QString& text : {en, ru, uz}) EXPECT_FALSE(text.contains(u"%n")) << where;
         }
     }
+}
+
+TEST(L10nCatalogue, everyCountSentenceHasEachFormWithTheCountAndTheSamePlaceholders) {
+    struct Form {
+        L10nKind kind;
+        PluralForm form;
+        const char* name;
+    };
+    const Form forms[] = {
+        {L10nKind::en, PluralForm::one, "English one"},   {L10nKind::en, PluralForm::other, "English other"},
+        {L10nKind::ru, PluralForm::one, "Russian one"},   {L10nKind::ru, PluralForm::few, "Russian few"},
+        {L10nKind::ru, PluralForm::many, "Russian many"}, {L10nKind::uz, PluralForm::one, "Uzbek"},
+    };
+    int sentences = 0;
+    for (const L10nArea* area : kAreas) {
+        for (const L10nEntry& entry : area->entries) {
+            if (!entry.plural) continue;
+            ++sentences;
+            const std::string where = entryName(*area, entry).toStdString();
+            const QSet<QString> expected = placeholders(formText(*entry.plural, L10nKind::en, PluralForm::other));
+            for (const Form& f : forms) {
+                const QString text = formText(*entry.plural, f.kind, f.form);
+                EXPECT_EQ(text.count(u"%n"), 1) << where << ", " << f.name << ": " << text.toStdString();
+                EXPECT_EQ(placeholders(text), expected) << where << ", " << f.name;
+            }
+        }
+    }
+    EXPECT_GT(sentences, 0) << "no area declares a count sentence";
 }
 
 TEST(L10nCatalogue, everyAreaFileIsChecked) {
@@ -126,7 +168,7 @@ TEST(L10nCatalogue, textsFollowTheActiveLanguageAndAnnounceTheChange) {
     AppL10n::setActive(L10nKind::ru);  // no change, no signal
     AppL10n::setActive(L10nKind::uz);
     EXPECT_EQ(texts::shared::cancel(), QStringLiteral("Bekor qilish"));
-    EXPECT_EQ(texts::shared::daysOverdue().arg(3), QStringLiteral("3 kun kechikkan"));
+    EXPECT_EQ(texts::shared::daysOverdue(3), QStringLiteral("3 kun kechikkan"));
     EXPECT_EQ(spy.count(), 2);
 }
 
@@ -134,6 +176,60 @@ TEST(L10nCatalogue, statementPageLabelIsTheSameInEveryLanguage) {
     for (const L10nKind kind : {L10nKind::en, L10nKind::ru, L10nKind::uz}) {
         EXPECT_EQ(AppL10n(kind).statementPageOf(2, 5), QStringLiteral("2 / 5"));
     }
+}
+
+// Which form a count takes: a row per count, a column per language.
+TEST(L10nPlural, pluralFormPerLanguage) {
+    using enum PluralForm;
+    struct Case {
+        qint64 count;
+        PluralForm en, ru, uz;
+    };
+    const Case cases[] = {
+        {1, one, one, one},         {2, other, few, one},       {5, other, many, one},
+        {11, other, many, one},     {12, other, many, one},     {14, other, many, one},
+        {21, other, one, one},      {22, other, few, one},      {25, other, many, one},
+        {111, other, many, one},    {112, other, many, one},    {104, other, few, one},
+        {1001, other, one, one},    {0, other, many, one},      {-1, one, one, one},
+        {-22, other, few, one},     {std::numeric_limits<qint64>::min(), other, many, one},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pluralForm(L10nKind::en, c.count), c.en) << c.count << " in English";
+        EXPECT_EQ(pluralForm(L10nKind::ru, c.count), c.ru) << c.count << " in Russian";
+        EXPECT_EQ(pluralForm(L10nKind::uz, c.count), c.uz) << c.count << " in Uzbek";
+    }
+}
+
+TEST(L10nPlural, countSentencePicksItsFormAndFillsTheCount) {
+    struct Case {
+        L10nKind kind;
+        qint64 count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {L10nKind::en, 1, "1 debtor"},      {L10nKind::en, 0, "0 debtors"},      {L10nKind::en, 21, "21 debtors"},
+        {L10nKind::ru, 1, "1 должник"},     {L10nKind::ru, 3, "3 должника"},     {L10nKind::ru, 11, "11 должников"},
+        {L10nKind::ru, 21, "21 должник"},   {L10nKind::ru, 112, "112 должников"}, {L10nKind::uz, 1, "1 ta qarzdor"},
+        {L10nKind::uz, 25, "25 ta qarzdor"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(texts::reports::debtorCount.in(c.kind, c.count), QString::fromUtf8(c.text)) << c.text;
+        EXPECT_EQ(AppL10n(c.kind)(texts::reports::debtorCount, c.count), QString::fromUtf8(c.text)) << c.text;
+    }
+    AppL10n::setActive(L10nKind::ru);
+    EXPECT_EQ(texts::reports::debtorCount(22), QStringLiteral("22 должника"));
+    AppL10n::setActive(L10nKind::uz);
+    EXPECT_EQ(texts::reports::debtorCount(22), QStringLiteral("22 ta qarzdor"));
+}
+
+TEST(L10nPlural, aCountSentenceKeepsItsOtherPlaceholdersForArg) {
+    // The count goes in by its own mark, so %1 stays for QString::arg wherever
+    // a language puts it, before the count or after it.
+    constexpr L10nPlural files{"%n file in %1", "%n files in %1", "%n файл в %1", "%n файла в %1", "%n файлов в %1",
+                               "%1 da %n ta fayl"};
+    EXPECT_EQ(files.in(L10nKind::en, 1).arg(QStringLiteral("Docs")), QStringLiteral("1 file in Docs"));
+    EXPECT_EQ(files.in(L10nKind::ru, 24).arg(QStringLiteral("Docs")), QStringLiteral("24 файла в Docs"));
+    EXPECT_EQ(files.in(L10nKind::uz, 3).arg(QStringLiteral("Docs")), QStringLiteral("Docs da 3 ta fayl"));
 }
 
 struct ResolveCase {

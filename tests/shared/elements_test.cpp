@@ -108,7 +108,8 @@ TEST_F(ElementsTest, overdueChipTextsAndColours) {
     const Case cases[] = {
         {0, "Due today", QColor(0xEA580C)},
         {-3, "In 3 days", AppTheme::current().colors.outline},
-        {1, "1 days overdue", QColor(0xB91C1C)},
+        {-1, "In 1 day", AppTheme::current().colors.outline},
+        {1, "1 day overdue", QColor(0xB91C1C)},
         {45, "45 days overdue", QColor(0xB91C1C)},
         {std::numeric_limits<int>::min(), "In 2147483648 days", AppTheme::current().colors.outline},
     };

@@ -82,7 +82,9 @@ TEST_F(BorvikAppTest, languageThemeAndMoneyFormatChangeLiveWithoutRebuildingPage
     auto* shell = qobject_cast<AppShell*>(navigator->shell());
     ASSERT_NE(shell, nullptr);
     int moneyChanges = 0;
-    QObject::connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, [&] { ++moneyChanges; });
+    // The notifier outlives the test: the connection ends with the counter it writes to.
+    QObject counting;
+    QObject::connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, &counting, [&] { ++moneyChanges; });
 
     container->read(localeProvider)->set(QStringLiteral("en"));
     container->read(themeModeProvider)->set(ThemeMode::dark);

@@ -59,6 +59,30 @@ ErrorMessage DebtAlreadyCancelledException::messageKey() const { return ErrorMes
 ErrorMessage CustomerNotFoundException::messageKey() const { return ErrorMessage::customerNotFound; }
 ErrorMessage AmountTooLargeException::messageKey() const { return ErrorMessage::amountTooLarge; }
 
+namespace {
+
+enum class Reach { outOfReach, broken, answered };
+
+Reach reachOf(const std::exception_ptr& error) {
+    if (!error) return Reach::answered;
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkException&) {
+        return Reach::outOfReach;
+    } catch (const TimeoutException&) {
+        return Reach::outOfReach;
+    } catch (const ServerException&) {
+        return Reach::broken;
+    } catch (...) {
+        return Reach::answered;
+    }
+}
+
+}  // namespace
+
+bool isOfflineFailure(const std::exception_ptr& error) { return reachOf(error) == Reach::outOfReach; }
+bool isTransientFailure(const std::exception_ptr& error) { return reachOf(error) != Reach::answered; }
+
 ErrorMessage ValidationException::messageKey() const {
     if (code() == QStringLiteral("PHONE_ALREADY_EXISTS") || code() == QStringLiteral("CUSTOMER_PHONE_EXISTS")) {
         return ErrorMessage::phoneExists;

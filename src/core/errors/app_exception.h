@@ -101,4 +101,17 @@ private:
     FieldErrors m_fieldErrors;
 };
 
+// Two readings of one classification of a failed request. They differ on
+// purpose, by the service's own failures (5xx, ServerException), which answer
+// but judge nothing:
+// - offline: the service was out of reach (no connection, no answer in time).
+//   Sync shows "offline" only for these: with a broken service the device is
+//   online, and the user sees a sync error with its reason instead.
+// - transient: out of reach, or broken. Restoring a session falls back on the
+//   last confirmed one for these, since neither says the user was refused; any
+//   answer (401, 403, 429...) is the service's word and is not overridden.
+// Anything else, and no error at all, is neither.
+bool isOfflineFailure(const std::exception_ptr& error);
+bool isTransientFailure(const std::exception_ptr& error);
+
 }  // namespace borvik

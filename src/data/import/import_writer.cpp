@@ -171,7 +171,9 @@ std::optional<QByteArray> utf8Of(const std::optional<QString>& text) {
 // per batch instead of once per row. They are "OR ROLLBACK": a statement
 // that may stop half-way keeps a journal of every page it touches, so that
 // it alone can be undone, and a batch touches hundreds. Any failure of an
-// import undoes the whole transaction anyway.
+// import undoes the whole transaction anyway. 14 Dec 2026, import_bench
+// (50 000 rows): 8.39 -> 2.92 s an import against the general create per
+// row. 15 Dec 2026: statements of 256 rows gave nothing over 64.
 constexpr int kBatchRows = 64;
 
 // The statement for `rows` rows: `head` and then each row's values, with
@@ -371,6 +373,7 @@ void makeChunkTexts(PendingDebt* first, size_t count, const QByteArray& userUtf8
 // entity key) then takes the import's entries one after the other, where
 // random keys would each land on a page of their own. Each chunk of
 // kTextChunkRows rows has them ascending already: the runs are merged.
+// 15 Dec 2026, import_bench, three pairs: 1788-1860 -> 1582-1697 ms.
 void sortIds(std::vector<PendingDebt>& debts) {
     const auto ascending = [&debts](QByteArray PendingDebt::*id) {
         std::vector<QByteArray> ids;

@@ -15,6 +15,10 @@ struct Definition {
     QString sql;  // as SQLite keeps it in sqlite_master
 };
 
+// Why the marks: 14 Dec 2026, payment_bench (200 payments onto a customer
+// with 500 open debts): process CPU per write 2.28-2.37 -> 0.78-0.90 ms,
+// the raw side's 0.31-0.47 ms. Before, each repetition was slower than the
+// last: the full recompute read every payment the earlier ones had added.
 const QString kTable = QStringLiteral("allocation_marks");
 const QString kOpenDebtsIndex = QStringLiteral("ix_debts_open_by_day");
 const QString kLivePaymentsIndex = QStringLiteral("ix_payments_live_by_day");

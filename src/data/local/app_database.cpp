@@ -70,6 +70,10 @@ ConnectionOptions appConnectionOptions() {
     // come to about 40 MB on a ledger of 300 000 debts and payments; with
     // less, every report reads them again from the file. SQLite takes pages
     // only as it reads them, so a small ledger costs no more memory.
+    // 14 Dec 2026, reports_bench's year report: 93 ms with 32 MB, 73 ms with
+    // 64 MB; a 256 MB memory map over a 32 MB cache gave 84 ms, so no map.
+    // Once the screens read the kept totals, a 1 GB cache left the 50 000
+    // customer dashboard where it was (dashboard_bench: 101.9 against 99.3 ms).
     options.cacheSizeKiB = 64 * 1024;
     // The worker thread is the connection's only user.
     options.ownedByOneThread = true;
@@ -186,6 +190,10 @@ void AppDatabase::Worker::run() {
     // for the pages (munmap, madvise, page faults). Up to 64 MiB stay with
     // the process instead, and blocks under 32 MiB come from the heap. Set
     // once for the process, by the first worker.
+    // Both are needed: setting the trim threshold fixes glibc's mmap threshold
+    // at 128 KiB. 14 Dec 2026, customers_bench at 10 000 customers: 89 ms a
+    // load with the trim threshold alone (the list's 10 000 candidates mapped
+    // and unmapped on every load), 15 ms with both.
     static std::once_flag heapKept;
     std::call_once(heapKept, [] {
         mallopt(M_TRIM_THRESHOLD, 64 << 20);

@@ -24,6 +24,10 @@ struct PreparedStatement {
     // The UTF-8 of the texts bound to parameters 1, 2, ...: SQLite reads
     // them in place until the bindings are cleared, and a statement run row
     // after row writes each text over the last one's without allocating.
+    // 15 Dec 2026, typed_insert_bench/0 (100 000 rows, bare table), fastest
+    // repetition over the raw insert's: 1.19-1.21 -> 1.05 at load 4, with
+    // this and the table layer's insert text kept per table (before: a new
+    // QByteArray per text, and SQLite's own copy of it).
     std::vector<QByteArray> texts;
     // SQLite's count of this statement's re-prepares when the names were
     // read (-1: not yet).
@@ -313,6 +317,13 @@ namespace {
 // Nothing reads SQLite's memory statistics, and keeping them takes a
 // process-wide lock on every allocation SQLite makes. The setting only takes
 // before SQLite starts, which the first open does.
+//
+// The statement journal's bound in memory (SQLITE_CONFIG_STMTJRNL_SPILL)
+// stays at SQLite's default. 14 Dec 2026: 8 MiB took typed_insert_bench/1's
+// raw side from 2518 to 1889 ms (past 64 KiB the journal of an insert that
+// runs a trigger goes to a temporary file, a write per page), but with
+// SQLite 3.40.1 it makes DROP TABLE of a large temporary table fail with
+// "database or disk is full".
 void configureSqliteOnce() {
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(configured);
@@ -339,6 +350,13 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const Connecti
     if (const int registered = ledgerSql::registerFunctions(db); registered != SQLITE_OK) {
         throw DatabaseError(registered, QStringLiteral("Cannot register the ledger's SQL functions"));
     }
+    // The log's automatic checkpoint stays inside the commit that takes it
+    // past 1 000 pages. 14 Dec 2026: a checkpointer on a thread and
+    // connection of its own took about 1 ms off payment_bench's p99 but added
+    // 0.1-0.3 ms to its p50 and its CPU, and import_bench was no faster (1612
+    // and 1572 against 1618 and 1747 ms). 15 Dec 2026: an import's commit
+    // took 380-430 ms with its checkpoint, 228-251 ms without, but run later
+    // the checkpoint holds up the screens' reloads or the next write's commit.
     if (options.writeAheadLog) connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     if (options.cacheSizeKiB > 0) connection->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(options.cacheSizeKiB));
     if (options.mmapSizeBytes > 0) connection->exec(QStringLiteral("PRAGMA mmap_size = %1").arg(options.mmapSizeBytes));

@@ -13,6 +13,10 @@ namespace borvik::dayTotals {
 
 namespace {
 
+// Why the table: 14 Dec 2026, at 10 000 customers the dashboard 37.4 -> 6.1
+// ms (dashboard_bench) and the year report 79.8 -> 15.4 ms (reports_bench);
+// at 50 000, 219 -> 63 ms and 418 -> 57 ms. What the triggers cost a write:
+// 6.6 us per payment inserted (typed_insert_bench/1, 660 ms more per 100 000).
 const QString kTable = QStringLiteral("day_totals");
 
 // As SQLite keeps it in sqlite_master, so that the stored text can be

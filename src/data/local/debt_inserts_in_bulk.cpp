@@ -18,6 +18,15 @@ DebtInsertsInBulk::DebtInsertsInBulk(Connection& c) : m_c(c), m_savepoint(c) {
     for (const auto& [name, definition] : m_setAside) m_c.exec(QStringLiteral("DROP TRIGGER \"%1\"").arg(name));
 }
 
+// The figures behind both set-asides, import_bench (50 000 rows): setting
+// the day totals' and marks' insert triggers aside beside the customer
+// totals' one, 3.72 -> 3.15-3.24 s an import (14 Dec 2026); building the
+// six indices after the rows, 2.74-2.80 -> 1.89-1.98 s (15 Dec 2026). The
+// line at "as many new as stored", BM_Import50kOnto with either way forced
+// (15 Dec 2026): onto 40 000 debts 2153-2266 ms set aside, 2183-2279 kept;
+// onto 60 000, 2214-2653 against 2258-2780. The same within the scatter, so
+// the rule keeps the gain where it is large (a first import) and costs
+// nothing near the line.
 void DebtInsertsInBulk::setIndicesAsideFor(qsizetype newDebts) {
     if (newDebts <= 0 || !m_indicesAside.isEmpty()) return;
     const auto count = [this](const QString& sql, const SqlParams& params) {

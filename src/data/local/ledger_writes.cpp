@@ -315,6 +315,10 @@ bool LedgerDao::placeOnFirstOwedDebt(Connection& c, const QString& customerId, c
     // along that one debt: each keeps its amount there, and the new payment
     // takes its whole amount from it. However many payments follow, one
     // share is added and one debt changes.
+    // 14 Dec 2026, payment_bench (most of its payments share a second, so a
+    // new one sorts before about half of them): process CPU per write over
+    // the raw baseline's, fastest repetition, 1.28-1.59 before this and two
+    // smaller cuts, 1.06-1.36 after.
     if (amount <= 0) return false;
     SpreadDebt first;
     {

@@ -76,6 +76,12 @@ PinLock::PinLock(std::shared_ptr<SecureKeyValueStore> store, LocalClock clock, R
     }
 }
 
+// 14 Dec 2026, pin_bench: a derivation of kIterations is 8.5 ms of one core
+// (the bare OpenSSL call the same), and a whole verify of a wrong PIN adds
+// nothing measurable. Guessing at the screen is bound by the lock-out (10
+// guesses a minute); with a copy of the stored hash and salt, all 10^6
+// six-digit PINs take about 2.4 core-hours. The count is part of the stored
+// format: raising it means a new format.
 QString PinLock::derive(const QString& pin, const QByteArray& salt) {
     const QByteArray key = archive::pbkdf2(KeyDigest::sha256, pin.toUtf8(), salt, kIterations, kKeyBytes);
     if (key.size() != kKeyBytes) throw PinStorageError("PIN key derivation failed");

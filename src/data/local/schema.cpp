@@ -29,6 +29,13 @@ struct IndexSpec {
 // day and the same customer's sums share one index: every debt written
 // pays for each index, and the day second still leads a statement's reads
 // in day order while the sums read every entry of the customer anyway.
+//
+// 14 Dec 2026, customers_bench, dashboard_bench and reports_bench on the
+// generated ledger of 10 000 customers: the customers list by balance
+// 1040 -> 61 ms, the dashboard 267 -> 51 ms, the year report 646 -> 76 ms
+// with the covering columns, the 64 MB page cache and that day's list query
+// together. One customer index instead of two: import_bench 2150 and 2047 ->
+// 1959 and 1871 ms; the screens' figures stayed within their noise.
 constexpr IndexSpec kIndexes[] = {
     {"ix_customers_shop_name", "customers", "shop_id, full_name, deleted_at, is_archived, created_at, id", false},
     {"ix_customers_deleted", "customers", "deleted_at", false},
@@ -63,7 +70,9 @@ static_assert(std::size(kIndexes) == 25);
 //
 // The outbox in push order: each push pass takes the oldest entries, and
 // without it every pass read and sorted the whole outbox, so a large backlog
-// (after an import) cost time in the square of its size.
+// (after an import) cost time in the square of its size. 15 Dec 2026,
+// sync_bench BM_PushWindowOfBacklog: 12.6 -> 2.9 ms a pass with 10 000
+// entries queued, 53.5 -> 2.2 ms with 50 000.
 constexpr IndexSpec kLateIndexes[] = {
     {"ix_sync_queue_order", "sync_queue", "created_at, id", false},
 };

@@ -75,7 +75,12 @@ std::optional<QString> problem(const QUrl& base) {
 
 namespace {
 
-// Request bodies from this size on travel gzip-compressed.
+// Request bodies from this size on travel gzip-compressed. A push of 200
+// changes is about 50 KB of JSON, which Qt writes in pieces of 16 KB on a
+// socket with Nagle's rule, so its last piece waited for the service's
+// delayed acknowledgement; compressed, it leaves with its head in one write.
+// 15 Dec 2026, sync_bench 10000/0, with the service's kept connections and
+// parsed answers moved along instead of copied: push 5.7 -> 1.7-2.1 s.
 constexpr qsizetype kCompressBodyFrom = 1024;
 
 

@@ -16,22 +16,6 @@ QString profileOf(const UserDto& user, const ShopDto& shop) {
     return QString::fromStdString(MeDto{user, shop}.toJson().dump());
 }
 
-// A restore may fall back on the last session for these: the service is out
-// of reach or broken, not refusing the user.
-bool isTransient(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const NetworkException&) {
-        return true;
-    } catch (const TimeoutException&) {
-        return true;
-    } catch (const ServerException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool isUnauthorized(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -159,7 +143,7 @@ QFuture<std::optional<Session>> AuthRepositoryImpl::restoreSession() {
                                  whenDone(m_tokens->clear(), m_api.get(), [done](QFuture<void>&) mutable {
                                      done.finish(std::optional<Session>());
                                  });
-                             } else if (isTransient(error)) {
+                             } else if (isTransientFailure(error)) {
                                  whenDone(lastKnownSession(refreshToken, error), m_api.get(),
                                           [done](QFuture<std::optional<Session>>& last) mutable {
                                               done.guard([&] { done.finish(takeResult(last)); });

@@ -231,10 +231,15 @@ QFuture<std::optional<DebtWithAllocations>> LocalDebtRepository::findWithAllocat
 
 DebtPage LocalDebtRepository::debtPage(const LedgerDao& dao, Connection& c, const std::optional<QString>& customerId,
                                        DebtFilter filter, const QDate& today, const ListWindow& window) {
+    // A page at a time: 14 Dec 2026, ledger_screens_bench, the UI thread's
+    // work to open the debts screen 383 -> 6.7 ms and the payments screen
+    // 1.29 s -> 3.7 ms, from every live row of the shop to a first page of 200.
     // One customer's debts go through the customer index ("+shop_id" keeps
     // the planner from walking the whole shop by date instead). The shop's
     // list walks the shop-and-date index in list order: by the status index
     // the planner would sort every row of a status to find the first page.
+    // 14 Dec 2026, ledger_screens_bench BM_DebtsFirstPageQuery/5 (46 951
+    // overdue entries): 102 ms left to the planner, 10.4 ms by this index.
     const QString from = customerId ? QStringLiteral("debts") : QStringLiteral("debts INDEXED BY ix_debts_shop_date");
     QString where = customerId ? QStringLiteral("+shop_id = ?1 AND deleted_at IS NULL")
                                : QStringLiteral("shop_id = ?1 AND deleted_at IS NULL");

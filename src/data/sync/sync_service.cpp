@@ -34,18 +34,6 @@ QString messageOf(const std::exception_ptr& error) {
     }
 }
 
-bool isOfflineFailure(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const NetworkException&) {
-        return true;
-    } catch (const TimeoutException&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 LedgerDao::Map syncNote(const char* what) {
     LedgerDao::Map note = LedgerDao::Map::object();
     note["sync"] = what;

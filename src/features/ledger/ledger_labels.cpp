@@ -58,7 +58,7 @@ QString customerFilterName(CustomerFilter filter, const AppL10n& l10n) {
 }
 
 QString countLabel(qint64 count, const AppL10n& l10n) {
-    return l10n(t::countOf).arg(count);
+    return l10n(t::countOf, count);
 }
 
 }  // namespace borvik

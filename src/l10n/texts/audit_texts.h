@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the activity log: kinds, actions, field labels and the screen.
-#define BORVIK_TEXTS_AUDIT(T)                                                                                 \
+#define BORVIK_TEXTS_AUDIT(T, P)                                                                              \
     T(customer, "Customer", "Клиент", "Mijoz")                                                                \
     T(debt, "Credit", "Долг", "Qemdo")                                                                        \
     T(payment, "Payment", "Оплата", "To'lov")                                                                 \

@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the sign-in and registration pages and the email-code sheet.
-#define BORVIK_TEXTS_AUTH(T)                                                                              \
+#define BORVIK_TEXTS_AUTH(T, P)                                                                           \
     T(loginTitle, "Log in", "Вход", "Kirish")                                                             \
     T(loginSubtitle, "Enter your phone number and password", "Введите номер телефона и пароль",           \
       "Telefon raqamingiz va parolingizni kiriting")                                                      \

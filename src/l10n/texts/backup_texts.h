@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the backup and restore actions in Settings.
-#define BORVIK_TEXTS_BACKUP(T)                                                                               \
+#define BORVIK_TEXTS_BACKUP(T, P)                                                                            \
     T(sectionTitle, "Data", "Данные", "Ma'lumotlar")                                                         \
     T(backupTitle, "Backup (.bvk)", "Резервная копия (.bvk)", "Zaxira nusxa (.bvk)")                         \
     T(backupSubtitle,                                                                                        \

@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts used across the whole app.
-#define BORVIK_TEXTS_COMMON(T)                                                                  \
+#define BORVIK_TEXTS_COMMON(T, P)                                                               \
     T(crashTitle, "Something went wrong", "Произошла ошибка", "Xatolik yuz berdi")              \
     T(crashBody, "Your data is safe on this device. Close the app and open it again.",          \
       "Ваши данные сохранены на устройстве. Закройте приложение и откройте снова.",            \

@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Day labels of lists grouped by day.
-#define BORVIK_TEXTS_DATES(T)                  \
+#define BORVIK_TEXTS_DATES(T, P)               \
     T(today, "Today", "Сегодня", "Bugun")      \
     T(yesterday, "Yesterday", "Вчера", "Kecha")
 

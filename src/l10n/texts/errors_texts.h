@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the error model: what describeError shows for each kind of failure.
-#define BORVIK_TEXTS_ERRORS(T)                                                                      \
+#define BORVIK_TEXTS_ERRORS(T, P)                                                                   \
     T(unexpected, "An unexpected error occurred.", "Непредвиденная ошибка.",                        \
       "Kutilmagan xatolik yuz berdi.")                                                              \
     T(network, "Couldn't connect to the internet. Check your connection.",                          \

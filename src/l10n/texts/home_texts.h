@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the home dashboard.
-#define BORVIK_TEXTS_HOME(T)                                                                                       \
+#define BORVIK_TEXTS_HOME(T, P)                                                                                    \
     T(totalOwed, "Total owed", "Всего долгов", "Jami qarzdorlik")                                                  \
     T(debtors, "Debtors", "Должники", "Qarzdorlar")                                                                \
     T(todaysPayments, "Today's payments", "Платежи сегодня", "Bugungi to'lov")                                     \

@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the ledger screens: customers, debts, payments and their sheets.
-#define BORVIK_TEXTS_LEDGER(T)                                                                                     \
+#define BORVIK_TEXTS_LEDGER(T, P)                                                                                  \
     T(customersTitle, "Customers", "Клиенты", "Mijozlar")                                                          \
     T(newCustomer, "New customer", "Новый клиент", "Yangi mijoz")                                                  \
     T(editCustomer, "Edit customer", "Изменить клиента", "Mijozni tahrirlash")                                     \
@@ -98,9 +98,9 @@
       "Сумма графика не совпадает с суммой долга", "Jadval jami qarz summasiga teng emas")                         \
     T(creditSaved, "Credit saved", "Долг сохранён", "Qemdo saqlandi")                                              \
     T(paymentSchedule, "Payment schedule", "График платежей", "To'lov jadvali")                                    \
-    T(paymentsCount, "%1 payments", "%1 платежей", "%1 ta to'lov")                                                 \
+    P(paymentsCount, "%n payment", "%n payments", "%n платёж", "%n платежа", "%n платежей", "%n ta to'lov")        \
     T(inOnePayment, "In one payment", "Одним платежом", "Bir martada")                                             \
-    T(monthsCount, "%1 months", "%1 мес.", "%1 oy")                                                                \
+    P(monthsCount, "%n month", "%n months", "%n мес.", "%n мес.", "%n мес.", "%n oy")                              \
     T(scheduleTotal, "Schedule total", "Итого по графику", "Jadval jami")                                          \
     T(addDate, "Add date", "Добавить дату", "Sana qo'shish")                                                       \
     T(nothingHereYet, "Nothing here yet", "Пока пусто", "Hozircha bo'sh")                                          \
@@ -121,7 +121,7 @@
     T(filterClosed, "Closed", "Закрыт", "Yopilgan")                                                                \
     T(filterCancelled, "Cancelled", "Отменён", "Bekor qilingan")                                                   \
     T(filterOverdue, "Overdue", "Просроченные", "Muddati o'tgan")                                                  \
-    T(countOf, "%1", "%1 шт.", "%1 ta")                                                                            \
+    P(countOf, "%n", "%n", "%n шт.", "%n шт.", "%n шт.", "%n ta")                                                  \
     T(total, "Total", "Итого", "Jami")                                                                             \
     T(methodCash, "Cash", "Наличные", "Naqd")                                                                      \
     T(methodCard, "Card", "Карта", "Karta")                                                                        \
@@ -134,7 +134,8 @@
     T(appliedTo, "Applied to these credits", "На какие долги распределён", "Qaysi qemdolarga taqsimlandi")         \
     T(allToAdvance, "There were no open credits — everything went to advance",                                    \
       "Открытых долгов не было — всё ушло в аванс", "Ochiq qemdo yo'q edi — hammasi avansga tushdi")               \
-    T(creditsClosed, "%1 credits closed", "Закрыто долгов: %1", "%1 ta qemdo yopildi")                             \
+    P(creditsClosed, "%n credit closed", "%n credits closed", "Закрыто долгов: %n", "Закрыто долгов: %n",          \
+      "Закрыто долгов: %n", "%n ta qemdo yopildi")                                                                 \
     T(wentToAdvance, "%1 went to advance", "%1 зачислено в аванс", "%1 avansga tushdi")                            \
     T(debtLeft, "Debt left: %1", "Остаток долга: %1", "Qolgan qarz: %1")                                           \
     T(closedBadge, "Closed", "Закрыт", "Yopildi")                                                                  \

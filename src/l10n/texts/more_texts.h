@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the More (Profile) screen.
-#define BORVIK_TEXTS_MORE(T)                                                                                  \
+#define BORVIK_TEXTS_MORE(T, P)                                                                               \
     T(profile, "Profile", "Профиль", "Profil")                                                                \
     T(calendar, "Calendar", "Календарь", "Kalendar")                                                          \
     T(myPlans, "My plans", "Мои планы", "Rejalarim")                                                          \

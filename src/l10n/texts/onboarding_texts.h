@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the first-run introduction.
-#define BORVIK_TEXTS_ONBOARDING(T)                                                                \
+#define BORVIK_TEXTS_ONBOARDING(T, P)                                                             \
     T(page1Title, "Your debt book, now on your phone", "Тетрадь долгов теперь в телефоне",        \
       "Qarz velmoringiz endi telefonda")                                                          \
     T(page1Body,                                                                                  \

@@ -4,7 +4,7 @@
 
 // Texts of the reports, the debtors list, the statement and the ledger
 // export workbook.
-#define BORVIK_TEXTS_REPORTS(T)                                                                   \
+#define BORVIK_TEXTS_REPORTS(T, P)                                                                \
     T(sheetCustomers, "Customers", "Клиенты", "Mijozlar")                                         \
     T(sheetDebts, "Debts", "Долги", "Qarzlar")                                                    \
     T(sheetPayments, "Payments", "Оплаты", "To'lovlar")                                           \
@@ -56,7 +56,8 @@
       "Цифры появятся, как только появятся долги и оплаты.",                                             \
       "Qemdo va to'lovlar yozilgach, raqamlar shu yerda chiqadi.")                                       \
     T(totalDebt, "Total debt", "Всего долга", "Jami qarz")                                               \
-    T(debtorCount, "%1 debtors", "%1 должников", "%1 ta qarzdor")                                        \
+    P(debtorCount, "%n debtor", "%n debtors", "%n должник", "%n должника", "%n должников",               \
+      "%n ta qarzdor")                                                                                   \
     T(creditGiven, "Credit given", "Выдано в долг", "Berilgan qemdo")                                    \
     T(paymentsReceived, "Payments received", "Поступило", "Tushgan to'lov")                              \
     T(cashFlow, "Cash flow", "Движение денег", "Pul oqimi")                                              \
@@ -80,7 +81,8 @@
     T(noCustomers, "No customers yet", "Клиентов пока нет", "Hali mijoz yo'q")                           \
     T(showAll, "Show all", "Показать все", "Hammasini ko'rish")                                          \
     T(debtorsTitle, "Debtors", "Должники", "Qarzdorlar")                                                 \
-    T(rowOverdue, "%1 days overdue", "Просрочка %1 дн.", "%1 kun kechikdi")                              \
+    P(rowOverdue, "%n day overdue", "%n days overdue", "Просрочка %n дн.", "Просрочка %n дн.",           \
+      "Просрочка %n дн.", "%n kun kechikdi")                                                             \
     T(rowLastPayment, "Last payment: %1", "Последняя оплата: %1", "Oxirgi to'lov: %1")                   \
     T(rowNeverPaid, "No payments", "Оплат не было", "To'lov bo'lmagan")                                  \
     T(statementTitle, "Reconciliation statement", "Акт сверки", "Akt-sverka")                            \
@@ -118,10 +120,14 @@
     T(noColumns, "The file has no \"Customer\" and \"Amount\" columns. See the sample file.",            \
       "В файле нет колонок «Клиент» и «Сумма». Посмотрите образец.",                                     \
       "Faylda \"Mijoz\" va \"Summa\" ustunlari topilmadi. Namuna faylga qarang.")                        \
-    T(imported, "Imported: %1 debts, %2 new customers. Duplicates skipped: %3",                         \
-      "Записано: %1 долгов, %2 новых клиентов. Повторов пропущено: %3",                                  \
-      "Yozildi: %1 ta qarz, %2 ta yangi mijoz. Takror (o'tkazildi): %3")                                 \
-    T(previewCounts, "%1 debts, %2 customers", "%1 долгов, %2 клиентов", "%1 ta qarz, %2 ta mijoz")      \
+    T(imported, "Imported: %1, %2. Duplicates skipped: %3", "Записано: %1, %2. Повторов пропущено: %3",  \
+      "Yozildi: %1, %2. Takror (o'tkazildi): %3")                                                        \
+    P(debtCount, "%n debt", "%n debts", "%n долг", "%n долга", "%n долгов", "%n ta qarz")                \
+    P(newCustomerCount, "%n new customer", "%n new customers", "%n новый клиент", "%n новых клиента",    \
+      "%n новых клиентов", "%n ta yangi mijoz")                                                          \
+    T(previewCounts, "%1, %2", "%1, %2", "%1, %2")                                                       \
+    P(customerCount, "%n customer", "%n customers", "%n клиент", "%n клиента", "%n клиентов",            \
+      "%n ta mijoz")                                                                                     \
     T(previewHint,                                                                                       \
       "Customers are matched by phone or name; if not found, a new one is created. Rows imported "      \
       "before won't be added again.",                                                                    \
@@ -129,9 +135,11 @@
       "повторно не записываются.",                                                                       \
       "Mijoz telefon yoki ism bo'yicha topiladi, topilmasa yangisi yaratiladi. Avval import qilingan "   \
       "qatorlar qayta yozilmaydi.")                                                                      \
-    T(rowsSkipped, "%1 rows will be skipped", "Пропущено строк: %1", "%1 ta qator o'tkazib yuboriladi") \
+    P(rowsSkipped, "%n row will be skipped", "%n rows will be skipped", "Пропущено строк: %n",           \
+      "Пропущено строк: %n", "Пропущено строк: %n", "%n ta qator o'tkazib yuboriladi")                   \
     T(errorRow, "Row %1", "Строка %1", "%1-qator")                                                       \
-    T(importConfirm, "Import %1 debts", "Записать долгов: %1", "%1 ta qarzni yozish")                    \
+    P(importConfirm, "Import %n debt", "Import %n debts", "Записать долгов: %n", "Записать долгов: %n",  \
+      "Записать долгов: %n", "%n ta qarzni yozish")                                                      \
     T(problemNoCustomer, "no customer name", "нет имени клиента", "mijoz ismi yo'q")                     \
     T(problemBadAmount, "invalid amount", "неверная сумма", "summa noto'g'ri")                           \
     T(problemNonPositive, "amount must be greater than zero", "сумма должна быть больше нуля",           \

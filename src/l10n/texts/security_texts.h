@@ -3,13 +3,15 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the PIN lock screen and the Security section of Settings.
-#define BORVIK_TEXTS_SECURITY(T)                                                                              \
+#define BORVIK_TEXTS_SECURITY(T, P)                                                                           \
     T(productName, "Borvik", "Borvik", "Borvik")                                                              \
     T(enterPin, "Enter PIN", "Введите PIN", "PIN kiriting")                                                   \
     T(unlock, "Unlock", "Открыть", "Ochish")                                                                  \
-    T(wrongPin, "Wrong PIN. %1 attempts left", "Неверно. Осталось попыток: %1", "Noto'g'ri. %1 urinish qoldi") \
-    T(lockedOut, "Too many wrong attempts. Wait %1 seconds", "Слишком много ошибок. Подождите %1 сек.",        \
-      "Ko'p xato bo'ldi. %1 soniya kuting")                                                                   \
+    P(wrongPin, "Wrong PIN. %n attempt left", "Wrong PIN. %n attempts left", "Неверно. Осталось попыток: %n", \
+      "Неверно. Осталось попыток: %n", "Неверно. Осталось попыток: %n", "Noto'g'ri. %n urinish qoldi")        \
+    P(lockedOut, "Too many wrong attempts. Wait %n second", "Too many wrong attempts. Wait %n seconds",       \
+      "Слишком много ошибок. Подождите %n сек.", "Слишком много ошибок. Подождите %n сек.",                   \
+      "Слишком много ошибок. Подождите %n сек.", "Ko'p xato bo'ldi. %n soniya kuting")                        \
     T(logOutOfAccount, "Log out of account", "Выйти из аккаунта", "Akkauntdan chiqish")                       \
     T(forgotPin,                                                                                              \
       "Forgot your PIN? Log out and log back in with your password. The PIN will be removed; your data stays.", \
@@ -22,7 +24,7 @@
     T(removePin, "Remove PIN", "Убрать PIN", "PIN o'chirish")                                                 \
     T(autoLock, "Auto-lock", "Автоблокировка", "Avto-qulf")                                                   \
     T(off, "Off", "Выкл.", "O'chiq")                                                                          \
-    T(minutes, "%1 min", "%1 мин.", "%1 daqiqa")                                                              \
+    P(minutes, "%n min", "%n min", "%n мин.", "%n мин.", "%n мин.", "%n daqiqa")                              \
     T(currentPin, "Current PIN", "Текущий PIN", "Joriy PIN")                                                  \
     T(cancel, "Cancel", "Отмена", "Bekor qilish")                                                             \
     T(confirm, "Confirm", "Подтвердить", "Tasdiqlash")                                                        \

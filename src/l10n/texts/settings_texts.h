@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the Settings screen and its About dialog.
-#define BORVIK_TEXTS_SETTINGS(T)                                                                              \
+#define BORVIK_TEXTS_SETTINGS(T, P)                                                                           \
     T(title, "Settings", "Настройки", "Sozlamalar")                                                           \
     T(language, "Language", "Язык", "Til")                                                                    \
     T(uzbek, "O'zbekcha", "O'zbekcha", "O'zbekcha")                                                           \
@@ -34,7 +34,9 @@
     T(close, "Close", "Закрыть", "Yopish")                                                                    \
     T(logOut, "Log out", "Выйти", "Chiqish")                                                                  \
     T(logOutQuestion, "Log out of your account?", "Выйти из аккаунта?", "Hisobdan chiqmoqchimisiz?")          \
-    T(unsentEntries, "%1 entries haven't been sent yet. Log out anyway?",                                     \
-      "%1 записей ещё не отправлены. Всё равно выйти?", "%1 ta yozuv hali yuborilmagan. Baribir chiqasizmi?")
+    P(unsentEntries, "%n entry hasn't been sent yet. Log out anyway?",                                        \
+      "%n entries haven't been sent yet. Log out anyway?", "%n запись ещё не отправлена. Всё равно выйти?",   \
+      "%n записи ещё не отправлены. Всё равно выйти?", "%n записей ещё не отправлены. Всё равно выйти?",      \
+      "%n ta yozuv hali yuborilmagan. Baribir chiqasizmi?")
 
 BORVIK_L10N_AREA(settings, BORVIK_TEXTS_SETTINGS)

@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the shared screen elements (buttons, amounts, chips, dialogs).
-#define BORVIK_TEXTS_SHARED(T)                                                                  \
+#define BORVIK_TEXTS_SHARED(T, P)                                                               \
     T(cancel, "Cancel", "Отмена", "Bekor qilish")                                               \
     T(amountLabel, "Amount", "Сумма", "Summa")                                                  \
     T(currencySuffix, "so'm", "сум", "so'm")                                                    \
@@ -11,8 +11,10 @@
     T(statusPartial, "Partially paid", "Частично оплачен", "Qisman to'langan")                  \
     T(statusClosed, "Closed", "Закрыт", "Yopilgan")                                             \
     T(statusCancelled, "Cancelled", "Отменён", "Bekor qilingan")                                \
-    T(daysOverdue, "%1 days overdue", "Просрочен на %1 дн.", "%1 kun kechikkan")               \
-    T(dueInDays, "In %1 days", "Через %1 дн.", "%1 kundan keyin")                               \
+    P(daysOverdue, "%n day overdue", "%n days overdue", "Просрочен на %n дн.",                  \
+      "Просрочен на %n дн.", "Просрочен на %n дн.", "%n kun kechikkan")                         \
+    P(dueInDays, "In %n day", "In %n days", "Через %n дн.", "Через %n дн.", "Через %n дн.",     \
+      "%n kundan keyin")                                                                        \
     T(dueToday, "Due today", "Срок сегодня", "Bugun muddati")                                   \
     T(enterAmount, "Enter an amount", "Введите сумму", "Summa kiriting")                        \
     T(amountMustBePositive, "Amount must be greater than zero", "Сумма должна быть больше нуля", \

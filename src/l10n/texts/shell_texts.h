@@ -4,7 +4,7 @@
 
 // Texts of the shell: its destinations, the product name in the sidebar and
 // the titles of the routed screens.
-#define BORVIK_TEXTS_SHELL(T)                                                          \
+#define BORVIK_TEXTS_SHELL(T, P)                                                       \
     T(productName, "Borvik", "Борвик", "Borvik")                                       \
     T(home, "Home", "Главная", "Asosiy")                                               \
     T(customers, "Customers", "Клиенты", "Mijozlar")                                   \

@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the shop details sheet.
-#define BORVIK_TEXTS_SHOP(T)                                                                                  \
+#define BORVIK_TEXTS_SHOP(T, P)                                                                               \
     T(title, "Shop details", "Реквизиты магазина", "Do'kon rekvizitlari")                                     \
     T(note, "The name appears on reconciliation statements and reminder messages.",                          \
       "Название попадает в акт сверки и напоминания.", "Nom akt-sverka va eslatma xabarlarida chiqadi.")      \

@@ -3,12 +3,13 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the sync badge and the sync block of Settings.
-#define BORVIK_TEXTS_SYNC(T)                                                                              \
+#define BORVIK_TEXTS_SYNC(T, P)                                                                           \
     T(syncing, "Syncing", "Синхронизация…", "Sinxronlanmoqda")                                            \
     T(error, "Sync error", "Ошибка синхронизации", "Sinxronlash xatosi")                                  \
     T(offline, "Offline", "Офлайн", "Offline")                                                            \
     T(synced, "Synced", "Синхронизировано", "Sinxronlangan")                                              \
-    T(pending, "%1 pending", "%1 в очереди", "%1 ta kutmoqda")                                            \
+    P(pending, "%n pending", "%n pending", "%n в очереди", "%n в очереди", "%n в очереди",                \
+      "%n ta kutmoqda")                                                                                   \
     T(heading, "Sync", "Синхронизация", "Sinxronizatsiya")                                                \
     T(notYet, "Not synced yet", "Ещё не синхронизировано", "Hali sinxronlanmagan")                        \
     T(last, "Last: %1", "Последняя: %1", "Oxirgi: %1")                                                    \
@@ -21,7 +22,8 @@
       "Данные будут загружены заново. Неотправленные записи сохранятся.",                                 \
       "Server ma'lumotlari qaytadan yuklanadi. Yuborilmagan yozuvlaringiz saqlanadi.")                    \
     T(confirm, "Confirm", "Подтвердить", "Tasdiqlash")                                                    \
-    T(entriesSynced, "%1 entries synced", "Синхронизировано записей: %1", "%1 ta yozuv sinxronlandi")     \
+    P(entriesSynced, "%n entry synced", "%n entries synced", "Синхронизировано записей: %n",              \
+      "Синхронизировано записей: %n", "Синхронизировано записей: %n", "%n ta yozuv sinxronlandi")         \
     T(errors, "Errors", "Ошибки", "Xatoliklar")                                                           \
     T(retry, "Retry", "Повторить", "Qayta urinish")
 

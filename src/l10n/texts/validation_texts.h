@@ -3,7 +3,7 @@
 #include "l10n/l10n_text.h"
 
 // Texts of the form-field checks shared by every form.
-#define BORVIK_TEXTS_VALIDATION(T)                                                                  \
+#define BORVIK_TEXTS_VALIDATION(T, P)                                                               \
     T(required, "This field is required", "Обязательное поле", "Bu maydon to'ldirilishi shart")     \
     T(nameTooShort, "Enter at least 2 letters", "Введите минимум 2 буквы", "Kamida 2 ta harf kiriting") \
     T(phoneInvalid, "Invalid phone number. Example: +998 90 123 45 67",                             \

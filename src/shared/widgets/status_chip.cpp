@@ -121,11 +121,11 @@ void OverdueChip::setDays(int daysOverdue) {
 }
 
 ChipLook OverdueChip::lookFor(int daysOverdue) {
-    if (daysOverdue > 0) return {texts::shared::daysOverdue().arg(daysOverdue), QColor(0xB91C1C), AppIcon::schedule};
+    if (daysOverdue > 0) return {texts::shared::daysOverdue(daysOverdue), QColor(0xB91C1C), AppIcon::schedule};
     if (daysOverdue == 0) return {texts::shared::dueToday(), QColor(0xEA580C), AppIcon::schedule};
     // A negative distance is the days still left; qAbs of INT_MIN would overflow.
     const qint64 left = -qint64(daysOverdue);
-    return {texts::shared::dueInDays().arg(left), AppTheme::current().colors.outline, AppIcon::schedule};
+    return {texts::shared::dueInDays(left), AppTheme::current().colors.outline, AppIcon::schedule};
 }
 
 

@@ -28,12 +28,12 @@ INSTANTIATE_TEST_SUITE_P(
                       NormalizeCase{QString::fromUtf8("٩٠ 1"), QStringLiteral("+1")}),
     borvik::testing::rowNamedBy([](const NormalizeCase& c) { return c.input; }));
 
-struct FormatCase {
+struct PhoneFormatCase {
     QString typed;
     QString expected;
 };
 
-class PhoneFormatter : public ::testing::TestWithParam<FormatCase> {};
+class PhoneFormatter : public ::testing::TestWithParam<PhoneFormatCase> {};
 
 TEST_P(PhoneFormatter, shapesTheFieldAndPutsTheCaretAtTheEnd) {
     const auto v = UzPhoneInputFormatter::format(GetParam().typed);
@@ -43,22 +43,22 @@ TEST_P(PhoneFormatter, shapesTheFieldAndPutsTheCaretAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PhoneFormatter,
-    ::testing::Values(FormatCase{QStringLiteral("9"), QStringLiteral("+998 9")},
-                      FormatCase{QStringLiteral("90"), QStringLiteral("+998 90")},
-                      FormatCase{QStringLiteral("901"), QStringLiteral("+998 90 1")},
-                      FormatCase{QStringLiteral("901234"), QStringLiteral("+998 90 123 4")},
-                      FormatCase{QStringLiteral("9012345"), QStringLiteral("+998 90 123 45")},
-                      FormatCase{QStringLiteral("90123456"), QStringLiteral("+998 90 123 45 6")},
-                      FormatCase{QStringLiteral("+998 90 123 45 67 89"),
+    ::testing::Values(PhoneFormatCase{QStringLiteral("9"), QStringLiteral("+998 9")},
+                      PhoneFormatCase{QStringLiteral("90"), QStringLiteral("+998 90")},
+                      PhoneFormatCase{QStringLiteral("901"), QStringLiteral("+998 90 1")},
+                      PhoneFormatCase{QStringLiteral("901234"), QStringLiteral("+998 90 123 4")},
+                      PhoneFormatCase{QStringLiteral("9012345"), QStringLiteral("+998 90 123 45")},
+                      PhoneFormatCase{QStringLiteral("90123456"), QStringLiteral("+998 90 123 45 6")},
+                      PhoneFormatCase{QStringLiteral("+998 90 123 45 67 89"),
                                  QStringLiteral("+998 90 123 45 67")},
-                      FormatCase{QStringLiteral("+998 "), QString()},
-                      FormatCase{QStringLiteral("+99"), QStringLiteral("+99")},
-                      FormatCase{QStringLiteral("+998"), QStringLiteral("+998")},
-                      FormatCase{QStringLiteral("+9989"), QStringLiteral("+998 9")},
-                      FormatCase{QStringLiteral("+"), QStringLiteral("+")},
-                      FormatCase{QStringLiteral("+7"), QStringLiteral("+998 7")},
-                      FormatCase{QStringLiteral("abc"), QString()}),
-    borvik::testing::rowNamedBy([](const FormatCase& c) { return c.typed; }));
+                      PhoneFormatCase{QStringLiteral("+998 "), QString()},
+                      PhoneFormatCase{QStringLiteral("+99"), QStringLiteral("+99")},
+                      PhoneFormatCase{QStringLiteral("+998"), QStringLiteral("+998")},
+                      PhoneFormatCase{QStringLiteral("+9989"), QStringLiteral("+998 9")},
+                      PhoneFormatCase{QStringLiteral("+"), QStringLiteral("+")},
+                      PhoneFormatCase{QStringLiteral("+7"), QStringLiteral("+998 7")},
+                      PhoneFormatCase{QStringLiteral("abc"), QString()}),
+    borvik::testing::rowNamedBy([](const PhoneFormatCase& c) { return c.typed; }));
 
 // A field shaped after every key, as the forms do it.
 QString typeKeyByKey(const QString& keys) {

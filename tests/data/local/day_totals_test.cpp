@@ -22,8 +22,8 @@
 namespace borvik::testing {
 namespace {
 
-constexpr qint64 kTop = std::numeric_limits<qint64>::max();
-constexpr qint64 kBottom = std::numeric_limits<qint64>::min();
+constexpr qint64 kDayTop = std::numeric_limits<qint64>::max();
+constexpr qint64 kDayBottom = std::numeric_limits<qint64>::min();
 
 // ---- random writes of every column the figures depend on -----------------------
 
@@ -72,7 +72,7 @@ private:
     SqlValue deleted() { return pick(0, 5) ? SqlValue() : SqlValue(qint64(1710000000 + pick(0, 1))); }
     qint64 amount() {
         if (m_big && pick(0, 2) == 0) {
-            static const qint64 edges[] = {kTop, kBottom, kTop - 1, 2305843009213693952, 2305843009213693953,
+            static const qint64 edges[] = {kDayTop, kDayBottom, kDayTop - 1, 2305843009213693952, 2305843009213693953,
                                            -2305843009213693952, -2305843009213693953};
             return edges[pick(0, 6)];
         }
@@ -145,14 +145,14 @@ private:
     QStringList m_debts, m_payments;
 };
 
-struct MixCase {
+struct DayMixCase {
     const char* name;
     unsigned seed;
     int steps;
     bool bigAmounts;
 };
 
-class DayTotalsUnderWrites : public ::testing::TestWithParam<MixCase> {};
+class DayTotalsUnderWrites : public ::testing::TestWithParam<DayMixCase> {};
 
 TEST_P(DayTotalsUnderWrites, equalAFullRecomputeAfterEveryWrite) {
     auto c = Connection::open(QStringLiteral(":memory:"));
@@ -170,10 +170,10 @@ TEST_P(DayTotalsUnderWrites, equalAFullRecomputeAfterEveryWrite) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mixes, DayTotalsUnderWrites,
-                         ::testing::Values(MixCase{"smallAmounts", 21, 300, false},
-                                           MixCase{"otherSmallAmounts", 22, 300, false},
-                                           MixCase{"amountsAtTheEdges", 23, 300, true},
-                                           MixCase{"otherAmountsAtTheEdges", 24, 300, true}),
+                         ::testing::Values(DayMixCase{"smallAmounts", 21, 300, false},
+                                           DayMixCase{"otherSmallAmounts", 22, 300, false},
+                                           DayMixCase{"amountsAtTheEdges", 23, 300, true},
+                                           DayMixCase{"otherAmountsAtTheEdges", 24, 300, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- screens read through a clamped day total as from the rows --------------------
@@ -223,17 +223,17 @@ TEST_P(FiguresOverClampedDays, equalTheSumOfTheRows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edges, FiguresOverClampedDays,
-                         ::testing::Values(ClampCase{"top", kTop, -10}, ClampCase{"bottom", kBottom, 10}),
+                         ::testing::Values(ClampCase{"top", kDayTop, -10}, ClampCase{"bottom", kDayBottom, 10}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a file whose day totals cannot be trusted is rebuilt when it opens ---------
 
-struct DamageCase {
+struct DayDamageCase {
     const char* name;
     const char* damage;  // SQL run on the file before the writes below
 };
 
-class DayTotalsOnOpen : public ::testing::TestWithParam<DamageCase> {};
+class DayTotalsOnOpen : public ::testing::TestWithParam<DayDamageCase> {};
 
 TEST_P(DayTotalsOnOpen, rebuildsMissingOrForeignTotalsBeforeAnythingReads) {
     QTemporaryDir dir;
@@ -273,19 +273,19 @@ TEST_P(DayTotalsOnOpen, rebuildsMissingOrForeignTotalsBeforeAnythingReads) {
 INSTANTIATE_TEST_SUITE_P(
     Damages, DayTotalsOnOpen,
     ::testing::Values(
-        DamageCase{"tableDropped",
+        DayDamageCase{"tableDropped",
                    "DROP TRIGGER day_totals_given_insert; DROP TRIGGER day_totals_given_update;"
                    "DROP TRIGGER day_totals_given_delete; DROP TRIGGER day_totals_taken_insert;"
                    "DROP TRIGGER day_totals_taken_update; DROP TRIGGER day_totals_taken_delete;"
                    "DROP TRIGGER day_totals_owed_insert; DROP TRIGGER day_totals_owed_update;"
                    "DROP TRIGGER day_totals_owed_delete; DROP TABLE day_totals;"},
-        DamageCase{"triggersMissing", "DROP TRIGGER day_totals_taken_insert; DROP TRIGGER day_totals_given_update;"},
-        DamageCase{"triggerOfAnotherDefinition",
+        DayDamageCase{"triggersMissing", "DROP TRIGGER day_totals_taken_insert; DROP TRIGGER day_totals_given_update;"},
+        DayDamageCase{"triggerOfAnotherDefinition",
                    "DROP TRIGGER day_totals_taken_insert;"
                    "CREATE TRIGGER day_totals_taken_insert AFTER INSERT ON payments BEGIN SELECT 1; END;"
                    "DROP TRIGGER day_totals_given_update;"
                    "CREATE TRIGGER day_totals_given_update AFTER UPDATE OF amount ON debts BEGIN SELECT 1; END;"},
-        DamageCase{"tableOfAnotherDefinition",
+        DayDamageCase{"tableOfAnotherDefinition",
                    "DROP TRIGGER day_totals_taken_insert; DROP TRIGGER day_totals_given_update;"
                    "ALTER TABLE day_totals ADD COLUMN spare INTEGER;"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -9,7 +9,7 @@ namespace borvik {
 namespace {
 
 using testing::FakeSecureStore;
-using Kind = PinVerdict::Kind;
+using Verdict = PinVerdict::Kind;
 
 // Lets the lock's continuations run; true when the future finished in time.
 template <class T>
@@ -74,8 +74,8 @@ TEST_F(PinLockTest, derivesTheStandardPbkdf2Sha256Key) {
 
 TEST_F(PinLockTest, withNothingStoredEveryPinIsAccepted) {
     EXPECT_FALSE(isSet());
-    EXPECT_EQ(verify(QString()).kind, Kind::accepted);
-    EXPECT_EQ(verify(QStringLiteral("0000")).kind, Kind::accepted);
+    EXPECT_EQ(verify(QString()).kind, Verdict::accepted);
+    EXPECT_EQ(verify(QStringLiteral("0000")).kind, Verdict::accepted);
 }
 
 TEST_F(PinLockTest, storesSaltAndHashAndAcceptsOnlyTheRightPin) {
@@ -84,7 +84,7 @@ TEST_F(PinLockTest, storesSaltAndHashAndAcceptsOnlyTheRightPin) {
     EXPECT_EQ(store->values.value(QStringLiteral("pin_salt")).size(), 24);
     EXPECT_EQ(store->values.value(QStringLiteral("pin_hash")).size(), 44);
     const auto first = store->values;
-    EXPECT_EQ(verify(QStringLiteral("2580")).kind, Kind::accepted);
+    EXPECT_EQ(verify(QStringLiteral("2580")).kind, Verdict::accepted);
     EXPECT_EQ(verify(QStringLiteral(" 2580")), PinVerdict::rejected(4));  // used exactly as passed
     setPin(QStringLiteral("2580"));
     EXPECT_NE(store->values.value(QStringLiteral("pin_salt")), first.value(QStringLiteral("pin_salt")));
@@ -103,19 +103,19 @@ TEST_F(PinLockTest, fifthWrongPinLocksOutForThirtySeconds) {
     EXPECT_EQ(verify(QStringLiteral("1234")), PinVerdict::lockedOut(17'500));  // right PIN does not unlock
     now = now.addMSecs(17'500);
     EXPECT_EQ(verify(QStringLiteral("9999")), PinVerdict::rejected(4));  // counting starts again
-    EXPECT_EQ(verify(QStringLiteral("1234")).kind, Kind::accepted);
+    EXPECT_EQ(verify(QStringLiteral("1234")).kind, Verdict::accepted);
     EXPECT_FALSE(store->values.contains(QStringLiteral("pin_lock_until")));
 }
 
 TEST_F(PinLockTest, rightPinResetsTheCountAndNewPinEndsALockOut) {
     setPin(QStringLiteral("1234"));
     for (int i = 0; i < 3; ++i) verify(QStringLiteral("0000"));
-    EXPECT_EQ(verify(QStringLiteral("1234")).kind, Kind::accepted);
+    EXPECT_EQ(verify(QStringLiteral("1234")).kind, Verdict::accepted);
     EXPECT_EQ(verify(QStringLiteral("0000")), PinVerdict::rejected(4));
     for (int i = 0; i < 4; ++i) verify(QStringLiteral("0000"));
-    EXPECT_EQ(verify(QStringLiteral("1234")).kind, Kind::lockedOut);
+    EXPECT_EQ(verify(QStringLiteral("1234")).kind, Verdict::lockedOut);
     setPin(QStringLiteral("5678"));
-    EXPECT_EQ(verify(QStringLiteral("5678")).kind, Kind::accepted);
+    EXPECT_EQ(verify(QStringLiteral("5678")).kind, Verdict::accepted);
 }
 
 TEST_F(PinLockTest, damagedBookkeepingReadsAsNoneAndClearRemovesAll) {
@@ -172,7 +172,7 @@ TEST_F(PinLockTest, failedPinChangeIsReportedAndNeverStrandsTheUser) {
         EXPECT_TRUE(fails(lock.setPin(QStringLiteral("2222"))));
         store->failing.clear();
         const bool set = isSet();
-        const bool oldWorks = set && verify(QStringLiteral("1111")).kind == Kind::accepted;
+        const bool oldWorks = set && verify(QStringLiteral("1111")).kind == Verdict::accepted;
         EXPECT_TRUE(!set || oldWorks) << "a PIN is stored that neither the old nor the new text opens";
     }
 }
@@ -183,7 +183,7 @@ TEST_F(PinLockTest, failedRemovalIsReported) {
     EXPECT_TRUE(fails(lock.clear()));
     store->failing.clear();
     EXPECT_TRUE(isSet());
-    EXPECT_EQ(verify(QStringLiteral("1111")).kind, Kind::accepted);
+    EXPECT_EQ(verify(QStringLiteral("1111")).kind, Verdict::accepted);
 }
 
 // If a wrong PIN cannot be counted, or its lock-out cannot be stored, verify
@@ -198,7 +198,7 @@ TEST_F(PinLockTest, uncountableWrongPinFailsInsteadOfGivingFreeAttempts) {
     EXPECT_TRUE(fails(lock.verify(QStringLiteral("0000"))));
     EXPECT_EQ(store->values.value(QStringLiteral("pin_fails")), QStringLiteral("4"));  // still one from lock-out
     store->failing.clear();
-    EXPECT_EQ(verify(QStringLiteral("0000")).kind, Kind::lockedOut);
+    EXPECT_EQ(verify(QStringLiteral("0000")).kind, Verdict::lockedOut);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "data/remote/async_step.h"
+#include "data/remote/reply_wait.h"
 #include "data/remote/service_stub.h"
 #include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
@@ -14,21 +15,16 @@
 #include <thread>
 
 using namespace borvik;
+using borvik::testing::awaitReply;
 using borvik::testing::ServiceStub;
 
 namespace {
-
-template <class T>
-T await(QFuture<T> future) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 15000));
-    return takeResult(future);
-}
 
 // The kind of failure a future ends with, by name.
 template <class T>
 std::string failureOf(QFuture<T> future) {
     try {
-        await(future);
+        awaitReply(future);
     } catch (const UnauthorizedException&) {
         return "unauthorized";
     } catch (const ForbiddenException&) {
@@ -156,8 +152,8 @@ TEST(ApiClient, tokenGoesOnEveryRequestButSkipAuthOnes) {
     stub.on("GET /api/v1/me", [](const auto&, httplib::Response& res) { ServiceStub::data(res, {}); });
     Client client(stub.url());
     client.signIn(QStringLiteral("acc"), QStringLiteral("ref"));
-    await(client.api->send(HttpRequest::get(QStringLiteral("/me"))));
-    await(client.api->send(HttpRequest::get(QStringLiteral("/me"), {}, {.skipAuth = true})));
+    awaitReply(client.api->send(HttpRequest::get(QStringLiteral("/me"))));
+    awaitReply(client.api->send(HttpRequest::get(QStringLiteral("/me"), {}, {.skipAuth = true})));
     const auto seen = stub.seen();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].authorization, "Bearer acc");
@@ -177,8 +173,8 @@ TEST(ApiClient, largeBodiesGoGzipCompressedAndArriveUnchanged) {
         large["changes"].push_back({{"id", std::to_string(i)}, {"name", "Mijoz " + std::to_string(i)}, {"note", "ёқғҳ"}});
     }
     const nlohmann::ordered_json small = {{"refresh_token", "r1"}};
-    await(client.api->send(HttpRequest::post(QStringLiteral("/echo"), large)));
-    await(client.api->send(HttpRequest::post(QStringLiteral("/echo"), small)));
+    awaitReply(client.api->send(HttpRequest::post(QStringLiteral("/echo"), large)));
+    awaitReply(client.api->send(HttpRequest::post(QStringLiteral("/echo"), small)));
     const auto seen = stub.seen();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].contentEncoding, "gzip");
@@ -201,7 +197,7 @@ TEST(ApiClient, threeSimultaneous401sShareOneRefreshAndRetryOnceEach) {
     client.signIn(QStringLiteral("stale"), QStringLiteral("ref"));
     QList<QFuture<HttpResponse>> calls;
     for (int i = 0; i < 3; ++i) calls << client.api->send(HttpRequest::get(QStringLiteral("/data")));
-    for (auto& call : calls) EXPECT_EQ(await(call).status, 200);
+    for (auto& call : calls) EXPECT_EQ(awaitReply(call).status, 200);
     EXPECT_EQ(stub.count("/api/v1/auth/refresh"), 1);
     EXPECT_EQ(stub.count("/api/v1/data"), 6);
     EXPECT_EQ(client.storage->values.value(QStringLiteral("refresh_token")), QStringLiteral("ref2"));
@@ -347,15 +343,15 @@ TEST(ApiClient, insecureAddressSendsNothing) {
 TEST(TokenStore, cachesTheAccessTokenAndSurvivesAFailingStorage) {
     InMemorySecureStorage storage;
     TokenStore tokens(&storage);
-    await(tokens.save(QStringLiteral("a"), QStringLiteral("r")));
+    awaitReply(tokens.save(QStringLiteral("a"), QStringLiteral("r")));
     storage.values.insert(QStringLiteral("access_token"), QStringLiteral("changed behind"));
-    EXPECT_EQ(await(tokens.readAccessToken()), QStringLiteral("a"));  // from memory
-    await(tokens.clear());
+    EXPECT_EQ(awaitReply(tokens.readAccessToken()), QStringLiteral("a"));  // from memory
+    awaitReply(tokens.clear());
     EXPECT_TRUE(storage.values.isEmpty());
     storage.values.insert(QStringLiteral("access_token"), QStringLiteral("stored"));
-    EXPECT_EQ(await(tokens.readAccessToken()), QStringLiteral("stored"));  // read again after clear
+    EXPECT_EQ(awaitReply(tokens.readAccessToken()), QStringLiteral("stored"));  // read again after clear
     storage.failing = true;
-    EXPECT_EQ(await(tokens.readRefreshToken()), std::nullopt);
-    await(tokens.save(QStringLiteral("a2"), QStringLiteral("r2")));  // fails quietly
-    EXPECT_EQ(await(tokens.readAccessToken()), QStringLiteral("a2"));
+    EXPECT_EQ(awaitReply(tokens.readRefreshToken()), std::nullopt);
+    awaitReply(tokens.save(QStringLiteral("a2"), QStringLiteral("r2")));  // fails quietly
+    EXPECT_EQ(awaitReply(tokens.readAccessToken()), QStringLiteral("a2"));
 }

@@ -6,12 +6,14 @@
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "data/remote/async_step.h"
+#include "data/remote/reply_wait.h"
 #include "data/remote/management_api.h"
 #include "data/remote/service_stub.h"
 #include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
 
 using namespace borvik;
+using borvik::testing::awaitReply;
 using borvik::testing::SeenRequest;
 using borvik::testing::ServiceStub;
 
@@ -28,11 +30,6 @@ struct SignedIn {
     std::shared_ptr<TokenStore> tokens;
     std::shared_ptr<ApiClient> api;
 };
-
-Shop await(QFuture<Shop> future) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 15000));
-    return takeResult(future);
-}
 
 const nlohmann::json kStoredShop = {{"id", "shop-1"},   {"name", "Baraka"},  {"phone", nullptr},
                                     {"address", "Chorsu"}, {"currency", "UZS"}, {"created_at", "2026-01-05T08:00:00Z"}};
@@ -56,7 +53,7 @@ TEST(ManagementApi, updateShopSendsTheFieldsItIsGivenAndGivesTheStoredShop) {
         ServiceStub stub;
         stub.on("PATCH /api/v1/shops/me", [](const SeenRequest&, httplib::Response& res) { ServiceStub::data(res, kStoredShop); });
         SignedIn client(stub.url());
-        const Shop shop = await(ManagementApi(client.api).updateShop(QStringLiteral("Baraka"), c.phone, c.address));
+        const Shop shop = awaitReply(ManagementApi(client.api).updateShop(QStringLiteral("Baraka"), c.phone, c.address));
         EXPECT_EQ(shop.id, QStringLiteral("shop-1"));
         EXPECT_EQ(shop.address, QStringLiteral("Chorsu"));
         EXPECT_EQ(shop.phone, std::nullopt);
@@ -73,7 +70,7 @@ TEST(ManagementApi, aSellerIsRefusedWithTheForbiddenKind) {
         ServiceStub::error(res, 403, "ROLE_FORBIDDEN");
     });
     SignedIn client(stub.url());
-    EXPECT_THROW(await(ManagementApi(client.api).updateShop(QStringLiteral("Baraka"), std::nullopt, std::nullopt)),
+    EXPECT_THROW(awaitReply(ManagementApi(client.api).updateShop(QStringLiteral("Baraka"), std::nullopt, std::nullopt)),
                  ForbiddenException);
 }
 

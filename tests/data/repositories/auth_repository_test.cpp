@@ -6,12 +6,14 @@
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "data/remote/async_step.h"
+#include "data/remote/reply_wait.h"
 #include "data/remote/service_stub.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
 
 using namespace borvik;
+using borvik::testing::awaitReply;
 using borvik::testing::authResultJson;
 using borvik::testing::SeenRequest;
 using borvik::testing::ServiceStub;
@@ -19,12 +21,6 @@ using borvik::testing::shopJson;
 using borvik::testing::userJson;
 
 namespace {
-
-template <class T>
-T await(QFuture<T> future) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 15000));
-    return takeResult(future);
-}
 
 struct Repo {
     explicit Repo(const QUrl& url) {
@@ -51,7 +47,7 @@ TEST(AuthRepository, registerSavesTokensAndGivesTheSession) {
         ServiceStub::data(res, authResultJson("acc", "ref"));
     });
     Repo r(stub.url());
-    const Session session = await(r.repo->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"),
+    const Session session = awaitReply(r.repo->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"),
                                                        QStringLiteral("+998901234567"), QStringLiteral(" pw 1 ")));
     EXPECT_EQ(session.user.role, UserRole::owner);
     EXPECT_EQ(session.shop.id, QStringLiteral("s1"));
@@ -66,10 +62,10 @@ TEST(AuthRepository, signInFailuresLeaveNoTokens) {
         else ServiceStub::reply(res, 200, {{"ok", true}});  // success without "data"
     });
     Repo r(stub.url());
-    EXPECT_THROW(await(r.repo->login(QStringLiteral("+998901234567"), QStringLiteral("wrong"))), UnauthorizedException);
+    EXPECT_THROW(awaitReply(r.repo->login(QStringLiteral("+998901234567"), QStringLiteral("wrong"))), UnauthorizedException);
     EXPECT_EQ(r.expired, 0);  // a wrong password never signs anybody out
     try {
-        await(r.repo->login(QStringLiteral("+998901234567"), QStringLiteral("right")));
+        awaitReply(r.repo->login(QStringLiteral("+998901234567"), QStringLiteral("right")));
         ADD_FAILURE() << "a success without data must fail";
     } catch (const UnknownException& e) {
         EXPECT_EQ(e.details(), "javob formati kutilganidek emas");
@@ -108,7 +104,7 @@ TEST_P(Restore, keepsTheSessionUnlessTheServiceRefusesIt) {
     }
     std::string outcome;
     try {
-        const std::optional<Session> session = await(r.repo->restoreSession());
+        const std::optional<Session> session = awaitReply(r.repo->restoreSession());
         outcome = session ? "session" : "none";
         if (session) {
             EXPECT_EQ(session->refreshToken, QStringLiteral("ref"));
@@ -154,13 +150,13 @@ TEST(AuthRepository, offlineStartOpensTheLastConfirmedSession) {
     Repo r(url);
     r.storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
     r.storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
-    ASSERT_TRUE(await(r.repo->restoreSession()).has_value());
+    ASSERT_TRUE(awaitReply(r.repo->restoreSession()).has_value());
     stub.stop();
     // The next start, without the service.
     auto tokens = std::make_shared<TokenStore>(&r.storage);
     auto api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{}, qtHttpTransport());
     AuthRepositoryImpl offline(api, tokens);
-    const std::optional<Session> session = await(offline.restoreSession());
+    const std::optional<Session> session = awaitReply(offline.restoreSession());
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->user.id, QStringLiteral("u7"));
     EXPECT_EQ(session->user.role, UserRole::seller);
@@ -180,7 +176,7 @@ TEST(AuthRepository, expiredAccessTokenIsRenewedDuringRestore) {
     Repo r(stub.url());
     r.storage.values.insert(QStringLiteral("access_token"), QStringLiteral("old"));
     r.storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
-    const std::optional<Session> session = await(r.repo->restoreSession());
+    const std::optional<Session> session = awaitReply(r.repo->restoreSession());
     ASSERT_TRUE(session.has_value());
     EXPECT_EQ(session->accessToken, QStringLiteral("new"));
     EXPECT_EQ(stub.count("/api/v1/auth/refresh"), 1);
@@ -196,7 +192,7 @@ TEST(AuthRepository, logoutClearsTokensOnlineOrNot) {
     Repo online(stub.url());
     online.storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
     online.storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
-    await(online.repo->logout());
+    awaitReply(online.repo->logout());
     EXPECT_TRUE(online.storage.values.isEmpty());
     EXPECT_EQ(stub.count("/api/v1/auth/logout"), 1);
 
@@ -204,7 +200,7 @@ TEST(AuthRepository, logoutClearsTokensOnlineOrNot) {
     stub.stop();
     Repo offline(url);
     offline.storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
-    await(offline.repo->logout());
+    awaitReply(offline.repo->logout());
     EXPECT_TRUE(offline.storage.values.isEmpty());
 }
 
@@ -219,10 +215,10 @@ TEST(AuthRepository, emailCallsTrimAndCarryTheTokenOnlyForAttach) {
     });
     Repo r(stub.url());
     r.storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
-    await(r.repo->requestEmailCode(EmailCodePurpose::attach, QStringLiteral(" Ali@Mail.UZ ")));
-    await(r.repo->requestEmailCode(EmailCodePurpose::login, QStringLiteral("ali@mail.uz")));
-    await(r.repo->requestEmailCode(EmailCodePurpose::reset, QStringLiteral("ali@mail.uz")));
-    EXPECT_EQ(await(r.repo->attachEmail(QStringLiteral(" Ali@Mail.UZ "), QStringLiteral(" 123456 "))),
+    awaitReply(r.repo->requestEmailCode(EmailCodePurpose::attach, QStringLiteral(" Ali@Mail.UZ ")));
+    awaitReply(r.repo->requestEmailCode(EmailCodePurpose::login, QStringLiteral("ali@mail.uz")));
+    awaitReply(r.repo->requestEmailCode(EmailCodePurpose::reset, QStringLiteral("ali@mail.uz")));
+    EXPECT_EQ(awaitReply(r.repo->attachEmail(QStringLiteral(" Ali@Mail.UZ "), QStringLiteral(" 123456 "))),
               QStringLiteral("ali@mail.uz"));
     const auto seen = stub.seen();
     ASSERT_EQ(seen.size(), 4u);
@@ -241,10 +237,10 @@ TEST(AuthRepository, deleteAccountClearsTokensOnlyWhenAccepted) {
     });
     Repo r(stub.url());
     r.storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
-    EXPECT_THROW(await(r.repo->deleteAccount(QStringLiteral("+998901234567"), QStringLiteral("wrong"))),
+    EXPECT_THROW(awaitReply(r.repo->deleteAccount(QStringLiteral("+998901234567"), QStringLiteral("wrong"))),
                  UnauthorizedException);
     EXPECT_TRUE(r.storage.values.contains(QStringLiteral("refresh_token")));
-    const QDateTime purge = await(r.repo->deleteAccount(QStringLiteral("+998901234567"), QStringLiteral("right ")));
+    const QDateTime purge = awaitReply(r.repo->deleteAccount(QStringLiteral("+998901234567"), QStringLiteral("right ")));
     EXPECT_EQ(purge, QDateTime(QDate(2027, 1, 13), QTime(10, 0), Qt::UTC));
     EXPECT_TRUE(r.storage.values.isEmpty());
 }

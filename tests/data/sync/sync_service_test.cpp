@@ -326,6 +326,19 @@ TEST_F(SyncEngine, stoppedServiceGivesOfflineAndTheNextSyncCatchesUp) {
     EXPECT_EQ(m_engine->status().pending, 0);
 }
 
+// A broken service answered, so the device is online: the run ends as a sync
+// error with its reason, never as "offline".
+TEST_F(SyncEngine, aBrokenServiceIsASyncErrorNotOffline) {
+    addCustomer();
+    m_stub->on("POST /api/v1/sync/push",
+               [](const SeenRequest&, httplib::Response& res) { ServiceStub::error(res, 503, "DOWN"); });
+    const SyncOutcome outcome = syncNow();
+    ASSERT_NE(outcome.error, nullptr);
+    EXPECT_EQ(m_engine->status().phase, SyncPhase::error);
+    EXPECT_EQ(m_engine->status().message, QStringLiteral("server"));
+    EXPECT_EQ(m_engine->status().pending, 1);
+}
+
 TEST(SyncWire, malformedAnswersFailAsTypeErrors) {
     struct Case {
         const char* name;

@@ -386,7 +386,7 @@ TEST_F(ReportScreensTest, debtorRowSaysHowLateOrWhenLastPaid) {
     byName.clear();
     for (DebtorTile* tile : screen->tiles()) byName[tile->row().customer.fullName] = tile;
     EXPECT_EQ(byName["Late"]->subtitle(), QStringLiteral("Просрочка 12 дн."));
-    EXPECT_EQ(screen->headerCount(), QStringLiteral("3 должников"));
+    EXPECT_EQ(screen->headerCount(), QStringLiteral("3 должника"));
     EXPECT_TRUE(screen->headerTotal().endsWith(QStringLiteral("сум")));
 }
 
@@ -437,7 +437,7 @@ TEST_F(ReportScreensTest, importPreviewsGoodAndBadRowsAndWritesOnConfirm) {
     runDebtImport(m_host.get(), container());
     ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
     ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
-    EXPECT_EQ(preview->countsText(), QStringLiteral("2 debts, 1 customers"));
+    EXPECT_EQ(preview->countsText(), QStringLiteral("2 debts, 1 customer"));
     EXPECT_EQ(preview->totalText(), Money::formatWithSuffix(20'000'000, QStringLiteral("so'm")));
     EXPECT_EQ(preview->skippedText(), QStringLiteral("2 rows will be skipped"));
     EXPECT_EQ(preview->errorLines(), (QStringList{QStringLiteral("Row 4 — invalid amount: \"abc\""),
@@ -445,7 +445,7 @@ TEST_F(ReportScreensTest, importPreviewsGoodAndBadRowsAndWritesOnConfirm) {
     ASSERT_TRUE(preview->confirmButton()->isEnabled());
     preview->confirmButton()->click();
     ASSERT_TRUE(spinUntil([&] { return snackbarText().startsWith(QStringLiteral("Imported")); }));
-    EXPECT_EQ(snackbarText(), QStringLiteral("Imported: 2 debts, 1 new customers. Duplicates skipped: 0"));
+    EXPECT_EQ(snackbarText(), QStringLiteral("Imported: 2 debts, 1 new customer. Duplicates skipped: 0"));
     container().invalidate(ledgerReportProvider);
     EXPECT_EQ(awaitReport().debtTotal(), 20'000'000);
 }

@@ -18,7 +18,7 @@ namespace {
 
 using testing::SecurityHarness;
 
-bool settled(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
+using testing::settled;
 
 class LockTest : public ::testing::Test {
 protected:
@@ -176,11 +176,11 @@ TEST_F(LockTest, fiveWrongPinsShowTheAttemptsThenACountdownThatReleasesTheField)
     }
     typePin(QString());  // an empty field is a wrong attempt too
     ASSERT_TRUE(settled([&] { return screen->secondsLeft() == 30; }));
-    EXPECT_EQ(screen->errorText(), texts::security::lockedOut().arg(30));
+    EXPECT_EQ(screen->errorText(), texts::security::lockedOut(30));
     EXPECT_FALSE(screen->pinField()->isEnabled());
     EXPECT_FALSE(screen->unlockButton()->isEnabled());
     for (int i = 0; i < 29; ++i) screen->countdownTick();
-    EXPECT_EQ(screen->errorText(), texts::security::lockedOut().arg(1));
+    EXPECT_EQ(screen->errorText(), texts::security::lockedOut(1));
     screen->countdownTick();
     EXPECT_TRUE(screen->errorText().isEmpty());
     EXPECT_TRUE(screen->pinField()->isEnabled());

@@ -18,7 +18,7 @@ namespace {
 
 using testing::SecurityHarness;
 
-bool settled(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
+using testing::settled;
 
 class SecuritySectionTest : public ::testing::Test {
 protected:
@@ -107,7 +107,7 @@ TEST_F(SecuritySectionTest, wrongOrEmptyCurrentPinChangesNothingAndShowsTheAttem
         auto done = section->runRemove();
         enterCurrentPin(c.pin);
         ASSERT_TRUE(settled([&] { return done.isFinished(); })) << c.what;
-        EXPECT_EQ(snackbar(), texts::security::wrongPin().arg(c.attemptsLeft)) << c.what;
+        EXPECT_EQ(snackbar(), texts::security::wrongPin(c.attemptsLeft)) << c.what;
         EXPECT_TRUE(pinSet()) << c.what;
     }
 }

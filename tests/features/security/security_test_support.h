@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 namespace borvik::testing {
 
 // A container with an in-memory secure store and preferences, a signed-in
@@ -39,5 +41,9 @@ struct SecurityHarness {
         clock.set(QDateTime(QDate(2025, 3, 9), QTime(8, 0), Qt::UTC));
     }
 };
+
+// Spins the event loop until the condition holds; three seconds is ample for
+// the harness's in-memory stores, so a false condition fails the test.
+inline bool settled(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 3000); }
 
 }  // namespace borvik::testing

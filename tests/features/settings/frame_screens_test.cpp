@@ -213,5 +213,28 @@ TEST_F(FrameScreensTest, logOutQuestionWaitsForTheUnsentCount) {
     AppL10n::setActive(L10nKind::uz);
 }
 
+// The question names the unsent entries in the form their count takes.
+TEST(LogoutQuestion, namesTheUnsentEntriesInTheFormOfTheirCount) {
+    struct Case {
+        L10nKind kind;
+        qint64 pending;
+        const char* text;
+    };
+    const Case cases[] = {
+        {L10nKind::en, 1, "1 entry hasn't been sent yet. Log out anyway?"},
+        {L10nKind::en, 2, "2 entries haven't been sent yet. Log out anyway?"},
+        {L10nKind::ru, 1, "1 запись ещё не отправлена. Всё равно выйти?"},
+        {L10nKind::ru, 22, "22 записи ещё не отправлены. Всё равно выйти?"},
+        {L10nKind::ru, 11, "11 записей ещё не отправлены. Всё равно выйти?"},
+        {L10nKind::ru, 21, "21 запись ещё не отправлена. Всё равно выйти?"},
+        {L10nKind::uz, 5, "5 ta yozuv hali yuborilmagan. Baribir chiqasizmi?"},
+    };
+    for (const Case& c : cases) {
+        AppL10n::setActive(c.kind);
+        EXPECT_EQ(logoutQuestion(c.pending), QString::fromUtf8(c.text));
+    }
+    AppL10n::setActive(L10nKind::uz);
+}
+
 }  // namespace
 }  // namespace borvik

@@ -365,7 +365,7 @@ void PaymentResultSheet::showAllocations(const QList<std::optional<Debt>>& debts
         layout->addWidget(row);
     }
     if (closed > 0) {
-        m_closedCount = highlight(t::creditsClosed().arg(closed), ledger.advanceColor(), m_allocations);
+        m_closedCount = highlight(t::creditsClosed(closed), ledger.advanceColor(), m_allocations);
         m_closedCount->setObjectName(QStringLiteral("closedCount"));
         layout->addWidget(m_closedCount);
     }

@@ -90,7 +90,7 @@ ScheduleEditor::ScheduleEditor(FormValues form, QWidget* parent) : QWidget(paren
 void ScheduleEditor::retranslate() {
     m_title->setText(t::paymentSchedule());
     m_chips[0]->setText(t::inOnePayment());
-    for (int i = 1; i < m_chips.size(); ++i) m_chips[i]->setText(t::monthsCount().arg(kMonthChips[i]));
+    for (int i = 1; i < m_chips.size(); ++i) m_chips[i]->setText(t::monthsCount(kMonthChips[i]));
     m_totalLabel->setText(t::scheduleTotal());
     m_bannerText->setText(t::scheduleMismatch());
     m_add->setText(QStringLiteral("+  ") + t::addDate());
@@ -240,7 +240,7 @@ void ScheduleEditor::refresh() {
     const ColorScheme& c = AppTheme::current().colors;
     const QList<ScheduleRowInput> current = rows();
     m_count->setVisible(!m_rows.isEmpty());
-    m_count->setText(t::paymentsCount().arg(m_rows.size()));
+    m_count->setText(t::paymentsCount(m_rows.size()));
     m_totalLine->setVisible(!m_rows.isEmpty());
     const bool bad = mismatch();
     m_total->setAmount(std::max<qint64>(scheduleTotal(current), 0));

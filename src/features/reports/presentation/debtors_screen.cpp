@@ -62,7 +62,7 @@ DebtorTile::DebtorTile(ProviderContainer& container, const DebtorRow& row, QWidg
 }
 
 QString DebtorTile::subtitle() const {
-    if (showsOverdue()) return t::rowOverdue().arg(m_row.overdueDays);
+    if (showsOverdue()) return t::rowOverdue(m_row.overdueDays);
     if (m_row.lastPaymentDay) return t::rowLastPayment().arg(AppDate::dayShort(*m_row.lastPaymentDay, activeLocaleTag()));
     return t::rowNeverPaid();
 }
@@ -166,7 +166,7 @@ void DebtorsScreen::render() {
         return;
     }
     // The count and total speak for every debtor, also past the rows listed.
-    m_count->setText(t::debtorCount.in(kind).arg(report.debtorCount));
+    m_count->setText(t::debtorCount.in(kind, report.debtorCount));
     m_total->setText(Money::formatWithSuffix(report.debtTotal(), texts::shared::currencySuffix.in(kind)));
     qDeleteAll(m_list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     while (m_listLayout->count() > 0) delete m_listLayout->takeAt(0);

@@ -153,7 +153,9 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
                     writing->close();
                     try {
                         const ImportResult r = written.result();
-                        AppSnackbar::success(guard, t::imported().arg(r.debts).arg(r.newCustomers).arg(r.duplicates));
+                        AppSnackbar::success(guard, t::imported().arg(t::debtCount(r.debts),
+                                                                      t::newCustomerCount(r.newCustomers),
+                                                                      QString::number(r.duplicates)));
                     } catch (...) {
                         AppSnackbar::error(guard, describeFailure(std::current_exception()));
                     }
@@ -277,7 +279,9 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
     body->setSpacing(10);
     body->addWidget(new SheetHandle(t::importMenu.in(kind)));
 
-    m_counts = makeLabel(t::previewCounts.in(kind).arg(plan.rows.size()).arg(customerCount(plan)), "titleMedium", this);
+    m_counts = makeLabel(t::previewCounts.in(kind).arg(t::debtCount.in(kind, plan.rows.size()),
+                                                       t::customerCount.in(kind, customerCount(plan))),
+                         "titleMedium", this);
     body->addWidget(m_counts);
     m_total = makeLabel(Money::formatWithSuffix(plan.total(), texts::shared::currencySuffix.in(kind)), "headlineSmall",
                         this);
@@ -289,7 +293,7 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
     body->addWidget(hint);
 
     if (!plan.errors.isEmpty()) {
-        m_skipped = makeLabel(t::rowsSkipped.in(kind).arg(plan.errors.size()), "labelLarge", this);
+        m_skipped = makeLabel(t::rowsSkipped.in(kind, plan.errors.size()), "labelLarge", this);
         m_skipped->setProperty("tone", QStringLiteral("error"));
         body->addWidget(m_skipped);
         auto* scroll = new QScrollArea(this);
@@ -313,7 +317,7 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
         body->addWidget(scroll);
     }
 
-    m_confirm = new AppButton(t::importConfirm.in(kind).arg(plan.rows.size()), this);
+    m_confirm = new AppButton(t::importConfirm.in(kind, plan.rows.size()), this);
     m_confirm->setObjectName(QStringLiteral("importConfirm"));
     m_confirm->setFullWidth(true);
     if (!plan.rows.isEmpty()) {

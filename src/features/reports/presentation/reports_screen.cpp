@@ -244,7 +244,7 @@ QWidget* ReportsScreen::buildTotals(const LedgerReport& report) {
     MoneyText* total = money(report.debtTotal(), TextStyleRole::headlineMedium, colors.debtColor(), true, box);
     total->setObjectName(QStringLiteral("totalDebt"));
     column->addWidget(total);
-    QLabel* count = makeLabel(t::debtorCount.in(kind).arg(report.debtorCount), "bodySmall", box);
+    QLabel* count = makeLabel(t::debtorCount.in(kind, report.debtorCount), "bodySmall", box);
     count->setObjectName(QStringLiteral("debtorCount"));
     count->setProperty("tone", QStringLiteral("variant"));
     count->setAlignment(Qt::AlignRight);

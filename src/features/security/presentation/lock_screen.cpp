@@ -187,7 +187,7 @@ void LockScreen::showVerdict(const PinVerdict& verdict) {
     case PinVerdict::Kind::rejected:
         m_pin->setText(QString());
         m_attemptsLeft = verdict.attemptsLeft;
-        setError(texts::security::wrongPin().arg(verdict.attemptsLeft));
+        setError(texts::security::wrongPin(verdict.attemptsLeft));
         return;
     case PinVerdict::Kind::lockedOut:
         m_pin->setText(QString());
@@ -200,7 +200,7 @@ void LockScreen::startCountdown(qint64 waitMs) {
     m_countdown.stop();
     m_attemptsLeft = 0;
     m_secondsLeft = int(qBound(qint64(1), waitMs / 1000, qint64(3600)));
-    setError(texts::security::lockedOut().arg(m_secondsLeft));
+    setError(texts::security::lockedOut(m_secondsLeft));
     m_countdown.start();
 }
 
@@ -216,7 +216,7 @@ void LockScreen::countdownTick() {
         m_pin->setFocus();
         return;
     }
-    setError(texts::security::lockedOut().arg(m_secondsLeft));
+    setError(texts::security::lockedOut(m_secondsLeft));
 }
 
 void LockScreen::confirmLogOut() {
@@ -251,8 +251,8 @@ void LockScreen::retranslate() {
     m_pin->setLabel(texts::security::enterPin());
     m_unlock->setLabel(texts::security::unlock());
     m_logOut->setLabel(texts::security::logOutOfAccount());
-    if (m_secondsLeft > 0) setError(texts::security::lockedOut().arg(m_secondsLeft));
-    else if (m_attemptsLeft > 0 && !errorText().isEmpty()) setError(texts::security::wrongPin().arg(m_attemptsLeft));
+    if (m_secondsLeft > 0) setError(texts::security::lockedOut(m_secondsLeft));
+    else if (m_attemptsLeft > 0 && !errorText().isEmpty()) setError(texts::security::wrongPin(m_attemptsLeft));
 }
 
 }  // namespace borvik

@@ -21,7 +21,7 @@ namespace {
 constexpr int kMinuteChoices[] = {0, 1, 5, 15};
 
 QString minutesLabel(int minutes) {
-    return minutes <= 0 ? texts::security::off() : texts::security::minutes().arg(minutes);
+    return minutes <= 0 ? texts::security::off() : texts::security::minutes(minutes);
 }
 
 std::shared_ptr<QPromise<void>> startedPromise() {
@@ -184,10 +184,10 @@ QFuture<bool> SecuritySection::verifyCurrent() {
             case PinVerdict::Kind::accepted:
                 return answer(true);
             case PinVerdict::Kind::rejected:
-                AppSnackbar::error(this, texts::security::wrongPin().arg(v.attemptsLeft));
+                AppSnackbar::error(this, texts::security::wrongPin(v.attemptsLeft));
                 return answer(false);
             case PinVerdict::Kind::lockedOut:
-                AppSnackbar::error(this, texts::security::lockedOut().arg(v.waitMs / 1000));
+                AppSnackbar::error(this, texts::security::lockedOut(v.waitMs / 1000));
                 return answer(false);
             }
             answer(false);

@@ -32,7 +32,7 @@ QFuture<qint64> countPendingChanges(ProviderContainer& container) {
 }
 
 QString logoutQuestion(qint64 pending) {
-    return pending == 0 ? texts::settings::logOutQuestion() : texts::settings::unsentEntries().arg(pending);
+    return pending == 0 ? texts::settings::logOutQuestion() : texts::settings::unsentEntries(pending);
 }
 
 QFuture<bool> confirmLogout(QWidget* anchor, ProviderContainer& container, PendingCountSource pending) {

@@ -10,7 +10,7 @@ namespace {
 
 SyncView byPending(qint64 pending) {
     if (pending == 0) return {AccountIcon::cloudDone, SyncView::Tone::advance, texts::sync::synced()};
-    return {AccountIcon::cloudUpload, SyncView::Tone::warning, texts::sync::pending().arg(pending)};
+    return {AccountIcon::cloudUpload, SyncView::Tone::warning, texts::sync::pending(pending)};
 }
 
 }  // namespace

@@ -304,7 +304,7 @@ void SyncSettingsSection::run(const std::function<QFuture<SyncOutcome>()>& actio
         try {
             const SyncOutcome outcome = takeResult(done);
             if (outcome.error) AppSnackbar::error(this, texts::sync::error());
-            else AppSnackbar::success(this, texts::sync::entriesSynced().arg(outcome.applied + outcome.pulled));
+            else AppSnackbar::success(this, texts::sync::entriesSynced(outcome.applied + outcome.pulled));
         } catch (...) {
             reportUncaughtAt(std::current_exception(), QStringLiteral("sync section"));
         }
