@@ -10,7 +10,6 @@ namespace borvik {
 // (absolute ones are taken as they are) and the entry point's arguments.
 struct EngineProject {
     QString assetsPath = QStringLiteral("data/assets");
-    QString icuDataPath = QStringLiteral("data/icudtl.dat");
     QString appLibraryPath = QStringLiteral("data/app.so");
     QList<QByteArray> arguments;  // UTF-8, without the program name
 };

@@ -55,7 +55,6 @@ EnginePaths resolveEnginePaths(const EngineProject& project, const QString& base
     paths.executablePath = QCoreApplication::applicationFilePath();
     paths.dataDir = resolve(baseDir, QStringLiteral("data"));
     paths.assetsDir = resolve(baseDir, project.assetsPath);
-    paths.icuDataPath = resolve(baseDir, project.icuDataPath);
     paths.appLibraryPath = resolve(baseDir, project.appLibraryPath);
     return paths;
 }

@@ -43,7 +43,7 @@ bool HostWindow::onCreate() {
         return registeredFonts;
     });
     try {
-        registerPlugins(m_controller->plugins(), window(), m_controller->paths().dataDir, m_registrations);
+        registerPlugins(m_controller->plugins(), window(), m_registrations);
     } catch (const std::exception& error) {
         m_lastError = QStringLiteral("a platform plug-in could not be registered: %1")
                           .arg(QString::fromLocal8Bit(error.what()));

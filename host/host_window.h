@@ -3,7 +3,7 @@
 #include "engine_project.h"
 #include "engine_view_controller.h"
 #include "plugins/plugin_registrations.h"
-#include "win32_window.h"
+#include "top_level_window.h"
 
 #include <memory>
 #include <vector>
@@ -13,7 +13,7 @@ namespace borvik {
 // The main window with the engine inside: on creation it loads the app
 // library, registers the plug-ins, runs the app's entry point, adopts the
 // app's root view and shows itself once the app's start-up has run.
-class HostWindow final : public Win32Window {
+class HostWindow final : public TopLevelWindow {
 public:
     explicit HostWindow(EngineProject project,
                         std::vector<PluginRegistration> registrations = defaultPluginRegistrations(),

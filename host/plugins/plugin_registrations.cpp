@@ -11,64 +11,62 @@
 #include "platform/time_zone.h"
 #include "platform/url_launcher.h"
 #include "platform/window_manager.h"
-#include "plugins/deferred_services.h"
 #include "plugins/keychain_secure_storage.h"
+#include "plugins/qt_connectivity.h"
+#include "plugins/qt_printing.h"
 #include "plugins/qt_screen_information.h"
 #include "plugins/qt_share.h"
 #include "plugins/qt_system_tray.h"
 #include "plugins/qt_time_zone.h"
 #include "plugins/qt_url_launcher.h"
 #include "plugins/qt_window_manager.h"
-#include "plugins/service_modules.h"
 #include "plugins/unavailable_services.h"
 
 #include <memory>
 
 namespace borvik {
 
-void registerConnectivityPlugin(PluginRegistrar& registrar, const QString& dataDir) {
-    registrar.registerPlugin(
-        std::make_unique<DeferredConnectivity>(dataDir + QStringLiteral("/" BORVIK_CONNECTIVITY_MODULE)));
+void registerConnectivityPlugin(PluginRegistrar& registrar) {
+    registrar.registerPlugin(std::make_unique<QtConnectivity>());
 }
 
-void registerSecureStoragePlugin(PluginRegistrar& registrar, const QString&) {
+void registerSecureStoragePlugin(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<SerialSecureStorage>(std::make_unique<KeychainBackend>()));
 }
 
-void registerTimeZonePlugin(PluginRegistrar& registrar, const QString&) {
+void registerTimeZonePlugin(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<QtTimeZone>());
 }
 
-void registerBiometricPromptPlugin(PluginRegistrar& registrar, const QString&) {
+void registerBiometricPromptPlugin(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<UnavailableBiometricPrompt>());
 }
 
-void registerPrintingPlugin(PluginRegistrar& registrar, const QString& dataDir) {
-    registrar.registerPlugin(std::make_unique<DeferredPrinting>(dataDir + QStringLiteral("/" BORVIK_PRINTING_MODULE),
-                                                                registrar.hostWindow()));
+void registerPrintingPlugin(PluginRegistrar& registrar) {
+    registrar.registerPlugin(std::make_unique<QtPrinting>(registrar.hostWindow()));
 }
 
-void registerScreenInformationPlugin(PluginRegistrar& registrar, const QString&) {
+void registerScreenInformationPlugin(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<QtScreenInformation>());
 }
 
-void registerSharePlugin(PluginRegistrar& registrar, const QString&) {
+void registerSharePlugin(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<QtShare>());
 }
 
-void registerSpeechRecognitionPlugin(PluginRegistrar& registrar, const QString&) {
+void registerSpeechRecognitionPlugin(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<UnavailableSpeechRecognition>());
 }
 
-void registerSystemTrayPlugin(PluginRegistrar& registrar, const QString&) {
+void registerSystemTrayPlugin(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<QtSystemTray>());
 }
 
-void registerUrlLauncherPlugin(PluginRegistrar& registrar, const QString&) {
+void registerUrlLauncherPlugin(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<QtUrlLauncher>());
 }
 
-void registerWindowManagerPlugin(PluginRegistrar& registrar, const QString&) {
+void registerWindowManagerPlugin(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<QtWindowManager>(registrar.hostWindow()));
 }
 
@@ -88,11 +86,11 @@ std::vector<PluginRegistration> defaultPluginRegistrations() {
     };
 }
 
-void registerPlugins(PluginRegistry& registry, QWidget* hostWindow, const QString& dataDir,
+void registerPlugins(PluginRegistry& registry, QWidget* hostWindow,
                      const std::vector<PluginRegistration>& registrations) {
     for (const PluginRegistration& registration : registrations) {
         PluginRegistrar registrar = registry.registrarFor(QString::fromLatin1(registration.name), hostWindow);
-        registration.registerWith(registrar, dataDir);
+        registration.registerWith(registrar);
     }
 }
 

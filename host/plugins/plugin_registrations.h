@@ -2,8 +2,6 @@
 
 #include "platform/plugin_registry.h"
 
-#include <QString>
-
 #include <vector>
 
 class QWidget;
@@ -12,30 +10,28 @@ namespace borvik {
 
 // One plug-in library's entry: the name it registers under and its
 // registration function, which adds the plug-in through the registrar.
-// `dataDir` is the folder of the app library, where the host's service
-// modules lie too.
 struct PluginRegistration {
     const char* name;
-    void (*registerWith)(PluginRegistrar& registrar, const QString& dataDir);
+    void (*registerWith)(PluginRegistrar& registrar);
 };
 
-void registerConnectivityPlugin(PluginRegistrar& registrar, const QString& dataDir);
-void registerSecureStoragePlugin(PluginRegistrar& registrar, const QString& dataDir);
-void registerTimeZonePlugin(PluginRegistrar& registrar, const QString& dataDir);
-void registerBiometricPromptPlugin(PluginRegistrar& registrar, const QString& dataDir);
-void registerPrintingPlugin(PluginRegistrar& registrar, const QString& dataDir);
-void registerScreenInformationPlugin(PluginRegistrar& registrar, const QString& dataDir);
-void registerSharePlugin(PluginRegistrar& registrar, const QString& dataDir);
-void registerSpeechRecognitionPlugin(PluginRegistrar& registrar, const QString& dataDir);
-void registerSystemTrayPlugin(PluginRegistrar& registrar, const QString& dataDir);
-void registerUrlLauncherPlugin(PluginRegistrar& registrar, const QString& dataDir);
-void registerWindowManagerPlugin(PluginRegistrar& registrar, const QString& dataDir);
+void registerConnectivityPlugin(PluginRegistrar& registrar);
+void registerSecureStoragePlugin(PluginRegistrar& registrar);
+void registerTimeZonePlugin(PluginRegistrar& registrar);
+void registerBiometricPromptPlugin(PluginRegistrar& registrar);
+void registerPrintingPlugin(PluginRegistrar& registrar);
+void registerScreenInformationPlugin(PluginRegistrar& registrar);
+void registerSharePlugin(PluginRegistrar& registrar);
+void registerSpeechRecognitionPlugin(PluginRegistrar& registrar);
+void registerSystemTrayPlugin(PluginRegistrar& registrar);
+void registerUrlLauncherPlugin(PluginRegistrar& registrar);
+void registerWindowManagerPlugin(PluginRegistrar& registrar);
 
 // The eleven Qt plug-ins in the order the host registers them.
 std::vector<PluginRegistration> defaultPluginRegistrations();
 
 // Registers each plug-in, in the given order, through a registrar for its name.
-void registerPlugins(PluginRegistry& registry, QWidget* hostWindow, const QString& dataDir,
+void registerPlugins(PluginRegistry& registry, QWidget* hostWindow,
                      const std::vector<PluginRegistration>& registrations);
 
 } // namespace borvik

@@ -63,56 +63,53 @@ void addFlowLine(QChart* chart, const FlowLine& flow, QCategoryAxis* x, QCategor
     }
 }
 
-class QtReportCharts final : public ReportCharts {
-public:
-    QWidget* cashflow(const CashflowChart& spec, QWidget* parent) const override {
-        auto* chart = new QChart;
-        auto* x = new QCategoryAxis;
-        auto* y = new QCategoryAxis;
-        for (QCategoryAxis* axis : {x, y}) {
-            axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-            axis->setLabelsColor(spec.labelColor);
-            axis->setLinePenColor(Qt::transparent);
-            axis->setGridLineColor(spec.gridColor);
-            QFont font = axis->labelsFont();
-            font.setPixelSize(11);
-            axis->setLabelsFont(font);
-        }
-        x->setGridLineVisible(false);
-        x->setRange(spec.xMin, spec.xMax);
-        for (const ChartTick& tick : spec.xTicks) x->append(tick.label, tick.value);
-        y->setRange(0, spec.yMax);
-        y->setStartValue(0);
-        for (const ChartTick& tick : spec.yTicks) y->append(tick.label, tick.value);
-        chart->addAxis(x, Qt::AlignBottom);
-        chart->addAxis(y, Qt::AlignLeft);
-        for (const FlowLine& line : spec.lines) addFlowLine(chart, line, x, y);
-        QChartView* view = chartView(chart, spec.height, parent);
-        // Room for the first and last day labels, centred on the edge points.
-        chart->setMargins(QMargins(4, 0, 28, 0));
-        return view;
-    }
-
-    QWidget* methods(const MethodsChart& spec, QWidget* parent) const override {
-        auto* series = new QPieSeries;
-        series->setHoleSize(0.58);
-        series->setPieSize(0.95);
-        for (const MethodsChart::Slice& s : spec.slices) {
-            QPieSlice* slice = series->append(QString(), s.value);
-            slice->setColor(s.color);
-            slice->setBorderColor(s.borderColor);
-            slice->setBorderWidth(s.borderWidth);
-            slice->setLabelVisible(false);
-        }
-        auto* chart = new QChart;
-        chart->addSeries(series);
-        QChartView* view = chartView(chart, spec.size, parent);
-        view->setFixedWidth(spec.size);
-        return view;
-    }
-};
-
 }  // namespace
+
+QWidget* QtReportCharts::cashflow(const CashflowChart& spec, QWidget* parent) const {
+    auto* chart = new QChart;
+    auto* x = new QCategoryAxis;
+    auto* y = new QCategoryAxis;
+    for (QCategoryAxis* axis : {x, y}) {
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        axis->setLabelsColor(spec.labelColor);
+        axis->setLinePenColor(Qt::transparent);
+        axis->setGridLineColor(spec.gridColor);
+        QFont font = axis->labelsFont();
+        font.setPixelSize(11);
+        axis->setLabelsFont(font);
+    }
+    x->setGridLineVisible(false);
+    x->setRange(spec.xMin, spec.xMax);
+    for (const ChartTick& tick : spec.xTicks) x->append(tick.label, tick.value);
+    y->setRange(0, spec.yMax);
+    y->setStartValue(0);
+    for (const ChartTick& tick : spec.yTicks) y->append(tick.label, tick.value);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (const FlowLine& line : spec.lines) addFlowLine(chart, line, x, y);
+    QChartView* view = chartView(chart, spec.height, parent);
+    // Room for the first and last day labels, centred on the edge points.
+    chart->setMargins(QMargins(4, 0, 28, 0));
+    return view;
+}
+
+QWidget* QtReportCharts::methods(const MethodsChart& spec, QWidget* parent) const {
+    auto* series = new QPieSeries;
+    series->setHoleSize(0.58);
+    series->setPieSize(0.95);
+    for (const MethodsChart::Slice& s : spec.slices) {
+        QPieSlice* slice = series->append(QString(), s.value);
+        slice->setColor(s.color);
+        slice->setBorderColor(s.borderColor);
+        slice->setBorderWidth(s.borderWidth);
+        slice->setLabelVisible(false);
+    }
+    auto* chart = new QChart;
+    chart->addSeries(series);
+    QChartView* view = chartView(chart, spec.size, parent);
+    view->setFixedWidth(spec.size);
+    return view;
+}
 
 ReportCharts& qtReportCharts() {
     static QtReportCharts charts;

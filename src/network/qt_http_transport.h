@@ -6,11 +6,10 @@
 
 namespace borvik {
 
-// Requests sent with Qt Network: what data/network.so exports, and what
-// tests and benchmarks link directly. Each owner gets a network access
-// manager of its own, made on its thread with its first request and gone
-// with it, so destroying an owner aborts whatever it still has in flight.
-// One for the process, never freed.
+// Requests sent with Qt Network: the app's transport. Each owner gets a
+// network access manager of its own, made on its thread with its first
+// request and gone with it, so destroying an owner aborts whatever it still
+// has in flight. One for the process, never freed.
 std::shared_ptr<HttpTransport> qtHttpTransport();
 
 }  // namespace borvik

@@ -19,7 +19,6 @@ struct EnginePaths {
     QString executablePath;   // the running host program (tray icon, autostart command)
     QString dataDir;          // "data" beside the executable
     QString assetsDir;        // data/assets: quotes, fonts, icons
-    QString icuDataPath;      // data/icudtl.dat; may not exist where the toolkit needs no ICU file
     QString appLibraryPath;   // data/app.so
 };
 

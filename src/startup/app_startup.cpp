@@ -3,7 +3,6 @@
 #include "core/desktop/window_bounds.h"
 #include "core/errors/client_error_reporter.h"
 #include "core/errors/error_presentation.h"
-#include "core/http/http_module.h"
 #include "core/router/app_navigator.h"
 #include "core/router/guarded_build.h"
 #include "core/state/provider.h"
@@ -11,6 +10,7 @@
 #include "data/remote/api_client.h"
 #include "features/reports/statement_pdf.h"
 #include "l10n/app_l10n.h"
+#include "network/qt_http_transport.h"
 #include "platform/engine_context.h"
 #include "platform/plugin_registry.h"
 #include "platform/screen_information.h"
@@ -68,14 +68,13 @@ QPointer<QWidget>& errorBarAnchor() {
     return root;
 }
 
-void installErrorPresentation(const EnginePaths& paths) {
+void installErrorPresentation() {
     // Step 2: a failed build shows the crash screen in that element's place.
     CrashScreen::installCrashScreen();
     // Step 3: the reporter, then the error snackbar for what nothing else handled.
     const QUrl service = serviceBaseUrl();
     if (service.isValid() && !service.host().isEmpty()) {
-        auto* reporter =
-            new ErrorReporter(service, std::make_shared<HttpModule>(HttpModule::fileIn(paths.dataDir)), qApp);
+        auto* reporter = new ErrorReporter(service, qtHttpTransport(), qApp);
         reporter->install();
     }
     ErrorHooks::UncaughtHandler report = ErrorHooks::uncaughtHandler();
@@ -115,7 +114,7 @@ int startBorvik(EngineContext* context) {
     if (!context) {
         return 1;
     }
-    installErrorPresentation(context->paths());
+    installErrorPresentation();
     const QString fontsDir = context->paths().assetsDir + QStringLiteral("/fonts");
     StatementPdf::setFontsDir(fontsDir);
     // The host fills the font database beside this start, and registers the

@@ -1,7 +1,5 @@
 // Feeds arbitrary bytes to the import's readers: as a picked file (CSV or
 // xlsx by its first bytes) and through the plan that reads its rows.
-#include "archive/archive_routines.h"
-#include "data/archive/archive_module.h"
 #include "data/import/import_plan.h"
 #include "data/import/sheet_reader.h"
 
@@ -11,12 +9,6 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The unzipping is compiled in and instrumented too, not loaded.
-    static const bool bound = [] {
-        borvik::useArchiveModule(std::make_shared<borvik::ArchiveModule>(borvik::archiveRoutines()));
-        return true;
-    }();
-    (void)bound;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         const borvik::SheetRows rows = borvik::readSheet(bytes);

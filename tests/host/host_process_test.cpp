@@ -1,4 +1,5 @@
 #include "host_test_support.h"
+#include "support/elf_needed.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace borvik {
 namespace {
@@ -89,6 +92,21 @@ TEST_F(HostProcessTest, endsWithOneAndSaysWhyWhenTheAppCannotStart) {
         EXPECT_EQ(outcome.exitCode, 1) << c.name;
         EXPECT_TRUE(outcome.err.contains("Borvik could not start")) << c.name << ": " << outcome.err.constData();
         EXPECT_TRUE(outcome.err.contains(c.reason)) << c.name << ": " << outcome.err.constData();
+    }
+}
+
+// Connectivity and printing are the program's own (it starts above without
+// any other file beside it), while the app's libraries come with the app
+// library, whose load failing is reported as above.
+TEST(HostProgram, linksItsOwnServicesAndNoneOfTheAppsLibraries) {
+    const std::optional<QStringList> needed = testing::neededLibraries(QStringLiteral(BORVIK_HOST_EXE));
+    ASSERT_TRUE(needed) << BORVIK_HOST_EXE;
+    const std::string shown = needed->join(u' ').toStdString();
+    for (const char* own : {"libQt6Network.so", "libQt6PrintSupport.so", "libborvik_platform.so"}) {
+        EXPECT_TRUE(testing::needsLibrary(*needed, QLatin1String(own))) << own << " in " << shown;
+    }
+    for (const char* apps : {"libQt6Charts.so", "libsqlite3.so", "libzip.so", "libcrypto.so"}) {
+        EXPECT_FALSE(testing::needsLibrary(*needed, QLatin1String(apps))) << apps << " in " << shown;
     }
 }
 

@@ -23,11 +23,11 @@ using testing::testAppModule;
 
 FakeWindowManager* g_fakeWindowManager = nullptr;
 
-void registerFakeSecureStorage(PluginRegistrar& registrar, const QString&) {
+void registerFakeSecureStorage(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<InMemorySecureStorage>());
 }
 
-void registerFakeWindowManager(PluginRegistrar& registrar, const QString&) {
+void registerFakeWindowManager(PluginRegistrar& registrar) {
     auto fake = std::make_unique<FakeWindowManager>();
     g_fakeWindowManager = fake.get();
     registrar.registerPlugin(std::move(fake));

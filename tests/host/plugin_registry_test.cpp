@@ -1,5 +1,7 @@
 #include "host_test_support.h"
 #include "plugins/plugin_registrations.h"
+#include "plugins/qt_connectivity.h"
+#include "plugins/qt_printing.h"
 
 #include "platform/biometric_prompt.h"
 #include "platform/connectivity.h"
@@ -29,7 +31,7 @@ const QStringList kOrder = {"connectivity",       "secure_storage", "time_zone",
 TEST(PluginRegistryTest, theElevenQtPluginsAreRegisteredInTheirFixedOrder) {
     QWidget window;
     PluginRegistry registry;
-    registerPlugins(registry, &window, QString(), defaultPluginRegistrations());
+    registerPlugins(registry, &window, defaultPluginRegistrations());
 
     EXPECT_EQ(registry.names(), kOrder);
     EXPECT_NE(registry.get<Connectivity>(), nullptr);
@@ -45,10 +47,22 @@ TEST(PluginRegistryTest, theElevenQtPluginsAreRegisteredInTheirFixedOrder) {
     EXPECT_NE(registry.get<WindowManager>(), nullptr);
 }
 
+// Connectivity and printing are the host's own Qt implementations, not
+// stand-ins for a file that may be missing: a print never depends on one.
+TEST(PluginRegistryTest, connectivityAndPrintingAreTheHostsOwn) {
+    QWidget window;
+    PluginRegistry registry;
+    registerPlugins(registry, &window, defaultPluginRegistrations());
+
+    EXPECT_NE(dynamic_cast<QtConnectivity*>(registry.get<Connectivity>()), nullptr);
+    EXPECT_NE(dynamic_cast<QtPrinting*>(registry.get<Printing>()), nullptr);
+    EXPECT_FALSE(registry.require<Connectivity>().current().isEmpty());
+}
+
 TEST(PluginRegistryTest, theServicesTheDesktopLacksSayUnavailable) {
     QWidget window;
     PluginRegistry registry;
-    registerPlugins(registry, &window, QString(), defaultPluginRegistrations());
+    registerPlugins(registry, &window, defaultPluginRegistrations());
 
     EXPECT_FALSE(registry.require<BiometricPrompt>().isAvailable());
     EXPECT_FALSE(registry.require<BiometricPrompt>().authenticate(QStringLiteral("unlock")).result());

@@ -1,14 +1,22 @@
-#include "services/qt_connectivity.h"
+#include "plugins/qt_connectivity.h"
+#include "plugins/qt_printing.h"
 #include "plugins/qt_share.h"
 #include "plugins/qt_system_tray.h"
 #include "plugins/qt_url_launcher.h"
 #include "plugins/qt_window_manager.h"
 
+#include <QApplication>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace borvik {
 namespace {
@@ -153,6 +161,45 @@ TEST(QtShareTest, nothingOrAMissingFileCannotBeShared) {
     EXPECT_FALSE(share.shareFiles({}, QStringLiteral("application/octet-stream"), QString()));
     EXPECT_FALSE(share.shareFiles({dir.filePath(QStringLiteral("backup.bvk"))},
                                   QStringLiteral("application/octet-stream"), QString()));
+}
+
+// The statement's preview: the document is painted into the dialog, which
+// opens over the host window when the app names no parent, and a renderer
+// that throws only leaves the preview empty.
+TEST(QtPrintingTest, thePreviewPaintsTheDocumentOverTheHostWindow) {
+    QWidget hostWindow;
+    QtPrinting printing(&hostWindow);
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "a renderer that throws" : "a renderer that draws");
+        int renders = 0;
+        const DocumentRenderer render = [&](QPagedPaintDevice& device) {
+            ++renders;
+            if (throws) {
+                throw std::runtime_error("no page");
+            }
+            QPainter painter(&device);
+            painter.drawText(QPointF(20, 20), QStringLiteral("Hisob-varaq"));
+        };
+        QWidget* dialogParent = nullptr;
+        QString dialogTitle;
+        // The preview is modal: close it from its own event loop once it is up.
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(widget); dialog && dialog->isVisible()) {
+                    dialogParent = dialog->parentWidget();
+                    dialogTitle = dialog->windowTitle();
+                    dialog->reject();
+                }
+            }
+        });
+        closer.start();
+        printing.preview(QStringLiteral("statement"), render, nullptr);
+        EXPECT_GE(renders, 1);
+        EXPECT_EQ(dialogParent, &hostWindow);
+        EXPECT_EQ(dialogTitle, QStringLiteral("statement"));
+    }
 }
 
 } // namespace

@@ -1,11 +1,10 @@
 #pragma once
 
-// How a request reaches the wire. Qt Network (and the GSSAPI, proxy and
-// resolver libraries under it) is only needed once the first request goes
-// out, long after the first frame, so the app library does not link it: the
-// service client and the error reporter describe each request with the plain
-// values below, and data/network.so sends it. This header is the whole
-// contract between the two; it uses nothing but Qt Core's value types.
+// How a request reaches the wire. The service client and the error reporter
+// describe each request with the plain values below and a transport sends it:
+// Qt Network's in the app (network/qt_http_transport.h), a test's own where
+// one needs it. So the data and core layers, and the shop's service that links
+// them, need no Qt Network.
 
 #include <QByteArray>
 #include <QList>
@@ -73,11 +72,3 @@ public:
 };
 
 }  // namespace borvik
-
-// The module's one exported symbol: its transport, alive as long as the
-// module is loaded (the app never unloads it).
-extern "C" {
-using BorvikHttpTransportFunction = borvik::HttpTransport* (*)();
-}
-
-#define BORVIK_HTTP_TRANSPORT_SYMBOL "borvik_http_transport"

@@ -1,6 +1,6 @@
 #include "data/backup/backup_archive.h"
 
-#include "data/archive/archive_module.h"
+#include "data/archive/archive_routines.h"
 
 #include <zlib.h>
 
@@ -209,18 +209,17 @@ QByteArray inflateRaw(const QByteArray& compressed, qsizetype expectedSize) {
 
 enum class Attempt { opened, wrongPassword, damaged };
 
-Attempt decryptEntry(const ArchiveLibrary& library, const StoredEntry& entry, const QByteArray& password,
-                     QByteArray& plain) {
+Attempt decryptEntry(const StoredEntry& entry, const QByteArray& password, QByteArray& plain) {
     const int saltLength = entry.keyLength / 2;
     const auto* payload = reinterpret_cast<const unsigned char*>(entry.payload.constData());
     const QByteArray keys =
-        library.pbkdf2(KeyDigest::sha1, password, entry.payload.first(saltLength), 1000, 2 * entry.keyLength + 2);
+        archive::pbkdf2(KeyDigest::sha1, password, entry.payload.first(saltLength), 1000, 2 * entry.keyLength + 2);
     if (keys.size() != 2 * entry.keyLength + 2) unreadable(QStringLiteral("key derivation"));
     if (std::memcmp(keys.constData() + 2 * entry.keyLength, payload + saltLength, 2) != 0) return Attempt::wrongPassword;
     const qsizetype cipherAt = saltLength + 2;
     const qsizetype cipherLength = entry.payload.size() - cipherAt - 10;
-    const QByteArray mac = library.hmacSha1(QByteArrayView(keys).sliced(entry.keyLength, entry.keyLength),
-                                            entry.payload.sliced(cipherAt, cipherLength));
+    const QByteArray mac = archive::hmacSha1(QByteArrayView(keys).sliced(entry.keyLength, entry.keyLength),
+                                             entry.payload.sliced(cipherAt, cipherLength));
     if (mac.size() < 10) unreadable(QStringLiteral("HMAC"));
     // Checked before a byte is decrypted: data nobody vouched for is never used.
     if (!equalInConstantTime(reinterpret_cast<const unsigned char*>(mac.constData()), payload + cipherAt + cipherLength,
@@ -228,7 +227,7 @@ Attempt decryptEntry(const ArchiveLibrary& library, const StoredEntry& entry, co
         return Attempt::damaged;
     }
     QByteArray data = entry.payload.sliced(cipherAt, cipherLength).toByteArray();
-    if (!library.aesCtrInPlace(data.data(), data.size(), QByteArrayView(keys).first(entry.keyLength))) {
+    if (!archive::aesCtrInPlace(data.data(), data.size(), QByteArrayView(keys).first(entry.keyLength))) {
         unreadable(QStringLiteral("AES"));
     }
     try {
@@ -267,7 +266,6 @@ std::vector<QByteArray> passwordCandidates(const QString& password) {
 
 QByteArray writeEncryptedArchive(const std::vector<ArchiveEntry>& entries, const QByteArray& password) {
     if (password.contains('\0')) throw std::invalid_argument("a backup password cannot contain a zero character");
-    const ArchiveLibrary& library = archiveLibrary();
     QHash<QByteArray, quint32> crcByName;
     QList<ZipEntryData> named;
     named.reserve(qsizetype(entries.size()));
@@ -276,7 +274,7 @@ QByteArray writeEncryptedArchive(const std::vector<ArchiveEntry>& entries, const
         crcByName.insert(name, zipCrc32(entry.data));
         named.append({name, entry.data});
     }
-    ZipWriteResult written = library.writeAesZip(named, password);
+    ZipWriteResult written = archive::writeAesZip(named, password);
     if (!written.failedStep.isEmpty()) writeFailed(written.failedStep.constData(), written.detail.constData());
     QByteArray zip = std::move(written.zip);
     markAe1(zip, crcByName);
@@ -285,14 +283,13 @@ QByteArray writeEncryptedArchive(const std::vector<ArchiveEntry>& entries, const
 
 std::vector<ArchiveEntry> readEncryptedArchive(const QByteArray& bytes, const std::vector<QByteArray>& passwords) {
     const std::vector<StoredEntry> stored = parseArchive(bytes);
-    const ArchiveLibrary& library = archiveLibrary();
     bool damaged = false;
     for (const QByteArray& password : passwords) {
         std::vector<ArchiveEntry> entries;
         Attempt attempt = Attempt::opened;
         for (const StoredEntry& entry : stored) {
             QByteArray plain;
-            attempt = decryptEntry(library, entry, password, plain);
+            attempt = decryptEntry(entry, password, plain);
             if (attempt != Attempt::opened) break;
             entries.push_back({entry.name, std::move(plain)});
         }

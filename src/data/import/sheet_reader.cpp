@@ -1,6 +1,6 @@
 #include "data/import/sheet_reader.h"
 
-#include "data/archive/archive_module.h"
+#include "data/archive/archive_routines.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -192,7 +192,7 @@ SheetReadException tooLarge(const QString& what) { return SheetReadException(QSt
 
 // Opens the archive over the caller's bytes (no copy).
 std::unique_ptr<ZipReader> openArchive(const QByteArray& bytes) {
-    std::unique_ptr<ZipReader> archive = archiveLibrary().openZip(bytes);
+    std::unique_ptr<ZipReader> archive = archive::openZip(bytes);
     if (!archive) throw SheetReadException(QStringLiteral("not-a-workbook"));
     return archive;
 }

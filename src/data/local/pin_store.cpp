@@ -1,7 +1,7 @@
 #include "data/local/pin_store.h"
 
 #include "core/utils/clock.h"
-#include "data/archive/archive_module.h"
+#include "data/archive/archive_routines.h"
 
 #include <QDebug>
 #include <QPromise>
@@ -83,13 +83,7 @@ PinLock::PinLock(std::shared_ptr<SecureKeyValueStore> store, LocalClock clock, R
 // six-digit PINs take about 2.4 core-hours. The count is part of the stored
 // format: raising it means a new format.
 QString PinLock::derive(const QString& pin, const QByteArray& salt) {
-    QByteArray key;
-    try {
-        key = archiveLibrary().pbkdf2(KeyDigest::sha256, pin.toUtf8(), salt, kIterations, kKeyBytes);
-    } catch (const ArchiveUnavailable& e) {
-        // A PIN that cannot be checked is never taken for the right one.
-        throw PinStorageError(std::string("PIN key derivation is unavailable: ") + e.what());
-    }
+    const QByteArray key = archive::pbkdf2(KeyDigest::sha256, pin.toUtf8(), salt, kIterations, kKeyBytes);
     if (key.size() != kKeyBytes) throw PinStorageError("PIN key derivation failed");
     return QString::fromLatin1(key.toBase64());
 }

@@ -1,12 +1,12 @@
 #include "features/auth/session_providers.h"
 
-#include "core/http/http_module.h"
 #include "core/state/engine_context_provider.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "data/remote/async_step.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "features/root/root_providers.h"
+#include "network/qt_http_transport.h"
 #include "platform/plugin_registry.h"
 #include "platform/secure_storage.h"
 
@@ -133,8 +133,8 @@ const Provider<TokenStore> tokenStoreProvider("tokenStore", [](Ref& ref) {
     return std::make_shared<TokenStore>(storage);
 });
 
-const Provider<HttpTransport> httpTransportProvider("httpTransport", [](Ref& ref) -> std::shared_ptr<HttpTransport> {
-    return std::make_shared<HttpModule>(HttpModule::fileIn(ref.read(engineContextProvider)->paths().dataDir));
+const Provider<HttpTransport> httpTransportProvider("httpTransport", [](Ref&) -> std::shared_ptr<HttpTransport> {
+    return qtHttpTransport();
 });
 
 const Provider<ApiClient> apiClientProvider("apiClient", [](Ref& ref) {

@@ -62,8 +62,8 @@ private:
 
 // The token pair's store over the platform's secure storage; one per process.
 extern const Provider<TokenStore> tokenStoreProvider;
-// How the service calls reach the wire: data/network.so beside the app
-// library, loaded with the first request. Tests bind the transport they link.
+// How the service calls reach the wire: Qt Network's transport. Tests bind
+// their own where they need one.
 extern const Provider<HttpTransport> httpTransportProvider;
 // The one HTTP client of the service calls; its session-expired callback
 // notifies sessionExpiredProvider.

@@ -4,10 +4,12 @@
 // Qt OpenGL under it) is only needed once the reports are opened, so the app
 // library does not link it: the screen describes each chart with the plain
 // values below and the module turns them into chart widgets. This header is
-// the whole contract between the two; it uses nothing but Qt's value types.
+// the whole contract between the two; it uses nothing but Qt's value types
+// and the interface id of the module's Qt plug-in.
 
 #include <QColor>
 #include <QList>
+#include <QObject>
 #include <QPointF>
 #include <QString>
 
@@ -68,10 +70,8 @@ public:
 
 }  // namespace borvik
 
-// The module's one exported symbol: the charts it draws, alive as long as the
-// module is loaded (the app never unloads it).
-extern "C" {
-using BorvikReportChartsFunction = borvik::ReportCharts* (*)();
-}
-
-#define BORVIK_REPORT_CHARTS_SYMBOL "borvik_report_charts"
+// The module is a Qt plug-in whose root object implements ReportCharts under
+// this id; the number changes whenever the contract above does, so a module
+// built against another one is refused rather than called.
+#define BORVIK_REPORT_CHARTS_IID "org.borvik.ReportCharts/1"
+Q_DECLARE_INTERFACE(borvik::ReportCharts, BORVIK_REPORT_CHARTS_IID)

@@ -2,7 +2,7 @@
 
 #include "core/state/engine_context_provider.h"
 #include "l10n/texts/reports_texts.h"
-#include "platform/module_entry.h"
+#include "platform/module_loader.h"
 
 #include <QDir>
 
@@ -14,12 +14,9 @@ ReportCharts* ReportChartsModule::charts() const {
     if (m_tried) return m_charts;
     m_tried = true;
     // Never unloaded: the chart widgets' code lives in it.
-    const ModuleEntry module = loadModuleEntry(m_path, BORVIK_REPORT_CHARTS_SYMBOL, QStringLiteral("charts"));
-    if (!module.entry) {
-        qWarning("%s", qUtf8Printable(module.problem));
-        return nullptr;
-    }
-    m_charts = reinterpret_cast<BorvikReportChartsFunction>(module.entry)();
+    QString problem;
+    m_charts = loadModuleInterface<ReportCharts>(m_path, QStringLiteral("charts"), &problem);
+    if (!m_charts) qWarning("%s", qUtf8Printable(problem));
     return m_charts;
 }
 

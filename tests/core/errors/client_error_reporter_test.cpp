@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "core/errors/client_error_reporter.h"
-#include "core/http/http_module.h"
 #include "network/qt_http_transport.h"
 
 using namespace borvik;
@@ -141,15 +140,6 @@ TEST(ErrorReporter, unreachableServiceDropsTheReportQuietlyAndNeverRetries) {
     // Already marked as sent: the same error is not tried again.
     auto again = reporter.report(QStringLiteral("T"), QStringLiteral("x"), std::nullopt, QString());
     EXPECT_TRUE(again.isFinished());
-}
-
-// Without the network module a report ends like any failed one: quietly,
-// with nothing posted.
-TEST(ErrorReporter, aMissingNetworkModuleDropsTheReportQuietly) {
-    FakeService service;
-    ErrorReporter reporter(service.url(), std::make_shared<HttpModule>(QStringLiteral("/nonexistent/network.so")));
-    await(reporter.report(std::make_exception_ptr(ShopError("boom")), std::nullopt, QStringLiteral("ui")));
-    EXPECT_TRUE(service.bodies().empty());
 }
 
 TEST(ErrorReporter, installReportsUncaughtAsAsyncAndChainsTheFrameworkHandler) {

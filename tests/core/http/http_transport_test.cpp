@@ -10,7 +10,6 @@
 #include <optional>
 #include <thread>
 
-#include "core/http/http_module.h"
 #include "network/qt_http_transport.h"
 
 using namespace borvik;
@@ -69,37 +68,15 @@ HttpCall post(const QUrl& url) {
 
 }  // namespace
 
-// The module as the app loads it carries headers, body and status both ways.
-TEST(HttpModule, theBuiltModuleSendsTheRequestAsGiven) {
+// Headers, body and status go both ways as they are.
+TEST(QtHttpTransport, sendsTheRequestAsGiven) {
     Server server;
-    HttpModule module(QStringLiteral(BORVIK_NETWORK_MODULE));
-    const std::optional<HttpAnswer> answer = exchange(module, post(server.url("/echo")));
+    const std::optional<HttpAnswer> answer = exchange(*qtHttpTransport(), post(server.url("/echo")));
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->failure, HttpTransportFailure::none) << answer->error.toStdString();
     EXPECT_EQ(answer->status, 201);
     EXPECT_EQ(answer->body, QByteArray("{\"a\":1}"));
     EXPECT_TRUE(answer->headers.contains(qMakePair(QByteArray("X-Seen-Type"), QByteArray("application/json"))));
-}
-
-// Without the module the app still runs: each request fails, later, as a
-// connection failure naming the file; a request whose owner is gone first
-// reports nothing.
-TEST(HttpModule, aMissingModuleFailsEveryRequestAsAConnectionFailure) {
-    const QString path = QStringLiteral("/nonexistent/borvik/network.so");
-    HttpModule module(path);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const std::optional<HttpAnswer> answer = exchange(module, post(QUrl(QStringLiteral("http://127.0.0.1:1/x"))));
-        ASSERT_TRUE(answer);
-        EXPECT_EQ(answer->failure, HttpTransportFailure::connectionError);
-        EXPECT_TRUE(answer->error.contains(path)) << answer->error.toStdString();
-    }
-    bool called = false;
-    {
-        QObject owner;
-        module.send(post(QUrl(QStringLiteral("http://127.0.0.1:1/x"))), &owner, [&](HttpAnswer) { called = true; });
-    }
-    QTest::qWait(50);
-    EXPECT_FALSE(called);
 }
 
 // A redirect is only followed when the call asks for it: the service

@@ -3,7 +3,6 @@
 #include <QTest>
 
 #include "core/errors/app_exception.h"
-#include "core/http/http_module.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "data/remote/async_step.h"
@@ -332,21 +331,6 @@ TEST(ServiceAddress, plainHttpOnlyOnLoopback) {
     EXPECT_EQ(ServiceAddress::apiRoot(QUrl(QStringLiteral("https://a.uz/"))).toString(), QStringLiteral("https://a.uz/api/v1"));
     EXPECT_EQ(ServiceAddress::apiRoot(QUrl(QStringLiteral("https://a.uz/api/v1"))).toString(),
               QStringLiteral("https://a.uz/api/v1"));
-}
-
-// Without the network module the app works as offline: every call fails as
-// the service being out of reach, and nothing signs anybody out.
-TEST(ApiClient, aMissingNetworkModuleIsANetworkFailure) {
-    ServiceStub stub;
-    stub.on("GET /api/v1/data", [](const auto&, httplib::Response& res) { ServiceStub::data(res, {}); });
-    InMemorySecureStorage storage;
-    auto tokens = std::make_shared<TokenStore>(&storage);
-    int expired = 0;
-    ApiClient api([&] { ++expired; }, tokens, stub.url(), {},
-                  std::make_shared<HttpModule>(QStringLiteral("/nonexistent/network.so")));
-    EXPECT_EQ(failureOf(api.call(HttpRequest::get(QStringLiteral("/data")))), "network");
-    EXPECT_EQ(stub.count("/api/v1/data"), 0);
-    EXPECT_EQ(expired, 0);
 }
 
 TEST(ApiClient, insecureAddressSendsNothing) {

@@ -1,4 +1,4 @@
-#include "win32_window.h"
+#include "top_level_window.h"
 
 #include "os_integration.h"
 
@@ -9,9 +9,9 @@
 
 namespace borvik {
 
-class Win32Window::TopLevel final : public QWidget {
+class TopLevelWindow::Widget final : public QWidget {
 public:
-    explicit TopLevel(Win32Window* owner) : m_owner(owner) {
+    explicit Widget(TopLevelWindow* owner) : m_owner(owner) {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -35,18 +35,18 @@ protected:
     }
 
 private:
-    Win32Window* m_owner;
+    TopLevelWindow* m_owner;
 };
 
-Win32Window::Win32Window() = default;
+TopLevelWindow::TopLevelWindow() = default;
 
-Win32Window::~Win32Window() {
+TopLevelWindow::~TopLevelWindow() {
     destroy();
 }
 
-bool Win32Window::create(const QString& title, const QPoint& origin, const QSize& size) {
+bool TopLevelWindow::create(const QString& title, const QPoint& origin, const QSize& size) {
     destroy();
-    m_window = new TopLevel(this);
+    m_window = new Widget(this);
     m_window->setWindowTitle(title);
     // Qt works in logical pixels already: the platform scales by the
     // monitor's DPI when the window is placed.
@@ -60,7 +60,7 @@ bool Win32Window::create(const QString& title, const QPoint& origin, const QSize
     return true;
 }
 
-bool Win32Window::show() {
+bool TopLevelWindow::show() {
     if (!m_window) {
         return false;
     }
@@ -68,18 +68,18 @@ bool Win32Window::show() {
     return true;
 }
 
-void Win32Window::destroy() {
+void TopLevelWindow::destroy() {
     if (!m_window) {
         return;
     }
     onDestroy();
-    TopLevel* window = m_window;
+    Widget* window = m_window;
     m_window = nullptr;
     window->forgetOwner();
     delete window;
 }
 
-void Win32Window::setChildContent(QWidget* content) {
+void TopLevelWindow::setChildContent(QWidget* content) {
     if (!m_window || !content || content == m_child) {
         return;
     }
@@ -93,21 +93,21 @@ void Win32Window::setChildContent(QWidget* content) {
     content->setFocus();
 }
 
-QRect Win32Window::clientArea() const {
+QRect TopLevelWindow::clientArea() const {
     return m_window ? m_window->contentsRect() : QRect();
 }
 
-QWidget* Win32Window::window() const {
+QWidget* TopLevelWindow::window() const {
     return m_window;
 }
 
-void Win32Window::updateTheme(QWidget* window) {
+void TopLevelWindow::updateTheme(QWidget* window) {
     if (const auto light = os::appsUseLightTheme()) {
         os::setDarkTitleBar(window, !*light);
     }
 }
 
-bool Win32Window::messageHandler(QEvent* event) {
+bool TopLevelWindow::messageHandler(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowActivate:
         if (m_child) {
@@ -123,7 +123,7 @@ bool Win32Window::messageHandler(QEvent* event) {
     return false;
 }
 
-void Win32Window::handleClose() {
+void TopLevelWindow::handleClose() {
     // The widgets stay until the host destroys the window after the event
     // loop: code of the app may still be running further up the stack.
     if (m_quitOnClose) {

@@ -14,14 +14,13 @@ namespace borvik {
 // The host's top-level window: made hidden, sized in logical pixels, carrying
 // one child that fills its client area, following the user's light or dark
 // app theme, and ending the event loop when it closes (when asked to).
-// It keeps the name of its Windows original; here it sits on a QWidget.
-class Win32Window {
+class TopLevelWindow {
 public:
-    Win32Window();
-    virtual ~Win32Window();
+    TopLevelWindow();
+    virtual ~TopLevelWindow();
 
-    Win32Window(const Win32Window&) = delete;
-    Win32Window& operator=(const Win32Window&) = delete;
+    TopLevelWindow(const TopLevelWindow&) = delete;
+    TopLevelWindow& operator=(const TopLevelWindow&) = delete;
 
     // Makes the window (invisible) with the title at `origin`, `size` in
     // logical pixels, then runs onCreate(). False when onCreate() fails; the
@@ -49,11 +48,11 @@ protected:
     virtual void onDestroy() {}
 
 private:
-    class TopLevel;
-    friend class TopLevel;
+    class Widget;
+    friend class Widget;
     void handleClose();
 
-    QPointer<TopLevel> m_window;
+    QPointer<Widget> m_window;
     QPointer<QWidget> m_child;
     bool m_quitOnClose = false;
 };

@@ -1,4 +1,4 @@
-#include "services/qt_printing.h"
+#include "plugins/qt_printing.h"
 
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>

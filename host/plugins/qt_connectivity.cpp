@@ -1,4 +1,4 @@
-#include "services/qt_connectivity.h"
+#include "plugins/qt_connectivity.h"
 
 #include <QMetaMethod>
 
