@@ -34,6 +34,14 @@ protected:
 
 }  // namespace
 
+QVBoxLayout* FormSheet::fill(QWidget* sheet) {
+    auto* frame = new FormSheet(sheet);
+    auto* outer = new QVBoxLayout(sheet);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+    return frame->body();
+}
+
 FormSheet::FormSheet(QWidget* parent) : QScrollArea(parent) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

@@ -42,6 +42,9 @@ class FormSheet : public QScrollArea {
     Q_OBJECT
 public:
     explicit FormSheet(QWidget* parent = nullptr);
+    // A sheet that shows records rather than editing them: its whole content
+    // is a form sheet's padded, scrolling column, which this returns.
+    static QVBoxLayout* fill(QWidget* sheet);
 
     // As tall as the content (the route caps it to the window); a scroll
     // area alone asks for a fixed few hundred pixels whatever it holds.

@@ -223,11 +223,7 @@ QFuture<std::optional<bool>> AuditDiffSheet::show(QWidget* anchor, const AuditEn
 AuditDiffSheet::AuditDiffSheet(const AuditEntry& entry) {
     setObjectName(QStringLiteral("auditDiffSheet"));
     const L10nKind kind = AppL10n::of().kind();
-    auto* frame = new FormSheet(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
-    QVBoxLayout* body = frame->body();
+    QVBoxLayout* body = FormSheet::fill(this);
     body->addWidget(new SheetHandle(auditEntityName(entry.entity, kind) + QLatin1Char(' ')
                                     + auditActionName(entry.action, kind)));
     auto* grid = new QGridLayout;

@@ -273,11 +273,7 @@ QString ImportPreviewSheet::errorLine(const ImportError& error, L10nKind kind) {
 ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
     setObjectName(QStringLiteral("importPreview"));
     const L10nKind kind = AppL10n::of().kind();
-    auto* frame = new FormSheet(this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(frame);
-    QVBoxLayout* body = frame->body();
+    QVBoxLayout* body = FormSheet::fill(this);
     body->setSpacing(10);
     body->addWidget(new SheetHandle(t::importMenu.in(kind)));
 
