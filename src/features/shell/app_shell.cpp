@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "features/auth/session_providers.h"
 #include "features/shell/app_shortcuts.h"
+#include "features/shell/book_mark.h"
 #include "features/shell/nav_button.h"
 #include "features/shell/shell_actions.h"
 #include "features/shell/shell_destinations.h"
@@ -54,20 +55,6 @@ QWidget* divider(Qt::Orientation orientation) {
 
 QColor navSurface(const ThemeData& theme) { return theme.colors.surfaceContainerLow; }
 
-// The product's book mark, painted in the primary colour of the current theme.
-class BookMark : public QWidget {
-public:
-    BookMark() {
-        setFixedSize(28, 28);
-        connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).drawPixmap(
-            0, 0, navIconPixmap(NavIcon::book, false, AppTheme::current().colors.primary, 28, devicePixelRatioF()));
-    }
-};
 
 }  // namespace
 
@@ -222,7 +209,7 @@ QWidget* AppShell::buildSidebar() {
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 20, 16, 16);
     headerRow->setSpacing(10);
-    headerRow->addWidget(new BookMark);
+    headerRow->addWidget(new BookMark(28));
     m_productName = new QLabel;
     m_productName->setObjectName(QStringLiteral("sidebarProductName"));
     m_productName->setProperty("textStyle", QStringLiteral("titleLarge"));

@@ -1,37 +1,20 @@
 #include "features/shell/splash_page.h"
 
-#include "core/theme/app_theme.h"
+#include "features/shell/book_mark.h"
 #include "l10n/texts/shell_texts.h"
 #include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
-#include "shared/widgets/nav_icons.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace borvik {
-
-namespace {
-
-class BookMark : public QWidget {
-public:
-    BookMark() { setFixedSize(64, 64); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).drawPixmap(
-            0, 0, navIconPixmap(NavIcon::book, false, AppTheme::current().colors.primary, 64, devicePixelRatioF()));
-    }
-};
-
-}  // namespace
 
 SplashPage::SplashPage(QWidget* parent) : QWidget(parent) {
     markAsPage(this, QStringLiteral("splash"));
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
-    auto* mark = new BookMark;
+    auto* mark = new BookMark(64);
     column->addWidget(mark, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     auto* name = new QLabel(QStringLiteral("Borvik"));
