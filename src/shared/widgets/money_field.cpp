@@ -38,12 +38,15 @@ void MoneyField::setValue(QLineEdit* edit, qint64 tiyin) {
     edit->setCursorPosition(int(edit->text().size()));
 }
 
-std::optional<qint64> MoneyField::value() const { return Money::parse(text()); }
+std::optional<qint64> MoneyField::value() const {
+    if (!MoneyInputFormatter::isWellFormed(text())) return std::nullopt;
+    return Money::parse(text());
+}
 
 std::optional<QString> MoneyField::amountRule(const QString& text) {
     const std::optional<qint64> amount = Money::parse(text);
-    if (!amount) return texts::shared::enterAmount();
-    if (*amount <= 0) return texts::shared::amountMustBePositive();
+    if (amount && *amount <= 0) return texts::shared::amountMustBePositive();
+    if (!amount || !MoneyInputFormatter::isWellFormed(text)) return texts::shared::enterAmount();
     return std::nullopt;
 }
 
