@@ -280,19 +280,7 @@ protected:
                                                                             "borvik_bot", "--update-file", update});
     }
 
-    // The code in the newest message to `email`.
-    std::string lastCode(const std::string& email) {
-        std::string found;
-        for (const QFileInfo& file : QDir(QString::fromStdString(mail)).entryInfoList({"*.eml"}, QDir::Files, QDir::Name)) {
-            QFile f(file.absoluteFilePath());
-            f.open(QIODevice::ReadOnly);
-            const QString text = QString::fromUtf8(f.readAll());
-            if (!text.contains(QString::fromStdString("To: " + email))) continue;
-            const auto m = QRegularExpression(QStringLiteral("code: (\\d{6})")).match(text);
-            if (m.hasMatch()) found = m.captured(1).toStdString();
-        }
-        return found;
-    }
+    std::string lastCode(const std::string& email) { return test::lastCode(mail, email); }
 
     QTemporaryDir dir;
     std::string mail;

@@ -1,6 +1,9 @@
 #include "service/service_fixture.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -251,6 +254,19 @@ InProcessService::~InProcessService() {
 std::vector<std::string> InProcessService::logLines() const {
     std::lock_guard lock(m_logLock);
     return m_log;
+}
+
+std::string lastCode(const std::string& mailDir, const std::string& email) {
+    std::string found;
+    for (const QFileInfo& file : QDir(QString::fromStdString(mailDir)).entryInfoList({"*.eml"}, QDir::Files, QDir::Name)) {
+        QFile f(file.absoluteFilePath());
+        f.open(QIODevice::ReadOnly);
+        const QString text = QString::fromUtf8(f.readAll());
+        if (!text.contains(QString::fromStdString("To: " + email))) continue;
+        const auto m = QRegularExpression(QStringLiteral("code: (\\d{6})")).match(text);
+        if (m.hasMatch()) found = m.captured(1).toStdString();
+    }
+    return found;
 }
 
 std::string newRowId() {

@@ -146,6 +146,9 @@ struct Account {
 Account registerShop(const ServiceClient& service, int n, const std::string& password = "secret1");
 Account login(const ServiceClient& service, const std::string& phone, const std::string& password);
 
+// The code in the newest message to `email` in the mail folder; empty when none.
+std::string lastCode(const std::string& mailDir, const std::string& email);
+
 std::string newRowId();
 std::string isoNowMs();
 
