@@ -295,8 +295,6 @@ TEST_F(ServiceAuth, aDeactivatedSellerIsRefusedAlikeWhateverThePassword) {
     EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", phone}, {"password", "seller1"}}).status, 200);
 }
 
-constexpr std::int64_t kHour = 3'600'000;
-
 Reply signIn(const ServiceClient& service, const std::string& from, const std::string& phone, const std::string& password) {
     return service.callFrom(from, "POST", "/api/v1/auth/login", json{{"phone", phone}, {"password", password}});
 }
@@ -329,9 +327,9 @@ TEST(ServiceAbuse, slowsSignInsPerAddressWithoutLockingOutTheOwner) {
 // address, and the error reports kept are bounded.
 TEST(ServiceAbuse, limitsRegistrationsPasswordCallsAndErrorReportsPerAddress) {
     ServiceConfig config;
-    config.throttle.registrationsPerAddress = {2, kHour};
-    config.throttle.passwordCallsPerAddress = {4, kHour};
-    config.throttle.clientErrorsPerAddress = {3, kHour};
+    config.throttle.registrationsPerAddress = {2, kHourMs};
+    config.throttle.passwordCallsPerAddress = {4, kHourMs};
+    config.throttle.clientErrorsPerAddress = {3, kHourMs};
     config.clientErrorsKept = 2;
     InProcessService service(config);
     const auto registration = [&](const std::string& from, int n) {

@@ -111,7 +111,9 @@ TEST(ServiceConnections, endsRequestsAtTheirDeadlinesAndIdleConnections) {
         std::unique_ptr<Trickle> trickle;
         if (!c.trickle.empty()) trickle = std::make_unique<Trickle>(one, c.trickle);
         EXPECT_TRUE(one.back()->waitClosed(10'000)) << "still open";
-        if (c.answer) EXPECT_NE(one.back()->received.find(c.answer), std::string::npos) << one.back()->received;
+        if (c.answer) {
+            EXPECT_NE(one.back()->received.find(c.answer), std::string::npos) << one.back()->received;
+        }
     }
 }
 

@@ -25,6 +25,9 @@ namespace borvik::service::test {
 
 using json = nlohmann::json;
 
+// A limit's interval of an hour: long enough that nothing refills during a test.
+inline constexpr std::int64_t kHourMs = 3'600'000;
+
 struct Reply {
     int status = 0;
     json body;

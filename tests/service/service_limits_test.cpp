@@ -10,8 +10,6 @@
 namespace borvik::service::test {
 namespace {
 
-constexpr std::int64_t kHour = 3'600'000;
-
 // A service with email on, in this process, with the given limits.
 struct MailService {
     explicit MailService(ThrottleConfig throttle) {
@@ -47,7 +45,7 @@ struct MailService {
 // again after every fifth guess.
 TEST(ServiceLimits, boundsCodeTriesOfAnEmailAcrossNewCodes) {
     ThrottleConfig throttle;
-    throttle.codeTriesPerEmail = {4, kHour};
+    throttle.codeTriesPerEmail = {4, kHourMs};
     MailService m(throttle);
     m.ownerWithEmail(1, "a@mail.uz");  // the attach took one try
 
@@ -67,9 +65,9 @@ TEST(ServiceLimits, boundsCodeTriesOfAnEmailAcrossNewCodes) {
 // for codes; other addresses and emails are not.
 TEST(ServiceLimits, boundsCodeRequestsAndTriesPerAddressAndEmail) {
     ThrottleConfig throttle;
-    throttle.codeTriesPerAddress = {3, kHour};
-    throttle.codeRequestsPerEmail = {2, kHour};
-    throttle.codeRequestsPerAddress = {4, kHour};
+    throttle.codeTriesPerAddress = {3, kHourMs};
+    throttle.codeRequestsPerEmail = {2, kHourMs};
+    throttle.codeRequestsPerAddress = {4, kHourMs};
     MailService m(throttle);
 
     for (const char* email : {"x1@mail.uz", "x2@mail.uz", "x3@mail.uz"}) {
