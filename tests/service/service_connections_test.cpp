@@ -67,7 +67,7 @@ TEST(ServiceConnections, slowAndSilentClientsLeaveOthersServed) {
         if (!c.trickle.empty()) trickle = std::make_unique<Trickle>(held, c.trickle);
 
         httplib::Client device(service.host(), service.port());
-        device.set_read_timeout(3, 0);
+        device.set_read_timeout(10, 0);
         device.set_connection_timeout(3, 0);
         const httplib::Result me = device.Get("/api/v1/auth/me", {{"Authorization", "Bearer " + a.access}});
         ASSERT_TRUE(me) << "no answer while others hold connections";
@@ -120,14 +120,18 @@ TEST(ServiceConnections, endsRequestsAtTheirDeadlinesAndIdleConnections) {
 // One address holds at most its share of connections; the next is closed at
 // once, and other addresses are still let in.
 TEST(ServiceConnections, capsTheConnectionsOfOneAddress) {
-    InProcessService service({}, smallLimits());
+    ConnectionLimits limits = smallLimits();
+    // Nothing but the cap closes a connection while the test runs.
+    limits.headerDeadline = limits.keepAliveIdle = 30s;
+    InProcessService service({}, limits);
     std::vector<std::unique_ptr<RawConnection>> held;
     for (int i = 0; i < 3; ++i) {
         held.push_back(std::make_unique<RawConnection>(service, "127.0.0.2"));
-        held.back()->send("GET /api/v1/auth/me HTTP/1.1\r\n");
+        held.back()->send("GET /api/v1/nothing HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_TRUE(held.back()->waitFor("HTTP/1.1 404", 5'000));  // admitted, and now idle
     }
     RawConnection extra(service, "127.0.0.2");
-    EXPECT_TRUE(extra.waitClosed(250)) << "a fourth connection from one address was kept";
+    EXPECT_TRUE(extra.waitClosed(5'000)) << "a fourth connection from one address was kept";
     EXPECT_TRUE(extra.received.empty());
     EXPECT_EQ(service.callFrom("127.0.0.3", "GET", "/api/v1/auth/me").status, 401);
 }

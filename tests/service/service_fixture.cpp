@@ -18,6 +18,7 @@
 
 #include <chrono>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
@@ -231,8 +232,11 @@ bool RawConnection::waitFor(const std::string& needle, int timeoutMs) {
 InProcessService::InProcessService(ServiceConfig config, ConnectionLimits limits, SSL_CTX* tls) {
     initCrypto();
     config.log = [this](const std::string& line) {
-        std::lock_guard lock(m_logLock);
-        m_log.push_back(line);
+        {
+            std::lock_guard lock(m_logLock);
+            m_log.push_back(line);
+        }
+        m_logged.notify_all();
     };
     m_store = std::make_unique<SqliteStore>(storePath());
     m_service = std::make_unique<Service>(*m_store, std::move(config));
@@ -254,6 +258,16 @@ InProcessService::~InProcessService() {
 std::vector<std::string> InProcessService::logLines() const {
     std::lock_guard lock(m_logLock);
     return m_log;
+}
+
+bool InProcessService::waitForLog(const std::vector<std::string>& parts, int timeoutMs) const {
+    std::unique_lock lock(m_logLock);
+    return m_logged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return std::any_of(m_log.begin(), m_log.end(), [&](const std::string& line) {
+            return std::all_of(parts.begin(), parts.end(),
+                               [&](const std::string& part) { return line.find(part) != std::string::npos; });
+        });
+    });
 }
 
 std::string lastCode(const std::string& mailDir, const std::string& email) {

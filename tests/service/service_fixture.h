@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,6 +95,9 @@ public:
     SqliteStore& store() { return *m_store; }
     // The lines the service logged so far.
     std::vector<std::string> logLines() const;
+    // Waits until a logged line holds every one of `parts` (the line of a
+    // request is written after its answer has left); false after `timeoutMs`.
+    bool waitForLog(const std::vector<std::string>& parts, int timeoutMs) const;
 
 private:
     QTemporaryDir m_dir;
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<GuardedServer> m_server;
     std::thread m_listener;
     mutable std::mutex m_logLock;
+    mutable std::condition_variable m_logged;
     std::vector<std::string> m_log;
 };
 

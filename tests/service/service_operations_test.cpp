@@ -79,14 +79,8 @@ TEST(ServiceOperations, logsTheCauseOfAFailure) {
     const Reply r = service.call("POST", "/api/v1/auth/email/attach/request", json{{"email", "a@mail.uz"}}, a.access);
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(r.code(), "INTERNAL");
-    bool causeLogged = false, requestLogged = false;
-    for (const std::string& line : service.logLines()) {
-        causeLogged = causeLogged || (line.find("failed POST /api/v1/auth/email/attach/request: ") != std::string::npos &&
-                                      line.find("mail") != std::string::npos);
-        requestLogged = requestLogged || line.find("POST /api/v1/auth/email/attach/request 500") != std::string::npos;
-    }
-    EXPECT_TRUE(causeLogged);
-    EXPECT_TRUE(requestLogged);
+    EXPECT_TRUE(service.waitForLog({"failed POST /api/v1/auth/email/attach/request: ", "mail"}, 5'000));
+    EXPECT_TRUE(service.waitForLog({"POST /api/v1/auth/email/attach/request 500"}, 5'000));
 }
 
 // A self-signed RSA certificate and its key, written as PEM files: with an
