@@ -70,6 +70,15 @@ struct Refusal {
     std::string reason;
 };
 
+// At most `bytes` bytes of UTF-8 text, never cut inside a character (the
+// answer's JSON writer refuses broken UTF-8).
+std::string utf8Prefix(const std::string& text, size_t bytes) {
+    if (text.size() <= bytes) return text;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 [[noreturn]] void refuse(const std::string& field, const std::string& message) {
     throw Refusal{"INVALID_DATA: " + field + ": " + message};
 }
@@ -247,7 +256,24 @@ void recomputeCustomer(ShopWriter& w, const Actor& actor, const std::string& cus
     }
     const AllocationDiff diff = diffAllocations(existing, result.lines);
 
+    // A payment's share that comes back to a debt takes the row it had before,
+    // so spreading again and again does not pile up deleted rows that every
+    // new device pulls.
+    std::map<std::pair<std::string, std::string>, SyncRow*> deletedByPair;
+    for (SyncRow& a : allocations) {
+        if (!isLive(a)) deletedByPair.emplace(std::pair(textOf(a.data, "payment_id"), textOf(a.data, "debt_id")), &a);
+    }
     for (const AllocationLine& line : diff.inserts) {
+        const auto dead = deletedByPair.find({line.paymentId.toStdString(), line.debtId.toStdString()});
+        if (dead != deletedByPair.end()) {
+            SyncRow* row = dead->second;
+            deletedByPair.erase(dead);
+            row->data["deleted_at"] = nullptr;
+            row->data["amount"] = line.amount;
+            row->data["updated_at"] = now;
+            w.save(*row);
+            continue;
+        }
         SyncRow row;
         row.table = "payment_allocations";
         row.id = newId().toStdString();
@@ -327,6 +353,8 @@ std::optional<std::string> roleRefusal(const Actor& actor, const PushChange& cha
     // back as a row of the shop that the shop never gets.
     if (!stored) return std::nullopt;
     if (change.op == "delete") return "ROLE_FORBIDDEN: sellers may not delete";
+    // Any change of a deleted row would bring it back.
+    if (!isLive(*stored)) return "ROLE_FORBIDDEN: sellers may not restore a deleted row";
     if (change.table == "debts") {
         const bool wantsCancelled = textOf(change.columns, "status") == "cancelled";
         const bool wasCancelled = stored && textOf(stored->data, "status") == "cancelled";
@@ -365,7 +393,7 @@ PushChange readChange(const json& element) {
         if (change.table == "payment_allocations") {
             throw Refusal{"READ_ONLY_TABLE: allocations are derived by the service"};
         }
-        if (!isPushedTable(change.table)) throw Refusal{"UNKNOWN_TABLE: " + change.table.substr(0, 60)};
+        if (!isPushedTable(change.table)) throw Refusal{"UNKNOWN_TABLE: " + utf8Prefix(change.table, 60)};
         if (!isRowId(change.id)) throw Refusal{"INVALID_CHANGE: id must be a row id"};
         if (change.op != "insert" && change.op != "update" && change.op != "delete") {
             throw Refusal{"INVALID_CHANGE: op must be insert, update or delete"};
@@ -443,11 +471,17 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 continue;
             }
 
+            // A version far above the stored one would leave nobody a higher
+            // one to push (a seller could freeze a row against the owner):
+            // it is taken as at most a bounded step up.
+            PushChange bounded = change;
+            bounded.version = std::min(change.version, (stored ? stored->version : 0) + kMaxVersionStep);
+
             SyncRow row;
             row.table = change.table;
             row.id = change.id;
             row.shopId = actor.shopId;
-            row.version = change.version;
+            row.version = bounded.version;
             ServiceValues values{actor.shopId, stored ? stored->data.at("created_at") : ojson(change.updatedAt), nullptr,
                                  nullptr, 0};
             if (change.op == "delete") {
@@ -460,7 +494,7 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 const bool cancelled = textOf(change.columns, "status") == "cancelled";
                 values.remaining = cancelled || !stored ? amount : stored->data.at("remaining").get<std::int64_t>();
             }
-            row.data = rowObject(change, values);
+            row.data = rowObject(bounded, values);
             if (row.table == "debts" || row.table == "payments") {
                 row.ref = textOf(row.data, "customer_id");
                 touch(row.ref);

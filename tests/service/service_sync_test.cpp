@@ -132,6 +132,87 @@ TEST_F(ServiceSync, refusesWhatASellerMayNotDo) {
               "rejected");
     EXPECT_EQ(onlyResult(push(service(), seller.access, {change("debts", newDebt, "delete", 3, debtData(customer, 900, "2025-03-01", "cancelled"))}))["status"],
               "rejected");
+
+    // Nor undo a delete: not the owner's delete of a debt, nor a row that came deleted.
+    ASSERT_EQ(onlyResult(push(service(), owner.access, {change("debts", debt, "delete", 5, debtData(customer, 6000, "2025-03-01", "cancelled"))}))["status"],
+              "applied");
+    const std::vector<std::pair<const char*, json>> revivals = {
+        {"the owner's deleted debt", change("debts", debt, "update", 6, debtData(customer, 6000, "2025-03-01", "cancelled"))},
+        {"a payment that came deleted", change("payments", newPayment, "update", 3, paymentData(customer, 700, "2025-03-02"))},
+    };
+    for (const auto& [name, revival] : revivals) {
+        SCOPED_TRACE(name);
+        const json r = onlyResult(push(service(), seller.access, {revival}));
+        EXPECT_EQ(r["status"], "rejected") << r;
+        EXPECT_EQ(r.value("reason", "").rfind("ROLE_FORBIDDEN", 0), 0u) << r;
+    }
+    const auto after = rowsById(pullAll(service(), owner.access));
+    EXPECT_TRUE(after.at(debt)["deleted_at"].is_string());
+    EXPECT_TRUE(after.at(newPayment)["deleted_at"].is_string());
+}
+
+// A version far above the stored one is taken as a bounded step up, so a
+// seller cannot push a row beyond every version the owner could still send.
+TEST_F(ServiceSync, boundsHowFarAPushedVersionRises) {
+    const Account owner = newShop();
+    const Account seller = addSeller(owner);
+    const std::string id = newRowId(), fresh = newRowId();
+    ASSERT_EQ(onlyResult(push(service(), owner.access, {change("customers", id, "insert", 1, customerData("C"))}))["status"], "applied");
+
+    const long long huge = 1LL << 53;
+    const json jumped = onlyResult(push(service(), seller.access, {change("customers", id, "update", huge, customerData("Frozen"))}));
+    EXPECT_EQ(jumped["status"], "applied");
+    const long long stored = jumped["server_version"].get<long long>();
+    EXPECT_GT(stored, 1);
+    EXPECT_LE(stored, 1 + 1000);
+    const json inserted = onlyResult(push(service(), seller.access, {change("customers", fresh, "insert", huge, customerData("New"))}));
+    EXPECT_EQ(inserted["status"], "applied");
+    EXPECT_LE(inserted["server_version"].get<long long>(), 1000);
+
+    // The owner's next edit, one above what the pull hands out, wins.
+    const auto rows = rowsById(pullAll(service(), owner.access));
+    ASSERT_EQ(rows.at(id)["version"].get<long long>(), stored);
+    const json owners = onlyResult(push(service(), owner.access, {change("customers", id, "update", stored + 1, customerData("Owner's"))}));
+    EXPECT_EQ(owners["status"], "applied") << owners;
+    EXPECT_EQ(rowsById(pullAll(service(), owner.access)).at(id)["full_name"], "Owner's");
+}
+
+// Spreading a customer's payments again rewrites only the allocations that
+// changed: a payment's share that moves away and back takes its old row
+// again instead of leaving a deleted row behind each time.
+TEST_F(ServiceSync, keepsAllocationRowsAcrossRepeatedSpreads) {
+    const Account a = newShop();
+    const std::string c = newRowId(), debtA = newRowId(), debtB = newRowId(), pay = newRowId();
+    ASSERT_EQ(push(service(), a.access, {change("customers", c, "insert", 1, customerData("C")),
+                                         change("debts", debtA, "insert", 1, debtData(c, 1000, "2025-03-02")),
+                                         change("payments", pay, "insert", 1, paymentData(c, 400, "2025-03-03"))})
+                  .status,
+              200);
+    // An earlier debt comes and goes: the payment's share moves to it and back.
+    long long version = 1;
+    for (int round = 0; round < 5; ++round) {
+        ++version;
+        ASSERT_EQ(onlyResult(push(service(), a.access, {change("debts", debtB, round == 0 ? "insert" : "update", version,
+                                                               debtData(c, 300, "2025-03-01"))}))["status"],
+                  "applied");
+        ++version;
+        ASSERT_EQ(onlyResult(push(service(), a.access, {change("debts", debtB, "delete", version, debtData(c, 300, "2025-03-01"))}))["status"],
+                  "applied");
+    }
+    std::map<std::string, json> allocations;
+    for (const json& ch : pullAll(service(), a.access).changes) {
+        if (ch["table"] == "payment_allocations") allocations[ch["id"].get<std::string>()] = ch["data"];
+    }
+    EXPECT_LE(allocations.size(), 2u);
+    int live = 0;
+    for (const auto& [id, data] : allocations) {
+        if (data["deleted_at"].is_null()) {
+            ++live;
+            EXPECT_EQ(data["debt_id"], debtA);
+            EXPECT_EQ(data["amount"], 400);
+        }
+    }
+    EXPECT_EQ(live, 1);
 }
 
 TEST_F(ServiceSync, derivesNumbersRemainingAmountsAndAllocations) {
@@ -421,6 +502,7 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
         {"quantity not a number", change("debt_items", newRowId(), "insert", 1, badQty), "INVALID_DATA: qty"},
         {"instant not ISO", change("cash_entries", newRowId(), "insert", 1, badInstant), "INVALID_DATA: occurred_at"},
         {"unknown table", change("secrets", newRowId(), "insert", 1, json::object()), "UNKNOWN_TABLE"},
+        {"unknown table cut inside a letter", change("a" + [] { std::string s; for (int i = 0; i < 40; ++i) s += "ж"; return s; }(), newRowId(), "insert", 1, json::object()), "UNKNOWN_TABLE"},
         {"allocations are derived", change("payment_allocations", newRowId(), "insert", 1, json::object()), "READ_ONLY_TABLE"},
         {"id not a row id", change("customers", "1; DROP TABLE rows", "insert", 1, customerData("C")), "INVALID_CHANGE: id"},
         {"unknown op", change("customers", newRowId(), "upsert", 1, customerData("C")), "INVALID_CHANGE: op"},
@@ -483,6 +565,20 @@ TEST_F(ServiceSync, answersBadRequestsWithTheErrorEnvelope) {
         EXPECT_EQ(r.code(), c.code) << r.body;
     }
     EXPECT_TRUE(pullAll(service(), a.access).changes.empty());
+}
+
+// A form upload is no request of the app: a client error, not a failure of the service.
+TEST_F(ServiceSync, refusesFormUploadsAsClientErrors) {
+    const Account a = newShop();
+    httplib::Client client(service().baseUrl());
+    const httplib::MultipartFormDataItems items = {{"changes", "[]", "", ""}, {"file", "abc", "a.txt", "text/plain"}};
+    for (const char* path : {"/api/v1/sync/push", "/api/v1/nothing"}) {
+        SCOPED_TRACE(path);
+        const httplib::Result r = client.Post(path, {{"Authorization", "Bearer " + a.access}}, items);
+        ASSERT_TRUE(r);
+        EXPECT_GE(r->status, 400);
+        EXPECT_LT(r->status, 500) << r->body;
+    }
 }
 
 }  // namespace
