@@ -95,6 +95,8 @@ struct PassCounts {
     qint64 conflicts = 0;
     qint64 rejected = 0;
     qint64 accepted = 0;
+    // The batch's entries that stay queued: refused, or not answered at all.
+    QSet<qint64> left;
 };
 
 }  // namespace
@@ -120,6 +122,9 @@ struct SyncService::Run {
     QString deviceId;
     Stage stage = Stage::push;
     SyncOutcome outcome;
+    // Entries this run offered and the service did not accept: later passes
+    // of the run look past them, so they never hold the entries behind them.
+    QSet<qint64> passedOver;
 };
 
 SyncService::SyncService(std::shared_ptr<SyncApi> api, std::shared_ptr<AppDatabase> database, QString shopId,
@@ -226,8 +231,8 @@ void SyncService::startRun() {
 void SyncService::pushPass(std::shared_ptr<Run> run) {
     SyncQueueDao outbox(*m_db);
     const QString shop = m_shopId;
-    auto window = m_db->read([outbox, shop](Connection& c) {
-        QList<PendingChange> batch = outbox.pushWindow(c, shop, kWindow, kAttemptLimit);
+    auto window = m_db->read([outbox, shop, passedOver = run->passedOver](Connection& c) {
+        QList<PendingChange> batch = outbox.pushWindow(c, shop, kWindow, kAttemptLimit, passedOver);
         if (batch.size() > kBatch) batch.resize(kBatch);
         return batch;
     });
@@ -263,10 +268,13 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
         QHash<QString, const PendingChange*> byKey;
         for (const PendingChange& change : batch) byKey.insert(change.table + QLatin1Char(':') + change.id, &change);
         PassCounts counts;
+        for (const PendingChange& change : batch) counts.left.insert(change.queueId);
         QList<PendingChange> accepted;
+        qint64 answered = 0;
         for (const PushResult& result : results) {
             const PendingChange* change = byKey.value(result.table + QLatin1Char(':') + result.id);
             if (!change) continue;  // not ours to account for
+            ++answered;
             if (result.status == QLatin1String("applied")) {
                 accepted.append(*change);
                 ++counts.applied;
@@ -311,6 +319,9 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
         }
         outbox.markAccepted(c, accepted);
         counts.accepted = accepted.size();
+        for (const PendingChange& change : accepted) counts.left.remove(change.queueId);
+        // An answer without a word on any change ends the push.
+        if (answered == 0) counts.left.clear();
         return counts;
     });
     onDatabase<PassCounts>(recorded, run, [this, run](QFuture<PassCounts>& done) {
@@ -318,7 +329,9 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
         run->outcome.applied += counts.applied;
         run->outcome.conflicts += counts.conflicts;
         run->outcome.rejected += counts.rejected;
-        if (counts.accepted > 0) {
+        // Refusals are progress too: the next pass looks past them.
+        if (counts.accepted > 0 || !counts.left.isEmpty()) {
+            run->passedOver.unite(counts.left);
             pushPass(run);
         } else {
             run->stage = Stage::pull;

@@ -204,6 +204,94 @@ TEST_F(SyncEngine, parkedEntriesNeverFillThePushWindow) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 400);
 }
 
+// A synced customer given a window's worth of debts offline and renamed after
+// them: the rename is the newest entry, and every debt in the window waits
+// for it. The push must send the customer with them, not stop at nothing.
+TEST_F(SyncEngine, aParentQueuedAfterAWindowOfItsChildrenGoesWithThem) {
+    const Customer customer = addCustomer(QStringLiteral("Old name"));
+    syncNow();
+    for (int i = 0; i < SyncService::kWindow; ++i) addDebt(customer.id, 1000 + i, QDate(2024, 3, 10));
+    Customer renamed = customer;
+    renamed.fullName = QStringLiteral("New name");
+    tick();
+    await(m_customers.update(renamed, false));
+    pay(customer.id, 500, QDate(2024, 3, 11));
+    { std::lock_guard lock(m_mutex); m_batches.clear(); }
+
+    const SyncOutcome outcome = syncNow();
+    EXPECT_EQ(outcome.error, nullptr);
+    EXPECT_EQ(outcome.applied, SyncService::kWindow + 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 0);
+    ASSERT_FALSE(batches().empty());
+    EXPECT_EQ(batches().front()["changes"][0]["table"], "customers");
+    EXPECT_EQ(batches().front()["changes"][0]["data"]["full_name"], "New name");
+}
+
+// A parent that cannot go (parked, or refused for a fault of its own) holds
+// its children back without them taking the places of newer entries; a
+// refused change stays out of every later window until its row is written
+// again.
+TEST_F(SyncEngine, entriesThatCannotGoNeverHoldBackTheOnesBehindThem) {
+    struct Case {
+        const char* name;
+        qint64 attempts;
+        const char* lastError;
+    };
+    const Case cases[] = {{"parkedParent", SyncService::kAttemptLimit, "rejected"},
+                          {"parentRefusedForGood", 1, "INVALID_DATA: full_name: longer than 200 characters"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        exec(QStringLiteral("DELETE FROM sync_queue"));
+        const Customer parent = addCustomer(QStringLiteral("Parent"));
+        for (int i = 0; i < SyncService::kWindow; ++i) addDebt(parent.id, 1000 + i, QDate(2024, 3, 10));
+        exec(QStringLiteral("UPDATE sync_queue SET attempts = %1, last_error = '%2' WHERE table_name = 'customers'")
+                 .arg(k.attempts)
+                 .arg(QLatin1String(k.lastError)));
+        const Customer fresh = addCustomer(QStringLiteral("Fresh"));
+        { std::lock_guard lock(m_mutex); m_batches.clear(); }
+
+        const SyncOutcome outcome = syncNow();
+        EXPECT_EQ(outcome.applied, 1);
+        ASSERT_EQ(batchSizes(), (std::vector<size_t>{1}));
+        EXPECT_EQ(batches().front()["changes"][0]["id"], fresh.id.toStdString());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), SyncService::kWindow + 1);
+        EXPECT_EQ(m_engine->status().phase, SyncPhase::error);
+        EXPECT_EQ(m_engine->status().failed, 1);
+    }
+}
+
+TEST_F(SyncEngine, refusalsForGoodLeaveTheRunGoingAndLaterWindowsAlone) {
+    std::vector<Customer> refused;
+    for (int i = 0; i < 250; ++i) refused.push_back(addCustomer(QStringLiteral("Refused %1").arg(i)));
+    for (int i = 0; i < 250; ++i) addCustomer(QStringLiteral("Good %1").arg(i));
+    answerPushesWith([](const nlohmann::json& change) {
+        const bool bad = change["data"]["full_name"].get<std::string>().starts_with("Refused");
+        return bad ? result(change, "rejected", "INVALID_DATA: full_name: longer than 200 characters")
+                   : result(change, "applied");
+    });
+    SyncOutcome outcome = syncNow();
+    EXPECT_EQ(outcome.applied, 250);
+    EXPECT_EQ(outcome.rejected, 250);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 250);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MAX(attempts) FROM sync_queue")), 1);
+
+    { std::lock_guard lock(m_mutex); m_batches.clear(); }
+    outcome = syncNow();
+    EXPECT_EQ(outcome.rejected, 0);
+    EXPECT_TRUE(batches().empty());
+    EXPECT_EQ(m_engine->status().failed, 250);
+
+    // Written again, the row is offered again.
+    Customer fixed = refused.front();
+    fixed.fullName = QStringLiteral("Good at last");
+    tick();
+    await(m_customers.update(fixed, false));
+    outcome = syncNow();
+    EXPECT_EQ(outcome.applied, 1);
+    ASSERT_EQ(batchSizes(), (std::vector<size_t>{1}));
+    EXPECT_EQ(batches().front()["changes"][0]["id"], fixed.id.toStdString());
+}
+
 TEST_F(SyncEngine, aDebtsGoodsLinesAndInstalmentsNeverGoBeforeTheDebt) {
     const Customer customer = addCustomer();
     syncNow();
