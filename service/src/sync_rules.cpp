@@ -2,6 +2,7 @@
 
 #include "core/utils/allocation.h"
 #include "core/utils/app_date.h"
+#include "core/utils/column_bounds.h"
 #include "core/utils/ids.h"
 #include "data/local/tables.h"
 #include "data/sync/sync_payloads.h"
@@ -55,12 +56,6 @@ bool isDayColumn(const std::string& c) {
            c == "borrowed_date" || c == "paid_date" || c == "item_date";
 }
 
-// Integer columns that hold an amount of money: never negative, never absurd.
-bool isMoneyColumn(const std::string& table, const std::string& c) {
-    if (c == "amount" || c == "price" || c == "total" || c == "agreed_amount" || c == "rate_to_uzs") return true;
-    return table == "customers" && c == "credit_limit";
-}
-
 // Wire key of a column (the quantity travels as a decimal text "qty").
 std::string wireKey(const std::string& c) {
     return c == "qty_milli" ? "qty" : c;
@@ -112,6 +107,7 @@ std::string readQuantity(const json& v) {
         if (shape.match(q).hasMatch()) milli = qtyDecimalToMilli(v);
     }
     if (milli < 0) refuse("qty", "not a quantity");
+    if (!bounds::inBounds(bounds::IntegerKind::quantity, milli)) refuse("qty", "out of range");
     return qtyMilliToDecimal(milli).toStdString();
 }
 
@@ -164,14 +160,13 @@ ojson readColumn(const std::string& table, const ColumnInfo& column, const json&
     }
     case ColumnKind::Integer: {
         if (!v.is_number_integer()) refuse(key, "must be a whole number");
-        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(kMaxAmount)) refuse(key, "out of range");
-        const qint64 n = v.get<qint64>();
-        if (isMoneyColumn(table, name)) {
-            if (n < 0) refuse(key, "must not be negative");
-            if (n > kMaxAmount) refuse(key, "out of range");
-        } else if (n < -1'000'000'000 || n > 1'000'000'000) {
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(bounds::kMaxAmount)) {
             refuse(key, "out of range");
         }
+        const qint64 n = v.get<qint64>();
+        const bounds::IntegerKind kind = bounds::integerKind(table, name);
+        if (kind != bounds::IntegerKind::whole && n < 0) refuse(key, "must not be negative");
+        if (!bounds::inBounds(kind, n)) refuse(key, "out of range");
         return n;
     }
     case ColumnKind::Boolean:

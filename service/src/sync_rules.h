@@ -16,9 +16,6 @@
 
 namespace borvik::service {
 
-// Largest amount accepted in a money column: 10^15 minor units.
-inline constexpr std::int64_t kMaxAmount = 1'000'000'000'000'000;
-
 struct Actor {
     std::string shopId;
     std::string userId;

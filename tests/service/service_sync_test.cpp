@@ -411,6 +411,8 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
         {"phone of 21", change("customers", newRowId(), "insert", 1, [] { json d = customerData("P"); d["phone"] = std::string(21, '1'); return d; }()), "INVALID_DATA: phone"},
         {"negative amount", change("debts", newRowId(), "insert", 1, debtData(c, -1, "2025-03-01")), "INVALID_DATA: amount"},
         {"absurd amount", change("debts", newRowId(), "insert", 1, debtData(c, 2'000'000'000'000'000'000LL, "2025-03-01")), "INVALID_DATA: amount"},
+        {"amount a tiyin over the bound", change("payments", newRowId(), "insert", 1, paymentData(c, 1'000'000'000'000'001LL, "2025-03-01")), "INVALID_DATA: amount"},
+        {"quantity of 10^12 units", change("debt_items", newRowId(), "insert", 1, [&] { json d = badQty; d["qty"] = "1000000000000.000"; return d; }()), "INVALID_DATA: qty"},
         {"missing debt day", change("debts", newRowId(), "insert", 1, noDay), "INVALID_DATA: debt_date"},
         {"impossible day", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-02-30")), "INVALID_DATA: debt_date"},
         {"day with time", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-03-01T00:00:00Z")), "INVALID_DATA: debt_date"},

@@ -20,6 +20,7 @@ QString toString(ErrorMessage key) {
     case ErrorMessage::debtAlreadyCancelled: name = "debtAlreadyCancelled"; break;
     case ErrorMessage::customerNotFound: name = "customerNotFound"; break;
     case ErrorMessage::amountTooLarge: name = "amountTooLarge"; break;
+    case ErrorMessage::amountAboveLimit: name = "amountAboveLimit"; break;
     }
     return QStringLiteral("ErrorMessage.") + QLatin1String(name);
 }
@@ -58,6 +59,7 @@ ErrorMessage DebtAmountLockedException::messageKey() const { return ErrorMessage
 ErrorMessage DebtAlreadyCancelledException::messageKey() const { return ErrorMessage::debtAlreadyCancelled; }
 ErrorMessage CustomerNotFoundException::messageKey() const { return ErrorMessage::customerNotFound; }
 ErrorMessage AmountTooLargeException::messageKey() const { return ErrorMessage::amountTooLarge; }
+ErrorMessage AmountAboveLimitException::messageKey() const { return ErrorMessage::amountAboveLimit; }
 
 namespace {
 

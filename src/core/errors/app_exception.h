@@ -29,6 +29,7 @@ enum class ErrorMessage {
     debtAlreadyCancelled,
     customerNotFound,
     amountTooLarge,
+    amountAboveLimit,
 };
 
 // "ErrorMessage." followed by the value's name.
@@ -82,6 +83,9 @@ BORVIK_APP_EXCEPTION(DebtAlreadyCancelledException);
 BORVIK_APP_EXCEPTION(CustomerNotFoundException);
 // An amount, or a customer's totals after a write, beyond what 64 bits hold.
 BORVIK_APP_EXCEPTION(AmountTooLargeException);
+// An amount or quantity beyond the bound the shop's service keeps
+// (core/utils/column_bounds.h).
+BORVIK_APP_EXCEPTION(AmountAboveLimitException);
 
 #undef BORVIK_APP_EXCEPTION
 
