@@ -330,6 +330,29 @@ std::optional<std::string> roleRefusal(const Actor& actor, const PushChange& cha
     return std::nullopt;
 }
 
+// A debt or payment belongs to a customer, a goods line or instalment to a
+// debt. The service takes such a row only once it holds the parent, in the
+// same shop: a device pulls nothing it could not join to its parent. Devices
+// push parents first, so this meets only a child whose parent was refused.
+std::optional<std::string> orphanRefusal(ShopWriter& w, const Actor& actor, const PushChange& change) {
+    struct Link {
+        const char* table;
+        const char* column;
+        const char* parent;
+    };
+    static const Link links[] = {{"debts", "customer_id", "customers"},
+                                 {"payments", "customer_id", "customers"},
+                                 {"debt_items", "debt_id", "debts"},
+                                 {"debt_installments", "debt_id", "debts"}};
+    for (const Link& link : links) {
+        if (change.table != link.table) continue;
+        const std::optional<SyncRow> parent = w.find(link.parent, textOf(change.columns, link.column));
+        if (parent && parent->shopId == actor.shopId) return std::nullopt;
+        return std::string("MISSING_PARENT: ") + link.column + ": the shop holds no such row of " + link.parent;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool isPushedTable(const std::string& table) {
@@ -434,6 +457,12 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 result.status = "conflict";
                 result.reason = "SERVER_VERSION_KEPT";
                 result.serverVersion = stored->version;
+                results.push_back(result);
+                continue;
+            }
+            if (auto refusal = orphanRefusal(w, actor, change)) {
+                result.reason = refusal;
+                if (stored) result.serverVersion = stored->version;
                 results.push_back(result);
                 continue;
             }

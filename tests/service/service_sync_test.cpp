@@ -448,6 +448,52 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
     EXPECT_EQ(mixed.data()["results"][1]["status"], "applied");
 }
 
+// No device may pull a row it cannot join to its parent: a debt or payment
+// needs its customer, a goods line or instalment its debt, held by the shop.
+TEST_F(ServiceSync, refusesChildrenWhoseParentTheShopDoesNotHold) {
+    const Account a = newShop();
+    const Account other = newShop();
+    const std::string foreignCustomer = newRowId();
+    ASSERT_EQ(onlyResult(push(service(), other.access,
+                              {change("customers", foreignCustomer, "insert", 1, customerData("Theirs"))}))["status"],
+              "applied");
+    const std::string missing = newRowId();
+    const json item{{"debt_id", missing}, {"name", "Rice"}, {"qty", "1.000"}, {"unit", "kg"}, {"price", 5}, {"total", 5}};
+    const json instalment{{"debt_id", missing}, {"due_date", "2025-04-01"}, {"amount", 5}, {"note", nullptr}};
+    struct Case {
+        const char* name;
+        json change;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"debt of no customer", change("debts", newRowId(), "insert", 1, debtData(missing, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
+        {"payment of no customer", change("payments", newRowId(), "insert", 1, paymentData(missing, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
+        {"debt of another shop's customer", change("debts", newRowId(), "insert", 1, debtData(foreignCustomer, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
+        {"goods line of no debt", change("debt_items", newRowId(), "insert", 1, item), "MISSING_PARENT: debt_id"},
+        {"instalment of no debt", change("debt_installments", newRowId(), "insert", 1, instalment), "MISSING_PARENT: debt_id"},
+    };
+    const PullAll before = pullAll(service(), a.access);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const json r = onlyResult(push(service(), a.access, {k.change}));
+        EXPECT_EQ(r["status"], "rejected");
+        EXPECT_EQ(r.value("reason", "").rfind(k.reason, 0), 0u) << r;
+    }
+    EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
+
+    // Parents first in one push: the whole family is taken.
+    const std::string customer = newRowId(), debt = newRowId();
+    json line = item;
+    line["debt_id"] = debt;
+    const Reply family = push(service(), a.access,
+                              {change("customers", customer, "insert", 1, customerData("Ours")),
+                               change("debts", debt, "insert", 1, debtData(customer, 5, "2025-03-01")),
+                               change("debt_items", newRowId(), "insert", 1, line),
+                               change("payments", newRowId(), "insert", 1, paymentData(customer, 5, "2025-03-02"))});
+    ASSERT_EQ(family.status, 200);
+    for (const json& r : family.data()["results"]) EXPECT_EQ(r["status"], "applied") << r;
+}
+
 TEST_F(ServiceSync, answersBadRequestsWithTheErrorEnvelope) {
     const Account a = newShop();
     std::string deep;
