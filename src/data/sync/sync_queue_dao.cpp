@@ -1,6 +1,7 @@
 #include "data/sync/sync_queue_dao.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/ids.h"
 #include "data/sync/sync_payloads.h"
 
 #include <QSet>
@@ -321,8 +322,19 @@ QFuture<void> SyncQueueDao::recordFailure(const PendingChange& change, const QSt
     return m_db->transaction([dao = *this, change, reason](Connection& c) { dao.recordFailure(c, change, reason); });
 }
 
+void SyncQueueDao::resetFailures(Connection& c) const { c.execute(kResetFailures); }
+
+QString SyncQueueDao::deviceId(Connection& c) const {
+    const QString key = QStringLiteral("device_id");
+    const std::optional<QString> stored = readMeta(c, key);
+    if (stored && !stored->isEmpty()) return *stored;
+    const QString made = QStringLiteral("windows-") + newId().left(8);
+    writeMeta(c, key, made);
+    return made;
+}
+
 QFuture<void> SyncQueueDao::resetFailures() const {
-    return m_db->transaction([](Connection& c) { c.execute(kResetFailures); });
+    return m_db->transaction([dao = *this](Connection& c) { dao.resetFailures(c); });
 }
 
 QFuture<std::vector<SyncQueueRow>> SyncQueueDao::failures() const {

@@ -83,6 +83,10 @@ public:
     // Counts a failed attempt, unless the entry was re-queued since.
     void recordFailure(Connection& c, const PendingChange& change, const QString& reason) const;
     qint64 pendingCount(Connection& c) const;
+    void resetFailures(Connection& c) const;
+    // This installation's device id, made and kept on first use ("windows-"
+    // and 8 characters).
+    QString deviceId(Connection& c) const;
     std::optional<QString> readMeta(Connection& c, const QString& key) const;
     void writeMeta(Connection& c, const QString& key, const std::optional<QString>& value) const;
 

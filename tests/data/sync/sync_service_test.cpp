@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "core/errors/app_exception.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
@@ -475,4 +478,121 @@ TEST_F(SyncEngine, aPulledAllocationTakesThePlaceOfThisDevicesOwn) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM payment_allocations WHERE deleted_at IS NULL")), 1);
     EXPECT_EQ(text(QStringLiteral("SELECT id FROM payment_allocations WHERE deleted_at IS NULL")),
               QStringLiteral("a1000000-0000-4000-8000-000000000001"));
+}
+
+namespace {
+
+// Holds the stub's answer to the first push until the test lets it go.
+struct HeldPush {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    std::atomic<int> arrived{0};
+
+    void waitForRelease() {
+        ++arrived;
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+};
+
+}  // namespace
+
+// The session ends while a push is out: that answer is still recorded, but
+// nothing more goes out, and never under the tokens of whoever signs in next.
+TEST_F(SyncEngine, aRunStopsBeforeItsNextRequestOnceItsSessionEnds) {
+    enum class End { signOut, anotherShopSignsIn, engineDisposed };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    const Case cases[] = {{"signOut", End::signOut},
+                          {"anotherShopSignsIn", End::anotherShopSignsIn},
+                          {"engineDisposed", End::engineDisposed}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        exec(QStringLiteral("DELETE FROM sync_queue"));
+        await(m_tokens->save(QStringLiteral("acc"), QStringLiteral("ref")));
+        connectTo(m_stub->url());
+        for (int i = 0; i < 450; ++i) addCustomer(QStringLiteral("S%1").arg(i));
+        auto held = std::make_shared<HeldPush>();
+        m_stub->on("POST /api/v1/sync/push", [held](const SeenRequest& r, httplib::Response& res) {
+            held->waitForRelease();
+            nlohmann::json results = nlohmann::json::array();
+            for (const auto& change : r.body["changes"]) results.push_back(result(change, "applied"));
+            ServiceStub::data(res, {{"results", results}});
+        });
+        m_stub->clearSeen();
+
+        QFuture<SyncOutcome> running = m_engine->sync();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held->arrived.load() == 1; }, 10000));
+        if (k.end == End::engineDisposed) {
+            m_engine->dispose();
+        } else {
+            await(m_tokens->clear());
+            if (k.end == End::anotherShopSignsIn) {
+                await(m_tokens->save(QStringLiteral("other-shop"), QStringLiteral("other-refresh")));
+            }
+        }
+        held->release();
+        const SyncOutcome outcome = pump(running);
+        EXPECT_NE(outcome.error, nullptr);
+        EXPECT_EQ(m_stub->count("/api/v1/sync/push"), 1);
+        EXPECT_EQ(m_stub->count("/api/v1/sync/pull"), 0);
+        for (const SeenRequest& r : m_stub->seen()) EXPECT_EQ(r.authorization.find("other-shop"), std::string::npos);
+        // The answer that was out is recorded all the same.
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 250);
+        // A disposed engine starts nothing more.
+        if (k.end == End::engineDisposed) {
+            EXPECT_NE(pump(m_engine->sync()).error, nullptr);
+            EXPECT_EQ(m_stub->count("/api/v1/sync/push"), 1);
+        }
+    }
+}
+
+// A full reload or a retry counts as running from the moment it is asked
+// for, and one asked for during a run is a run of its own after it: a hold
+// for a restore that waits for running() waits for all of it, and nothing
+// the reset starts comes after.
+TEST_F(SyncEngine, aResetRunIsRunningFromItsRequestAndFollowsARunInFlight) {
+    answerPullsWith({{{"changes", nlohmann::json::array()}, {"next_cursor", "k1"}}});
+    pump(m_engine->sync());
+
+    m_stub->clearSeen();
+    QFuture<SyncOutcome> reload = m_engine->fullReload();
+    std::optional<QFuture<SyncOutcome>> running = m_engine->running();
+    ASSERT_TRUE(running.has_value());
+    pump(*running);
+    EXPECT_TRUE(reload.isFinished());
+    ASSERT_EQ(m_stub->count("/api/v1/sync/pull"), 1);
+    EXPECT_EQ(m_stub->seen().front().query.count("since"), 0u);
+
+    addCustomer(QStringLiteral("Waiting"));
+    auto held = std::make_shared<HeldPush>();
+    m_stub->on("POST /api/v1/sync/push", [held](const SeenRequest& r, httplib::Response& res) {
+        held->waitForRelease();
+        nlohmann::json results = nlohmann::json::array();
+        for (const auto& change : r.body["changes"]) results.push_back(result(change, "applied"));
+        ServiceStub::data(res, {{"results", results}});
+    });
+    m_stub->clearSeen();
+    QFuture<SyncOutcome> first = m_engine->sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->arrived.load() == 1; }, 10000));
+    QFuture<SyncOutcome> retry = m_engine->retryFailures();
+    running = m_engine->running();
+    ASSERT_TRUE(running.has_value());
+    held->release();
+    pump(*running);
+    EXPECT_TRUE(first.isFinished());
+    EXPECT_TRUE(retry.isFinished());
+    // Two runs: the one in flight, then the retry's own.
+    EXPECT_EQ(m_stub->count("/api/v1/sync/pull"), 2);
+    EXPECT_FALSE(m_engine->running().has_value());
 }
