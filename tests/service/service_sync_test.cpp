@@ -29,6 +29,22 @@ protected:
         EXPECT_EQ(r.data()["results"].size(), 1u) << r.body;
         return r.data()["results"][0];
     }
+    struct Refused {
+        const char* name;
+        json change;
+        const char* reason;  // how the refusal's reason begins
+    };
+    // Each change alone is refused for its reason, and none reaches the shop.
+    static void expectRefused(const Account& a, const std::vector<Refused>& cases) {
+        const PullAll before = pullAll(service(), a.access);
+        for (const Refused& k : cases) {
+            SCOPED_TRACE(k.name);
+            const json r = onlyResult(push(service(), a.access, {k.change}));
+            EXPECT_EQ(r["status"], "rejected");
+            EXPECT_EQ(r.value("reason", "").rfind(k.reason, 0), 0u) << r;
+        }
+        EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
+    }
     // The latest pulled data of each row, by id.
     static std::map<std::string, json> rowsById(const PullAll& all) {
         std::map<std::string, json> rows;
@@ -400,12 +416,7 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
                     {"rate_to_uzs", nullptr}, {"occurred_at", "yesterday"}, {"counterparty", nullptr},
                     {"customer_id", nullptr}, {"order_id", nullptr}, {"note", nullptr}, {"created_by", nullptr}};
 
-    struct Case {
-        const char* name;
-        json change;
-        const char* reason;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Refused> cases = {
         {"name of 201 characters", change("customers", newRowId(), "insert", 1, customerData(std::string(201, 'x'))), "INVALID_DATA: full_name"},
         {"name of 201 Cyrillic letters", change("customers", newRowId(), "insert", 1, customerData([] { std::string s; for (int i = 0; i < 201; ++i) s += "ж"; return s; }())), "INVALID_DATA: full_name"},
         {"phone of 21", change("customers", newRowId(), "insert", 1, [] { json d = customerData("P"); d["phone"] = std::string(21, '1'); return d; }()), "INVALID_DATA: phone"},
@@ -430,15 +441,7 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
         {"data not an object", change("customers", newRowId(), "insert", 1, json::array()), "INVALID_CHANGE: data"},
         {"not an object", json("customers"), "INVALID_CHANGE"},
     };
-    const PullAll before = pullAll(service(), a.access);
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        const json r = onlyResult(push(service(), a.access, {k.change}));
-        EXPECT_EQ(r["status"], "rejected");
-        EXPECT_EQ(r.value("reason", "").rfind(k.reason, 0), 0u) << r;
-    }
-    // Nothing of it reached the shop.
-    EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
+    expectRefused(a, cases);
 
     // One refused change does not hold back the good ones beside it.
     const Reply mixed = push(service(), a.access, {change("debts", newRowId(), "insert", 1, debtData(c, -5, "2025-03-01")),
@@ -460,26 +463,14 @@ TEST_F(ServiceSync, refusesChildrenWhoseParentTheShopDoesNotHold) {
     const std::string missing = newRowId();
     const json item{{"debt_id", missing}, {"name", "Rice"}, {"qty", "1.000"}, {"unit", "kg"}, {"price", 5}, {"total", 5}};
     const json instalment{{"debt_id", missing}, {"due_date", "2025-04-01"}, {"amount", 5}, {"note", nullptr}};
-    struct Case {
-        const char* name;
-        json change;
-        const char* reason;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Refused> cases = {
         {"debt of no customer", change("debts", newRowId(), "insert", 1, debtData(missing, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
         {"payment of no customer", change("payments", newRowId(), "insert", 1, paymentData(missing, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
         {"debt of another shop's customer", change("debts", newRowId(), "insert", 1, debtData(foreignCustomer, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
         {"goods line of no debt", change("debt_items", newRowId(), "insert", 1, item), "MISSING_PARENT: debt_id"},
         {"instalment of no debt", change("debt_installments", newRowId(), "insert", 1, instalment), "MISSING_PARENT: debt_id"},
     };
-    const PullAll before = pullAll(service(), a.access);
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        const json r = onlyResult(push(service(), a.access, {k.change}));
-        EXPECT_EQ(r["status"], "rejected");
-        EXPECT_EQ(r.value("reason", "").rfind(k.reason, 0), 0u) << r;
-    }
-    EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
+    expectRefused(a, cases);
 
     // Parents first in one push: the whole family is taken.
     const std::string customer = newRowId(), debt = newRowId();

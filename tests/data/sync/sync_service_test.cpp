@@ -501,6 +501,17 @@ struct HeldPush {
         }
         released.notify_all();
     }
+    // Applies every change of every push, each push once released.
+    static void answerPushesOf(ServiceStub& stub, std::shared_ptr<HeldPush> held) {
+        stub.on("POST /api/v1/sync/push", [held](const SeenRequest& r, httplib::Response& res) {
+            held->waitForRelease();
+            nlohmann::json results = nlohmann::json::array();
+            for (const auto& change : r.body["changes"]) {
+                results.push_back({{"table", change["table"]}, {"id", change["id"]}, {"status", "applied"}});
+            }
+            ServiceStub::data(res, {{"results", results}});
+        });
+    }
 };
 
 }  // namespace
@@ -523,12 +534,7 @@ TEST_F(SyncEngine, aRunStopsBeforeItsNextRequestOnceItsSessionEnds) {
         connectTo(m_stub->url());
         for (int i = 0; i < 450; ++i) addCustomer(QStringLiteral("S%1").arg(i));
         auto held = std::make_shared<HeldPush>();
-        m_stub->on("POST /api/v1/sync/push", [held](const SeenRequest& r, httplib::Response& res) {
-            held->waitForRelease();
-            nlohmann::json results = nlohmann::json::array();
-            for (const auto& change : r.body["changes"]) results.push_back(result(change, "applied"));
-            ServiceStub::data(res, {{"results", results}});
-        });
+        HeldPush::answerPushesOf(*m_stub, held);
         m_stub->clearSeen();
 
         QFuture<SyncOutcome> running = m_engine->sync();
@@ -576,12 +582,7 @@ TEST_F(SyncEngine, aResetRunIsRunningFromItsRequestAndFollowsARunInFlight) {
 
     addCustomer(QStringLiteral("Waiting"));
     auto held = std::make_shared<HeldPush>();
-    m_stub->on("POST /api/v1/sync/push", [held](const SeenRequest& r, httplib::Response& res) {
-        held->waitForRelease();
-        nlohmann::json results = nlohmann::json::array();
-        for (const auto& change : r.body["changes"]) results.push_back(result(change, "applied"));
-        ServiceStub::data(res, {{"results", results}});
-    });
+    HeldPush::answerPushesOf(*m_stub, held);
     m_stub->clearSeen();
     QFuture<SyncOutcome> first = m_engine->sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return held->arrived.load() == 1; }, 10000));
