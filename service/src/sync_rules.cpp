@@ -2,6 +2,7 @@
 
 #include "core/utils/allocation.h"
 #include "core/utils/app_date.h"
+#include "core/utils/column_bounds.h"
 #include "core/utils/ids.h"
 #include "data/local/tables.h"
 #include "data/sync/sync_payloads.h"
@@ -53,12 +54,6 @@ bool isDerivedColumn(const std::string& table, const std::string& c) {
 bool isDayColumn(const std::string& c) {
     return c == "debt_date" || c == "due_date" || c == "payment_date" || c == "started_at" ||
            c == "borrowed_date" || c == "paid_date" || c == "item_date";
-}
-
-// Integer columns that hold an amount of money: never negative, never absurd.
-bool isMoneyColumn(const std::string& table, const std::string& c) {
-    if (c == "amount" || c == "price" || c == "total" || c == "agreed_amount" || c == "rate_to_uzs") return true;
-    return table == "customers" && c == "credit_limit";
 }
 
 // Wire key of a column (the quantity travels as a decimal text "qty").
@@ -121,6 +116,7 @@ std::string readQuantity(const json& v) {
         if (shape.match(q).hasMatch()) milli = qtyDecimalToMilli(v);
     }
     if (milli < 0) refuse("qty", "not a quantity");
+    if (!bounds::inBounds(bounds::IntegerKind::quantity, milli)) refuse("qty", "out of range");
     return qtyMilliToDecimal(milli).toStdString();
 }
 
@@ -173,14 +169,13 @@ ojson readColumn(const std::string& table, const ColumnInfo& column, const json&
     }
     case ColumnKind::Integer: {
         if (!v.is_number_integer()) refuse(key, "must be a whole number");
-        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(kMaxAmount)) refuse(key, "out of range");
-        const qint64 n = v.get<qint64>();
-        if (isMoneyColumn(table, name)) {
-            if (n < 0) refuse(key, "must not be negative");
-            if (n > kMaxAmount) refuse(key, "out of range");
-        } else if (n < -1'000'000'000 || n > 1'000'000'000) {
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(bounds::kMaxAmount)) {
             refuse(key, "out of range");
         }
+        const qint64 n = v.get<qint64>();
+        const bounds::IntegerKind kind = bounds::integerKind(table, name);
+        if (kind != bounds::IntegerKind::whole && n < 0) refuse(key, "must not be negative");
+        if (!bounds::inBounds(kind, n)) refuse(key, "out of range");
         return n;
     }
     case ColumnKind::Boolean:
@@ -363,6 +358,29 @@ std::optional<std::string> roleRefusal(const Actor& actor, const PushChange& cha
     return std::nullopt;
 }
 
+// A debt or payment belongs to a customer, a goods line or instalment to a
+// debt. The service takes such a row only once it holds the parent, in the
+// same shop: a device pulls nothing it could not join to its parent. Devices
+// push parents first, so this meets only a child whose parent was refused.
+std::optional<std::string> orphanRefusal(ShopWriter& w, const Actor& actor, const PushChange& change) {
+    struct Link {
+        const char* table;
+        const char* column;
+        const char* parent;
+    };
+    static const Link links[] = {{"debts", "customer_id", "customers"},
+                                 {"payments", "customer_id", "customers"},
+                                 {"debt_items", "debt_id", "debts"},
+                                 {"debt_installments", "debt_id", "debts"}};
+    for (const Link& link : links) {
+        if (change.table != link.table) continue;
+        const std::optional<SyncRow> parent = w.find(link.parent, textOf(change.columns, link.column));
+        if (parent && parent->shopId == actor.shopId) return std::nullopt;
+        return std::string("MISSING_PARENT: ") + link.column + ": the shop holds no such row of " + link.parent;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 bool isPushedTable(const std::string& table) {
@@ -467,6 +485,12 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 result.status = "conflict";
                 result.reason = "SERVER_VERSION_KEPT";
                 result.serverVersion = stored->version;
+                results.push_back(result);
+                continue;
+            }
+            if (auto refusal = orphanRefusal(w, actor, change)) {
+                result.reason = refusal;
+                if (stored) result.serverVersion = stored->version;
                 results.push_back(result);
                 continue;
             }

@@ -29,6 +29,22 @@ protected:
         EXPECT_EQ(r.data()["results"].size(), 1u) << r.body;
         return r.data()["results"][0];
     }
+    struct Refused {
+        const char* name;
+        json change;
+        const char* reason;  // how the refusal's reason begins
+    };
+    // Each change alone is refused for its reason, and none reaches the shop.
+    static void expectRefused(const Account& a, const std::vector<Refused>& cases) {
+        const PullAll before = pullAll(service(), a.access);
+        for (const Refused& k : cases) {
+            SCOPED_TRACE(k.name);
+            const json r = onlyResult(push(service(), a.access, {k.change}));
+            EXPECT_EQ(r["status"], "rejected");
+            EXPECT_EQ(r.value("reason", "").rfind(k.reason, 0), 0u) << r;
+        }
+        EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
+    }
     // The latest pulled data of each row, by id.
     static std::map<std::string, json> rowsById(const PullAll& all) {
         std::map<std::string, json> rows;
@@ -481,17 +497,14 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
                     {"rate_to_uzs", nullptr}, {"occurred_at", "yesterday"}, {"counterparty", nullptr},
                     {"customer_id", nullptr}, {"order_id", nullptr}, {"note", nullptr}, {"created_by", nullptr}};
 
-    struct Case {
-        const char* name;
-        json change;
-        const char* reason;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Refused> cases = {
         {"name of 201 characters", change("customers", newRowId(), "insert", 1, customerData(std::string(201, 'x'))), "INVALID_DATA: full_name"},
         {"name of 201 Cyrillic letters", change("customers", newRowId(), "insert", 1, customerData([] { std::string s; for (int i = 0; i < 201; ++i) s += "ж"; return s; }())), "INVALID_DATA: full_name"},
         {"phone of 21", change("customers", newRowId(), "insert", 1, [] { json d = customerData("P"); d["phone"] = std::string(21, '1'); return d; }()), "INVALID_DATA: phone"},
         {"negative amount", change("debts", newRowId(), "insert", 1, debtData(c, -1, "2025-03-01")), "INVALID_DATA: amount"},
         {"absurd amount", change("debts", newRowId(), "insert", 1, debtData(c, 2'000'000'000'000'000'000LL, "2025-03-01")), "INVALID_DATA: amount"},
+        {"amount a tiyin over the bound", change("payments", newRowId(), "insert", 1, paymentData(c, 1'000'000'000'000'001LL, "2025-03-01")), "INVALID_DATA: amount"},
+        {"quantity of 10^12 units", change("debt_items", newRowId(), "insert", 1, [&] { json d = badQty; d["qty"] = "1000000000000.000"; return d; }()), "INVALID_DATA: qty"},
         {"missing debt day", change("debts", newRowId(), "insert", 1, noDay), "INVALID_DATA: debt_date"},
         {"impossible day", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-02-30")), "INVALID_DATA: debt_date"},
         {"day with time", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-03-01T00:00:00Z")), "INVALID_DATA: debt_date"},
@@ -510,15 +523,7 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
         {"data not an object", change("customers", newRowId(), "insert", 1, json::array()), "INVALID_CHANGE: data"},
         {"not an object", json("customers"), "INVALID_CHANGE"},
     };
-    const PullAll before = pullAll(service(), a.access);
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        const json r = onlyResult(push(service(), a.access, {k.change}));
-        EXPECT_EQ(r["status"], "rejected");
-        EXPECT_EQ(r.value("reason", "").rfind(k.reason, 0), 0u) << r;
-    }
-    // Nothing of it reached the shop.
-    EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
+    expectRefused(a, cases);
 
     // One refused change does not hold back the good ones beside it.
     const Reply mixed = push(service(), a.access, {change("debts", newRowId(), "insert", 1, debtData(c, -5, "2025-03-01")),
@@ -526,6 +531,40 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
     ASSERT_EQ(mixed.status, 200);
     EXPECT_EQ(mixed.data()["results"][0]["status"], "rejected");
     EXPECT_EQ(mixed.data()["results"][1]["status"], "applied");
+}
+
+// No device may pull a row it cannot join to its parent: a debt or payment
+// needs its customer, a goods line or instalment its debt, held by the shop.
+TEST_F(ServiceSync, refusesChildrenWhoseParentTheShopDoesNotHold) {
+    const Account a = newShop();
+    const Account other = newShop();
+    const std::string foreignCustomer = newRowId();
+    ASSERT_EQ(onlyResult(push(service(), other.access,
+                              {change("customers", foreignCustomer, "insert", 1, customerData("Theirs"))}))["status"],
+              "applied");
+    const std::string missing = newRowId();
+    const json item{{"debt_id", missing}, {"name", "Rice"}, {"qty", "1.000"}, {"unit", "kg"}, {"price", 5}, {"total", 5}};
+    const json instalment{{"debt_id", missing}, {"due_date", "2025-04-01"}, {"amount", 5}, {"note", nullptr}};
+    const std::vector<Refused> cases = {
+        {"debt of no customer", change("debts", newRowId(), "insert", 1, debtData(missing, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
+        {"payment of no customer", change("payments", newRowId(), "insert", 1, paymentData(missing, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
+        {"debt of another shop's customer", change("debts", newRowId(), "insert", 1, debtData(foreignCustomer, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
+        {"goods line of no debt", change("debt_items", newRowId(), "insert", 1, item), "MISSING_PARENT: debt_id"},
+        {"instalment of no debt", change("debt_installments", newRowId(), "insert", 1, instalment), "MISSING_PARENT: debt_id"},
+    };
+    expectRefused(a, cases);
+
+    // Parents first in one push: the whole family is taken.
+    const std::string customer = newRowId(), debt = newRowId();
+    json line = item;
+    line["debt_id"] = debt;
+    const Reply family = push(service(), a.access,
+                              {change("customers", customer, "insert", 1, customerData("Ours")),
+                               change("debts", debt, "insert", 1, debtData(customer, 5, "2025-03-01")),
+                               change("debt_items", newRowId(), "insert", 1, line),
+                               change("payments", newRowId(), "insert", 1, paymentData(customer, 5, "2025-03-02"))});
+    ASSERT_EQ(family.status, 200);
+    for (const json& r : family.data()["results"]) EXPECT_EQ(r["status"], "applied") << r;
 }
 
 TEST_F(ServiceSync, answersBadRequestsWithTheErrorEnvelope) {
