@@ -133,6 +133,9 @@ public:
     // month's unpaid copy. Gives the entry.
     QFuture<CashEntry> markScheduledPaid(const ScheduledPayment& payment, const QString& accountId,
                                          const std::optional<qint64>& rate) const;
+    // The same from a wallet: a foreign one's entry takes the latest rate of
+    // its currency (none when none was ever recorded), read in the same job.
+    QFuture<CashEntry> markScheduledPaidFrom(const ScheduledPayment& payment, const CashAccount& wallet) const;
     QFuture<void> deleteScheduled(const QString& id) const;
 
     // ---- the same inside the caller's job
@@ -161,6 +164,8 @@ public:
     ScheduledPayment insertScheduled(Connection& c, const NewScheduledPayment& payment) const;
     void writeScheduled(Connection& c, const ScheduledPayment& payment) const;
     std::optional<ScheduledPayment> findScheduled(Connection& c, const QString& id) const;
+    CashEntry markScheduledPaid(Connection& c, const ScheduledPayment& payment, const QString& accountId,
+                                const std::optional<qint64>& rate) const;
     QList<ScheduledPaymentView> scheduled(Connection& c) const;
     QList<ScheduledPaymentView> upcoming(Connection& c, const QDate& cutOff) const;
 

@@ -114,46 +114,58 @@ WatchPtr<QList<ScheduledPaymentView>> CashDao::watchUpcoming() const {
                        [dao = *this, cutOff](Connection& c) { return dao.upcoming(c, cutOff); });
 }
 
+CashEntry CashDao::markScheduledPaid(Connection& c, const ScheduledPayment& payment, const QString& accountId,
+                                     const std::optional<qint64>& rate) const {
+    const std::optional<ScheduledPayment> stored = findScheduled(c, payment.id);
+    if (!stored) throw UnknownException();
+    // A second tap before the list showed the first one: it is paid already.
+    if (stored->paidEntryId) {
+        const std::optional<CashEntry> paidBy = findEntry(c, *stored->paidEntryId);
+        if (!paidBy) throw UnknownException();
+        return *paidBy;
+    }
+    NewCashEntry expense;
+    expense.accountId = accountId;
+    expense.amount = payment.amount;
+    expense.categoryId = payment.categoryId;
+    expense.direction = CashDirection::expense;
+    expense.note = payment.title;
+    expense.occurredAt = Clock::nowUtc();
+    expense.rateToUzs = rate;
+    const CashEntry entry = insertEntry(c, expense);
+    writeScheduled(c, payment.copyWith({.paidEntryId = std::optional<QString>(entry.id)}));
+    if (payment.repeatRule == RepeatRule::monthly) {
+        NewScheduledPayment next;
+        next.amount = payment.amount;
+        next.categoryId = payment.categoryId;
+        next.dueDate = nextMonthOf(payment.dueDate);
+        next.dueTime = payment.dueTime;
+        next.remindDays = payment.remindDaysBefore;
+        next.remindHours = payment.remindHoursBefore;
+        next.repeatRule = payment.repeatRule;
+        next.title = payment.title;
+        next.accountId = payment.accountId;
+        next.currency = payment.currency;
+        next.note = payment.note;
+        insertScheduled(c, next);
+    }
+    return entry;
+}
+
 QFuture<CashEntry> CashDao::markScheduledPaid(const ScheduledPayment& payment, const QString& accountId,
                                               const std::optional<qint64>& rate) const {
     // One transaction: the expense, the paid mark and the next month's copy
     // stand or fall together, so a failure never leaves money spent on a
     // bill that still shows unpaid (and would be paid twice).
     return writeJob([payment, accountId, rate](const CashDao& dao, Connection& c) {
-        const std::optional<ScheduledPayment> stored = dao.findScheduled(c, payment.id);
-        if (!stored) throw UnknownException();
-        // A second tap before the list showed the first one: it is paid already.
-        if (stored->paidEntryId) {
-            const std::optional<CashEntry> paidBy = dao.findEntry(c, *stored->paidEntryId);
-            if (!paidBy) throw UnknownException();
-            return *paidBy;
-        }
-        NewCashEntry expense;
-        expense.accountId = accountId;
-        expense.amount = payment.amount;
-        expense.categoryId = payment.categoryId;
-        expense.direction = CashDirection::expense;
-        expense.note = payment.title;
-        expense.occurredAt = Clock::nowUtc();
-        expense.rateToUzs = rate;
-        const CashEntry entry = dao.insertEntry(c, expense);
-        dao.writeScheduled(c, payment.copyWith({.paidEntryId = std::optional<QString>(entry.id)}));
-        if (payment.repeatRule == RepeatRule::monthly) {
-            NewScheduledPayment next;
-            next.amount = payment.amount;
-            next.categoryId = payment.categoryId;
-            next.dueDate = nextMonthOf(payment.dueDate);
-            next.dueTime = payment.dueTime;
-            next.remindDays = payment.remindDaysBefore;
-            next.remindHours = payment.remindHoursBefore;
-            next.repeatRule = payment.repeatRule;
-            next.title = payment.title;
-            next.accountId = payment.accountId;
-            next.currency = payment.currency;
-            next.note = payment.note;
-            dao.insertScheduled(c, next);
-        }
-        return entry;
+        return dao.markScheduledPaid(c, payment, accountId, rate);
+    });
+}
+
+QFuture<CashEntry> CashDao::markScheduledPaidFrom(const ScheduledPayment& payment, const CashAccount& wallet) const {
+    return writeJob([payment, wallet](const CashDao& dao, Connection& c) {
+        const std::optional<qint64> rate = dao.lastRateFor(c, wallet.currency);
+        return dao.markScheduledPaid(c, payment, wallet.id, rate);
     });
 }
 
