@@ -101,6 +101,12 @@ QString orderStatusName(OrderStatus status) {
     return t::statusOpen();
 }
 
+std::optional<QString> trimmedOrNone(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
 std::optional<QString> rateRule(const QString& text) {
     const std::optional<qint64> rate = Money::parse(text);
     if (!rate) return t::enterRate();

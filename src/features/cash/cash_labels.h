@@ -68,6 +68,9 @@ QString approximateSom(const CashEntry& entry);
 
 QString orderStatusName(OrderStatus status);
 
+// The text trimmed, or none when nothing is left: how optional texts are stored.
+std::optional<QString> trimmedOrNone(const QString& text);
+
 // The checks of the rate field (the rate is stored times 100).
 std::optional<QString> rateRule(const QString& text);
 // Of the note of an entry whose category is "Other".
