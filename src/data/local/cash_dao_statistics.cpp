@@ -77,7 +77,10 @@ WatchPtr<CashReport> CashDao::watchReport(const QDate& day) const {
 
 SpendingComparison CashDao::compareSpending(Connection& c, SpendingPeriod period, const QDateTime& now) const {
     const SpendingWindows windows = spendingWindows(period, now);
-    const CashReport current = report(c, windows.currentStart, now);
+    // Moments are stored in whole seconds: the current span runs to the end
+    // of now's second, so that an entry made this very second counts.
+    const QDateTime end = now.addMSecs(1000 - now.toMSecsSinceEpoch() % 1000);
+    const CashReport current = report(c, windows.currentStart, end);
     const CashReport previous = report(c, windows.previousStart, windows.previousEnd);
     SpendingComparison out;
     out.period = period;

@@ -375,13 +375,16 @@ TEST_F(CashDaoTest, spendingComparesTheSameSpanOfThePreviousMonth) {
     add(som, CashDirection::expense, 777, std::nullopt, QDateTime(QDate(2024, 2, 15), QTime(12, 30)), rent.id);
     // Later today than now: outside the current span.
     add(som, CashDirection::expense, 888, std::nullopt, QDateTime(QDate(2024, 3, 15), QTime(18, 0)), rent.id);
+    // Made this very second: inside it, though the second is stored whole.
+    add(som, CashDirection::expense, 5, std::nullopt, now(), food.id);
+    m_clock.set(now().addMSecs(900));
 
     const SpendingComparison c = await(m_dao.compareSpending(SpendingPeriod::month));
-    EXPECT_EQ(c.currentExpense, 110000);
+    EXPECT_EQ(c.currentExpense, 110005);
     EXPECT_EQ(c.previousExpense, 40000);
     ASSERT_EQ(c.expense.size(), 2);
     EXPECT_EQ(c.expense[0], (CategoryComparison{QStringLiteral("Ijara"), 100000, 40000}));
-    EXPECT_EQ(c.expense[1], (CategoryComparison{QStringLiteral("Ovqat"), 10000, 0}));
+    EXPECT_EQ(c.expense[1], (CategoryComparison{QStringLiteral("Ovqat"), 10005, 0}));
     EXPECT_TRUE(c.income.isEmpty());
 }
 

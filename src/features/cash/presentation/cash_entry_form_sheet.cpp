@@ -289,9 +289,10 @@ void CashEntryFormSheet::refresh() {
     const std::optional<CashAccount> wallet = walletInUse();
     const bool income = m_direction == CashDirection::income;
 
+    // The suffix first: a money field gives its label back to "Amount" when it changes.
+    m_amount->setSuffix(wallet && wallet->currency != Currency::uzs ? currencyCode(wallet->currency) : QString());
     m_amount->setLabel(wallet ? texts::shared::amountLabel() + QStringLiteral(" · ") + currencyCode(wallet->currency)
                               : texts::shared::amountLabel());
-    m_amount->setSuffix(wallet && wallet->currency != Currency::uzs ? currencyCode(wallet->currency) : QString());
     m_note->setLabel(income ? t::noteIncome() : t::noteExpense());
     m_note->setHint(income ? t::noteHintIncome() : t::noteHintExpense());
     m_hintRow->setVisible(!m_editing && !m_hintChips.isEmpty());

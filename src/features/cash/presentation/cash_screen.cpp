@@ -26,6 +26,8 @@
 #include "shared/widgets/write_report.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -43,53 +45,71 @@ const QColor kIncomeGreen(0x15, 0x80, 0x3D);
 constexpr int kUpcomingShown = 3;
 const std::optional<CashDirection> kDirectionFilters[] = {std::nullopt, CashDirection::income, CashDirection::expense};
 
-// A row of the wallets: the whole row opens the adjustment sheet.
-QPushButton* walletRow(const AccountBalance& balance, QWidget* parent) {
-    const ColorScheme& c = AppTheme::current().colors;
-    const CashAccount& wallet = balance.account;
-    auto* row = new QPushButton(parent);
-    row->setObjectName(QStringLiteral("walletRow"));
-    row->setProperty("variant", QStringLiteral("text"));
-    row->setCursor(Qt::PointingHandCursor);
-    row->setMinimumHeight(52);
-    row->setAccessibleName(wallet.name);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(8, 6, 8, 6);
-    line->setSpacing(12);
-    line->addWidget(makeCashIcon(walletIcon(wallet.kind), 22, c.primary, row));
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    auto* name = makeLabel(wallet.name, "bodyLarge", row);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    names->addWidget(name);
-    if (balance.balance < 0) {
-        auto* hint = makeLabel(t::negativeHint(), "bodySmall", row);
-        hint->setObjectName(QStringLiteral("negativeHint"));
-        hint->setWordWrap(true);
-        hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
-        names->addWidget(hint);
+// A row of the wallets: the whole row opens the adjustment sheet. A frame
+// rather than a button, so that the hint under a name can wrap.
+class WalletRowButton : public QFrame {
+public:
+    WalletRowButton(const AccountBalance& balance, std::function<void()> open, QWidget* parent)
+        : QFrame(parent), m_open(std::move(open)) {
+        const ColorScheme& c = AppTheme::current().colors;
+        const CashAccount& wallet = balance.account;
+        setObjectName(QStringLiteral("walletRow"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(wallet.name);
+        setStyleSheet(QStringLiteral("QFrame#walletRow { border-radius: 10px; } QFrame#walletRow:hover { background: %1; }")
+                          .arg(c.surfaceContainer.name(QColor::HexArgb)));
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(8, 6, 8, 6);
+        line->setSpacing(12);
+        line->addWidget(makeCashIcon(walletIcon(wallet.kind), 22, c.primary, this), 0, Qt::AlignTop);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(0);
+        auto* name = makeLabel(wallet.name, "bodyLarge", this);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        names->addWidget(name);
+        if (balance.balance < 0) {
+            auto* hint = makeLabel(t::negativeHint(), "bodySmall", this);
+            hint->setObjectName(QStringLiteral("negativeHint"));
+            hint->setWordWrap(true);
+            hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
+            names->addWidget(hint);
+        }
+        line->addLayout(names, 1);
+        auto* amounts = new QVBoxLayout;
+        amounts->setSpacing(0);
+        const bool foreign = wallet.currency != Currency::uzs;
+        auto* amount = makeLabel(foreign ? amountInCurrency(balance.balance, wallet.currency) : somText(balance.balance),
+                                 "bodyLarge", this);
+        amount->setObjectName(QStringLiteral("walletBalance"));
+        amount->setAlignment(Qt::AlignRight);
+        amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        amounts->addWidget(amount);
+        if (foreign) {
+            auto* som = makeLabel(QStringLiteral("≈ ") + somText(balance.balanceUzs), "bodySmall", this);
+            som->setObjectName(QStringLiteral("walletSom"));
+            som->setAlignment(Qt::AlignRight);
+            som->setProperty("tone", QStringLiteral("variant"));
+            amounts->addWidget(som);
+        }
+        line->addLayout(amounts);
     }
-    line->addLayout(names, 1);
-    auto* amounts = new QVBoxLayout;
-    amounts->setSpacing(0);
-    const bool foreign = wallet.currency != Currency::uzs;
-    auto* amount = makeLabel(foreign ? amountInCurrency(balance.balance, wallet.currency) : somText(balance.balance),
-                             "bodyLarge", row);
-    amount->setObjectName(QStringLiteral("walletBalance"));
-    amount->setAlignment(Qt::AlignRight);
-    amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    amounts->addWidget(amount);
-    if (foreign) {
-        auto* som = makeLabel(QStringLiteral("≈ ") + somText(balance.balanceUzs), "bodySmall", row);
-        som->setObjectName(QStringLiteral("walletSom"));
-        som->setAlignment(Qt::AlignRight);
-        som->setProperty("tone", QStringLiteral("variant"));
-        amounts->addWidget(som);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) return m_open();
+        QFrame::mouseReleaseEvent(event);
     }
-    line->addLayout(amounts);
-    for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return row;
-}
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+            return m_open();
+        }
+        QFrame::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_open;
+};
 
 }  // namespace
 
@@ -119,6 +139,7 @@ CashScreen::CashScreen(ProviderContainer& container, QWidget* parent)
     // The window is at least 1000 px wide: the figures take a column of their
     // own and the entries keep the rest, each scrolling by itself.
     overviewScroll->setFixedWidth(420);
+    overviewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panes->addWidget(overviewScroll);
 
     auto* entriesPane = new QWidget(this);
@@ -233,9 +254,8 @@ QWidget* CashScreen::buildWallets(const CashSummary& summary, QWidget* parent) {
     panel->setObjectName(QStringLiteral("cashWallets"));
     column->setSpacing(2);
     for (const AccountBalance& balance : summary.accounts) {
-        QPushButton* row = walletRow(balance, panel);
-        connect(row, &QPushButton::clicked, this, [this, balance] { AdjustBalanceSheet::show(this, m_container, balance); });
-        column->addWidget(row);
+        column->addWidget(new WalletRowButton(
+            balance, [this, balance] { AdjustBalanceSheet::show(this, m_container, balance); }, panel));
     }
     column->addWidget(makeDivider(panel));
     auto* total = new QHBoxLayout;
@@ -250,14 +270,17 @@ QWidget* CashScreen::buildWallets(const CashSummary& summary, QWidget* parent) {
         note->setProperty("tone", QStringLiteral("variant"));
         label->addWidget(note);
     }
-    total->addLayout(label, 1);
+    total->addLayout(label);
     const qint64 sum = summary.totalUzs();
-    auto* amount = makeLabel((mixed ? QStringLiteral("≈ ") : QString()) + somText(sum), "titleLarge", panel);
+    auto* amount = new FitLabel((mixed ? QStringLiteral("≈ ") : QString()) + somText(sum), panel);
     amount->setObjectName(QStringLiteral("walletsTotal"));
+    amount->setProperty("textStyle", textStyleName(TextStyleRole::titleLarge));
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    amount->setMinimumHeight(32);
     // A positive total is money at hand: the colour of an advance.
     amount->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;")
                               .arg(BalanceColors::current().balanceColor(saturatingSub(0, sum)).name()));
-    total->addWidget(amount);
+    total->addWidget(amount, 1);
     column->addLayout(total);
     return panel;
 }

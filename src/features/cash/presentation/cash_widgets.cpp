@@ -32,9 +32,11 @@ QColor toneColor(CashTone tone) {
 
 QFrame* makeCashPanel(QWidget* parent, QVBoxLayout** column) {
     auto* panel = new QFrame(parent);
-    panel->setObjectName(QStringLiteral("cashPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#cashPanel { background: %1; border-radius: 16px; }")
-                             .arg(AppTheme::current().colors.surfaceContainerLow.name(QColor::HexArgb)));
+    // Selected by a property: callers give the panel a name of its own.
+    panel->setProperty("cashPanel", true);
+    const ColorScheme& c = AppTheme::current().colors;
+    panel->setStyleSheet(QStringLiteral("QFrame[cashPanel=\"true\"] { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                             .arg(c.surfaceContainerLowest.name(QColor::HexArgb), c.outlineVariant.name(QColor::HexArgb)));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(8);
@@ -81,7 +83,12 @@ void FitLabel::paintEvent(QPaintEvent*) {
     QFont f = font();
     const int room = qMax(1, contentsRect().width());
     const int needed = QFontMetrics(f).horizontalAdvance(text());
-    if (needed > room) f.setPointSizeF(qMax(1.0, f.pointSizeF() * room / needed));
+    if (needed > room) {
+        // Style sheets size fonts in pixels; a font sized in points has no pixel size.
+        const double scale = double(room) / needed;
+        if (f.pixelSize() > 0) f.setPixelSize(qMax(1, int(f.pixelSize() * scale)));
+        else f.setPointSizeF(qMax(1.0, f.pointSizeF() * scale));
+    }
     painter.setFont(f);
     painter.setPen(palette().color(foregroundRole()));
     painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, text());
@@ -105,8 +112,8 @@ SpendingSummary::SpendingSummary(const SpendingComparison& comparison, std::func
     : QFrame(parent), m_tap(std::move(tap)) {
     setObjectName(QStringLiteral("spendingSummary"));
     const ColorScheme& c = AppTheme::current().colors;
-    setStyleSheet(QStringLiteral("QFrame#spendingSummary { background: %1; border-radius: 16px; }")
-                      .arg(c.surfaceContainerLow.name(QColor::HexArgb)));
+    setStyleSheet(QStringLiteral("QFrame#spendingSummary { background: %1; border: 1px solid %2; border-radius: 16px; }")
+                      .arg(c.surfaceContainerLowest.name(QColor::HexArgb), c.outlineVariant.name(QColor::HexArgb)));
     if (m_tap) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
