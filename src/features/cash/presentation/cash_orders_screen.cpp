@@ -155,6 +155,9 @@ CashOrdersScreen::CashOrdersScreen(ProviderContainer& container, QWidget* parent
     m_container.listen(orderFilterProvider, this, [this] { render(); });
     m_container.listen(cashOrdersProvider, this, [this] { render(); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &CashOrdersScreen::render);
+    // Colours and amounts are drawn when the page is built: a new theme or money format builds it again.
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &CashOrdersScreen::render);
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &CashOrdersScreen::render);
     render();
 }
 
@@ -267,6 +270,9 @@ CashOrderDetailScreen::CashOrderDetailScreen(ProviderContainer& container, const
     m_container.listen(cashOrderProvider(m_orderId), this, [this] { render(); });
     m_container.listen(orderEntriesProvider(m_orderId), this, [this] { render(); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &CashOrderDetailScreen::render);
+    // Colours and amounts are drawn when the page is built: a new theme or money format builds it again.
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &CashOrderDetailScreen::render);
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &CashOrderDetailScreen::render);
     render();
 }
 

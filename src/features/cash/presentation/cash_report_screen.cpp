@@ -198,6 +198,9 @@ CashReportScreen::CashReportScreen(ProviderContainer& container, QWidget* parent
     m_container.listen(reportMonthProvider, this, [this] { render(); });
     m_container.listen(cashReportProvider, this, [this] { render(); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &CashReportScreen::render);
+    // Colours and amounts are drawn when the page is built: a new theme or money format builds it again.
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &CashReportScreen::render);
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &CashReportScreen::render);
     render();
 }
 
@@ -271,6 +274,9 @@ SpendingScreen::SpendingScreen(ProviderContainer& container, QWidget* parent)
     connect(m_periods, &ChoiceChips::chosen, this,
             [this](int index) { setPeriod(index == 0 ? SpendingPeriod::week : SpendingPeriod::month); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &SpendingScreen::render);
+    // Colours and amounts are drawn when the page is built: a new theme or money format builds it again.
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &SpendingScreen::render);
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &SpendingScreen::render);
     follow();
 }
 

@@ -192,11 +192,16 @@ CashScreen::CashScreen(ProviderContainer& container, QWidget* parent)
     m_container.listen(cashQueryProvider, this, [this] { renderFilters(); });
     m_container.listen(cashAccountsProvider, this, [this] { renderFilters(); });
     m_container.listen(cashEntriesProvider, this, [this] { renderEntries(); });
-    connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this] {
+    // Texts, colours and amounts are set when the parts are built: a new
+    // language, theme or money format builds them again.
+    const auto renderAll = [this] {
         renderOverview();
         renderFilters();
         renderEntries();
-    });
+    };
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, renderAll);
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, renderAll);
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, renderAll);
     renderOverview();
     renderFilters();
     renderEntries();

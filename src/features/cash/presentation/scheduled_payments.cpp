@@ -245,6 +245,9 @@ ScheduledPaymentsScreen::ScheduledPaymentsScreen(ProviderContainer& container, Q
     m_fab = fab;
     m_container.listen(scheduledPaymentsProvider, this, [this] { render(); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &ScheduledPaymentsScreen::render);
+    // Colours and amounts are drawn when the page is built: a new theme or money format builds it again.
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &ScheduledPaymentsScreen::render);
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &ScheduledPaymentsScreen::render);
     render();
 }
 

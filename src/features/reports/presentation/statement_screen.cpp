@@ -37,7 +37,7 @@ namespace t = texts::reports;
 namespace {
 
 // The chips in order: 30 days, 3 months, 1 year, all time.
-const std::optional<ReportPeriod> kPeriods[] = {ReportPeriod::month, ReportPeriod::quarter, ReportPeriod::year,
+const std::optional<ReportPeriod> kStatementPeriods[] = {ReportPeriod::month, ReportPeriod::quarter, ReportPeriod::year,
                                                 std::nullopt};
 
 }  // namespace
@@ -106,7 +106,7 @@ StatementScreen::StatementScreen(ProviderContainer& container, QString customerI
     layout->addWidget(barRow);
     // A chip chosen again, the selected one too, generates the document again.
     connect(m_periods, &ChoiceChips::chosen, this, [this](int index) {
-        if (index >= 0 && index < int(std::size(kPeriods))) setPeriod(kPeriods[index]);
+        if (index >= 0 && index < int(std::size(kStatementPeriods))) setPeriod(kStatementPeriods[index]);
     });
 
     m_stack = new QStackedWidget(this);
@@ -156,8 +156,8 @@ QString StatementScreen::errorText() const { return m_stack->currentIndex() == 1
 
 void StatementScreen::setPeriod(std::optional<ReportPeriod> period) {
     m_period = period;
-    for (int i = 0; i < int(std::size(kPeriods)); ++i) {
-        if (kPeriods[i] == period) m_periods->setSelected(i);
+    for (int i = 0; i < int(std::size(kStatementPeriods)); ++i) {
+        if (kStatementPeriods[i] == period) m_periods->setSelected(i);
     }
     generate();
 }
