@@ -9,6 +9,7 @@
 #include "features/auth/session_providers.h"
 #include "features/backup/backup_actions.h"
 #include "features/backup/backup_feature.h"
+#include "features/cash/cash_feature.h"
 #include "features/home/home_feature.h"
 #include "features/ledger/ledger_feature.h"
 #include "features/more/more_feature.h"
@@ -67,6 +68,7 @@ std::shared_ptr<FeatureRegistry> appFeatures() {
     registerAuth(*features);
     registerHome(*features);
     registerLedger(*features);
+    registerCash(*features);
     registerUpcoming(*features);
     registerMore(*features);
     registerReports(*features);

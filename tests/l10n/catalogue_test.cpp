@@ -1,6 +1,7 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/auth_texts.h"
 #include "l10n/texts/backup_texts.h"
+#include "l10n/texts/cash_texts.h"
 #include "l10n/texts/common_texts.h"
 #include "l10n/texts/dates_texts.h"
 #include "l10n/texts/desktop_texts.h"
@@ -54,6 +55,7 @@ const L10nArea* const kAreas[] = {
     &texts::ledger::area,
     &texts::home::area,
     &texts::backup::area,
+    &texts::cash::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

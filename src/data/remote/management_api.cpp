@@ -8,7 +8,7 @@ namespace borvik {
 
 namespace {
 
-nlohmann::ordered_json textOrNull(const std::optional<QString>& value) {
+nlohmann::ordered_json shopFieldOrNull(const std::optional<QString>& value) {
     return value ? nlohmann::ordered_json(value->toStdString()) : nlohmann::ordered_json(nullptr);
 }
 
@@ -20,8 +20,8 @@ QFuture<Shop> ManagementApi::updateShop(const QString& name, const std::optional
                                         const std::optional<std::optional<QString>>& address) {
     nlohmann::ordered_json body;
     body["name"] = name.toStdString();
-    if (phone) body["phone"] = textOrNull(*phone);
-    if (address) body["address"] = textOrNull(*address);
+    if (phone) body["phone"] = shopFieldOrNull(*phone);
+    if (address) body["address"] = shopFieldOrNull(*address);
     return m_api->call(HttpRequest::patch(QStringLiteral("/shops/me"), std::move(body)))
         .then([](const HttpResponse& response) { return ShopDto::fromJson(unwrapEnvelope(response.body)).toShop(); });
 }

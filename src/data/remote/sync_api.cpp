@@ -36,7 +36,7 @@ QString text(const nlohmann::json& object, const char* key) {
     return QString::fromStdString(found->get<std::string>());
 }
 
-std::optional<QString> optionalText(const nlohmann::json& object, const char* key) {
+std::optional<QString> syncOptionalText(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null()) return std::nullopt;
     if (!found->is_string()) throw SyncAnswerError(std::string("\"") + key + "\" is not text");
@@ -86,7 +86,7 @@ QList<PushResult> SyncApi::parsePush(const nlohmann::json& body) {
     for (const nlohmann::json& element : *list) {
         if (!element.is_object()) throw SyncAnswerError("a push result is not an object");
         PushResult result{text(element, "table"), text(element, "id"), text(element, "status"),
-                          optionalText(element, "reason")};
+                          syncOptionalText(element, "reason")};
         optionalInteger(element, "server_version");  // checked, then dropped: nothing uses it
         results.append(std::move(result));
     }
@@ -115,7 +115,7 @@ PullPage SyncApi::parsePull(nlohmann::json body) {
             page.changes.append(std::move(change));
         }
     }
-    page.nextCursor = optionalText(data, "next_cursor");
+    page.nextCursor = syncOptionalText(data, "next_cursor");
     const auto more = data.find("has_more");
     if (more != data.end() && !more->is_null()) {
         if (!more->is_boolean()) throw SyncAnswerError("\"has_more\" is not a boolean");

@@ -2,6 +2,7 @@
 
 #include "features/root/root_providers.h"
 #include "features/auth/session_providers.h"
+#include "features/root/watched_holder.h"
 #include "data/local/app_database.h"
 #include "data/repositories/local_customer_repository.h"
 #include "data/repositories/local_dashboard_repository.h"
@@ -39,27 +40,6 @@ CustomerQuery CustomerQueryController::setSort(CustomerSort sort) {
 }
 
 namespace {
-
-// Feeds a controller from a watched query, each result passed through `map`,
-// until the holder is disposed. A failed run shows as an error that keeps the
-// last value; the next good run replaces it.
-template <class T, class Row, class Map>
-void followMapped(Ref& ref, AsyncController<T>& controller, WatchPtr<Row> watch, Map map) {
-    std::shared_ptr<Watch<Row>> held(watch.release());
-    AsyncController<T>* target = &controller;
-    Watch<Row>* source = held.get();
-    QObject::connect(source, &WatchBase::updated, target,
-                     [target, source, map = std::move(map)] { target->setValue(map(source->value())); });
-    QObject::connect(source, &WatchBase::failed, target, [target, source] {
-        target->setState(AsyncValue<T>::failure(source->error(), target->state().value()));
-    });
-    ref.onDispose([held]() mutable { held.reset(); });
-}
-
-template <class T>
-void follow(Ref& ref, AsyncController<T>& controller, WatchPtr<T> watch) {
-    followMapped(ref, controller, std::move(watch), [](const T& value) { return value; });
-}
 
 // A repository over the session's DAO, or null signed out.
 template <class Repo>
@@ -115,14 +95,14 @@ const StreamProvider<QList<CustomerListItem>> customerListProvider(
         auto repository = ref.watch(customerRepositoryProvider);
         if (!repository) return emptyValue(controller, {});
         const CustomerQuery query = ref.watch(customerQueryProvider)->state();
-        follow(ref, controller, repository->watchCustomers(query.filter, query.search, query.sort));
+        followWatch(ref, controller, repository->watchCustomers(query.filter, query.search, query.sort));
     });
 
 const StreamProvider<QHash<QString, QString>> customerNamesProvider(
     "customerNames", [](Ref& ref, AsyncController<QHash<QString, QString>>& controller) {
         auto repository = ref.watch(customerRepositoryProvider);
         if (!repository) return emptyValue(controller, {});
-        followMapped(ref, controller, repository->watchCustomers(), [](const QList<CustomerListItem>& rows) {
+        followWatchMapped(ref, controller, repository->watchCustomers(), [](const QList<CustomerListItem>& rows) {
             QHash<QString, QString> names;
             names.reserve(rows.size());
             for (const CustomerListItem& row : rows) names.insert(row.customer.id, row.customer.fullName);
@@ -134,7 +114,7 @@ const StreamProvider<DashboardData> dashboardProvider(
     "dashboard", [](Ref& ref, AsyncController<DashboardData>& controller) {
         auto repository = ref.watch(dashboardRepositoryProvider);
         if (!repository) return emptyValue(controller, DashboardData{});
-        follow(ref, controller, repository->watchDashboard());
+        followWatch(ref, controller, repository->watchDashboard());
     });
 
 namespace {
@@ -216,7 +196,7 @@ const ProviderFamily<QString, AsyncController<CustomerDetail>> customerDetailPro
         return streamOf<CustomerDetail>(ref, [customerId](Ref& r, AsyncController<CustomerDetail>& controller) {
             auto repository = r.watch(customerRepositoryProvider);
             if (!repository) return emptyValue(controller, CustomerDetail{});
-            follow(r, controller, repository->watchDetail(customerId));
+            followWatch(r, controller, repository->watchDetail(customerId));
         });
     });
 

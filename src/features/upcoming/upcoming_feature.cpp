@@ -1,15 +1,12 @@
 #include "features/upcoming/upcoming_feature.h"
 
 #include "l10n/texts/more_texts.h"
-#include "l10n/texts/shell_texts.h"
 #include "shared/registry/feature_registry.h"
 #include "shared/widgets/frame_icons.h"
-#include "shared/widgets/nav_icons.h"
 
 namespace borvik {
 
 void registerUpcoming(FeatureRegistry& features) {
-    features.addShellBranch({"/cash", "cash", 40, NavIcon::wallet, &texts::shell::cashBook, true});
     features.addPage({"/reminders", "reminders", "/more"});
     features.addPage({"/staff", "staff", "/more", false, true});
 
@@ -23,8 +20,6 @@ void registerUpcoming(FeatureRegistry& features) {
         // Reminders and staff have routes but no screens yet: their rows stay
         // disabled rather than open an empty page.
         {"reminders", S::business, 20, FrameIcon::bell, &texts::more::reminders},
-        {"utilities", S::business, 40, FrameIcon::receipt, &texts::more::utilities, true},
-        {"cashReport", S::business, 50, FrameIcon::wallet, &texts::more::cashReport, true},
         {"staff", S::business, 60, FrameIcon::people, &texts::more::staff, true},
         {"background", S::app, 10, FrameIcon::wallpaper, &texts::more::background},
     };

@@ -43,6 +43,11 @@ std::optional<qint64> MoneyField::value() const {
     return Money::parse(text());
 }
 
+void MoneyField::setSuffix(const QString& suffix) {
+    m_customSuffix = suffix;
+    retranslate();
+}
+
 std::optional<QString> MoneyField::amountRule(const QString& text) {
     const std::optional<qint64> amount = Money::parse(text);
     if (amount && *amount <= 0) return texts::shared::amountMustBePositive();
@@ -52,7 +57,7 @@ std::optional<QString> MoneyField::amountRule(const QString& text) {
 
 void MoneyField::retranslate() {
     if (m_customLabel.isEmpty()) setLabel(texts::shared::amountLabel());
-    m_suffix->setText(texts::shared::currencySuffix());
+    m_suffix->setText(m_customSuffix.isEmpty() ? texts::shared::currencySuffix() : m_customSuffix);
     m_suffix->adjustSize();
     setPrefixIcon(appIconOf(AppIcon::payments, AppTheme::current().colors.onSurfaceVariant));
     placeSuffix();

@@ -30,6 +30,9 @@ public:
     void setValue(qint64 tiyin);
     static void setValue(QLineEdit* edit, qint64 tiyin);
     std::optional<qint64> value() const;
+    // The text behind the amount: a currency's code in place of so'm; empty
+    // goes back to so'm in the active language.
+    void setSuffix(const QString& suffix);
 
     // The amount rule of the ledger forms: "Enter an amount" for text that is
     // not an amount, "Amount must be greater than zero" for 0 or less.
@@ -43,6 +46,7 @@ private:
     void placeSuffix();
 
     QString m_customLabel;
+    QString m_customSuffix;
     QLabel* m_suffix;
 };
 

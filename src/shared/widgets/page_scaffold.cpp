@@ -49,11 +49,11 @@ QWidget* makeAppBar(QLabel*& title, QWidget* trailing, QWidget* parent) {
     return bar;
 }
 
-void pushTitledPage(QWidget* anchor, const QString& objectName, const QString& title, QWidget* body) {
+AppBar* pushTitledPage(QWidget* anchor, const QString& objectName, const QString& title, QWidget* body) {
     AppNavigator* navigator = AppNavigator::of(anchor);
     if (!navigator) {
         delete body;
-        return;
+        return nullptr;
     }
     auto* page = new QWidget;
     QVBoxLayout* layout = setUpPage(page, objectName);
@@ -73,6 +73,7 @@ void pushTitledPage(QWidget* anchor, const QString& objectName, const QString& t
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(escape, &QShortcut::activated, page, back);
     navigator->push(page);
+    return bar;
 }
 
 }  // namespace borvik

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace borvik {
 
+class AppBar;
+
 // How the app's pages are set up, so every page has the same background,
 // bar and body.
 
@@ -41,8 +43,10 @@ QScrollArea* makeScrollBody(QWidget* content, QWidget* parent = nullptr);
 QWidget* makeAppBar(QLabel*& title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
 
 // Pushes a page with a back button, `title` in its app bar and `body` under
-// it (a customer, the debtors, a statement). Escape goes back too. Without a
-// navigator around `anchor` nothing opens and `body` is deleted.
-void pushTitledPage(QWidget* anchor, const QString& objectName, const QString& title, QWidget* body);
+// it (a customer, the debtors, a statement). Escape goes back too. Returns
+// the bar, for a page that adds actions to it or retitles it. Without a
+// navigator around `anchor` nothing opens, `body` is deleted and the result
+// is null.
+AppBar* pushTitledPage(QWidget* anchor, const QString& objectName, const QString& title, QWidget* body);
 
 }  // namespace borvik

@@ -152,6 +152,13 @@ void ChoiceChips::setSelected(int index) {
     if (QPushButton* target = chip(index)) target->setChecked(true);
 }
 
+void ChoiceChips::clearSelection() {
+    // An exclusive group never unchecks its last chip by itself.
+    m_group->setExclusive(false);
+    for (QPushButton* chip : m_chips) chip->setChecked(false);
+    m_group->setExclusive(true);
+}
+
 int ChoiceChips::selected() const {
     return m_group->checkedId();
 }

@@ -64,6 +64,8 @@ public:
     // Replaces the labels; the selection stays on its index.
     void setLabels(const QStringList& labels);
     void setSelected(int index);
+    // No chip selected (a choice not made yet).
+    void clearSelection();
     int selected() const;
     QPushButton* chip(int index) const;
     // Appends a widget after the chips (the sort chip of the customers screen).

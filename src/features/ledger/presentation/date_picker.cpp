@@ -69,11 +69,10 @@ DateTile::DateTile(QWidget* parent) : QPushButton(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 6, 6, 6);
     row->setSpacing(10);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(appIconPixmap(AppIcon::event, 20, AppTheme::current().colors.onSurfaceVariant,
-                                  devicePixelRatioF()));
-    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(icon);
+    m_icon = new QLabel(this);
+    m_icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setIcon(AppIcon::event);
+    row->addWidget(m_icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     m_label = makeLabel({}, "labelSmall", this);
@@ -90,6 +89,10 @@ DateTile::DateTile(QWidget* parent) : QPushButton(parent) {
     m_clear->setFocusPolicy(Qt::TabFocus);
     m_clear->hide();
     row->addWidget(m_clear);
+}
+
+void DateTile::setIcon(AppIcon icon) {
+    m_icon->setPixmap(appIconPixmap(icon, 20, AppTheme::current().colors.onSurfaceVariant, devicePixelRatioF()));
 }
 
 void DateTile::setLabel(const QString& label) {

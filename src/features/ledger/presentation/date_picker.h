@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/widgets/app_icons.h"
+
 #include <QDate>
 #include <QFuture>
 #include <QPushButton>
@@ -29,6 +31,8 @@ class DateTile : public QPushButton {
     Q_OBJECT
 public:
     explicit DateTile(QWidget* parent = nullptr);
+    // The icon in front; a calendar unless told otherwise.
+    void setIcon(AppIcon icon);
     void setLabel(const QString& label);
     void setValue(const QString& value);
     QString value() const;
@@ -38,6 +42,7 @@ public:
     QToolButton* clearButton() const { return m_clear; }
 
 private:
+    QLabel* m_icon;
     QLabel* m_label;
     QLabel* m_value;
     QToolButton* m_clear;

@@ -1,0 +1,409 @@
+#include "data/local/cash_dao.h"
+
+#include "core/errors/app_exception.h"
+#include "core/utils/checked_math.h"
+#include "core/utils/clock.h"
+#include "core/utils/ids.h"
+#include "data/local/cash_rows.h"
+#include "data/local/ledger_dao.h"
+#include "data/sync/sync_queue_dao.h"
+
+#include <QSet>
+
+#include <limits>
+
+// CashDao's wallets, categories and entries, the hints of the entry form and
+// the head figures. Orders, bills and statistics have files of their own.
+
+namespace borvik {
+
+namespace {
+
+const QString kEntryById = QStringLiteral("SELECT * FROM cash_entries WHERE id = ?1");
+const QString kAccountById = QStringLiteral("SELECT * FROM cash_accounts WHERE id = ?1 AND deleted_at IS NULL");
+const QString kCategoryById = QStringLiteral("SELECT * FROM cash_categories WHERE id = ?1");
+const QString kLiveAccounts = QStringLiteral(
+    "SELECT * FROM cash_accounts WHERE shop_id = ?1 AND deleted_at IS NULL AND is_archived = 0 "
+    "ORDER BY sort_order ASC, name ASC");
+const QString kLiveCategories = QStringLiteral(
+    "SELECT * FROM cash_categories WHERE shop_id = ?1 AND direction = ?2 AND deleted_at IS NULL "
+    "AND is_archived = 0 AND (icon IS NULL OR icon <> 'adjust') ORDER BY sort_order ASC, name ASC");
+// When two devices each made one before they synced, the older one serves.
+const QString kAdjustmentCategory = QStringLiteral(
+    "SELECT id FROM cash_categories WHERE shop_id = ?1 AND direction = ?2 AND icon = 'adjust' "
+    "AND deleted_at IS NULL ORDER BY created_at ASC, id ASC LIMIT 1");
+const QString kLastAccount = QStringLiteral(
+    "SELECT account_id FROM cash_entries WHERE shop_id = ?1 AND direction = ?2 AND deleted_at IS NULL "
+    "ORDER BY created_at DESC, rowid DESC LIMIT 1");
+const QString kRecentNotes = QStringLiteral(
+    "SELECT e.note, e.category_id FROM cash_entries e WHERE e.shop_id = ?1 AND e.direction = ?2 "
+    "AND e.deleted_at IS NULL AND e.note IS NOT NULL AND TRIM(e.note) <> '' AND %1 "
+    "ORDER BY e.occurred_at DESC, e.created_at DESC LIMIT 200")
+                                  .arg(QLatin1String(kNotAdjustmentSql));
+const QString kLastRate = QStringLiteral(
+    "SELECT e.rate_to_uzs FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
+    "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.rate_to_uzs IS NOT NULL AND a.currency = ?2 "
+    "ORDER BY e.occurred_at DESC, e.created_at DESC LIMIT 1");
+const QString kAnyAccount = QStringLiteral("SELECT 1 FROM cash_accounts WHERE shop_id = ?1 LIMIT 1");
+
+const QString kWalletBalances = QStringLiteral(
+    "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, "
+    "COALESCE(SUM(CASE WHEN e.id IS NULL THEN 0 WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) "
+    "AS balance, "
+    "COALESCE(SUM(CASE WHEN e.id IS NULL THEN 0 WHEN e.direction = 'in' THEN %1 ELSE -%1 END), 0) AS balance_uzs "
+    "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
+    "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 "
+    "GROUP BY a.id ORDER BY a.sort_order ASC, a.name ASC")
+                                      .arg(QLatin1String(kSomValueSql));
+// No upper bound: an entry dated later this month, or later still, counts now.
+const QString kMonthFigures = QStringLiteral(
+    "SELECT COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %1 ELSE 0 END), 0) AS month_in, "
+    "COALESCE(SUM(CASE WHEN e.direction = 'out' THEN %1 ELSE 0 END), 0) AS month_out "
+    "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
+    "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.occurred_at >= ?2 AND %2")
+                                    .arg(QLatin1String(kSomValueSql), QLatin1String(kNotAdjustmentSql));
+const QString kRatelessCount = QStringLiteral(
+    "SELECT COUNT(*) FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
+    "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND a.currency <> 'UZS' "
+    "AND (e.rate_to_uzs IS NULL OR e.rate_to_uzs < 100000)");
+
+
+// A rate that would make a so'm figure overflow is refused at the door:
+// every total of the cash book multiplies by it.
+void requireConvertible(qint64 amount, const std::optional<qint64>& rate) {
+    if (rate && !convertedAmount(amount, *rate)) throw AmountTooLargeException();
+}
+
+struct SeedCategory {
+    const char* name;
+    const char* icon;
+};
+
+// A new shop's categories; the names are stored in Uzbek whatever the
+// language of the screens.
+constexpr SeedCategory kIncomeSeeds[] = {
+    {"Ish haqi", "work"}, {"Zakaz", "handyman"}, {"Qarz qaytdi", "undo"}, {"Boshqa", "more_horiz"}};
+constexpr SeedCategory kExpenseSeeds[] = {{"Uy xarajati", "home"},          {"Yo'l kira", "directions_bus"},
+                                          {"Ovqat", "restaurant"},          {"Ish uchun", "construction"},
+                                          {"To'lovlar", "receipt_long"},    {"Boshqa", "more_horiz"}};
+
+}  // namespace
+
+CashDao::CashDao(AppDatabase& db, QString shopId, QString userId)
+    : m_db(&db), m_shopId(std::move(shopId)), m_userId(std::move(userId)) {}
+
+void CashDao::enqueue(Connection& c, const QString& table, const QString& op, const QString& id) const {
+    SyncQueueDao(*m_db).enqueueRow(c, id, op, table);
+}
+
+void CashDao::softDelete(Connection& c, const QString& table, const QString& id) const {
+    const QDateTime now = Clock::nowUtc();
+    // The table name comes from this code, never from outside input.
+    c.execute(QStringLiteral("UPDATE \"%1\" SET deleted_at = ?2, updated_at = ?2, version = ?3, is_synced = 0 "
+                             "WHERE id = ?1")
+                  .arg(table),
+              {id, now, LedgerDao::nextVersion(c, table, id)});
+    enqueue(c, table, QStringLiteral("delete"), id);
+}
+
+// ---- entries -------------------------------------------------------------------
+
+std::optional<CashEntry> CashDao::findEntry(Connection& c, const QString& id) const {
+    std::optional<CashEntry> found;
+    c.forEachRow(kEntryById, {id}, [&](const RowView& row) { found = CashRows::entryFrom(row); });
+    return found;
+}
+
+CashEntry CashDao::insertEntry(Connection& c, const NewCashEntry& entry) const {
+    requireConvertible(entry.amount, entry.rateToUzs);
+    const QString id = newId();
+    const QDateTime now = Clock::nowUtc();
+    CashEntriesCompanion row = CashEntriesCompanion::insert(id, m_shopId, now, now, entry.accountId,
+                                                            toName(entry.direction), entry.amount,
+                                                            entry.occurredAt.toUTC());
+    row.categoryId = entry.categoryId;
+    row.rateToUzs = entry.rateToUzs;
+    row.counterparty = entry.counterparty;
+    row.orderId = entry.orderId;
+    row.note = entry.note;
+    row.createdBy = m_userId;
+    m_db->cashEntries().insert(c, row);
+    enqueue(c, kCashEntriesTable, QStringLiteral("insert"), id);
+    const std::optional<CashEntry> stored = findEntry(c, id);
+    if (!stored) throw UnknownException();
+    return *stored;
+}
+
+QFuture<CashEntry> CashDao::createEntry(const NewCashEntry& entry) const {
+    return writeJob([entry](const CashDao& dao, Connection& c) { return dao.insertEntry(c, entry); });
+}
+
+QFuture<CashEntry> CashDao::updateEntry(const CashEntry& entry) const {
+    return writeJob([entry](const CashDao& dao, Connection& c) {
+        requireConvertible(entry.amount, entry.rateToUzs);
+        CashEntriesCompanion row;
+        row.accountId = entry.accountId;
+        row.categoryId = entry.categoryId;
+        row.direction = toName(entry.direction);
+        row.amount = entry.amount;
+        row.rateToUzs = entry.rateToUzs;
+        row.occurredAt = entry.occurredAt.toUTC();
+        row.counterparty = entry.counterparty;
+        row.customerId = entry.customerId;
+        row.orderId = entry.orderId;
+        row.note = entry.note;
+        LedgerDao::writeChange(c, dao.db().cashEntries(), entry.id, row, Clock::nowUtc());
+        dao.enqueue(c, kCashEntriesTable, QStringLiteral("update"), entry.id);
+        const std::optional<CashEntry> stored = dao.findEntry(c, entry.id);
+        if (!stored) throw UnknownException();
+        return *stored;
+    });
+}
+
+QFuture<std::optional<CashEntry>> CashDao::findEntry(const QString& id) const {
+    return readJob([id](const CashDao& dao, Connection& c) { return dao.findEntry(c, id); });
+}
+
+QFuture<void> CashDao::deleteEntry(const QString& id) const {
+    return writeJob([id](const CashDao& dao, Connection& c) { dao.softDelete(c, kCashEntriesTable, id); });
+}
+
+QFuture<std::optional<CashEntry>> CashDao::adjustBalance(const CashAccount& account, qint64 actual, qint64 current,
+                                                         const std::optional<qint64>& rate) const {
+    if (actual == current) return QtFuture::makeReadyFuture(std::optional<CashEntry>());
+    const std::optional<qint64> difference = checkedSub(actual, current);
+    return writeJob([account, difference, rate](const CashDao& dao, Connection& c) -> std::optional<CashEntry> {
+        // A difference beyond 64 bits, or one whose size has no positive
+        // counterpart, cannot be one entry.
+        if (!difference || *difference == std::numeric_limits<qint64>::min()) throw AmountTooLargeException();
+        const CashDirection direction = *difference > 0 ? CashDirection::income : CashDirection::expense;
+        NewCashEntry entry;
+        entry.accountId = account.id;
+        entry.amount = *difference > 0 ? *difference : -*difference;
+        entry.categoryId = dao.adjustmentCategory(c, direction);
+        entry.direction = direction;
+        entry.note = QString::fromLatin1(kAdjustmentName);
+        entry.occurredAt = Clock::nowUtc();
+        if (account.currency != Currency::uzs) entry.rateToUzs = rate;
+        return dao.insertEntry(c, entry);
+    });
+}
+
+// ---- wallets and categories --------------------------------------------------------
+
+CashCategory CashDao::insertCategory(Connection& c, CashDirection direction, const std::optional<QString>& icon,
+                                     const QString& name, qint64 sortOrder) const {
+    const QString id = newId();
+    const QDateTime now = Clock::nowUtc();
+    CashCategoriesCompanion row =
+        CashCategoriesCompanion::insert(id, m_shopId, now, now, name.trimmed(), toName(direction));
+    row.icon = icon;
+    row.sortOrder = sortOrder;
+    m_db->cashCategories().insert(c, row);
+    enqueue(c, kCashCategoriesTable, QStringLiteral("insert"), id);
+    std::optional<CashCategory> stored;
+    c.forEachRow(kCategoryById, {id}, [&](const RowView& r) { stored = CashRows::categoryFrom(r); });
+    if (!stored) throw UnknownException();
+    return *stored;
+}
+
+QFuture<CashCategory> CashDao::createCategory(CashDirection direction, const std::optional<QString>& icon,
+                                              const QString& name, qint64 sortOrder) const {
+    return writeJob([=](const CashDao& dao, Connection& c) {
+        return dao.insertCategory(c, direction, icon, name, sortOrder);
+    });
+}
+
+QString CashDao::adjustmentCategory(Connection& c, CashDirection direction) const {
+    const std::optional<SqlValue> found = c.scalar(kAdjustmentCategory, {m_shopId, toName(direction)});
+    if (found && !found->isNull()) return found->toText();
+    return insertCategory(c, direction, QString::fromLatin1(kAdjustmentIcon), QString::fromLatin1(kAdjustmentName),
+                          999)
+        .id;
+}
+
+CashAccount CashDao::insertAccount(Connection& c, const QString& name, qint64 sortOrder, Currency currency,
+                                   AccountKind kind) const {
+    const QString id = newId();
+    const QDateTime now = Clock::nowUtc();
+    CashAccountsCompanion row = CashAccountsCompanion::insert(id, m_shopId, now, now, name.trimmed());
+    row.kind = toName(kind);
+    row.currency = currencyCode(currency);
+    row.sortOrder = sortOrder;
+    m_db->cashAccounts().insert(c, row);
+    enqueue(c, kCashAccountsTable, QStringLiteral("insert"), id);
+    const std::optional<CashAccount> stored = findAccount(c, id);
+    if (!stored) throw UnknownException();
+    return *stored;
+}
+
+QFuture<CashAccount> CashDao::createAccount(const QString& name, qint64 sortOrder, Currency currency,
+                                            AccountKind kind) const {
+    return writeJob([=](const CashDao& dao, Connection& c) {
+        return dao.insertAccount(c, name, sortOrder, currency, kind);
+    });
+}
+
+std::optional<CashAccount> CashDao::findAccount(Connection& c, const QString& id) const {
+    std::optional<CashAccount> found;
+    c.forEachRow(kAccountById, {id}, [&](const RowView& row) { found = CashRows::accountFrom(row); });
+    return found;
+}
+
+QFuture<std::optional<CashAccount>> CashDao::findAccount(const QString& id) const {
+    return readJob([id](const CashDao& dao, Connection& c) { return dao.findAccount(c, id); });
+}
+
+QList<CashAccount> CashDao::accounts(Connection& c) const {
+    QList<CashAccount> out;
+    c.forEachRow(kLiveAccounts, {m_shopId}, [&](const RowView& row) { out.append(CashRows::accountFrom(row)); });
+    return out;
+}
+
+QList<CashCategory> CashDao::categories(Connection& c, CashDirection direction) const {
+    QList<CashCategory> out;
+    c.forEachRow(kLiveCategories, {m_shopId, toName(direction)},
+                 [&](const RowView& row) { out.append(CashRows::categoryFrom(row)); });
+    return out;
+}
+
+WatchPtr<QList<CashAccount>> CashDao::watchAccounts() const {
+    return m_db->watch({kCashAccountsTable}, [dao = *this](Connection& c) { return dao.accounts(c); });
+}
+
+WatchPtr<QList<CashCategory>> CashDao::watchCategories(CashDirection direction) const {
+    return m_db->watch({kCashCategoriesTable},
+                       [dao = *this, direction](Connection& c) { return dao.categories(c, direction); });
+}
+
+QFuture<void> CashDao::seedDefaults() const {
+    // One transaction: a shop gets all of its defaults or none, and a second
+    // seed that starts meanwhile finds the wallets and makes nothing.
+    return writeJob([](const CashDao& dao, Connection& c) {
+        if (c.scalar(kAnyAccount, {dao.shopId()})) return;
+        dao.insertAccount(c, QStringLiteral("Naqd so'm"), 0, Currency::uzs, AccountKind::cash);
+        dao.insertAccount(c, QStringLiteral("Karta"), 1, Currency::uzs, AccountKind::card);
+        dao.insertAccount(c, QStringLiteral("Naqd dollar"), 2, Currency::usd, AccountKind::cash);
+        qint64 order = 0;
+        for (const SeedCategory& seed : kIncomeSeeds) {
+            dao.insertCategory(c, CashDirection::income, QString::fromLatin1(seed.icon),
+                               QString::fromUtf8(seed.name), order++);
+        }
+        order = 0;
+        for (const SeedCategory& seed : kExpenseSeeds) {
+            dao.insertCategory(c, CashDirection::expense, QString::fromLatin1(seed.icon),
+                               QString::fromUtf8(seed.name), order++);
+        }
+    });
+}
+
+// ---- hints of the entry form -------------------------------------------------------
+
+QFuture<std::optional<QString>> CashDao::lastAccountId(CashDirection direction) const {
+    return readJob([direction](const CashDao& dao, Connection& c) -> std::optional<QString> {
+        const std::optional<SqlValue> found = c.scalar(kLastAccount, {dao.shopId(), toName(direction)});
+        if (!found || found->isNull()) return std::nullopt;
+        return found->toText();
+    });
+}
+
+QList<RecentNote> CashDao::recentNotes(Connection& c, CashDirection direction) const {
+    constexpr int kMostHints = 8;
+    QList<RecentNote> hints;
+    QSet<QString> seen;
+    Statement statement = c.prepare(kRecentNotes);
+    statement.bindAll({m_shopId, toName(direction)});
+    while (hints.size() < kMostHints && statement.step()) {
+        const RowView& row = statement.row();
+        const QString note = row.text(0).trimmed();
+        // SQL trims spaces alone; a note of other blanks is blank too.
+        if (note.isEmpty()) continue;
+        const QString key = note.toLower();
+        if (seen.contains(key)) continue;
+        seen.insert(key);
+        hints.append(RecentNote{row.isNull(1) ? std::nullopt : std::optional<QString>(row.text(1)), note});
+    }
+    return hints;
+}
+
+QFuture<QList<RecentNote>> CashDao::recentNotes(CashDirection direction) const {
+    return readJob([direction](const CashDao& dao, Connection& c) { return dao.recentNotes(c, direction); });
+}
+
+std::optional<qint64> CashDao::lastRateFor(Connection& c, Currency currency) const {
+    if (currency == Currency::uzs) return std::nullopt;
+    const std::optional<SqlValue> found = c.scalar(kLastRate, {m_shopId, currencyCode(currency)});
+    if (!found || found->isNull()) return std::nullopt;
+    return found->toInteger();
+}
+
+QFuture<std::optional<qint64>> CashDao::lastRateFor(Currency currency) const {
+    return readJob([currency](const CashDao& dao, Connection& c) { return dao.lastRateFor(c, currency); });
+}
+
+// ---- figures and lists -----------------------------------------------------------
+
+CashSummary CashDao::summary(Connection& c, const QDateTime& now) const {
+    CashSummary out;
+    c.forEachRow(kWalletBalances, {m_shopId}, [&](const RowView& row) {
+        out.accounts.append(
+            AccountBalance{CashRows::accountFrom(row), row.integer("balance"), row.integer("balance_uzs")});
+    });
+    const QDate today = now.toLocalTime().date();
+    const QDateTime monthStart = QDate(today.year(), today.month(), 1).startOfDay().toUTC();
+    c.forEachRow(kMonthFigures, {m_shopId, monthStart}, [&](const RowView& row) {
+        out.monthIn = row.integer("month_in");
+        out.monthOut = row.integer("month_out");
+    });
+    return out;
+}
+
+WatchPtr<CashSummary> CashDao::watchSummary() const {
+    return m_db->watch({kCashEntriesTable, kCashAccountsTable},
+                       [dao = *this](Connection& c) { return dao.summary(c, Clock::nowUtc()); });
+}
+
+QList<CashDayGroup> CashDao::entries(Connection& c, const CashQuery& query) const {
+    QString sql = QStringLiteral(
+        "SELECT e.*, a.name AS account_name, a.currency AS account_currency, cat.name AS category_name, "
+        "o.title AS order_title FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
+        "LEFT JOIN cash_categories cat ON cat.id = e.category_id LEFT JOIN cash_orders o ON o.id = e.order_id "
+        "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL");
+    SqlParams params{m_shopId};
+    auto condition = [&](const char* column, const SqlValue& value) {
+        params.push_back(value);
+        sql += QStringLiteral(" AND e.%1 = ?%2").arg(QLatin1String(column)).arg(params.size());
+    };
+    if (query.accountId) condition("account_id", *query.accountId);
+    if (query.direction) condition("direction", toName(*query.direction));
+    if (query.orderId) condition("order_id", *query.orderId);
+    sql += QStringLiteral(" ORDER BY e.occurred_at DESC, e.created_at DESC");
+
+    QList<CashEntryView> views;
+    c.forEachRow(sql, params, [&](const RowView& row) {
+        CashEntryView view;
+        view.entry = CashRows::entryFrom(row);
+        view.accountName = row.text("account_name");
+        view.accountCurrency = parseCurrency(row.text("account_currency"));
+        view.categoryName = row.optText("category_name");
+        view.orderTitle = row.optText("order_title");
+        views.append(std::move(view));
+    });
+    return groupByDay(views);
+}
+
+WatchPtr<QList<CashDayGroup>> CashDao::watchEntries(const CashQuery& query) const {
+    return m_db->watch({kCashEntriesTable, kCashAccountsTable, kCashCategoriesTable, kCashOrdersTable},
+                       [dao = *this, query](Connection& c) { return dao.entries(c, query); });
+}
+
+qint64 CashDao::ratelessCount(Connection& c) const {
+    const std::optional<SqlValue> count = c.scalar(kRatelessCount, {m_shopId});
+    return count ? count->toInteger() : 0;
+}
+
+WatchPtr<qint64> CashDao::watchRatelessCount() const {
+    return m_db->watch({kCashEntriesTable, kCashAccountsTable}, [dao = *this](Connection& c) { return dao.ratelessCount(c); });
+}
+
+}  // namespace borvik

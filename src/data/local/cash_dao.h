@@ -1,0 +1,192 @@
+#pragma once
+
+#include "data/local/app_database.h"
+#include "domain/entities/cash_entities.h"
+#include "domain/entities/cash_order.h"
+#include "domain/entities/cash_statistics.h"
+#include "domain/entities/scheduled_payment.h"
+#include "domain/repositories/watch_fwd.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace borvik {
+
+// The cash book's data access for one shop and one user: wallets,
+// categories, entries, orders and scheduled bills.
+//
+// Every read is limited to the shop (the look-ups by id are not: ids are
+// UUIDs). Every write is one transaction: the row written (a new row with
+// version 1 and unsynced; a changed one with the next version, unsynced;
+// a deleted one only marked), then its outbox entry. No audit entry, no
+// recompute. A create or update reads the row back after the commit.
+//
+// Every so'm figure counts an entry at its amount in a "UZS" wallet,
+// otherwise at amount x rate / 100 when the rate is at least 1 000 so'm per
+// unit, otherwise at 0 (the "rateless" entries the screens warn about).
+// Balance adjustments (entries in a category with the icon "adjust") move
+// wallet balances but no income or expense figure.
+//
+// @code
+//   CashDao dao(db, session.shop.id, session.user.id);
+//   dao.createEntry({.accountId = wallet, .amount = 5'000'000, .direction = CashDirection::expense,
+//                    .occurredAt = Clock::nowUtc()}).then(...);
+//   auto summary = dao.watchSummary();  // wallets and this month's figures
+// @endcode
+class CashDao {
+public:
+    CashDao(AppDatabase& db, QString shopId, QString userId);
+
+    AppDatabase& db() const { return *m_db; }
+    const QString& shopId() const { return m_shopId; }
+    const QString& userId() const { return m_userId; }
+
+    // ---- entries
+    // AmountTooLargeException when amount x rate does not fit in 64 bits.
+    QFuture<CashEntry> createEntry(const NewCashEntry& entry) const;
+    // Rewrites every editable column of the entry with that id.
+    QFuture<CashEntry> updateEntry(const CashEntry& entry) const;
+    // By id alone: a deleted entry is found too.
+    QFuture<std::optional<CashEntry>> findEntry(const QString& id) const;
+    // Marks the entry deleted; it stays in the table.
+    QFuture<void> deleteEntry(const QString& id) const;
+    // One entry of actual − current in the wallet's adjustment category of
+    // that direction (made on first use), noted "Qoldiq tuzatish", now; a
+    // so'm wallet's entry carries no rate. Nothing when the two are equal.
+    QFuture<std::optional<CashEntry>> adjustBalance(const CashAccount& account, qint64 actual, qint64 current,
+                                                    const std::optional<qint64>& rate) const;
+
+    // ---- wallets and categories
+    QFuture<CashCategory> createCategory(CashDirection direction, const std::optional<QString>& icon,
+                                         const QString& name, qint64 sortOrder) const;
+    QFuture<CashAccount> createAccount(const QString& name, qint64 sortOrder, Currency currency = Currency::uzs,
+                                       AccountKind kind = AccountKind::cash) const;
+    // A live wallet of any shop.
+    QFuture<std::optional<CashAccount>> findAccount(const QString& id) const;
+    // Live, not archived wallets by sort order, then name.
+    WatchPtr<QList<CashAccount>> watchAccounts() const;
+    // Live, not archived categories of the direction by sort order, then
+    // name; the adjustment categories never show.
+    WatchPtr<QList<CashCategory>> watchCategories(CashDirection direction) const;
+    // Gives a shop without any wallet row (deleted and archived ones count)
+    // its three wallets and its income and expense categories, all at once.
+    QFuture<void> seedDefaults() const;
+
+    // ---- what prefills a new entry
+    // The wallet of the newest entry of the direction.
+    QFuture<std::optional<QString>> lastAccountId(CashDirection direction) const;
+    // At most 8 distinct notes (case and surrounding blanks ignored), newest
+    // first, each with the category of its newest entry.
+    QFuture<QList<RecentNote>> recentNotes(CashDirection direction) const;
+    // The rate of the newest entry with a rate in a wallet of the currency;
+    // nothing for so'm.
+    QFuture<std::optional<qint64>> lastRateFor(Currency currency) const;
+
+    // ---- figures and lists
+    // The wallets with their balances and this month's income and expense;
+    // re-runs after writes to entries or wallets, each time with a new now.
+    WatchPtr<CashSummary> watchSummary() const;
+    // The entries of the query by local day, newest first.
+    WatchPtr<QList<CashDayGroup>> watchEntries(const CashQuery& query) const;
+    // Live entries of foreign wallets that count 0 in every so'm figure.
+    WatchPtr<qint64> watchRatelessCount() const;
+
+    // ---- statistics
+    // The entries that occurred in [from, to).
+    QFuture<CashReport> report(const QDateTime& from, const QDateTime& to) const;
+    // The report of the month that holds `day`, re-run after writes to
+    // entries, categories or wallets.
+    WatchPtr<CashReport> watchReport(const QDate& day) const;
+    QFuture<SpendingComparison> compareSpending(SpendingPeriod period) const;
+    // Re-runs after writes to entries or categories, each time with a new now.
+    WatchPtr<SpendingComparison> watchSpending(SpendingPeriod period) const;
+
+    // ---- orders
+    QFuture<CashOrder> createOrder(const NewCashOrder& order) const;
+    QFuture<CashOrder> updateOrder(const CashOrder& order) const;
+    // A live order of any shop.
+    QFuture<std::optional<CashOrder>> findOrder(const QString& id) const;
+    QFuture<std::optional<OrderSummary>> findOrderSummary(const QString& id) const;
+    // Open orders first, then by start day, newest first.
+    WatchPtr<QList<OrderSummary>> watchOrders(const std::optional<OrderStatus>& status) const;
+    WatchPtr<std::optional<OrderSummary>> watchOrder(const QString& id) const;
+    // The open orders, newest start first.
+    WatchPtr<QList<CashOrder>> watchOpenOrders() const;
+
+    // ---- scheduled bills
+    QFuture<ScheduledPayment> createScheduled(const NewScheduledPayment& payment) const;
+    QFuture<ScheduledPayment> updateScheduled(const ScheduledPayment& payment) const;
+    // A live bill of any shop.
+    QFuture<std::optional<ScheduledPayment>> findScheduled(const QString& id) const;
+    // Unpaid first, then by due day.
+    WatchPtr<QList<ScheduledPaymentView>> watchScheduled() const;
+    // Unpaid bills due at most 30 days from when the watch starts (overdue
+    // ones too), earliest first.
+    WatchPtr<QList<ScheduledPaymentView>> watchUpcoming() const;
+    // In one transaction: an expense entry of the bill's amount in the
+    // wallet, the bill marked paid by it, and for a monthly bill the next
+    // month's unpaid copy. Gives the entry.
+    QFuture<CashEntry> markScheduledPaid(const ScheduledPayment& payment, const QString& accountId,
+                                         const std::optional<qint64>& rate) const;
+    // The same from a wallet: a foreign one's entry takes the latest rate of
+    // its currency (none when none was ever recorded), read in the same job.
+    QFuture<CashEntry> markScheduledPaidFrom(const ScheduledPayment& payment, const CashAccount& wallet) const;
+    QFuture<void> deleteScheduled(const QString& id) const;
+
+    // ---- the same inside the caller's job
+    CashEntry insertEntry(Connection& c, const NewCashEntry& entry) const;
+    std::optional<CashEntry> findEntry(Connection& c, const QString& id) const;
+    CashCategory insertCategory(Connection& c, CashDirection direction, const std::optional<QString>& icon,
+                                const QString& name, qint64 sortOrder) const;
+    CashAccount insertAccount(Connection& c, const QString& name, qint64 sortOrder, Currency currency,
+                              AccountKind kind) const;
+    std::optional<CashAccount> findAccount(Connection& c, const QString& id) const;
+    QList<CashAccount> accounts(Connection& c) const;
+    QList<CashCategory> categories(Connection& c, CashDirection direction) const;
+    // The shop's live adjustment category of the direction, made when missing.
+    QString adjustmentCategory(Connection& c, CashDirection direction) const;
+    std::optional<qint64> lastRateFor(Connection& c, Currency currency) const;
+    QList<RecentNote> recentNotes(Connection& c, CashDirection direction) const;
+    CashSummary summary(Connection& c, const QDateTime& now) const;
+    QList<CashDayGroup> entries(Connection& c, const CashQuery& query) const;
+    qint64 ratelessCount(Connection& c) const;
+    CashReport report(Connection& c, const QDateTime& from, const QDateTime& to) const;
+    SpendingComparison compareSpending(Connection& c, SpendingPeriod period, const QDateTime& now) const;
+    std::optional<CashOrder> findOrder(Connection& c, const QString& id) const;
+    QList<OrderSummary> orders(Connection& c, const std::optional<OrderStatus>& status) const;
+    std::optional<OrderSummary> findOrderSummary(Connection& c, const QString& id) const;
+    QList<CashOrder> openOrders(Connection& c) const;
+    ScheduledPayment insertScheduled(Connection& c, const NewScheduledPayment& payment) const;
+    void writeScheduled(Connection& c, const ScheduledPayment& payment) const;
+    std::optional<ScheduledPayment> findScheduled(Connection& c, const QString& id) const;
+    CashEntry markScheduledPaid(Connection& c, const ScheduledPayment& payment, const QString& accountId,
+                                const std::optional<qint64>& rate) const;
+    QList<ScheduledPaymentView> scheduled(Connection& c) const;
+    QList<ScheduledPaymentView> upcoming(Connection& c, const QDate& cutOff) const;
+
+    // Marks a row deleted with the next version and queues it.
+    void softDelete(Connection& c, const QString& table, const QString& id) const;
+    // Hands the row, as stored now, to the sync outbox.
+    void enqueue(Connection& c, const QString& table, const QString& op, const QString& id) const;
+
+private:
+    template <class F>
+    auto readJob(F fn) const {
+        return m_db->read([dao = *this, fn = std::move(fn)](Connection& c) mutable { return fn(dao, c); });
+    }
+    template <class F>
+    auto writeJob(F fn) const {
+        return m_db->transaction([dao = *this, fn = std::move(fn)](Connection& c) mutable { return fn(dao, c); });
+    }
+
+    AppDatabase* m_db;
+    QString m_shopId;
+    QString m_userId;
+};
+
+}  // namespace borvik

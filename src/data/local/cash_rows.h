@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/local/connection.h"
+#include "domain/entities/cash_entities.h"
+#include "domain/entities/cash_order.h"
+#include "domain/entities/scheduled_payment.h"
+
+namespace borvik {
+
+// Turns rows of the cash tables, and results of custom SQL that carry the
+// same column names, into entities (extra columns are ignored).
+class CashRows {
+public:
+    static CashEntry entryFrom(const RowView& row);
+    static CashAccount accountFrom(const RowView& row);
+    static CashCategory categoryFrom(const RowView& row);
+    static CashOrder orderFrom(const RowView& row);
+    static ScheduledPayment scheduledFrom(const RowView& row);
+};
+
+// The names of the cash tables, as the watches and the outbox take them.
+inline const QString kCashEntriesTable = QStringLiteral("cash_entries");
+inline const QString kCashAccountsTable = QStringLiteral("cash_accounts");
+inline const QString kCashCategoriesTable = QStringLiteral("cash_categories");
+inline const QString kCashOrdersTable = QStringLiteral("cash_orders");
+inline const QString kCashScheduledTable = QStringLiteral("cash_scheduled");
+
+// The SQL of the so'm value of an entry "e" joined with its wallet "a".
+inline constexpr const char* kSomValueSql =
+    "(CASE WHEN a.currency = 'UZS' THEN e.amount WHEN e.rate_to_uzs >= 100000 "
+    "THEN e.amount * e.rate_to_uzs / 100 ELSE 0 END)";
+
+// The condition that leaves the balance adjustments of entry "e" out,
+// whatever the adjustment category's shop or deletion mark.
+inline constexpr const char* kNotAdjustmentSql =
+    "(e.category_id IS NULL OR e.category_id NOT IN (SELECT id FROM cash_categories WHERE icon = 'adjust'))";
+
+}  // namespace borvik

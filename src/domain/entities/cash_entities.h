@@ -1,0 +1,185 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace borvik {
+
+// The cash book: the owner's own money in wallets, moved by income and
+// expense entries. Amounts are whole minor units of their currency (tiyin in
+// a so'm wallet, cents in a dollar wallet); so'm values are tiyin. Rates are
+// so'm per unit times 100 (12 650 so'm per dollar is 1 265 000).
+
+// Stored "in" and "out"; any text but "in" reads as expense.
+enum class CashDirection { income, expense };
+QString toName(CashDirection value);
+CashDirection parseCashDirection(const QString& text);
+
+// Stored "UZS" and "USD"; any text whose upper case is not "USD" reads as uzs.
+enum class Currency { uzs, usd };
+QString currencyCode(Currency value);
+Currency parseCurrency(const QString& text);
+
+// Stored by name; any text but "card" and "bank" reads as cash.
+enum class AccountKind { cash, card, bank };
+QString toName(AccountKind value);
+AccountKind parseAccountKind(const QString& text);
+
+// The icon that marks a category the balance adjustments go to: entries in it
+// move a wallet's balance but no income or expense figure.
+inline constexpr const char* kAdjustmentIcon = "adjust";
+// The icon of the "Other" category, which asks for a note.
+inline constexpr const char* kOtherCategoryIcon = "more_horiz";
+// The name and the note of a balance adjustment, stored whatever the language.
+inline constexpr const char* kAdjustmentName = "Qoldiq tuzatish";
+
+// The least rate that converts: below 1 000 so'm per unit (or without a rate)
+// a foreign entry adds nothing to any so'm figure.
+inline constexpr qint64 kMinimumRate = 100000;
+
+// A wallet. Equal by id alone.
+struct CashAccount {
+    QString id;
+    QString name;
+    AccountKind kind = AccountKind::cash;
+    Currency currency = Currency::uzs;
+    QDateTime updatedAt;
+    bool operator==(const CashAccount& other) const { return id == other.id; }
+};
+
+// A category of one direction. Equal by id alone.
+struct CashCategory {
+    QString id;
+    QString name;
+    std::optional<QString> icon;
+    bool isOther() const { return icon && *icon == QLatin1String(kOtherCategoryIcon); }
+    bool operator==(const CashCategory& other) const { return id == other.id; }
+};
+
+// One income or expense. occurredAt is an instant (UTC as read). Equal by id alone.
+struct CashEntry {
+    QString id;
+    QString shopId;
+    QString accountId;
+    std::optional<QString> categoryId;
+    CashDirection direction = CashDirection::expense;
+    qint64 amount = 0;
+    std::optional<qint64> rateToUzs;
+    QDateTime occurredAt;
+    std::optional<QString> counterparty;
+    std::optional<QString> customerId;  // never set by the cash book; kept by edits
+    std::optional<QString> orderId;
+    std::optional<QString> note;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+    bool operator==(const CashEntry& other) const { return id == other.id; }
+};
+
+inline size_t qHash(const CashEntry& entry, size_t seed = 0) { return qHash(entry.id, seed); }
+
+// What a new entry is made of.
+struct NewCashEntry {
+    QString accountId;
+    qint64 amount = 0;
+    std::optional<QString> categoryId;
+    CashDirection direction = CashDirection::expense;
+    std::optional<QString> note;
+    QDateTime occurredAt;
+    std::optional<qint64> rateToUzs;
+    std::optional<QString> counterparty = std::nullopt;
+    std::optional<QString> orderId = std::nullopt;
+};
+
+// The so'm value of a stored amount: the amount itself in a so'm wallet,
+// amount x rate / 100 (truncated) with a rate of at least kMinimumRate,
+// else 0. The queries apply the same rule in SQL.
+qint64 somValue(Currency walletCurrency, qint64 amount, const std::optional<qint64>& rate);
+// amount x rate / 100 when it fits in 64 bits; nothing when it does not.
+std::optional<qint64> convertedAmount(qint64 amount, qint64 rate);
+// The same for a stored figure, which cannot be refused: beyond 64 bits it
+// stands at the nearest end of the range.
+qint64 atRate(qint64 amount, qint64 rate);
+
+// A wallet with its balance in its own currency and in so'm.
+struct AccountBalance {
+    CashAccount account;
+    qint64 balance = 0;
+    qint64 balanceUzs = 0;
+};
+
+// The head figures of the cash book: the live wallets and this month's
+// income and expense in so'm (balance adjustments left out).
+struct CashSummary {
+    QList<AccountBalance> accounts;
+    qint64 monthIn = 0;
+    qint64 monthOut = 0;
+
+    // The sum of the so'm balances (clamped to 64 bits).
+    qint64 totalUzs() const;
+    // Wallets of more than one currency.
+    bool isMixedCurrency() const;
+};
+
+// A note typed before, offered to prefill a new entry.
+struct RecentNote {
+    std::optional<QString> categoryId;
+    QString note;
+    bool operator==(const RecentNote&) const = default;
+};
+
+// The filter of the entry list; all empty lists every entry.
+struct CashQuery {
+    std::optional<QString> accountId;
+    std::optional<CashDirection> direction;
+    std::optional<QString> orderId;
+
+    struct Changes {
+        std::optional<QString> accountId = std::nullopt;
+        bool clearAccount = false;
+        std::optional<CashDirection> direction = std::nullopt;
+        bool clearDirection = false;
+    };
+    // Keeps the order; a cleared field is empty, a given one replaces it.
+    CashQuery copyWith(const Changes& changes) const;
+    bool operator==(const CashQuery&) const = default;
+};
+
+inline size_t qHash(const CashQuery& query, size_t seed = 0) {
+    return qHashMulti(seed, query.accountId.value_or(QString()), query.accountId.has_value(),
+                      query.direction ? int(*query.direction) : -1, query.orderId.value_or(QString()),
+                      query.orderId.has_value());
+}
+
+// One row of the entry list: the entry with the names it shows.
+struct CashEntryView {
+    CashEntry entry;
+    QString accountName;
+    Currency accountCurrency = Currency::uzs;
+    std::optional<QString> categoryName;
+    std::optional<QString> orderTitle;
+};
+
+// The entries of one local calendar day, newest first.
+struct CashDayGroup {
+    QDate day;
+    QList<CashEntryView> entries;
+
+    // Day values of the income and of the other entries: the amount, or
+    // amount x rate / 100 with any rate, whatever the wallet's currency.
+    qint64 totalIn() const;
+    qint64 totalOut() const;
+};
+
+// The day value of one entry (see CashDayGroup), clamped to 64 bits.
+qint64 dayValue(const CashEntry& entry);
+
+// Groups views, given newest first, by the local day of their moment, in
+// the order the days are first seen.
+QList<CashDayGroup> groupByDay(const QList<CashEntryView>& views);
+
+}  // namespace borvik

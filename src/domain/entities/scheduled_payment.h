@@ -1,0 +1,105 @@
+#pragma once
+
+#include "domain/entities/cash_entities.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace borvik {
+
+// Stored by name; any text but "monthly" reads as none.
+enum class RepeatRule { none, monthly };
+QString toName(RepeatRule value);
+RepeatRule parseRepeatRule(const QString& text);
+
+// A bill the owner has to pay on a day: paid once it carries the id of the
+// expense entry that paid it. Equal by id alone.
+struct ScheduledPayment {
+    std::optional<QString> dueTime;  // "HH:MM", or none
+    QList<int> remindHoursBefore;
+    QString id;
+    QString shopId;
+    QString title;
+    qint64 amount = 0;  // minor units of its currency
+    Currency currency = Currency::uzs;
+    std::optional<QString> categoryId;
+    std::optional<QString> accountId;
+    QDate dueDate;
+    RepeatRule repeatRule = RepeatRule::none;
+    QList<int> remindDaysBefore;
+    std::optional<QString> paidEntryId;
+    std::optional<QString> note;
+    QDateTime createdAt;
+    QDateTime updatedAt;
+
+    bool isPaid() const { return paidEntryId.has_value(); }
+    // The due day at the due time, local. No time, or a time that is not a
+    // time of day, is 09:00; an hour that does not read is 9 and a minute
+    // that is missing or does not read is 0.
+    QDateTime dueAt() const;
+    // Calendar days from now's local day to the due day; negative once past.
+    qint64 daysUntil(const QDateTime& now) const;
+    // Unpaid and its day has passed.
+    bool isOverdue(const QDateTime& now) const;
+
+    // Each given field replaces its value; clearDueTime removes the time
+    // whatever dueTime says. Id, shop, currency, wallet, note and the times
+    // always stay.
+    struct Changes {
+        std::optional<qint64> amount = std::nullopt;
+        std::optional<std::optional<QString>> categoryId = std::nullopt;
+        bool clearDueTime = false;
+        std::optional<QDate> dueDate = std::nullopt;
+        std::optional<QString> dueTime = std::nullopt;
+        std::optional<std::optional<QString>> paidEntryId = std::nullopt;
+        std::optional<QList<int>> remindDaysBefore = std::nullopt;
+        std::optional<QList<int>> remindHoursBefore = std::nullopt;
+        std::optional<RepeatRule> repeatRule = std::nullopt;
+        std::optional<QString> title = std::nullopt;
+    };
+    ScheduledPayment copyWith(const Changes& changes) const;
+
+    bool operator==(const ScheduledPayment& other) const { return id == other.id; }
+};
+
+inline size_t qHash(const ScheduledPayment& payment, size_t seed = 0) { return qHash(payment.id, seed); }
+
+// What a new bill is made of.
+struct NewScheduledPayment {
+    qint64 amount = 0;
+    std::optional<QString> categoryId;
+    QDate dueDate;
+    std::optional<QString> dueTime;
+    QList<int> remindDays;
+    QList<int> remindHours;
+    RepeatRule repeatRule = RepeatRule::none;
+    QString title;
+    std::optional<QString> accountId = std::nullopt;
+    Currency currency = Currency::uzs;
+    std::optional<QString> note = std::nullopt;
+};
+
+// A bill with the name of its category.
+struct ScheduledPaymentView {
+    ScheduledPayment payment;
+    std::optional<QString> categoryName;
+};
+
+// The same day a month later, or that month's last day when it is shorter
+// (31 January 2025 gives 28 February 2025).
+QDate nextMonthOf(const QDate& date);
+
+// A reminder list as stored: its values joined by ",".
+QString joinDayList(const QList<int>& values);
+// Reads a stored list back: the pieces between "," trimmed, those that are
+// integers kept in order ("3,,x,1" gives 3 and 1).
+QList<int> parseDayList(const QString& text);
+
+// "HH:MM" of a time of day.
+QString dueTimeText(int hour, int minute);
+
+}  // namespace borvik

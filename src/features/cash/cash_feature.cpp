@@ -1,0 +1,27 @@
+#include "features/cash/cash_feature.h"
+
+#include "features/cash/presentation/cash_report_screen.h"
+#include "features/cash/presentation/cash_screen.h"
+#include "features/cash/presentation/scheduled_payments.h"
+#include "l10n/texts/more_texts.h"
+#include "l10n/texts/shell_texts.h"
+#include "shared/registry/feature_registry.h"
+#include "shared/widgets/frame_icons.h"
+#include "shared/widgets/nav_icons.h"
+
+namespace borvik {
+
+void registerCash(FeatureRegistry& features) {
+    features.addShellBranch({"/cash", "cash", 40, NavIcon::wallet, &texts::shell::cashBook, true},
+                            [](const PageContext& page) { return new CashScreen(page.container); });
+    features.addMoreRow({"utilities", MoreSection::business, 40, FrameIcon::receipt, &texts::more::utilities, true,
+                         nullptr, [](QWidget* anchor, ProviderContainer& container) {
+                             ScheduledPaymentsScreen::open(anchor, container);
+                         }});
+    features.addMoreRow({"cashReport", MoreSection::business, 50, FrameIcon::wallet, &texts::more::cashReport, true,
+                         nullptr, [](QWidget* anchor, ProviderContainer& container) {
+                             CashReportScreen::open(anchor, container);
+                         }});
+}
+
+}  // namespace borvik

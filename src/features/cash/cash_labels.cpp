@@ -1,0 +1,122 @@
+#include "features/cash/cash_labels.h"
+
+#include "core/utils/app_date.h"
+#include "core/utils/checked_math.h"
+#include "core/utils/money.h"
+#include "l10n/texts/cash_texts.h"
+#include "l10n/texts/shared_texts.h"
+
+#include <QStringList>
+
+#include <cmath>
+#include <limits>
+
+namespace borvik {
+
+namespace t = texts::cash;
+
+QString somText(qint64 tiyin) { return Money::formatWithSuffix(tiyin, texts::shared::currencySuffix()); }
+
+QString amountInCurrency(qint64 amount, Currency currency) {
+    if (currency == Currency::uzs) return Money::format(amount);
+    return Money::format(amount) + QLatin1Char(' ') + currencyCode(currency);
+}
+
+QString signedAmount(CashDirection direction, const QString& unsignedAmount) {
+    return (direction == CashDirection::income ? QStringLiteral("+") : QStringLiteral("\u2212")) + unsignedAmount;
+}
+
+qint64 sizeOf(qint64 amount) {
+    if (amount == std::numeric_limits<qint64>::min()) return std::numeric_limits<qint64>::max();
+    return amount < 0 ? -amount : amount;
+}
+
+QString percentText(const std::optional<double>& fraction) {
+    if (!fraction) return {};
+    // std::round takes halves away from zero; the size drops the sign of -0.
+    const double whole = std::round(std::fabs(*fraction) * 100.0);
+    return QString::number(whole, 'f', 0) + QLatin1Char('%');
+}
+
+SpendingVerdict spendingVerdict(const SpendingComparison& comparison) {
+    const qint64 diff = saturatingSub(comparison.currentExpense, comparison.previousExpense);
+    const CashTone tone = diff < 1 ? CashTone::advance : CashTone::debt;
+    if (comparison.previousExpense == 0) return {t::noPreviousExpense(), CashTone::plain, std::nullopt};
+    if (diff == 0) return {t::sameAsLast(), tone, std::nullopt};
+    const QString amount = somText(sizeOf(diff));
+    const QString percent = percentText(comparison.expensePercent());
+    if (diff < 0) return {t::lessThanLast().arg(amount, percent), tone, true};
+    return {t::moreThanLast().arg(amount, percent), tone, false};
+}
+
+QString spendingTitle(SpendingPeriod period) {
+    return period == SpendingPeriod::week ? t::spentThisWeek() : t::spentThisMonth();
+}
+
+ComparisonChange comparisonChange(const CategoryComparison& row, bool higherIsWorse) {
+    if (row.current == row.previous) return {QStringLiteral("="), CashTone::muted};
+    const qint64 diff = saturatingSub(row.current, row.previous);
+    const bool worse = higherIsWorse ? diff > 0 : diff < 0;
+    const QString sign = row.current < row.previous ? QStringLiteral("\u2212") : QStringLiteral("+");
+    return {sign + Money::format(sizeOf(diff)), worse ? CashTone::debt : CashTone::advance};
+}
+
+BillStatus billStatus(const ScheduledPayment& bill, const QDateTime& now) {
+    if (bill.isPaid()) return {t::paid(), CashTone::advance};
+    const qint64 days = bill.daysUntil(now);
+    if (days < 0) return {t::billOverdue(-days), CashTone::debt};
+    if (days == 0) return {t::today(), CashTone::warning};
+    return {t::billDueIn(days), CashTone::plain};
+}
+
+QString entryTitle(const CashEntryView& view) {
+    const QString note = view.entry.note.value_or(QString()).trimmed();
+    if (!note.isEmpty()) return note;
+    if (view.categoryName) return *view.categoryName;
+    return view.accountName;
+}
+
+QString entrySubtitle(const CashEntryView& view, const QString& localeTag) {
+    const CashEntry& entry = view.entry;
+    QStringList parts{AppDate::clock(entry.occurredAt, localeTag)};
+    const bool hasNote = !entry.note.value_or(QString()).trimmed().isEmpty();
+    if (hasNote && view.categoryName) parts << *view.categoryName;
+    parts << view.accountName;
+    if (entry.counterparty && !entry.counterparty->trimmed().isEmpty()) parts << *entry.counterparty;
+    if (view.orderTitle) parts << *view.orderTitle;
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString approximateSom(const CashEntry& entry) {
+    const qint64 value = entry.rateToUzs ? atRate(entry.amount, *entry.rateToUzs) : entry.amount;
+    return QStringLiteral("≈ ") + Money::format(value);
+}
+
+QString orderStatusName(OrderStatus status) {
+    switch (status) {
+    case OrderStatus::open: return t::statusOpen();
+    case OrderStatus::done: return t::statusDone();
+    case OrderStatus::cancelled: return t::statusCancelled();
+    }
+    return t::statusOpen();
+}
+
+std::optional<QString> trimmedOrNone(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> rateRule(const QString& text) {
+    const std::optional<qint64> rate = Money::parse(text);
+    if (!rate) return t::enterRate();
+    if (*rate < kMinimumRate) return t::rateTooSmall();
+    return std::nullopt;
+}
+
+std::optional<QString> otherNoteRule(bool otherChosen, const QString& note) {
+    if (otherChosen && note.trimmed().isEmpty()) return t::otherNeedsNote();
+    return std::nullopt;
+}
+
+}  // namespace borvik

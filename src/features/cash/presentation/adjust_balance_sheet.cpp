@@ -1,0 +1,82 @@
+#include "features/cash/presentation/adjust_balance_sheet.h"
+
+#include "core/utils/money.h"
+#include "features/cash/cash_controller.h"
+#include "l10n/texts/cash_texts.h"
+#include "l10n/texts/shared_texts.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/money_field.h"
+#include "shared/widgets/screen_widgets.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace t = texts::cash;
+
+QFuture<void> AdjustBalanceSheet::show(QWidget* anchor, ProviderContainer& container, const AccountBalance& balance) {
+    return OverlayRoute::present<bool>(anchor, new AdjustBalanceSheet(container, balance), OverlayRoute::Kind::sheet)
+        .then([](std::optional<bool>) {});
+}
+
+AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const AccountBalance& balance, QWidget* parent)
+    : FormSheet(parent), m_container(container), m_balance(balance) {
+    setObjectName(QStringLiteral("adjustBalanceSheet"));
+    const CashAccount& wallet = balance.account;
+    const QString code = currencyCode(wallet.currency);
+    body()->addWidget(new SheetHandle(t::adjustTitle().arg(wallet.name), nullptr, this));
+
+    auto* explain = makeLabel(t::adjustExplain(), "bodyMedium", this);
+    explain->setWordWrap(true);
+    body()->addWidget(explain);
+    auto* current = makeLabel(t::inAppNow() + QStringLiteral(": ") + Money::format(balance.balance) +
+                                  QLatin1Char(' ') + code,
+                              "bodySmall", this);
+    current->setObjectName(QStringLiteral("currentBalance"));
+    current->setProperty("tone", QStringLiteral("variant"));
+    body()->addWidget(current);
+
+    m_actual = new MoneyField(t::actuallyHave() + QStringLiteral(" · ") + code, this);
+    m_actual->setObjectName(QStringLiteral("actualField"));
+    if (wallet.currency != Currency::uzs) m_actual->setSuffix(code);
+    // Zero is an answer too: the wallet may be empty.
+    m_actual->setValidator([](const QString& text) -> std::optional<QString> {
+        if (!Money::parse(text)) return texts::shared::enterAmount();
+        return std::nullopt;
+    });
+    m_actual->setAutofocus(true);
+    if (balance.balance > 0) m_actual->setValue(balance.balance);
+    body()->addWidget(m_actual);
+
+    if (wallet.currency != Currency::uzs) {
+        m_rate = new MoneyField(t::rateQuestion().arg(code), this);
+        m_rate->setObjectName(QStringLiteral("rateField"));
+        m_rate->setHelpText(t::rateSaved());
+        body()->addWidget(m_rate);
+    }
+
+    auto* note = makeLabel(t::adjustNote(), "bodySmall", this);
+    note->setWordWrap(true);
+    note->setProperty("tone", QStringLiteral("variant"));
+    body()->addWidget(note);
+
+    m_save = addSaveButton(t::save(), [this] { save(); });
+    connect(this, &FormSheet::saved, this,
+            [this] { AppSnackbar::success(OverlayHost::hostFor(this), t::balanceAdjusted()); });
+}
+
+void AdjustBalanceSheet::save() {
+    submit<std::optional<CashEntry>>(
+        [this] { return AppTextField::validateAll(this) && m_container.read(cashControllerProvider) != nullptr; },
+        [this] {
+            const qint64 actual = *Money::parse(m_actual->text());
+            // An empty or unreadable rate is no rate: it is optional here.
+            const std::optional<qint64> rate = m_rate ? Money::parse(m_rate->text()) : std::nullopt;
+            return cashWrite<std::optional<CashEntry>>(m_container, [this, actual, rate](CashController& cash) {
+                return cash.adjustBalance(m_balance, actual, rate);
+            })();
+        });
+}
+
+}  // namespace borvik

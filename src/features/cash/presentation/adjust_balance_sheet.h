@@ -1,0 +1,43 @@
+#pragma once
+
+#include "domain/entities/cash_entities.h"
+#include "shared/widgets/form_sheet.h"
+
+#include <QFuture>
+
+namespace borvik {
+
+class MoneyField;
+class ProviderContainer;
+
+/**
+ * Brings one wallet's recorded balance into line with the money really
+ * there: the owner types the real amount and the difference is written as
+ * one balance adjustment, which moves the balance but no month's figure.
+ * Completes when the sheet closes.
+ *
+ * @code
+ *   AdjustBalanceSheet::show(this, container, summary.accounts[0]);
+ * @endcode
+ */
+class AdjustBalanceSheet : public FormSheet {
+    Q_OBJECT
+public:
+    static QFuture<void> show(QWidget* anchor, ProviderContainer& container, const AccountBalance& balance);
+
+    AdjustBalanceSheet(ProviderContainer& container, const AccountBalance& balance, QWidget* parent = nullptr);
+
+    MoneyField* actualField() const { return m_actual; }
+    MoneyField* rateField() const { return m_rate; }
+    AppButton* saveButton() const { return m_save; }
+    void save();
+
+private:
+    ProviderContainer& m_container;
+    AccountBalance m_balance;
+    MoneyField* m_actual;
+    MoneyField* m_rate = nullptr;
+    AppButton* m_save;
+};
+
+}  // namespace borvik

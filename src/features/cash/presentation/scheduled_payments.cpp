@@ -1,0 +1,511 @@
+#include "features/cash/presentation/scheduled_payments.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/app_date.h"
+#include "core/utils/clock.h"
+#include "core/utils/money.h"
+#include "core/utils/validators.h"
+#include "features/cash/cash_controller.h"
+#include "features/cash/cash_labels.h"
+#include "features/cash/cash_providers.h"
+#include "features/cash/presentation/cash_widgets.h"
+#include "features/cash/presentation/time_picker.h"
+#include "features/ledger/presentation/date_picker.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/cash_texts.h"
+#include "l10n/texts/more_texts.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/money_field.h"
+#include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
+#include "shared/widgets/write_report.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace t = texts::cash;
+
+namespace {
+
+// The sheet that asks which wallet paid a bill; closes with the wallet's id.
+class WalletChoiceSheet : public QWidget {
+public:
+    explicit WalletChoiceSheet(const QList<CashAccount>& wallets) {
+        setObjectName(QStringLiteral("walletChoiceSheet"));
+        QVBoxLayout* column = FormSheet::fill(this);
+        column->addWidget(new SheetHandle(t::whichWallet(), nullptr, this));
+        auto* line = makeLabel(t::paymentEntryNote(), "bodySmall", this);
+        line->setWordWrap(true);
+        line->setProperty("tone", QStringLiteral("variant"));
+        column->addWidget(line);
+        const QColor ink = AppTheme::current().colors.onSurfaceVariant;
+        for (const CashAccount& wallet : wallets) {
+            auto* row = new QPushButton(cashIconOf(walletIcon(wallet.kind), ink),
+                                        wallet.name + QStringLiteral(" · ") + currencyCode(wallet.currency), this);
+            row->setObjectName(QStringLiteral("walletRow"));
+            row->setProperty("variant", QStringLiteral("text"));
+            row->setMinimumHeight(48);
+            row->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+            connect(row, &QPushButton::clicked, this, [this, id = wallet.id] {
+                if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(id);
+            });
+            column->addWidget(row);
+        }
+    }
+};
+
+struct Preset {
+    CashIcon icon;
+    const L10nText* text;
+};
+
+const Preset kPresets[] = {
+    {CashIcon::bolt, &t::presetElectricity}, {CashIcon::flame, &t::presetGas},   {CashIcon::waterDrop, &t::presetWater},
+    {CashIcon::phone, &t::presetPhone},      {CashIcon::wifi, &t::presetInternet}, {CashIcon::home, &t::presetRent},
+    {CashIcon::bin, &t::presetTrash},        {CashIcon::tv, &t::presetTv},       {CashIcon::bank, &t::presetLoan},
+    {CashIcon::school, &t::presetSchool},
+};
+constexpr int kDayChoices[] = {3, 2, 1, 0};
+constexpr int kHourChoices[] = {1, 3, 6, 12, 24};
+
+QPushButton* makeFilterChip(const QString& label, QWidget* parent) {
+    auto* chip = new QPushButton(label, parent);
+    chip->setProperty("variant", QStringLiteral("chip"));
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    return chip;
+}
+
+// A wrapping-free row of chips that scrolls sideways when it must.
+QWidget* chipRow(const QList<QPushButton*>& chips, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    for (QPushButton* chip : chips) {
+        chip->setParent(row);
+        line->addWidget(chip);
+    }
+    line->addStretch(1);
+    return row;
+}
+
+}  // namespace
+
+// ---- the tile ----------------------------------------------------------------------
+
+ScheduledPaymentTile::ScheduledPaymentTile(ProviderContainer& container, const ScheduledPaymentView& view, bool dense,
+                                           QWidget* parent)
+    : QWidget(parent), m_container(container), m_view(view) {
+    setObjectName(QStringLiteral("scheduledPaymentTile"));
+    const ScheduledPayment& bill = view.payment;
+    const ColorScheme& c = AppTheme::current().colors;
+    const BillStatus status = billStatus(bill, Clock::nowUtc().toLocalTime());
+    const QColor statusColor = toneColor(status.tone);
+    if (!bill.isPaid()) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    setAccessibleName(bill.title);
+
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(dense ? 4 : 16, dense ? 4 : 8, dense ? 4 : 16, dense ? 4 : 8);
+    line->setSpacing(12);
+    const CashIcon icon = bill.isPaid() ? CashIcon::checkCircle
+                          : bill.repeatRule == RepeatRule::monthly ? CashIcon::calendarRepeat
+                                                                   : CashIcon::calendar;
+    line->addWidget(makeCashIcon(icon, 24, statusColor, this));
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = makeLabel(bill.title, "bodyLarge", this);
+    title->setObjectName(QStringLiteral("billTitle"));
+    QFont titleFont = title->font();
+    titleFont.setStrikeOut(bill.isPaid());
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("font-weight: 600;%1").arg(bill.isPaid() ? " text-decoration: line-through;"
+                                                                                 : ""));
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(title);
+    QString subtitle = AppDate::dayShort(bill.dueDate, activeLocaleTag()) + QStringLiteral(" · ") + status.text;
+    if (view.categoryName) subtitle += QStringLiteral(" · ") + *view.categoryName;
+    m_subtitle = makeLabel(subtitle, "bodySmall", this);
+    m_subtitle->setObjectName(QStringLiteral("billSubtitle"));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(statusColor.name()));
+    m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(m_subtitle);
+    line->addLayout(texts, 1);
+
+    auto* amount = makeLabel(amountInCurrency(bill.amount, bill.currency), "titleSmall", this);
+    amount->setObjectName(QStringLiteral("billAmount"));
+    if (bill.isPaid()) {
+        amount->setStyleSheet(QStringLiteral("color: %1; text-decoration: line-through;").arg(c.outline.name()));
+    } else {
+        amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    }
+    line->addWidget(amount);
+    if (!bill.isPaid()) {
+        m_paid = new IconButton(AppIcon::checkCircleOutline, t::markPaid(), [this] { pay(); }, this);
+        m_paid->setObjectName(QStringLiteral("paidButton"));
+        line->addWidget(m_paid);
+    }
+}
+
+QString ScheduledPaymentTile::statusText() const { return m_subtitle->text(); }
+
+void ScheduledPaymentTile::mouseReleaseEvent(QMouseEvent* event) {
+    if (!payment().isPaid() && event->button() == Qt::LeftButton) {
+        ScheduledPaymentFormSheet::show(this, m_container, payment());
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ScheduledPaymentTile::contextMenuEvent(QContextMenuEvent* event) {
+    if (payment().isPaid()) return;
+    QMenu menu(this);
+    menu.addAction(t::remove(), this, [this] { remove(); });
+    menu.exec(event->globalPos());
+}
+
+void ScheduledPaymentTile::keyPressEvent(QKeyEvent* event) {
+    if (!payment().isPaid()) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+            ScheduledPaymentFormSheet::show(this, m_container, payment());
+            return;
+        }
+        if (event->key() == Qt::Key_Delete) return remove();
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ScheduledPaymentTile::pay() {
+    // The wallets as they are shown now; none loaded yet means no choice.
+    const QList<CashAccount> wallets = m_container.read(cashAccountsProvider)->state().valueOr({});
+    if (wallets.isEmpty()) return;
+    OverlayRoute::present<QString>(this, new WalletChoiceSheet(wallets), OverlayRoute::Kind::sheet)
+        .then(this, [this, wallets](std::optional<QString> chosen) {
+            if (!chosen) return;
+            const auto wallet = std::find_if(wallets.begin(), wallets.end(),
+                                             [&](const CashAccount& w) { return w.id == *chosen; });
+            if (wallet == wallets.end()) return;
+            runWrite<CashEntry>(
+                this,
+                cashWrite<CashEntry>(m_container, [bill = payment(), chosenWallet = *wallet](CashController& cash) {
+                    return cash.payScheduled(bill, chosenWallet);
+                }),
+                [this](const CashEntry&) { AppSnackbar::success(this, t::saved()); });
+        });
+}
+
+void ScheduledPaymentTile::remove() {
+    // A failed delete is shown, not kept quiet: the bill would otherwise seem
+    // to have stayed for no reason.
+    confirmThenWrite<void>(this, {t::remove(), t::removeBillAsk(), t::remove(), true},
+                           cashWrite<void>(m_container, [id = payment().id](CashController& cash) {
+                               return cash.deleteScheduled(id);
+                           }),
+                           {});
+}
+
+// ---- the list page -------------------------------------------------------------------
+
+void ScheduledPaymentsScreen::open(QWidget* anchor, ProviderContainer& container) {
+    pushTitledPage(anchor, QStringLiteral("scheduledPaymentsPage"), texts::more::utilities(),
+                   new ScheduledPaymentsScreen(container));
+}
+
+ScheduledPaymentsScreen::ScheduledPaymentsScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    setObjectName(QStringLiteral("scheduledPaymentsScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_list = new QWidget;
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(0, 0, 0, 88);
+    m_rows->setSpacing(0);
+    m_results = new AsyncArea(makeScrollBody(m_list), this);
+    layout->addWidget(m_results, 1);
+    auto* fab = new IconButton(AppIcon::add, t::newPayment(), [this] {
+        ScheduledPaymentFormSheet::show(this, m_container);
+    }, this);
+    fab->setObjectName(QStringLiteral("newPaymentFab"));
+    fab->setFloating();
+    m_fab = fab;
+    m_container.listen(scheduledPaymentsProvider, this, [this] { render(); });
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &ScheduledPaymentsScreen::render);
+    // Colours and amounts are drawn when the page is built: a new theme or money format builds it again.
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &ScheduledPaymentsScreen::render);
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &ScheduledPaymentsScreen::render);
+    render();
+}
+
+QList<ScheduledPaymentTile*> ScheduledPaymentsScreen::tiles() const {
+    return m_list->findChildren<ScheduledPaymentTile*>(Qt::FindDirectChildrenOnly);
+}
+
+void ScheduledPaymentsScreen::render() {
+    const auto& state = m_container.read(scheduledPaymentsProvider)->state();
+    if (state.hasError()) return m_results->showError(state.error());
+    if (!state.hasValue()) return m_results->showLoading();
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (state.value()->isEmpty()) {
+        return m_results->showEmpty(new EmptyState(AppIcon::event, t::noUpcoming(), t::noUpcomingText(),
+                                                   t::newPayment(),
+                                                   [this] { ScheduledPaymentFormSheet::show(this, m_container); }));
+    }
+    bool first = true;
+    for (const ScheduledPaymentView& view : *state.value()) {
+        if (!first) m_rows->addWidget(makeDivider(m_list));
+        first = false;
+        m_rows->addWidget(new ScheduledPaymentTile(m_container, view, false, m_list));
+    }
+    m_rows->addStretch(1);
+    m_results->showContent();
+}
+
+void ScheduledPaymentsScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
+    m_fab->raise();
+}
+
+// ---- the form -------------------------------------------------------------------
+
+QFuture<std::optional<ScheduledPayment>> ScheduledPaymentFormSheet::show(QWidget* anchor, ProviderContainer& container,
+                                                                         const std::optional<ScheduledPayment>& payment) {
+    return OverlayRoute::present<ScheduledPayment>(anchor, new ScheduledPaymentFormSheet(container, payment),
+                                                   OverlayRoute::Kind::sheet);
+}
+
+ScheduledPaymentFormSheet::ScheduledPaymentFormSheet(ProviderContainer& container,
+                                                     const std::optional<ScheduledPayment>& payment, QWidget* parent)
+    : FormSheet(parent), m_container(container), m_editing(payment) {
+    setObjectName(QStringLiteral("scheduledPaymentFormSheet"));
+    const QColor ink = AppTheme::current().colors.onSurfaceVariant;
+    if (m_editing) {
+        m_due = m_editing->dueDate;
+        m_categoryId = m_editing->categoryId;
+        m_days = m_editing->remindDaysBefore;
+        m_hours = m_editing->remindHoursBefore;
+        if (m_editing->dueTime) {
+            const QTime at = m_editing->dueAt().time();
+            m_time = at;
+        }
+    } else {
+        m_due = Clock::nowUtc().toLocalTime().date().addDays(7);
+        m_days = {2, 1};
+    }
+
+    body()->addWidget(new SheetHandle(m_editing ? t::editPayment() : t::newPayment(), nullptr, this));
+
+    m_name = new AppTextField(t::name(), this);
+    m_name->setObjectName(QStringLiteral("nameField"));
+    m_name->setPrefixIcon(cashIconOf(CashIcon::receipt, ink));
+    m_name->setValidator([](const QString& text) { return Validators::required(text, AppL10n::of().kind()); });
+    m_name->setMaxLength(200);
+    m_name->setAutofocus(!m_editing);
+    m_name->setKeyboardAction(AppTextField::KeyboardAction::next);
+    body()->addWidget(m_name);
+
+    auto* presetBox = new QWidget(this);
+    auto* presetRows = new QVBoxLayout(presetBox);
+    presetRows->setContentsMargins(0, 0, 0, 0);
+    presetRows->setSpacing(6);
+    QList<QPushButton*> rowChips;
+    for (const Preset& preset : kPresets) {
+        auto* chip = new QPushButton(cashIconOf(preset.icon, ink), (*preset.text)(), presetBox);
+        chip->setObjectName(QStringLiteral("presetChip"));
+        chip->setProperty("variant", QStringLiteral("chip"));
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, text = preset.text] {
+            m_name->setText((*text)());
+            m_repeat->setChecked(true);
+        });
+        m_presets.append(chip);
+        rowChips.append(chip);
+        // Five to a line, so the ten fit the sheet's width.
+        if (rowChips.size() == 5) {
+            presetRows->addWidget(chipRow(rowChips, presetBox));
+            rowChips.clear();
+        }
+    }
+    if (!rowChips.isEmpty()) presetRows->addWidget(chipRow(rowChips, presetBox));
+    body()->addWidget(presetBox);
+
+    m_amount = new MoneyField({}, this);
+    m_amount->setObjectName(QStringLiteral("amountField"));
+    m_amount->setValidator(&MoneyField::amountRule);
+    body()->addWidget(m_amount);
+
+    auto* when = new QHBoxLayout;
+    when->setSpacing(12);
+    m_dueTile = new DateTile(this);
+    m_dueTile->setObjectName(QStringLiteral("dueTile"));
+    m_dueTile->setLabel(t::dueDate());
+    connect(m_dueTile, &QPushButton::clicked, this, [this] {
+        pickDate(this, m_due, QDate(2020, 1, 1), lastAllowedDate(5)).then(this, [this](std::optional<QDate> day) {
+            if (day) setDueDate(*day);
+        });
+    });
+    when->addWidget(m_dueTile, 1);
+    m_timeTile = new DateTile(this);
+    m_timeTile->setObjectName(QStringLiteral("timeTile"));
+    m_timeTile->setIcon(AppIcon::schedule);
+    m_timeTile->setLabel(t::time());
+    m_timeTile->setClearAction([this] { setDueTime(std::nullopt); });
+    connect(m_timeTile, &QPushButton::clicked, this, [this] {
+        pickTime(this, m_time.value_or(QTime(18, 0))).then(this, [this](std::optional<QTime> time) {
+            if (time) setDueTime(*time);
+        });
+    });
+    when->addWidget(m_timeTile, 1);
+    body()->addLayout(when);
+
+    m_categoryBox = new QWidget(this);
+    auto* categoryColumn = new QVBoxLayout(m_categoryBox);
+    categoryColumn->setContentsMargins(0, 0, 0, 0);
+    categoryColumn->addWidget(makeLabel(t::category(), "labelLarge", m_categoryBox));
+    m_categories = new ChoiceChips(m_categoryBox);
+    m_categories->setObjectName(QStringLiteral("categoryChips"));
+    connect(m_categories, &ChoiceChips::chosen, this, [this](int index) {
+        if (index >= 0 && index < m_categoryList.size()) m_categoryId = m_categoryList[index].id;
+    });
+    categoryColumn->addWidget(m_categories);
+    body()->addWidget(m_categoryBox);
+
+    m_repeat = new QCheckBox(t::repeatMonthly(), this);
+    m_repeat->setObjectName(QStringLiteral("repeatSwitch"));
+    m_repeat->setChecked(m_editing && m_editing->repeatRule == RepeatRule::monthly);
+    body()->addWidget(m_repeat);
+
+    body()->addWidget(makeLabel(t::daysHeading(), "labelLarge", this));
+    for (int days : kDayChoices) {
+        auto* chip = makeFilterChip(days == 0 ? t::today() : t::dayChip(days), this);
+        chip->setObjectName(QStringLiteral("dayChip"));
+        connect(chip, &QPushButton::clicked, this, [this, days] {
+            toggle(m_days, days);
+        });
+        m_dayChips.append(chip);
+    }
+    body()->addWidget(chipRow(m_dayChips, this));
+    body()->addWidget(makeLabel(t::hoursHeading(), "labelLarge", this));
+    for (int hours : kHourChoices) {
+        auto* chip = makeFilterChip(t::hourChip(hours), this);
+        chip->setObjectName(QStringLiteral("hourChip"));
+        connect(chip, &QPushButton::clicked, this, [this, hours] { toggle(m_hours, hours); });
+        m_hourChips.append(chip);
+    }
+    body()->addWidget(chipRow(m_hourChips, this));
+    m_reminderNote = makeLabel({}, "bodySmall", this);
+    m_reminderNote->setObjectName(QStringLiteral("reminderNote"));
+    m_reminderNote->setWordWrap(true);
+    m_reminderNote->setProperty("tone", QStringLiteral("variant"));
+    body()->addWidget(m_reminderNote);
+
+    addSaveButton(t::save(), [this] { save(); });
+
+    if (m_editing) {
+        m_name->setText(m_editing->title);
+        m_amount->setValue(m_editing->amount);
+    }
+    m_container.listen(cashCategoriesProvider(CashDirection::expense), this, [this] { refresh(); });
+    refresh();
+}
+
+void ScheduledPaymentFormSheet::setDueDate(const QDate& day) {
+    m_due = day;
+    refresh();
+}
+
+void ScheduledPaymentFormSheet::setDueTime(const std::optional<QTime>& time) {
+    m_time = time;
+    refresh();
+}
+
+void ScheduledPaymentFormSheet::toggle(QList<int>& list, int value) {
+    // The list keeps the order of choosing; it is never sorted.
+    if (list.contains(value)) list.removeAll(value);
+    else list.append(value);
+    refresh();
+}
+
+void ScheduledPaymentFormSheet::refresh() {
+    m_dueTile->setValue(AppDate::day(m_due, activeLocaleTag()));
+    m_timeTile->setValue(m_time ? dueTimeText(m_time->hour(), m_time->minute()) : QStringLiteral("—"));
+    m_timeTile->setClearVisible(m_time.has_value());
+
+    m_categoryList = m_container.read(cashCategoriesProvider(CashDirection::expense))->state().valueOr({});
+    m_categoryBox->setVisible(!m_categoryList.isEmpty());
+    QStringList names;
+    int chosen = -1;
+    for (int i = 0; i < m_categoryList.size(); ++i) {
+        names << m_categoryList[i].name;
+        if (m_categoryId && m_categoryList[i].id == *m_categoryId) chosen = i;
+    }
+    m_categories->setLabels(names);
+    if (chosen >= 0) m_categories->setSelected(chosen);
+    else m_categories->clearSelection();
+
+    for (int i = 0; i < m_dayChips.size(); ++i) m_dayChips[i]->setChecked(m_days.contains(kDayChoices[i]));
+    for (int i = 0; i < m_hourChips.size(); ++i) m_hourChips[i]->setChecked(m_hours.contains(kHourChoices[i]));
+    if (m_days.isEmpty() && m_hours.isEmpty()) m_reminderNote->setText(t::dontRemind());
+    else if (!m_hours.isEmpty() && !m_time) m_reminderNote->setText(t::noTimeNote());
+    else m_reminderNote->clear();
+    m_reminderNote->setVisible(!m_reminderNote->text().isEmpty());
+}
+
+void ScheduledPaymentFormSheet::save() {
+    submit<ScheduledPayment>(
+        [this] {
+            return AppTextField::validateAll(this) && m_container.read(cashControllerProvider) &&
+                   Money::parse(m_amount->text()).has_value();
+        },
+        [this] {
+            const qint64 amount = *Money::parse(m_amount->text());
+            const std::optional<QString> time =
+                m_time ? std::optional<QString>(dueTimeText(m_time->hour(), m_time->minute())) : std::nullopt;
+            const RepeatRule repeat = m_repeat->isChecked() ? RepeatRule::monthly : RepeatRule::none;
+            if (!m_editing) {
+                NewScheduledPayment input;
+                input.amount = amount;
+                input.categoryId = m_categoryId;
+                input.dueDate = m_due;
+                input.dueTime = time;
+                input.remindDays = m_days;
+                input.remindHours = m_hours;
+                input.repeatRule = repeat;
+                input.title = m_name->text();
+                return cashWrite<ScheduledPayment>(
+                    m_container, [input](CashController& cash) { return cash.createScheduled(input); })();
+            }
+            // The wallet, the note, the currency and the paid state stay as they were.
+            const ScheduledPayment changed = m_editing->copyWith({.amount = amount,
+                                                                  .categoryId = m_categoryId,
+                                                                  .clearDueTime = !m_time.has_value(),
+                                                                  .dueDate = m_due,
+                                                                  .dueTime = time,
+                                                                  .remindDaysBefore = m_days,
+                                                                  .remindHoursBefore = m_hours,
+                                                                  .repeatRule = repeat,
+                                                                  .title = m_name->text()});
+            return cashWrite<ScheduledPayment>(
+                m_container, [changed](CashController& cash) { return cash.updateScheduled(changed); })();
+        });
+}
+
+}  // namespace borvik

@@ -1,0 +1,565 @@
+#include "core/errors/app_exception.h"
+#include "core/utils/clock.h"
+#include "data/local/cash_dao.h"
+#include "db_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace borvik::testing {
+namespace {
+
+// One shop's cash book on a private in-memory database, the clock at local
+// noon on Friday 15 March 2024.
+class CashDaoTest : public ::testing::Test {
+protected:
+    FixedClock m_clock{QDateTime(QDate(2024, 3, 15), QTime(12, 0))};
+    AppDatabase m_db{openDatabaseAt(QStringLiteral(":memory:"))};
+    CashDao m_dao{m_db, QStringLiteral("shop-1"), QStringLiteral("user-1")};
+
+    void tick() { m_clock.advanceSecs(1); }
+    QDateTime now() const { return Clock::nowUtc(); }
+
+    CashAccount wallet(const QString& name = QStringLiteral("Naqd"), Currency currency = Currency::uzs,
+                       qint64 sortOrder = 0) {
+        tick();
+        return await(m_dao.createAccount(name, sortOrder, currency));
+    }
+    CashCategory category(CashDirection direction, const QString& name,
+                          std::optional<QString> icon = std::nullopt) {
+        tick();
+        return await(m_dao.createCategory(direction, icon, name, 0));
+    }
+    CashEntry add(const CashAccount& account, CashDirection direction, qint64 amount,
+                  std::optional<qint64> rate = std::nullopt, std::optional<QDateTime> when = std::nullopt,
+                  std::optional<QString> categoryId = std::nullopt, std::optional<QString> note = std::nullopt,
+                  std::optional<QString> orderId = std::nullopt) {
+        tick();
+        NewCashEntry entry;
+        entry.accountId = account.id;
+        entry.amount = amount;
+        entry.direction = direction;
+        entry.rateToUzs = rate;
+        entry.occurredAt = when.value_or(now());
+        entry.categoryId = categoryId;
+        entry.note = note;
+        entry.orderId = orderId;
+        return await(m_dao.createEntry(entry));
+    }
+
+    template <class F>
+    auto run(F fn) {
+        return await(m_db.read([dao = m_dao, fn = std::move(fn)](Connection& c) mutable { return fn(dao, c); }));
+    }
+    qint64 scalar(const QString& sql, SqlParams params = {}) {
+        return await(m_db.read([sql, params](Connection& c) {
+            const std::optional<SqlValue> v = c.scalar(sql, params);
+            return v && !v->isNull() ? v->toInteger() : qint64(-1);
+        }));
+    }
+    QString text(const QString& sql, SqlParams params = {}) {
+        return await(m_db.read([sql, params](Connection& c) {
+            const std::optional<SqlValue> v = c.scalar(sql, params);
+            return v && !v->isNull() ? v->toText() : QStringLiteral("<null>");
+        }));
+    }
+    QString queuedOp(const QString& id) {
+        return text(QStringLiteral("SELECT op FROM sync_queue WHERE entity_id = ?1"), {id});
+    }
+    CashSummary summary() {
+        return run([now = now()](const CashDao& dao, Connection& c) { return dao.summary(c, now); });
+    }
+    const AccountBalance* balanceOf(const CashSummary& s, const QString& id) {
+        for (const AccountBalance& b : s.accounts) {
+            if (b.account.id == id) return &b;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(CashDaoTest, writesRaiseTheVersionLeaveTheRowUnsyncedAndQueueIt) {
+    const CashAccount naqd = wallet();
+    const CashEntry created = add(naqd, CashDirection::expense, 500000);
+    EXPECT_EQ(created.shopId, "shop-1");
+    EXPECT_EQ(text("SELECT created_by FROM cash_entries WHERE id = ?1", {created.id}), "user-1");
+    EXPECT_EQ(scalar("SELECT version FROM cash_entries WHERE id = ?1", {created.id}), 1);
+    EXPECT_EQ(queuedOp(created.id), "insert");
+
+    CashEntry edited = created;
+    edited.amount = 700000;
+    edited.note = QStringLiteral("non");
+    tick();
+    edited = await(m_dao.updateEntry(edited));
+    tick();
+    edited = await(m_dao.updateEntry(edited));
+    EXPECT_EQ(edited.amount, 700000);
+    EXPECT_EQ(edited.note, "non");
+    EXPECT_EQ(scalar("SELECT version FROM cash_entries WHERE id = ?1", {created.id}), 3);
+    EXPECT_EQ(scalar("SELECT is_synced FROM cash_entries WHERE id = ?1", {created.id}), 0);
+    EXPECT_EQ(queuedOp(created.id), "update");
+
+    tick();
+    await(m_dao.deleteEntry(created.id));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries WHERE id = ?1 AND deleted_at IS NOT NULL", {created.id}), 1);
+    EXPECT_EQ(scalar("SELECT version FROM cash_entries WHERE id = ?1", {created.id}), 4);
+    EXPECT_EQ(queuedOp(created.id), "delete");
+    // Found by id alone, deleted or not; gone from the lists and figures.
+    EXPECT_TRUE(await(m_dao.findEntry(created.id)).has_value());
+    EXPECT_TRUE(run([](const CashDao& dao, Connection& c) { return dao.entries(c, {}); }).isEmpty());
+    EXPECT_EQ(balanceOf(summary(), naqd.id)->balance, 0);
+}
+
+TEST_F(CashDaoTest, anAmountWhoseSomValueOverflowsIsRefusedAndNothingIsWritten) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    EXPECT_THROW(add(dollar, CashDirection::income, std::numeric_limits<qint64>::max() / 100, 1265000),
+                 AmountTooLargeException);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'cash_entries'"), 0);
+}
+
+TEST_F(CashDaoTest, balancesCountEveryEntryWhileMonthFiguresFollowTheRateRuleWithoutAdjustments) {
+    const CashAccount som = wallet(QStringLiteral("Naqd so'm"));
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd, 1);
+    const CashAccount empty = wallet(QStringLiteral("Bo'sh"), Currency::uzs, 2);
+    add(som, CashDirection::income, 1000000, 1265000);  // a so'm entry: its rate is ignored
+    add(dollar, CashDirection::income, 100, 99999);     // too small a rate: 0 in so'm
+    add(dollar, CashDirection::income, 100);            // no rate: 0 in so'm
+    add(dollar, CashDirection::income, 1000, 100000);   // 10.00 at 1 000 so'm
+    add(som, CashDirection::expense, 300000, std::nullopt, QDateTime(QDate(2024, 4, 2), QTime(9, 0)));  // next month
+    add(som, CashDirection::expense, 50000, std::nullopt, QDateTime(QDate(2024, 2, 29), QTime(9, 0)));  // last month
+    await(m_dao.adjustBalance(som, 2000000, 650000, std::nullopt));
+
+    const CashSummary s = summary();
+    ASSERT_EQ(s.accounts.size(), 3);
+    EXPECT_EQ(s.accounts[0].account.id, som.id);
+    EXPECT_EQ(balanceOf(s, som.id)->balance, 2000000);
+    EXPECT_EQ(balanceOf(s, dollar.id)->balance, 1200);
+    EXPECT_EQ(balanceOf(s, dollar.id)->balanceUzs, 1000000);
+    EXPECT_EQ(balanceOf(s, empty.id)->balance, 0);
+    EXPECT_EQ(balanceOf(s, empty.id)->balanceUzs, 0);
+    // This month from its first day, with no upper bound; the adjustment is left out.
+    EXPECT_EQ(s.monthIn, 2000000);
+    EXPECT_EQ(s.monthOut, 300000);
+    EXPECT_EQ(run([](const CashDao& dao, Connection& c) { return dao.ratelessCount(c); }), 2);
+}
+
+TEST_F(CashDaoTest, archivedAndDeletedWalletsLeaveTheSummaryButTheirEntriesStillCountInTheMonth) {
+    const CashAccount kept = wallet(QStringLiteral("Naqd"));
+    const CashAccount archived = wallet(QStringLiteral("Eski"));
+    add(archived, CashDirection::income, 70000);
+    await(m_db.customStatement(QStringLiteral("UPDATE cash_accounts SET is_archived = 1 WHERE id = ?1"), {archived.id}));
+    const CashSummary s = summary();
+    ASSERT_EQ(s.accounts.size(), 1);
+    EXPECT_EQ(s.accounts[0].account.id, kept.id);
+    EXPECT_EQ(s.monthIn, 70000);
+    EXPECT_FALSE(await(m_dao.findAccount(QStringLiteral("missing"))));
+}
+
+TEST_F(CashDaoTest, adjustingWritesOneEntryOfTheDifferenceInAnAdjustmentCategoryMadeOnce) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const std::optional<CashEntry> down = await(m_dao.adjustBalance(dollar, 10000, 15000, 1265000));
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->direction, CashDirection::expense);
+    EXPECT_EQ(down->amount, 5000);
+    EXPECT_EQ(down->rateToUzs, 1265000);
+    EXPECT_EQ(down->note, "Qoldiq tuzatish");
+
+    tick();
+    const std::optional<CashEntry> up = await(m_dao.adjustBalance(som, 0, -2000000, 1265000));
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->direction, CashDirection::income);
+    EXPECT_EQ(up->amount, 2000000);
+    EXPECT_FALSE(up->rateToUzs);  // a so'm wallet never keeps a rate
+    tick();
+    const std::optional<CashEntry> again = await(m_dao.adjustBalance(som, 3000000, 2000000, std::nullopt));
+    EXPECT_EQ(again->categoryId, up->categoryId);
+    EXPECT_FALSE(await(m_dao.adjustBalance(som, 5, 5, std::nullopt)));
+
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_categories WHERE icon = 'adjust'"), 2);
+    EXPECT_EQ(text("SELECT name FROM cash_categories WHERE id = ?1", {*down->categoryId}), "Qoldiq tuzatish");
+    EXPECT_EQ(scalar("SELECT sort_order FROM cash_categories WHERE id = ?1", {*down->categoryId}), 999);
+    EXPECT_EQ(queuedOp(*down->categoryId), "insert");
+    for (CashDirection direction : {CashDirection::income, CashDirection::expense}) {
+        EXPECT_TRUE(run([direction](const CashDao& dao, Connection& c) { return dao.categories(c, direction); })
+                        .isEmpty());
+    }
+    // A difference that has no 64-bit size is refused, not wrapped.
+    EXPECT_THROW(await(m_dao.adjustBalance(som, std::numeric_limits<qint64>::max(), -10, std::nullopt)),
+                 AmountTooLargeException);
+}
+
+TEST_F(CashDaoTest, twoAdjustmentCategoriesFromTwoDevicesDoNotStopAnAdjustment) {
+    const CashAccount som = wallet();
+    category(CashDirection::income, QStringLiteral("Qoldiq tuzatish"), QStringLiteral("adjust"));
+    const CashCategory second = category(CashDirection::income, QStringLiteral("Qoldiq tuzatish"), QStringLiteral("adjust"));
+    const std::optional<CashEntry> entry = await(m_dao.adjustBalance(som, 10, 0, std::nullopt));
+    ASSERT_TRUE(entry);
+    EXPECT_NE(entry->categoryId, second.id);  // the older one serves
+}
+
+TEST_F(CashDaoTest, recentNotesAreDistinctNewestFirstAndNeverFromAdjustments) {
+    const CashAccount som = wallet();
+    const CashCategory food = category(CashDirection::expense, QStringLiteral("Ovqat"));
+    const CashCategory taxi = category(CashDirection::expense, QStringLiteral("Yo'l"));
+    auto at = [](int minute) { return QDateTime(QDate(2024, 3, 1), QTime(8, minute)); };
+    add(som, CashDirection::expense, 1, std::nullopt, at(1), food.id, QStringLiteral("non"));
+    add(som, CashDirection::expense, 1, std::nullopt, at(2), std::nullopt, QStringLiteral("  NON "));
+    add(som, CashDirection::expense, 1, std::nullopt, at(3), taxi.id, QStringLiteral("Non"));
+    add(som, CashDirection::expense, 1, std::nullopt, at(4), std::nullopt, QStringLiteral("   "));
+    add(som, CashDirection::income, 1, std::nullopt, at(5), std::nullopt, QStringLiteral("oylik"));
+    await(m_dao.adjustBalance(som, 0, 5, std::nullopt));
+
+    QList<RecentNote> hints = await(m_dao.recentNotes(CashDirection::expense));
+    ASSERT_EQ(hints.size(), 1);
+    EXPECT_EQ(hints[0], (RecentNote{taxi.id, QStringLiteral("Non")}));
+
+    for (int i = 0; i < 20; ++i) {
+        add(som, CashDirection::expense, 1, std::nullopt, at(10 + i), std::nullopt, QStringLiteral("note %1").arg(i));
+    }
+    hints = await(m_dao.recentNotes(CashDirection::expense));
+    ASSERT_EQ(hints.size(), 8);
+    EXPECT_EQ(hints.first().note, "note 19");
+    EXPECT_EQ(hints.last().note, "note 12");
+}
+
+TEST_F(CashDaoTest, lastWalletAndLastRateComeFromTheNewestEntries) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashAccount card = wallet(QStringLiteral("Karta"));
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    EXPECT_FALSE(await(m_dao.lastAccountId(CashDirection::expense)));
+    EXPECT_FALSE(await(m_dao.lastRateFor(Currency::usd)));
+    add(card, CashDirection::expense, 1);
+    add(som, CashDirection::income, 1);
+    EXPECT_EQ(await(m_dao.lastAccountId(CashDirection::expense)), card.id);
+    // The newest by moment, not by when it was typed; a small rate counts here.
+    add(dollar, CashDirection::income, 100, 1280000, QDateTime(QDate(2024, 3, 10), QTime(9, 0)));
+    add(dollar, CashDirection::income, 100, 5000, QDateTime(QDate(2024, 3, 12), QTime(9, 0)));
+    add(dollar, CashDirection::income, 100, 1300000, QDateTime(QDate(2024, 3, 11), QTime(9, 0)));
+    add(dollar, CashDirection::income, 100, std::nullopt, QDateTime(QDate(2024, 3, 14), QTime(9, 0)));
+    EXPECT_EQ(await(m_dao.lastRateFor(Currency::usd)), 5000);
+    EXPECT_FALSE(await(m_dao.lastRateFor(Currency::uzs)));
+}
+
+TEST_F(CashDaoTest, seedingGivesANewShopItsDefaultsAllAtOnce) {
+    await(m_dao.seedDefaults());
+    await(m_dao.seedDefaults());
+    const QList<CashAccount> wallets = run([](const CashDao& dao, Connection& c) { return dao.accounts(c); });
+    ASSERT_EQ(wallets.size(), 3);
+    EXPECT_EQ(wallets[0].name, "Naqd so'm");
+    EXPECT_EQ(wallets[1].kind, AccountKind::card);
+    EXPECT_EQ(wallets[2].currency, Currency::usd);
+    const auto income = run([](const CashDao& dao, Connection& c) { return dao.categories(c, CashDirection::income); });
+    const auto expense = run([](const CashDao& dao, Connection& c) { return dao.categories(c, CashDirection::expense); });
+    ASSERT_EQ(income.size(), 4);
+    ASSERT_EQ(expense.size(), 6);
+    EXPECT_EQ(income[0].name, "Ish haqi");
+    EXPECT_TRUE(income[3].isOther());
+    EXPECT_EQ(expense[1].name, "Yo'l kira");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue WHERE table_name IN ('cash_accounts', 'cash_categories')"), 13);
+
+    // Another shop whose only wallet row is deleted gets nothing.
+    CashDao other(m_db, QStringLiteral("shop-2"), QStringLiteral("user-2"));
+    const CashAccount gone = await(other.createAccount(QStringLiteral("Eski"), 0));
+    await(m_db.customStatement(QStringLiteral("UPDATE cash_accounts SET deleted_at = 1 WHERE id = ?1"), {gone.id}));
+    await(other.seedDefaults());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_categories WHERE shop_id = 'shop-2'"), 0);
+}
+
+TEST_F(CashDaoTest, aSeedThatFailsHalfWayLeavesNothingAndTheNextOneSeedsFully) {
+    // The categories' inserts fail after the wallets were written.
+    await(m_db.customStatement(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON cash_categories BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    EXPECT_ANY_THROW(await(m_dao.seedDefaults()));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_accounts"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), 0);
+    await(m_db.customStatement(QStringLiteral("DROP TRIGGER refuse")));
+    await(m_dao.seedDefaults());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_accounts"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_categories"), 10);
+}
+
+TEST_F(CashDaoTest, entriesListFiltersCombineAndCarryTheNamesTheyShow) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashAccount card = wallet(QStringLiteral("Karta"));
+    const CashCategory food = category(CashDirection::expense, QStringLiteral("Ovqat"));
+    const CashOrder order = await(m_dao.createOrder({.title = QStringLiteral("Eshik"), .startedAt = QDate(2024, 3, 1)}));
+    add(som, CashDirection::expense, 100, std::nullopt, QDateTime(QDate(2024, 3, 14), QTime(23, 30)), food.id);
+    add(card, CashDirection::income, 200, std::nullopt, QDateTime(QDate(2024, 3, 15), QTime(0, 30)), std::nullopt,
+        std::nullopt, order.id);
+    add(card, CashDirection::expense, 300, std::nullopt, QDateTime(QDate(2024, 3, 15), QTime(9, 0)));
+
+    auto list = [this](const CashQuery& query) {
+        return run([query](const CashDao& dao, Connection& c) { return dao.entries(c, query); });
+    };
+    const QList<CashDayGroup> all = list({});
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].day, QDate(2024, 3, 15));
+    ASSERT_EQ(all[0].entries.size(), 2);
+    EXPECT_EQ(all[0].entries[0].entry.amount, 300);
+    EXPECT_EQ(all[0].entries[1].orderTitle, "Eshik");
+    EXPECT_EQ(all[1].entries[0].categoryName, "Ovqat");
+    EXPECT_EQ(all[1].entries[0].accountName, "Naqd");
+
+    const QList<CashDayGroup> cardExpenses = list({card.id, CashDirection::expense, std::nullopt});
+    ASSERT_EQ(cardExpenses.size(), 1);
+    ASSERT_EQ(cardExpenses[0].entries.size(), 1);
+    EXPECT_EQ(cardExpenses[0].entries[0].entry.amount, 300);
+    EXPECT_EQ(list({std::nullopt, std::nullopt, order.id})[0].entries.size(), 1);
+    EXPECT_TRUE(list({QStringLiteral("no-such-wallet"), std::nullopt, std::nullopt}).isEmpty());
+    // Another shop's entries never show.
+    CashDao other(m_db, QStringLiteral("shop-2"), QStringLiteral("user-2"));
+    EXPECT_TRUE(run([other](const CashDao&, Connection& c) { return other.entries(c, {}); }).isEmpty());
+}
+
+TEST_F(CashDaoTest, watchedFiguresFollowEveryCommittedWrite) {
+    const CashAccount som = wallet();
+    auto watch = m_dao.watchSummary();
+    auto rateless = m_dao.watchRatelessCount();
+    ASSERT_TRUE(waitUntil([&] { return watch->hasValue() && rateless->hasValue(); }));
+    EXPECT_EQ(watch->value().accounts[0].balance, 0);
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    add(som, CashDirection::income, 500);
+    add(dollar, CashDirection::income, 500);
+    EXPECT_TRUE(waitUntil([&] {
+        return watch->value().accounts.size() == 2 && watch->value().accounts[0].balance == 500 &&
+               rateless->value() == 1;
+    }));
+}
+
+TEST_F(CashDaoTest, reportCountsTheHalfOpenPeriodByCategoryAndCurrency) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    const CashCategory food = category(CashDirection::expense, QStringLiteral("Ovqat"));
+    const CashCategory salary = category(CashDirection::income, QStringLiteral("Oylik"));
+    const QDateTime from(QDate(2024, 3, 1), QTime(0, 0));
+    const QDateTime to(QDate(2024, 4, 1), QTime(0, 0));
+    add(som, CashDirection::expense, 400000, std::nullopt, from, food.id);  // at the start: counts
+    add(som, CashDirection::expense, 100000, std::nullopt, QDateTime(QDate(2024, 3, 31), QTime(23, 59)), food.id);
+    add(som, CashDirection::expense, 999, std::nullopt, to, food.id);       // at the end: does not
+    add(som, CashDirection::expense, 70000, std::nullopt, from.addDays(3)); // no category
+    add(som, CashDirection::income, 1000000, std::nullopt, from.addDays(4), salary.id);
+    add(dollar, CashDirection::income, 5000, std::nullopt, from.addDays(5), salary.id);  // no rate: 0 so'm
+    add(dollar, CashDirection::expense, 1000, 1270000, from.addDays(6));
+    await(m_dao.adjustBalance(som, 0, 123456, std::nullopt));  // now, inside the period: left out
+
+    const CashReport r = await(m_dao.report(from, to));
+    ASSERT_EQ(r.expense.size(), 2);
+    // Largest first; entries without a category share one row.
+    EXPECT_EQ(r.expense[0], (CategoryTotal{QStringLiteral("—"), 70000 + 12700000, 2}));
+    EXPECT_EQ(r.expense[1], (CategoryTotal{QStringLiteral("Ovqat"), 500000, 2}));
+    ASSERT_EQ(r.income.size(), 1);
+    EXPECT_EQ(r.income[0], (CategoryTotal{QStringLiteral("Oylik"), 1000000, 2}));
+    EXPECT_EQ(r.totalIn, 1000000);
+    EXPECT_EQ(r.totalOut, 500000 + 70000 + 12700000);
+    EXPECT_EQ(r.entryCount, 6);
+    ASSERT_EQ(r.currencies.size(), 2);
+    EXPECT_TRUE(r.isMixedCurrency());
+    EXPECT_EQ(r.currencies[0], (CurrencyTotal{Currency::uzs, 1000000, 570000, 1000000, 570000}));
+    EXPECT_EQ(r.currencies[1], (CurrencyTotal{Currency::usd, 5000, 1000, 0, 12700000}));
+
+    const CashReport empty = await(m_dao.report(to.addMonths(1), to.addMonths(2)));
+    EXPECT_EQ(empty.entryCount, 0);
+    EXPECT_TRUE(empty.income.isEmpty() && empty.currencies.isEmpty());
+}
+
+TEST_F(CashDaoTest, spendingComparesTheSameSpanOfThePreviousMonth) {
+    const CashAccount som = wallet();
+    const CashCategory rent = category(CashDirection::expense, QStringLiteral("Ijara"));
+    const CashCategory food = category(CashDirection::expense, QStringLiteral("Ovqat"));
+    add(som, CashDirection::expense, 10000, std::nullopt, QDateTime(QDate(2024, 3, 2), QTime(9, 0)), food.id);
+    add(som, CashDirection::expense, 100000, std::nullopt, QDateTime(QDate(2024, 3, 3), QTime(9, 0)), rent.id);
+    add(som, CashDirection::expense, 40000, std::nullopt, QDateTime(QDate(2024, 2, 3), QTime(9, 0)), rent.id);
+    // After the 15th of February at noon: outside the previous span.
+    add(som, CashDirection::expense, 777, std::nullopt, QDateTime(QDate(2024, 2, 15), QTime(12, 30)), rent.id);
+    // Later today than now: outside the current span.
+    add(som, CashDirection::expense, 888, std::nullopt, QDateTime(QDate(2024, 3, 15), QTime(18, 0)), rent.id);
+    // Made this very second: inside it, though the second is stored whole.
+    add(som, CashDirection::expense, 5, std::nullopt, now(), food.id);
+    m_clock.set(now().addMSecs(900));
+
+    const SpendingComparison c = await(m_dao.compareSpending(SpendingPeriod::month));
+    EXPECT_EQ(c.currentExpense, 110005);
+    EXPECT_EQ(c.previousExpense, 40000);
+    ASSERT_EQ(c.expense.size(), 2);
+    EXPECT_EQ(c.expense[0], (CategoryComparison{QStringLiteral("Ijara"), 100000, 40000}));
+    EXPECT_EQ(c.expense[1], (CategoryComparison{QStringLiteral("Ovqat"), 10005, 0}));
+    EXPECT_TRUE(c.income.isEmpty());
+}
+
+TEST_F(CashDaoTest, ordersAddUpTheirLiveEntriesInSom) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    const CashOrder bare = await(m_dao.createOrder({.title = QStringLiteral("  Stol  "), .startedAt = QDate(2024, 3, 1)}));
+    EXPECT_EQ(bare.title, "Stol");
+    EXPECT_EQ(bare.agreedAmount, 0);
+    EXPECT_EQ(bare.currency, Currency::uzs);
+    EXPECT_EQ(bare.status, OrderStatus::open);
+    EXPECT_FALSE(bare.dueDate);
+    tick();
+    const CashOrder job = await(m_dao.createOrder({.title = QStringLiteral("Eshik"), .agreedAmount = 100000,
+                                                   .startedAt = QDate(2024, 3, 5), .dueDate = QDate(2024, 4, 1)}));
+    add(som, CashDirection::income, 40000, std::nullopt, std::nullopt, std::nullopt, std::nullopt, job.id);
+    add(som, CashDirection::expense, 15000, std::nullopt, std::nullopt, std::nullopt, std::nullopt, job.id);
+    add(dollar, CashDirection::income, 100, 99999, std::nullopt, std::nullopt, std::nullopt, job.id);  // 0 so'm
+    const CashEntry dropped = add(som, CashDirection::income, 5000, std::nullopt, std::nullopt, std::nullopt,
+                                  std::nullopt, job.id);
+    await(m_dao.deleteEntry(dropped.id));
+
+    std::optional<OrderSummary> s = await(m_dao.findOrderSummary(job.id));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->receivedUzs, 40000);
+    EXPECT_EQ(s->spentUzs, 15000);
+    EXPECT_EQ(s->agreedUzs, 100000);
+    EXPECT_EQ(s->order.dueDate, QDate(2024, 4, 1));
+    EXPECT_EQ(await(m_dao.findOrderSummary(bare.id))->receivedUzs, 0);
+
+    // A dollar order at the latest dollar rate, whatever its size.
+    tick();
+    const CashOrder usd = await(m_dao.createOrder({.title = QStringLiteral("Mebel"), .agreedAmount = 50000,
+                                                   .currency = Currency::usd, .startedAt = QDate(2024, 2, 1)}));
+    EXPECT_EQ(await(m_dao.findOrderSummary(usd.id))->agreedUzs, 49999500);
+    add(dollar, CashDirection::expense, 1, 1280000);
+    s = await(m_dao.findOrderSummary(usd.id));
+    EXPECT_TRUE(s->isForeign);
+    EXPECT_EQ(s->agreedUzs, 640000000);
+
+    // Open first, then by start day newest first; the filter keeps one status.
+    tick();
+    await(m_dao.updateOrder(bare.copyWith({.status = OrderStatus::done})));
+    auto listed = [this](std::optional<OrderStatus> status) {
+        QStringList titles;
+        for (const OrderSummary& o : run([status](const CashDao& dao, Connection& c) { return dao.orders(c, status); }))
+            titles << o.order.title;
+        return titles;
+    };
+    EXPECT_EQ(listed(std::nullopt), (QStringList{"Eshik", "Mebel", "Stol"}));
+    EXPECT_EQ(listed(OrderStatus::done), QStringList{"Stol"});
+    EXPECT_EQ(run([](const CashDao& dao, Connection& c) { return dao.openOrders(c); }).size(), 2);
+
+    tick();
+    const CashOrder edited = await(m_dao.updateOrder(job.copyWith({.clearDueDate = true,
+                                                                   .counterparty = std::optional<QString>()})));
+    EXPECT_FALSE(edited.dueDate);
+    EXPECT_EQ(text("SELECT due_date FROM cash_orders WHERE id = ?1", {job.id}), "<null>");
+    EXPECT_EQ(queuedOp(job.id), "update");
+
+    // With no dollar rate ever recorded, a dollar order is worth 0 in so'm.
+    CashDao other(m_db, QStringLiteral("shop-2"), QStringLiteral("user-2"));
+    const CashOrder unrated = await(other.createOrder({.title = QStringLiteral("Mebel"), .agreedAmount = 50000,
+                                                       .currency = Currency::usd, .startedAt = QDate(2024, 2, 1)}));
+    EXPECT_EQ(await(other.findOrderSummary(unrated.id))->agreedUzs, 0);
+
+    await(m_db.customStatement(QStringLiteral("UPDATE cash_orders SET deleted_at = 1 WHERE id = ?1"), {usd.id}));
+    EXPECT_FALSE(await(m_dao.findOrderSummary(usd.id)));
+    EXPECT_FALSE(await(m_dao.findOrder(usd.id)));
+}
+
+class CashScheduledTest : public CashDaoTest {
+protected:
+    ScheduledPayment bill(const QString& title, const QDate& due, RepeatRule repeat = RepeatRule::none,
+                          qint64 amount = 500000) {
+        tick();
+        NewScheduledPayment input;
+        input.amount = amount;
+        input.dueDate = due;
+        input.remindDays = {2, 1};
+        input.repeatRule = repeat;
+        input.title = title;
+        return await(m_dao.createScheduled(input));
+    }
+};
+
+TEST_F(CashScheduledTest, aNewBillStoresItsListsAsText) {
+    tick();
+    NewScheduledPayment input;
+    input.amount = 100;
+    input.dueDate = QDate(2024, 3, 20);
+    input.remindDays = {2, 1, 0, 3};
+    input.title = QStringLiteral(" Svet ");
+    const ScheduledPayment stored = await(m_dao.createScheduled(input));
+    EXPECT_EQ(stored.title, "Svet");
+    EXPECT_EQ(text("SELECT remind_days_before FROM cash_scheduled WHERE id = ?1", {stored.id}), "2,1,0,3");
+    EXPECT_EQ(text("SELECT remind_hours_before FROM cash_scheduled WHERE id = ?1", {stored.id}), "");
+    EXPECT_EQ(text("SELECT due_time FROM cash_scheduled WHERE id = ?1", {stored.id}), "<null>");
+    EXPECT_EQ(stored.remindDaysBefore, (QList<int>{2, 1, 0, 3}));
+    EXPECT_EQ(queuedOp(stored.id), "insert");
+    // An outside row with odd pieces reads back with the integers alone.
+    await(m_db.customStatement(
+        QStringLiteral("UPDATE cash_scheduled SET remind_days_before = '3,,x,1' WHERE id = ?1"), {stored.id}));
+    EXPECT_EQ(await(m_dao.findScheduled(stored.id))->remindDaysBefore, (QList<int>{3, 1}));
+}
+
+TEST_F(CashScheduledTest, payingAMonthlyBillRecordsTheExpenseMarksItPaidAndSchedulesNextMonth) {
+    const CashAccount som = wallet();
+    ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 31), RepeatRule::monthly);
+    tick();
+    rent = await(m_dao.updateScheduled(rent.copyWith({.dueTime = QStringLiteral("18:30"),
+                                                      .remindHoursBefore = QList<int>{3}})));
+    tick();
+    const CashEntry entry = await(m_dao.markScheduledPaid(rent, som.id, std::nullopt));
+    EXPECT_EQ(entry.direction, CashDirection::expense);
+    EXPECT_EQ(entry.amount, 500000);
+    EXPECT_EQ(entry.note, "Ijara");
+    EXPECT_EQ(await(m_dao.findScheduled(rent.id))->paidEntryId, entry.id);
+
+    const QList<ScheduledPaymentView> all = run([](const CashDao& dao, Connection& c) { return dao.scheduled(c); });
+    ASSERT_EQ(all.size(), 2);
+    const ScheduledPayment& next = all[0].payment;  // unpaid first
+    EXPECT_FALSE(next.isPaid());
+    EXPECT_EQ(next.dueDate, QDate(2024, 4, 30));
+    EXPECT_EQ(next.dueTime, "18:30");
+    EXPECT_EQ(next.remindDaysBefore, (QList<int>{2, 1}));
+    EXPECT_EQ(next.remindHoursBefore, QList<int>{3});
+    EXPECT_EQ(next.repeatRule, RepeatRule::monthly);
+
+    // A second tap on the same bill pays nothing more.
+    tick();
+    EXPECT_EQ(await(m_dao.markScheduledPaid(rent, som.id, std::nullopt)).id, entry.id);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled"), 2);
+}
+
+TEST_F(CashScheduledTest, paysFromADollarWalletWithTheRateGivenAndAddsNoCopyForAOneOffBill) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    const ScheduledPayment once = bill(QStringLiteral("Bog'cha"), QDate(2024, 3, 20));
+    const CashEntry entry = await(m_dao.markScheduledPaid(once, dollar.id, 1280000));
+    EXPECT_EQ(entry.amount, 500000);  // not converted between currencies
+    EXPECT_EQ(entry.rateToUzs, 1280000);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled"), 1);
+}
+
+TEST_F(CashScheduledTest, aPaymentThatFailsPartWayWritesNothing) {
+    const CashAccount som = wallet();
+    const ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 31), RepeatRule::monthly);
+    // The next month's copy cannot be written.
+    await(m_db.customStatement(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE INSERT ON cash_scheduled BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    EXPECT_ANY_THROW(await(m_dao.markScheduledPaid(rent, som.id, std::nullopt)));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 0);
+    EXPECT_FALSE(await(m_dao.findScheduled(rent.id))->isPaid());
+    EXPECT_EQ(scalar("SELECT version FROM cash_scheduled WHERE id = ?1", {rent.id}), 1);
+}
+
+TEST_F(CashScheduledTest, upcomingHoldsUnpaidBillsUpToThirtyDaysAheadOverdueIncluded) {
+    const CashAccount som = wallet();
+    bill(QStringLiteral("year late"), QDate(2023, 3, 15));
+    bill(QStringLiteral("in 30"), QDate(2024, 4, 14));
+    bill(QStringLiteral("in 31"), QDate(2024, 4, 15));
+    const ScheduledPayment paid = bill(QStringLiteral("paid"), QDate(2024, 3, 16));
+    await(m_dao.markScheduledPaid(paid, som.id, std::nullopt));
+    const ScheduledPayment gone = bill(QStringLiteral("gone"), QDate(2024, 3, 17));
+    await(m_dao.deleteScheduled(gone.id));
+    EXPECT_EQ(queuedOp(gone.id), "delete");
+
+    auto upcoming = m_dao.watchUpcoming();
+    ASSERT_TRUE(waitUntil([&] { return upcoming->hasValue(); }));
+    QStringList titles;
+    for (const ScheduledPaymentView& view : upcoming->value()) titles << view.payment.title;
+    EXPECT_EQ(titles, (QStringList{"year late", "in 30"}));
+    EXPECT_EQ(run([](const CashDao& dao, Connection& c) { return dao.scheduled(c); }).size(), 4);
+}
+
+}  // namespace
+}  // namespace borvik::testing

@@ -1,0 +1,345 @@
+#include "cash_ui_support.h"
+#include "core/utils/money.h"
+#include "features/cash/presentation/adjust_balance_sheet.h"
+#include "features/cash/presentation/cash_entry_form_sheet.h"
+#include "features/cash/presentation/cash_order_form_sheet.h"
+#include "features/cash/presentation/scheduled_payments.h"
+#include "features/ledger/presentation/date_picker.h"
+#include "l10n/texts/cash_texts.h"
+#include "l10n/texts/validation_texts.h"
+#include "shared/widgets/app_text_field.h"
+#include "shared/widgets/money_field.h"
+#include "shared/widgets/screen_widgets.h"
+
+#include <QCheckBox>
+
+namespace borvik::testing {
+namespace {
+
+namespace t = texts::cash;
+
+class CashFormsTest : public CashUiFixture {
+protected:
+    CashEntryFormSheet* openEntryForm(QFuture<std::optional<CashEntry>>& result, CashDirection direction,
+                                      const CashEntryFormOptions& options = {}) {
+        result = CashEntryFormSheet::show(m_host.get(), container(), direction, options);
+        QCoreApplication::processEvents();
+        auto* form = topOverlay<CashEntryFormSheet>();
+        // The wallets and the hints arrive from the database.
+        EXPECT_TRUE(spinUntil([&] { return form && form->hintsLoaded() && !form->walletChips()->isHidden(); }));
+        return form;
+    }
+};
+
+TEST_F(CashFormsTest, aNewEntryTakesTheLastWalletOfItsDirectionAndSavesWhatWasTyped) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashAccount card = wallet(QStringLiteral("Karta"), Currency::uzs, 1);
+    const CashCategory food = category(CashDirection::expense, QStringLiteral("Ovqat"));
+    entry(card, CashDirection::expense, 100);
+    entry(som, CashDirection::income, 100);
+
+    QFuture<std::optional<CashEntry>> result;
+    CashEntryFormSheet* form = openEntryForm(result, CashDirection::expense);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->walletInUse());
+    EXPECT_EQ(form->walletInUse()->id, card.id);
+    EXPECT_FALSE(form->rateField()->isVisibleTo(form));
+    EXPECT_FALSE(form->chosenCategory());  // nothing until the owner chooses
+
+    QTest::keyClicks(form->amountField()->lineEdit(), QStringLiteral("45000"));
+    form->noteField()->setText(QStringLiteral("  non  "));
+    form->chooseCategory(food.id);
+    form->save();
+    const std::optional<CashEntry> saved = awaitUi(result);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->accountId, card.id);
+    EXPECT_EQ(saved->amount, 4500000);
+    EXPECT_EQ(saved->note, "non");
+    EXPECT_EQ(saved->categoryId, food.id);
+    EXPECT_EQ(saved->direction, CashDirection::expense);
+    EXPECT_FALSE(saved->counterparty);
+    EXPECT_EQ(snackbarText(), t::saved());
+}
+
+TEST_F(CashFormsTest, theFirstWalletServesWhenNoEntryOfTheDirectionExists) {
+    wallet(QStringLiteral("Naqd"));
+    wallet(QStringLiteral("Karta"), Currency::uzs, 1);
+    QFuture<std::optional<CashEntry>> result;
+    CashEntryFormSheet* form = openEntryForm(result, CashDirection::income);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->walletInUse()->name, "Naqd");
+    EXPECT_EQ(form->walletChips()->selected(), 0);
+}
+
+TEST_F(CashFormsTest, aDollarEntryAsksForAUsableRateAndOffersTheLastOne) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    entry(dollar, CashDirection::expense, 100, 1265000);
+    QFuture<std::optional<CashEntry>> result;
+    CashEntryFormSheet* form = openEntryForm(result, CashDirection::expense);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->rateField()->isVisibleTo(form));
+    EXPECT_TRUE(spinUntil([&] { return form->rateField()->value() == 1265000; }));
+
+    form->amountField()->setText(QStringLiteral("10"));
+    form->rateField()->setText(QStringLiteral("999,99"));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result.isFinished());
+    EXPECT_EQ(form->rateField()->errorText(), t::rateTooSmall());
+    form->rateField()->setText(QStringLiteral("1 000"));
+    form->save();
+    const std::optional<CashEntry> saved = awaitUi(result);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->amount, 1000);
+    EXPECT_EQ(saved->rateToUzs, 100000);
+}
+
+TEST_F(CashFormsTest, anEditedDollarEntryWithoutARateMustBeGivenOne) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    entry(dollar, CashDirection::expense, 100, 1265000);
+    const CashEntry rateless = entry(dollar, CashDirection::expense, 700);
+    QFuture<std::optional<CashEntry>> result;
+    CashEntryFormSheet* form = openEntryForm(result, CashDirection::expense, {.entry = rateless});
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->rateField()->text().isEmpty());  // no prefill when editing
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->rateField()->errorText(), t::enterRate());
+    form->rateField()->setText(QStringLiteral("12 700"));
+    form->save();
+    const std::optional<CashEntry> saved = awaitUi(result);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->id, rateless.id);
+    EXPECT_EQ(saved->rateToUzs, 1270000);
+}
+
+TEST_F(CashFormsTest, theOtherCategoryWantsANoteAndTheWarningFollowsTheTyping) {
+    wallet(QStringLiteral("Naqd"));
+    const CashCategory other = category(CashDirection::expense, QStringLiteral("Boshqa"), QStringLiteral("more_horiz"));
+    QFuture<std::optional<CashEntry>> result;
+    CashEntryFormSheet* form = openEntryForm(result, CashDirection::expense);
+    ASSERT_NE(form, nullptr);
+    form->amountField()->setText(QStringLiteral("5 000"));
+    form->chooseCategory(other.id);
+    EXPECT_TRUE(form->otherWarning()->isVisibleTo(form));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result.isFinished());
+    EXPECT_EQ(form->noteField()->errorText(), t::otherNeedsNote());
+    QTest::keyClicks(form->noteField()->lineEdit(), QStringLiteral("gaz"));
+    EXPECT_FALSE(form->otherWarning()->isVisibleTo(form));
+    form->save();
+    EXPECT_EQ(awaitUi(result)->note, "gaz");
+}
+
+TEST_F(CashFormsTest, withoutWalletsTheFormSaysSoAndCannotSave) {
+    QFuture<std::optional<CashEntry>> result = CashEntryFormSheet::show(m_host.get(), container(), CashDirection::income);
+    QCoreApplication::processEvents();
+    auto* form = topOverlay<CashEntryFormSheet>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return form->hintsLoaded(); }));
+    EXPECT_TRUE(form->noWalletsLabel()->isVisibleTo(form));
+    EXPECT_FALSE(form->saveButton()->isEnabled());
+    form->amountField()->setText(QStringLiteral("5"));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result.isFinished());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")), 0);
+}
+
+TEST_F(CashFormsTest, anEntryFromAnOrderBelongsToItAndAClosedOrderStaysLinkedWithoutAChip) {
+    wallet(QStringLiteral("Naqd"));
+    const CashOrder job = order(QStringLiteral("Eshik"));
+    QFuture<std::optional<CashEntry>> result;
+    CashEntryFormSheet* form = openEntryForm(result, CashDirection::income, {.orderId = job.id});
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(form->detailsOpen());
+    EXPECT_EQ(form->chosenOrder(), job.id);
+    ASSERT_TRUE(spinUntil([&] { return form->orderChips()->selected() == 1; }));
+    form->amountField()->setText(QStringLiteral("100"));
+    form->save();
+    const CashEntry linked = *awaitUi(result);
+    EXPECT_EQ(linked.orderId, job.id);
+
+    // Done now: the picker no longer lists it, yet an edit keeps the link.
+    tick();
+    awaitUi(dao()->updateOrder(job.copyWith({.status = OrderStatus::done})));
+    CashEntryFormSheet* edit = openEntryForm(result, CashDirection::income, {.entry = linked});
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->detailsOpen());
+    ASSERT_TRUE(spinUntil([&] { return edit->orderPicker()->isHidden(); }));
+    edit->amountField()->setText(QStringLiteral("200"));
+    edit->save();
+    const CashEntry kept = *awaitUi(result);
+    EXPECT_EQ(kept.orderId, job.id);
+    EXPECT_EQ(kept.amount, 20000);
+}
+
+TEST_F(CashFormsTest, aRecentNoteChipFillsTheNoteAndItsCategory) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashCategory food = category(CashDirection::expense, QStringLiteral("Ovqat"));
+    entry(som, CashDirection::expense, 100, std::nullopt, food.id, QStringLiteral("non"));
+    QFuture<std::optional<CashEntry>> result;
+    CashEntryFormSheet* form = openEntryForm(result, CashDirection::expense);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->hintChips().size(), 1);
+    form->hintChips()[0]->click();
+    EXPECT_EQ(form->noteField()->text(), "non");
+    EXPECT_EQ(form->chosenCategory(), food.id);
+}
+
+TEST_F(CashFormsTest, adjustingASomWalletWritesTheDifferenceAndSaysSo) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    entry(som, CashDirection::income, 150000000);
+    const struct {
+        qint64 current;
+        QString typed;
+        qint64 entries;  // after the save
+        QString prefill;
+    } cases[] = {
+        {150000000, QStringLiteral("1 450 000"), 2, Money::format(150000000)},
+        {145000000, QStringLiteral("1 450 000"), 2, Money::format(145000000)},  // equal: nothing written
+        {0, QStringLiteral("0"), 2, QString()},                                  // zero: an empty field, no entry
+        {-2000000, QStringLiteral("0"), 3, QString()},
+    };
+    for (const auto& c : cases) {
+        const AccountBalance balance{som, c.current, c.current};
+        auto* sheet = openOverlay<AdjustBalanceSheet>([&] { AdjustBalanceSheet::show(m_host.get(), container(), balance); });
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->actualField()->text(), c.prefill) << c.current;
+        EXPECT_EQ(sheet->rateField(), nullptr);
+        sheet->actualField()->setText(c.typed);
+        sheet->save();
+        ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; })) << c.current;
+        EXPECT_EQ(snackbarText(), t::balanceAdjusted());
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")), c.entries) << c.current;
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT amount FROM cash_entries WHERE direction = 'out'")), 5000000);
+    EXPECT_EQ(count(QStringLiteral("SELECT amount FROM cash_entries WHERE note = 'Qoldiq tuzatish' AND direction = 'in'")),
+              2000000);
+}
+
+TEST_F(CashFormsTest, adjustingADollarWalletKeepsTheRateGivenOrNone) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    for (const QString& rate : {QString(), QStringLiteral("12 650")}) {
+        auto* sheet = openOverlay<AdjustBalanceSheet>(
+            [&] { AdjustBalanceSheet::show(m_host.get(), container(), AccountBalance{dollar, 0, 0}); });
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_NE(sheet->rateField(), nullptr);
+        sheet->actualField()->setText(QStringLiteral("100"));
+        sheet->rateField()->setText(rate);
+        sheet->save();
+        ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE rate_to_uzs IS NULL")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE rate_to_uzs = 1265000")), 1);
+}
+
+TEST_F(CashFormsTest, anOrderNeedsAName) {
+    QFuture<std::optional<CashOrder>> result = CashOrderFormSheet::show(m_host.get(), container());
+    QCoreApplication::processEvents();
+    auto* form = topOverlay<CashOrderFormSheet>();
+    ASSERT_NE(form, nullptr);
+    form->titleField()->setText(QStringLiteral("   "));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->titleField()->errorText(), texts::validation::required());
+    form->titleField()->setText(QStringLiteral("  Eshik "));
+    form->agreedField()->setText(QStringLiteral("250"));
+    form->currencyChips()->chip(1)->click();
+    form->save();
+    const CashOrder saved = *awaitUi(result);
+    EXPECT_EQ(saved.title, "Eshik");
+    EXPECT_EQ(saved.agreedAmount, 25000);
+    EXPECT_EQ(saved.currency, Currency::usd);
+    EXPECT_EQ(saved.startedAt, QDate(2024, 3, 15));
+    EXPECT_FALSE(saved.dueDate);
+    EXPECT_EQ(saved.status, OrderStatus::open);
+}
+
+TEST_F(CashFormsTest, editingAnOrderClearsItsDueDateAndWhomButKeepsItsStatus) {
+    tick();
+    CashOrder job = awaitUi(dao()->createOrder({.title = QStringLiteral("Eshik"),
+                                                .counterparty = QStringLiteral("Ali"),
+                                                .agreedAmount = 100000,
+                                                .startedAt = QDate(2024, 3, 1),
+                                                .dueDate = QDate(2024, 4, 1)}));
+    job = awaitUi(dao()->updateOrder(job.copyWith({.status = OrderStatus::done})));
+    QFuture<std::optional<CashOrder>> result = CashOrderFormSheet::show(m_host.get(), container(), job);
+    QCoreApplication::processEvents();
+    auto* form = topOverlay<CashOrderFormSheet>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->agreedField()->text(), Money::format(100000));
+    EXPECT_FALSE(form->dueTile()->clearButton()->isHidden());
+    form->dueTile()->clearButton()->click();
+    EXPECT_EQ(form->dueTile()->value(), t::noDueDate());
+    form->counterpartyField()->setText(QString());
+    form->save();
+    const CashOrder saved = *awaitUi(result);
+    EXPECT_FALSE(saved.dueDate);
+    EXPECT_FALSE(saved.counterparty);
+    EXPECT_EQ(saved.status, OrderStatus::done);
+}
+
+TEST_F(CashFormsTest, aNewBillRemindsTwoAndOneDayBeforeAndKeepsTheOrderOfChoosing) {
+    QFuture<std::optional<ScheduledPayment>> result = ScheduledPaymentFormSheet::show(m_host.get(), container());
+    QCoreApplication::processEvents();
+    auto* form = topOverlay<ScheduledPaymentFormSheet>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->remindDays(), (QList<int>{2, 1}));
+    EXPECT_EQ(form->dueTile()->value(), QStringLiteral("22.03.2024"));
+    EXPECT_EQ(form->timeTile()->value(), QStringLiteral("—"));
+    EXPECT_FALSE(form->repeatSwitch()->isChecked());
+
+    // The "Gas" preset names the bill in the language shown and repeats it monthly.
+    form->presetChips()[1]->click();
+    EXPECT_EQ(form->nameField()->text(), t::presetGas());
+    EXPECT_TRUE(form->repeatSwitch()->isChecked());
+
+    form->dayChips()[3]->click();  // today (0)
+    form->dayChips()[0]->click();  // 3 days
+    EXPECT_EQ(form->remindDays(), (QList<int>{2, 1, 0, 3}));
+    form->hourChips()[1]->click();
+    EXPECT_EQ(form->reminderNote()->text(), t::noTimeNote());
+    form->setDueTime(QTime(18, 30));
+    EXPECT_TRUE(form->reminderNote()->isHidden());
+
+    form->amountField()->setText(QStringLiteral("0"));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result.isFinished());
+    form->amountField()->setText(QStringLiteral("120 000"));
+    form->save();
+    const ScheduledPayment saved = *awaitUi(result);
+    EXPECT_EQ(saved.title, t::presetGas());
+    EXPECT_EQ(saved.remindDaysBefore, (QList<int>{2, 1, 0, 3}));
+    EXPECT_EQ(saved.remindHoursBefore, QList<int>{3});
+    EXPECT_EQ(saved.dueTime, "18:30");
+    EXPECT_EQ(saved.repeatRule, RepeatRule::monthly);
+    EXPECT_EQ(saved.amount, 12000000);
+}
+
+TEST_F(CashFormsTest, editingABillAndClearingItsTimeStoresNoTimeAndKeepsTheRest) {
+    ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 20));
+    tick();
+    rent = awaitUi(dao()->updateScheduled(rent.copyWith({.dueTime = QStringLiteral("08:15")})));
+    QFuture<std::optional<ScheduledPayment>> result = ScheduledPaymentFormSheet::show(m_host.get(), container(), rent);
+    QCoreApplication::processEvents();
+    auto* form = topOverlay<ScheduledPaymentFormSheet>();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->timeTile()->value(), "08:15");
+    form->timeTile()->clearButton()->click();
+    for (QPushButton* chip : form->dayChips()) {
+        if (chip->isChecked()) chip->click();
+    }
+    EXPECT_EQ(form->reminderNote()->text(), t::dontRemind());
+    form->save();
+    const ScheduledPayment saved = *awaitUi(result);
+    EXPECT_FALSE(saved.dueTime);
+    EXPECT_TRUE(saved.remindDaysBefore.isEmpty());
+    EXPECT_EQ(saved.title, "Ijara");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_scheduled WHERE due_time IS NULL")), 1);
+}
+
+}  // namespace
+}  // namespace borvik::testing

@@ -1,0 +1,141 @@
+#include "core/utils/money.h"
+#include "features/cash/cash_labels.h"
+#include "l10n/app_l10n.h"
+
+#include <gtest/gtest.h>
+
+namespace borvik {
+namespace {
+
+// English, tiyin hidden unless there are some.
+class CashLabelsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_before = AppL10n::of().kind();
+        AppL10n::setActive(L10nKind::en);
+    }
+    void TearDown() override { AppL10n::setActive(m_before); }
+    L10nKind m_before = L10nKind::uz;
+};
+
+SpendingComparison spending(qint64 current, qint64 previous) {
+    SpendingComparison c;
+    c.currentExpense = current;
+    c.previousExpense = previous;
+    return c;
+}
+
+TEST_F(CashLabelsTest, percentRoundsHalvesAwayFromZeroAndDropsTheSign) {
+    EXPECT_EQ(percentText(std::nullopt), "");
+    EXPECT_EQ(percentText(-0.25), "25%");
+    EXPECT_EQ(percentText(1.0 / 300.0), "0%");
+    EXPECT_EQ(percentText(-0.0), "0%");
+    EXPECT_EQ(percentText(0.125), "13%");
+    EXPECT_EQ(percentText(-0.005), "1%");
+}
+
+TEST_F(CashLabelsTest, spendingVerdictByThePreviousExpense) {
+    const struct {
+        qint64 current;
+        qint64 previous;
+        QString text;
+        CashTone tone;
+        std::optional<bool> arrowDown;
+    } cases[] = {
+        {50000, 0, "No expenses recorded last period", CashTone::plain, std::nullopt},
+        {40000, 40000, "Same as last period", CashTone::advance, std::nullopt},
+        {30000, 40000, "100 so'm less than last period (25%)", CashTone::advance, true},
+        {50000, 40000, "100 so'm more than last period (25%)", CashTone::debt, false},
+        {0, 0, "No expenses recorded last period", CashTone::plain, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const SpendingVerdict verdict = spendingVerdict(spending(c.current, c.previous));
+        EXPECT_EQ(verdict.text, c.text) << c.current << " vs " << c.previous;
+        EXPECT_EQ(verdict.tone, c.tone) << c.current << " vs " << c.previous;
+        EXPECT_EQ(verdict.arrowDown, c.arrowDown) << c.current << " vs " << c.previous;
+    }
+    AppL10n::setActive(L10nKind::ru);
+    EXPECT_EQ(spendingVerdict(spending(30000, 40000)).text, "На 100 сум меньше, чем в прошлый период (25%)");
+}
+
+TEST_F(CashLabelsTest, comparisonRowsColourTheBadWayRed) {
+    const CategoryComparison fell{QStringLiteral("Ovqat"), 0, 10000};
+    EXPECT_EQ(comparisonChange(fell, false).text, "\u2212100");
+    EXPECT_EQ(comparisonChange(fell, false).tone, CashTone::debt);     // income fell
+    EXPECT_EQ(comparisonChange(fell, true).tone, CashTone::advance);   // spending fell
+    const CategoryComparison rose{QStringLiteral("Ovqat"), 25000, 10000};
+    EXPECT_EQ(comparisonChange(rose, true).text, "+150");
+    EXPECT_EQ(comparisonChange(rose, true).tone, CashTone::debt);
+    const ComparisonChange same = comparisonChange({QStringLiteral("Ovqat"), 500, 500}, true);
+    EXPECT_EQ(same.text, "=");
+    EXPECT_EQ(same.tone, CashTone::muted);
+}
+
+TEST_F(CashLabelsTest, billStatusByDaysUntilDue) {
+    const QDateTime now(QDate(2024, 3, 15), QTime(10, 0));
+    ScheduledPayment bill;
+    const struct {
+        QDate due;
+        QString text;
+        CashTone tone;
+    } cases[] = {
+        {QDate(2024, 3, 15), "Today", CashTone::warning},
+        {QDate(2024, 3, 14), "1 day overdue", CashTone::debt},
+        {QDate(2024, 3, 10), "5 days overdue", CashTone::debt},
+        {QDate(2024, 3, 16), "in 1 day", CashTone::plain},
+        {QDate(2024, 3, 18), "in 3 days", CashTone::plain},
+    };
+    for (const auto& c : cases) {
+        bill.dueDate = c.due;
+        EXPECT_EQ(billStatus(bill, now).text, c.text);
+        EXPECT_EQ(billStatus(bill, now).tone, c.tone);
+    }
+    bill.paidEntryId = QStringLiteral("e1");
+    EXPECT_EQ(billStatus(bill, now).text, "Paid");
+    EXPECT_EQ(billStatus(bill, now).tone, CashTone::advance);
+    AppL10n::setActive(L10nKind::ru);
+    bill.paidEntryId.reset();
+    bill.dueDate = QDate(2024, 3, 13);
+    EXPECT_EQ(billStatus(bill, now).text, "просрочено на 2 дн.");
+}
+
+TEST_F(CashLabelsTest, entryRowsNameWhatTheEntryIsAbout) {
+    CashEntryView view;
+    view.accountName = QStringLiteral("Naqd");
+    view.entry.occurredAt = QDateTime(QDate(2024, 3, 15), QTime(9, 5)).toUTC();
+    // Without note or category the wallet is title and subtitle alike.
+    EXPECT_EQ(entryTitle(view), "Naqd");
+    EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")), "09:05 · Naqd");
+    view.categoryName = QStringLiteral("Ovqat");
+    EXPECT_EQ(entryTitle(view), "Ovqat");
+    EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")), "09:05 · Naqd");
+    view.entry.note = QStringLiteral("  non ");
+    view.entry.counterparty = QStringLiteral("Ali");
+    view.orderTitle = QStringLiteral("Eshik");
+    EXPECT_EQ(entryTitle(view), "non");
+    EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")), "09:05 · Ovqat · Naqd · Ali · Eshik");
+}
+
+TEST_F(CashLabelsTest, foreignAmountsAndTheirSomValue) {
+    CashEntry entry;
+    entry.amount = 10000;
+    entry.rateToUzs = 1270000;
+    EXPECT_EQ(signedAmount(CashDirection::income, amountInCurrency(entry.amount, Currency::usd)), "+100 USD");
+    EXPECT_EQ(approximateSom(entry), "≈ 1 270 000");
+    entry.rateToUzs.reset();
+    EXPECT_EQ(approximateSom(entry), "≈ 100");
+    EXPECT_EQ(signedAmount(CashDirection::expense, amountInCurrency(5000, Currency::uzs)), "\u221250");
+}
+
+TEST_F(CashLabelsTest, rateAndOtherNoteRules) {
+    EXPECT_EQ(rateRule(""), "Enter the rate");
+    EXPECT_EQ(rateRule("abc"), "Enter the rate");
+    EXPECT_EQ(rateRule("999,99"), "The rate is too small. Enter how many so'm 1 unit is worth.");
+    EXPECT_EQ(rateRule("1 000"), std::nullopt);
+    EXPECT_EQ(otherNoteRule(true, "  "), "If you choose \"Other\", write what it's for");
+    EXPECT_EQ(otherNoteRule(true, "taksi"), std::nullopt);
+    EXPECT_EQ(otherNoteRule(false, ""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace borvik

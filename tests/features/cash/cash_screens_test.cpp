@@ -1,0 +1,281 @@
+#include "cash_ui_support.h"
+#include "core/router/app_navigator.h"
+#include "core/utils/money.h"
+#include "features/cash/presentation/cash_day_list.h"
+#include "features/cash/presentation/cash_orders_screen.h"
+#include "features/cash/presentation/cash_report_screen.h"
+#include "features/cash/presentation/cash_screen.h"
+#include "features/cash/presentation/cash_widgets.h"
+#include "features/cash/presentation/scheduled_payments.h"
+#include "l10n/texts/cash_texts.h"
+#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/screen_widgets.h"
+
+#include <QListView>
+#include <QToolButton>
+
+namespace borvik::testing {
+namespace {
+
+namespace t = texts::cash;
+
+class CashScreensTest : public CashUiFixture {
+protected:
+    template <class Screen>
+    std::unique_ptr<Screen> screen() {
+        auto made = std::make_unique<Screen>(container(), m_host.get());
+        made->resize(1200, 800);
+        made->show();
+        return made;
+    }
+    // The entry rows the cash screen lists, by title.
+    static QStringList entryTitles(const CashDayRowsModel* model) {
+        QStringList titles;
+        for (const CashDayRow& row : model->rows()) {
+            if (row.entry) titles << row.entry->entry.note.value_or(row.entry->accountName);
+        }
+        return titles;
+    }
+};
+
+TEST_F(CashScreensTest, aNewShopGetsItsWalletsAndTheFiguresFollowTheEntries) {
+    auto cash = screen<CashScreen>();
+    ASSERT_TRUE(spinUntil([&] { return cash->overview()->findChildren<QWidget*>(QStringLiteral("walletRow")).size() == 3; }));
+    // A so'm and a dollar wallet: the total is at recorded rates.
+    EXPECT_NE(cash->overview()->findChild<QLabel*>(QStringLiteral("ratesNote")), nullptr);
+    EXPECT_TRUE(cash->entries()->showsEmpty());
+    EXPECT_NE(labelWithText(cash->entries(), t::noEntries()), nullptr);
+    EXPECT_NE(labelWithText(cash->overview(), t::billsHint()), nullptr);
+
+    const QList<CashAccount> wallets = container().read(cashAccountsProvider)->state().valueOr({});
+    ASSERT_EQ(wallets.size(), 3);
+    const CashAccount dollar = wallets[2];
+    entry(dollar, CashDirection::income, 10000, 1270000, std::nullopt, QStringLiteral("sotuv"));
+    entry(dollar, CashDirection::income, 500, std::nullopt, std::nullopt, QStringLiteral("kursiz"));
+    ASSERT_TRUE(spinUntil([&] { return cash->entries()->showsContent() && entryTitles(cash->entriesModel()).size() == 2; }));
+    // The so'm value under a foreign amount: at its rate, or its amount without one.
+    EXPECT_TRUE(spinUntil([&] {
+        const QLabel* som = cash->overview()->findChild<QLabel*>(QStringLiteral("walletSom"));
+        return som && som->text() == QStringLiteral("≈ ") + somText(127000000);
+    }));
+    const CashDayRow& first = cash->entriesModel()->item(1);
+    ASSERT_TRUE(first.entry);
+    EXPECT_EQ(approximateSom(first.entry->entry), QStringLiteral("≈ ") + Money::format(500));
+    ASSERT_TRUE(spinUntil([&] { return cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText")) != nullptr; }));
+    EXPECT_EQ(cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText"))->text(), t::ratelessWarning(1));
+}
+
+TEST_F(CashScreensTest, aNegativeWalletAsksForTheRealBalanceAndOneWalletShowsNoWalletFilter) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    entry(som, CashDirection::expense, 1);
+    auto cash = screen<CashScreen>();
+    ASSERT_TRUE(spinUntil([&] { return cash->overview()->findChild<QLabel*>(QStringLiteral("negativeHint")) != nullptr; }));
+    EXPECT_EQ(cash->overview()->findChild<QLabel*>(QStringLiteral("ratesNote")), nullptr);
+    EXPECT_TRUE(cash->walletChips()->isHidden());
+    entry(som, CashDirection::income, 1);
+    EXPECT_TRUE(spinUntil([&] { return cash->overview()->findChild<QLabel*>(QStringLiteral("negativeHint")) == nullptr; }));
+}
+
+TEST_F(CashScreensTest, filtersCombineAndAFilterThatMatchesNothingShowsTheEmptyState) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashAccount card = wallet(QStringLiteral("Karta"), Currency::uzs, 1);
+    entry(som, CashDirection::income, 100, std::nullopt, std::nullopt, QStringLiteral("a"));
+    entry(card, CashDirection::expense, 100, std::nullopt, std::nullopt, QStringLiteral("b"));
+    auto cash = screen<CashScreen>();
+    ASSERT_TRUE(spinUntil([&] { return entryTitles(cash->entriesModel()).size() == 2; }));
+    ASSERT_FALSE(cash->walletChips()->isHidden());
+    cash->directionChips()->chip(2)->click();  // expense
+    ASSERT_TRUE(spinUntil([&] { return entryTitles(cash->entriesModel()) == QStringList{"b"}; }));
+    cash->walletChips()->chip(1)->click();  // Naqd
+    ASSERT_TRUE(spinUntil([&] { return cash->entries()->showsEmpty(); }));
+    EXPECT_NE(buttonWithText(cash->entries(), t::income()), nullptr);
+    // Choosing the chosen chip again keeps it chosen.
+    cash->walletChips()->chip(1)->click();
+    EXPECT_EQ(container().read(cashQueryProvider)->state().accountId, som.id);
+    cash->walletChips()->chip(0)->click();
+    cash->directionChips()->chip(0)->click();
+    EXPECT_TRUE(spinUntil([&] { return entryTitles(cash->entriesModel()).size() == 2; }));
+}
+
+TEST_F(CashScreensTest, deletingAnEntryAsksFirstAndKeepsItInTheHistory) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashEntry gone = entry(som, CashDirection::expense, 100, std::nullopt, std::nullopt, QStringLiteral("x"));
+    auto cash = screen<CashScreen>();
+    ASSERT_TRUE(spinUntil([&] { return entryTitles(cash->entriesModel()).size() == 1; }));
+    for (const bool confirm : {false, true}) {
+        cash->removeEntry(gone);
+        ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
+        (confirm ? topOverlay<ConfirmDialog>()->confirmButton() : topOverlay<ConfirmDialog>()->cancelButton())->click();
+        if (!confirm) {
+            QTest::qWait(30);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE deleted_at IS NULL")), 1);
+        }
+    }
+    ASSERT_TRUE(spinUntil([&] { return cash->entries()->showsEmpty(); }));
+    EXPECT_EQ(snackbarText(), t::entryDeleted());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")), 1);
+}
+
+TEST_F(CashScreensTest, theBillsBlockShowsAtMostThreeAndTheTilePaysFromTheWalletChosen) {
+    wallet(QStringLiteral("Naqd"));
+    for (int i = 0; i < 4; ++i) bill(QStringLiteral("bill %1").arg(i), QDate(2024, 3, 16 + i));
+    auto cash = screen<CashScreen>();
+    QWidget* block = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        block = cash->overview()->findChild<QWidget*>(QStringLiteral("upcomingPayments"));
+        return block && block->findChildren<ScheduledPaymentTile*>().size() == 3;
+    }));
+    EXPECT_EQ(labelWithText(block, t::billsHint()), nullptr);
+    ScheduledPaymentTile* tile = block->findChildren<ScheduledPaymentTile*>().first();
+    EXPECT_TRUE(tile->statusText().contains(t::billDueIn(1)));
+    tile->pay();
+    QWidget* choice = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const QList<OverlayRoute*> routes = OverlayRoute::openOn(m_host.get());
+        choice = routes.isEmpty() ? nullptr : routes.last()->content();
+        return choice != nullptr;
+    }));
+    QList<QPushButton*> rows = choice->findChildren<QPushButton*>(QStringLiteral("walletRow"));
+    ASSERT_EQ(rows.size(), 1);
+    rows[0]->click();
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")) == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return snackbarText() == t::saved(); }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_scheduled WHERE paid_entry_id IS NOT NULL")), 1);
+}
+
+TEST_F(CashScreensTest, thePaidButtonDoesNothingWithoutWalletsAndAPaidBillOnlyShows) {
+    const ScheduledPayment due = bill(QStringLiteral("Svet"), QDate(2024, 3, 15));
+    ScheduledPaymentTile unpaid(container(), ScheduledPaymentView{due, std::nullopt}, false, m_host.get());
+    EXPECT_TRUE(unpaid.statusText().contains(t::today()));
+    unpaid.pay();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overlayCount(), 0);
+    ScheduledPayment paid = due;
+    paid.paidEntryId = QStringLiteral("e1");
+    ScheduledPaymentTile done(container(), ScheduledPaymentView{paid, QStringLiteral("Kommunal")}, false, m_host.get());
+    EXPECT_EQ(done.paidButton(), nullptr);
+    EXPECT_TRUE(done.statusText().contains(t::paid()));
+    EXPECT_TRUE(done.statusText().endsWith(QStringLiteral(" · Kommunal")));
+}
+
+TEST_F(CashScreensTest, theBillsPageListsUnpaidFirstAndAsksBeforeDeleting) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const ScheduledPayment early = bill(QStringLiteral("early"), QDate(2024, 3, 10));
+    bill(QStringLiteral("late"), QDate(2024, 4, 10));
+    awaitUi(dao()->markScheduledPaid(early, som.id, std::nullopt));
+    auto page = screen<ScheduledPaymentsScreen>();
+    ASSERT_TRUE(spinUntil([&] { return page->tiles().size() == 2; }));
+    EXPECT_EQ(page->tiles()[0]->payment().title, "late");
+    EXPECT_TRUE(page->tiles()[1]->payment().isPaid());
+    page->tiles()[0]->remove();
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
+    topOverlay<ConfirmDialog>()->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return page->tiles().size() == 1; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_scheduled WHERE deleted_at IS NOT NULL")), 1);
+}
+
+TEST_F(CashScreensTest, theReportStepsThroughMonthsButNotPastThisOne) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd, 1);
+    const CashCategory salary = category(CashDirection::income, QStringLiteral("Oylik"));
+    const CashCategory rent = category(CashDirection::expense, QStringLiteral("Ijara"));
+    entry(som, CashDirection::income, 100000, std::nullopt, salary.id);
+    entry(som, CashDirection::expense, 400000, std::nullopt, rent.id);
+    entry(dollar, CashDirection::expense, 100, 1270000);
+    auto report = screen<CashReportScreen>();
+    ASSERT_TRUE(spinUntil([&] { return report->results()->showsContent(); }));
+    EXPECT_FALSE(report->nextButton()->isEnabled());
+    // Both sections on one scale: the income bar is a quarter of the rent's.
+    QList<QWidget*> bars = report->content()->findChildren<QWidget*>(QStringLiteral("categoryBar"));
+    ASSERT_EQ(bars.size(), 3);
+    EXPECT_DOUBLE_EQ(bars[0]->property("fraction").toDouble(), 100000.0 / 1270000.0);
+    EXPECT_EQ(report->content()->findChildren<QWidget*>(QStringLiteral("currencyRow")).size(), 2);
+    EXPECT_NE(report->content()->findChild<QLabel*>(QStringLiteral("reportRatesNote")), nullptr);
+    EXPECT_EQ(report->content()->findChild<QLabel*>(QStringLiteral("reportEntryCount"))->text(), t::entryCount(3));
+
+    report->previousButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return report->results()->showsEmpty(); }));
+    EXPECT_TRUE(report->nextButton()->isEnabled());
+    EXPECT_EQ(container().read(reportMonthProvider)->state(), QDate(2024, 2, 1));
+    report->nextButton()->click();
+    report->nextButton()->click();  // disabled at the current month: stays
+    EXPECT_EQ(container().read(reportMonthProvider)->state(), QDate(2024, 3, 1));
+    EXPECT_DOUBLE_EQ(categoryBarFraction(5, 0), 0.0);
+    EXPECT_DOUBLE_EQ(categoryBarFraction(-5, 10), 0.0);
+}
+
+TEST_F(CashScreensTest, theSpendingPageStartsOnTheMonthAndSaysWhenThereIsNothingToCompare) {
+    auto spending = screen<SpendingScreen>();
+    EXPECT_EQ(spending->period(), SpendingPeriod::month);
+    ASSERT_TRUE(spinUntil([&] { return labelWithText(spending->content(), t::nothingToCompare()) != nullptr; }));
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashCategory food = category(CashDirection::expense, QStringLiteral("Ovqat"));
+    entry(som, CashDirection::expense, 30000, std::nullopt, food.id);
+    ASSERT_TRUE(spinUntil([&] { return spending->content()->findChild<SpendingSummary*>() != nullptr; }));
+    EXPECT_FALSE(spending->content()->findChild<SpendingSummary*>()->isTappable());
+    EXPECT_NE(labelWithText(spending->content(), t::expensesByCategory()), nullptr);
+    EXPECT_EQ(labelWithText(spending->content(), t::incomeByCategory()), nullptr);
+    spending->periodChips()->chip(0)->click();
+    EXPECT_EQ(spending->period(), SpendingPeriod::week);
+    ASSERT_TRUE(spinUntil([&] { return labelWithText(spending->content(), t::explainWeek()) != nullptr; }));
+}
+
+TEST_F(CashScreensTest, anOrdersPageShowsItsFiguresAndTheStatusMenuFollowsTheStatus) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashOrder job = order(QStringLiteral("Eshik"), 100000);
+    entry(som, CashDirection::income, 40000, std::nullopt, std::nullopt, std::nullopt, job.id);
+    entry(som, CashDirection::expense, 15000, std::nullopt, std::nullopt, std::nullopt, job.id);
+    AppBar bar;
+    CashOrderDetailScreen page(container(), job.id, &bar, m_host.get());
+    ASSERT_TRUE(spinUntil([&] { return page.header() && page.entriesModel()->rowCount() == 3; }));
+    EXPECT_EQ(page.header()->findChild<QLabel*>(QStringLiteral("orderProfit"))->text(), somText(25000));
+    EXPECT_EQ(page.header()->findChild<QLabel*>(QStringLiteral("orderOutstanding"))->text(), Money::format(60000));
+    EXPECT_EQ(page.header()->findChild<QLabel*>(QStringLiteral("orderAgreed"))->text(), Money::format(100000));
+    EXPECT_EQ(page.header()->findChild<QLabel*>(QStringLiteral("dollarNote")), nullptr);
+    EXPECT_TRUE(page.noEntriesLabel()->isHidden());
+
+    EXPECT_EQ(CashOrderDetailScreen::menuStatuses(OrderStatus::open),
+              (QList<OrderStatus>{OrderStatus::done, OrderStatus::cancelled}));
+    EXPECT_EQ(CashOrderDetailScreen::menuStatuses(OrderStatus::cancelled),
+              (QList<OrderStatus>{OrderStatus::open, OrderStatus::cancelled}));
+    page.setStatus(OrderStatus::done);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto* chip = page.header()->findChild<StatusChip*>(QStringLiteral("orderStatusChip"));
+        return chip && chip->look().text == t::statusDone();
+    }));
+    // Choosing the status it has writes the row again.
+    page.setStatus(OrderStatus::done);
+    EXPECT_TRUE(spinUntil([&] {
+        return count(QStringLiteral("SELECT version FROM cash_orders WHERE id = '") + job.id + QStringLiteral("'")) == 3;
+    }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE deleted_at IS NULL")), 2);
+}
+
+TEST_F(CashScreensTest, aDollarOrderWithoutAnyRateShowsZeroAndItsDollars) {
+    const CashOrder job = order(QStringLiteral("Mebel"), 50000, Currency::usd);
+    AppBar bar;
+    CashOrderDetailScreen page(container(), job.id, &bar, m_host.get());
+    ASSERT_TRUE(spinUntil([&] { return page.header() != nullptr; }));
+    EXPECT_EQ(page.header()->findChild<QLabel*>(QStringLiteral("orderAgreed"))->text(), QStringLiteral("≈ ") + Money::format(0));
+    EXPECT_NE(labelWithText(page.header(), amountInCurrency(50000, Currency::usd)), nullptr);
+    EXPECT_NE(page.header()->findChild<QLabel*>(QStringLiteral("dollarNote")), nullptr);
+    EXPECT_FALSE(page.noEntriesLabel()->isHidden());
+}
+
+TEST_F(CashScreensTest, theOrdersListFiltersByStatusAndCancelledOnesShowUnderAllOnly) {
+    order(QStringLiteral("open one"));
+    const CashOrder cancelled = order(QStringLiteral("cancelled one"));
+    awaitUi(dao()->updateOrder(cancelled.copyWith({.status = OrderStatus::cancelled})));
+    auto list = screen<CashOrdersScreen>();
+    ASSERT_TRUE(spinUntil([&] { return list->model()->rowCount() == 2; }));
+    EXPECT_EQ(list->model()->item(0).order.title, "open one");
+    list->filterChips()->chip(2)->click();  // done
+    ASSERT_TRUE(spinUntil([&] { return list->results()->showsEmpty(); }));
+    list->filterChips()->chip(1)->click();  // open
+    ASSERT_TRUE(spinUntil([&] { return list->model()->rowCount() == 1; }));
+    list->filterChips()->chip(0)->click();
+    EXPECT_TRUE(spinUntil([&] { return list->model()->rowCount() == 2; }));
+}
+
+}  // namespace
+}  // namespace borvik::testing
