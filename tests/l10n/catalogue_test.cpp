@@ -18,6 +18,7 @@
 #include "l10n/texts/shop_texts.h"
 #include "l10n/texts/sync_texts.h"
 #include "l10n/texts/validation_texts.h"
+#include "l10n/texts/voice_texts.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -54,6 +55,7 @@ const L10nArea* const kAreas[] = {
     &texts::ledger::area,
     &texts::home::area,
     &texts::backup::area,
+    &texts::voice::area,
 };
 
 QSet<QString> placeholders(const QString& text) {
