@@ -6,6 +6,7 @@
 #include "l10n/texts/desktop_texts.h"
 #include "l10n/texts/errors_texts.h"
 #include "l10n/texts/onboarding_texts.h"
+#include "l10n/texts/reminders_texts.h"
 #include "l10n/texts/reports_texts.h"
 #include "l10n/texts/home_texts.h"
 #include "l10n/texts/ledger_texts.h"
@@ -55,6 +56,7 @@ const L10nArea* const kAreas[] = {
     &texts::ledger::area,
     &texts::home::area,
     &texts::backup::area,
+    &texts::reminders::area,
     &texts::voice::area,
 };
 

@@ -1,5 +1,7 @@
 #include "data/repositories/local_reminder_repository.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include "core/utils/app_date.h"
@@ -21,28 +23,60 @@ const QString kTemplateKey = QStringLiteral("reminder_template");
     "d.created_by AS created_by, d.created_at AS created_at, d.updated_at AS updated_at, "  \
     "c.full_name AS customer_name"
 
-// Debts without a live schedule due by the horizon, and live instalment lines
-// due by it, each half cut to the earliest ?3; a debt's rows stay together
-// with its lines in due order. Day keys compare as text, which is date order.
+// Every item due by the horizon (?2): a debt without a live schedule by its
+// own due day, and each live instalment line of a scheduled debt with what
+// the lines before it (by due day, then id) already take of the debt's
+// payments. A line those payments cover is dropped here, before any cut.
+// Then each group takes its own earliest ?4 items: overdue (before today,
+// ?3), today, and soon, so a long overdue list never pushes today's or the
+// coming days' items out. Day keys compare as text, which is date order.
 const QString kRemindersSql = QStringLiteral(
-    "SELECT * FROM ("
-    " SELECT * FROM (SELECT " BORVIK_REMINDER_DEBT_COLUMNS ", "
-    "   NULL AS line_id, NULL AS line_due, NULL AS line_amount"
+    "WITH items AS ("
+    " SELECT " BORVIK_REMINDER_DEBT_COLUMNS ", "
+    "   NULL AS line_id, d.due_date AS item_due, NULL AS line_amount, NULL AS covered_before"
     "   FROM debts d LEFT JOIN customers c ON c.id = d.customer_id"
     "   WHERE d.shop_id = ?1 AND %1"
     "     AND d.due_date <= ?2"
     "     AND NOT EXISTS (SELECT 1 FROM debt_installments x"
     "                     WHERE x.debt_id = d.id AND x.deleted_at IS NULL)"
-    "   ORDER BY d.due_date ASC LIMIT ?3)"
     " UNION ALL"
-    " SELECT * FROM (SELECT " BORVIK_REMINDER_DEBT_COLUMNS ", "
-    "   i.id AS line_id, i.due_date AS line_due, i.amount AS line_amount"
+    " SELECT " BORVIK_REMINDER_DEBT_COLUMNS ", "
+    "   i.id AS line_id, i.due_date AS item_due, i.amount AS line_amount,"
+    "   (SELECT %2 FROM debt_installments x"
+    "     WHERE x.debt_id = i.debt_id AND x.deleted_at IS NULL"
+    "       AND (x.due_date < i.due_date OR (x.due_date = i.due_date AND x.id < i.id))) AS covered_before"
     "   FROM debt_installments i JOIN debts d ON d.id = i.debt_id"
     "   LEFT JOIN customers c ON c.id = d.customer_id"
     "   WHERE i.shop_id = ?1 AND i.deleted_at IS NULL AND i.due_date <= ?2"
-    "     AND %1"
-    "   ORDER BY i.due_date ASC LIMIT ?3))"
-    " ORDER BY d_id, line_due").arg(ledgerSql::owedDebt(QStringLiteral("d.")));
+    "     AND %1),"
+    " open_items AS (SELECT * FROM items"
+    "   WHERE line_id IS NULL OR COALESCE(covered_before, 0) + line_amount > amount - remaining)"
+    " SELECT * FROM (SELECT 0 AS grp, * FROM open_items WHERE item_due < ?3 ORDER BY item_due LIMIT ?4)"
+    " UNION ALL"
+    " SELECT * FROM (SELECT 1 AS grp, * FROM open_items WHERE item_due = ?3 ORDER BY item_due LIMIT ?4)"
+    " UNION ALL"
+    " SELECT * FROM (SELECT 2 AS grp, * FROM open_items WHERE item_due > ?3 ORDER BY item_due LIMIT ?4)")
+    .arg(ledgerSql::owedDebt(QStringLiteral("d.")), ledgerSql::sum(QStringLiteral("x.amount")));
+
+// The plan's debts: the owed debts that fall due by ?2, a debt without a
+// live schedule by its own due day, a scheduled one by any live line.
+const QString kPlanDebtsSql = QStringLiteral(
+    "SELECT " BORVIK_REMINDER_DEBT_COLUMNS
+    " FROM debts d LEFT JOIN customers c ON c.id = d.customer_id"
+    " WHERE d.shop_id = ?1 AND %1"
+    "   AND CASE WHEN EXISTS (SELECT 1 FROM debt_installments x WHERE x.debt_id = d.id AND x.deleted_at IS NULL)"
+    "     THEN EXISTS (SELECT 1 FROM debt_installments x"
+    "                  WHERE x.debt_id = d.id AND x.deleted_at IS NULL AND x.due_date <= ?2)"
+    "     ELSE d.due_date <= ?2 END"
+    " ORDER BY d.due_date, d.id").arg(ledgerSql::owedDebt(QStringLiteral("d.")));
+
+// Their live lines due by ?2. A later line never changes what covers an
+// earlier one, so the lines past ?2 are not needed to spread the payments.
+const QString kPlanLinesSql = QStringLiteral(
+    "SELECT i.id AS id, i.debt_id AS debt_id, i.due_date AS due_date, i.amount AS amount"
+    " FROM debt_installments i JOIN debts d ON d.id = i.debt_id"
+    " WHERE i.shop_id = ?1 AND i.deleted_at IS NULL AND i.due_date <= ?2 AND %1"
+    " ORDER BY i.due_date, i.id").arg(ledgerSql::owedDebt(QStringLiteral("d.")));
 
 #undef BORVIK_REMINDER_DEBT_COLUMNS
 
@@ -64,11 +98,6 @@ Debt debtOf(const RowView& row, const QList<Installment>& lines) {
     return d;
 }
 
-struct Run {
-    Debt debt;
-    QString customerName;
-};
-
 }  // namespace
 
 LocalReminderRepository::LocalReminderRepository(std::shared_ptr<const LedgerDao> dao) : LocalRepositoryBase(std::move(dao)) {}
@@ -76,68 +105,50 @@ LocalReminderRepository::LocalReminderRepository(std::shared_ptr<const LedgerDao
 QList<ReminderSection> LocalReminderRepository::reminders(Connection& c, const QString& shopId,
                                                           const QDate& today) {
     const QDate horizon = today.addDays(horizonDays);
-    QList<DueDebt> due;
-
-    // Rows of one debt come together; collect its lines, then place the run.
-    std::optional<QString> currentId;
-    std::optional<Run> pending;
-    QList<Installment> lines;
-    auto flush = [&] {
-        if (!pending) {
-            return;
-        }
-        pending->debt.installments = lines;
-        if (!lines.isEmpty()) {
-            const qint64 paid = saturatingSub(pending->debt.amount, pending->debt.remaining);
-            for (const InstallmentProgress& p : fillSchedule(lines, paid)) {
-                if (p.installment.amount - p.paid <= 0 || p.installment.dueDate > horizon) {
-                    continue;
-                }
-                due.append({pending->debt, pending->customerName, p});
-            }
-        } else if (pending->debt.dueDate) {
-            due.append({pending->debt, pending->customerName, std::nullopt});
-        }
-        pending.reset();
-        lines.clear();
-    };
-
-    c.forEachRow(kRemindersSql, {shopId, dayKey(horizon), sectionLimit}, [&](const RowView& row) {
-        const QString id = row.text(QStringLiteral("d_id"));
-        if (currentId != id) {
-            flush();
-            currentId = id;
-            pending = Run{debtOf(row, {}),
-                          row.optText(QStringLiteral("customer_name")).value_or(QStringLiteral("—"))};
-        }
-        if (const auto lineId = row.optText(QStringLiteral("line_id"))) {
-            lines.append({*lineId, id, parseDay(row.text(QStringLiteral("line_due"))),
-                          row.integer(QStringLiteral("line_amount"))});
-        }
-    });
-    flush();
-
     QList<ReminderSection> sections = {{ReminderGroup::overdue, {}},
                                        {ReminderGroup::today, {}},
                                        {ReminderGroup::soon, {}}};
-    for (const DueDebt& item : due) {
-        const qint64 d = *item.daysUntilDue(today);
-        if (d < 0) {
-            sections[0].items.append(item);
-        } else if (d == 0) {
-            sections[1].items.append(item);
-        } else if (d <= horizonDays) {
-            sections[2].items.append(item);
+    // A debt carries the lines of it that were listed.
+    QHash<QString, QList<Installment>> listedLines;
+    c.forEachRow(kRemindersSql, {shopId, dayKey(horizon), dayKey(today), sectionLimit}, [&](const RowView& row) {
+        const QString customerName = row.optText(QStringLiteral("customer_name")).value_or(QStringLiteral("—"));
+        DueDebt item{debtOf(row, {}), customerName, std::nullopt};
+        if (const auto lineId = row.optText(QStringLiteral("line_id"))) {
+            const Installment line{*lineId, item.debt.id, parseDay(row.text(QStringLiteral("item_due"))),
+                                   row.integer(QStringLiteral("line_amount"))};
+            // What the debt's payments leave for this line once the lines
+            // before it are covered: fillSchedule's rule, one line at a time.
+            const qint64 paid = saturatingSub(item.debt.amount, item.debt.remaining);
+            const qint64 before = row.optInteger(QStringLiteral("covered_before")).value_or(0);
+            const qint64 pool = std::max<qint64>(0, saturatingSub(paid, before));
+            item.progress = InstallmentProgress{line, std::min(pool, line.amount)};
+            listedLines[item.debt.id].append(line);
         }
-    }
-    for (ReminderSection& s : sections) {
-        std::stable_sort(s.items.begin(), s.items.end(),
-                         [](const DueDebt& a, const DueDebt& b) { return *a.dueDate() < *b.dueDate(); });
-        if (s.items.size() > sectionLimit) {
-            s.items.resize(sectionLimit);
+        sections[int(row.integer(QStringLiteral("grp")))].items.append(item);
+    });
+    for (ReminderSection& section : sections) {
+        for (DueDebt& item : section.items) {
+            item.debt.installments = listedLines.value(item.debt.id);
+            std::stable_sort(item.debt.installments.begin(), item.debt.installments.end(),
+                             [](const Installment& a, const Installment& b) { return a.dueDate < b.dueDate; });
         }
     }
     return sections;
+}
+
+ReminderPlanInputs LocalReminderRepository::planInputs(Connection& c, const QString& shopId, const QDate& lastDue) {
+    ReminderPlanInputs inputs;
+    c.forEachRow(kPlanDebtsSql, {shopId, dayKey(lastDue)},
+                 [&](const RowView& row) { inputs.debts.append(debtOf(row, {})); });
+    c.forEachRow(kPlanLinesSql, {shopId, dayKey(lastDue)}, [&](const RowView& row) {
+        inputs.installments.append({row.text(QStringLiteral("id")), row.text(QStringLiteral("debt_id")),
+                                    parseDay(row.text(QStringLiteral("due_date"))), row.integer(QStringLiteral("amount"))});
+    });
+    return inputs;
+}
+
+QFuture<ReminderPlanInputs> LocalReminderRepository::planInputs(const QDate& lastDue) const {
+    return db().read([shopId = dao().shopId(), lastDue](Connection& c) { return planInputs(c, shopId, lastDue); });
 }
 
 WatchPtr<QList<ReminderSection>> LocalReminderRepository::watchReminders() const {
