@@ -15,6 +15,9 @@
 #include "features/onboarding/onboarding_feature.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/quotes/presentation/quote_card.h"
+#include "features/reminders/presentation/notifications_bell.h"
+#include "features/reminders/presentation/reminder_gates.h"
+#include "features/reminders/reminders_feature.h"
 #include "features/reports/reports_feature.h"
 #include "features/security/presentation/lock_gate.h"
 #include "features/security/security_feature.h"
@@ -68,6 +71,7 @@ std::shared_ptr<FeatureRegistry> appFeatures() {
     registerHome(*features);
     registerLedger(*features);
     registerUpcoming(*features);
+    registerReminders(*features);
     registerMore(*features);
     registerReports(*features);
     registerSettings(*features);
@@ -105,12 +109,14 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                      }),
         overrideWith(desktopCloseToTrayProvider,
                      [](Ref& ref) { return std::make_shared<bool>(ref.watch(closeToTrayProvider)->state()); }),
-        // The reminder scheduler is bound here when it arrives.
         overrideWith(appGatesProvider,
                      [](Ref&) {
                          auto gates = std::make_shared<AppGates>();
                          gates->quoteSplash = [](ProviderContainer& container, QWidget* child) {
                              return new QuoteSplashGate(container, child);
+                         };
+                         gates->reminderBoot = [](ProviderContainer& container, QWidget* child) {
+                             return new ReminderBoot(container, child);
                          };
                          gates->lock = [](ProviderContainer& container, QWidget* child) {
                              return new LockGate(container, child);
@@ -121,12 +127,18 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                      [](Ref&) {
                          auto hooks = std::make_shared<ShellHooks>();
                          // The sync controller starts with the shell, which starts
-                         // the automatic sync; its badge sits in the shell's header.
+                         // the automatic sync; its badge sits in the shell's header,
+                         // before the bell.
                          hooks->onFirstBuild = [](ProviderContainer& container) {
                              container.read(syncControllerProvider);
                          };
-                         hooks->headerBadge = [](ProviderContainer& container) -> QWidget* {
-                             return new SyncIndicator(container);
+                         hooks->headerBadges = {
+                             [](ProviderContainer& container) -> QWidget* { return new SyncIndicator(container); },
+                             [](ProviderContainer& container) -> QWidget* { return new NotificationsBell(container); },
+                         };
+                         // Reminders kept current, and today's shown once, while the shell lives.
+                         hooks->reminderScheduler = [](ProviderContainer& container, QWidget* child) {
+                             return new ReminderScheduler(container, child);
                          };
                          return hooks;
                      }),

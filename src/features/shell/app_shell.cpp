@@ -218,7 +218,7 @@ QWidget* AppShell::buildSidebar() {
     headerRow->addWidget(m_productName, 1);
     ShellHooks hooks;
     runGuarded(QStringLiteral("shell hooks"), [&] { hooks = *m_container.read(shellHooksProvider); });
-    if (const auto& badge = hooks.headerBadge) {
+    for (const auto& badge : hooks.headerBadges) {
         headerRow->addWidget(buildGuarded(QStringLiteral("shell header badge"), [&] { return badge(m_container); }));
     }
     column->addWidget(header);

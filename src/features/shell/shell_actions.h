@@ -4,6 +4,7 @@
 #include "features/shell/app_gates.h"
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -28,8 +29,9 @@ extern const Provider<ShellActions> shellActionsProvider;
 struct ShellHooks {
     std::function<void(ProviderContainer& container)> onFirstBuild;
     AppGate reminderScheduler;
-    // A badge at the end of the shell's header (the sync state), or none.
-    std::function<QWidget*(ProviderContainer& container)> headerBadge;
+    // The badges at the end of the shell's header, in order (the sync state,
+    // the notifications bell).
+    std::vector<std::function<QWidget*(ProviderContainer& container)>> headerBadges;
 };
 extern const Provider<ShellHooks> shellHooksProvider;
 

@@ -10,7 +10,6 @@ namespace borvik {
 
 void registerUpcoming(FeatureRegistry& features) {
     features.addShellBranch({"/cash", "cash", 40, NavIcon::wallet, &texts::shell::cashBook, true});
-    features.addPage({"/reminders", "reminders", "/more"});
     features.addPage({"/staff", "staff", "/more", false, true});
 
     using S = MoreSection;
@@ -20,11 +19,10 @@ void registerUpcoming(FeatureRegistry& features) {
         {"myBooks", S::personal, 30, FrameIcon::openBook, &texts::more::myBooks, true},
         {"myAchievements", S::personal, 40, FrameIcon::trophy, &texts::more::myAchievements, true},
         {"specialDays", S::personal, 50, FrameIcon::cake, &texts::more::specialDays, true},
-        // Reminders and staff have routes but no screens yet: their rows stay
-        // disabled rather than open an empty page.
-        {"reminders", S::business, 20, FrameIcon::bell, &texts::more::reminders},
         {"utilities", S::business, 40, FrameIcon::receipt, &texts::more::utilities, true},
         {"cashReport", S::business, 50, FrameIcon::wallet, &texts::more::cashReport, true},
+        // Staff has a route but no screen yet: its row stays disabled rather
+        // than open an empty page.
         {"staff", S::business, 60, FrameIcon::people, &texts::more::staff, true},
         {"background", S::app, 10, FrameIcon::wallpaper, &texts::more::background},
     };
