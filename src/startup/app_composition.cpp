@@ -30,6 +30,8 @@
 #include "features/sync/sync_feature.h"
 #include "features/sync/sync_providers.h"
 #include "features/upcoming/upcoming_feature.h"
+#include "features/voice/presentation/voice_entry.h"
+#include "features/voice/voice_feature.h"
 #include "shared/registry/feature_registry.h"
 
 namespace borvik {
@@ -72,6 +74,7 @@ std::shared_ptr<FeatureRegistry> appFeatures() {
     registerLedger(*features);
     registerUpcoming(*features);
     registerReminders(*features);
+    registerVoice(*features);
     registerMore(*features);
     registerReports(*features);
     registerSettings(*features);
@@ -146,7 +149,14 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                      [](Ref& ref) -> std::shared_ptr<RestoreSyncHold> {
                          return std::make_shared<SyncControllerHold>(ref.watch(syncControllerProvider));
                      }),
-        overrideWith(shellActionsProvider, [](Ref&) { return std::make_shared<ShellActions>(ledgerShellActions()); }),
+        overrideWith(shellActionsProvider,
+                     [](Ref&) {
+                         auto actions = std::make_shared<ShellActions>(ledgerShellActions());
+                         actions->voiceEntry = [](QWidget* anchor, ProviderContainer& container) {
+                             startVoiceEntry(anchor, container);
+                         };
+                         return actions;
+                     }),
     });
     return overrides;
 }

@@ -11,7 +11,7 @@ class QWidget;
 namespace borvik {
 
 // What the keyboard shortcuts open: the ledger forms' static show() (with no
-// preset arguments); an action left unset does nothing. `anchor` is the
+// preset arguments) and voice entry; an action left unset does nothing. `anchor` is the
 // shell, so the sheet opens above the whole shell. Built empty here; start-up
 // binds the holder to the forms.
 struct ShellActions {
@@ -19,6 +19,8 @@ struct ShellActions {
     Open newCustomer;
     Open newDebt;
     Open newPayment;
+    // Voice entry: the phrase, then the form it asks for.
+    Open voiceEntry;
 };
 extern const Provider<ShellActions> shellActionsProvider;
 
