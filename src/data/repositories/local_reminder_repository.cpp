@@ -23,52 +23,62 @@ const QString kTemplateKey = QStringLiteral("reminder_template");
     "d.created_by AS created_by, d.created_at AS created_at, d.updated_at AS updated_at, "  \
     "c.full_name AS customer_name"
 
-// Every item due by the horizon (?2): a debt without a live schedule by its
-// own due day, and each live instalment line of a scheduled debt with what
-// the lines before it (by due day, then id) already take of the debt's
-// payments. A line those payments cover is dropped here, before any cut.
-// Then each group takes its own earliest ?4 items: overdue (before today,
-// ?3), today, and soon, so a long overdue list never pushes today's or the
-// coming days' items out. Day keys compare as text, which is date order.
-const QString kRemindersSql = QStringLiteral(
-    "WITH items AS ("
-    " SELECT " BORVIK_REMINDER_DEBT_COLUMNS ", "
-    "   NULL AS line_id, d.due_date AS item_due, NULL AS line_amount, NULL AS covered_before"
-    "   FROM debts d LEFT JOIN customers c ON c.id = d.customer_id"
-    "   WHERE d.shop_id = ?1 AND %1"
-    "     AND d.due_date <= ?2"
-    "     AND NOT EXISTS (SELECT 1 FROM debt_installments x"
-    "                     WHERE x.debt_id = d.id AND x.deleted_at IS NULL)"
-    " UNION ALL"
-    " SELECT " BORVIK_REMINDER_DEBT_COLUMNS ", "
-    "   i.id AS line_id, i.due_date AS item_due, i.amount AS line_amount,"
-    "   (SELECT %2 FROM debt_installments x"
-    "     WHERE x.debt_id = i.debt_id AND x.deleted_at IS NULL"
-    "       AND (x.due_date < i.due_date OR (x.due_date = i.due_date AND x.id < i.id))) AS covered_before"
-    "   FROM debt_installments i JOIN debts d ON d.id = i.debt_id"
-    "   LEFT JOIN customers c ON c.id = d.customer_id"
-    "   WHERE i.shop_id = ?1 AND i.deleted_at IS NULL AND i.due_date <= ?2"
-    "     AND %1),"
-    " open_items AS (SELECT * FROM items"
-    "   WHERE line_id IS NULL OR COALESCE(covered_before, 0) + line_amount > amount - remaining)"
-    " SELECT * FROM (SELECT 0 AS grp, * FROM open_items WHERE item_due < ?3 ORDER BY item_due LIMIT ?4)"
-    " UNION ALL"
-    " SELECT * FROM (SELECT 1 AS grp, * FROM open_items WHERE item_due = ?3 ORDER BY item_due LIMIT ?4)"
-    " UNION ALL"
-    " SELECT * FROM (SELECT 2 AS grp, * FROM open_items WHERE item_due > ?3 ORDER BY item_due LIMIT ?4)")
-    .arg(ledgerSql::owedDebt(QStringLiteral("d.")), ledgerSql::sum(QStringLiteral("x.amount")));
+// One group's two halves: the owed debts without a live schedule whose due
+// day meets `condition` ("{due}" stands for the day), and the live
+// instalment lines that meet it and that the debt's payments do not cover
+// yet (the lines before one, by due day and then id, take the paid part
+// first: `covered_before`). Each half walks its due-day index in order and
+// stops at its first ?4 rows, so neither a long overdue list nor old paid
+// lines push today's or the coming days' items out. Day keys compare as
+// text, which is date order.
+QString reminderHalves(const QString& condition, int group) {
+    const QString owed = ledgerSql::owedDebt(QStringLiteral("d."));
+    const QString coveredBefore = QStringLiteral(
+        "COALESCE((SELECT %1 FROM debt_installments x WHERE x.debt_id = i.debt_id AND x.deleted_at IS NULL"
+        " AND (x.due_date < i.due_date OR (x.due_date = i.due_date AND x.id < i.id))), 0)")
+                                      .arg(ledgerSql::sum(QStringLiteral("x.amount")));
+    QString debtDue = condition;
+    debtDue.replace(QStringLiteral("{due}"), QStringLiteral("d.due_date"));
+    QString lineDue = condition;
+    lineDue.replace(QStringLiteral("{due}"), QStringLiteral("i.due_date"));
+    const QString debts = QStringLiteral(
+        "SELECT * FROM (SELECT %1 AS grp, " BORVIK_REMINDER_DEBT_COLUMNS ", "
+        "  NULL AS line_id, d.due_date AS item_due, NULL AS line_amount, NULL AS covered_before"
+        "  FROM debts d LEFT JOIN customers c ON c.id = d.customer_id"
+        "  WHERE d.shop_id = ?1 AND %2 AND %3"
+        "    AND NOT EXISTS (SELECT 1 FROM debt_installments x WHERE x.debt_id = d.id AND x.deleted_at IS NULL)"
+        "  ORDER BY d.due_date LIMIT ?4)")
+                              .arg(group)
+                              .arg(debtDue, owed);
+    const QString lines = QStringLiteral(
+        "SELECT * FROM (SELECT %1 AS grp, " BORVIK_REMINDER_DEBT_COLUMNS ", "
+        "  i.id AS line_id, i.due_date AS item_due, i.amount AS line_amount, %4 AS covered_before"
+        "  FROM debt_installments i JOIN debts d ON d.id = i.debt_id"
+        "  LEFT JOIN customers c ON c.id = d.customer_id"
+        "  WHERE i.shop_id = ?1 AND i.deleted_at IS NULL AND %2 AND %3"
+        "    AND %4 + i.amount > d.amount - d.remaining"
+        "  ORDER BY i.due_date LIMIT ?4)")
+                              .arg(group)
+                              .arg(lineDue, owed, coveredBefore);
+    return debts + QStringLiteral(" UNION ALL ") + lines;
+}
 
-// The plan's debts: the owed debts that fall due by ?2, a debt without a
-// live schedule by its own due day, a scheduled one by any live line.
+// Overdue (before today, ?3), today, and soon (up to the horizon, ?2).
+const QString kRemindersSql = reminderHalves(QStringLiteral("{due} < ?3"), 0) + QStringLiteral(" UNION ALL ") +
+                              reminderHalves(QStringLiteral("{due} = ?3"), 1) + QStringLiteral(" UNION ALL ") +
+                              reminderHalves(QStringLiteral("{due} > ?3 AND {due} <= ?2"), 2);
+
+// The plan's debts, with only what the plan reads: the owed debts without a
+// live schedule due by ?2, and the owed debts with a live line due by ?2.
 const QString kPlanDebtsSql = QStringLiteral(
-    "SELECT " BORVIK_REMINDER_DEBT_COLUMNS
-    " FROM debts d LEFT JOIN customers c ON c.id = d.customer_id"
-    " WHERE d.shop_id = ?1 AND %1"
-    "   AND CASE WHEN EXISTS (SELECT 1 FROM debt_installments x WHERE x.debt_id = d.id AND x.deleted_at IS NULL)"
-    "     THEN EXISTS (SELECT 1 FROM debt_installments x"
-    "                  WHERE x.debt_id = d.id AND x.deleted_at IS NULL AND x.due_date <= ?2)"
-    "     ELSE d.due_date <= ?2 END"
-    " ORDER BY d.due_date, d.id").arg(ledgerSql::owedDebt(QStringLiteral("d.")));
+    "SELECT d.id AS id, d.amount AS amount, d.remaining AS remaining, d.due_date AS due_date, d.status AS status"
+    " FROM debts d WHERE d.shop_id = ?1 AND %1 AND d.due_date <= ?2"
+    "   AND NOT EXISTS (SELECT 1 FROM debt_installments x WHERE x.debt_id = d.id AND x.deleted_at IS NULL)"
+    " UNION ALL"
+    " SELECT d.id, d.amount, d.remaining, d.due_date, d.status FROM debts d"
+    " WHERE d.id IN (SELECT i.debt_id FROM debt_installments i"
+    "                WHERE i.shop_id = ?1 AND i.deleted_at IS NULL AND i.due_date <= ?2) AND %1")
+    .arg(ledgerSql::owedDebt(QStringLiteral("d.")));
 
 // Their live lines due by ?2. A later line never changes what covers an
 // earlier one, so the lines past ?2 are not needed to spread the payments.
@@ -127,6 +137,10 @@ QList<ReminderSection> LocalReminderRepository::reminders(Connection& c, const Q
         sections[int(row.integer(QStringLiteral("grp")))].items.append(item);
     });
     for (ReminderSection& section : sections) {
+        // Each half gave its earliest; together they keep the earliest of both.
+        std::stable_sort(section.items.begin(), section.items.end(),
+                         [](const DueDebt& a, const DueDebt& b) { return *a.dueDate() < *b.dueDate(); });
+        if (section.items.size() > sectionLimit) section.items.resize(sectionLimit);
         for (DueDebt& item : section.items) {
             item.debt.installments = listedLines.value(item.debt.id);
             std::stable_sort(item.debt.installments.begin(), item.debt.installments.end(),
@@ -138,8 +152,15 @@ QList<ReminderSection> LocalReminderRepository::reminders(Connection& c, const Q
 
 ReminderPlanInputs LocalReminderRepository::planInputs(Connection& c, const QString& shopId, const QDate& lastDue) {
     ReminderPlanInputs inputs;
-    c.forEachRow(kPlanDebtsSql, {shopId, dayKey(lastDue)},
-                 [&](const RowView& row) { inputs.debts.append(debtOf(row, {})); });
+    c.forEachRow(kPlanDebtsSql, {shopId, dayKey(lastDue)}, [&](const RowView& row) {
+        Debt d;
+        d.id = row.text(QStringLiteral("id"));
+        d.amount = row.integer(QStringLiteral("amount"));
+        d.remaining = row.integer(QStringLiteral("remaining"));
+        d.dueDate = LedgerRows::dayOrNull(row.optText(QStringLiteral("due_date")));
+        d.status = parseDebtStatus(row.text(QStringLiteral("status")));
+        inputs.debts.append(std::move(d));
+    });
     c.forEachRow(kPlanLinesSql, {shopId, dayKey(lastDue)}, [&](const RowView& row) {
         inputs.installments.append({row.text(QStringLiteral("id")), row.text(QStringLiteral("debt_id")),
                                     parseDay(row.text(QStringLiteral("due_date"))), row.integer(QStringLiteral("amount"))});

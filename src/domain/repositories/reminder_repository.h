@@ -11,7 +11,8 @@ namespace borvik {
 
 // What the morning plan and the operating-system reminders read of the
 // ledger: every owed debt that falls due by a day, with its live lines due
-// by then; never a list's page.
+// by then; never a list's page. The debts carry their id, amount,
+// remaining amount, due date and status only.
 struct ReminderPlanInputs {
     QList<Debt> debts;
     QList<Installment> installments;

@@ -12,6 +12,7 @@
 #include "l10n/texts/reminders_texts.h"
 #include "l10n/texts/shared_texts.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPromise>
 
@@ -43,10 +44,11 @@ QString errorText(const std::exception_ptr& error) {
     }
 }
 
-// Runs the steps one after another, each once the one before has finished.
-// The first failing step ends the run: `onFailure` gets its error and the
-// future finishes normally, so one kind's failure never fails the others.
-QFuture<void> runInOrder(QList<Step> steps, std::function<void(const QString&)> onFailure) {
+// Runs the steps one after another on `context`'s thread, each once the one
+// before has finished. The first failing step ends the run: `onFailure` gets
+// its error and the future finishes normally, so one kind's failure never
+// fails the others. Nothing runs once `context` is gone.
+QFuture<void> runInOrder(QObject* context, QList<Step> steps, std::function<void(const QString&)> onFailure) {
     struct Run {
         QList<Step> steps;
         std::function<void(const QString&)> onFailure;
@@ -56,7 +58,7 @@ QFuture<void> runInOrder(QList<Step> steps, std::function<void(const QString&)> 
     run->promise.start();
     QFuture<void> done = run->promise.future();
     auto next = std::make_shared<std::function<void(qsizetype)>>();
-    *next = [run, next](qsizetype i) {
+    *next = [run, next, context](qsizetype i) {
         if (i >= run->steps.size()) {
             run->promise.finish();
             *next = nullptr;  // breaks the cycle through the captured pointer
@@ -68,7 +70,7 @@ QFuture<void> runInOrder(QList<Step> steps, std::function<void(const QString&)> 
         } catch (...) {
             step = QtFuture::makeExceptionalFuture<void>(std::current_exception());
         }
-        step.then([run, next, i](QFuture<void> finished) {
+        step.then(context, [run, next, i](QFuture<void> finished) {
             try {
                 finished.waitForFinished();
             } catch (...) {
@@ -171,7 +173,9 @@ QFuture<void> ReminderNotifications::bookRange(int firstId, int lastId, QList<Lo
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> done = promise->future();
-    service->ensureReady().then([service, promise, firstId, lastId, notifications, failure](QFuture<bool> ready) {
+    // The service may answer on any thread; the booking goes on on the UI thread.
+    QObject* context = QCoreApplication::instance();
+    service->ensureReady().then(context, [service, promise, context, firstId, lastId, notifications, failure](QFuture<bool> ready) {
         bool isReady = false;
         try {
             isReady = ready.result();
@@ -184,7 +188,7 @@ QFuture<void> ReminderNotifications::bookRange(int firstId, int lastId, QList<Lo
         QList<Step> steps;
         for (int id = firstId; id <= lastId; ++id) steps.append([service, id] { return service->cancel(id); });
         for (const LocalNotification& n : notifications) steps.append([service, n] { return service->schedule(n); });
-        runInOrder(steps, [failure](const QString& error) { qWarning().noquote() << failure + error; })
+        runInOrder(context, steps, [failure](const QString& error) { qWarning().noquote() << failure + error; })
             .then([promise](QFuture<void>) { promise->finish(); });
     });
     return done;
@@ -261,8 +265,8 @@ QList<ScheduledPayment> billsOf(const QList<ScheduledPaymentView>& views) {
 }
 
 // The personal reminders with each item's stored photo, read one item at a time.
-QFuture<QList<PersonalReminder>> withPhotos(std::shared_ptr<SettingsStore> store, QList<PersonalPlanEntry> plan,
-                                            ReminderTexts texts) {
+QFuture<QList<PersonalReminder>> withPhotos(ProviderContainer* root, std::shared_ptr<SettingsStore> store,
+                                            QList<PersonalPlanEntry> plan, ReminderTexts texts) {
     auto out = std::make_shared<QList<PersonalReminder>>();
     auto photos = std::make_shared<QHash<QString, std::optional<QByteArray>>>();
     QList<Step> steps;
@@ -277,7 +281,7 @@ QFuture<QList<PersonalReminder>> withPhotos(std::shared_ptr<SettingsStore> store
             });
         });
     }
-    return runInOrder(steps, [](const QString&) {}).then([out, photos, plan, texts](QFuture<void>) {
+    return runInOrder(root, steps, [](const QString&) {}).then(root, [out, photos, plan, texts](QFuture<void>) {
         for (const PersonalPlanEntry& entry : plan) {
             std::optional<QByteArray> photo;
             if (const auto* item = std::get_if<PersonalItem>(&entry.subject)) photo = photos->value(item->id);
@@ -299,14 +303,17 @@ QFuture<void> rebookReminders(ProviderContainer& container, L10nKind kind) {
     // Finishes the caller's future however the rebook ends, even when the
     // container goes away in between.
     auto finish = std::shared_ptr<void>(nullptr, [promise](void*) { promise->finish(); });
+    // The continuations name the container, never the repository: a database
+    // kept alive by a continuation could be let go on its own worker thread.
     repository->flag(QStringLiteral("reminder_notifications"))
-        .then(root, [root, repository, kind, finish](QFuture<std::optional<bool>> flag) {
+        .then(root, [root, kind, finish](QFuture<std::optional<bool>> flag) {
             bool on = false;
             try {
                 on = flag.result().value_or(false);
             } catch (...) {
             }
-            if (!on) return;
+            auto reads = root->read(reminderRepositoryProvider);
+            if (!on || !reads) return;
             const QDateTime now = Clock::nowUtc().toLocalTime();
             const QSet<int> daysBefore = root->read(reminderDaysBeforeProvider)->state();
             const bool repeatOverdue = root->read(reminderRepeatOverdueProvider)->state();
@@ -316,7 +323,7 @@ QFuture<void> rebookReminders(ProviderContainer& container, L10nKind kind) {
                                                         : QList<ScheduledPayment>();
             auto notifications = root->read(reminderNotificationsProvider);
             const ReminderTexts texts = reminderTexts(kind);
-            repository->planInputs(planHorizon(now, daysBefore))
+            reads->planInputs(planHorizon(now, daysBefore))
                 .then(root, [=](QFuture<ReminderPlanInputs> read) {
                     const ReminderPlanInputs inputs = read.result();
                     notifications->schedule(
@@ -325,8 +332,8 @@ QFuture<void> rebookReminders(ProviderContainer& container, L10nKind kind) {
                     if (!owner) return;
                     const QList<PersonalPlanEntry> personal = personalReminderPlan(
                         currentList(*root, borrowingsProvider), currentList(*root, datedItemsProvider), now);
-                    withPhotos(root->read(settingsStoreProvider), personal, texts)
-                        .then([notifications, now, finish](QFuture<QList<PersonalReminder>> reminders) {
+                    withPhotos(root, root->read(settingsStoreProvider), personal, texts)
+                        .then(root, [notifications, now, finish](QFuture<QList<PersonalReminder>> reminders) {
                             notifications->schedulePersonal(reminders.result(), now);
                         });
                 });
