@@ -4,6 +4,7 @@
 #include "features/reminders/presentation/customer_messages_tab.h"
 #include "features/reminders/presentation/message_sheet.h"
 #include "features/reminders/presentation/reminders_screen.h"
+#include "l10n/app_l10n.h"
 #include "l10n/texts/more_texts.h"
 #include "l10n/texts/reminders_texts.h"
 #include "shared/registry/feature_registry.h"
@@ -20,6 +21,8 @@ void registerReminders(FeatureRegistry& features) {
     features.addSettingsRow({"messageTemplate", SettingsSection::reminders, 10, [](ProviderContainer& container) {
                                  auto* tile = new FrameTile(FrameIcon::chat, texts::reminders::templateTitle());
                                  tile->setObjectName(QStringLiteral("messageTemplateRow"));
+                                 QObject::connect(AppL10n::notifier(), &L10nNotifier::changed, tile,
+                                                  [tile] { tile->setTitle(texts::reminders::templateTitle()); });
                                  tile->setChevron(true);
                                  tile->setAction([tile, &container] { MessageTemplateSheet::show(tile, container); });
                                  return tile;

@@ -30,7 +30,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace borvik {
@@ -46,8 +45,9 @@ constexpr int kRowsPerSection = 10;
 NotificationsBell::NotificationsBell(ProviderContainer& container, QWidget* parent)
     : QToolButton(parent), m_container(container) {
     setObjectName(QStringLiteral("notificationsBell"));
-    setIconSize(QSize(22, 22));
-    setFixedSize(40, 40);
+    // Beside the product's name and the sync badge in the sidebar's header.
+    setIconSize(QSize(20, 20));
+    setFixedSize(30, 32);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -63,7 +63,7 @@ void NotificationsBell::refresh() {
     const ColorScheme& c = AppTheme::current().colors;
     // The empty bell while nothing waits, the ringing one otherwise.
     if (count < 1) {
-        setIcon(QIcon(frameIconPixmap(FrameIcon::bell, 22, c.onSurfaceVariant)));
+        setIcon(QIcon(frameIconPixmap(FrameIcon::bell, 20, c.onSurfaceVariant)));
     } else {
         setIcon(appIconOf(AppIcon::notificationsActive, c.onSurfaceVariant));
     }
@@ -87,8 +87,8 @@ void NotificationsBell::paintEvent(QPaintEvent* event) {
     font.setPixelSize(10);
     font.setBold(true);
     p.setFont(font);
-    const int w = std::max(16, QFontMetrics(font).horizontalAdvance(m_badge) + 8);
-    const QRectF badge(width() - w - 1, 2, w, 16);
+    const int w = std::max(15, QFontMetrics(font).horizontalAdvance(m_badge) + 7);
+    const QRectF badge(width() - w, 0, w, 15);
     p.setPen(Qt::NoPen);
     p.setBrush(c.error);
     p.drawRoundedRect(badge, 8, 8);
@@ -152,38 +152,39 @@ void NotificationsScreen::render() {
         }
         m_column->addWidget(row);
     };
-    const auto line = [&](const QString& title, const QString& subtitle, const QString& trailing,
+    // One row: the avatar, the title and its line below, and at the end an
+    // optional chip and amount.
+    const auto line = [&](const QString& title, const QString& subtitle, const QString& amount, QWidget* chip,
                           std::function<void()> tap) {
-        auto* row = new QPushButton(column);
-        row->setFlat(true);
-        row->setCursor(Qt::PointingHandCursor);
-        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 6px 0; }"));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 4, 0, 4);
-        auto* avatar = new CustomerAvatar(title, 18, row);
-        h->addWidget(avatar);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(0);
-        texts->addWidget(makeLabel(title, "bodyLarge", row));
-        if (!subtitle.isEmpty()) texts->addWidget(makeLabel(subtitle, "bodySmall", row));
-        h->addLayout(texts, 1);
-        if (!trailing.isEmpty()) h->addWidget(makeLabel(trailing, "titleSmall", row));
-        row->setMinimumHeight(52);
-        if (tap) connect(row, &QPushButton::clicked, row, std::move(tap));
-        m_column->addWidget(row);
-        return row;
+        auto* tile = new FrameTile(std::nullopt, title, column);
+        tile->setLeading(new CustomerAvatar(title, 18, tile));
+        if (!subtitle.isEmpty()) tile->setSubtitle(subtitle);
+        auto* trailing = new QWidget(tile);
+        auto* h = new QHBoxLayout(trailing);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        if (chip) {
+            chip->setParent(trailing);
+            h->addWidget(chip);
+        }
+        if (!amount.isEmpty()) h->addWidget(makeLabel(amount, "titleSmall", trailing));
+        tile->setTrailing(trailing);
+        if (tap) tile->setAction(std::move(tap));
+        m_column->addWidget(tile);
     };
 
     const QString locale = activeLocaleTag();
     if (!items.dueEvents.isEmpty()) {
         header(t::eventsBlock(), {}, {});
-        for (const auto& [event, day] : items.dueEvents) line(event.title, AppDate::dayHeader(day, kind, locale), {}, {});
+        for (const auto& [event, day] : items.dueEvents) {
+            line(event.title, AppDate::dayHeader(day, kind, locale), {}, nullptr, {});
+        }
     }
     if (!items.dueBorrowings.isEmpty()) {
         header(t::borrowingsBlock(), {}, [this] { goTo(QStringLiteral("debts")); });
         for (const Borrowing& b : items.dueBorrowings) {
             const QString due = b.dueDate ? AppDate::day(*b.dueDate, locale) : QString();
-            line(b.lenderName, due, Money::formatWithSuffix(b.rest(), som), {});
+            line(b.lenderName, due, Money::formatWithSuffix(b.rest(), som), nullptr, {});
         }
     }
     if (!items.dueBills.isEmpty()) {
@@ -191,7 +192,7 @@ void NotificationsScreen::render() {
         for (const ScheduledPaymentView& bill : items.dueBills) {
             const QString amount = Money::formatWithSuffix(
                 bill.payment.amount, bill.payment.isDollar() ? t::dollarSuffix.in(kind) : som);
-            line(bill.payment.title, AppDate::day(bill.payment.dueDate, locale), amount, {});
+            line(bill.payment.title, AppDate::day(bill.payment.dueDate, locale), amount, nullptr, {});
         }
     }
     const QDate today = Clock::today();
@@ -202,11 +203,8 @@ void NotificationsScreen::render() {
         for (qsizetype i = 0; i < section.items.size() && i < kRowsPerSection; ++i) {
             const DueDebt& item = section.items[i];
             const int overdueDays = int(-item.daysUntilDue(today).value_or(0));
-            QPushButton* row = line(item.customerName, {}, Money::format(item.amount()), [this, id = item.debt.id] {
-                DebtDetailSheet::show(this, m_container, id);
-            });
-            auto* chip = new OverdueChip(overdueDays, row);
-            static_cast<QHBoxLayout*>(row->layout())->insertWidget(2, chip);
+            line(item.customerName, {}, Money::format(item.amount()), new OverdueChip(overdueDays),
+                 [this, id = item.debt.id] { DebtDetailSheet::show(this, m_container, id); });
         }
     }
     m_column->addStretch(1);

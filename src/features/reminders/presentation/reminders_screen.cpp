@@ -42,7 +42,7 @@ using TS = TextStyleRole;
 namespace {
 
 constexpr int kHeaderHeight = 44;
-constexpr int kEntryHeight = 118;
+constexpr int kEntryHeight = 104;
 
 QColor groupColor(ReminderGroup group) {
     const ThemeData& theme = AppTheme::current();
