@@ -3,6 +3,7 @@
 #include "features/reminders/reminder_notifications.h"
 #include "features/reminders/reminder_providers.h"
 #include "features/reminders/reminder_sources.h"
+#include "features/reminders/reminder_test_support.h"
 #include "features/ledger/ledger_ui_support.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,7 @@ QDateTime local(const QDate& day, int hour, int minute = 0) { return QDateTime(d
 
 ScheduledPayment billDue(const QString& id, const QDate& due, std::optional<QString> time, QList<int> hours,
                          qint64 amount = 100'00, const QString& currency = QStringLiteral("UZS")) {
-    ScheduledPayment b;
-    b.id = id;
-    b.title = id;
-    b.amount = amount;
-    b.currency = currency;
-    b.dueDate = due;
-    b.dueTime = std::move(time);
-    b.remindHoursBefore = std::move(hours);
-    return b;
+    return billOf(id, due, {.amount = amount, .remindHours = std::move(hours), .time = std::move(time), .currency = currency});
 }
 
 TEST(BillReminderPlan, remindsHoursBeforeTheDueMomentWithinTwoWeeks) {

@@ -1,4 +1,5 @@
 #include "features/reminders/reminder_plan.h"
+#include "features/reminders/reminder_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,7 @@ Debt openDebt(const QString& id, qint64 amount, qint64 remaining, std::optional<
 
 ScheduledPayment bill(const QString& id, qint64 amount, const QDate& due, QList<int> remindDays = {},
                       const QString& currency = QStringLiteral("UZS")) {
-    ScheduledPayment b;
-    b.id = id;
-    b.title = id;
-    b.amount = amount;
-    b.dueDate = due;
-    b.remindDaysBefore = std::move(remindDays);
-    b.currency = currency;
-    return b;
+    return borvik::testing::billOf(id, due, {.amount = amount, .remindDays = std::move(remindDays), .currency = currency});
 }
 
 // What one planned day should hold.
