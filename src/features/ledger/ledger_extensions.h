@@ -34,8 +34,9 @@ extern const Provider<LedgerMessaging> ledgerMessagingProvider;
 
 // Voice entry on the ledger's screens, bound by its feature; empty here.
 struct LedgerVoiceEntry {
-    // The compact "By voice" button at the start of the debts screen's bar.
-    std::function<QWidget*(ProviderContainer& container, QWidget* parent)> debtsBarButton;
+    // The "By voice" button: compact in the debts screen's bar, labelled
+    // among the dashboard's actions.
+    std::function<QWidget*(ProviderContainer& container, bool compact, QWidget* parent)> button;
 };
 extern const Provider<LedgerVoiceEntry> ledgerVoiceEntryProvider;
 

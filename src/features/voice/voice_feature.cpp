@@ -9,8 +9,8 @@ namespace borvik {
 void registerVoice(FeatureRegistry& features) {
     features.bind(overrideWith(ledgerVoiceEntryProvider, [](Ref&) {
         auto voice = std::make_shared<LedgerVoiceEntry>();
-        voice->debtsBarButton = [](ProviderContainer& container, QWidget* parent) -> QWidget* {
-            return new VoiceEntryButton(container, true, parent);
+        voice->button = [](ProviderContainer& container, bool compact, QWidget* parent) -> QWidget* {
+            return makeVoiceEntryButton(container, compact, parent);
         };
         return voice;
     }));

@@ -345,20 +345,26 @@ void ListenSheet::refresh() {
     m_continue->setEnabled(!text.trimmed().isEmpty());
 }
 
-VoiceEntryButton::VoiceEntryButton(ProviderContainer& container, bool compact, QWidget* parent) : QToolButton(parent) {
-    setObjectName(QStringLiteral("voiceEntryButton"));
-    setToolTip(t::byVoice());
-    setAccessibleName(t::byVoice());
-    setCursor(Qt::PointingHandCursor);
-    setIcon(microphoneIcon(AppTheme::current().colors.onSurfaceVariant, 22));
-    setIconSize(QSize(22, 22));
-    setAutoRaise(true);
-    if (!compact) {
-        setText(t::byVoice());
-        setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
+QWidget* makeVoiceEntryButton(ProviderContainer& container, bool compact, QWidget* parent) {
     ProviderContainer* c = &container;
-    connect(this, &QToolButton::clicked, this, [this, c] { startVoiceEntry(this, *c); });
+    if (compact) {
+        auto* button = new QToolButton(parent);
+        button->setObjectName(QStringLiteral("voiceEntryButton"));
+        button->setToolTip(t::byVoice());
+        button->setAccessibleName(t::byVoice());
+        button->setCursor(Qt::PointingHandCursor);
+        button->setIcon(microphoneIcon(AppTheme::current().colors.onSurfaceVariant, 22));
+        button->setIconSize(QSize(22, 22));
+        button->setAutoRaise(true);
+        QObject::connect(button, &QToolButton::clicked, button, [button, c] { startVoiceEntry(button, *c); });
+        return button;
+    }
+    auto* button = new AppButton(t::byVoice(), parent);
+    button->setObjectName(QStringLiteral("voiceEntryButton"));
+    button->setVariant(AppButton::Variant::outlined);
+    button->setIcon(microphoneIcon(AppTheme::current().colors.primary, 18));
+    button->setAction([button, c] { startVoiceEntry(button, *c); });
+    return button;
 }
 
 }  // namespace borvik

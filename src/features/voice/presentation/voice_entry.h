@@ -74,11 +74,8 @@ private:
     AppButton* m_continue;
 };
 
-// "By voice": an icon button (compact) or a labelled one; runs voice entry.
-class VoiceEntryButton : public QToolButton {
-    Q_OBJECT
-public:
-    VoiceEntryButton(ProviderContainer& container, bool compact, QWidget* parent = nullptr);
-};
+// "By voice": an icon button with its tooltip (compact) or a labelled
+// button with the microphone; either runs voice entry.
+QWidget* makeVoiceEntryButton(ProviderContainer& container, bool compact, QWidget* parent = nullptr);
 
 }  // namespace borvik
