@@ -238,19 +238,6 @@ const Provider<ReminderNotifications> reminderNotificationsProvider("reminderNot
     return std::make_shared<ReminderNotifications>(ref.watch(localNotificationsProvider));
 });
 
-const FutureProvider<bool> reminderNotificationsEnabledProvider("reminderNotificationsEnabled", [](Ref& ref) {
-    auto repository = ref.watch(reminderRepositoryProvider);
-    if (!repository) return QtFuture::makeReadyFuture(false);
-    return repository->flag(QStringLiteral("reminder_notifications"))
-        .then([](QFuture<std::optional<bool>> read) {
-            try {
-                return read.result().value_or(false);
-            } catch (...) {
-                return false;  // a flag that cannot be read is off
-            }
-        });
-});
-
 namespace {
 
 template <class T>

@@ -95,11 +95,10 @@ private:
 // The platform's notifications service: the unavailable one on this desktop.
 extern const Provider<LocalNotifications> localNotificationsProvider;
 extern const Provider<ReminderNotifications> reminderNotificationsProvider;
-// "reminder_notifications" is "1": false signed out, when absent, or when the read fails.
-extern const FutureProvider<bool> reminderNotificationsEnabledProvider;
 
-// Rebooks every kind of reminder for the signed-in shop when the flag is on;
-// the data is read only then. Sellers get the debt plan, never the owner's
+// Rebooks every kind of reminder for the signed-in shop when the flag
+// "reminder_notifications" is "1" (absent, another value, signed out or a
+// failed read: off); the data is read only then. Sellers get the debt plan, never the owner's
 // bills or personal dates. Never awaited by the wrappers.
 QFuture<void> rebookReminders(ProviderContainer& container, L10nKind kind);
 
