@@ -229,30 +229,38 @@ bool RemindersScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void RemindersScreen::showActions(int row, const QPoint& where) {
     if (row < 0 || row >= m_model->rowCount() || m_model->isHeader(row)) return;
+    const DueDebt item = m_model->item(row);
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(t::messageAction(), this, [this, row] { message(row); });
-    menu->addAction(t::paymentAction(), this, [this, row] { payment(row); });
-    QMenu* extendMenu = menu->addMenu(t::extendTooltip());
-    extendMenu->addAction(t::extendWeek(), this, [this, row] { extend(row, 7); });
-    extendMenu->addAction(t::extendTwoWeeks(), this, [this, row] { extend(row, 14); });
-    extendMenu->addAction(t::extendMonth(), this, [this, row] { extend(row, 30); });
+    menu->addAction(t::messageAction(), this, [this, item] { messageFor(item); });
+    menu->addAction(t::paymentAction(), this, [this, customerId = item.debt.customerId] {
+        PaymentFormSheet::show(this, m_container, {.customerId = customerId});
+    });
+    addExtendActions(menu->addMenu(t::extendTooltip()), item);
     menu->popup(where);
 }
 
+void RemindersScreen::addExtendActions(QMenu* menu, const DueDebt& item) {
+    menu->addAction(t::extendWeek(), this, [this, item] { extendItem(item, 7); });
+    menu->addAction(t::extendTwoWeeks(), this, [this, item] { extendItem(item, 14); });
+    menu->addAction(t::extendMonth(), this, [this, item] { extendItem(item, 30); });
+}
+
 void RemindersScreen::showExtendMenu(int row, const QPoint& where) {
+    if (row < 0 || row >= m_model->rowCount() || m_model->isHeader(row)) return;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setToolTip(t::extendTooltip());
-    menu->addAction(t::extendWeek(), this, [this, row] { extend(row, 7); });
-    menu->addAction(t::extendTwoWeeks(), this, [this, row] { extend(row, 14); });
-    menu->addAction(t::extendMonth(), this, [this, row] { extend(row, 30); });
+    addExtendActions(menu, m_model->item(row));
     menu->popup(where);
 }
 
 void RemindersScreen::message(int row) {
     if (row < 0 || row >= m_model->rowCount() || m_model->isHeader(row)) return;
-    const DueDebt item = m_model->item(row);
+    messageFor(m_model->item(row));
+}
+
+void RemindersScreen::messageFor(const DueDebt& item) {
     auto customers = m_container.read(customerRepositoryProvider);
     if (!customers) return;
     QPointer<RemindersScreen> self(this);
@@ -275,7 +283,10 @@ void RemindersScreen::payment(int row) {
 
 void RemindersScreen::extend(int row, int days) {
     if (row < 0 || row >= m_model->rowCount() || m_model->isHeader(row)) return;
-    const DueDebt item = m_model->item(row);
+    extendItem(m_model->item(row), days);
+}
+
+void RemindersScreen::extendItem(const DueDebt& item, int days) {
     auto controller = m_container.read(remindersControllerProvider);
     if (!controller) return;
     runWrite<QDate>(this, [controller, item, days] { return controller->extendDue(item, days); },

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QListView;
+class QMenu;
 
 namespace borvik {
 
@@ -43,6 +44,11 @@ private:
     void render();
     void retranslate();
     void showExtendMenu(int row, const QPoint& where);
+    // The actions on an entry as it was when chosen: the list may have
+    // changed under an open menu.
+    void messageFor(const DueDebt& item);
+    void extendItem(const DueDebt& item, int days);
+    void addExtendActions(QMenu* menu, const DueDebt& item);
 
     ProviderContainer& m_container;
     AppBar* m_bar;
