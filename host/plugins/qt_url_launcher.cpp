@@ -1,6 +1,8 @@
 #include "plugins/qt_url_launcher.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
 namespace borvik {
@@ -23,6 +25,30 @@ bool hasOnlyMessageFields(const QUrl& url) {
 
 } // namespace
 
+bool hasHandlerFor(const QString& scheme) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // xdg-open starts (and so "succeeds") even when nothing on the machine
+    // handles the scheme; ask the desktop's MIME database first. Web links
+    // are left to Qt, which finds a browser itself and says when there is none.
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty()) {
+        return true;  // no database to ask: Qt's own answer stands
+    }
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+           !query.readAllStandardOutput().trimmed().isEmpty();
+#else
+    Q_UNUSED(scheme);
+    return true;
+#endif
+}
+
 bool isLaunchableUrl(const QUrl& url) {
     if (!url.isValid()) {
         return false;
@@ -41,7 +67,12 @@ bool isLaunchableUrl(const QUrl& url) {
 }
 
 bool QtUrlLauncher::openUrl(const QUrl& url) {
-    return isLaunchableUrl(url) && QDesktopServices::openUrl(url);
+    if (!isLaunchableUrl(url)) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    const bool web = scheme == u"http" || scheme == u"https";
+    return (web || hasHandlerFor(scheme)) && QDesktopServices::openUrl(url);
 }
 
 } // namespace borvik

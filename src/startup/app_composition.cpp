@@ -16,6 +16,9 @@
 #include "features/onboarding/onboarding_feature.h"
 #include "features/onboarding/onboarding_providers.h"
 #include "features/quotes/presentation/quote_card.h"
+#include "features/reminders/presentation/notifications_bell.h"
+#include "features/reminders/presentation/reminder_gates.h"
+#include "features/reminders/reminders_feature.h"
 #include "features/reports/reports_feature.h"
 #include "features/security/presentation/lock_gate.h"
 #include "features/security/security_feature.h"
@@ -28,6 +31,8 @@
 #include "features/sync/sync_feature.h"
 #include "features/sync/sync_providers.h"
 #include "features/upcoming/upcoming_feature.h"
+#include "features/voice/presentation/voice_entry.h"
+#include "features/voice/voice_feature.h"
 #include "shared/registry/feature_registry.h"
 
 namespace borvik {
@@ -70,6 +75,8 @@ std::shared_ptr<FeatureRegistry> appFeatures() {
     registerLedger(*features);
     registerCash(*features);
     registerUpcoming(*features);
+    registerReminders(*features);
+    registerVoice(*features);
     registerMore(*features);
     registerReports(*features);
     registerSettings(*features);
@@ -107,12 +114,14 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                      }),
         overrideWith(desktopCloseToTrayProvider,
                      [](Ref& ref) { return std::make_shared<bool>(ref.watch(closeToTrayProvider)->state()); }),
-        // The reminder scheduler is bound here when it arrives.
         overrideWith(appGatesProvider,
                      [](Ref&) {
                          auto gates = std::make_shared<AppGates>();
                          gates->quoteSplash = [](ProviderContainer& container, QWidget* child) {
                              return new QuoteSplashGate(container, child);
+                         };
+                         gates->reminderBoot = [](ProviderContainer& container, QWidget* child) {
+                             return new ReminderBoot(container, child);
                          };
                          gates->lock = [](ProviderContainer& container, QWidget* child) {
                              return new LockGate(container, child);
@@ -123,12 +132,18 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                      [](Ref&) {
                          auto hooks = std::make_shared<ShellHooks>();
                          // The sync controller starts with the shell, which starts
-                         // the automatic sync; its badge sits in the shell's header.
+                         // the automatic sync; its badge sits in the shell's header,
+                         // before the bell.
                          hooks->onFirstBuild = [](ProviderContainer& container) {
                              container.read(syncControllerProvider);
                          };
-                         hooks->headerBadge = [](ProviderContainer& container) -> QWidget* {
-                             return new SyncIndicator(container);
+                         hooks->headerBadges = {
+                             [](ProviderContainer& container) -> QWidget* { return new SyncIndicator(container); },
+                             [](ProviderContainer& container) -> QWidget* { return new NotificationsBell(container); },
+                         };
+                         // Reminders kept current, and today's shown once, while the shell lives.
+                         hooks->reminderScheduler = [](ProviderContainer& container, QWidget* child) {
+                             return new ReminderScheduler(container, child);
                          };
                          return hooks;
                      }),
@@ -136,7 +151,14 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                      [](Ref& ref) -> std::shared_ptr<RestoreSyncHold> {
                          return std::make_shared<SyncControllerHold>(ref.watch(syncControllerProvider));
                      }),
-        overrideWith(shellActionsProvider, [](Ref&) { return std::make_shared<ShellActions>(ledgerShellActions()); }),
+        overrideWith(shellActionsProvider,
+                     [](Ref&) {
+                         auto actions = std::make_shared<ShellActions>(ledgerShellActions());
+                         actions->voiceEntry = [](QWidget* anchor, ProviderContainer& container) {
+                             startVoiceEntry(anchor, container);
+                         };
+                         return actions;
+                     }),
     });
     return overrides;
 }

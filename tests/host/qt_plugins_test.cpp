@@ -6,6 +6,7 @@
 #include "plugins/qt_window_manager.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintPreviewDialog>
@@ -79,6 +80,28 @@ TEST(QtUrlLauncherTest, opensOnlyWebPhoneSmsAndMailLinks) {
         EXPECT_EQ(isLaunchableUrl(QUrl(QString::fromUtf8(c.url))), c.launchable) << c.url;
     }
     EXPECT_FALSE(QtUrlLauncher().openUrl(QUrl(QStringLiteral("file:///etc/passwd"))));
+}
+
+// The desktop's MIME database stands in as a script on PATH: one that knows
+// no sms handler, then one that names a program.
+TEST(QtUrlLauncherTest, anSmsLinkNoProgramTakesIsNotOpened) {
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const auto writeXdgMime = [&](const QByteArray& answer) {
+        QFile script(bin.filePath(QStringLiteral("xdg-mime")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\n" + answer);
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + oldPath);
+    writeXdgMime("exit 0\n");
+    EXPECT_FALSE(hasHandlerFor(QStringLiteral("sms")));
+    EXPECT_FALSE(QtUrlLauncher().openUrl(QUrl(QStringLiteral("sms:+998901234567?body=Salom"))));
+    writeXdgMime("echo org.example.Messages.desktop\n");
+    EXPECT_TRUE(hasHandlerFor(QStringLiteral("sms")));
+    qputenv("PATH", oldPath);
 }
 
 class QtWindowManagerTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "l10n/texts/desktop_texts.h"
 #include "l10n/texts/errors_texts.h"
 #include "l10n/texts/onboarding_texts.h"
+#include "l10n/texts/reminders_texts.h"
 #include "l10n/texts/reports_texts.h"
 #include "l10n/texts/home_texts.h"
 #include "l10n/texts/ledger_texts.h"
@@ -19,6 +20,7 @@
 #include "l10n/texts/shop_texts.h"
 #include "l10n/texts/sync_texts.h"
 #include "l10n/texts/validation_texts.h"
+#include "l10n/texts/voice_texts.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -56,6 +58,8 @@ const L10nArea* const kAreas[] = {
     &texts::home::area,
     &texts::backup::area,
     &texts::cash::area,
+    &texts::reminders::area,
+    &texts::voice::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

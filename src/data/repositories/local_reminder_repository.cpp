@@ -1,5 +1,7 @@
 #include "data/repositories/local_reminder_repository.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include "core/utils/app_date.h"
@@ -21,28 +23,70 @@ const QString kTemplateKey = QStringLiteral("reminder_template");
     "d.created_by AS created_by, d.created_at AS created_at, d.updated_at AS updated_at, "  \
     "c.full_name AS customer_name"
 
-// Debts without a live schedule due by the horizon, and live instalment lines
-// due by it, each half cut to the earliest ?3; a debt's rows stay together
-// with its lines in due order. Day keys compare as text, which is date order.
-const QString kRemindersSql = QStringLiteral(
-    "SELECT * FROM ("
-    " SELECT * FROM (SELECT " BORVIK_REMINDER_DEBT_COLUMNS ", "
-    "   NULL AS line_id, NULL AS line_due, NULL AS line_amount"
-    "   FROM debts d LEFT JOIN customers c ON c.id = d.customer_id"
-    "   WHERE d.shop_id = ?1 AND %1"
-    "     AND d.due_date <= ?2"
-    "     AND NOT EXISTS (SELECT 1 FROM debt_installments x"
-    "                     WHERE x.debt_id = d.id AND x.deleted_at IS NULL)"
-    "   ORDER BY d.due_date ASC LIMIT ?3)"
+// One group's two halves: the owed debts without a live schedule whose due
+// day meets `condition` ("{due}" stands for the day), and the live
+// instalment lines that meet it and that the debt's payments do not cover
+// yet (the lines before one, by due day and then id, take the paid part
+// first: `covered_before`). Each half walks its due-day index in order and
+// stops at its first ?4 rows, so neither a long overdue list nor old paid
+// lines push today's or the coming days' items out. Day keys compare as
+// text, which is date order.
+QString reminderHalves(const QString& condition, int group) {
+    const QString owed = ledgerSql::owedDebt(QStringLiteral("d."));
+    const QString coveredBefore = QStringLiteral(
+        "COALESCE((SELECT %1 FROM debt_installments x WHERE x.debt_id = i.debt_id AND x.deleted_at IS NULL"
+        " AND (x.due_date < i.due_date OR (x.due_date = i.due_date AND x.id < i.id))), 0)")
+                                      .arg(ledgerSql::sum(QStringLiteral("x.amount")));
+    QString debtDue = condition;
+    debtDue.replace(QStringLiteral("{due}"), QStringLiteral("d.due_date"));
+    QString lineDue = condition;
+    lineDue.replace(QStringLiteral("{due}"), QStringLiteral("i.due_date"));
+    const QString debts = QStringLiteral(
+        "SELECT * FROM (SELECT %1 AS grp, " BORVIK_REMINDER_DEBT_COLUMNS ", "
+        "  NULL AS line_id, d.due_date AS item_due, NULL AS line_amount, NULL AS covered_before"
+        "  FROM debts d LEFT JOIN customers c ON c.id = d.customer_id"
+        "  WHERE d.shop_id = ?1 AND %2 AND %3"
+        "    AND NOT EXISTS (SELECT 1 FROM debt_installments x WHERE x.debt_id = d.id AND x.deleted_at IS NULL)"
+        "  ORDER BY d.due_date LIMIT ?4)")
+                              .arg(group)
+                              .arg(debtDue, owed);
+    const QString lines = QStringLiteral(
+        "SELECT * FROM (SELECT %1 AS grp, " BORVIK_REMINDER_DEBT_COLUMNS ", "
+        "  i.id AS line_id, i.due_date AS item_due, i.amount AS line_amount, %4 AS covered_before"
+        "  FROM debt_installments i JOIN debts d ON d.id = i.debt_id"
+        "  LEFT JOIN customers c ON c.id = d.customer_id"
+        "  WHERE i.shop_id = ?1 AND i.deleted_at IS NULL AND %2 AND %3"
+        "    AND %4 + i.amount > d.amount - d.remaining"
+        "  ORDER BY i.due_date LIMIT ?4)")
+                              .arg(group)
+                              .arg(lineDue, owed, coveredBefore);
+    return debts + QStringLiteral(" UNION ALL ") + lines;
+}
+
+// Overdue (before today, ?3), today, and soon (up to the horizon, ?2).
+const QString kRemindersSql = reminderHalves(QStringLiteral("{due} < ?3"), 0) + QStringLiteral(" UNION ALL ") +
+                              reminderHalves(QStringLiteral("{due} = ?3"), 1) + QStringLiteral(" UNION ALL ") +
+                              reminderHalves(QStringLiteral("{due} > ?3 AND {due} <= ?2"), 2);
+
+// The plan's debts, with only what the plan reads: the owed debts without a
+// live schedule due by ?2, and the owed debts with a live line due by ?2.
+const QString kPlanDebtsSql = QStringLiteral(
+    "SELECT d.id AS id, d.amount AS amount, d.remaining AS remaining, d.due_date AS due_date, d.status AS status"
+    " FROM debts d WHERE d.shop_id = ?1 AND %1 AND d.due_date <= ?2"
+    "   AND NOT EXISTS (SELECT 1 FROM debt_installments x WHERE x.debt_id = d.id AND x.deleted_at IS NULL)"
     " UNION ALL"
-    " SELECT * FROM (SELECT " BORVIK_REMINDER_DEBT_COLUMNS ", "
-    "   i.id AS line_id, i.due_date AS line_due, i.amount AS line_amount"
-    "   FROM debt_installments i JOIN debts d ON d.id = i.debt_id"
-    "   LEFT JOIN customers c ON c.id = d.customer_id"
-    "   WHERE i.shop_id = ?1 AND i.deleted_at IS NULL AND i.due_date <= ?2"
-    "     AND %1"
-    "   ORDER BY i.due_date ASC LIMIT ?3))"
-    " ORDER BY d_id, line_due").arg(ledgerSql::owedDebt(QStringLiteral("d.")));
+    " SELECT d.id, d.amount, d.remaining, d.due_date, d.status FROM debts d"
+    " WHERE d.id IN (SELECT i.debt_id FROM debt_installments i"
+    "                WHERE i.shop_id = ?1 AND i.deleted_at IS NULL AND i.due_date <= ?2) AND %1")
+    .arg(ledgerSql::owedDebt(QStringLiteral("d.")));
+
+// Their live lines due by ?2. A later line never changes what covers an
+// earlier one, so the lines past ?2 are not needed to spread the payments.
+const QString kPlanLinesSql = QStringLiteral(
+    "SELECT i.id AS id, i.debt_id AS debt_id, i.due_date AS due_date, i.amount AS amount"
+    " FROM debt_installments i JOIN debts d ON d.id = i.debt_id"
+    " WHERE i.shop_id = ?1 AND i.deleted_at IS NULL AND i.due_date <= ?2 AND %1"
+    " ORDER BY i.due_date, i.id").arg(ledgerSql::owedDebt(QStringLiteral("d.")));
 
 #undef BORVIK_REMINDER_DEBT_COLUMNS
 
@@ -64,11 +108,6 @@ Debt debtOf(const RowView& row, const QList<Installment>& lines) {
     return d;
 }
 
-struct Run {
-    Debt debt;
-    QString customerName;
-};
-
 }  // namespace
 
 LocalReminderRepository::LocalReminderRepository(std::shared_ptr<const LedgerDao> dao) : LocalRepositoryBase(std::move(dao)) {}
@@ -76,68 +115,61 @@ LocalReminderRepository::LocalReminderRepository(std::shared_ptr<const LedgerDao
 QList<ReminderSection> LocalReminderRepository::reminders(Connection& c, const QString& shopId,
                                                           const QDate& today) {
     const QDate horizon = today.addDays(horizonDays);
-    QList<DueDebt> due;
-
-    // Rows of one debt come together; collect its lines, then place the run.
-    std::optional<QString> currentId;
-    std::optional<Run> pending;
-    QList<Installment> lines;
-    auto flush = [&] {
-        if (!pending) {
-            return;
-        }
-        pending->debt.installments = lines;
-        if (!lines.isEmpty()) {
-            const qint64 paid = saturatingSub(pending->debt.amount, pending->debt.remaining);
-            for (const InstallmentProgress& p : fillSchedule(lines, paid)) {
-                if (p.installment.amount - p.paid <= 0 || p.installment.dueDate > horizon) {
-                    continue;
-                }
-                due.append({pending->debt, pending->customerName, p});
-            }
-        } else if (pending->debt.dueDate) {
-            due.append({pending->debt, pending->customerName, std::nullopt});
-        }
-        pending.reset();
-        lines.clear();
-    };
-
-    c.forEachRow(kRemindersSql, {shopId, dayKey(horizon), sectionLimit}, [&](const RowView& row) {
-        const QString id = row.text(QStringLiteral("d_id"));
-        if (currentId != id) {
-            flush();
-            currentId = id;
-            pending = Run{debtOf(row, {}),
-                          row.optText(QStringLiteral("customer_name")).value_or(QStringLiteral("—"))};
-        }
-        if (const auto lineId = row.optText(QStringLiteral("line_id"))) {
-            lines.append({*lineId, id, parseDay(row.text(QStringLiteral("line_due"))),
-                          row.integer(QStringLiteral("line_amount"))});
-        }
-    });
-    flush();
-
     QList<ReminderSection> sections = {{ReminderGroup::overdue, {}},
                                        {ReminderGroup::today, {}},
                                        {ReminderGroup::soon, {}}};
-    for (const DueDebt& item : due) {
-        const qint64 d = *item.daysUntilDue(today);
-        if (d < 0) {
-            sections[0].items.append(item);
-        } else if (d == 0) {
-            sections[1].items.append(item);
-        } else if (d <= horizonDays) {
-            sections[2].items.append(item);
+    // A debt carries the lines of it that were listed.
+    QHash<QString, QList<Installment>> listedLines;
+    c.forEachRow(kRemindersSql, {shopId, dayKey(horizon), dayKey(today), sectionLimit}, [&](const RowView& row) {
+        const QString customerName = row.optText(QStringLiteral("customer_name")).value_or(QStringLiteral("—"));
+        DueDebt item{debtOf(row, {}), customerName, std::nullopt};
+        if (const auto lineId = row.optText(QStringLiteral("line_id"))) {
+            const Installment line{*lineId, item.debt.id, parseDay(row.text(QStringLiteral("item_due"))),
+                                   row.integer(QStringLiteral("line_amount"))};
+            // What the debt's payments leave for this line once the lines
+            // before it are covered: fillSchedule's rule, one line at a time.
+            const qint64 paid = saturatingSub(item.debt.amount, item.debt.remaining);
+            const qint64 before = row.optInteger(QStringLiteral("covered_before")).value_or(0);
+            const qint64 pool = std::max<qint64>(0, saturatingSub(paid, before));
+            item.progress = InstallmentProgress{line, std::min(pool, line.amount)};
+            listedLines[item.debt.id].append(line);
         }
-    }
-    for (ReminderSection& s : sections) {
-        std::stable_sort(s.items.begin(), s.items.end(),
+        sections[int(row.integer(QStringLiteral("grp")))].items.append(item);
+    });
+    for (ReminderSection& section : sections) {
+        // Each half gave its earliest; together they keep the earliest of both.
+        std::stable_sort(section.items.begin(), section.items.end(),
                          [](const DueDebt& a, const DueDebt& b) { return *a.dueDate() < *b.dueDate(); });
-        if (s.items.size() > sectionLimit) {
-            s.items.resize(sectionLimit);
+        if (section.items.size() > sectionLimit) section.items.resize(sectionLimit);
+        for (DueDebt& item : section.items) {
+            item.debt.installments = listedLines.value(item.debt.id);
+            std::stable_sort(item.debt.installments.begin(), item.debt.installments.end(),
+                             [](const Installment& a, const Installment& b) { return a.dueDate < b.dueDate; });
         }
     }
     return sections;
+}
+
+ReminderPlanInputs LocalReminderRepository::planInputs(Connection& c, const QString& shopId, const QDate& lastDue) {
+    ReminderPlanInputs inputs;
+    c.forEachRow(kPlanDebtsSql, {shopId, dayKey(lastDue)}, [&](const RowView& row) {
+        Debt d;
+        d.id = row.text(QStringLiteral("id"));
+        d.amount = row.integer(QStringLiteral("amount"));
+        d.remaining = row.integer(QStringLiteral("remaining"));
+        d.dueDate = LedgerRows::dayOrNull(row.optText(QStringLiteral("due_date")));
+        d.status = parseDebtStatus(row.text(QStringLiteral("status")));
+        inputs.debts.append(std::move(d));
+    });
+    c.forEachRow(kPlanLinesSql, {shopId, dayKey(lastDue)}, [&](const RowView& row) {
+        inputs.installments.append({row.text(QStringLiteral("id")), row.text(QStringLiteral("debt_id")),
+                                    parseDay(row.text(QStringLiteral("due_date"))), row.integer(QStringLiteral("amount"))});
+    });
+    return inputs;
+}
+
+QFuture<ReminderPlanInputs> LocalReminderRepository::planInputs(const QDate& lastDue) const {
+    return db().read([shopId = dao().shopId(), lastDue](Connection& c) { return planInputs(c, shopId, lastDue); });
 }
 
 WatchPtr<QList<ReminderSection>> LocalReminderRepository::watchReminders() const {

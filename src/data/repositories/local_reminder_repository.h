@@ -30,8 +30,11 @@ public:
     WatchPtr<QList<MessageLogEntry>> watchMessages(const QString& customerId) const override;
     QFuture<std::optional<bool>> flag(const QString& key) const override;
 
+    QFuture<ReminderPlanInputs> planInputs(const QDate& lastDue) const override;
+
     // One run of the reminders query on a connection.
     static QList<ReminderSection> reminders(Connection& c, const QString& shopId, const QDate& today);
+    static ReminderPlanInputs planInputs(Connection& c, const QString& shopId, const QDate& lastDue);
 };
 
 }  // namespace borvik

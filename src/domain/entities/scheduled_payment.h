@@ -37,6 +37,8 @@ struct ScheduledPayment {
     QDateTime updatedAt;
 
     bool isPaid() const { return paidEntryId.has_value(); }
+    // Dollar bills are never added to so'm.
+    bool isDollar() const { return currency == Currency::usd; }
     // The due day at the due time, local. No time, or a time that is not a
     // time of day, is 09:00; an hour that does not read is 9 and a minute
     // that is missing or does not read is 0.

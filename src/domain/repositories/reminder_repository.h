@@ -9,6 +9,15 @@
 
 namespace borvik {
 
+// What the morning plan and the operating-system reminders read of the
+// ledger: every owed debt that falls due by a day, with its live lines due
+// by then; never a list's page. The debts carry their id, amount,
+// remaining amount, due date and status only.
+struct ReminderPlanInputs {
+    QList<Debt> debts;
+    QList<Installment> installments;
+};
+
 class ReminderRepository {
 public:
     virtual ~ReminderRepository() = default;
@@ -21,6 +30,9 @@ public:
                                      const std::optional<QString>& debtId) = 0;
     // Newest first.
     virtual WatchPtr<QList<MessageLogEntry>> watchMessages(const QString& customerId) const = 0;
+    // The owed debts falling due by `lastDue` (a scheduled debt through its
+    // lines) and those lines; read once, not watched.
+    virtual QFuture<ReminderPlanInputs> planInputs(const QDate& lastDue) const = 0;
     // No value when the key has no row or a NULL value; else whether it is "1".
     virtual QFuture<std::optional<bool>> flag(const QString& key) const = 0;
 };

@@ -1,4 +1,5 @@
 #include "features/ledger/ledger_providers.h"
+#include "features/ledger/watch_follow.h"
 
 #include "features/root/root_providers.h"
 #include "features/auth/session_providers.h"

@@ -218,9 +218,13 @@ QWidget* AppShell::buildSidebar() {
     headerRow->addWidget(m_productName, 1);
     ShellHooks hooks;
     runGuarded(QStringLiteral("shell hooks"), [&] { hooks = *m_container.read(shellHooksProvider); });
-    if (const auto& badge = hooks.headerBadge) {
-        headerRow->addWidget(buildGuarded(QStringLiteral("shell header badge"), [&] { return badge(m_container); }));
+    // The badges sit close together, leaving the product's name its room.
+    auto* badges = new QHBoxLayout;
+    badges->setSpacing(0);
+    for (const auto& badge : hooks.headerBadges) {
+        badges->addWidget(buildGuarded(QStringLiteral("shell header badge"), [&] { return badge(m_container); }));
     }
+    headerRow->addLayout(badges);
     column->addWidget(header);
 
     auto* items = new QWidget;

@@ -58,6 +58,8 @@ void installAppShortcuts(QWidget* shell, ProviderContainer& container, AppRouter
                 [c, anchor] { openForm(*c, &ShellActions::newDebt, anchor); });
     addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_P), QStringLiteral("newPaymentShortcut"),
                 [c, anchor] { openForm(*c, &ShellActions::newPayment, anchor); });
+    addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_M), QStringLiteral("voiceEntryShortcut"),
+                [c, anchor] { openForm(*c, &ShellActions::voiceEntry, anchor); });
     addShortcut(shell, QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("focusSearchShortcut"), [c, r] {
         r->goNamed(QStringLiteral("customers"));
         c->read(searchFocusRequestProvider)->request();

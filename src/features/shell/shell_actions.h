@@ -4,13 +4,14 @@
 #include "features/shell/app_gates.h"
 
 #include <functional>
+#include <vector>
 
 class QWidget;
 
 namespace borvik {
 
 // What the keyboard shortcuts open: the ledger forms' static show() (with no
-// preset arguments); an action left unset does nothing. `anchor` is the
+// preset arguments) and voice entry; an action left unset does nothing. `anchor` is the
 // shell, so the sheet opens above the whole shell. Built empty here; start-up
 // binds the holder to the forms.
 struct ShellActions {
@@ -18,6 +19,8 @@ struct ShellActions {
     Open newCustomer;
     Open newDebt;
     Open newPayment;
+    // Voice entry: the phrase, then the form it asks for.
+    Open voiceEntry;
 };
 extern const Provider<ShellActions> shellActionsProvider;
 
@@ -28,8 +31,9 @@ extern const Provider<ShellActions> shellActionsProvider;
 struct ShellHooks {
     std::function<void(ProviderContainer& container)> onFirstBuild;
     AppGate reminderScheduler;
-    // A badge at the end of the shell's header (the sync state), or none.
-    std::function<QWidget*(ProviderContainer& container)> headerBadge;
+    // The badges at the end of the shell's header, in order (the sync state,
+    // the notifications bell).
+    std::vector<std::function<QWidget*(ProviderContainer& container)>> headerBadges;
 };
 extern const Provider<ShellHooks> shellHooksProvider;
 

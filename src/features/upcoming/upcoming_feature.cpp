@@ -7,7 +7,6 @@
 namespace borvik {
 
 void registerUpcoming(FeatureRegistry& features) {
-    features.addPage({"/reminders", "reminders", "/more"});
     features.addPage({"/staff", "staff", "/more", false, true});
 
     using S = MoreSection;
@@ -17,9 +16,8 @@ void registerUpcoming(FeatureRegistry& features) {
         {"myBooks", S::personal, 30, FrameIcon::openBook, &texts::more::myBooks, true},
         {"myAchievements", S::personal, 40, FrameIcon::trophy, &texts::more::myAchievements, true},
         {"specialDays", S::personal, 50, FrameIcon::cake, &texts::more::specialDays, true},
-        // Reminders and staff have routes but no screens yet: their rows stay
-        // disabled rather than open an empty page.
-        {"reminders", S::business, 20, FrameIcon::bell, &texts::more::reminders},
+        // Staff has a route but no screen yet: its row stays disabled rather
+        // than open an empty page.
         {"staff", S::business, 60, FrameIcon::people, &texts::more::staff, true},
         {"background", S::app, 10, FrameIcon::wallpaper, &texts::more::background},
     };

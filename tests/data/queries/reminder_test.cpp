@@ -101,6 +101,77 @@ TEST_F(ReminderTest, scheduledDebtIsListedThroughItsUnpaidLinesOnly) {
     EXPECT_FALSE(s[2].items[0].progress.has_value());
 }
 
+// A shop with more overdue debts than a section shows still sees what is
+// due today and soon: each group takes its own earliest items.
+TEST_F(ReminderTest, manyOverdueDebtsLeaveTodayAndSoonInPlace) {
+    f.customer({"A", "Aziz"});
+    for (int i = 0; i < 400; ++i) {
+        f.debt({.id = QStringLiteral("old%1").arg(i, 3, 10, QLatin1Char('0')), .customerId = "A", .amount = 5,
+                .debtDate = "2023-01-01", .dueDate = SqlLedger::key(QDate(2023, 6, 1).addDays(i % 200))});
+    }
+    f.debt({.id = "today", .customerId = "A", .amount = 10, .debtDate = "2024-01-01", .dueDate = "2024-03-15"});
+    f.debt({.id = "in2", .customerId = "A", .amount = 20, .debtDate = "2024-01-01", .dueDate = "2024-03-17"});
+
+    const auto s = read();
+    ASSERT_EQ(s[0].items.size(), LocalReminderRepository::sectionLimit);
+    EXPECT_EQ(s[0].items.first().dueDate(), QDate(2023, 6, 1));
+    EXPECT_LE(*s[0].items.last().dueDate(), QDate(2023, 6, 1).addDays(150));
+    EXPECT_EQ(ids(s[1]), QStringList{"today"});
+    EXPECT_EQ(ids(s[2]), QStringList{"in2"});
+}
+
+// Paid lines are dropped before any cut: old covered lines never push an
+// unpaid line out.
+TEST_F(ReminderTest, paidLinesNeverCrowdOutUnpaidOnes) {
+    f.customer({"A", "Aziz"});
+    f.debt({.id = "s", .customerId = "A", .amount = 4010, .remaining = 10, .debtDate = "2023-01-01",
+            .status = "partial"});
+    for (int i = 0; i < 400; ++i) {
+        f.line({QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0')), "s",
+                SqlLedger::key(QDate(2023, 1, 1).addDays(i)), 10});
+    }
+    f.line({"due", "s", "2024-03-15", 10});
+
+    const auto s = read();
+    EXPECT_TRUE(s[0].items.isEmpty());
+    ASSERT_EQ(s[1].items.size(), 1);
+    EXPECT_EQ(s[1].items[0].progress->installment.id.section(QLatin1Char('.'), 0, 0), QStringLiteral("due"));
+    EXPECT_EQ(s[1].items[0].amount(), 10);
+}
+
+// The plan reads every owed debt due by its last day, past any list's page,
+// and a scheduled debt only through its lines.
+TEST_F(ReminderTest, planInputsHoldEveryOwedDebtDueByTheDay) {
+    f.customer({"A", "Aziz"});
+    for (int i = 0; i < 250; ++i) {
+        f.debt({.id = QStringLiteral("d%1").arg(i, 3, 10, QLatin1Char('0')), .customerId = "A", .amount = 5,
+                .debtDate = "2023-01-01", .dueDate = "2024-03-01"});
+    }
+    f.debt({.id = "later", .customerId = "A", .amount = 5, .debtDate = "2024-01-01", .dueDate = "2024-03-30"});
+    f.debt({.id = "closed", .customerId = "A", .amount = 5, .remaining = 0, .debtDate = "2024-01-01",
+            .dueDate = "2024-03-01", .status = "closed"});
+    // Scheduled: its own due day is not read, its lines are.
+    f.debt({.id = "s", .customerId = "A", .amount = 30, .debtDate = "2024-01-01", .dueDate = "2024-03-01"});
+    f.line({"s1", "s", "2024-03-10", 10});
+    f.line({"s2", "s", "2024-03-20", 10});
+    f.line({"s3", "s", "2024-04-20", 10});
+    f.debt({.id = "farSchedule", .customerId = "A", .amount = 30, .debtDate = "2024-01-01", .dueDate = "2024-03-01"});
+    f.line({"f1", "farSchedule", "2024-05-01", 30});
+
+    auto future = repo.planInputs(QDate(2024, 3, 22));
+    ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }));
+    const ReminderPlanInputs inputs = future.result();
+    QStringList debtIds, lineIds;
+    for (const Debt& d : inputs.debts) debtIds << d.id.section(QLatin1Char('.'), 0, 0);
+    for (const Installment& i : inputs.installments) lineIds << i.id.section(QLatin1Char('.'), 0, 0);
+    EXPECT_EQ(debtIds.size(), 251);
+    EXPECT_TRUE(debtIds.contains(QStringLiteral("s")));
+    EXPECT_FALSE(debtIds.contains(QStringLiteral("later")));
+    EXPECT_FALSE(debtIds.contains(QStringLiteral("closed")));
+    EXPECT_FALSE(debtIds.contains(QStringLiteral("farSchedule")));
+    EXPECT_EQ(lineIds, (QStringList{"s1", "s2"}));
+}
+
 TEST_F(ReminderTest, watchKeepsItsDayAndRerunsAfterWrites) {
     f.customer({"A", "Aziz"});
     auto w = repo.watchReminders();

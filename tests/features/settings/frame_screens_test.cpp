@@ -92,12 +92,12 @@ TEST_F(FrameScreensTest, everyRowInOrderAndOwnerRowsOnlyForTheOwner) {
     const Case cases[] = {
         {"owner", UserRole::owner,
          "account divider language divider appearance divider moneyFormat divider sync divider notificationSwitch "
-         "divider desktop divider security backup about divider logOut space",
+         "messageTemplate divider desktop divider security backup about divider logOut space",
          "header divider calendar myPlans myBooks myAchievements specialDays divider payments reminders reports "
          "utilities cashReport staff activityLog divider background settings logOut space"},
         {"seller", UserRole::seller,
          "account divider language divider appearance divider moneyFormat divider sync divider notificationSwitch "
-         "divider desktop divider security backup about divider logOut space",
+         "messageTemplate divider desktop divider security backup about divider logOut space",
          "header divider calendar payments reminders reports divider background settings logOut space"},
     };
     for (const Case& c : cases) {
@@ -143,15 +143,15 @@ TEST_F(FrameScreensTest, moreRowsOpenTheirRoutesAndAMissingEmailInvitesOne) {
         const char* row;
         const char* location;
     };
-    const Case cases[] = {{"payments", "/payments"}, {"reports", "/reports"}, {"activityLog", "/audit"},
-                          {"settings", "/settings"}};
+    const Case cases[] = {{"payments", "/payments"}, {"reminders", "/reminders"}, {"reports", "/reports"},
+                          {"activityLog", "/audit"}, {"settings", "/settings"}};
     for (const Case& c : cases) {
         FrameTile* tile = screen->tile(QString::fromLatin1(c.row));
         ASSERT_NE(tile, nullptr) << c.row;
         tile->activate();
         EXPECT_EQ(router->location(), QString::fromLatin1(c.location)) << c.row;
     }
-    for (const char* waiting : {"reminders", "staff"}) {
+    for (const char* waiting : {"staff"}) {
         FrameTile* tile = screen->tile(QString::fromLatin1(waiting));
         ASSERT_NE(tile, nullptr) << waiting;
         EXPECT_FALSE(tile->isEnabled()) << waiting << " opens a screen that does not exist yet";

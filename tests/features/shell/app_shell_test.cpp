@@ -175,6 +175,7 @@ protected:
         app.actions->newCustomer = [this](QWidget*, ProviderContainer&) { opened << QStringLiteral("customer"); };
         app.actions->newDebt = [this](QWidget*, ProviderContainer&) { opened << QStringLiteral("debt"); };
         app.actions->newPayment = [this](QWidget*, ProviderContainer&) { opened << QStringLiteral("payment"); };
+        app.actions->voiceEntry = [this](QWidget*, ProviderContainer&) { opened << QStringLiteral("voice"); };
         QApplication::setActiveWindow(app.navigator.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(app.navigator.get()));
         target = app.navigator->currentPage();
@@ -193,7 +194,9 @@ TEST_F(ShortcutTest, ctrlLettersOpenTheNewForms) {
     press(Qt::Key_N, Qt::ControlModifier);
     press(Qt::Key_D, Qt::ControlModifier);
     press(Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("customer"), QStringLiteral("debt"), QStringLiteral("payment")}));
+    press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("customer"), QStringLiteral("debt"), QStringLiteral("payment"),
+                                   QStringLiteral("voice")}));
 }
 
 TEST_F(ShortcutTest, otherModifiersAndPlainLettersDoNothing) {

@@ -1,5 +1,7 @@
 #include "features/home/presentation/home_screen.h"
 
+#include "features/ledger/ledger_extensions.h"
+
 #include "core/router/app_router.h"
 #include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
@@ -261,6 +263,9 @@ void HomeScreen::render() {
     customer->setAction([this] { CustomerFormSheet::show(this, m_container); });
     actions->addWidget(loan);
     actions->addWidget(payment);
+    if (const auto& voice = m_container.read(ledgerVoiceEntryProvider)->button) {
+        actions->addWidget(voice(m_container, false, m_dashboard));
+    }
     actions->addWidget(customer);
     actions->addStretch(1);
     m_content->addLayout(actions);

@@ -124,6 +124,9 @@ CustomerDetailView::CustomerDetailView(ProviderContainer& container, QString cus
     m_tabs->addTab(m_historyArea, QString());
     m_tabs->addTab(m_debtsArea, QString());
     m_tabs->addTab(m_paymentsArea, QString());
+    if (const auto& messagesTab = m_container.read(ledgerMessagingProvider)->messagesTab) {
+        m_tabs->addTab(messagesTab(m_container, m_id, this), QString());
+    }
     mainLayout->addWidget(m_tabs, 1);
     m_pages->addWidget(main);
 
@@ -227,6 +230,7 @@ void CustomerDetailView::retranslate() {
     m_tabs->setTabText(0, t::tabHistory());
     m_tabs->setTabText(1, t::tabDebts());
     m_tabs->setTabText(2, t::tabPayments());
+    if (m_tabs->count() > 3) m_tabs->setTabText(3, t::tabMessages());
     m_givenLabel->setText(t::given());
     m_returnedLabel->setText(t::returned());
     m_giveLoan->setLabel(t::giveLoan());

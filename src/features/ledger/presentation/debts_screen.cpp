@@ -34,6 +34,9 @@ DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container), m_model(new DebtsModel(this)) {
     QVBoxLayout* layout = setUpPage(this, QStringLiteral("debtsScreen"));
     m_bar = new AppBar(this);
+    if (const auto& voice = container.read(ledgerVoiceEntryProvider)->button) {
+        m_bar->addAction(voice(container, true, m_bar));
+    }
     if (const auto& action = container.read(ledgerExtensionsProvider)->debtsBarAction) {
         m_bar->addAction(action(container, m_bar));
     }

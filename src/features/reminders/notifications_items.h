@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/state/provider.h"
+#include "domain/entities/personal.h"
+#include "domain/entities/reminder.h"
+#include "domain/entities/scheduled_payment.h"
+
+#include <QDateTime>
+#include <QList>
+
+#include <utility>
+
+namespace borvik {
+
+// Everything the bell counts: the reminder sections with items, and for the
+// owner alone the bills, the money to repay and the special days of the
+// next three days.
+struct NotificationItems {
+    QList<ReminderSection> dueSections;
+    QList<ScheduledPaymentView> dueBills;
+    QList<Borrowing> dueBorrowings;
+    QList<std::pair<PersonalItem, QDate>> dueEvents;  // by date
+
+    int count() const;
+    bool isEmpty() const { return count() == 0; }
+};
+
+// A seller's items never hold the owner's bills, borrowings or dates.
+// Calendar days from `now`'s local date: today's date + 3 days is the horizon.
+NotificationItems buildNotificationItems(const QList<ReminderSection>& sections, bool isOwner,
+                                         const QList<ScheduledPaymentView>& upcomingBills,
+                                         const QList<Borrowing>& borrowings, const QList<PersonalItem>& datedItems,
+                                         const QDateTime& now);
+
+// The badge: the count below 100, else "99+"; empty for none.
+QString bellBadgeText(int count);
+
+extern const Provider<NotificationItems> notificationItemsProvider;
+
+}  // namespace borvik

@@ -1,0 +1,213 @@
+#include "features/reminders/presentation/notifications_bell.h"
+
+#include "core/router/app_navigator.h"
+#include "core/router/app_router.h"
+#include "core/router/router_provider.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/balance_colors.h"
+#include "core/utils/app_date.h"
+#include "core/utils/clock.h"
+#include "core/utils/money.h"
+#include "features/ledger/presentation/debt_detail_sheet.h"
+#include "features/reminders/notifications_items.h"
+#include "features/reminders/reminder_labels.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/reminders_texts.h"
+#include "l10n/texts/shared_texts.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_icons.h"
+#include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/frame_icons.h"
+#include "shared/widgets/frame_tile.h"
+#include "shared/widgets/money_text.h"
+#include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
+#include "shared/widgets/status_chip.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace borvik {
+
+namespace t = texts::reminders;
+
+namespace {
+
+constexpr int kRowsPerSection = 10;
+
+}  // namespace
+
+NotificationsBell::NotificationsBell(ProviderContainer& container, QWidget* parent)
+    : QToolButton(parent), m_container(container) {
+    setObjectName(QStringLiteral("notificationsBell"));
+    // Beside the product's name and the sync badge in the sidebar's header.
+    setIconSize(QSize(20, 20));
+    setFixedSize(30, 32);
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QToolButton::clicked, this, [this] { NotificationsScreen::open(this, m_container); });
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &NotificationsBell::refresh);
+    m_container.listen(notificationItemsProvider, this, [this] { refresh(); });
+    refresh();
+}
+
+void NotificationsBell::refresh() {
+    const int count = m_container.read(notificationItemsProvider)->count();
+    m_badge = bellBadgeText(count);
+    const ColorScheme& c = AppTheme::current().colors;
+    // The empty bell while nothing waits, the ringing one otherwise.
+    if (count < 1) {
+        setIcon(QIcon(frameIconPixmap(FrameIcon::bell, 20, c.onSurfaceVariant)));
+    } else {
+        setIcon(appIconOf(AppIcon::notificationsActive, c.onSurfaceVariant));
+    }
+    setToolTip(t::notifications());
+    setAccessibleName(m_badge.isEmpty() ? t::notifications() : t::notifications() + QStringLiteral(" (") + m_badge + u')');
+    update();
+}
+
+void NotificationsBell::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) refresh();
+    QToolButton::changeEvent(event);
+}
+
+void NotificationsBell::paintEvent(QPaintEvent* event) {
+    QToolButton::paintEvent(event);
+    if (m_badge.isEmpty()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const ColorScheme& c = AppTheme::current().colors;
+    QFont font = p.font();
+    font.setPixelSize(10);
+    font.setBold(true);
+    p.setFont(font);
+    const int w = std::max(15, QFontMetrics(font).horizontalAdvance(m_badge) + 7);
+    const QRectF badge(width() - w, 0, w, 15);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.error);
+    p.drawRoundedRect(badge, 8, 8);
+    p.setPen(c.onError);
+    p.drawText(badge, Qt::AlignCenter, m_badge);
+}
+
+void NotificationsScreen::open(QWidget* anchor, ProviderContainer& container) {
+    pushTitledPage(anchor, QStringLiteral("notificationsScreen"), t::notifications(), new NotificationsScreen(container));
+}
+
+NotificationsScreen::NotificationsScreen(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    setObjectName(QStringLiteral("notificationsBody"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(16, 8, 16, 24);
+    m_column->setSpacing(4);
+    layout->addWidget(makeScrollBody(content, this));
+    m_container.listen(notificationItemsProvider, this, [this] { render(); });
+    render();
+}
+
+void NotificationsScreen::goTo(const QString& routeName) {
+    auto router = m_container.read(routerProvider);
+    if (AppNavigator* navigator = AppNavigator::of(this)) navigator->pop(parentWidget());
+    if (router) router->goNamed(routeName);
+}
+
+void NotificationsScreen::render() {
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    const NotificationItems& items = *m_container.read(notificationItemsProvider);
+    if (items.isEmpty()) {
+        m_column->addWidget(new EmptyState(AppIcon::notificationsActive, t::allGood(), t::allGoodMessage()));
+        m_column->addStretch(1);
+        return;
+    }
+    const L10nKind kind = AppL10n::of().kind();
+    const ThemeData& theme = AppTheme::current();
+    const QString som = texts::shared::currencySuffix.in(kind);
+    QWidget* column = m_column->parentWidget();
+
+    // A block's header: its title and, when it leads somewhere, "All".
+    const auto header = [&](const QString& title, const QColor& color, std::function<void()> all) {
+        auto* row = new QWidget(column);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 12, 0, 4);
+        QLabel* label = makeLabel(title, "titleSmall", row);
+        if (color.isValid()) label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+        h->addWidget(label, 1);
+        if (all) {
+            auto* link = new AppButton(t::all(), row);
+            link->setVariant(AppButton::Variant::text);
+            link->setAction(std::move(all));
+            h->addWidget(link);
+        }
+        m_column->addWidget(row);
+    };
+    // One row: the avatar, the title and its line below, and at the end an
+    // optional chip and amount.
+    const auto line = [&](const QString& title, const QString& subtitle, const QString& amount, QWidget* chip,
+                          std::function<void()> tap) {
+        auto* tile = new FrameTile(std::nullopt, title, column);
+        tile->setLeading(new CustomerAvatar(title, 18, tile));
+        if (!subtitle.isEmpty()) tile->setSubtitle(subtitle);
+        auto* trailing = new QWidget(tile);
+        auto* h = new QHBoxLayout(trailing);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(8);
+        if (chip) {
+            chip->setParent(trailing);
+            h->addWidget(chip);
+        }
+        if (!amount.isEmpty()) h->addWidget(makeLabel(amount, "titleSmall", trailing));
+        tile->setTrailing(trailing);
+        if (tap) tile->setAction(std::move(tap));
+        m_column->addWidget(tile);
+    };
+
+    const QString locale = activeLocaleTag();
+    if (!items.dueEvents.isEmpty()) {
+        header(t::eventsBlock(), {}, {});
+        for (const auto& [event, day] : items.dueEvents) {
+            line(event.title, AppDate::dayHeader(day, kind, locale), {}, nullptr, {});
+        }
+    }
+    if (!items.dueBorrowings.isEmpty()) {
+        header(t::borrowingsBlock(), {}, [this] { goTo(QStringLiteral("debts")); });
+        for (const Borrowing& b : items.dueBorrowings) {
+            const QString due = b.dueDate ? AppDate::day(*b.dueDate, locale) : QString();
+            line(b.lenderName, due, Money::formatWithSuffix(b.rest(), som), nullptr, {});
+        }
+    }
+    if (!items.dueBills.isEmpty()) {
+        header(t::billsBlock(), {}, {});
+        for (const ScheduledPaymentView& bill : items.dueBills) {
+            const QString amount = Money::formatWithSuffix(
+                bill.payment.amount, bill.payment.isDollar() ? t::dollarSuffix.in(kind) : som);
+            line(bill.payment.title, AppDate::day(bill.payment.dueDate, locale), amount, nullptr, {});
+        }
+    }
+    const QDate today = Clock::today();
+    for (const ReminderSection& section : items.dueSections) {
+        const QColor color = section.group == ReminderGroup::overdue ? theme.colors.error : QColor();
+        header(reminderGroupName(section.group, kind) + QStringLiteral(" · ") + QString::number(section.items.size()),
+               color, [this] { goTo(QStringLiteral("reminders")); });
+        for (qsizetype i = 0; i < section.items.size() && i < kRowsPerSection; ++i) {
+            const DueDebt& item = section.items[i];
+            const int overdueDays = int(-item.daysUntilDue(today).value_or(0));
+            line(item.customerName, {}, Money::format(item.amount()), new OverdueChip(overdueDays),
+                 [this, id = item.debt.id] { DebtDetailSheet::show(this, m_container, id); });
+        }
+    }
+    m_column->addStretch(1);
+}
+
+}  // namespace borvik

@@ -1,0 +1,331 @@
+#include "features/reminders/reminder_notifications.h"
+
+#include "core/state/uncaught_errors.h"
+#include "core/utils/app_date.h"
+#include "core/utils/clock.h"
+#include "core/utils/money.h"
+#include "data/local/settings_store.h"
+#include "features/auth/session_providers.h"
+#include "features/reminders/reminder_providers.h"
+#include "features/reminders/reminder_sources.h"
+#include "features/root/root_providers.h"
+#include "l10n/texts/reminders_texts.h"
+#include "l10n/texts/shared_texts.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPromise>
+
+#include <algorithm>
+
+namespace borvik {
+
+namespace t = texts::reminders;
+
+namespace {
+
+constexpr qint64 kWindowSeconds = 14 * 24 * 3600;
+const QTime kMorning(9, 0);
+
+QString amountText(qint64 amount, bool dollars, L10nKind kind) {
+    return Money::formatWithSuffix(amount, dollars ? t::dollarSuffix.in(kind) : texts::shared::currencySuffix.in(kind));
+}
+
+using Step = std::function<QFuture<void>()>;
+
+// The failure's own text for the diagnostic line.
+QString errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Runs the steps one after another on `context`'s thread, each once the one
+// before has finished. The first failing step ends the run: `onFailure` gets
+// its error and the future finishes normally, so one kind's failure never
+// fails the others. Nothing runs once `context` is gone.
+QFuture<void> runInOrder(QObject* context, QList<Step> steps, std::function<void(const QString&)> onFailure) {
+    struct Run {
+        QList<Step> steps;
+        std::function<void(const QString&)> onFailure;
+        QPromise<void> promise;
+    };
+    auto run = std::make_shared<Run>(Run{std::move(steps), std::move(onFailure), {}});
+    run->promise.start();
+    QFuture<void> done = run->promise.future();
+    auto next = std::make_shared<std::function<void(qsizetype)>>();
+    *next = [run, next, context](qsizetype i) {
+        if (i >= run->steps.size()) {
+            run->promise.finish();
+            *next = nullptr;  // breaks the cycle through the captured pointer
+            return;
+        }
+        QFuture<void> step;
+        try {
+            step = run->steps[i]();
+        } catch (...) {
+            step = QtFuture::makeExceptionalFuture<void>(std::current_exception());
+        }
+        step.then(context, [run, next, i](QFuture<void> finished) {
+            try {
+                finished.waitForFinished();
+            } catch (...) {
+                run->onFailure(errorText(std::current_exception()));
+                run->promise.finish();
+                *next = nullptr;
+                return;
+            }
+            (*next)(i + 1);
+        });
+    };
+    (*next)(0);
+    return done;
+}
+
+}  // namespace
+
+QString ReminderTexts::personalText(PersonalReminderKind reminderKind,
+                                    const std::variant<PersonalItem, Borrowing>& subject) const {
+    const bool eventKind =
+        reminderKind == PersonalReminderKind::eventTomorrow || reminderKind == PersonalReminderKind::eventToday;
+    if (eventKind) {
+        const auto* item = std::get_if<PersonalItem>(&subject);
+        if (!item) return {};
+        return (reminderKind == PersonalReminderKind::eventTomorrow ? t::eventTomorrow : t::eventToday)
+            .in(kind)
+            .arg(item->title);
+    }
+    const auto* borrowing = std::get_if<Borrowing>(&subject);
+    if (!borrowing) return {};
+    const QString rest = amountText(borrowing->rest(), borrowing->currency == QLatin1String("USD"), kind);
+    return (reminderKind == PersonalReminderKind::borrowingTomorrow ? t::borrowingTomorrow : t::borrowingToday)
+        .in(kind)
+        .arg(rest, borrowing->lenderName);
+}
+
+QString ReminderTexts::billText(const ScheduledPayment& bill, int hours) const {
+    return t::billText.in(kind, hours).arg(bill.title, amountText(bill.amount, bill.isDollar(), kind));
+}
+
+QString ReminderTexts::notificationTitle() const { return t::notificationTitle.in(kind); }
+QString ReminderTexts::channelName() const { return t::channelName.in(kind); }
+QString ReminderTexts::channelDescription() const { return t::channelDescription.in(kind); }
+QString ReminderTexts::planBody(const PlannedReminder& reminder) const { return borvik::planBody(reminder, kind); }
+
+ReminderTexts reminderTexts(L10nKind kind) { return ReminderTexts{kind}; }
+
+QList<BillReminder> billReminderPlan(const QList<ScheduledPayment>& bills, const QDateTime& now) {
+    const QDateTime limit = now.addSecs(kWindowSeconds);
+    QList<BillReminder> out;
+    for (const ScheduledPayment& bill : bills) {
+        if (bill.isPaid()) continue;
+        for (int hours : bill.remindHoursBefore) {
+            const QDateTime when = bill.dueAt().addSecs(-qint64(hours) * 3600);
+            if (when > now && when < limit) out.append({bill, hours, when});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const BillReminder& a, const BillReminder& b) { return a.when < b.when; });
+    return out;
+}
+
+QList<PersonalPlanEntry> personalReminderPlan(const QList<Borrowing>& borrowings, const QList<PersonalItem>& events,
+                                              const QDateTime& now) {
+    const QDateTime limit = now.addSecs(kWindowSeconds);
+    QList<PersonalPlanEntry> out;
+    const auto addFor = [&](const QDate& day, PersonalReminderKind tomorrow, PersonalReminderKind today,
+                            const std::variant<PersonalItem, Borrowing>& subject) {
+        const QDateTime before(day.addDays(-1), kMorning);
+        if (before > now && before < limit) out.append({before, tomorrow, subject});
+        const QDateTime on(day, kMorning);
+        if (on > now && on < limit) out.append({on, today, subject});
+    };
+    for (const PersonalItem& item : events) {
+        if (!item.isEvent()) continue;
+        if (const auto next = item.nextOccurrence(now)) {
+            addFor(*next, PersonalReminderKind::eventTomorrow, PersonalReminderKind::eventToday, item);
+        }
+    }
+    for (const Borrowing& borrowing : borrowings) {
+        if (borrowing.dueDate && borrowing.rest() > 0) {
+            addFor(*borrowing.dueDate, PersonalReminderKind::borrowingTomorrow, PersonalReminderKind::borrowingToday,
+                   borrowing);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const PersonalPlanEntry& a, const PersonalPlanEntry& b) { return a.when < b.when; });
+    return out;
+}
+
+std::optional<QByteArray> decodeStoredPhoto(const QString& text) {
+    if (text.isEmpty()) return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.isEmpty()) return std::nullopt;
+    return decoded.decoded;
+}
+
+QFuture<void> ReminderNotifications::bookRange(int firstId, int lastId, QList<LocalNotification> notifications,
+                                               const QString& failure) {
+    auto service = m_service;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    // The service may answer on any thread; the booking goes on on the UI thread.
+    QObject* context = QCoreApplication::instance();
+    service->ensureReady().then(context, [service, promise, context, firstId, lastId, notifications, failure](QFuture<bool> ready) {
+        bool isReady = false;
+        try {
+            isReady = ready.result();
+        } catch (...) {
+        }
+        if (!isReady) {
+            promise->finish();
+            return;
+        }
+        QList<Step> steps;
+        for (int id = firstId; id <= lastId; ++id) steps.append([service, id] { return service->cancel(id); });
+        for (const LocalNotification& n : notifications) steps.append([service, n] { return service->schedule(n); });
+        runInOrder(context, steps, [failure](const QString& error) { qWarning().noquote() << failure + error; })
+            .then([promise](QFuture<void>) { promise->finish(); });
+    });
+    return done;
+}
+
+QFuture<void> ReminderNotifications::schedule(const QList<PlannedReminder>& plan, const ReminderTexts& texts) {
+    QList<LocalNotification> items;
+    for (qsizetype i = 0; i < plan.size() && kPlanFirstId + i <= kPlanLastId; ++i) {
+        items.append({int(kPlanFirstId + i), texts.notificationTitle(), texts.planBody(plan[i]), plan[i].at, {}});
+    }
+    return bookRange(kPlanFirstId, kPlanLastId, items, QStringLiteral("Eslatmani rejalashtirib bo'lmadi: "));
+}
+
+QFuture<void> ReminderNotifications::scheduleBills(const QList<ScheduledPayment>& bills, const ReminderTexts& texts,
+                                                   const QDateTime& now) {
+    QList<LocalNotification> items;
+    int id = kBillFirstId;
+    for (const BillReminder& entry : billReminderPlan(bills, now)) {
+        if (id > kBillLastId) break;
+        items.append({id++, texts.notificationTitle(), texts.billText(entry.bill, entry.hours), entry.when, {}});
+    }
+    return bookRange(kBillFirstId, kBillLastId, items, QStringLiteral("To'lov eslatmasini rejalashtirib bo'lmadi: "));
+}
+
+QFuture<void> ReminderNotifications::schedulePersonal(const QList<PersonalReminder>& reminders, const QDateTime& now) {
+    QList<LocalNotification> items;
+    int id = kPersonalFirstId;
+    for (const PersonalReminder& r : reminders) {
+        if (id > kPersonalLastId) break;
+        if (r.when <= now) continue;
+        items.append({id++, t::notificationTitle(), r.bodyText, r.when, r.photoBytes.value_or(QByteArray())});
+    }
+    return bookRange(kPersonalFirstId, kPersonalLastId, items,
+                     QStringLiteral("Shaxsiy eslatmani rejalashtirib bo'lmadi: "));
+}
+
+QFuture<void> ReminderNotifications::cancelAll() {
+    return bookRange(kPlanFirstId, kPlanLastId, {}, QStringLiteral("Eslatmani bekor qilib bo'lmadi: "));
+}
+
+const Provider<LocalNotifications> localNotificationsProvider(
+    "localNotifications", [](Ref&) -> std::shared_ptr<LocalNotifications> {
+        return std::make_shared<UnavailableLocalNotifications>();
+    });
+
+const Provider<ReminderNotifications> reminderNotificationsProvider("reminderNotifications", [](Ref& ref) {
+    return std::make_shared<ReminderNotifications>(ref.watch(localNotificationsProvider));
+});
+
+namespace {
+
+template <class T>
+QList<T> currentList(ProviderContainer& container, const StreamProvider<QList<T>>& holder) {
+    return container.read(holder)->state().value().value_or(QList<T>());
+}
+
+QList<ScheduledPayment> billsOf(const QList<ScheduledPaymentView>& views) {
+    QList<ScheduledPayment> bills;
+    for (const ScheduledPaymentView& v : views) bills.append(v.payment);
+    return bills;
+}
+
+// The personal reminders with each item's stored photo, read one item at a time.
+QFuture<QList<PersonalReminder>> withPhotos(ProviderContainer* root, std::shared_ptr<SettingsStore> store,
+                                            QList<PersonalPlanEntry> plan, ReminderTexts texts) {
+    auto out = std::make_shared<QList<PersonalReminder>>();
+    auto photos = std::make_shared<QHash<QString, std::optional<QByteArray>>>();
+    QList<Step> steps;
+    for (const PersonalPlanEntry& entry : plan) {
+        const auto* item = std::get_if<PersonalItem>(&entry.subject);
+        if (!item || photos->contains(item->id)) continue;
+        photos->insert(item->id, std::nullopt);
+        const QString id = item->id;
+        steps.append([store, photos, id] {
+            return store->read(QStringLiteral("pref_photo_") + id).then([photos, id](QFuture<std::optional<QString>> r) {
+                photos->insert(id, decodeStoredPhoto(r.result().value_or(QString())));
+            });
+        });
+    }
+    return runInOrder(root, steps, [](const QString&) {}).then(root, [out, photos, plan, texts](QFuture<void>) {
+        for (const PersonalPlanEntry& entry : plan) {
+            std::optional<QByteArray> photo;
+            if (const auto* item = std::get_if<PersonalItem>(&entry.subject)) photo = photos->value(item->id);
+            out->append({entry.when, texts.personalText(entry.kind, entry.subject), photo});
+        }
+        return *out;
+    });
+}
+
+}  // namespace
+
+QFuture<void> rebookReminders(ProviderContainer& container, L10nKind kind) {
+    auto repository = container.read(reminderRepositoryProvider);
+    if (!repository) return QtFuture::makeReadyFuture();
+    ProviderContainer* root = &container;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    // Finishes the caller's future however the rebook ends, even when the
+    // container goes away in between.
+    auto finish = std::shared_ptr<void>(nullptr, [promise](void*) { promise->finish(); });
+    // The continuations name the container, never the repository: a database
+    // kept alive by a continuation could be let go on its own worker thread.
+    repository->flag(QStringLiteral("reminder_notifications"))
+        .then(root, [root, kind, finish](QFuture<std::optional<bool>> flag) {
+            bool on = false;
+            try {
+                on = flag.result().value_or(false);
+            } catch (...) {
+            }
+            auto reads = root->read(reminderRepositoryProvider);
+            if (!on || !reads) return;
+            const QDateTime now = Clock::nowUtc().toLocalTime();
+            const QSet<int> daysBefore = root->read(reminderDaysBeforeProvider)->state();
+            const bool repeatOverdue = root->read(reminderRepeatOverdueProvider)->state();
+            const bool owner = *root->read(isOwnerProvider);
+            // Sellers never get the owner's bills, as on the bell.
+            const QList<ScheduledPayment> bills = owner ? billsOf(currentList(*root, scheduledPaymentsProvider))
+                                                        : QList<ScheduledPayment>();
+            auto notifications = root->read(reminderNotificationsProvider);
+            const ReminderTexts texts = reminderTexts(kind);
+            reads->planInputs(planHorizon(now, daysBefore))
+                .then(root, [=](QFuture<ReminderPlanInputs> read) {
+                    const ReminderPlanInputs inputs = read.result();
+                    notifications->schedule(
+                        planReminders(bills, daysBefore, inputs.debts, now, inputs.installments, repeatOverdue), texts);
+                    notifications->scheduleBills(bills, texts, now);
+                    if (!owner) return;
+                    const QList<PersonalPlanEntry> personal = personalReminderPlan(
+                        currentList(*root, borrowingsProvider), currentList(*root, datedItemsProvider), now);
+                    withPhotos(root, root->read(settingsStoreProvider), personal, texts)
+                        .then(root, [notifications, now, finish](QFuture<QList<PersonalReminder>> reminders) {
+                            notifications->schedulePersonal(reminders.result(), now);
+                        });
+                });
+        });
+    return done;
+}
+
+}  // namespace borvik

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "l10n/l10n_text.h"
+
+// Texts of voice entry: the listening sheet and the flow into the forms.
+#define BORVIK_TEXTS_VOICE(T, P)                                                                              \
+    T(byVoice, "By voice", "Голосом", "Ovoz bilan")                                                           \
+    T(preparing, "Getting the microphone ready...", "Готовлю микрофон...", "Mikrofon tayyorlanmoqda...")      \
+    T(listening, "Listening... go ahead", "Слушаю... говорите", "Eshityapman... gapiring")                   \
+    T(tapToSpeak, "Tap the microphone to speak", "Нажмите на микрофон, чтобы говорить",                       \
+      "Gapirish uchun mikrofonni bosing")                                                                     \
+    T(unavailable, "Voice input isn't available on this device — type the phrase below.",                     \
+      "На этом устройстве нет голосового ввода — напишите фразу ниже.",                                       \
+      "Bu qurilmada ovozli kiritish yo'q — gapni pastga yozing.")                                             \
+    T(heard, "What I heard", "Распознанная фраза", "Eshitilgan gap")                                          \
+    T(intentDebt, "Debt", "Долг", "Qarz")                                                                     \
+    T(intentPayment, "Payment", "Оплата", "To'lov")                                                           \
+    T(intentCustomer, "New customer", "Новый клиент", "Yangi mijoz")                                          \
+    T(continueAction, "Continue", "Продолжить", "Davom etish")                                                \
+    T(notUnderstood, "I didn't get that. Try saying a name and an amount.", "Не понял. Назовите имя и сумму.", \
+      "Tushunmadim. Ism va summani aytib ko'ring.")                                                           \
+    T(severalMatch, "\"%1\" — several customers match, pick one from the list",                               \
+      "«%1» — подходят несколько клиентов, выберите из списка",                                               \
+      "\"%1\" — bir nechta mos mijoz bor, ro'yxatdan tanlang")                                                \
+    T(notFound, "No customer named \"%1\" — pick one from the list", "Клиент «%1» не найден — выберите из списка", \
+      "\"%1\" degan mijoz topilmadi — ro'yxatdan tanlang")                                                    \
+    T(examples,                                                                                               \
+      "For example: \"Lent Zarvon five hundred thousand, due in a month\" or \"Tolvek paid two hundred "      \
+      "thousand\" or \"New customer Zarvon Orzanov, phone 90 123 45 67\"",                                    \
+      "Например: «Зарвону пятьсот тысяч в долг, срок месяц» или «Толвек заплатил двести тысяч»",              \
+      "Masalan: \"Zarvonga besh yuz ming qarz berdim, muddati bir oy\" yoki \"Tolvek ikki yuz ming to'ladi\" " \
+      "yoki \"Yangi mijoz Zarvon Orzanov, telefon 90 123 45 67\"")
+
+BORVIK_L10N_AREA(voice, BORVIK_TEXTS_VOICE)

@@ -1,0 +1,241 @@
+#include "data/local/settings_store.h"
+#include "features/ledger/ledger_providers.h"
+#include "features/reminders/reminder_notifications.h"
+#include "features/reminders/reminder_providers.h"
+#include "features/reminders/reminder_sources.h"
+#include "features/reminders/reminder_test_support.h"
+#include "features/ledger/ledger_ui_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace borvik;
+using namespace borvik::testing;
+
+namespace {
+
+const QDate kDay(2024, 5, 10);
+QDateTime local(const QDate& day, int hour, int minute = 0) { return QDateTime(day, QTime(hour, minute)); }
+
+ScheduledPayment billDue(const QString& id, const QDate& due, std::optional<QString> time, QList<int> hours,
+                         qint64 amount = 100'00, const QString& currency = QStringLiteral("UZS")) {
+    return billOf(id, due, {.amount = amount, .remindHours = std::move(hours), .time = std::move(time), .currency = currency});
+}
+
+TEST(BillReminderPlan, remindsHoursBeforeTheDueMomentWithinTwoWeeks) {
+    const QDateTime now = local(kDay, 12);
+    const QList<ScheduledPayment> bills = {
+        billDue("evening", kDay.addDays(2), QStringLiteral("18:30"), {24, 1}),
+        billDue("noTime", kDay.addDays(1), std::nullopt, {3}),
+        billDue("badTime", kDay.addDays(1), QStringLiteral("xx:yy"), {1}),
+        billDue("past", kDay, QStringLiteral("10:00"), {1}),
+        billDue("far", kDay.addDays(20), std::nullopt, {1}),
+    };
+    QList<std::pair<QString, QDateTime>> got;
+    for (const BillReminder& r : billReminderPlan(bills, now)) got.append({r.bill.id, r.when});
+    const QList<std::pair<QString, QDateTime>> want = {
+        {"noTime", local(kDay.addDays(1), 6)},
+        {"badTime", local(kDay.addDays(1), 8)},
+        {"evening", local(kDay.addDays(1), 18, 30)},
+        {"evening", local(kDay.addDays(2), 17, 30)},
+    };
+    EXPECT_EQ(got, want);
+    ScheduledPayment paid = bills[0];
+    paid.paidEntryId = QStringLiteral("entry");
+    EXPECT_TRUE(billReminderPlan({paid}, now).isEmpty());
+}
+
+TEST(PersonalReminderPlan, remindsTheDayBeforeAndTheDayItself) {
+    Borrowing borrowing;
+    borrowing.lenderName = QStringLiteral("Anvar");
+    borrowing.amount = 1000;
+    borrowing.dueDate = kDay.addDays(1);
+    Borrowing repaid = borrowing;
+    repaid.repaid = 1000;
+    PersonalItem farBirthday{"b", "event", "Onam", "birthday", QDate(1970, 6, 1), true};  // 22 days ahead
+    PersonalItem leapBirthday{"leap", "event", "Aka", "birthday", QDate(2000, 2, 29), true};
+    const auto kinds = [](const QList<PersonalPlanEntry>& plan) {
+        QList<std::pair<PersonalReminderKind, QDateTime>> out;
+        for (const PersonalPlanEntry& e : plan) out.append({e.kind, e.when});
+        return out;
+    };
+    using K = PersonalReminderKind;
+    EXPECT_EQ(kinds(personalReminderPlan({borrowing, repaid}, {farBirthday}, local(kDay, 8))),
+              (QList<std::pair<K, QDateTime>>{{K::borrowingTomorrow, local(kDay, 9)},
+                                              {K::borrowingToday, local(kDay.addDays(1), 9)}}));
+    EXPECT_EQ(kinds(personalReminderPlan({borrowing}, {}, local(kDay, 10))),
+              (QList<std::pair<K, QDateTime>>{{K::borrowingToday, local(kDay.addDays(1), 9)}}));
+    // 29 February falls on 28 February in a common year.
+    EXPECT_EQ(kinds(personalReminderPlan({}, {leapBirthday}, local(QDate(2023, 2, 20), 10))),
+              (QList<std::pair<K, QDateTime>>{{K::eventTomorrow, local(QDate(2023, 2, 27), 9)},
+                                              {K::eventToday, local(QDate(2023, 2, 28), 9)}}));
+}
+
+TEST(ReminderTexts, wordEachCurrencyAsItIs) {
+    const ReminderTexts en = reminderTexts(L10nKind::en);
+    EXPECT_EQ(en.billText(billDue("Rent", kDay, std::nullopt, {}, 500'000'00), 24),
+              QStringLiteral("Rent: 500 000 so'm — due in 24 hours"));
+    EXPECT_EQ(en.billText(billDue("Server", kDay, std::nullopt, {}, 20'00, QStringLiteral("USD")), 1),
+              QStringLiteral("Server: 20 USD — due in 1 hour"));
+    Borrowing borrowing;
+    borrowing.lenderName = QStringLiteral("Anvar");
+    borrowing.amount = 300'00;
+    borrowing.repaid = 100'00;
+    EXPECT_EQ(reminderTexts(L10nKind::uz).personalText(PersonalReminderKind::borrowingToday, borrowing),
+              QStringLiteral("Bugun Anvarga 200 so'm qaytarish kerak"));
+    EXPECT_EQ(en.personalText(PersonalReminderKind::eventToday, borrowing), QString());  // the wrong subject
+    EXPECT_EQ(reminderTexts(L10nKind::ru).personalText(PersonalReminderKind::eventTomorrow,
+                                                        PersonalItem{"i", "event", "Свадьба", "", std::nullopt, false}),
+              QString::fromUtf8("Завтра: Свадьба 🎉"));
+}
+
+TEST(StoredPhoto, thatDoesNotDecodeIsNoPhoto) {
+    EXPECT_EQ(decodeStoredPhoto(QStringLiteral("aGk=")), QByteArray("hi"));
+    EXPECT_EQ(decodeStoredPhoto(QStringLiteral("%%% not base64")), std::nullopt);
+    EXPECT_EQ(decodeStoredPhoto(QString()), std::nullopt);
+}
+
+// A notifications service that is ready and records what it is asked.
+class RecordingNotifications : public LocalNotifications {
+public:
+    QList<int> cancelled;
+    QList<LocalNotification> booked;
+    int failAt = -1;  // the id whose booking fails
+    bool ready = true;
+
+    QFuture<bool> ensureReady() override { return QtFuture::makeReadyFuture(ready); }
+    QFuture<void> cancel(int id) override {
+        cancelled.append(id);
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<void> schedule(const LocalNotification& n) override {
+        if (n.id == failAt) return QtFuture::makeExceptionalFuture<void>(std::make_exception_ptr(std::runtime_error("busy")));
+        booked.append(n);
+        return QtFuture::makeReadyFuture();
+    }
+    QList<int> bookedIds() const {
+        QList<int> ids;
+        for (const LocalNotification& n : booked) ids.append(n.id);
+        return ids;
+    }
+};
+
+TEST(ReminderNotificationsBooking, clearsEachRangeAndStopsAKindAtAFailure) {
+    auto service = std::make_shared<RecordingNotifications>();
+    ReminderNotifications notifications(service);
+    const QList<PlannedReminder> plan = {{local(kDay, 9), 1, 0, 0, 100}, {local(kDay.addDays(1), 9), 1, 0, 0, 100},
+                                         {local(kDay.addDays(2), 9), 1, 0, 0, 100}};
+    awaitUi(notifications.schedule(plan, reminderTexts(L10nKind::en)));
+    EXPECT_EQ(service->cancelled.size(), 7);
+    EXPECT_EQ(service->bookedIds(), (QList<int>{1000, 1001, 1002}));
+    EXPECT_EQ(service->booked[0].body, QStringLiteral("1 overdue — 1 so'm"));
+
+    // 70 future bill reminders: the first 60 by time.
+    QList<ScheduledPayment> bills;
+    for (int i = 0; i < 70; ++i) bills.append(billDue(QString::number(i), kDay.addDays(1 + i % 10), std::nullopt, {i}));
+    service->booked.clear();
+    awaitUi(notifications.scheduleBills(bills, reminderTexts(L10nKind::en), local(kDay, 0)));
+    ASSERT_EQ(service->booked.size(), 60);
+    EXPECT_EQ(service->booked.first().id, 2000);
+    EXPECT_EQ(service->booked.last().id, 2059);
+    EXPECT_TRUE(std::is_sorted(service->booked.cbegin(), service->booked.cend(),
+                               [](const LocalNotification& a, const LocalNotification& b) { return a.when < b.when; }));
+
+    service->booked.clear();
+    service->failAt = 3001;
+    const QList<PersonalReminder> personal = {{local(kDay, 9), "a", std::nullopt},
+                                              {local(kDay, 10), "b", std::nullopt},
+                                              {local(kDay, 11), "c", std::nullopt}};
+    awaitUi(notifications.schedulePersonal(personal, local(kDay, 8)));
+    EXPECT_EQ(service->bookedIds(), QList<int>{3000});
+}
+
+TEST(ReminderNotificationsBooking, serviceNotReadyIsNeitherClearedNorBooked) {
+    auto service = std::make_shared<RecordingNotifications>();
+    service->ready = false;
+    ReminderNotifications notifications(service);
+    awaitUi(notifications.schedule({{local(kDay, 9), 1, 0, 0, 100}}, reminderTexts(L10nKind::en)));
+    awaitUi(notifications.scheduleBills({billDue("rent", kDay.addDays(1), std::nullopt, {1})},
+                                        reminderTexts(L10nKind::en), local(kDay, 8)));
+    EXPECT_TRUE(service->cancelled.isEmpty());
+    EXPECT_TRUE(service->booked.isEmpty());
+}
+
+// The app as composed, with a notifications service that records bookings.
+class RebookTest : public LedgerUiFixture {
+protected:
+    std::shared_ptr<RecordingNotifications> m_service = std::make_shared<RecordingNotifications>();
+    UserRole m_role = UserRole::owner;
+    PersonalItem m_event{"ev1", "event", "Onam", "birthday", QDate(1960, 3, 17), true};
+
+    UserRole sessionRole() const override { return m_role; }
+    std::vector<ProviderOverride> extraOverrides() override {
+        ScheduledPayment rent = billDue("rent", QDate(2024, 3, 16), QStringLiteral("18:00"), {2});
+        rent.remindDaysBefore = {1};
+        const PersonalItem event = m_event;
+        return {overrideWithValue<LocalNotifications>(localNotificationsProvider, m_service),
+                overrideWith(scheduledPaymentsProvider,
+                             [rent](Ref&) {
+                                 auto c = new AsyncController<QList<ScheduledPaymentView>>();
+                                 c->setValue({{rent, QStringLiteral("Rent")}});
+                                 return c;
+                             }),
+                overrideWith(datedItemsProvider, [event](Ref&) {
+                    auto c = new AsyncController<QList<PersonalItem>>();
+                    c->setValue({event});
+                    return c;
+                })};
+    }
+    void switchOn() {
+        awaitUi(container().read(settingsStoreProvider)->write(QStringLiteral("reminder_notifications"), "1"));
+        awaitUi(container().read(settingsStoreProvider)->write(QStringLiteral("pref_photo_ev1"), "%% broken"));
+    }
+    QList<int> idsBetween(int first, int last) const {
+        QList<int> ids;
+        for (int id : m_service->bookedIds()) {
+            if (id >= first && id <= last) ids.append(id);
+        }
+        return ids;
+    }
+    void rebook() { awaitUi(rebookReminders(container(), L10nKind::en)); }
+};
+
+TEST_F(RebookTest, booksNothingWhileTheFlagIsOff) {
+    const Customer c = addCustomer(QStringLiteral("Aziz"));
+    addDebt(c.id, 100'00, QDate(2024, 3, 1), DebtKind::qarz, QDate(2024, 3, 10));
+    awaitUi(rebookReminders(container(), L10nKind::en));
+    EXPECT_TRUE(m_service->cancelled.isEmpty());
+    EXPECT_TRUE(m_service->booked.isEmpty());
+}
+
+TEST_F(RebookTest, ownerGetsThePlanBillsAndPersonalDatesDespiteABrokenPhoto) {
+    const Customer c = addCustomer(QStringLiteral("Aziz"));
+    addDebt(c.id, 100'00, QDate(2024, 3, 1), DebtKind::qarz, QDate(2024, 3, 10));
+    switchOn();
+    rebook();
+    ASSERT_TRUE(spinUntil([&] { return idsBetween(3000, 3059).size() == 2; }));
+    EXPECT_FALSE(idsBetween(1000, 1006).isEmpty());
+    EXPECT_EQ(idsBetween(2000, 2059), QList<int>{2000});
+    EXPECT_EQ(idsBetween(3000, 3059).size(), 2);  // the day before and the day
+    for (const LocalNotification& n : m_service->booked) {
+        if (n.id >= 3000) {
+            EXPECT_TRUE(n.image.isEmpty());
+        }
+    }
+}
+
+class SellerRebookTest : public RebookTest {
+protected:
+    UserRole sessionRole() const override { return UserRole::seller; }
+};
+
+TEST_F(SellerRebookTest, sellerGetsTheDebtPlanOnly) {
+    const Customer c = addCustomer(QStringLiteral("Aziz"));
+    addDebt(c.id, 100'00, QDate(2024, 3, 1), DebtKind::qarz, QDate(2024, 3, 10));
+    switchOn();
+    rebook();
+    ASSERT_TRUE(spinUntil([&] { return !idsBetween(1000, 1006).isEmpty(); }));
+    EXPECT_TRUE(idsBetween(2000, 3059).isEmpty());
+    for (const LocalNotification& n : m_service->booked) EXPECT_FALSE(n.body.contains(QStringLiteral("utility")));
+}
+
+}  // namespace
