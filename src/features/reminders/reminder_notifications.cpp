@@ -25,7 +25,7 @@ namespace t = texts::reminders;
 namespace {
 
 constexpr qint64 kWindowSeconds = 14 * 24 * 3600;
-const QTime kMorning(9, 0);
+const QTime kReminderMorning(9, 0);
 
 QString amountText(qint64 amount, bool dollars, L10nKind kind) {
     return Money::formatWithSuffix(amount, dollars ? t::dollarSuffix.in(kind) : texts::shared::currencySuffix.in(kind));
@@ -138,9 +138,9 @@ QList<PersonalPlanEntry> personalReminderPlan(const QList<Borrowing>& borrowings
     QList<PersonalPlanEntry> out;
     const auto addFor = [&](const QDate& day, PersonalReminderKind tomorrow, PersonalReminderKind today,
                             const std::variant<PersonalItem, Borrowing>& subject) {
-        const QDateTime before(day.addDays(-1), kMorning);
+        const QDateTime before(day.addDays(-1), kReminderMorning);
         if (before > now && before < limit) out.append({before, tomorrow, subject});
-        const QDateTime on(day, kMorning);
+        const QDateTime on(day, kReminderMorning);
         if (on > now && on < limit) out.append({on, today, subject});
     };
     for (const PersonalItem& item : events) {

@@ -7,7 +7,7 @@
 namespace borvik::testing {
 
 // A bill as the reminders read it; only what a case sets differs.
-struct BillSpec {
+struct BillFields {
     qint64 amount = 100'00;
     QList<int> remindDays = {};
     QList<int> remindHours = {};
@@ -15,16 +15,16 @@ struct BillSpec {
     QString currency = QStringLiteral("UZS");
 };
 
-inline ScheduledPayment billOf(const QString& id, const QDate& due, const BillSpec& spec = {}) {
+inline ScheduledPayment billOf(const QString& id, const QDate& due, const BillFields& bill = {}) {
     ScheduledPayment b;
     b.id = id;
     b.title = id;
-    b.amount = spec.amount;
-    b.currency = spec.currency;
+    b.amount = bill.amount;
+    b.currency = bill.currency;
     b.dueDate = due;
-    b.dueTime = spec.time;
-    b.remindDaysBefore = spec.remindDays;
-    b.remindHoursBefore = spec.remindHours;
+    b.dueTime = bill.time;
+    b.remindDaysBefore = bill.remindDays;
+    b.remindHoursBefore = bill.remindHours;
     return b;
 }
 

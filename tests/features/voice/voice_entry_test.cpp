@@ -118,6 +118,17 @@ TEST_F(VoiceEntryTest, anUnknownNameOffersANewCustomerFirst) {
     EXPECT_EQ(topOverlay<DebtFormSheet>()->kind(), DebtKind::qemdo);
 }
 
+TEST_F(VoiceEntryTest, aNewCustomerSavedOnTheWayGetsThePaymentForm) {
+    say(QStringLiteral("Sardor 40 ming to'ladi"));
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<CustomerFormSheet>() != nullptr; }));
+    topOverlay<CustomerFormSheet>()->save();
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<PaymentFormSheet>() != nullptr; }));
+    PaymentFormSheet* form = topOverlay<PaymentFormSheet>();
+    ASSERT_TRUE(spinUntil([&] { return form->customer().has_value(); }));
+    EXPECT_EQ(form->customer()->fullName, QStringLiteral("Sardor"));
+    EXPECT_EQ(form->amountField()->value(), 4'000'000);
+}
+
 TEST_F(VoiceEntryTest, aPhraseWithoutMeaningSaysSo) {
     say(QStringLiteral("2 hafta"));
     ASSERT_TRUE(spinUntil([&] { return !snackbar().isEmpty(); }));
