@@ -1,8 +1,10 @@
 #include "features/cash/cash_feature.h"
 
+#include "features/cash/cash_providers.h"
 #include "features/cash/presentation/cash_report_screen.h"
 #include "features/cash/presentation/cash_screen.h"
 #include "features/cash/presentation/scheduled_payments.h"
+#include "features/reminders/reminder_sources.h"
 #include "l10n/texts/more_texts.h"
 #include "l10n/texts/shell_texts.h"
 #include "shared/registry/feature_registry.h"
@@ -22,6 +24,11 @@ void registerCash(FeatureRegistry& features) {
                          nullptr, [](QWidget* anchor, ProviderContainer& container) {
                              CashReportScreen::open(anchor, container);
                          }});
+    // The reminders read the shop's bills through holders of their own.
+    features.bind(overrideWith(scheduledPaymentsProvider,
+                               [](Ref& ref) { return ref.read(cashScheduledPaymentsProvider); }));
+    features.bind(overrideWith(upcomingPaymentsProvider,
+                               [](Ref& ref) { return ref.read(cashUpcomingPaymentsProvider); }));
 }
 
 }  // namespace borvik

@@ -163,12 +163,12 @@ const StreamProvider<QList<CashOrder>> openOrdersProvider(
         followDao(ref, controller, QList<CashOrder>{}, [](const CashDao& dao) { return dao.watchOpenOrders(); });
     });
 
-const StreamProvider<QList<ScheduledPaymentView>> scheduledPaymentsProvider(
+const StreamProvider<QList<ScheduledPaymentView>> cashScheduledPaymentsProvider(
     "scheduledPayments", [](Ref& ref, AsyncController<QList<ScheduledPaymentView>>& controller) {
         followDao(ref, controller, QList<ScheduledPaymentView>{}, [](const CashDao& dao) { return dao.watchScheduled(); });
     });
 
-const StreamProvider<QList<ScheduledPaymentView>> upcomingPaymentsProvider(
+const StreamProvider<QList<ScheduledPaymentView>> cashUpcomingPaymentsProvider(
     "upcomingPayments", [](Ref& ref, AsyncController<QList<ScheduledPaymentView>>& controller) {
         followDao(ref, controller, QList<ScheduledPaymentView>{}, [](const CashDao& dao) { return dao.watchUpcoming(); });
     });

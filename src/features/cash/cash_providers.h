@@ -78,7 +78,7 @@ extern const ProviderFamily<QString, AsyncController<std::optional<OrderSummary>
 extern const StreamProvider<QList<CashOrder>> openOrdersProvider;
 
 // Every bill, unpaid first; and the unpaid ones due within 30 days.
-extern const StreamProvider<QList<ScheduledPaymentView>> scheduledPaymentsProvider;
-extern const StreamProvider<QList<ScheduledPaymentView>> upcomingPaymentsProvider;
+extern const StreamProvider<QList<ScheduledPaymentView>> cashScheduledPaymentsProvider;
+extern const StreamProvider<QList<ScheduledPaymentView>> cashUpcomingPaymentsProvider;
 
 }  // namespace borvik

@@ -42,13 +42,14 @@ TEST_F(CashScreensTest, aNewShopGetsItsWalletsAndTheFiguresFollowTheEntries) {
     auto cash = screen<CashScreen>();
     ASSERT_TRUE(spinUntil([&] { return cash->overview()->findChildren<QWidget*>(QStringLiteral("walletRow")).size() == 3; }));
     // A so'm and a dollar wallet: the total is at recorded rates.
-    EXPECT_NE(cash->overview()->findChild<QLabel*>(QStringLiteral("ratesNote")), nullptr);
-    EXPECT_TRUE(cash->entries()->showsEmpty());
-    EXPECT_NE(labelWithText(cash->entries(), t::noEntries()), nullptr);
-    EXPECT_NE(labelWithText(cash->overview(), t::billsHint()), nullptr);
+    // Each part of the page follows its own holder: wait for all of them.
+    EXPECT_TRUE(spinUntil([&] { return cash->overview()->findChild<QLabel*>(QStringLiteral("ratesNote")) != nullptr; }));
+    EXPECT_TRUE(spinUntil([&] { return cash->entries()->showsEmpty(); }));
+    EXPECT_TRUE(spinUntil([&] { return labelWithText(cash->entries(), t::noEntries()) != nullptr; }));
+    EXPECT_TRUE(spinUntil([&] { return labelWithText(cash->overview(), t::billsHint()) != nullptr; }));
 
+    ASSERT_TRUE(spinUntil([&] { return container().read(cashAccountsProvider)->state().valueOr({}).size() == 3; }));
     const QList<CashAccount> wallets = container().read(cashAccountsProvider)->state().valueOr({});
-    ASSERT_EQ(wallets.size(), 3);
     const CashAccount dollar = wallets[2];
     entry(dollar, CashDirection::income, 10000, 1270000, std::nullopt, QStringLiteral("sotuv"));
     entry(dollar, CashDirection::income, 500, std::nullopt, std::nullopt, QStringLiteral("kursiz"));

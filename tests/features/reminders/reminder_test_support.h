@@ -20,7 +20,7 @@ inline ScheduledPayment billOf(const QString& id, const QDate& due, const BillFi
     b.id = id;
     b.title = id;
     b.amount = bill.amount;
-    b.currency = bill.currency;
+    b.currency = parseCurrency(bill.currency);
     b.dueDate = due;
     b.dueTime = bill.time;
     b.remindDaysBefore = bill.remindDays;

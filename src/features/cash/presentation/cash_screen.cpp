@@ -186,7 +186,7 @@ CashScreen::CashScreen(ProviderContainer& container, QWidget* parent)
 
     for (const ProviderBase* holder : std::initializer_list<const ProviderBase*>{
              &cashSummaryProvider, &ratelessEntriesProvider, &spendingProvider(SpendingPeriod::month),
-             &upcomingPaymentsProvider, &cashSeedProvider}) {
+             &cashUpcomingPaymentsProvider, &cashSeedProvider}) {
         m_container.listen(*holder, this, [this] { renderOverview(); });
     }
     m_container.listen(cashQueryProvider, this, [this] { renderFilters(); });
@@ -348,7 +348,7 @@ QWidget* CashScreen::buildUpcoming(QWidget* parent) {
     head->addWidget(all);
     column->addLayout(head);
     // Loading or failed, the block shows its hint.
-    const QList<ScheduledPaymentView> upcoming = m_container.read(upcomingPaymentsProvider)->state().valueOr({});
+    const QList<ScheduledPaymentView> upcoming = m_container.read(cashUpcomingPaymentsProvider)->state().valueOr({});
     if (upcoming.isEmpty()) {
         auto* hint = makeLabel(t::billsHint(), "bodySmall", panel);
         hint->setObjectName(QStringLiteral("billsHint"));

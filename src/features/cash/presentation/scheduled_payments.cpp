@@ -243,7 +243,7 @@ ScheduledPaymentsScreen::ScheduledPaymentsScreen(ProviderContainer& container, Q
     fab->setObjectName(QStringLiteral("newPaymentFab"));
     fab->setFloating();
     m_fab = fab;
-    m_container.listen(scheduledPaymentsProvider, this, [this] { render(); });
+    m_container.listen(cashScheduledPaymentsProvider, this, [this] { render(); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &ScheduledPaymentsScreen::render);
     // Colours and amounts are drawn when the page is built: a new theme or money format builds it again.
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &ScheduledPaymentsScreen::render);
@@ -256,7 +256,7 @@ QList<ScheduledPaymentTile*> ScheduledPaymentsScreen::tiles() const {
 }
 
 void ScheduledPaymentsScreen::render() {
-    const auto& state = m_container.read(scheduledPaymentsProvider)->state();
+    const auto& state = m_container.read(cashScheduledPaymentsProvider)->state();
     if (state.hasError()) return m_results->showError(state.error());
     if (!state.hasValue()) return m_results->showLoading();
     while (QLayoutItem* item = m_rows->takeAt(0)) {
