@@ -16,7 +16,7 @@
 namespace borvik::testing {
 namespace {
 
-namespace t = texts::cash;
+namespace ct = texts::cash;
 
 class CashFormsTest : public CashUiFixture {
 protected:
@@ -58,7 +58,7 @@ TEST_F(CashFormsTest, aNewEntryTakesTheLastWalletOfItsDirectionAndSavesWhatWasTy
     EXPECT_EQ(saved->categoryId, food.id);
     EXPECT_EQ(saved->direction, CashDirection::expense);
     EXPECT_FALSE(saved->counterparty);
-    EXPECT_EQ(snackbarText(), t::saved());
+    EXPECT_EQ(snackbarText(), ct::saved());
 }
 
 TEST_F(CashFormsTest, theFirstWalletServesWhenNoEntryOfTheDirectionExists) {
@@ -85,7 +85,7 @@ TEST_F(CashFormsTest, aDollarEntryAsksForAUsableRateAndOffersTheLastOne) {
     form->save();
     QCoreApplication::processEvents();
     EXPECT_FALSE(result.isFinished());
-    EXPECT_EQ(form->rateField()->errorText(), t::rateTooSmall());
+    EXPECT_EQ(form->rateField()->errorText(), ct::rateTooSmall());
     form->rateField()->setText(QStringLiteral("1 000"));
     form->save();
     const std::optional<CashEntry> saved = awaitUi(result);
@@ -104,7 +104,7 @@ TEST_F(CashFormsTest, anEditedDollarEntryWithoutARateMustBeGivenOne) {
     EXPECT_TRUE(form->rateField()->text().isEmpty());  // no prefill when editing
     form->save();
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->rateField()->errorText(), t::enterRate());
+    EXPECT_EQ(form->rateField()->errorText(), ct::enterRate());
     form->rateField()->setText(QStringLiteral("12 700"));
     form->save();
     const std::optional<CashEntry> saved = awaitUi(result);
@@ -125,7 +125,7 @@ TEST_F(CashFormsTest, theOtherCategoryWantsANoteAndTheWarningFollowsTheTyping) {
     form->save();
     QCoreApplication::processEvents();
     EXPECT_FALSE(result.isFinished());
-    EXPECT_EQ(form->noteField()->errorText(), t::otherNeedsNote());
+    EXPECT_EQ(form->noteField()->errorText(), ct::otherNeedsNote());
     QTest::keyClicks(form->noteField()->lineEdit(), QStringLiteral("gaz"));
     EXPECT_FALSE(form->otherWarning()->isVisibleTo(form));
     form->save();
@@ -211,7 +211,7 @@ TEST_F(CashFormsTest, adjustingASomWalletWritesTheDifferenceAndSaysSo) {
         sheet->actualField()->setText(c.typed);
         sheet->save();
         ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; })) << c.current;
-        EXPECT_EQ(snackbarText(), t::balanceAdjusted());
+        EXPECT_EQ(snackbarText(), ct::balanceAdjusted());
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")), c.entries) << c.current;
     }
     EXPECT_EQ(count(QStringLiteral("SELECT amount FROM cash_entries WHERE direction = 'out'")), 5000000);
@@ -272,7 +272,7 @@ TEST_F(CashFormsTest, editingAnOrderClearsItsDueDateAndWhomButKeepsItsStatus) {
     EXPECT_EQ(form->agreedField()->text(), Money::format(100000));
     EXPECT_FALSE(form->dueTile()->clearButton()->isHidden());
     form->dueTile()->clearButton()->click();
-    EXPECT_EQ(form->dueTile()->value(), t::noDueDate());
+    EXPECT_EQ(form->dueTile()->value(), ct::noDueDate());
     form->counterpartyField()->setText(QString());
     form->save();
     const CashOrder saved = *awaitUi(result);
@@ -293,14 +293,14 @@ TEST_F(CashFormsTest, aNewBillRemindsTwoAndOneDayBeforeAndKeepsTheOrderOfChoosin
 
     // The "Gas" preset names the bill in the language shown and repeats it monthly.
     form->presetChips()[1]->click();
-    EXPECT_EQ(form->nameField()->text(), t::presetGas());
+    EXPECT_EQ(form->nameField()->text(), ct::presetGas());
     EXPECT_TRUE(form->repeatSwitch()->isChecked());
 
     form->dayChips()[3]->click();  // today (0)
     form->dayChips()[0]->click();  // 3 days
     EXPECT_EQ(form->remindDays(), (QList<int>{2, 1, 0, 3}));
     form->hourChips()[1]->click();
-    EXPECT_EQ(form->reminderNote()->text(), t::noTimeNote());
+    EXPECT_EQ(form->reminderNote()->text(), ct::noTimeNote());
     form->setDueTime(QTime(18, 30));
     EXPECT_TRUE(form->reminderNote()->isHidden());
 
@@ -311,7 +311,7 @@ TEST_F(CashFormsTest, aNewBillRemindsTwoAndOneDayBeforeAndKeepsTheOrderOfChoosin
     form->amountField()->setText(QStringLiteral("120 000"));
     form->save();
     const ScheduledPayment saved = *awaitUi(result);
-    EXPECT_EQ(saved.title, t::presetGas());
+    EXPECT_EQ(saved.title, ct::presetGas());
     EXPECT_EQ(saved.remindDaysBefore, (QList<int>{2, 1, 0, 3}));
     EXPECT_EQ(saved.remindHoursBefore, QList<int>{3});
     EXPECT_EQ(saved.dueTime, "18:30");
@@ -332,7 +332,7 @@ TEST_F(CashFormsTest, editingABillAndClearingItsTimeStoresNoTimeAndKeepsTheRest)
     for (QPushButton* chip : form->dayChips()) {
         if (chip->isChecked()) chip->click();
     }
-    EXPECT_EQ(form->reminderNote()->text(), t::dontRemind());
+    EXPECT_EQ(form->reminderNote()->text(), ct::dontRemind());
     form->save();
     const ScheduledPayment saved = *awaitUi(result);
     EXPECT_FALSE(saved.dueTime);

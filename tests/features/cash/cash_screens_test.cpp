@@ -17,7 +17,7 @@
 namespace borvik::testing {
 namespace {
 
-namespace t = texts::cash;
+namespace ct = texts::cash;
 
 class CashScreensTest : public CashUiFixture {
 protected:
@@ -45,8 +45,8 @@ TEST_F(CashScreensTest, aNewShopGetsItsWalletsAndTheFiguresFollowTheEntries) {
     // Each part of the page follows its own holder: wait for all of them.
     EXPECT_TRUE(spinUntil([&] { return cash->overview()->findChild<QLabel*>(QStringLiteral("ratesNote")) != nullptr; }));
     EXPECT_TRUE(spinUntil([&] { return cash->entries()->showsEmpty(); }));
-    EXPECT_TRUE(spinUntil([&] { return labelWithText(cash->entries(), t::noEntries()) != nullptr; }));
-    EXPECT_TRUE(spinUntil([&] { return labelWithText(cash->overview(), t::billsHint()) != nullptr; }));
+    EXPECT_TRUE(spinUntil([&] { return labelWithText(cash->entries(), ct::noEntries()) != nullptr; }));
+    EXPECT_TRUE(spinUntil([&] { return labelWithText(cash->overview(), ct::billsHint()) != nullptr; }));
 
     ASSERT_TRUE(spinUntil([&] { return container().read(cashAccountsProvider)->state().valueOr({}).size() == 3; }));
     const QList<CashAccount> wallets = container().read(cashAccountsProvider)->state().valueOr({});
@@ -63,7 +63,7 @@ TEST_F(CashScreensTest, aNewShopGetsItsWalletsAndTheFiguresFollowTheEntries) {
     ASSERT_TRUE(first.entry);
     EXPECT_EQ(approximateSom(first.entry->entry), QStringLiteral("≈ ") + Money::format(500));
     ASSERT_TRUE(spinUntil([&] { return cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText")) != nullptr; }));
-    EXPECT_EQ(cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText"))->text(), t::ratelessWarning(1));
+    EXPECT_EQ(cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText"))->text(), ct::ratelessWarning(1));
 }
 
 TEST_F(CashScreensTest, aNegativeWalletAsksForTheRealBalanceAndOneWalletShowsNoWalletFilter) {
@@ -89,7 +89,7 @@ TEST_F(CashScreensTest, filtersCombineAndAFilterThatMatchesNothingShowsTheEmptyS
     ASSERT_TRUE(spinUntil([&] { return entryTitles(cash->entriesModel()) == QStringList{"b"}; }));
     cash->walletChips()->chip(1)->click();  // Naqd
     ASSERT_TRUE(spinUntil([&] { return cash->entries()->showsEmpty(); }));
-    EXPECT_NE(buttonWithText(cash->entries(), t::income()), nullptr);
+    EXPECT_NE(buttonWithText(cash->entries(), ct::income()), nullptr);
     // Choosing the chosen chip again keeps it chosen.
     cash->walletChips()->chip(1)->click();
     EXPECT_EQ(container().read(cashQueryProvider)->state().accountId, som.id);
@@ -113,7 +113,7 @@ TEST_F(CashScreensTest, deletingAnEntryAsksFirstAndKeepsItInTheHistory) {
         }
     }
     ASSERT_TRUE(spinUntil([&] { return cash->entries()->showsEmpty(); }));
-    EXPECT_EQ(snackbarText(), t::entryDeleted());
+    EXPECT_EQ(snackbarText(), ct::entryDeleted());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")), 1);
 }
 
@@ -126,9 +126,9 @@ TEST_F(CashScreensTest, theBillsBlockShowsAtMostThreeAndTheTilePaysFromTheWallet
         block = cash->overview()->findChild<QWidget*>(QStringLiteral("upcomingPayments"));
         return block && block->findChildren<ScheduledPaymentTile*>().size() == 3;
     }));
-    EXPECT_EQ(labelWithText(block, t::billsHint()), nullptr);
+    EXPECT_EQ(labelWithText(block, ct::billsHint()), nullptr);
     ScheduledPaymentTile* tile = block->findChildren<ScheduledPaymentTile*>().first();
-    EXPECT_TRUE(tile->statusText().contains(t::billDueIn(1)));
+    EXPECT_TRUE(tile->statusText().contains(ct::billDueIn(1)));
     tile->pay();
     QWidget* choice = nullptr;
     ASSERT_TRUE(spinUntil([&] {
@@ -140,14 +140,14 @@ TEST_F(CashScreensTest, theBillsBlockShowsAtMostThreeAndTheTilePaysFromTheWallet
     ASSERT_EQ(rows.size(), 1);
     rows[0]->click();
     ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")) == 1; }));
-    EXPECT_TRUE(spinUntil([&] { return snackbarText() == t::saved(); }));
+    EXPECT_TRUE(spinUntil([&] { return snackbarText() == ct::saved(); }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_scheduled WHERE paid_entry_id IS NOT NULL")), 1);
 }
 
 TEST_F(CashScreensTest, thePaidButtonDoesNothingWithoutWalletsAndAPaidBillOnlyShows) {
     const ScheduledPayment due = bill(QStringLiteral("Svet"), QDate(2024, 3, 15));
     ScheduledPaymentTile unpaid(container(), ScheduledPaymentView{due, std::nullopt}, false, m_host.get());
-    EXPECT_TRUE(unpaid.statusText().contains(t::today()));
+    EXPECT_TRUE(unpaid.statusText().contains(ct::today()));
     unpaid.pay();
     QCoreApplication::processEvents();
     EXPECT_EQ(overlayCount(), 0);
@@ -155,7 +155,7 @@ TEST_F(CashScreensTest, thePaidButtonDoesNothingWithoutWalletsAndAPaidBillOnlySh
     paid.paidEntryId = QStringLiteral("e1");
     ScheduledPaymentTile done(container(), ScheduledPaymentView{paid, QStringLiteral("Kommunal")}, false, m_host.get());
     EXPECT_EQ(done.paidButton(), nullptr);
-    EXPECT_TRUE(done.statusText().contains(t::paid()));
+    EXPECT_TRUE(done.statusText().contains(ct::paid()));
     EXPECT_TRUE(done.statusText().endsWith(QStringLiteral(" · Kommunal")));
 }
 
@@ -192,7 +192,7 @@ TEST_F(CashScreensTest, theReportStepsThroughMonthsButNotPastThisOne) {
     EXPECT_DOUBLE_EQ(bars[0]->property("fraction").toDouble(), 100000.0 / 1270000.0);
     EXPECT_EQ(report->content()->findChildren<QWidget*>(QStringLiteral("currencyRow")).size(), 2);
     EXPECT_NE(report->content()->findChild<QLabel*>(QStringLiteral("reportRatesNote")), nullptr);
-    EXPECT_EQ(report->content()->findChild<QLabel*>(QStringLiteral("reportEntryCount"))->text(), t::entryCount(3));
+    EXPECT_EQ(report->content()->findChild<QLabel*>(QStringLiteral("reportEntryCount"))->text(), ct::entryCount(3));
 
     report->previousButton()->click();
     ASSERT_TRUE(spinUntil([&] { return report->results()->showsEmpty(); }));
@@ -208,17 +208,17 @@ TEST_F(CashScreensTest, theReportStepsThroughMonthsButNotPastThisOne) {
 TEST_F(CashScreensTest, theSpendingPageStartsOnTheMonthAndSaysWhenThereIsNothingToCompare) {
     auto spending = screen<SpendingScreen>();
     EXPECT_EQ(spending->period(), SpendingPeriod::month);
-    ASSERT_TRUE(spinUntil([&] { return labelWithText(spending->content(), t::nothingToCompare()) != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return labelWithText(spending->content(), ct::nothingToCompare()) != nullptr; }));
     const CashAccount som = wallet(QStringLiteral("Naqd"));
     const CashCategory food = category(CashDirection::expense, QStringLiteral("Ovqat"));
     entry(som, CashDirection::expense, 30000, std::nullopt, food.id);
     ASSERT_TRUE(spinUntil([&] { return spending->content()->findChild<SpendingSummary*>() != nullptr; }));
     EXPECT_FALSE(spending->content()->findChild<SpendingSummary*>()->isTappable());
-    EXPECT_NE(labelWithText(spending->content(), t::expensesByCategory()), nullptr);
-    EXPECT_EQ(labelWithText(spending->content(), t::incomeByCategory()), nullptr);
+    EXPECT_NE(labelWithText(spending->content(), ct::expensesByCategory()), nullptr);
+    EXPECT_EQ(labelWithText(spending->content(), ct::incomeByCategory()), nullptr);
     spending->periodChips()->chip(0)->click();
     EXPECT_EQ(spending->period(), SpendingPeriod::week);
-    ASSERT_TRUE(spinUntil([&] { return labelWithText(spending->content(), t::explainWeek()) != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return labelWithText(spending->content(), ct::explainWeek()) != nullptr; }));
 }
 
 TEST_F(CashScreensTest, anOrdersPageShowsItsFiguresAndTheStatusMenuFollowsTheStatus) {
@@ -242,7 +242,7 @@ TEST_F(CashScreensTest, anOrdersPageShowsItsFiguresAndTheStatusMenuFollowsTheSta
     page.setStatus(OrderStatus::done);
     ASSERT_TRUE(spinUntil([&] {
         const auto* chip = page.header()->findChild<StatusChip*>(QStringLiteral("orderStatusChip"));
-        return chip && chip->look().text == t::statusDone();
+        return chip && chip->look().text == ct::statusDone();
     }));
     // Choosing the status it has writes the row again.
     page.setStatus(OrderStatus::done);

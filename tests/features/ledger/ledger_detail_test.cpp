@@ -14,7 +14,7 @@ using testing::LedgerUiFixture;
 using testing::awaitUi;
 using testing::spinUntil;
 
-namespace t = texts::ledger;
+namespace lt = texts::ledger;
 
 // The writes of the detail sheets and the customer view: each asks first
 // where it should, goes to the ledger only on a yes, and says what it did.
@@ -56,7 +56,7 @@ TEST_F(LedgerDetailTest, aDebtIsCancelledFromItsSheetOnlyAfterAYes) {
     ASSERT_TRUE(spinUntil([&] { return closed.isFinished(); }));
     EXPECT_EQ(closed.result(), std::optional<bool>(true));
     EXPECT_EQ(statusOf(debt.id), DebtStatus::cancelled);
-    EXPECT_EQ(snackbarText(), t::creditCancelled());
+    EXPECT_EQ(snackbarText(), lt::creditCancelled());
 }
 
 TEST_F(LedgerDetailTest, aPaymentIsDeletedFromItsSheetOnlyAfterAYes) {
@@ -80,7 +80,7 @@ TEST_F(LedgerDetailTest, aPaymentIsDeletedFromItsSheetOnlyAfterAYes) {
     EXPECT_FALSE(awaitUi(container().read(paymentRepositoryProvider)->findWithAllocations(paid.payment.id)).has_value());
     EXPECT_EQ(awaitUi(container().read(debtRepositoryProvider)->findById(debt.id))->remaining, 500000)
         << "the debt owes again what the payment had paid";
-    EXPECT_EQ(snackbarText(), t::paymentDeleted());
+    EXPECT_EQ(snackbarText(), lt::paymentDeleted());
 }
 
 TEST_F(LedgerDetailTest, archivingAsksFirstAndBringingBackDoesNot) {
@@ -91,12 +91,12 @@ TEST_F(LedgerDetailTest, archivingAsksFirstAndBringingBackDoesNot) {
     view->toggleArchive();
     ASSERT_TRUE(answer(true));
     ASSERT_TRUE(spinUntil([&] { return view->shownCustomer() && view->shownCustomer()->isArchived; }));
-    EXPECT_EQ(snackbarText(), t::customerArchived());
+    EXPECT_EQ(snackbarText(), lt::customerArchived());
 
     view->toggleArchive();
     EXPECT_EQ(topOverlay<ConfirmDialog>(), nullptr) << "bringing a customer back asks nothing";
     ASSERT_TRUE(spinUntil([&] { return view->shownCustomer() && !view->shownCustomer()->isArchived; }));
-    EXPECT_EQ(snackbarText(), t::customerUnarchived());
+    EXPECT_EQ(snackbarText(), lt::customerUnarchived());
 }
 
 }  // namespace

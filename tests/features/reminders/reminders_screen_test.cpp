@@ -21,7 +21,7 @@ using namespace borvik::testing;
 
 namespace {
 
-namespace t = texts::reminders;
+namespace rt = texts::reminders;
 
 // The reminder repository of the session, with its template save and its
 // message log made to fail on demand.
@@ -106,7 +106,7 @@ TEST_F(RemindersUiTest, extendingMovesOnlyTheLineOrTheDebtToTodayPlusTheSpan) {
     s->extend(rowOf(s, QStringLiteral("Bek")), 14);
     ASSERT_TRUE(spinUntil([&] { return rowOf(s, QStringLiteral("Bek")) < 0; }));
     EXPECT_EQ(awaitUi(container().read(debtRepositoryProvider)->findById(tomorrow.id))->dueDate, today().addDays(14));
-    EXPECT_EQ(snackbar(), t::newDueDate().arg(AppDate::day(today().addDays(14), activeLocaleTag())));
+    EXPECT_EQ(snackbar(), rt::newDueDate().arg(AppDate::day(today().addDays(14), activeLocaleTag())));
 }
 
 TEST_F(RemindersUiTest, aLinkNoProgramOpensIsReportedAndNotLogged) {
@@ -118,7 +118,7 @@ TEST_F(RemindersUiTest, aLinkNoProgramOpensIsReportedAndNotLogged) {
     ASSERT_TRUE(spinUntil([&] { return !sheet->textEdit()->toPlainText().isEmpty(); }));
     sheet->send(MessageChannel::sms);
     EXPECT_EQ(m_opened.size(), 1);
-    EXPECT_EQ(snackbar(), t::linkFailed());
+    EXPECT_EQ(snackbar(), rt::linkFailed());
     QCoreApplication::processEvents();
     EXPECT_TRUE(logOf(aziz.id).isEmpty());
 }
@@ -136,7 +136,7 @@ TEST_F(RemindersUiTest, aDoubleSendOpensAndLogsOnce) {
     EXPECT_TRUE(m_opened[0].toString().startsWith(QStringLiteral("https://wa.me/998901234567?text=")));
     ASSERT_TRUE(spinUntil([&] { return logOf(aziz.id).size() == 1; }));
     EXPECT_EQ(logOf(aziz.id)[0].channel, MessageChannel::whatsapp);
-    EXPECT_EQ(snackbar(), t::channelOpened().arg(QStringLiteral("WhatsApp")));
+    EXPECT_EQ(snackbar(), rt::channelOpened().arg(QStringLiteral("WhatsApp")));
 }
 
 TEST_F(RemindersUiTest, withoutAPhoneOnlyCopyWorksAndIsLogged) {
@@ -149,7 +149,7 @@ TEST_F(RemindersUiTest, withoutAPhoneOnlyCopyWorksAndIsLogged) {
     EXPECT_TRUE(sheet->textEdit()->toPlainText().contains(QStringLiteral("80 000")));
     EXPECT_TRUE(sheet->textEdit()->toPlainText().contains(QStringLiteral("01.03.2024")));
     sheet->send(MessageChannel::telegram);
-    EXPECT_EQ(snackbar(), t::noPhone());
+    EXPECT_EQ(snackbar(), rt::noPhone());
     EXPECT_TRUE(m_opened.isEmpty());
     sheet->send(MessageChannel::copy);
     awaitUi(future);
@@ -165,7 +165,7 @@ TEST_F(RemindersUiTest, aBlankTemplateSavesTheBuiltInOne) {
     sheet->textEdit()->setPlainText(QStringLiteral("   "));
     sheet->save();
     awaitUi(future);
-    EXPECT_EQ(snackbar(), t::templateSaved());
+    EXPECT_EQ(snackbar(), rt::templateSaved());
     EXPECT_EQ(awaitUi(container().read(reminderRepositoryProvider)->loadTemplate()), MessageTemplate::builtIn());
 }
 
@@ -215,7 +215,7 @@ TEST_F(RemindersUiTest, theBellCountsTheReminderItems) {
     addDebt(aziz.id, 10'00, QDate(2024, 1, 1), DebtKind::qarz, today().addDays(2));
     auto* bell = new NotificationsBell(container(), m_host.get());
     ASSERT_TRUE(spinUntil([&] { return bell->badgeText() == QStringLiteral("2"); }));
-    EXPECT_EQ(bell->toolTip(), t::notifications());
+    EXPECT_EQ(bell->toolTip(), rt::notifications());
 }
 
 }  // namespace

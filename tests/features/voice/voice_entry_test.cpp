@@ -21,7 +21,7 @@ using namespace borvik::testing;
 
 namespace {
 
-namespace t = texts::voice;
+namespace vt = texts::voice;
 
 // A recogniser that answers at once and records how it was asked to listen.
 class FakeSpeech : public SpeechRecognition {
@@ -72,14 +72,14 @@ TEST_F(VoiceEntryTest, withoutARecogniserTheSheetTakesATypedPhrase) {
     auto* sheet = topOverlay<ListenSheet>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->availability(), ListenSheet::Availability::unavailable);
-    EXPECT_EQ(sheet->statusLine()->text(), t::unavailable());
+    EXPECT_EQ(sheet->statusLine()->text(), vt::unavailable());
     EXPECT_FALSE(sheet->microphone()->isVisibleTo(sheet));
     sheet->phraseField()->lineEdit()->setText(QStringLiteral("   "));
     EXPECT_FALSE(sheet->continueButton()->isEnabled());
     EXPECT_FALSE(sheet->preview()->isVisibleTo(sheet));
     sheet->phraseField()->lineEdit()->setText(QStringLiteral("Tolvek 500 to'ladi"));
     EXPECT_TRUE(sheet->continueButton()->isEnabled());
-    EXPECT_TRUE(sheet->preview()->text().contains(t::intentPayment()));
+    EXPECT_TRUE(sheet->preview()->text().contains(vt::intentPayment()));
     EXPECT_TRUE(sheet->preview()->text().contains(QStringLiteral("500 000")));
 }
 
@@ -101,7 +101,7 @@ TEST_F(VoiceEntryTest, aNameSeveralCustomersFitOpensTheFormWithoutOne) {
     addCustomer(QStringLiteral("Zarvonbek"));
     say(QStringLiteral("Zarvon 200 ming to'ladi"));
     ASSERT_TRUE(spinUntil([&] { return topOverlay<PaymentFormSheet>() != nullptr; }));
-    EXPECT_EQ(snackbar(), t::severalMatch().arg(QStringLiteral("Zarvon")));
+    EXPECT_EQ(snackbar(), vt::severalMatch().arg(QStringLiteral("Zarvon")));
     EXPECT_FALSE(topOverlay<PaymentFormSheet>()->customer().has_value());
     EXPECT_EQ(topOverlay<PaymentFormSheet>()->amountField()->value(), 20'000'000);
 }
@@ -113,7 +113,7 @@ TEST_F(VoiceEntryTest, anUnknownNameOffersANewCustomerFirst) {
     EXPECT_EQ(topOverlay<CustomerFormSheet>()->nameField()->text(), QStringLiteral("Sardor"));
     OverlayRoute::of(topOverlay<CustomerFormSheet>())->dismiss();
     ASSERT_TRUE(spinUntil([&] { return topOverlay<DebtFormSheet>() != nullptr; }));
-    EXPECT_EQ(snackbar(), t::notFound().arg(QStringLiteral("Sardor")));
+    EXPECT_EQ(snackbar(), vt::notFound().arg(QStringLiteral("Sardor")));
     EXPECT_FALSE(topOverlay<DebtFormSheet>()->customer().has_value());
     EXPECT_EQ(topOverlay<DebtFormSheet>()->kind(), DebtKind::qemdo);
 }
@@ -132,7 +132,7 @@ TEST_F(VoiceEntryTest, aNewCustomerSavedOnTheWayGetsThePaymentForm) {
 TEST_F(VoiceEntryTest, aPhraseWithoutMeaningSaysSo) {
     say(QStringLiteral("2 hafta"));
     ASSERT_TRUE(spinUntil([&] { return !snackbar().isEmpty(); }));
-    EXPECT_EQ(snackbar(), t::notUnderstood());
+    EXPECT_EQ(snackbar(), vt::notUnderstood());
     EXPECT_EQ(overlayCount(), 0);
 }
 
@@ -164,12 +164,12 @@ TEST_F(ListeningTest, listensInUzbekWithTheCustomersAsHints) {
     ASSERT_TRUE(spinUntil([&] { return m_speech->heard.has_value(); }));
     EXPECT_EQ(m_speech->heard->localeId, QStringLiteral("uz-UZ"));
     EXPECT_EQ(m_speech->heard->contextualPhrases.size(), 200);
-    EXPECT_EQ(sheet->statusLine()->text(), t::listening());
+    EXPECT_EQ(sheet->statusLine()->text(), vt::listening());
     Q_EMIT m_speech->resultArrived(QStringLiteral("Tolvek ikki yuz ming"), false);
     EXPECT_EQ(sheet->phraseField()->text(), QStringLiteral("Tolvek ikki yuz ming"));
     Q_EMIT m_speech->statusChanged(QStringLiteral("done"));
     EXPECT_FALSE(sheet->isListening());
-    EXPECT_EQ(sheet->statusLine()->text(), t::tapToSpeak());
+    EXPECT_EQ(sheet->statusLine()->text(), vt::tapToSpeak());
 }
 
 }  // namespace
