@@ -317,9 +317,16 @@ void CashEntryFormSheet::refresh() {
     m_walletBox->setVisible(!m_walletList.isEmpty());
     QStringList walletNames;
     for (const CashAccount& w : m_walletList) walletNames << w.name + QStringLiteral(" · ") + currencyCode(w.currency);
-    m_wallets->setLabels(walletNames);
+    // The form refreshes on every key of the note: the chips are drawn again
+    // only when the wallets are not the ones they show.
+    if (walletNames != m_walletNames) {
+        m_walletNames = walletNames;
+        m_wallets->setLabels(walletNames);
+        for (int i = 0; i < m_walletList.size(); ++i) {
+            m_wallets->chip(i)->setIcon(cashIconOf(walletIcon(m_walletList[i].kind), colors.onSurfaceVariant));
+        }
+    }
     for (int i = 0; i < m_walletList.size(); ++i) {
-        m_wallets->chip(i)->setIcon(cashIconOf(walletIcon(m_walletList[i].kind), colors.onSurfaceVariant));
         if (wallet && m_walletList[i].id == wallet->id) m_wallets->setSelected(i);
     }
 
