@@ -1,5 +1,8 @@
 #include "plugins/keychain_secure_storage.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -78,6 +81,23 @@ Job* newJob(const QString& service, const QString& key) {
 } // namespace
 
 KeychainBackend::KeychainBackend(QString service) : m_service(std::move(service)) {}
+
+bool KeychainBackend::reachable() {
+    // Without a session bus the keyring library tries to start one with
+    // dbus-launch, which a bare X session or a kiosk does not have, and every
+    // call then fails: ask the bus first.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names) return false;
+    const QStringList keyrings = {QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                                  QStringLiteral("org.kde.kwalletd5")};
+    const QDBusReply<QStringList> startable = names->activatableServiceNames();
+    for (const QString& name : keyrings) {
+        if (names->isServiceRegistered(name).value()) return true;
+        if (startable.isValid() && startable.value().contains(name)) return true;
+    }
+    return false;
+}
 
 void KeychainBackend::read(const QString& key, Callback done) {
     auto* job = newJob<QKeychain::ReadPasswordJob>(m_service, key);
@@ -215,10 +235,27 @@ void SerialSecureStorage::updateIndex(const QString& key, bool present, std::fun
     });
 }
 
+bool SerialSecureStorage::isAvailable() {
+    if (!m_available) m_available = m_backend->reachable();
+    return *m_available;
+}
+
+namespace {
+
+const QString kNoKeyring = QStringLiteral("the system keyring is not available");
+
+}  // namespace
+
 QFuture<std::optional<QString>> SerialSecureStorage::read(const QString& key) {
     auto promise = promiseFor<std::optional<QString>>(QStringLiteral("read"), key);
     QFuture<std::optional<QString>> future = promise->future();
     if (future.isFinished()) {
+        return future;
+    }
+    if (!isAvailable()) {
+        // Nothing can have been stored where there is no keyring.
+        promise->addResult(std::nullopt);
+        promise->finish();
         return future;
     }
     enqueue([this, key, promise](std::function<void()> next) {
@@ -241,6 +278,10 @@ QFuture<void> SerialSecureStorage::write(const QString& key, const QString& valu
     auto promise = promiseFor<void>(operation, key);
     QFuture<void> future = promise->future();
     if (future.isFinished()) {
+        return future;
+    }
+    if (!isAvailable()) {
+        failPromise(*promise, storageError(operation, key, kNoKeyring));
         return future;
     }
     enqueue([this, operation, key, value, promise](std::function<void()> next) {
@@ -274,6 +315,10 @@ QFuture<void> SerialSecureStorage::remove(const QString& key) {
     if (future.isFinished()) {
         return future;
     }
+    if (!isAvailable()) {
+        promise->finish();  // nothing is stored, which is what was asked for
+        return future;
+    }
     enqueue([this, operation, key, promise](std::function<void()> next) {
         call([this, key](SecretBackend::Callback answer) { m_backend->remove(key, std::move(answer)); },
              [this, operation, key, promise, next](const SecretBackend::Outcome& outcome) {
@@ -298,6 +343,11 @@ QFuture<QMap<QString, QString>> SerialSecureStorage::readAll() {
     auto promise = std::make_shared<QPromise<QMap<QString, QString>>>();
     promise->start();
     QFuture<QMap<QString, QString>> future = promise->future();
+    if (!isAvailable()) {
+        promise->addResult(QMap<QString, QString>());
+        promise->finish();
+        return future;
+    }
     enqueue([this, promise](std::function<void()> next) {
         readIndex([this, promise, next](const QString& error, QStringList keys) {
             if (!error.isEmpty()) {

@@ -29,6 +29,8 @@ public:
     virtual void write(const QString& key, const QString& value, Callback done) = 0;
     // Removing a missing key succeeds.
     virtual void remove(const QString& key, Callback done) = 0;
+    // Whether there is a keyring to call at all; asked once.
+    virtual bool reachable() { return true; }
 };
 
 // The system keyring through QtKeychain. Never falls back to a plain-text file.
@@ -38,6 +40,8 @@ public:
     void read(const QString& key, Callback done) override;
     void write(const QString& key, const QString& value, Callback done) override;
     void remove(const QString& key, Callback done) override;
+    // A Secret Service or KWallet on the session bus, running or startable.
+    bool reachable() override;
 
 private:
     QString m_service;
@@ -65,6 +69,7 @@ public:
     QFuture<void> write(const QString& key, const QString& value) override;
     QFuture<void> remove(const QString& key) override;
     QFuture<QMap<QString, QString>> readAll() override;
+    bool isAvailable() override;
 
 private:
     using Step = std::function<void(std::function<void()> next)>;
@@ -83,6 +88,7 @@ private:
     std::chrono::milliseconds m_callLimit;
     std::deque<Step> m_queue;
     bool m_running = false;
+    std::optional<bool> m_available;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

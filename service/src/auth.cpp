@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -67,6 +68,12 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+bool LoginThrottle::hasFailed(const std::string& key, std::int64_t now) {
+    std::lock_guard lock(m_lock);
+    const auto it = m_entries.find(key);
+    return it != m_entries.end() && it->second.failures > 0 && now - it->second.lastFailure <= kForgetAfterMs;
+}
+
 int LoginThrottle::retryAfter(const std::string& key, std::int64_t now) {
     std::lock_guard lock(m_lock);
     const auto it = m_entries.find(key);
@@ -86,8 +93,8 @@ void LoginThrottle::failed(const std::string& key, std::int64_t now) {
     if (now - e.lastFailure > kForgetAfterMs) e = Entry{};
     e.failures += 1;
     e.lastFailure = now;
-    if (e.failures >= kFreeFailures) {
-        const int steps = std::min(e.failures - kFreeFailures, 5);
+    if (e.failures >= m_freeFailures) {
+        const int steps = std::min(e.failures - m_freeFailures, 5);
         const std::int64_t wait = std::min<std::int64_t>(30'000LL << steps, 15LL * 60 * 1000);
         e.blockedUntil = now + wait;
     }
@@ -96,6 +103,42 @@ void LoginThrottle::failed(const std::string& key, std::int64_t now) {
 void LoginThrottle::succeeded(const std::string& key) {
     std::lock_guard lock(m_lock);
     m_entries.erase(key);
+}
+
+RateLimiter::Bucket& RateLimiter::refilled(const std::string& key, std::int64_t now) {
+    if (m_buckets.size() > 100'000) {
+        // Forget the full buckets so a flood of keys cannot grow the map for ever.
+        for (auto it = m_buckets.begin(); it != m_buckets.end();) {
+            const bool full = it->second.turns + double(now - it->second.at) / double(m_limit.refillMs) >= m_limit.burst;
+            it = full ? m_buckets.erase(it) : std::next(it);
+        }
+    }
+    const auto [it, added] = m_buckets.try_emplace(key, Bucket{double(m_limit.burst), now});
+    Bucket& b = it->second;
+    if (!added && now > b.at) {
+        b.turns = std::min(double(m_limit.burst), b.turns + double(now - b.at) / double(m_limit.refillMs));
+        b.at = now;
+    }
+    return b;
+}
+
+int RateLimiter::secondsToNext(const Bucket& b) const {
+    const double missingMs = (1.0 - b.turns) * double(m_limit.refillMs);
+    return std::max(1, int((missingMs + 999) / 1000));
+}
+
+int RateLimiter::take(const std::string& key, std::int64_t now) {
+    std::lock_guard lock(m_lock);
+    Bucket& b = refilled(key, now);
+    if (b.turns < 1.0) return secondsToNext(b);
+    b.turns -= 1.0;
+    return 0;
+}
+
+int RateLimiter::wait(const std::string& key, std::int64_t now) {
+    std::lock_guard lock(m_lock);
+    const Bucket& b = refilled(key, now);
+    return b.turns < 1.0 ? secondsToNext(b) : 0;
 }
 
 }  // namespace borvik::service

@@ -5,6 +5,7 @@
 //
 // The first line written to standard output is the address it listens on.
 
+#include "http_server.h"
 #include "service.h"
 #include "sqlite_store.h"
 
@@ -21,6 +22,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
 httplib::Server* g_server = nullptr;
@@ -36,13 +39,16 @@ int usage(const std::string& problem) {
     return 2;
 }
 
+bool isLoopback(const std::string& address) {
+    return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace borvik::service;
     std::string dataDir, bind = "127.0.0.1", tlsCert, tlsKey;
     int port = 8080;
-    int threads = 8;
     ServiceConfig config;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -57,7 +63,7 @@ int main(int argc, char** argv) {
             else if (arg == "--mail-dir") config.mailDir = value;
             else if (arg == "--telegram-bot") config.telegramBot = value;
             else if (arg == "--update-file") config.updateFile = value;
-            else if (arg == "--threads") threads = std::stoi(value);
+            else if (arg == "--threads") config.workers = std::stoi(value);
             else return usage("unknown option " + arg);
         } catch (const std::exception&) {
             return usage("bad value for " + arg);
@@ -65,25 +71,34 @@ int main(int argc, char** argv) {
     }
     if (dataDir.empty()) return usage("--data is required");
     if (tlsCert.empty() != tlsKey.empty()) return usage("--tls-cert and --tls-key go together");
-    if (port < 0 || port > 65535 || threads < 1 || threads > 256) return usage("port or threads out of range");
+    if (port < 0 || port > 65535 || config.workers < 1 || config.workers > 256) return usage("port or threads out of range");
 
+    // The store and the mail folder hold password hashes and plain codes:
+    // whatever the service creates is its user's alone.
+    ::umask(077);
     try {
         initCrypto();
         std::filesystem::create_directories(dataDir);
         SqliteStore store((std::filesystem::path(dataDir) / "borvik-service.sqlite").string());
         Service service(store, config);
 
-        std::unique_ptr<httplib::Server> server;
-        if (tlsCert.empty()) server = std::make_unique<httplib::Server>();
-        else server = std::make_unique<httplib::SSLServer>(tlsCert.c_str(), tlsKey.c_str());
-        if (!server->is_valid()) {
-            std::cerr << "borvik-service: cannot load the TLS certificate or key\n";
-            return 1;
+        SSL_CTX* tls = nullptr;
+        if (!tlsCert.empty()) {
+            std::string error;
+            tls = GuardedServer::newTlsContext(tlsCert, tlsKey, error);
+            if (!tls) {
+                std::cerr << "borvik-service: " << error << "\n";
+                return 1;
+            }
+        } else if (!isLoopback(bind)) {
+            std::cerr << "borvik-service: warning: listening on " << bind
+                      << " without TLS; passwords and tokens cross the network in the clear "
+                         "(use --tls-cert and --tls-key)\n";
         }
-        server->new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+        auto server = std::make_unique<GuardedServer>(ConnectionLimits{}, tls);
         service.mount(*server);
 
-        const int bound = port == 0 ? server->bind_to_any_port(bind) : (server->bind_to_port(bind, port) ? port : -1);
+        const int bound = server->bindTo(bind, port);
         if (bound < 0) {
             std::cerr << "borvik-service: cannot listen on " << bind << ":" << port << "\n";
             return 1;

@@ -1,5 +1,6 @@
 #include "service.h"
 
+#include "http_server.h"
 #include "sync_rules.h"
 
 #include "core/utils/gzip.h"
@@ -7,13 +8,19 @@
 
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -30,9 +37,7 @@ constexpr int kMaxDepth = 32;
 constexpr int kMaxChanges = 500;
 constexpr int kDefaultPullLimit = 500;
 constexpr int kMaxPullLimit = 1000;
-constexpr int kCodeMinutes = 15;
 constexpr int kMaxCodeAttempts = 5;
-constexpr size_t kKeepAliveCalls = 1000;
 
 // A failure answered with the error envelope.
 struct ApiError {
@@ -200,9 +205,54 @@ struct Session {
     ShopRecord shop;
 };
 
+// Holds a turn of a semaphore for a scope.
+class Turn {
+public:
+    explicit Turn(std::counting_semaphore<>& turns) : m_turns(turns) { m_turns.acquire(); }
+    ~Turn() { m_turns.release(); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    std::counting_semaphore<>& m_turns;
+};
+
+[[noreturn]] void tooMany(httplib::Response& res, int wait) {
+    res.set_header("Retry-After", std::to_string(wait));
+    fail(429, "TOO_MANY_ATTEMPTS", ojson{{"retry_after", wait}});
+}
+
+// Throws 429 when the limiter has no turn left for the key.
+void takeTurn(RateLimiter& limiter, const std::string& key, httplib::Response& res) {
+    if (const int wait = limiter.take(key, nowMs()); wait > 0) tooMany(res, wait);
+}
+
 }  // namespace
 
-Service::Service(Store& store, ServiceConfig config) : m_store(store), m_config(std::move(config)) {}
+Service::Service(Store& store, ServiceConfig config)
+    : m_store(store),
+      m_config(std::move(config)),
+      m_phoneFailures(m_config.throttle.loginFailuresPerPhone),
+      m_addressFailures(m_config.throttle.loginFailuresPerAddress),
+      m_passwordCalls(m_config.throttle.passwordCallsPerAddress),
+      m_registrations(m_config.throttle.registrationsPerAddress),
+      m_codeRequestsByEmail(m_config.throttle.codeRequestsPerEmail),
+      m_codeRequestsByAddress(m_config.throttle.codeRequestsPerAddress),
+      m_codeTriesByEmail(m_config.throttle.codeTriesPerEmail),
+      m_codeTriesByAddress(m_config.throttle.codeTriesPerAddress),
+      m_clientErrors(m_config.throttle.clientErrorsPerAddress),
+      m_turns(std::make_unique<std::counting_semaphore<>>(std::max(1, m_config.workers))),
+      m_hashTurns(std::make_unique<std::counting_semaphore<>>(std::max(1, m_config.workers / 2))) {}
+
+void Service::log(const std::string& line) const {
+    if (m_config.log) {
+        m_config.log(line);
+        return;
+    }
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    std::cerr << line << '\n';
+}
 
 int Service::purgeDue() {
     return m_store.purge(isoNow(), isoAfter(-std::int64_t(m_config.purgeAfterDays) * 86'400));
@@ -212,27 +262,42 @@ void Service::mount(httplib::Server& server) {
     // Verified against when a phone has no account, so both answers take as long.
     const std::string decoyHash = hashPassword(newToken());
 
-    const auto handle = [](auto fn) {
-        return [fn](const httplib::Request& req, httplib::Response& res) {
-            try {
-                fn(req, res);
-            } catch (const ApiError& e) {
-                sendError(res, e);
-            } catch (const std::exception&) {
-                sendError(res, ApiError{500, "INTERNAL", nullptr});
-            }
-            encodeBody(req, res);
+    // A handler runs in its turn: at most `workers` at once, and those that
+    // hash passwords in turns of their own.
+    const auto handleIn = [this](std::counting_semaphore<>& turns) {
+        return [this, &turns](auto fn) {
+            return [this, &turns, fn](const httplib::Request& req, httplib::Response& res) {
+                try {
+                    Turn turn(turns);
+                    fn(req, res);
+                } catch (const ApiError& e) {
+                    sendError(res, e);
+                } catch (const std::exception& e) {
+                    log("failed " + req.method + " " + req.path + ": " + e.what());
+                    sendError(res, ApiError{500, "INTERNAL", nullptr});
+                }
+                encodeBody(req, res);
+            };
         };
     };
+    const auto handle = handleIn(*m_turns);
+    const auto hashing = handleIn(*m_hashTurns);
 
     // Routes that take a body read it through the library's content reader,
     // which inflates a compressed body as it arrives. The library bounds only
     // the bytes that arrive (the payload limit), so a few kilobytes of gzip
     // could inflate to gigabytes; here the inflated bytes are counted and
     // the read stops at the same limit.
-    const auto handleBody = [handle, limit = m_config.maxBodyBytes](auto fn) {
-        return [inner = handle(fn), limit](const httplib::Request& req, httplib::Response& res,
-                                            const httplib::ContentReader& reader) {
+    const auto readingBody = [limit = m_config.maxBodyBytes](auto inner) {
+        return [inner, limit](const httplib::Request& req, httplib::Response& res,
+                              const httplib::ContentReader& reader) {
+            if (req.is_multipart_form_data()) {
+                // Left unread: the connection cannot serve another request after it.
+                connection::closeAfterAnswer();
+                sendError(res, ApiError{415, "UNSUPPORTED_MEDIA_TYPE", "the body must be JSON"});
+                encodeBody(req, res);
+                return;
+            }
             std::string body;
             bool overLimit = false;
             const bool read = reader([&](const char* data, size_t length) {
@@ -244,9 +309,15 @@ void Service::mount(httplib::Server& server) {
                 return true;
             });
             if (!read) {
+                connection::closeAfterAnswer();
                 // The library sets 413 itself when the announced length is over.
-                sendError(res, overLimit || res.status == 413 ? ApiError{413, "PAYLOAD_TOO_LARGE", nullptr}
-                                                              : ApiError{400, "BAD_REQUEST", nullptr});
+                if (overLimit || res.status == 413 || connection::overByteLimit()) {
+                    sendError(res, ApiError{413, "PAYLOAD_TOO_LARGE", nullptr});
+                } else if (connection::timedOut()) {
+                    sendError(res, ApiError{408, "REQUEST_TIMEOUT", "the body came too slowly"});
+                } else {
+                    sendError(res, ApiError{400, "BAD_REQUEST", nullptr});
+                }
                 encodeBody(req, res);
                 return;
             }
@@ -255,6 +326,8 @@ void Service::mount(httplib::Server& server) {
             inner(withBody, res);
         };
     };
+    const auto handleBody = [handle, readingBody](auto fn) { return readingBody(handle(fn)); };
+    const auto hashingBody = [hashing, readingBody](auto fn) { return readingBody(hashing(fn)); };
 
     const auto bearer = [this](const httplib::Request& req) -> Session {
         const std::string header = req.get_header_value("Authorization");
@@ -295,22 +368,41 @@ void Service::mount(httplib::Server& server) {
                      {"shop", shopJson(shop)}};
     };
 
-    // Phone and password of a live account, slowed after repeated failures.
-    const auto checkPassword = [this, decoyHash](const std::string& phone, const std::string& password,
-                                                 httplib::Response& res) -> UserRecord {
+    // Phone and password checked against the live account of the phone.
+    // Failures slow down the phone and the client's address. A slowed phone
+    // still lets in a client whose address has not failed, so guesses from
+    // elsewhere never lock the owner out; a success forgets the phone's
+    // failures but not the address's, or signing in to one's own account
+    // between guesses would wipe them.
+    struct Checked {
+        std::optional<UserRecord> user;
+        bool ok = false;
+    };
+    const auto checkPassword = [this, decoyHash](const httplib::Request& req, const std::string& phone,
+                                                 const std::string& password, httplib::Response& res) -> Checked {
         const std::int64_t now = nowMs();
-        if (const int wait = m_throttle.retryAfter(phone, now); wait > 0) {
-            res.set_header("Retry-After", std::to_string(wait));
-            fail(429, "TOO_MANY_ATTEMPTS", ojson{{"retry_after", wait}});
-        }
+        const std::string& address = req.remote_addr;
+        int wait = m_addressFailures.retryAfter(address, now);
+        if (wait == 0 && m_addressFailures.hasFailed(address, now)) wait = m_phoneFailures.retryAfter(phone, now);
+        if (wait > 0) tooMany(res, wait);
+        takeTurn(m_passwordCalls, address, res);
         const auto user = m_store.userByPhone(phone);
         const bool ok = verifyPassword(user ? user->passwordHash : decoyHash, password) && user;
-        if (!ok) {
-            m_throttle.failed(phone, now);
-            fail(401, "INVALID_CREDENTIALS", "wrong phone or password");
+        if (ok) {
+            m_phoneFailures.succeeded(phone);
+        } else {
+            m_phoneFailures.failed(phone, now);
+            m_addressFailures.failed(address, now);
         }
-        m_throttle.succeeded(phone);
-        return *user;
+        return Checked{user, ok};
+    };
+
+    // A deactivated account is told as such whatever the password, so the
+    // answer never confirms a guessed one.
+    const auto signedInUser = [](const Checked& checked) -> UserRecord {
+        if (checked.user && !checked.user->isActive) fail(403, "USER_INACTIVE", "the account is deactivated");
+        if (!checked.ok) fail(401, "INVALID_CREDENTIALS", "wrong phone or password");
+        return *checked.user;
     };
 
     const auto liveShop = [this](const UserRecord& user) -> ShopRecord {
@@ -323,18 +415,20 @@ void Service::mount(httplib::Server& server) {
         if (m_config.mailDir.empty()) fail(503, "EMAIL_DISABLED", "email is not switched on");
     };
 
+    // Messages hold plain codes: readable by the service's user only.
     const auto sendMail = [this](const std::string& to, const std::string& subject, const std::string& text) {
         namespace fs = std::filesystem;
         const fs::path dir(m_config.mailDir);
         fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
         const std::string name = std::to_string(nowMs()) + "-" + newLinkCode(8);
         const fs::path part = dir / (name + ".part");
-        {
-            std::ofstream out(part, std::ios::binary);
-            out << "To: " << to << "\r\nSubject: " << subject << "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
-                << text << "\r\n";
-            if (!out) fail(500, "MAIL_FAILED", nullptr);
-        }
+        const std::string message = "To: " + to + "\r\nSubject: " + subject +
+                                    "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + text + "\r\n";
+        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && ::write(fd, message.data(), message.size()) == ssize_t(message.size());
+        if (fd >= 0) ::close(fd);
+        if (!written) fail(500, "MAIL_FAILED", nullptr);
         fs::rename(part, dir / (name + ".eml"));
     };
 
@@ -342,31 +436,31 @@ void Service::mount(httplib::Server& server) {
                                            const std::string& userId) {
         const std::string code = newDigits(6);
         m_store.putEmailCode(EmailCodeRecord{purpose, email, userId, secretHash(code),
-                                             nowMs() + kCodeMinutes * 60'000LL, 0});
-        sendMail(email, "Borvik code", "Your code: " + code + "\r\nIt is valid for " + std::to_string(kCodeMinutes) +
-                                           " minutes.");
+                                             nowMs() + m_config.codeMinutes * 60'000LL, 0});
+        sendMail(email, "Borvik code", "Your code: " + code + "\r\nIt is valid for " +
+                                           std::to_string(m_config.codeMinutes) + " minutes.");
     };
 
-    // The stored code for (purpose, email) when `code` matches it.
-    const auto checkCode = [this](const std::string& purpose, const std::string& email,
-                                  const json& body) -> EmailCodeRecord {
+    // Asking for a code, whether or not the email has an account.
+    const auto codeAsked = [this](const httplib::Request& req, httplib::Response& res, const std::string& email) {
+        takeTurn(m_codeRequestsByAddress, req.remote_addr, res);
+        takeTurn(m_codeRequestsByEmail, email, res);
+    };
+
+    // The stored code for (purpose, email) when `code` matches it. Every try
+    // takes a turn of the email and of the address, whichever code it was
+    // for: a new code does not bring new tries.
+    const auto checkCode = [this](const httplib::Request& req, httplib::Response& res, const std::string& purpose,
+                                  const std::string& email, const json& body) -> EmailCodeRecord {
         const std::string code = requiredText(body, "code", 1, 20, true);
-        const auto record = m_store.emailCode(purpose, email);
-        if (!record || record->expiresAt <= nowMs() || record->attempts >= kMaxCodeAttempts) {
-            fail(422, "INVALID_CODE", "the code is wrong or expired");
-        }
-        if (secretHash(code) != record->codeHash) {
-            m_store.countEmailCodeAttempt(purpose, email);
-            fail(422, "INVALID_CODE", "the code is wrong or expired");
-        }
-        m_store.dropEmailCode(purpose, email);
-        return *record;
+        takeTurn(m_codeTriesByAddress, req.remote_addr, res);
+        takeTurn(m_codeTriesByEmail, email, res);
+        const EmailCodeCheck check = m_store.useEmailCode(purpose, email, secretHash(code), nowMs(), kMaxCodeAttempts);
+        if (check.outcome != EmailCodeCheck::Outcome::Used) fail(422, "INVALID_CODE", "the code is wrong or expired");
+        return check.code;
     };
 
     server.set_payload_max_length(m_config.maxBodyBytes);
-    // A device syncs in a run of calls, one after another on one connection;
-    // the library would close it after every fifth answer.
-    server.set_keep_alive_max_count(kKeepAliveCalls);
     // An answer leaves as two writes, head and body: with Nagle's rule the
     // body could wait for the client's delayed acknowledgement of the head.
     server.set_tcp_nodelay(true);
@@ -382,19 +476,49 @@ void Service::mount(httplib::Server& server) {
         sendError(res, ApiError{res.status, code, nullptr});
         encodeBody(req, res);
     });
-    server.set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
+    server.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr error) {
+        std::string cause = "unknown exception";
+        try {
+            if (error) std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            cause = e.what();
+        } catch (...) {
+        }
+        log("failed " + req.method + " " + req.path + ": " + cause);
         sendError(res, ApiError{500, "INTERNAL", nullptr});
         encodeBody(req, res);
     });
-    // A compressed body is read only by the routes' bounded reader (POST and
-    // PATCH, see handleBody); any other method would have it read whole and
-    // inflated without limit before routing.
+    // One line per answered request; no query, header or body, which may hold secrets.
+    server.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "%.1f", connection::elapsedMs());
+        log(isoNow() + " " + req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status) +
+            " " + ms + " ms");
+    });
+    // Only POST and PATCH routes take a body, and only their bounded reader
+    // (handleBody) reads one. Any other request's body would be read whole
+    // by the library before routing (PUT, DELETE), chunked without a bound,
+    // and compressed ones inflated too: such a request is answered at once,
+    // unread, and its connection closed.
     server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        connection::bodyBegins();
+        if (req.method == "POST" || req.method == "PATCH") return httplib::Server::HandlerResponse::Unhandled;
         const std::string encoding = req.get_header_value("Content-Encoding");
-        if (encoding.empty() || encoding == "identity" || req.method == "POST" || req.method == "PATCH") {
+        const std::string length = req.get_header_value("Content-Length");
+        const bool hasBody = req.has_header("Transfer-Encoding") || (!length.empty() && length != "0");
+        if (!encoding.empty() && encoding != "identity") {
+            sendError(res, ApiError{415, "UNSUPPORTED_ENCODING", "only POST and PATCH bodies may be compressed"});
+        } else if (hasBody) {
+            const bool known = req.method == "GET" || req.method == "HEAD";
+            sendError(res, known ? ApiError{400, "BAD_REQUEST", "only POST and PATCH take a body"}
+                                 : ApiError{404, "NOT_FOUND", nullptr});
+        } else {
             return httplib::Server::HandlerResponse::Unhandled;
         }
-        sendError(res, ApiError{415, "UNSUPPORTED_ENCODING", "only POST and PATCH bodies may be compressed"});
+        if (hasBody) {
+            connection::closeAfterAnswer();
+            res.set_header("Connection", "close");
+        }
         encodeBody(req, res);
         return httplib::Server::HandlerResponse::Handled;
     });
@@ -403,7 +527,7 @@ void Service::mount(httplib::Server& server) {
 
     // ---- accounts ----
 
-    server.Post(api + "/auth/register", handleBody([this, issue](const httplib::Request& req, httplib::Response& res) {
+    server.Post(api + "/auth/register", hashingBody([this, issue](const httplib::Request& req, httplib::Response& res) {
         const json body = bodyObject(req);
         const std::string shopName = requiredText(body, "shop_name", 1, 200, true);
         const std::string fullName = requiredText(body, "full_name", 1, 200, true);
@@ -412,6 +536,8 @@ void Service::mount(httplib::Server& server) {
         if (m_store.userByPhone(phone)) {
             fail(409, "PHONE_ALREADY_EXISTS", ojson::array({ojson{{"field", "phone"}, {"message", "already registered"}}}));
         }
+        takeTurn(m_registrations, req.remote_addr, res);
+        takeTurn(m_passwordCalls, req.remote_addr, res);
         const std::string now = isoNow();
         ShopRecord shop{newId().toStdString(), shopName, std::nullopt, std::nullopt, "UZS", now, std::nullopt, std::nullopt};
         UserRecord owner{newId().toStdString(), shop.id, phone, fullName, std::nullopt, "owner", true,
@@ -425,13 +551,13 @@ void Service::mount(httplib::Server& server) {
     }));
 
     server.Post(api + "/auth/login",
-                handleBody([checkPassword, liveShop, issue](const httplib::Request& req, httplib::Response& res) {
+                hashingBody([checkPassword, signedInUser, liveShop, issue](const httplib::Request& req,
+                                                                           httplib::Response& res) {
                     const json body = bodyObject(req);
                     const std::string phone = requiredText(body, "phone", 1, 20);
                     const std::string password = requiredText(body, "password", 1, 256);
-                    const UserRecord user = checkPassword(phone, password, res);
+                    const UserRecord user = signedInUser(checkPassword(req, phone, password, res));
                     const ShopRecord shop = liveShop(user);
-                    if (!user.isActive) fail(403, "USER_INACTIVE", "the account is deactivated");
                     sendData(res, issue(user, shop, {}));
                 }));
 
@@ -471,11 +597,12 @@ void Service::mount(httplib::Server& server) {
     }));
 
     server.Post(api + "/auth/delete-account",
-                handleBody([this, checkPassword, liveShop](const httplib::Request& req, httplib::Response& res) {
+                hashingBody([this, checkPassword, signedInUser, liveShop](const httplib::Request& req,
+                                                                          httplib::Response& res) {
                     const json body = bodyObject(req);
                     const std::string phone = requiredText(body, "phone", 1, 20);
                     const std::string password = requiredText(body, "password", 1, 256);
-                    UserRecord user = checkPassword(phone, password, res);
+                    UserRecord user = signedInUser(checkPassword(req, phone, password, res));
                     const ShopRecord shop = liveShop(user);
                     const std::string now = isoNow();
                     const std::string purgeAfter = isoAfter(std::int64_t(m_config.purgeAfterDays) * 86'400);
@@ -493,13 +620,15 @@ void Service::mount(httplib::Server& server) {
     // ---- email codes ----
 
     server.Post(api + "/auth/email/attach/request",
-                handleBody([this, bearer, mailOn, sendCode](const httplib::Request& req, httplib::Response& res) {
+                handleBody([this, bearer, mailOn, codeAsked, sendCode](const httplib::Request& req,
+                                                                       httplib::Response& res) {
                     const Session s = bearer(req);
                     mailOn();
                     const std::string email = requiredEmail(bodyObject(req));
                     if (const auto other = m_store.userByEmail(email); other && other->id != s.user.id) {
                         fail(409, "EMAIL_TAKEN", "the email belongs to another account");
                     }
+                    codeAsked(req, res, email);
                     sendCode("attach", email, s.user.id);
                     sendData(res, ojson::object());
                 }));
@@ -510,7 +639,7 @@ void Service::mount(httplib::Server& server) {
                     mailOn();
                     const json body = bodyObject(req);
                     const std::string email = requiredEmail(body);
-                    const EmailCodeRecord code = checkCode("attach", email, body);
+                    const EmailCodeRecord code = checkCode(req, res, "attach", email, body);
                     if (code.userId != s.user.id) fail(422, "INVALID_CODE", "the code is wrong or expired");
                     s.user.email = email;
                     try {
@@ -523,10 +652,11 @@ void Service::mount(httplib::Server& server) {
 
     // Sign-in and reset codes go only to a live account's email; the answer is
     // the same either way, so it tells nobody which emails have accounts.
-    const auto requestFor = [this, mailOn, sendCode](const std::string& purpose) {
-        return [this, mailOn, sendCode, purpose](const httplib::Request& req, httplib::Response& res) {
+    const auto requestFor = [this, mailOn, codeAsked, sendCode](const std::string& purpose) {
+        return [this, mailOn, codeAsked, sendCode, purpose](const httplib::Request& req, httplib::Response& res) {
             mailOn();
             const std::string email = requiredEmail(bodyObject(req));
+            codeAsked(req, res, email);
             if (const auto user = m_store.userByEmail(email); user && user->isActive) {
                 sendCode(purpose, email, user->id);
             }
@@ -541,7 +671,7 @@ void Service::mount(httplib::Server& server) {
                     mailOn();
                     const json body = bodyObject(req);
                     const std::string email = requiredEmail(body);
-                    const EmailCodeRecord code = checkCode("login", email, body);
+                    const EmailCodeRecord code = checkCode(req, res, "login", email, body);
                     const auto user = m_store.userById(code.userId);
                     const auto shop = user ? m_store.shop(user->shopId) : std::nullopt;
                     if (!user || user->deletedAt || user->email != email || !shop || shop->deletedAt) {
@@ -552,12 +682,12 @@ void Service::mount(httplib::Server& server) {
                 }));
 
     server.Post(api + "/auth/password/reset/confirm",
-                handleBody([this, mailOn, checkCode](const httplib::Request& req, httplib::Response& res) {
+                hashingBody([this, mailOn, checkCode](const httplib::Request& req, httplib::Response& res) {
                     mailOn();
                     const json body = bodyObject(req);
                     const std::string email = requiredEmail(body);
                     const std::string password = requiredPassword(body, "new_password");
-                    const EmailCodeRecord code = checkCode("reset", email, body);
+                    const EmailCodeRecord code = checkCode(req, res, "reset", email, body);
                     auto user = m_store.userById(code.userId);
                     if (!user || user->deletedAt || user->email != email) {
                         fail(422, "INVALID_CODE", "the code is wrong or expired");
@@ -613,7 +743,7 @@ void Service::mount(httplib::Server& server) {
                 invalidField("limit", "must be from 1 to " + std::to_string(kMaxPullLimit));
             }
         }
-        const ChangePage page = m_store.changesAfter(s.shop.id, since, limit);
+        const ChangePage page = m_store.changesAfter(s.shop.id, since, limit, m_config.pullPageBytes);
         const std::int64_t next = page.rows.empty() ? since : page.rows.back().seq;
         std::string body = R"({"data":{"changes":[)";
         for (size_t i = 0; i < page.rows.size(); ++i) {
@@ -634,7 +764,7 @@ void Service::mount(httplib::Server& server) {
         sendData(res, users);
     }));
 
-    server.Post(api + "/users", handleBody([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
+    server.Post(api + "/users", hashingBody([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
         const Session s = bearer(req);
         ownerOnly(s);
         const json body = bodyObject(req);
@@ -655,7 +785,7 @@ void Service::mount(httplib::Server& server) {
     }));
 
     server.Patch(api + R"(/users/([^/]+))",
-                 handleBody([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
+                 hashingBody([this, bearer, ownerOnly](const httplib::Request& req, httplib::Response& res) {
                      const Session s = bearer(req);
                      ownerOnly(s);
                      auto target = m_store.userById(req.matches[1].str());
@@ -707,7 +837,7 @@ void Service::mount(httplib::Server& server) {
             }
         }
         const std::string code = newLinkCode(8);
-        m_store.insertLinkCode(LinkCodeRecord{code, s.shop.id, s.user.id, customerId, nowMs() + kCodeMinutes * 60'000LL});
+        m_store.insertLinkCode(LinkCodeRecord{code, s.shop.id, s.user.id, customerId, nowMs() + m_config.codeMinutes * 60'000LL});
         const bool bot = !m_config.telegramBot.empty();
         sendData(res, ojson{{"code", code},
                             {"deep_link", bot ? ojson("https://t.me/" + m_config.telegramBot + "?start=" + code) : ojson()},
@@ -717,6 +847,7 @@ void Service::mount(httplib::Server& server) {
     // ---- reports and the update document ----
 
     server.Post(api + "/client-errors", handleBody([this](const httplib::Request& req, httplib::Response& res) {
+        takeTurn(m_clientErrors, req.remote_addr, res);
         const json body = bodyObject(req);
         const auto optional = [&](const char* key, int maxLength) -> std::optional<std::string> {
             const auto it = body.find(key);
@@ -729,7 +860,7 @@ void Service::mount(httplib::Server& server) {
                                  optional("stack", 20000),
                                  optional("app_version", 50),
                                  optional("context", 200)};
-        m_store.insertClientError(record);
+        m_store.insertClientError(record, m_config.clientErrorsKept);
         sendData(res, ojson::object(), 201);
     }));
 

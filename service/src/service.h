@@ -4,6 +4,9 @@
 #include "store.h"
 
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <semaphore>
 #include <string>
 
 namespace httplib {
@@ -11,6 +14,25 @@ class Server;
 }
 
 namespace borvik::service {
+
+// How often one client address may make the calls that cost the service
+// CPU, disk or an account's safety. Each limit lets `burst` calls through at
+// once and one more every `refillMs`.
+struct ThrottleConfig {
+    // Failed sign-ins before a phone, or an address, waits (30 s, doubling).
+    int loginFailuresPerPhone = LoginThrottle::kFreeFailures;
+    int loginFailuresPerAddress = 20;
+    // Calls that check or hash a password (sign-in, registration, account deletion, reset).
+    RateLimit passwordCallsPerAddress{100, 1'000};
+    RateLimit registrationsPerAddress{50, 60'000};
+    // Email codes asked for, per email and per address.
+    RateLimit codeRequestsPerEmail{5, 180'000};
+    RateLimit codeRequestsPerAddress{20, 60'000};
+    // Tries of email codes, per email (whichever code it was) and per address.
+    RateLimit codeTriesPerEmail{10, 360'000};
+    RateLimit codeTriesPerAddress{20, 180'000};
+    RateLimit clientErrorsPerAddress{30, 2'000};
+};
 
 struct ServiceConfig {
     // Folder where each email is written as a file; empty: email is switched off.
@@ -23,6 +45,16 @@ struct ServiceConfig {
     int refreshTokenDays = 30;
     int purgeAfterDays = 30;
     std::size_t maxBodyBytes = 8 * 1024 * 1024;
+    // Handlers that run at once (a request's body is read before it takes its turn).
+    int workers = 8;
+    // A pull page ends after the row that takes it past this many bytes.
+    std::size_t pullPageBytes = 4 * 1024 * 1024;
+    // Client error reports kept; the oldest go first.
+    int clientErrorsKept = 10'000;
+    int codeMinutes = 15;
+    ThrottleConfig throttle;
+    // Where a line per request and the cause of every failure go; empty: standard error.
+    std::function<void(const std::string&)> log;
 };
 
 // The HTTP face of the service: every call of the app under "/api/v1", the
@@ -38,9 +70,23 @@ public:
     int purgeDue();
 
 private:
+    void log(const std::string& line) const;
+
     Store& m_store;
     ServiceConfig m_config;
-    LoginThrottle m_throttle;
+    LoginThrottle m_phoneFailures;
+    LoginThrottle m_addressFailures;
+    RateLimiter m_passwordCalls;
+    RateLimiter m_registrations;
+    RateLimiter m_codeRequestsByEmail;
+    RateLimiter m_codeRequestsByAddress;
+    RateLimiter m_codeTriesByEmail;
+    RateLimiter m_codeTriesByAddress;
+    RateLimiter m_clientErrors;
+    // Turns to run a handler; password hashing has turns of its own, so a
+    // flood of sign-ins leaves the other calls theirs.
+    std::unique_ptr<std::counting_semaphore<>> m_turns;
+    std::unique_ptr<std::counting_semaphore<>> m_hashTurns;
 };
 
 }  // namespace borvik::service

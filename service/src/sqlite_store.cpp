@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <map>
 
 namespace borvik::service {
@@ -378,6 +379,10 @@ int SqliteStore::purge(const std::string& now, const std::string& usersDeletedBe
               "(SELECT id FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= ?)")
         .bind(usersDeletedBefore).run();
     Query(*c, "DELETE FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= ?").bind(usersDeletedBefore).run();
+    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch()).count();
+    Query(*c, "DELETE FROM email_codes WHERE expires_at <= ?").bind(nowMs).run();
+    Query(*c, "DELETE FROM link_codes WHERE expires_at <= ?").bind(nowMs).run();
     Query shops(*c, "DELETE FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?");
     shops.bind(now).run();
     const int removed = shops.changes();
@@ -431,23 +436,29 @@ void SqliteStore::putEmailCode(const EmailCodeRecord& code) {
         .run();
 }
 
-std::optional<EmailCodeRecord> SqliteStore::emailCode(const std::string& purpose, const std::string& email) {
-    Lease c(*this);
+EmailCodeCheck SqliteStore::useEmailCode(const std::string& purpose, const std::string& email,
+                                         const std::string& codeHash, std::int64_t now, int maxAttempts) {
+    // Under the write lock and in one transaction: the compare and the count
+    // cannot interleave with another guess.
+    WriterLease c(*this);
+    WriteTransaction tx(*c);
+    EmailCodeCheck check;
     Query q(*c, "SELECT purpose, email, user_id, code_hash, expires_at, attempts FROM email_codes "
                 "WHERE purpose = ? AND email = ?");
     q.bind(purpose).bind(email);
-    if (!q.step()) return std::nullopt;
-    return EmailCodeRecord{q.text(0), q.text(1), q.text(2), q.text(3), q.integer(4), int(q.integer(5))};
-}
-
-void SqliteStore::countEmailCodeAttempt(const std::string& purpose, const std::string& email) {
-    WriterLease c(*this);
-    Query(*c, "UPDATE email_codes SET attempts = attempts + 1 WHERE purpose = ? AND email = ?").bind(purpose).bind(email).run();
-}
-
-void SqliteStore::dropEmailCode(const std::string& purpose, const std::string& email) {
-    WriterLease c(*this);
-    Query(*c, "DELETE FROM email_codes WHERE purpose = ? AND email = ?").bind(purpose).bind(email).run();
+    if (!q.step()) return check;
+    const EmailCodeRecord code{q.text(0), q.text(1), q.text(2), q.text(3), q.integer(4), int(q.integer(5))};
+    if (code.expiresAt <= now || code.attempts >= maxAttempts) return check;
+    if (code.codeHash == codeHash) {
+        Query(*c, "DELETE FROM email_codes WHERE purpose = ? AND email = ?").bind(purpose).bind(email).run();
+        check = EmailCodeCheck{EmailCodeCheck::Outcome::Used, code};
+    } else {
+        Query(*c, "UPDATE email_codes SET attempts = attempts + 1 WHERE purpose = ? AND email = ?")
+            .bind(purpose).bind(email).run();
+        check.outcome = EmailCodeCheck::Outcome::Wrong;
+    }
+    tx.commit();
+    return check;
 }
 
 void SqliteStore::insertLinkCode(const LinkCodeRecord& code) {
@@ -457,12 +468,16 @@ void SqliteStore::insertLinkCode(const LinkCodeRecord& code) {
         .run();
 }
 
-void SqliteStore::insertClientError(const ClientErrorRecord& e) {
+void SqliteStore::insertClientError(const ClientErrorRecord& e, int keep) {
     WriterLease c(*this);
+    WriteTransaction tx(*c);
     Query(*c,
           "INSERT INTO client_errors(received_at, platform, message, stack, app_version, context) VALUES(?,?,?,?,?,?)")
         .bind(e.receivedAt).bind(e.platform).bind(e.message).bind(e.stack).bind(e.appVersion).bind(e.context)
         .run();
+    Query(*c, "DELETE FROM client_errors WHERE id <= (SELECT MAX(id) FROM client_errors) - ?")
+        .bind(std::int64_t(keep)).run();
+    tx.commit();
 }
 
 // ---- sync ----------------------------------------------------------------------------
@@ -542,19 +557,22 @@ void SqliteStore::writeShop(const std::string& shopId, const std::function<void(
     tx.commit();
 }
 
-ChangePage SqliteStore::changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit) {
+ChangePage SqliteStore::changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit,
+                                     std::size_t maxBytes) {
     Lease c(*this);
     Query q(*c, "SELECT tbl, id, version, seq, deleted, data FROM rows INDEXED BY rows_shop_seq "
                 "WHERE shop_id = ? AND seq > ? "
                 "ORDER BY seq LIMIT ?");
     q.bind(shopId).bind(afterSeq).bind(std::int64_t(limit) + 1);
     ChangePage page;
+    std::size_t bytes = 0;
     while (q.step()) {
-        if (int(page.rows.size()) == limit) {
+        if (int(page.rows.size()) == limit || bytes >= maxBytes) {
             page.hasMore = true;
             break;
         }
         page.rows.push_back(PulledEntry{q.text(0), q.text(1), q.integer(2), q.integer(3), q.integer(4) != 0, q.text(5)});
+        bytes += page.rows.back().dataJson.size();
     }
     return page;
 }

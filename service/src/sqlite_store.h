@@ -41,16 +41,15 @@ public:
     void revokeUser(const std::string& userId) override;
 
     void putEmailCode(const EmailCodeRecord& code) override;
-    std::optional<EmailCodeRecord> emailCode(const std::string& purpose, const std::string& email) override;
-    void countEmailCodeAttempt(const std::string& purpose, const std::string& email) override;
-    void dropEmailCode(const std::string& purpose, const std::string& email) override;
+    EmailCodeCheck useEmailCode(const std::string& purpose, const std::string& email, const std::string& codeHash,
+                                std::int64_t nowMillis, int maxAttempts) override;
 
     void insertLinkCode(const LinkCodeRecord& code) override;
-    void insertClientError(const ClientErrorRecord& error) override;
+    void insertClientError(const ClientErrorRecord& error, int keep) override;
 
     std::optional<SyncRow> row(const std::string& table, const std::string& id) override;
     void writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) override;
-    ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit) override;
+    ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit, std::size_t maxBytes) override;
 
     class Connection;
 

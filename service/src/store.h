@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,6 +62,11 @@ struct EmailCodeRecord {
     std::string codeHash;
     std::int64_t expiresAt = 0;
     int attempts = 0;
+};
+
+struct EmailCodeCheck {
+    enum class Outcome { Used, Wrong, NoCode } outcome = Outcome::NoCode;
+    EmailCodeRecord code;  // the used code
 };
 
 struct LinkCodeRecord {
@@ -151,8 +157,9 @@ public:
     virtual void deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) = 0;
 
     // Removes for good every shop whose purge time is at or before `now`, with
-    // all its users, tokens, codes and rows, and every user deleted at or
-    // before `usersDeletedBefore`. Gives the number of shops removed.
+    // all its users, tokens, codes and rows, every user deleted at or before
+    // `usersDeletedBefore`, and the expired email and link codes. Gives the
+    // number of shops removed.
     virtual int purge(const std::string& now, const std::string& usersDeletedBefore) = 0;
 
     // Tokens.
@@ -165,12 +172,15 @@ public:
 
     // Email codes: one live code per (purpose, email); a new one replaces it.
     virtual void putEmailCode(const EmailCodeRecord& code) = 0;
-    virtual std::optional<EmailCodeRecord> emailCode(const std::string& purpose, const std::string& email) = 0;
-    virtual void countEmailCodeAttempt(const std::string& purpose, const std::string& email) = 0;
-    virtual void dropEmailCode(const std::string& purpose, const std::string& email) = 0;
+    // In one write: the live code of (purpose, email), if it is not expired
+    // and has tries left, is compared with `codeHash`; a match uses it up and
+    // gives it back, a mismatch counts a try. Parallel guesses each count.
+    virtual EmailCodeCheck useEmailCode(const std::string& purpose, const std::string& email,
+                                        const std::string& codeHash, std::int64_t nowMillis, int maxAttempts) = 0;
 
     virtual void insertLinkCode(const LinkCodeRecord& code) = 0;
-    virtual void insertClientError(const ClientErrorRecord& error) = 0;
+    // Keeps only the newest `keep` reports.
+    virtual void insertClientError(const ClientErrorRecord& error, int keep) = 0;
 
     // Sync. `work` runs inside one write transaction of the shop; it commits
     // when `work` returns and rolls back when it throws.
@@ -178,8 +188,11 @@ public:
     virtual std::optional<SyncRow> row(const std::string& table, const std::string& id) = 0;
 
     virtual void writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) = 0;
-    // The shop's rows changed after `afterSeq`, at most `limit`, oldest first.
-    virtual ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit) = 0;
+    // The shop's rows changed after `afterSeq`, oldest first: at most `limit`,
+    // and none after the row whose data takes the page to `maxBytes` (the first
+    // row always comes, however large).
+    virtual ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit,
+                                    std::size_t maxBytes) = 0;
 };
 
 }  // namespace borvik::service

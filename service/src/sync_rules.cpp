@@ -2,6 +2,7 @@
 
 #include "core/utils/allocation.h"
 #include "core/utils/app_date.h"
+#include "core/utils/column_bounds.h"
 #include "core/utils/ids.h"
 #include "data/local/tables.h"
 #include "data/sync/sync_payloads.h"
@@ -55,12 +56,6 @@ bool isDayColumn(const std::string& c) {
            c == "borrowed_date" || c == "paid_date" || c == "item_date";
 }
 
-// Integer columns that hold an amount of money: never negative, never absurd.
-bool isMoneyColumn(const std::string& table, const std::string& c) {
-    if (c == "amount" || c == "price" || c == "total" || c == "agreed_amount" || c == "rate_to_uzs") return true;
-    return table == "customers" && c == "credit_limit";
-}
-
 // Wire key of a column (the quantity travels as a decimal text "qty").
 std::string wireKey(const std::string& c) {
     return c == "qty_milli" ? "qty" : c;
@@ -69,6 +64,15 @@ std::string wireKey(const std::string& c) {
 struct Refusal {
     std::string reason;
 };
+
+// At most `bytes` bytes of UTF-8 text, never cut inside a character (the
+// answer's JSON writer refuses broken UTF-8).
+std::string utf8Prefix(const std::string& text, size_t bytes) {
+    if (text.size() <= bytes) return text;
+    size_t end = bytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
 
 [[noreturn]] void refuse(const std::string& field, const std::string& message) {
     throw Refusal{"INVALID_DATA: " + field + ": " + message};
@@ -112,6 +116,7 @@ std::string readQuantity(const json& v) {
         if (shape.match(q).hasMatch()) milli = qtyDecimalToMilli(v);
     }
     if (milli < 0) refuse("qty", "not a quantity");
+    if (!bounds::inBounds(bounds::IntegerKind::quantity, milli)) refuse("qty", "out of range");
     return qtyMilliToDecimal(milli).toStdString();
 }
 
@@ -164,14 +169,13 @@ ojson readColumn(const std::string& table, const ColumnInfo& column, const json&
     }
     case ColumnKind::Integer: {
         if (!v.is_number_integer()) refuse(key, "must be a whole number");
-        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(kMaxAmount)) refuse(key, "out of range");
-        const qint64 n = v.get<qint64>();
-        if (isMoneyColumn(table, name)) {
-            if (n < 0) refuse(key, "must not be negative");
-            if (n > kMaxAmount) refuse(key, "out of range");
-        } else if (n < -1'000'000'000 || n > 1'000'000'000) {
+        if (v.is_number_unsigned() && v.get<std::uint64_t>() > std::uint64_t(bounds::kMaxAmount)) {
             refuse(key, "out of range");
         }
+        const qint64 n = v.get<qint64>();
+        const bounds::IntegerKind kind = bounds::integerKind(table, name);
+        if (kind != bounds::IntegerKind::whole && n < 0) refuse(key, "must not be negative");
+        if (!bounds::inBounds(kind, n)) refuse(key, "out of range");
         return n;
     }
     case ColumnKind::Boolean:
@@ -247,7 +251,24 @@ void recomputeCustomer(ShopWriter& w, const Actor& actor, const std::string& cus
     }
     const AllocationDiff diff = diffAllocations(existing, result.lines);
 
+    // A payment's share that comes back to a debt takes the row it had before,
+    // so spreading again and again does not pile up deleted rows that every
+    // new device pulls.
+    std::map<std::pair<std::string, std::string>, SyncRow*> deletedByPair;
+    for (SyncRow& a : allocations) {
+        if (!isLive(a)) deletedByPair.emplace(std::pair(textOf(a.data, "payment_id"), textOf(a.data, "debt_id")), &a);
+    }
     for (const AllocationLine& line : diff.inserts) {
+        const auto dead = deletedByPair.find({line.paymentId.toStdString(), line.debtId.toStdString()});
+        if (dead != deletedByPair.end()) {
+            SyncRow* row = dead->second;
+            deletedByPair.erase(dead);
+            row->data["deleted_at"] = nullptr;
+            row->data["amount"] = line.amount;
+            row->data["updated_at"] = now;
+            w.save(*row);
+            continue;
+        }
         SyncRow row;
         row.table = "payment_allocations";
         row.id = newId().toStdString();
@@ -327,10 +348,35 @@ std::optional<std::string> roleRefusal(const Actor& actor, const PushChange& cha
     // back as a row of the shop that the shop never gets.
     if (!stored) return std::nullopt;
     if (change.op == "delete") return "ROLE_FORBIDDEN: sellers may not delete";
+    // Any change of a deleted row would bring it back.
+    if (!isLive(*stored)) return "ROLE_FORBIDDEN: sellers may not restore a deleted row";
     if (change.table == "debts") {
         const bool wantsCancelled = textOf(change.columns, "status") == "cancelled";
         const bool wasCancelled = stored && textOf(stored->data, "status") == "cancelled";
         if (wantsCancelled != wasCancelled) return "ROLE_FORBIDDEN: sellers may not cancel a debt";
+    }
+    return std::nullopt;
+}
+
+// A debt or payment belongs to a customer, a goods line or instalment to a
+// debt. The service takes such a row only once it holds the parent, in the
+// same shop: a device pulls nothing it could not join to its parent. Devices
+// push parents first, so this meets only a child whose parent was refused.
+std::optional<std::string> orphanRefusal(ShopWriter& w, const Actor& actor, const PushChange& change) {
+    struct Link {
+        const char* table;
+        const char* column;
+        const char* parent;
+    };
+    static const Link links[] = {{"debts", "customer_id", "customers"},
+                                 {"payments", "customer_id", "customers"},
+                                 {"debt_items", "debt_id", "debts"},
+                                 {"debt_installments", "debt_id", "debts"}};
+    for (const Link& link : links) {
+        if (change.table != link.table) continue;
+        const std::optional<SyncRow> parent = w.find(link.parent, textOf(change.columns, link.column));
+        if (parent && parent->shopId == actor.shopId) return std::nullopt;
+        return std::string("MISSING_PARENT: ") + link.column + ": the shop holds no such row of " + link.parent;
     }
     return std::nullopt;
 }
@@ -365,7 +411,7 @@ PushChange readChange(const json& element) {
         if (change.table == "payment_allocations") {
             throw Refusal{"READ_ONLY_TABLE: allocations are derived by the service"};
         }
-        if (!isPushedTable(change.table)) throw Refusal{"UNKNOWN_TABLE: " + change.table.substr(0, 60)};
+        if (!isPushedTable(change.table)) throw Refusal{"UNKNOWN_TABLE: " + utf8Prefix(change.table, 60)};
         if (!isRowId(change.id)) throw Refusal{"INVALID_CHANGE: id must be a row id"};
         if (change.op != "insert" && change.op != "update" && change.op != "delete") {
             throw Refusal{"INVALID_CHANGE: op must be insert, update or delete"};
@@ -442,12 +488,24 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 results.push_back(result);
                 continue;
             }
+            if (auto refusal = orphanRefusal(w, actor, change)) {
+                result.reason = refusal;
+                if (stored) result.serverVersion = stored->version;
+                results.push_back(result);
+                continue;
+            }
+
+            // A version far above the stored one would leave nobody a higher
+            // one to push (a seller could freeze a row against the owner):
+            // it is taken as at most a bounded step up.
+            PushChange bounded = change;
+            bounded.version = std::min(change.version, (stored ? stored->version : 0) + kMaxVersionStep);
 
             SyncRow row;
             row.table = change.table;
             row.id = change.id;
             row.shopId = actor.shopId;
-            row.version = change.version;
+            row.version = bounded.version;
             ServiceValues values{actor.shopId, stored ? stored->data.at("created_at") : ojson(change.updatedAt), nullptr,
                                  nullptr, 0};
             if (change.op == "delete") {
@@ -460,7 +518,7 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 const bool cancelled = textOf(change.columns, "status") == "cancelled";
                 values.remaining = cancelled || !stored ? amount : stored->data.at("remaining").get<std::int64_t>();
             }
-            row.data = rowObject(change, values);
+            row.data = rowObject(bounded, values);
             if (row.table == "debts" || row.table == "payments") {
                 row.ref = textOf(row.data, "customer_id");
                 touch(row.ref);

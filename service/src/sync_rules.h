@@ -16,8 +16,9 @@
 
 namespace borvik::service {
 
-// Largest amount accepted in a money column: 10^15 minor units.
-inline constexpr std::int64_t kMaxAmount = 1'000'000'000'000'000;
+// The most a pushed version may rise above the stored one (or above 0 for a
+// new row); a higher one is stored as this step up.
+inline constexpr std::int64_t kMaxVersionStep = 1000;
 
 struct Actor {
     std::string shopId;

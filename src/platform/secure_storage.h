@@ -29,6 +29,12 @@ public:
     // Removing a key that holds nothing succeeds.
     virtual QFuture<void> remove(const QString& key) = 0;
     virtual QFuture<QMap<QString, QString>> readAll() = 0;
+
+    // False when the machine has no keyring to keep secrets in (no session
+    // bus, or no keyring service on it). Nothing can then be stored: reads
+    // find nothing and writes fail, so the program starts signed out and
+    // unlocked, and says what is missing.
+    virtual bool isAvailable() { return true; }
 };
 
 } // namespace borvik

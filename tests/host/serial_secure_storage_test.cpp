@@ -27,6 +27,9 @@ public:
     int hangNext = 0;
     std::vector<Callback> held;
     int calls = 0;
+    bool keyringThere = true;
+
+    bool reachable() override { return keyringThere; }
 
     void read(const QString& key, Callback done) override {
         answer(key, std::move(done), [this, key] {
@@ -79,6 +82,26 @@ protected:
     LaterBackend* backend = new LaterBackend;
     SerialSecureStorage storage{std::unique_ptr<SecretBackend>(backend)};
 };
+
+// With no keyring on the machine nothing can be stored: the program must
+// read "nothing" (and start signed out) instead of failing every read, while
+// a write still fails, so nothing is taken for saved.
+TEST(SerialSecureStorageWithoutKeyring, readsFindNothingAndWritesFailWithoutCallingIt) {
+    auto* backend = new LaterBackend;
+    backend->keyringThere = false;
+    SerialSecureStorage storage{std::unique_ptr<SecretBackend>(backend)};
+    EXPECT_FALSE(storage.isAvailable());
+    EXPECT_EQ(await(storage.read(QStringLiteral("pin_hash"))), std::nullopt);
+    EXPECT_TRUE(await(storage.readAll()).isEmpty());
+    awaitVoid(storage.remove(QStringLiteral("pin_hash")));
+    try {
+        awaitVoid(storage.write(QStringLiteral("access_token"), QStringLiteral("secret")));
+        ADD_FAILURE() << "a write without a keyring succeeded";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("keyring is not available"))) << e.what();
+    }
+    EXPECT_EQ(backend->calls, 0);
+}
 
 TEST_F(SerialSecureStorageTest, callsIssuedTogetherRunInOrder) {
     // Issued without waiting in between: each sees the ones before it.

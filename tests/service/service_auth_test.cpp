@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -260,6 +262,106 @@ TEST_F(ServiceAuth, deletingAccountsEndsTheirSessions) {
               201);
 }
 
+// A deactivated account is told so whatever the password (a 401 for a wrong
+// one and a 403 for the right one confirmed it), and cannot delete itself.
+TEST_F(ServiceAuth, aDeactivatedSellerIsRefusedAlikeWhateverThePassword) {
+    const Account owner = registerShop(service(), nextNumber());
+    const std::string phone = "+99896" + std::to_string(1000000 + nextNumber());
+    const Reply created = service().call("POST", "/api/v1/users", json{{"full_name", "S"}, {"phone", phone}, {"password", "seller1"}},
+                                         owner.access);
+    ASSERT_EQ(created.status, 201);
+    const std::string sellerId = created.data()["id"];
+    ASSERT_EQ(service().call("PATCH", "/api/v1/users/" + sellerId, json{{"is_active", false}}, owner.access).status, 200);
+
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"sign-in, wrong password", "/api/v1/auth/login", "wrong!!"},
+        {"sign-in, right password", "/api/v1/auth/login", "seller1"},
+        {"account deletion, wrong password", "/api/v1/auth/delete-account", "wrong!!"},
+        {"account deletion, right password", "/api/v1/auth/delete-account", "seller1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Reply r = service().call("POST", c.path, json{{"phone", phone}, {"password", c.password}});
+        EXPECT_EQ(r.status, 403) << r.body;
+        EXPECT_EQ(r.code(), "USER_INACTIVE");
+    }
+    // Still there for the owner to bring back.
+    ASSERT_EQ(service().call("PATCH", "/api/v1/users/" + sellerId, json{{"is_active", true}}, owner.access).status, 200);
+    EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", phone}, {"password", "seller1"}}).status, 200);
+}
+
+Reply signIn(const ServiceClient& service, const std::string& from, const std::string& phone, const std::string& password) {
+    return service.callFrom(from, "POST", "/api/v1/auth/login", json{{"phone", phone}, {"password", password}});
+}
+
+// Guesses slow down the phone and the address they come from; a client that
+// has not failed still signs in with the right password.
+TEST(ServiceAbuse, slowsSignInsPerAddressWithoutLockingOutTheOwner) {
+    ServiceConfig config;
+    config.throttle.loginFailuresPerPhone = 3;
+    config.throttle.loginFailuresPerAddress = 4;
+    InProcessService service(config);
+    const Account owner = registerShop(service, 1);
+
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(signIn(service, "127.0.0.2", owner.phone, "guess" + std::to_string(i)).status, 401);
+    // The guesser waits, even with the right password...
+    EXPECT_EQ(signIn(service, "127.0.0.2", owner.phone, "secret1").status, 429);
+    // ...and the owner, on a client that never failed, does not.
+    EXPECT_EQ(signIn(service, "127.0.0.3", owner.phone, "secret1").status, 200);
+
+    // One address trying a password on many phones is slowed by its own failures.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(signIn(service, "127.0.0.4", "+99890555000" + std::to_string(i), "secret1").status, 401);
+    const Reply sprayed = signIn(service, "127.0.0.4", "+998905550009", "secret1");
+    EXPECT_EQ(sprayed.status, 429);
+    EXPECT_EQ(sprayed.code(), "TOO_MANY_ATTEMPTS");
+    EXPECT_FALSE(sprayed.retryAfter.empty());
+    EXPECT_EQ(signIn(service, "127.0.0.5", "+998905550009", "secret1").status, 401);
+}
+
+// Calls open to anybody that cost the service CPU or disk are limited per
+// address, and the error reports kept are bounded.
+TEST(ServiceAbuse, limitsRegistrationsPasswordCallsAndErrorReportsPerAddress) {
+    ServiceConfig config;
+    config.throttle.registrationsPerAddress = {2, kHourMs};
+    config.throttle.passwordCallsPerAddress = {4, kHourMs};
+    config.throttle.clientErrorsPerAddress = {3, kHourMs};
+    config.clientErrorsKept = 2;
+    InProcessService service(config);
+    const auto registration = [&](const std::string& from, int n) {
+        return service.callFrom(from, "POST", "/api/v1/auth/register",
+                                json{{"shop_name", "S"}, {"full_name", "F"}, {"phone", "+99897000000" + std::to_string(n)},
+                                     {"password", "secret1"}});
+    };
+    EXPECT_EQ(registration("127.0.0.2", 1).status, 201);
+    EXPECT_EQ(registration("127.0.0.2", 2).status, 201);
+    const Reply third = registration("127.0.0.2", 3);
+    EXPECT_EQ(third.status, 429);
+    EXPECT_FALSE(third.retryAfter.empty());
+    EXPECT_EQ(registration("127.0.0.3", 3).status, 201);
+    // Two registrations and two sign-ins used the address's password turns.
+    EXPECT_EQ(signIn(service, "127.0.0.2", "+998970000001", "secret1").status, 200);
+    EXPECT_EQ(signIn(service, "127.0.0.2", "+998970000001", "secret1").status, 200);
+    EXPECT_EQ(signIn(service, "127.0.0.2", "+998970000001", "secret1").status, 429);
+
+    const json report{{"platform", "windows"}, {"message", std::string(4000, 'm')}, {"stack", std::string(20000, 's')}};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(service.callFrom("127.0.0.4", "POST", "/api/v1/client-errors", report).status, 201);
+    EXPECT_EQ(service.callFrom("127.0.0.4", "POST", "/api/v1/client-errors", report).status, 429);
+    EXPECT_EQ(service.callFrom("127.0.0.5", "POST", "/api/v1/client-errors", report).status, 201);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(service.storePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM client_errors", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(count, 0), 2);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+}
+
 }  // namespace
 }  // namespace borvik::service::test
 
@@ -280,19 +382,7 @@ protected:
                                                                             "borvik_bot", "--update-file", update});
     }
 
-    // The code in the newest message to `email`.
-    std::string lastCode(const std::string& email) {
-        std::string found;
-        for (const QFileInfo& file : QDir(QString::fromStdString(mail)).entryInfoList({"*.eml"}, QDir::Files, QDir::Name)) {
-            QFile f(file.absoluteFilePath());
-            f.open(QIODevice::ReadOnly);
-            const QString text = QString::fromUtf8(f.readAll());
-            if (!text.contains(QString::fromStdString("To: " + email))) continue;
-            const auto m = QRegularExpression(QStringLiteral("code: (\\d{6})")).match(text);
-            if (m.hasMatch()) found = m.captured(1).toStdString();
-        }
-        return found;
-    }
+    std::string lastCode(const std::string& email) { return test::lastCode(mail, email); }
 
     QTemporaryDir dir;
     std::string mail;

@@ -51,13 +51,16 @@ public:
         }
     }
 
-    // Pushes the outbox in batches of 200 until nothing more is accepted.
+    // Pushes the outbox in batches of 200 until nothing more is accepted,
+    // customers before the debts and payments that name them, as the app does.
     void pushAll() {
         for (;;) {
             std::vector<json> batch;
-            for (const auto& [id, c] : m_outbox) {
-                batch.push_back(c);
-                if (batch.size() == 200) break;
+            for (const char* table : {"customers", "debts", "payments"}) {
+                for (const auto& [id, c] : m_outbox) {
+                    if (batch.size() == 200) break;
+                    if (c["table"] == table) batch.push_back(c);
+                }
             }
             if (batch.empty()) return;
             const Reply r = push(m_service, m_token, batch);

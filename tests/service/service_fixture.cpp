@@ -1,13 +1,24 @@
 #include "service/service_fixture.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
@@ -38,8 +49,8 @@ int SharedServiceTest::nextNumber() {
     return ++counter;
 }
 
-ServiceProcess::ServiceProcess(std::string dataDir, std::vector<std::string> options)
-    : m_dataDir(std::move(dataDir)), m_options(std::move(options)) {
+ServiceProcess::ServiceProcess(std::string dataDir, std::vector<std::string> options, std::string stderrFile)
+    : m_dataDir(std::move(dataDir)), m_options(std::move(options)), m_stderrFile(std::move(stderrFile)) {
     start();
 }
 
@@ -59,6 +70,10 @@ void ServiceProcess::start() {
     m_pid = ::fork();
     if (m_pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
+        if (!m_stderrFile.empty()) {
+            const int err = ::open(m_stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            ::dup2(err, STDERR_FILENO);
+        }
         ::close(out[0]);
         ::close(out[1]);
         std::vector<char*> argv;
@@ -73,10 +88,15 @@ void ServiceProcess::start() {
     while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
     ::close(out[0]);
     if (line.rfind("http://", 0) != 0) throw std::runtime_error("the service did not start: " + line);
-    m_baseUrl = line;
-    const auto colon = line.rfind(':');
-    m_host = line.substr(7, colon - 7);
-    m_port = std::stoi(line.substr(colon + 1));
+    setAddress(line);
+}
+
+void ServiceClient::setAddress(const std::string& baseUrl) {
+    m_baseUrl = baseUrl;
+    const auto colon = baseUrl.rfind(':');
+    const auto scheme = baseUrl.find("://") + 3;
+    m_host = baseUrl.substr(scheme, colon - scheme);
+    m_port = std::stoi(baseUrl.substr(colon + 1));
 }
 
 void ServiceProcess::killHard() {
@@ -86,7 +106,7 @@ void ServiceProcess::killHard() {
     m_pid = -1;
 }
 
-Reply ServiceProcess::raw(const std::string& method, const std::string& path, const std::string& body,
+Reply ServiceClient::raw(const std::string& method, const std::string& path, const std::string& body,
                           const std::string& token) const {
     httplib::Client client(m_host, m_port);
     client.set_read_timeout(60, 0);
@@ -103,12 +123,12 @@ Reply ServiceProcess::raw(const std::string& method, const std::string& path, co
     return reply;
 }
 
-Reply ServiceProcess::call(const std::string& method, const std::string& path, const std::optional<json>& body,
+Reply ServiceClient::call(const std::string& method, const std::string& path, const std::optional<json>& body,
                            const std::string& token) const {
     return raw(method, path, body ? body->dump() : std::string(), token);
 }
 
-Account registerShop(const ServiceProcess& service, int n, const std::string& password) {
+Account registerShop(const ServiceClient& service, int n, const std::string& password) {
     char phone[32];
     std::snprintf(phone, sizeof phone, "+99890%07d", n);
     const Reply r = service.call("POST", "/api/v1/auth/register",
@@ -121,11 +141,146 @@ Account registerShop(const ServiceProcess& service, int n, const std::string& pa
                    r.data()["user"]["id"].get<std::string>(), r.data()["shop"]["id"].get<std::string>(), phone};
 }
 
-Account login(const ServiceProcess& service, const std::string& phone, const std::string& password) {
+Account login(const ServiceClient& service, const std::string& phone, const std::string& password) {
     const Reply r = service.call("POST", "/api/v1/auth/login", json{{"phone", phone}, {"password", password}});
     if (r.status != 200) throw std::runtime_error("login failed: " + r.body.dump());
     return Account{r.data()["access_token"].get<std::string>(), r.data()["refresh_token"].get<std::string>(),
                    r.data()["user"]["id"].get<std::string>(), r.data()["shop"]["id"].get<std::string>(), phone};
+}
+
+Reply ServiceClient::callFrom(const std::string& source, const std::string& method, const std::string& path,
+                              const std::optional<json>& body, const std::string& token) const {
+    const std::string text = body ? body->dump() : std::string();
+    std::string request = method + " " + path + " HTTP/1.1\r\nHost: " + m_host + "\r\nConnection: close\r\n";
+    if (!token.empty()) request += "Authorization: Bearer " + token + "\r\n";
+    if (body) request += "Content-Type: application/json\r\nContent-Length: " + std::to_string(text.size()) + "\r\n";
+    request += "\r\n" + text;
+    RawConnection connection(*this, source);
+    if (!connection.send(request) || !connection.waitClosed(60'000)) {
+        throw std::runtime_error("no answer to " + method + " " + path + " from " + source);
+    }
+    const std::string& answer = connection.received;
+    Reply reply;
+    if (answer.rfind("HTTP/1.1 ", 0) != 0) throw std::runtime_error("not an HTTP answer: " + answer.substr(0, 80));
+    reply.status = std::stoi(answer.substr(9, 3));
+    const auto headEnd = answer.find("\r\n\r\n");
+    const std::string head = answer.substr(0, headEnd);
+    if (const auto at = head.find("Retry-After: "); at != std::string::npos) {
+        reply.retryAfter = head.substr(at + 13, head.find("\r\n", at) - at - 13);
+    }
+    reply.body = json::parse(answer.substr(headEnd + 4), nullptr, false);
+    return reply;
+}
+
+RawConnection::RawConnection(const ServiceClient& service, const std::string& source) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(service.port()));
+    ::inet_pton(AF_INET, service.host().c_str(), &to.sin_addr);
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(m_fd);
+        throw std::runtime_error("cannot connect from " + source);
+    }
+}
+
+RawConnection::~RawConnection() {
+    ::close(m_fd);
+}
+
+bool RawConnection::send(const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(m_fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        sent += size_t(n);
+    }
+    return true;
+}
+
+bool RawConnection::waitClosed(int timeoutMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[16 * 1024];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{m_fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return false;
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return true;  // closed, or reset
+        received.append(buffer, size_t(n));
+    }
+}
+
+bool RawConnection::waitFor(const std::string& needle, int timeoutMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buffer[16 * 1024];
+    while (received.find(needle) == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        pollfd p{m_fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0) return false;
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return received.find(needle) != std::string::npos;
+        received.append(buffer, size_t(n));
+    }
+    return true;
+}
+
+InProcessService::InProcessService(ServiceConfig config, ConnectionLimits limits, SSL_CTX* tls) {
+    initCrypto();
+    config.log = [this](const std::string& line) {
+        {
+            std::lock_guard lock(m_logLock);
+            m_log.push_back(line);
+        }
+        m_logged.notify_all();
+    };
+    m_store = std::make_unique<SqliteStore>(storePath());
+    m_service = std::make_unique<Service>(*m_store, std::move(config));
+    m_server = std::make_unique<GuardedServer>(limits, tls);
+    m_service->mount(*m_server);
+    const int port = m_server->bindTo("127.0.0.1", 0);
+    if (port <= 0) throw std::runtime_error("cannot listen");
+    m_listener = std::thread([this] { m_server->listen_after_bind(); });
+    // stop() is ignored until the server runs.
+    while (!m_server->is_running()) std::this_thread::yield();
+    setAddress(std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port));
+}
+
+InProcessService::~InProcessService() {
+    m_server->stop();
+    m_listener.join();
+}
+
+std::vector<std::string> InProcessService::logLines() const {
+    std::lock_guard lock(m_logLock);
+    return m_log;
+}
+
+bool InProcessService::waitForLog(const std::vector<std::string>& parts, int timeoutMs) const {
+    std::unique_lock lock(m_logLock);
+    return m_logged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return std::any_of(m_log.begin(), m_log.end(), [&](const std::string& line) {
+            return std::all_of(parts.begin(), parts.end(),
+                               [&](const std::string& part) { return line.find(part) != std::string::npos; });
+        });
+    });
+}
+
+std::string lastCode(const std::string& mailDir, const std::string& email) {
+    std::string found;
+    for (const QFileInfo& file : QDir(QString::fromStdString(mailDir)).entryInfoList({"*.eml"}, QDir::Files, QDir::Name)) {
+        QFile f(file.absoluteFilePath());
+        f.open(QIODevice::ReadOnly);
+        const QString text = QString::fromUtf8(f.readAll());
+        if (!text.contains(QString::fromStdString("To: " + email))) continue;
+        const auto m = QRegularExpression(QStringLiteral("code: (\\d{6})")).match(text);
+        if (m.hasMatch()) found = m.captured(1).toStdString();
+    }
+    return found;
 }
 
 std::string newRowId() {
@@ -142,14 +297,14 @@ json change(const std::string& table, const std::string& id, const std::string& 
                 {"data", data}};
 }
 
-Reply push(const ServiceProcess& service, const std::string& token, const std::vector<json>& changes) {
+Reply push(const ServiceClient& service, const std::string& token, const std::vector<json>& changes) {
     return service.call("POST", "/api/v1/sync/push",
                         json{{"device_id", "windows-test0001"}, {"platform", "windows"}, {"app_version", "1.4.1+8"},
                              {"changes", changes}},
                         token);
 }
 
-PullAll pullAll(const ServiceProcess& service, const std::string& token, const std::string& cursor, int limit) {
+PullAll pullAll(const ServiceClient& service, const std::string& token, const std::string& cursor, int limit) {
     PullAll all;
     all.cursor = cursor;
     for (;;) {

@@ -3,6 +3,10 @@
 // Starts the real borvik-service as a child process on a free loopback port
 // and talks to it over HTTP, as the app does.
 
+#include "http_server.h"
+#include "service.h"
+#include "sqlite_store.h"
+
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -10,14 +14,20 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace borvik::service::test {
 
 using json = nlohmann::json;
+
+// A limit's interval of an hour: long enough that nothing refills during a test.
+inline constexpr std::int64_t kHourMs = 3'600'000;
 
 struct Reply {
     int status = 0;
@@ -28,32 +38,97 @@ struct Reply {
     std::string code() const { return body.contains("error") ? body["error"].value("code", "") : ""; }
 };
 
-class ServiceProcess {
+// A running service, reached over loopback as the app reaches it.
+class ServiceClient {
 public:
-    // Extra options after --data and --port 0.
-    explicit ServiceProcess(std::string dataDir, std::vector<std::string> options = {});
-    ~ServiceProcess();
-    ServiceProcess(const ServiceProcess&) = delete;
-    ServiceProcess& operator=(const ServiceProcess&) = delete;
+    virtual ~ServiceClient() = default;
 
     const std::string& baseUrl() const { return m_baseUrl; }
-    int pid() const { return m_pid; }
-    // SIGKILL, no chance to clean up.
-    void killHard();
-    void start();
+    const std::string& host() const { return m_host; }
+    int port() const { return m_port; }
 
     Reply call(const std::string& method, const std::string& path, const std::optional<json>& body = std::nullopt,
                const std::string& token = {}) const;
     Reply raw(const std::string& method, const std::string& path, const std::string& body,
               const std::string& token = {}) const;
+    // The same call sent from another loopback address (127.0.0.N), as another client.
+    Reply callFrom(const std::string& source, const std::string& method, const std::string& path,
+                   const std::optional<json>& body = std::nullopt, const std::string& token = {}) const;
+
+protected:
+    void setAddress(const std::string& baseUrl);
+
+private:
+    std::string m_baseUrl;
+    std::string m_host;
+    int m_port = 0;
+};
+
+class ServiceProcess : public ServiceClient {
+public:
+    // Extra options after --data and --port 0; standard error goes to `stderrFile` when given.
+    explicit ServiceProcess(std::string dataDir, std::vector<std::string> options = {}, std::string stderrFile = {});
+    ~ServiceProcess() override;
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    int pid() const { return m_pid; }
+    // SIGKILL, no chance to clean up.
+    void killHard();
+    void start();
 
 private:
     std::string m_dataDir;
     std::vector<std::string> m_options;
-    std::string m_baseUrl;
-    std::string m_host;
-    int m_port = 0;
+    std::string m_stderrFile;
     int m_pid = -1;
+};
+
+// The service in the test's own process, with the limits the test chooses.
+class InProcessService : public ServiceClient {
+public:
+    explicit InProcessService(ServiceConfig config = {}, ConnectionLimits limits = {}, SSL_CTX* tls = nullptr);
+    ~InProcessService() override;
+
+    std::string dataDir() const { return m_dir.path().toStdString(); }
+    std::string storePath() const { return dataDir() + "/borvik-service.sqlite"; }
+    SqliteStore& store() { return *m_store; }
+    // The lines the service logged so far.
+    std::vector<std::string> logLines() const;
+    // Waits until a logged line holds every one of `parts` (the line of a
+    // request is written after its answer has left); false after `timeoutMs`.
+    bool waitForLog(const std::vector<std::string>& parts, int timeoutMs) const;
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<SqliteStore> m_store;
+    std::unique_ptr<Service> m_service;
+    std::unique_ptr<GuardedServer> m_server;
+    std::thread m_listener;
+    mutable std::mutex m_logLock;
+    mutable std::condition_variable m_logged;
+    std::vector<std::string> m_log;
+};
+
+// A TCP connection from a chosen loopback address, for clients that misbehave.
+class RawConnection {
+public:
+    RawConnection(const ServiceClient& service, const std::string& source = "127.0.0.1");
+    ~RawConnection();
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool send(const std::string& bytes);
+    // Reads until the service closes the connection or `timeoutMs` passes;
+    // true when it closed (everything read is in `received`).
+    bool waitClosed(int timeoutMs);
+    // Reads until `needle` has arrived or `timeoutMs` passes.
+    bool waitFor(const std::string& needle, int timeoutMs);
+    int fd() const { return m_fd; }
+    std::string received;
+
+private:
+    int m_fd = -1;
 };
 
 // One service process shared by the tests of a suite, in a folder of its own.
@@ -76,8 +151,11 @@ struct Account {
 };
 
 // Registers a shop; the phone is made unique by `n`.
-Account registerShop(const ServiceProcess& service, int n, const std::string& password = "secret1");
-Account login(const ServiceProcess& service, const std::string& phone, const std::string& password);
+Account registerShop(const ServiceClient& service, int n, const std::string& password = "secret1");
+Account login(const ServiceClient& service, const std::string& phone, const std::string& password);
+
+// The code in the newest message to `email` in the mail folder; empty when none.
+std::string lastCode(const std::string& mailDir, const std::string& email);
 
 std::string newRowId();
 std::string isoNowMs();
@@ -85,7 +163,7 @@ std::string isoNowMs();
 // A pushed change as the app builds it.
 json change(const std::string& table, const std::string& id, const std::string& op, long long version,
             const json& data);
-Reply push(const ServiceProcess& service, const std::string& token, const std::vector<json>& changes);
+Reply push(const ServiceClient& service, const std::string& token, const std::vector<json>& changes);
 
 // Every row of the shop after `cursor`, following has_more; (table, id) -> data.
 struct PullAll {
@@ -93,7 +171,7 @@ struct PullAll {
     std::string cursor;
     int pages = 0;
 };
-PullAll pullAll(const ServiceProcess& service, const std::string& token, const std::string& cursor = {},
+PullAll pullAll(const ServiceClient& service, const std::string& token, const std::string& cursor = {},
                 int limit = 500);
 
 // Data objects of the ledger tables as the app pushes them.

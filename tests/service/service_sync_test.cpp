@@ -29,6 +29,22 @@ protected:
         EXPECT_EQ(r.data()["results"].size(), 1u) << r.body;
         return r.data()["results"][0];
     }
+    struct Refused {
+        const char* name;
+        json change;
+        const char* reason;  // how the refusal's reason begins
+    };
+    // Each change alone is refused for its reason, and none reaches the shop.
+    static void expectRefused(const Account& a, const std::vector<Refused>& cases) {
+        const PullAll before = pullAll(service(), a.access);
+        for (const Refused& k : cases) {
+            SCOPED_TRACE(k.name);
+            const json r = onlyResult(push(service(), a.access, {k.change}));
+            EXPECT_EQ(r["status"], "rejected");
+            EXPECT_EQ(r.value("reason", "").rfind(k.reason, 0), 0u) << r;
+        }
+        EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
+    }
     // The latest pulled data of each row, by id.
     static std::map<std::string, json> rowsById(const PullAll& all) {
         std::map<std::string, json> rows;
@@ -132,6 +148,87 @@ TEST_F(ServiceSync, refusesWhatASellerMayNotDo) {
               "rejected");
     EXPECT_EQ(onlyResult(push(service(), seller.access, {change("debts", newDebt, "delete", 3, debtData(customer, 900, "2025-03-01", "cancelled"))}))["status"],
               "rejected");
+
+    // Nor undo a delete: not the owner's delete of a debt, nor a row that came deleted.
+    ASSERT_EQ(onlyResult(push(service(), owner.access, {change("debts", debt, "delete", 5, debtData(customer, 6000, "2025-03-01", "cancelled"))}))["status"],
+              "applied");
+    const std::vector<std::pair<const char*, json>> revivals = {
+        {"the owner's deleted debt", change("debts", debt, "update", 6, debtData(customer, 6000, "2025-03-01", "cancelled"))},
+        {"a payment that came deleted", change("payments", newPayment, "update", 3, paymentData(customer, 700, "2025-03-02"))},
+    };
+    for (const auto& [name, revival] : revivals) {
+        SCOPED_TRACE(name);
+        const json r = onlyResult(push(service(), seller.access, {revival}));
+        EXPECT_EQ(r["status"], "rejected") << r;
+        EXPECT_EQ(r.value("reason", "").rfind("ROLE_FORBIDDEN", 0), 0u) << r;
+    }
+    const auto after = rowsById(pullAll(service(), owner.access));
+    EXPECT_TRUE(after.at(debt)["deleted_at"].is_string());
+    EXPECT_TRUE(after.at(newPayment)["deleted_at"].is_string());
+}
+
+// A version far above the stored one is taken as a bounded step up, so a
+// seller cannot push a row beyond every version the owner could still send.
+TEST_F(ServiceSync, boundsHowFarAPushedVersionRises) {
+    const Account owner = newShop();
+    const Account seller = addSeller(owner);
+    const std::string id = newRowId(), fresh = newRowId();
+    ASSERT_EQ(onlyResult(push(service(), owner.access, {change("customers", id, "insert", 1, customerData("C"))}))["status"], "applied");
+
+    const long long huge = 1LL << 53;
+    const json jumped = onlyResult(push(service(), seller.access, {change("customers", id, "update", huge, customerData("Frozen"))}));
+    EXPECT_EQ(jumped["status"], "applied");
+    const long long stored = jumped["server_version"].get<long long>();
+    EXPECT_GT(stored, 1);
+    EXPECT_LE(stored, 1 + 1000);
+    const json inserted = onlyResult(push(service(), seller.access, {change("customers", fresh, "insert", huge, customerData("New"))}));
+    EXPECT_EQ(inserted["status"], "applied");
+    EXPECT_LE(inserted["server_version"].get<long long>(), 1000);
+
+    // The owner's next edit, one above what the pull hands out, wins.
+    const auto rows = rowsById(pullAll(service(), owner.access));
+    ASSERT_EQ(rows.at(id)["version"].get<long long>(), stored);
+    const json owners = onlyResult(push(service(), owner.access, {change("customers", id, "update", stored + 1, customerData("Owner's"))}));
+    EXPECT_EQ(owners["status"], "applied") << owners;
+    EXPECT_EQ(rowsById(pullAll(service(), owner.access)).at(id)["full_name"], "Owner's");
+}
+
+// Spreading a customer's payments again rewrites only the allocations that
+// changed: a payment's share that moves away and back takes its old row
+// again instead of leaving a deleted row behind each time.
+TEST_F(ServiceSync, keepsAllocationRowsAcrossRepeatedSpreads) {
+    const Account a = newShop();
+    const std::string c = newRowId(), debtA = newRowId(), debtB = newRowId(), pay = newRowId();
+    ASSERT_EQ(push(service(), a.access, {change("customers", c, "insert", 1, customerData("C")),
+                                         change("debts", debtA, "insert", 1, debtData(c, 1000, "2025-03-02")),
+                                         change("payments", pay, "insert", 1, paymentData(c, 400, "2025-03-03"))})
+                  .status,
+              200);
+    // An earlier debt comes and goes: the payment's share moves to it and back.
+    long long version = 1;
+    for (int round = 0; round < 5; ++round) {
+        ++version;
+        ASSERT_EQ(onlyResult(push(service(), a.access, {change("debts", debtB, round == 0 ? "insert" : "update", version,
+                                                               debtData(c, 300, "2025-03-01"))}))["status"],
+                  "applied");
+        ++version;
+        ASSERT_EQ(onlyResult(push(service(), a.access, {change("debts", debtB, "delete", version, debtData(c, 300, "2025-03-01"))}))["status"],
+                  "applied");
+    }
+    std::map<std::string, json> allocations;
+    for (const json& ch : pullAll(service(), a.access).changes) {
+        if (ch["table"] == "payment_allocations") allocations[ch["id"].get<std::string>()] = ch["data"];
+    }
+    EXPECT_LE(allocations.size(), 2u);
+    int live = 0;
+    for (const auto& [id, data] : allocations) {
+        if (data["deleted_at"].is_null()) {
+            ++live;
+            EXPECT_EQ(data["debt_id"], debtA);
+            EXPECT_EQ(data["amount"], 400);
+        }
+    }
+    EXPECT_EQ(live, 1);
 }
 
 TEST_F(ServiceSync, derivesNumbersRemainingAmountsAndAllocations) {
@@ -400,17 +497,14 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
                     {"rate_to_uzs", nullptr}, {"occurred_at", "yesterday"}, {"counterparty", nullptr},
                     {"customer_id", nullptr}, {"order_id", nullptr}, {"note", nullptr}, {"created_by", nullptr}};
 
-    struct Case {
-        const char* name;
-        json change;
-        const char* reason;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<Refused> cases = {
         {"name of 201 characters", change("customers", newRowId(), "insert", 1, customerData(std::string(201, 'x'))), "INVALID_DATA: full_name"},
         {"name of 201 Cyrillic letters", change("customers", newRowId(), "insert", 1, customerData([] { std::string s; for (int i = 0; i < 201; ++i) s += "ж"; return s; }())), "INVALID_DATA: full_name"},
         {"phone of 21", change("customers", newRowId(), "insert", 1, [] { json d = customerData("P"); d["phone"] = std::string(21, '1'); return d; }()), "INVALID_DATA: phone"},
         {"negative amount", change("debts", newRowId(), "insert", 1, debtData(c, -1, "2025-03-01")), "INVALID_DATA: amount"},
         {"absurd amount", change("debts", newRowId(), "insert", 1, debtData(c, 2'000'000'000'000'000'000LL, "2025-03-01")), "INVALID_DATA: amount"},
+        {"amount a tiyin over the bound", change("payments", newRowId(), "insert", 1, paymentData(c, 1'000'000'000'000'001LL, "2025-03-01")), "INVALID_DATA: amount"},
+        {"quantity of 10^12 units", change("debt_items", newRowId(), "insert", 1, [&] { json d = badQty; d["qty"] = "1000000000000.000"; return d; }()), "INVALID_DATA: qty"},
         {"missing debt day", change("debts", newRowId(), "insert", 1, noDay), "INVALID_DATA: debt_date"},
         {"impossible day", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-02-30")), "INVALID_DATA: debt_date"},
         {"day with time", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-03-01T00:00:00Z")), "INVALID_DATA: debt_date"},
@@ -421,6 +515,7 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
         {"quantity not a number", change("debt_items", newRowId(), "insert", 1, badQty), "INVALID_DATA: qty"},
         {"instant not ISO", change("cash_entries", newRowId(), "insert", 1, badInstant), "INVALID_DATA: occurred_at"},
         {"unknown table", change("secrets", newRowId(), "insert", 1, json::object()), "UNKNOWN_TABLE"},
+        {"unknown table cut inside a letter", change("a" + [] { std::string s; for (int i = 0; i < 40; ++i) s += "ж"; return s; }(), newRowId(), "insert", 1, json::object()), "UNKNOWN_TABLE"},
         {"allocations are derived", change("payment_allocations", newRowId(), "insert", 1, json::object()), "READ_ONLY_TABLE"},
         {"id not a row id", change("customers", "1; DROP TABLE rows", "insert", 1, customerData("C")), "INVALID_CHANGE: id"},
         {"unknown op", change("customers", newRowId(), "upsert", 1, customerData("C")), "INVALID_CHANGE: op"},
@@ -428,15 +523,7 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
         {"data not an object", change("customers", newRowId(), "insert", 1, json::array()), "INVALID_CHANGE: data"},
         {"not an object", json("customers"), "INVALID_CHANGE"},
     };
-    const PullAll before = pullAll(service(), a.access);
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        const json r = onlyResult(push(service(), a.access, {k.change}));
-        EXPECT_EQ(r["status"], "rejected");
-        EXPECT_EQ(r.value("reason", "").rfind(k.reason, 0), 0u) << r;
-    }
-    // Nothing of it reached the shop.
-    EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
+    expectRefused(a, cases);
 
     // One refused change does not hold back the good ones beside it.
     const Reply mixed = push(service(), a.access, {change("debts", newRowId(), "insert", 1, debtData(c, -5, "2025-03-01")),
@@ -444,6 +531,40 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
     ASSERT_EQ(mixed.status, 200);
     EXPECT_EQ(mixed.data()["results"][0]["status"], "rejected");
     EXPECT_EQ(mixed.data()["results"][1]["status"], "applied");
+}
+
+// No device may pull a row it cannot join to its parent: a debt or payment
+// needs its customer, a goods line or instalment its debt, held by the shop.
+TEST_F(ServiceSync, refusesChildrenWhoseParentTheShopDoesNotHold) {
+    const Account a = newShop();
+    const Account other = newShop();
+    const std::string foreignCustomer = newRowId();
+    ASSERT_EQ(onlyResult(push(service(), other.access,
+                              {change("customers", foreignCustomer, "insert", 1, customerData("Theirs"))}))["status"],
+              "applied");
+    const std::string missing = newRowId();
+    const json item{{"debt_id", missing}, {"name", "Rice"}, {"qty", "1.000"}, {"unit", "kg"}, {"price", 5}, {"total", 5}};
+    const json instalment{{"debt_id", missing}, {"due_date", "2025-04-01"}, {"amount", 5}, {"note", nullptr}};
+    const std::vector<Refused> cases = {
+        {"debt of no customer", change("debts", newRowId(), "insert", 1, debtData(missing, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
+        {"payment of no customer", change("payments", newRowId(), "insert", 1, paymentData(missing, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
+        {"debt of another shop's customer", change("debts", newRowId(), "insert", 1, debtData(foreignCustomer, 5, "2025-03-01")), "MISSING_PARENT: customer_id"},
+        {"goods line of no debt", change("debt_items", newRowId(), "insert", 1, item), "MISSING_PARENT: debt_id"},
+        {"instalment of no debt", change("debt_installments", newRowId(), "insert", 1, instalment), "MISSING_PARENT: debt_id"},
+    };
+    expectRefused(a, cases);
+
+    // Parents first in one push: the whole family is taken.
+    const std::string customer = newRowId(), debt = newRowId();
+    json line = item;
+    line["debt_id"] = debt;
+    const Reply family = push(service(), a.access,
+                              {change("customers", customer, "insert", 1, customerData("Ours")),
+                               change("debts", debt, "insert", 1, debtData(customer, 5, "2025-03-01")),
+                               change("debt_items", newRowId(), "insert", 1, line),
+                               change("payments", newRowId(), "insert", 1, paymentData(customer, 5, "2025-03-02"))});
+    ASSERT_EQ(family.status, 200);
+    for (const json& r : family.data()["results"]) EXPECT_EQ(r["status"], "applied") << r;
 }
 
 TEST_F(ServiceSync, answersBadRequestsWithTheErrorEnvelope) {
@@ -483,6 +604,20 @@ TEST_F(ServiceSync, answersBadRequestsWithTheErrorEnvelope) {
         EXPECT_EQ(r.code(), c.code) << r.body;
     }
     EXPECT_TRUE(pullAll(service(), a.access).changes.empty());
+}
+
+// A form upload is no request of the app: a client error, not a failure of the service.
+TEST_F(ServiceSync, refusesFormUploadsAsClientErrors) {
+    const Account a = newShop();
+    httplib::Client client(service().baseUrl());
+    const httplib::MultipartFormDataItems items = {{"changes", "[]", "", ""}, {"file", "abc", "a.txt", "text/plain"}};
+    for (const char* path : {"/api/v1/sync/push", "/api/v1/nothing"}) {
+        SCOPED_TRACE(path);
+        const httplib::Result r = client.Post(path, {{"Authorization", "Bearer " + a.access}}, items);
+        ASSERT_TRUE(r);
+        EXPECT_GE(r->status, 400);
+        EXPECT_LT(r->status, 500) << r->body;
+    }
 }
 
 }  // namespace

@@ -14,15 +14,15 @@
 namespace borvik {
 namespace {
 
-TEST(MoneyInputFormatter, shapesEveryEditFromTheEditedTextAlone) {
+// An amount is shaped; anything else is left exactly as typed for the rule
+// to refuse, never turned into another amount.
+TEST(MoneyInputFormatter, shapesAmountsAndLeavesAnythingElseAsTyped) {
     struct Case {
         const char* typed;
         const char* expected;
     };
     const Case cases[] = {
         {"1.5", "1,5"},
-        {"12,345", "12,34"},
-        {"1,2,3", "1,2"},
         {",5", ",5"},
         {",", ","},
         {"0005", "5"},
@@ -30,18 +30,25 @@ TEST(MoneyInputFormatter, shapesEveryEditFromTheEditedTextAlone) {
         {"0,50", "0,50"},
         {"1234567", "1 234 567"},
         {"1 234 5678", "12 345 678"},
-        {"abc", ""},
         {"", ""},
-        {"12a3b", "123"},
-        {"-500", "500"},
-        {"1234567890123456789", "123 456 789 012 345"},
-        {"１２３", ""},  // full-width digits are not 0-9
         {"999.", "999,"},
+        {"000123456789012345", "123 456 789 012 345"},
+        {"12,345", "12,345"},
+        {"1,2,3", "1,2,3"},
+        {"abc", "abc"},
+        {"12a3b", "12a3b"},
+        {"-500", "-500"},
+        {"1e999", "1e999"},
+        {"1234567890123456", "1234567890123456"},
+        {"１２３", "１２３"},  // full-width digits are not 0-9
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MoneyInputFormatter::format(QString::fromUtf8(c.typed)), QString::fromUtf8(c.expected))
             << "typed " << c.typed;
     }
+    const TextEditResult slip = MoneyInputFormatter::apply(QStringLiteral("12a3"), 3);
+    EXPECT_EQ(slip.text, QStringLiteral("12a3"));
+    EXPECT_EQ(slip.cursor, 3);
 }
 
 TEST(MoneyInputFormatter, putsTheCursorAtTheEnd) {
@@ -59,17 +66,21 @@ protected:
     }
 };
 
-TEST_F(MoneyFieldTest, typingKeepsFifteenDigitsGroupedAndLettersNothing) {
+TEST_F(MoneyFieldTest, typingPastFifteenDigitsOrALetterIsRefusedNeverCut) {
     MoneyField field;
     field.show();
-    QTest::keyClicks(field.lineEdit(), QStringLiteral("1234567890123456789"));
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("123456789012345"));
     EXPECT_EQ(field.text(), QStringLiteral("123 456 789 012 345"));
     EXPECT_EQ(field.lineEdit()->cursorPosition(), field.text().size());
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("6789"));
+    EXPECT_EQ(field.text(), QStringLiteral("123 456 789 012 3456789"));
+    EXPECT_EQ(field.value(), std::nullopt);
+    EXPECT_EQ(MoneyField::amountRule(field.text()), QStringLiteral("Enter an amount"));
 
     MoneyField letters;
     letters.show();
-    QTest::keyClicks(letters.lineEdit(), QStringLiteral("abc"));
-    EXPECT_EQ(letters.text(), QString());
+    QTest::keyClicks(letters.lineEdit(), QStringLiteral("1e9"));
+    EXPECT_EQ(letters.text(), QStringLiteral("1e9"));
     EXPECT_EQ(letters.value(), std::nullopt);
 }
 
@@ -112,6 +123,10 @@ TEST_F(MoneyFieldTest, amountRuleNamesTheProblemInTheActiveLanguage) {
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral("0")), QStringLiteral("Amount must be greater than zero"));
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral("0,00")), QStringLiteral("Amount must be greater than zero"));
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral("1 000")), std::nullopt);
+    EXPECT_EQ(MoneyField::amountRule(QStringLiteral("-5")), QStringLiteral("Amount must be greater than zero"));
+    for (const char* notAnAmount : {"1e999", "12,345", "1234567890123456", "5 so'm"}) {
+        EXPECT_EQ(MoneyField::amountRule(QString::fromUtf8(notAnAmount)), QStringLiteral("Enter an amount")) << notAnAmount;
+    }
     AppL10n::setActive(L10nKind::ru);
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral(",")), QStringLiteral("Введите сумму"));
 

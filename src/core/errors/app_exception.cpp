@@ -20,6 +20,8 @@ QString toString(ErrorMessage key) {
     case ErrorMessage::debtAlreadyCancelled: name = "debtAlreadyCancelled"; break;
     case ErrorMessage::customerNotFound: name = "customerNotFound"; break;
     case ErrorMessage::amountTooLarge: name = "amountTooLarge"; break;
+    case ErrorMessage::amountAboveLimit: name = "amountAboveLimit"; break;
+    case ErrorMessage::badServiceAddress: name = "badServiceAddress"; break;
     }
     return QStringLiteral("ErrorMessage.") + QLatin1String(name);
 }
@@ -58,10 +60,12 @@ ErrorMessage DebtAmountLockedException::messageKey() const { return ErrorMessage
 ErrorMessage DebtAlreadyCancelledException::messageKey() const { return ErrorMessage::debtAlreadyCancelled; }
 ErrorMessage CustomerNotFoundException::messageKey() const { return ErrorMessage::customerNotFound; }
 ErrorMessage AmountTooLargeException::messageKey() const { return ErrorMessage::amountTooLarge; }
+ErrorMessage AmountAboveLimitException::messageKey() const { return ErrorMessage::amountAboveLimit; }
+ErrorMessage BadServiceAddressException::messageKey() const { return ErrorMessage::badServiceAddress; }
 
 namespace {
 
-enum class Reach { outOfReach, broken, answered };
+enum class Reach { outOfReach, broken, notSent, answered };
 
 Reach reachOf(const std::exception_ptr& error) {
     if (!error) return Reach::answered;
@@ -73,6 +77,8 @@ Reach reachOf(const std::exception_ptr& error) {
         return Reach::outOfReach;
     } catch (const ServerException&) {
         return Reach::broken;
+    } catch (const BadServiceAddressException&) {
+        return Reach::notSent;
     } catch (...) {
         return Reach::answered;
     }

@@ -29,6 +29,8 @@ enum class ErrorMessage {
     debtAlreadyCancelled,
     customerNotFound,
     amountTooLarge,
+    amountAboveLimit,
+    badServiceAddress,
 };
 
 // "ErrorMessage." followed by the value's name.
@@ -73,6 +75,9 @@ BORVIK_APP_EXCEPTION(TooManyRequestsException);  // 429
 BORVIK_APP_EXCEPTION(ServerException);           // 500 and above
 // Anything else; in the ledger, a row missing where an operation needs it.
 BORVIK_APP_EXCEPTION(UnknownException);
+// No request went out: the service address is not a URL, or is plain http to
+// another machine. Not a connection failure: the address is what to fix.
+BORVIK_APP_EXCEPTION(BadServiceAddressException);
 
 // Ledger rules; they carry neither code nor details.
 BORVIK_APP_EXCEPTION(CustomerPhoneExistsException);
@@ -82,6 +87,9 @@ BORVIK_APP_EXCEPTION(DebtAlreadyCancelledException);
 BORVIK_APP_EXCEPTION(CustomerNotFoundException);
 // An amount, or a customer's totals after a write, beyond what 64 bits hold.
 BORVIK_APP_EXCEPTION(AmountTooLargeException);
+// An amount or quantity beyond the bound the shop's service keeps
+// (core/utils/column_bounds.h).
+BORVIK_APP_EXCEPTION(AmountAboveLimitException);
 
 #undef BORVIK_APP_EXCEPTION
 
@@ -107,9 +115,10 @@ private:
 // - offline: the service was out of reach (no connection, no answer in time).
 //   Sync shows "offline" only for these: with a broken service the device is
 //   online, and the user sees a sync error with its reason instead.
-// - transient: out of reach, or broken. Restoring a session falls back on the
-//   last confirmed one for these, since neither says the user was refused; any
-//   answer (401, 403, 429...) is the service's word and is not overridden.
+// - transient: out of reach, broken, or never sent (an unusable service
+//   address). Restoring a session falls back on the last confirmed one for
+//   these, since none says the user was refused; any answer (401, 403,
+//   429...) is the service's word and is not overridden.
 // Anything else, and no error at all, is neither.
 bool isOfflineFailure(const std::exception_ptr& error);
 bool isTransientFailure(const std::exception_ptr& error);

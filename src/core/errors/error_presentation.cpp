@@ -38,6 +38,10 @@ QString ErrorPresentation::messageText(ErrorMessage key, L10nKind kind) {
         return texts::errors::customerNotFound.in(kind);
     case ErrorMessage::amountTooLarge:
         return texts::errors::amountTooLarge.in(kind);
+    case ErrorMessage::amountAboveLimit:
+        return texts::errors::amountAboveLimit.in(kind);
+    case ErrorMessage::badServiceAddress:
+        return texts::errors::badServiceAddress.in(kind);
     case ErrorMessage::validation:
     case ErrorMessage::unknown:
         break;

@@ -1,6 +1,7 @@
 #include "data/import/import_plan.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/column_bounds.h"
 #include "core/utils/money.h"
 
 #include <QHash>
@@ -240,6 +241,8 @@ public:
             return fail(ImportProblem::badAmount, amountText.isEmpty() ? std::nullopt : std::optional(amountText));
         }
         if (*amount <= 0) return fail(ImportProblem::nonPositiveAmount, amountText);
+        // Above what the shop's service takes: as unusable as unreadable.
+        if (*amount > bounds::kMaxAmount) return fail(ImportProblem::badAmount, amountText);
         out.amount = amount;
         out.amountText = amountText;
 

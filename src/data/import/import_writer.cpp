@@ -441,6 +441,13 @@ public:
     // A customer to make, as the customer form's create with a shared phone
     // allowed; its id, for the rows that follow.
     QString addCustomer(const QString& fullName, const std::optional<QString>& phone) {
+        // The bulk statements skip the table layer: its checks of what the
+        // file gave are made here, so the import stores nothing the form's
+        // create (or the shop's service) would refuse.
+        CustomersCompanion given;
+        given.fullName = fullName.trimmed();
+        given.phone = phone;
+        m_dao.db().customers().validateOrThrow(given, false);
         m_customers.push_back({QString::fromLatin1(m_customerIds.next()), fullName, phone});
         return m_customers.back().id;
     }
@@ -448,6 +455,10 @@ public:
     // One debt of the customer, after the check every write that adds to a
     // customer's totals makes.
     void addDebt(const QString& customerId, Touched& customer, const ImportRow& row, const Day& day) {
+        DebtsCompanion given;
+        given.amount = row.amount;
+        given.description = row.description;
+        m_dao.db().debts().validateOrThrow(given, false);
         const auto debtsAfter = checkedAdd(customer.debtTotal, row.amount);
         if (!debtsAfter || !checkedSub(*debtsAfter, customer.paidTotal)) throw AmountTooLargeException();
         customer.debtTotal = *debtsAfter;

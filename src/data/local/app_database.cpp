@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QtDebug>
 
@@ -165,20 +166,24 @@ void AppDatabase::Worker::addWatch(const std::shared_ptr<internal::WatchCore>& c
 
 void AppDatabase::Worker::requestRun(const std::shared_ptr<internal::WatchCore>& core) {
     if (core->queued.exchange(true)) return;
-    push([core, ui = static_cast<QObject*>(m_database)](Connection* connection, const std::exception_ptr& failure) {
+    // The database may go while the run waits (its last holder let go inside
+    // a job): the run then has nowhere to deliver to.
+    push([core, ui = QPointer<QObject>(m_database)](Connection* connection, const std::exception_ptr& failure) {
         core->queued = false;
-        if (core->cancelled) return;
-        core->run(connection, failure, ui);
+        if (core->cancelled || !ui) return;
+        core->run(connection, failure, ui.data());
     });
 }
 
 void AppDatabase::Worker::stop() {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_stopping = true;
-        m_wake.wakeOne();
-    }
+    requestStop();
     wait();
+}
+
+void AppDatabase::Worker::requestStop() {
+    QMutexLocker lock(&m_mutex);
+    m_stopping = true;
+    m_wake.wakeOne();
 }
 
 void AppDatabase::Worker::run() {
@@ -292,6 +297,16 @@ AppDatabase::AppDatabase(DeferredConnection connection, QObject* parent)
 }
 
 AppDatabase::~AppDatabase() {
+    if (m_worker->isCurrent()) {
+        // The last holder let go inside one of this database's own jobs (a
+        // job's closure held it): the worker cannot wait for itself. It runs
+        // the jobs issued so far, closes the connection and ends on its own,
+        // and its thread object goes once it has.
+        Worker* worker = m_worker.release();
+        QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        worker->requestStop();
+        return;
+    }
     // Every job issued so far still runs; then the connection closes.
     m_worker->stop();
 }

@@ -109,8 +109,12 @@ QList<CustomerListItem> readCustomerList(Connection& c, const QString& shopId, C
                                                          : QStringLiteral("c.is_archived = 0")};
     const QString needle = search.trimmed();
     if (!needle.isEmpty()) {
-        params.emplace_back(ledgerSql::containsPattern(needle));
-        where << QStringLiteral("(c.full_name LIKE ?2 ESCAPE '\\' OR c.phone LIKE ?2 ESCAPE '\\')");
+        // LIKE already ignores the case of ASCII letters; only a search with
+        // other letters ("али", "ўт") pays for folding every name.
+        const bool ascii = std::all_of(needle.begin(), needle.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+        params.emplace_back(ledgerSql::containsPattern(ascii ? needle : needle.toCaseFolded()));
+        where << (ascii ? QStringLiteral("(c.full_name LIKE ?2 ESCAPE '\\' OR c.phone LIKE ?2 ESCAPE '\\')")
+                        : QStringLiteral("(ledger_fold(c.full_name) LIKE ?2 ESCAPE '\\' OR c.phone LIKE ?2 ESCAPE '\\')"));
     }
     // The totals first, every customer's in one pass; then the customers the
     // filter and search let through, matched against them in memory.

@@ -73,6 +73,8 @@ public:
 
     /// Lets every job issued so far run, then closes the connection.
     void stop();
+    /// The same without waiting for it: for the worker itself.
+    void requestStop();
 
 protected:
     void run() override;

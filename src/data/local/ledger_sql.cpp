@@ -43,11 +43,27 @@ void sumFinal(sqlite3_context* context) {
     sqlite3_result_int64(context, state->total().value());
 }
 
+// SQLite's LIKE folds ASCII letters only; names here are Cyrillic as often as Latin.
+void foldCase(sqlite3_context* context, int, sqlite3_value** args) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+    if (!text) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray folded = QString::fromUtf8(text, sqlite3_value_bytes(args[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 int registerFunctions(sqlite3* db) {
-    return sqlite3_create_function_v2(db, "ledger_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                               nullptr, &sumStep, &sumFinal, nullptr);
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    if (const int rc = sqlite3_create_function_v2(db, "ledger_sum", 1, kFlags, nullptr, nullptr, &sumStep, &sumFinal,
+                                                  nullptr);
+        rc != SQLITE_OK) {
+        return rc;
+    }
+    return sqlite3_create_function_v2(db, "ledger_fold", 1, kFlags, nullptr, &foldCase, nullptr, nullptr, nullptr);
 }
 
 QString sum(const QString& column) {

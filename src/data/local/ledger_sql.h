@@ -16,7 +16,9 @@ struct sqlite3;
 namespace borvik::ledgerSql {
 
 // Registers the ledger's SQL functions on a connection (done by every
-// Connection when it opens); returns SQLite's result code.
+// Connection when it opens); returns SQLite's result code. Besides the sum
+// below, "ledger_fold(text)" is the text case-folded for every script, for
+// searches that LIKE alone would match in ASCII letters only.
 int registerFunctions(sqlite3* db);
 
 // The aggregate every amount total goes through: "ledger_sum(column)". It is

@@ -53,11 +53,13 @@ QString refreshOf(const QString& who) { return refreshStatements(who).join(u' ')
 
 using TriggerSpec = DerivedTable::Trigger;
 
-// Sums whose terms stay within this bound cannot leave the 64-bit range
-// when one more term within it is added, so the stored total (which is then
-// the exact sum, not a clamped one) takes the new row by one addition.
-// Beyond it the customer's total is summed again with ledger_sum.
-const QString kSmall = QStringLiteral("BETWEEN -4611686018427387904 AND 4611686018427387904");
+// Two numbers strictly inside ±2^62 add up to one strictly inside ±2^63,
+// so the stored total (which is then the exact sum, not a clamped one)
+// takes the new row by one addition. The edge itself is out: 2^62 + 2^62
+// is one past the largest 64-bit integer, which SQLite would store as a
+// REAL. Beyond the bound the customer's total is summed again with
+// ledger_sum.
+const QString kSmall = QStringLiteral("BETWEEN -4611686018427387903 AND 4611686018427387903");
 
 // A new live row adds itself to its customer's row (or makes it): one
 // upsert, whatever the number of rows the customer already has, so a bulk

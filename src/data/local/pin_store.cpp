@@ -128,6 +128,43 @@ QFuture<void> PinLock::removeKey(const QString& key) {
     });
 }
 
+template <class T>
+QFuture<T> PinLock::inTurn(std::function<QFuture<T>()> call) {
+    auto promise = started<T>();
+    m_waiting.push_back([this, promise, call = std::move(call)] {
+        QFuture<T> running;
+        try {
+            running = call();
+        } catch (...) {
+            running = QtFuture::makeExceptionalFuture<T>(std::current_exception());
+        }
+        running.then(this, [this, promise](QFuture<T> done) {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    done.waitForFinished();
+                } else {
+                    promise->addResult(done.result());
+                }
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+            m_running = false;
+            runNext();
+        });
+    });
+    runNext();
+    return promise->future();
+}
+
+void PinLock::runNext() {
+    if (m_running || m_waiting.empty()) return;
+    m_running = true;
+    auto next = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    next();
+}
+
 QFuture<bool> PinLock::isSet() {
     auto promise = started<bool>();
     then(this, readKey(kHash), promise, [promise](std::optional<QString> hash) { finishWith(promise, hash.has_value()); });
@@ -135,6 +172,10 @@ QFuture<bool> PinLock::isSet() {
 }
 
 QFuture<void> PinLock::setPin(const QString& pin) {
+    return inTurn<void>([this, pin] { return setPinNow(pin); });
+}
+
+QFuture<void> PinLock::setPinNow(const QString& pin) {
     auto promise = started<void>();
     QString salt;
     QString hash;
@@ -163,6 +204,10 @@ QFuture<void> PinLock::setPin(const QString& pin) {
 }
 
 QFuture<void> PinLock::clear() {
+    return inTurn<void>([this] { return clearNow(); });
+}
+
+QFuture<void> PinLock::clearNow() {
     auto promise = started<void>();
     // The hash first: once it is gone no PIN is set, whatever fails after it.
     then(this, removeKey(kHash), promise, [this, promise] {
@@ -176,6 +221,11 @@ QFuture<void> PinLock::clear() {
 }
 
 QFuture<PinVerdict> PinLock::verify(const QString& pin) {
+    return inTurn<PinVerdict>([this, pin] { return verifyNow(pin); });
+}
+
+// The clock is read when the check's turn comes, not when it was asked for.
+QFuture<PinVerdict> PinLock::verifyNow(const QString& pin) {
     auto promise = started<PinVerdict>();
     QDateTime now;
     try {

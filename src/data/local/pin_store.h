@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +57,10 @@ public:
  * failing write fails the call. A wrong PIN whose count or lock-out cannot be
  * stored fails verify() instead of giving another free attempt.
  *
+ * Calls run one at a time, in the order they were made: a wrong PIN's count
+ * is read and written back with nothing in between, so checks sent together
+ * are each counted and the fifth locks out.
+ *
  * @code
  * PinLock lock(store);
  * lock.setPin("1234").then(ctx, [&] { ... });
@@ -87,6 +92,13 @@ public:
     static QString derive(const QString& pin, const QByteArray& salt);
 
 private:
+    template <class T>
+    QFuture<T> inTurn(std::function<QFuture<T>()> call);
+    void runNext();
+
+    QFuture<void> setPinNow(const QString& pin);
+    QFuture<void> clearNow();
+    QFuture<PinVerdict> verifyNow(const QString& pin);
     QFuture<std::optional<QString>> readKey(const QString& key);
     QFuture<void> writeKey(const QString& key, const QString& value);
     QFuture<void> removeKey(const QString& key);
@@ -96,6 +108,8 @@ private:
     std::shared_ptr<SecureKeyValueStore> m_store;
     LocalClock m_clock;
     RandomBytes m_random;
+    std::deque<std::function<void()>> m_waiting;
+    bool m_running = false;
 };
 
 }  // namespace borvik

@@ -1,5 +1,9 @@
 #include "data/local/table_layer.h"
 
+#include "core/errors/app_exception.h"
+
+#include <algorithm>
+
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -32,6 +36,8 @@ QString ValidationFailure::message() const {
     case Kind::NotNullable: return QStringLiteral("%1: may not be null").arg(field);
     case Kind::AtLeast: return QStringLiteral("%1: must be at least %2 characters long").arg(field).arg(bound);
     case Kind::AtMost: return QStringLiteral("%1: must be at most %2 characters long").arg(field).arg(bound);
+    case Kind::AboveLimit: return QStringLiteral("%1: above the largest value allowed").arg(field);
+    case Kind::BelowZero: return QStringLiteral("%1: may not be negative").arg(field);
     }
     return field;
 }
@@ -130,7 +136,33 @@ TableInfo::TableInfo(const char* name, const QString& alias, std::span<const Col
                      bool autoIncrementKey)
     : m_name(QString::fromLatin1(name)), m_alias(alias.isEmpty() ? m_name : alias), m_columns(columns),
       m_key(QString::fromLatin1(key)), m_autoKey(autoIncrementKey),
-      m_writeStatements(std::make_shared<WriteStatements>()) {}
+      m_writeStatements(std::make_shared<WriteStatements>()) {
+    // Only synced rows go to the service; their version and the debt's
+    // derived values are the device's own bookkeeping, never bounded there.
+    const bool synced = std::any_of(columns.begin(), columns.end(),
+                                    [](const ColumnInfo& c) { return std::string_view(c.name) == "is_synced"; });
+    if (!synced) return;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ColumnInfo& column = columns[i];
+        const std::string_view sqlName(column.name);
+        if (column.kind != ColumnKind::Integer || sqlName == "version" || sqlName == "number" || sqlName == "remaining") {
+            continue;
+        }
+        switch (bounds::integerKind(name, sqlName)) {
+        case bounds::IntegerKind::money: m_money |= quint64(1) << i; break;
+        case bounds::IntegerKind::quantity: m_quantity |= quint64(1) << i; break;
+        case bounds::IntegerKind::whole: break;
+        }
+    }
+}
+
+void throwFor(QString companion, std::vector<ValidationFailure> failures) {
+    const bool onlyBounds = std::all_of(failures.begin(), failures.end(), [](const ValidationFailure& f) {
+        return f.kind == ValidationFailure::Kind::AboveLimit;
+    });
+    if (onlyBounds) throw AmountAboveLimitException();
+    throw InvalidDataException(std::move(companion), std::move(failures));
+}
 
 const QString* TableInfo::lastWriteStatement(WriteKind kind, quint64 columns) const {
     const WriteStatements::Entry* last = m_writeStatements->last[int(kind)].load(std::memory_order_acquire);

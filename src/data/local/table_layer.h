@@ -8,6 +8,7 @@
 // present, or present and null) with its insert form, and the table
 // description with typed column descriptors. Everything else here is generic.
 
+#include "core/utils/column_bounds.h"
 #include "data/local/connection.h"
 
 #include <QDateTime>
@@ -168,7 +169,9 @@ private:
 // ---- validation --------------------------------------------------------------
 
 struct ValidationFailure {
-    enum class Kind { Required, NotNullable, AtLeast, AtMost };
+    /// AboveLimit and BelowZero: a synced amount or quantity outside what the
+    /// shop's service takes.
+    enum class Kind { Required, NotNullable, AtLeast, AtMost, AboveLimit, BelowZero };
     QString field;
     Kind kind;
     int bound = 0; ///< the length bound for AtLeast and AtMost
@@ -177,6 +180,8 @@ struct ValidationFailure {
 };
 
 /// A partial row that breaks the schema's rules; nothing was written.
+/// (An amount or quantity above its bound, the one such fault a user can
+/// type, is refused with AmountAboveLimitException instead: see throwFor.)
 class InvalidDataException : public std::runtime_error {
 public:
     InvalidDataException(QString companion, std::vector<ValidationFailure> failures);
@@ -188,6 +193,11 @@ private:
     QString m_companion;
     std::vector<ValidationFailure> m_failures;
 };
+
+/// Throws for the failures of a row: AmountAboveLimitException when the
+/// only faults are amounts or quantities above their bound (what a user
+/// can type), InvalidDataException otherwise.
+[[noreturn]] void throwFor(QString companion, std::vector<ValidationFailure> failures);
 
 /// A stored row that breaks the schema (NULL in a NOT NULL column).
 class DataFaultError : public std::runtime_error {
@@ -338,6 +348,13 @@ public:
     const QString& primaryKey() const { return m_key; }
     bool hasAutoIncrementKey() const { return m_autoKey; }
     const ColumnInfo* column(const QString& sqlName) const;
+    /// The bound a value of column `index` must keep, when it has one: the
+    /// amounts and quantities of a synced row, as the service bounds them.
+    std::optional<bounds::IntegerKind> integerBound(int index) const {
+        if (m_money >> index & 1) return bounds::IntegerKind::money;
+        if (m_quantity >> index & 1) return bounds::IntegerKind::quantity;
+        return std::nullopt;
+    }
 
     /// CREATE TABLE IF NOT EXISTS with every column in order.
     QString createStatement() const;
@@ -369,6 +386,8 @@ private:
     std::span<const ColumnInfo> m_columns;
     QString m_key;
     bool m_autoKey;
+    quint64 m_money = 0;     // bit i: column i holds an amount
+    quint64 m_quantity = 0;  // bit i: column i holds a quantity
     struct WriteStatements;
     std::shared_ptr<WriteStatements> m_writeStatements;
     // The text of the kind's last write when it was for these columns (rows
@@ -419,6 +438,11 @@ public:
                     failures.push_back({column.fieldName(), ValidationFailure::Kind::AtLeast, column.minLength});
                 } else if (column.maxLength >= 0 && length > column.maxLength) {
                     failures.push_back({column.fieldName(), ValidationFailure::Kind::AtMost, column.maxLength});
+                }
+            } else if constexpr (std::is_same_v<T, qint64>) {
+                if (const auto bound = integerBound(int(index)); bound && !bounds::inBounds(*bound, *member.get())) {
+                    failures.push_back({column.fieldName(), *member.get() < 0 ? ValidationFailure::Kind::BelowZero
+                                                                              : ValidationFailure::Kind::AboveLimit});
                 }
             }
         });
@@ -540,7 +564,8 @@ public:
 
     void validateOrThrow(const Companion& companion, bool isInserting) const {
         std::vector<ValidationFailure> failures = validateIntegrity(companion, isInserting);
-        if (!failures.empty()) throw InvalidDataException(QString::fromLatin1(Companion::typeName), std::move(failures));
+        if (failures.empty()) return;
+        throwFor(QString::fromLatin1(Companion::typeName), std::move(failures));
     }
 
 private:

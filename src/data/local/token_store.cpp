@@ -102,6 +102,7 @@ QFuture<std::optional<QString>> TokenStore::readRefreshToken() {
 
 QFuture<void> TokenStore::clear() {
     m_cachedAccess.reset();
+    ++m_clears;
     Completer<void> done;
     remove(QString::fromLatin1(kAccessKey)).then([this, done](QFuture<void>) mutable {
         remove(QString::fromLatin1(kRefreshKey)).then([this, done](QFuture<void>) mutable {

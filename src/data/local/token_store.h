@@ -46,6 +46,10 @@ public:
     QFuture<std::optional<QString>> readProfile();
 
     std::optional<QString> cachedAccessToken() const { return m_cachedAccess; }
+    // How many times the tokens were cleared (a sign-out, an expired session,
+    // a deleted account). A sign-in always comes after one, so work begun
+    // for one session can tell that it ended, even once another has begun.
+    quint64 clearCount() const { return m_clears; }
 
 private:
     QFuture<std::optional<QString>> read(const QString& key);
@@ -54,6 +58,7 @@ private:
 
     QPointer<SecureStorage> m_storage;
     std::optional<QString> m_cachedAccess;
+    quint64 m_clears = 0;
 };
 
 }  // namespace borvik

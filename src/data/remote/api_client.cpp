@@ -210,7 +210,7 @@ QFuture<HttpResponse> ApiClient::attachAndSend(const HttpRequest& request) {
 QFuture<HttpResponse> ApiClient::transmit(const HttpRequest& request, const std::optional<QString>& token) {
     Completer<HttpResponse> done;
     if (m_addressProblem && request.absoluteUrl.isEmpty()) {
-        done.fail(std::make_exception_ptr(HttpFailure(HttpFailureKind::connectionError, *m_addressProblem)));
+        done.fail(std::make_exception_ptr(HttpFailure(HttpFailureKind::badServiceAddress, *m_addressProblem)));
         return done.future();
     }
     QUrl url = request.absoluteUrl;

@@ -100,6 +100,9 @@ std::exception_ptr mapHttpFailure(const HttpFailure& failure) {
         return std::make_exception_ptr(NetworkException(std::nullopt, "bad certificate"));
     case HttpFailureKind::badResponse: return mapResponse(failure.response());
     case HttpFailureKind::cancelled: return std::make_exception_ptr(UnknownException(std::nullopt, "cancelled"));
+    // The device may be online: nothing was tried, and the fix is the address.
+    case HttpFailureKind::badServiceAddress:
+        return std::make_exception_ptr(BadServiceAddressException(std::nullopt, message));
     case HttpFailureKind::connectionError:
     case HttpFailureKind::other: break;
     }

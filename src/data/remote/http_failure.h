@@ -52,6 +52,9 @@ enum class HttpFailureKind {
     badResponse,  // a status above 399; carries the response
     cancelled,
     connectionError,
+    // Never sent: the service address is unusable (not a URL, or plain http
+    // to anything but this machine).
+    badServiceAddress,
     other,
 };
 

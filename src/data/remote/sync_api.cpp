@@ -2,6 +2,7 @@
 
 #include "data/remote/api_client.h"
 #include "data/remote/async_step.h"
+#include "data/local/token_store.h"
 #include "data/sync/sync_payloads.h"
 
 #include <cmath>
@@ -53,6 +54,8 @@ std::optional<qint64> optionalInteger(const nlohmann::json& object, const char* 
 
 SyncApi::SyncApi(std::shared_ptr<ApiClient> api, QString appVersion)
     : m_api(std::move(api)), m_appVersion(std::move(appVersion)) {}
+
+quint64 SyncApi::sessionMark() const { return m_api->tokenStore().clearCount(); }
 
 nlohmann::ordered_json SyncApi::pushBody(const QList<PendingChange>& changes, const QString& deviceId) const {
     nlohmann::ordered_json body;

@@ -57,6 +57,10 @@ public:
 
     QFuture<QList<PushResult>> push(const QList<PendingChange>& changes, const QString& deviceId) const;
     QFuture<PullPage> pull(const QString& deviceId, const std::optional<QString>& cursor) const;
+    // Changes whenever the signed-in session ends: a run compares it before
+    // each request, so no request carries one session's outbox or cursor
+    // with the tokens of the next.
+    quint64 sessionMark() const;
 
     // The request body of a push, keys in wire order.
     nlohmann::ordered_json pushBody(const QList<PendingChange>& changes, const QString& deviceId) const;

@@ -1,6 +1,7 @@
 #include "data/sync/sync_payloads.h"
 
 #include "core/utils/app_date.h"
+#include "core/utils/column_bounds.h"
 #include "data/local/tables.h"
 
 #include <QHash>
@@ -249,7 +250,9 @@ std::optional<PulledRow> pulledRow(const QString& table, const json& data) {
 
     PulledRow out;
     out.table = table;
+    int index = -1;
     for (const ColumnInfo& column : info->columns()) {
+        ++index;
         const QString name = column.sqlName();
         const std::string key = utf8(name);
         SqlValue value;
@@ -291,6 +294,12 @@ std::optional<PulledRow> pulledRow(const QString& table, const json& data) {
             case ColumnKind::Boolean: value = asBool(v); break;
             case ColumnKind::Instant: value = parseInstant(v, key.c_str()); break;
             }
+        }
+        // What the service would refuse from a device is not stored from it
+        // either: a sum of such amounts is no longer a number of tiyin.
+        if (const auto bound = info->integerBound(index);
+            bound && !value.isNull() && !bounds::inBounds(*bound, value.toInteger())) {
+            throw PulledDataError("out of range: " + key);
         }
         out.columns << name;
         out.values.push_back(std::move(value));

@@ -1,6 +1,7 @@
 #include "data/sync/sync_queue_dao.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/ids.h"
 #include "data/sync/sync_payloads.h"
 
 #include <QSet>
@@ -85,6 +86,34 @@ constexpr ParentLink kParents[] = {
     {"borrowing_repayments", "borrowing_id", "borrowings"},
 };
 
+// The queued parent of a change (table, id), when its table has one.
+std::optional<std::pair<QString, QString>> parentOf(const PendingChange& change) {
+    for (const ParentLink& link : kParents) {
+        if (change.table != QLatin1String(link.table)) continue;
+        const auto parentId = change.data.find(link.column);
+        if (parentId == change.data.end() || !parentId->is_string()) return std::nullopt;
+        return std::pair(QString::fromLatin1(link.parent), QString::fromStdString(parentId->get<std::string>()));
+    }
+    return std::nullopt;
+}
+
+// The service's reasons that judge the change itself: the same snapshot is
+// refused the same way every time, so it is not offered again until the row
+// is written anew or the failures are reset. Other refusals (none given, or
+// a parent the service did not hold yet) may pass later.
+const QString& refusedForGoodExcluded() {
+    static const QString condition = [] {
+        QStringList codes;
+        for (const char* code : {"INVALID_DATA", "INVALID_CHANGE", "UNKNOWN_TABLE", "READ_ONLY_TABLE", "ID_TAKEN"}) {
+            codes << QStringLiteral("'%1'").arg(QLatin1String(code));
+        }
+        return QStringLiteral("(q.last_error IS NULL OR substr(q.last_error, 1, instr(q.last_error, ':') - 1) "
+                              "NOT IN (%1))")
+            .arg(codes.join(QStringLiteral(", ")));
+    }();
+    return condition;
+}
+
 }  // namespace
 
 void SyncQueueDao::enqueueRow(Connection& c, const QString& entityId, const QString& op, const QString& table) const {
@@ -155,42 +184,54 @@ QList<PendingChange> SyncQueueDao::pending(Connection& c, int limit) const {
     return out;
 }
 
-QList<PendingChange> SyncQueueDao::pushWindow(Connection& c, const QString& shopId, int window,
-                                             int attemptLimit) const {
-    const QString sql = QStringLiteral("SELECT q.* FROM sync_queue q WHERE q.attempts < ?2 AND (%1) "
-                                       "ORDER BY q.created_at ASC, q.id ASC LIMIT ?3")
-                            .arg(ofShopCondition());
-    QList<PendingChange> out;
+QList<PendingChange> SyncQueueDao::pushWindow(Connection& c, const QString& shopId, int window, int attemptLimit,
+                                             const QSet<qint64>& passedOver) const {
+    // Entries are read oldest first until the window is full, so an entry
+    // that cannot go now never keeps the ones behind it out.
+    const QString sql = QStringLiteral("SELECT q.* FROM sync_queue q WHERE q.attempts < ?2 AND %1 AND (%2) "
+                                       "ORDER BY q.created_at ASC, q.id ASC")
+                            .arg(refusedForGoodExcluded(), ofShopCondition());
+    const QString eligibleEntry =
+        QStringLiteral("SELECT q.* FROM sync_queue q WHERE q.table_name = ?3 AND q.entity_id = ?4 AND q.attempts < ?2 "
+                       "AND %1 AND (%2)")
+            .arg(refusedForGoodExcluded(), ofShopCondition());
     const SyncQueueTable& table = m_db->syncQueue();
-    c.forEachRow(sql, {shopId, attemptLimit, window}, [&](const RowView& row) { out.append(decode(table.map(row))); });
 
-    QSet<QString> inWindow;
-    for (const PendingChange& change : out) inWindow.insert(change.table + QLatin1Char(':') + change.id);
-    // A parent queued outside the window (its entry newer, or parked) holds
-    // its children back until it has gone.
-    const QString parentQueued = QStringLiteral("SELECT 1 FROM sync_queue WHERE table_name = ?1 AND entity_id = ?2");
-    QList<PendingChange> kept;
-    kept.reserve(out.size());
-    for (const PendingChange& change : out) {
-        bool held = false;
-        for (const ParentLink& link : kParents) {
-            if (change.table != QLatin1String(link.table)) continue;
-            const auto parentId = change.data.find(link.column);
-            if (parentId == change.data.end() || !parentId->is_string()) break;
-            const QString parent = QString::fromLatin1(link.parent);
-            const QString id = QString::fromStdString(parentId->get<std::string>());
-            held = !inWindow.contains(parent + QLatin1Char(':') + id) && c.scalar(parentQueued, {parent, id}).has_value();
-            break;
+    QList<PendingChange> out;
+    QSet<QString> taken;
+    const auto keyOf = [](const QString& t, const QString& id) { return t + QLatin1Char(':') + id; };
+    // Takes the change after its parents; false when a parent is queued but
+    // cannot go in this pass (parked, refused for good, passed over), which
+    // holds the change back too: the service would take it for an orphan.
+    std::function<bool(const PendingChange&)> take = [&](const PendingChange& change) -> bool {
+        if (taken.contains(keyOf(change.table, change.id))) return true;
+        if (const std::optional<std::pair<QString, QString>> parent = parentOf(change)) {
+            const QString parentKey = keyOf(parent->first, parent->second);
+            if (!taken.contains(parentKey) && c.scalar(kEntryOfEntity, {parent->first, parent->second})) {
+                std::optional<PendingChange> parentChange;
+                c.forEachRow(eligibleEntry, {shopId, attemptLimit, parent->first, parent->second},
+                             [&](const RowView& row) { parentChange = decode(table.map(row)); });
+                if (!parentChange || passedOver.contains(parentChange->queueId) || !take(*parentChange)) return false;
+            }
         }
-        if (!held) kept.append(change);
+        taken.insert(keyOf(change.table, change.id));
+        out.append(change);
+        return true;
+    };
+    Statement statement = c.prepare(sql);
+    statement.bind(1, shopId).bind(2, attemptLimit);
+    while (out.size() < window && statement.step()) {
+        PendingChange change = decode(table.map(statement.row()));
+        if (passedOver.contains(change.queueId)) continue;
+        take(change);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const PendingChange& a, const PendingChange& b) {
+    std::stable_sort(out.begin(), out.end(), [](const PendingChange& a, const PendingChange& b) {
         const int ia = SyncTables::pushIndex(a.table);
         const int ib = SyncTables::pushIndex(b.table);
         if (ia != ib) return ia < ib;
         return a.updatedAt < b.updatedAt;
     });
-    return kept;
+    return out;
 }
 
 QList<PendingChange> SyncQueueDao::queued(Connection& c, const QString& shopId, int limit) const {
@@ -281,8 +322,19 @@ QFuture<void> SyncQueueDao::recordFailure(const PendingChange& change, const QSt
     return m_db->transaction([dao = *this, change, reason](Connection& c) { dao.recordFailure(c, change, reason); });
 }
 
+void SyncQueueDao::resetFailures(Connection& c) const { c.execute(kResetFailures); }
+
+QString SyncQueueDao::deviceId(Connection& c) const {
+    const QString key = QStringLiteral("device_id");
+    const std::optional<QString> stored = readMeta(c, key);
+    if (stored && !stored->isEmpty()) return *stored;
+    const QString made = QStringLiteral("windows-") + newId().left(8);
+    writeMeta(c, key, made);
+    return made;
+}
+
 QFuture<void> SyncQueueDao::resetFailures() const {
-    return m_db->transaction([](Connection& c) { c.execute(kResetFailures); });
+    return m_db->transaction([dao = *this](Connection& c) { dao.resetFailures(c); });
 }
 
 QFuture<std::vector<SyncQueueRow>> SyncQueueDao::failures() const {

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -58,13 +59,16 @@ public:
     // The limit oldest entries (by created_at, then id), in push order.
     QList<PendingChange> pending(Connection& c, int limit) const;
 
-    // What one push may take for the shop: the `window` oldest entries of the
-    // shop's rows that have fewer than `attemptLimit` failed attempts, in push
-    // order. Parked entries and other shops' rows never take a place in the
-    // window, so they cannot hold newer changes back. A goods line, an
-    // instalment or a repayment whose parent row is still queued outside the
-    // window waits for it, as does a debt or payment for its customer.
-    QList<PendingChange> pushWindow(Connection& c, const QString& shopId, int window, int attemptLimit) const;
+    // What one push may take for the shop: its oldest entries, in push
+    // order, up to `window` of them, each after its queued parent. Entries
+    // with `attemptLimit` failed attempts (parked), entries the service
+    // refused for good (until the row is written again or the failures are
+    // reset), those in `passedOver` and other shops' rows take no place in
+    // it; neither does a goods line, instalment, debt, payment or repayment
+    // whose queued parent is one of those, since the service would refuse it
+    // as an orphan. A parent queued later than its child comes with it.
+    QList<PendingChange> pushWindow(Connection& c, const QString& shopId, int window, int attemptLimit,
+                                    const QSet<qint64>& passedOver = {}) const;
     // The shop's `limit` oldest entries, parked ones included.
     QList<PendingChange> queued(Connection& c, const QString& shopId, int limit) const;
     // The shop's outbox entries; another shop's queued rows are not counted.
@@ -79,6 +83,10 @@ public:
     // Counts a failed attempt, unless the entry was re-queued since.
     void recordFailure(Connection& c, const PendingChange& change, const QString& reason) const;
     qint64 pendingCount(Connection& c) const;
+    void resetFailures(Connection& c) const;
+    // This installation's device id, made and kept on first use ("windows-"
+    // and 8 characters).
+    QString deviceId(Connection& c) const;
     std::optional<QString> readMeta(Connection& c, const QString& key) const;
     void writeMeta(Connection& c, const QString& key, const std::optional<QString>& value) const;
 

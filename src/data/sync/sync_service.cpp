@@ -2,7 +2,6 @@
 
 #include "core/errors/app_exception.h"
 #include "core/utils/clock.h"
-#include "core/utils/ids.h"
 #include "data/local/ledger_dao.h"
 #include "data/remote/async_step.h"
 #include "data/remote/sync_api.h"
@@ -16,7 +15,6 @@ namespace borvik {
 
 namespace {
 
-const QString kDeviceKey = QStringLiteral("device_id");
 const QString kLastSyncKey = QStringLiteral("last_sync_at");
 
 enum class Stage { push, pull, later };
@@ -95,6 +93,8 @@ struct PassCounts {
     qint64 conflicts = 0;
     qint64 rejected = 0;
     qint64 accepted = 0;
+    // The batch's entries that stay queued: refused, or not answered at all.
+    QSet<qint64> left;
 };
 
 }  // namespace
@@ -120,6 +120,16 @@ struct SyncService::Run {
     QString deviceId;
     Stage stage = Stage::push;
     SyncOutcome outcome;
+    // Entries this run offered and the service did not accept: later passes
+    // of the run look past them, so they never hold the entries behind them.
+    QSet<qint64> passedOver;
+    // Resets asked for by fullReload and retryFailures, made as the run's
+    // first step.
+    bool resetCursor = false;
+    bool resetFailures = false;
+    // The run that follows this one: asked for while this one was in flight,
+    // to start from a reset this one began too early to see.
+    std::shared_ptr<Run> next;
 };
 
 SyncService::SyncService(std::shared_ptr<SyncApi> api, std::shared_ptr<AppDatabase> database, QString shopId,
@@ -128,7 +138,8 @@ SyncService::SyncService(std::shared_ptr<SyncApi> api, std::shared_ptr<AppDataba
       m_api(std::move(api)),
       m_db(std::move(database)),
       m_shopId(std::move(shopId)),
-      m_userId(std::move(userId)) {}
+      m_userId(std::move(userId)),
+      m_session(m_api->sessionMark()) {}
 
 SyncService::~SyncService() = default;
 
@@ -155,38 +166,49 @@ QFuture<SyncOutcome> SyncService::sync() {
     auto run = std::make_shared<Run>();
     m_run = run;
     QFuture<SyncOutcome> outcome = run->done.join();
-    startRun();
+    startRun(run);
+    return outcome;
+}
+
+// The reset is the first step of the run it belongs to, and that run counts
+// as in flight from this call on: a hold taken now waits for it too. With a
+// run in flight, the reset waits for the run that follows it.
+QFuture<SyncOutcome> SyncService::runAfterReset(bool cursor, bool failures) {
+    std::shared_ptr<Run> run;
+    const bool idle = !m_run;
+    if (idle) {
+        run = m_run = std::make_shared<Run>();
+    } else {
+        if (!m_run->next) m_run->next = std::make_shared<Run>();
+        run = m_run->next;
+    }
+    run->resetCursor = run->resetCursor || cursor;
+    run->resetFailures = run->resetFailures || failures;
+    QFuture<SyncOutcome> outcome = run->done.join();
+    if (idle) startRun(run);
     return outcome;
 }
 
 std::optional<QFuture<SyncOutcome>> SyncService::running() {
     if (!m_run) return std::nullopt;
-    return m_run->done.join();
+    return (m_run->next ? m_run->next : m_run)->done.join();
 }
 
 void SyncService::endRun(const std::shared_ptr<Run>& run, const SyncOutcome& outcome) {
-    if (m_run == run) m_run.reset();
+    std::shared_ptr<Run> next;
+    if (m_run == run) {
+        next = std::exchange(run->next, nullptr);
+        m_run = next;
+    }
     run->done.finish(outcome);
+    if (next) startRun(next);
 }
 
-QFuture<SyncOutcome> SyncService::fullReload() {
-    Completer<SyncOutcome> done;
-    const QString shop = m_shopId;
-    SyncQueueDao outbox(*m_db);
-    whenDone(m_db->transaction([outbox, shop](Connection& c) { outbox.writeCursor(c, shop, std::nullopt); }), this,
-             [this, done](QFuture<void>&) mutable {
-                 whenDone(sync(), this, [done](QFuture<SyncOutcome>& f) mutable { done.finish(takeResult(f)); });
-             });
-    return done.future();
-}
+QFuture<SyncOutcome> SyncService::fullReload() { return runAfterReset(true, false); }
 
-QFuture<SyncOutcome> SyncService::retryFailures() {
-    Completer<SyncOutcome> done;
-    whenDone(SyncQueueDao(*m_db).resetFailures(), this, [this, done](QFuture<void>&) mutable {
-        whenDone(sync(), this, [done](QFuture<SyncOutcome>& f) mutable { done.finish(takeResult(f)); });
-    });
-    return done.future();
-}
+QFuture<SyncOutcome> SyncService::retryFailures() { return runAfterReset(false, true); }
+
+bool SyncService::sessionEnded() const { return m_disposed || m_api->sessionMark() != m_session; }
 
 QFuture<std::vector<SyncQueueRow>> SyncService::failures() const { return SyncQueueDao(*m_db).failures(m_shopId); }
 
@@ -194,25 +216,30 @@ WatchPtr<qint64> SyncService::watchPendingCount() const { return SyncQueueDao(*m
 
 QFuture<QString> SyncService::deviceId() const {
     SyncQueueDao outbox(*m_db);
-    return m_db->transaction([outbox](Connection& c) {
-        const std::optional<QString> stored = outbox.readMeta(c, kDeviceKey);
-        if (stored && !stored->isEmpty()) return *stored;
-        const QString made = QStringLiteral("windows-") + newId().left(8);
-        outbox.writeMeta(c, kDeviceKey, made);
-        return made;
-    });
+    return m_db->transaction([outbox](Connection& c) { return outbox.deviceId(c); });
 }
 
-void SyncService::startRun() {
-    std::shared_ptr<Run> run = m_run;
+void SyncService::startRun(std::shared_ptr<Run> run) {
     SyncStatus starting = m_status;
     starting.phase = SyncPhase::syncing;
     starting.pulled = 0;
     starting.message.reset();
     emitStatus(starting);
+    if (sessionEnded()) {
+        fail(run, std::make_exception_ptr(UnauthorizedException()));
+        return;
+    }
+    SyncQueueDao outbox(*m_db);
+    const QString shop = m_shopId;
+    const bool cursor = run->resetCursor;
+    const bool failures = run->resetFailures;
     QFuture<QString> device;
     try {
-        device = deviceId();
+        device = m_db->transaction([outbox, shop, cursor, failures](Connection& c) {
+            if (cursor) outbox.writeCursor(c, shop, std::nullopt);
+            if (failures) outbox.resetFailures(c);
+            return outbox.deviceId(c);
+        });
     } catch (...) {
         fail(run, std::current_exception());
         return;
@@ -226,8 +253,8 @@ void SyncService::startRun() {
 void SyncService::pushPass(std::shared_ptr<Run> run) {
     SyncQueueDao outbox(*m_db);
     const QString shop = m_shopId;
-    auto window = m_db->read([outbox, shop](Connection& c) {
-        QList<PendingChange> batch = outbox.pushWindow(c, shop, kWindow, kAttemptLimit);
+    auto window = m_db->read([outbox, shop, passedOver = run->passedOver](Connection& c) {
+        QList<PendingChange> batch = outbox.pushWindow(c, shop, kWindow, kAttemptLimit, passedOver);
         if (batch.size() > kBatch) batch.resize(kBatch);
         return batch;
     });
@@ -236,6 +263,12 @@ void SyncService::pushPass(std::shared_ptr<Run> run) {
         if (batch.isEmpty()) {
             run->stage = Stage::pull;
             pullPage(run);
+            return;
+        }
+        // The session may have ended while the outbox was read: its changes
+        // never go out under the tokens of whoever signs in next.
+        if (sessionEnded()) {
+            fail(run, std::make_exception_ptr(UnauthorizedException()));
             return;
         }
         QFuture<QList<PushResult>> answer = m_api->push(batch, run->deviceId);
@@ -263,10 +296,13 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
         QHash<QString, const PendingChange*> byKey;
         for (const PendingChange& change : batch) byKey.insert(change.table + QLatin1Char(':') + change.id, &change);
         PassCounts counts;
+        for (const PendingChange& change : batch) counts.left.insert(change.queueId);
         QList<PendingChange> accepted;
+        qint64 answered = 0;
         for (const PushResult& result : results) {
             const PendingChange* change = byKey.value(result.table + QLatin1Char(':') + result.id);
             if (!change) continue;  // not ours to account for
+            ++answered;
             if (result.status == QLatin1String("applied")) {
                 accepted.append(*change);
                 ++counts.applied;
@@ -311,6 +347,9 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
         }
         outbox.markAccepted(c, accepted);
         counts.accepted = accepted.size();
+        for (const PendingChange& change : accepted) counts.left.remove(change.queueId);
+        // An answer without a word on any change ends the push.
+        if (answered == 0) counts.left.clear();
         return counts;
     });
     onDatabase<PassCounts>(recorded, run, [this, run](QFuture<PassCounts>& done) {
@@ -318,7 +357,9 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
         run->outcome.applied += counts.applied;
         run->outcome.conflicts += counts.conflicts;
         run->outcome.rejected += counts.rejected;
-        if (counts.accepted > 0) {
+        // Refusals are progress too: the next pass looks past them.
+        if (counts.accepted > 0 || !counts.left.isEmpty()) {
+            run->passedOver.unite(counts.left);
             pushPass(run);
         } else {
             run->stage = Stage::pull;
@@ -333,6 +374,10 @@ void SyncService::pullPage(std::shared_ptr<Run> run) {
     auto cursor = m_db->read([outbox, shop](Connection& c) { return outbox.readCursor(c, shop); });
     onDatabase<std::optional<QString>>(cursor, run, [this, run](QFuture<std::optional<QString>>& read) {
         const std::optional<QString> since = takeResult(read);
+        if (sessionEnded()) {
+            fail(run, std::make_exception_ptr(UnauthorizedException()));
+            return;
+        }
         whenDone(m_api->pull(run->deviceId, since), this, [this, run](QFuture<PullPage>& answered) {
             try {
                 applyPage(run, moveResult(answered));

@@ -77,11 +77,13 @@ public:
     const SyncStatus& status() const { return m_status; }
     // This installation's device id, made on first use ("windows-" + 8 characters).
     QFuture<QString> deviceId() const;
-    // Statuses stop; a run in flight continues.
+    // Statuses stop; a run in flight stops before its next request, and no
+    // run starts any more.
     void dispose();
 
     const QString& shopId() const { return m_shopId; }
-    // The outcome of the run in flight, if any (joining it starts nothing).
+    // The outcome of the run in flight, if any (joining it starts nothing);
+    // when a reset asked for a further run, of that run.
     std::optional<QFuture<SyncOutcome>> running();
 
 Q_SIGNALS:
@@ -89,7 +91,10 @@ Q_SIGNALS:
 
 private:
     struct Run;
-    void startRun();
+    QFuture<SyncOutcome> runAfterReset(bool cursor, bool failures);
+    // Disposed, or the tokens the engine was made under were cleared since.
+    bool sessionEnded() const;
+    void startRun(std::shared_ptr<Run> run);
     void pushPass(std::shared_ptr<Run> run);
     void recordPass(std::shared_ptr<Run> run, QList<PendingChange> batch, QList<PushResult> results);
     void pullPage(std::shared_ptr<Run> run);
@@ -109,6 +114,7 @@ private:
     SyncStatus m_status;
     std::shared_ptr<Run> m_run;
     bool m_disposed = false;
+    quint64 m_session = 0;  // the api's session mark when the engine was made
 };
 
 }  // namespace borvik

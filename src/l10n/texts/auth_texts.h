@@ -22,6 +22,15 @@
     T(shopName, "Shop name", "Название магазина", "Do'kon nomi")                                          \
     T(fullName, "Full name", "Имя и фамилия", "Ism-familiya")                                             \
     T(haveAccount, "Already have an account?", "Уже есть аккаунт?", "Hisobingiz bormi?")                  \
+    T(noKeyring,                                                                                          \
+      "The system keyring is not available, so Borvik cannot keep your sign-in or a PIN. Install and "    \
+      "start a keyring service (for example gnome-keyring) in your desktop session, then restart Borvik.", \
+      "Системное хранилище ключей недоступно, поэтому Borvik не может сохранить вход и PIN-код. "         \
+      "Установите и запустите службу хранилища ключей (например, gnome-keyring) в сеансе рабочего "       \
+      "стола и перезапустите Borvik.",                                                                    \
+      "Tizimning kalitlar ombori mavjud emas, shuning uchun Borvik kirishni va PIN-kodni saqlay olmaydi. " \
+      "Ish stoli seansida kalitlar ombori xizmatini (masalan, gnome-keyring) o'rnating va ishga "         \
+      "tushiring, so'ng Borvikni qayta oching.")                                                          \
     T(logInLink, "Log in", "Войти", "Kirish")                                                             \
     T(resetTitle, "Reset password", "Восстановление пароля", "Parolni tiklash")                           \
     T(attachTitle, "Add email", "Добавить email", "Email qo'shish")                                       \

@@ -33,6 +33,11 @@
     T(customerNotFound, "Customer not found.", "Клиент не найден.", "Mijoz topilmadi.")             \
     T(amountTooLarge, "The amount is too large for this customer's account.",                       \
       "Слишком большая сумма: счёт клиента не может её вместить.",                                  \
-      "Summa juda katta: mijoz hisobi buncha summani sig'dira olmaydi.")
+      "Summa juda katta: mijoz hisobi buncha summani sig'dira olmaydi.")                           \
+    T(amountAboveLimit, "The amount or quantity is too large: an amount can be at most 10 000 000 000 000.", \
+      "Слишком большая сумма или количество: сумма может быть не больше 10 000 000 000 000.",         \
+      "Summa yoki miqdor juda katta: summa ko'pi bilan 10 000 000 000 000 bo'lishi mumkin.")         \
+    T(badServiceAddress, "The server address must be an https address.",                             \
+      "Адрес сервера должен начинаться с https.", "Server manzili https bilan boshlanishi kerak.")
 
 BORVIK_L10N_AREA(errors, BORVIK_TEXTS_ERRORS)

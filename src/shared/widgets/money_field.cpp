@@ -38,7 +38,10 @@ void MoneyField::setValue(QLineEdit* edit, qint64 tiyin) {
     edit->setCursorPosition(int(edit->text().size()));
 }
 
-std::optional<qint64> MoneyField::value() const { return Money::parse(text()); }
+std::optional<qint64> MoneyField::value() const {
+    if (!MoneyInputFormatter::isWellFormed(text())) return std::nullopt;
+    return Money::parse(text());
+}
 
 void MoneyField::setSuffix(const QString& suffix) {
     m_customSuffix = suffix;
@@ -47,8 +50,8 @@ void MoneyField::setSuffix(const QString& suffix) {
 
 std::optional<QString> MoneyField::amountRule(const QString& text) {
     const std::optional<qint64> amount = Money::parse(text);
-    if (!amount) return texts::shared::enterAmount();
-    if (*amount <= 0) return texts::shared::amountMustBePositive();
+    if (amount && *amount <= 0) return texts::shared::amountMustBePositive();
+    if (!amount || !MoneyInputFormatter::isWellFormed(text)) return texts::shared::enterAmount();
     return std::nullopt;
 }
 

@@ -1,4 +1,7 @@
 #include "data/import/import_plan.h"
+#include "core/utils/column_bounds.h"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -134,21 +137,41 @@ TEST(ImportPlanTest, KindCells) {
     }
 }
 
-TEST(ImportPlanTest, AmountsThatWouldOverflowTheTotalAreBad) {
-    const QString big = QStringLiteral("90000000000000000");  // 9e16 so'm: fits alone, not twice
-    const ImportPlan plan = planImport({{"Mijoz", "Summa"}, {"Ali", big}, {"Vali", big}, {"Soli", "1"}}, kToday);
+TEST(ImportPlanTest, AmountsAboveTheBoundAreBad) {
+    const QString top = QStringLiteral("10000000000000");         // 10^15 tiyin, the largest amount
+    const QString over = QStringLiteral("10000000000000,01");     // one tiyin more
+    const QString loan = QStringLiteral("20 000 000 000 000");
+    const ImportPlan plan =
+        planImport({{"Mijoz", "Summa"}, {"Ali", top}, {"Vali", over}, {"Soli", loan}, {"Gani", "1"}}, kToday);
     ASSERT_EQ(plan.rows.size(), 2);
-    EXPECT_EQ(plan.errors, (QList<ImportError>{{3, ImportProblem::badAmount, big}}));
-    EXPECT_EQ(plan.total(), 9000000000000000000 + 100);
+    EXPECT_EQ(plan.rows[0].amount, bounds::kMaxAmount);
+    EXPECT_EQ(plan.errors, (QList<ImportError>{{3, ImportProblem::badAmount, over}, {4, ImportProblem::badAmount, loan}}));
+}
+
+// Rows at the bound, enough of them to carry the file's total past 64 bits:
+// the rows from there on are bad, in every part of the file.
+TEST(ImportPlanTest, AmountsThatWouldOverflowTheTotalAreBad) {
+    const QString top = QStringLiteral("10000000000000");
+    const int fit = int(std::numeric_limits<qint64>::max() / bounds::kMaxAmount);
+    SheetRows table = {{"Mijoz", "Summa"}};
+    for (int i = 0; i < fit + 3; ++i) table.append(QStringList{QStringLiteral("Mijoz %1").arg(i), top});
+    table.append(QStringList{"Soli", "1"});
+    const ImportPlan plan = planImport(table, kToday);
+    ASSERT_EQ(plan.rows.size(), fit + 1);
+    EXPECT_EQ(plan.errors, (QList<ImportError>{{fit + 2, ImportProblem::badAmount, top},
+                                               {fit + 3, ImportProblem::badAmount, top},
+                                               {fit + 4, ImportProblem::badAmount, top}}));
+    EXPECT_EQ(plan.total(), fit * bounds::kMaxAmount + 100);
 }
 
 // A long file is checked in parts side by side. Plain rows, blank rows and
-// bad days run through it; the large amounts sit in different parts: the
-// second one overflows the total, one with a bad day before it does not count
-// toward the total, and one with a bad day after it is refused for its amount,
-// which is checked before the day.
+// bad days run through it; the large amounts sit in different parts: one at
+// the bound is taken, one above it is refused, one at the bound with a bad
+// day is refused for its day, and one above the bound with a bad day is
+// refused for its amount, which is checked before the day.
 TEST(ImportPlanTest, LongFileKeepsOrderNumbersAndTotal) {
     constexpr int kRows = 7000;
+    const QString top = QStringLiteral("10000000000000");
     const QString big = QStringLiteral("90000000000000000");
     SheetRows table = {{"Mijoz", "Summa", "Sana"}};
     QList<ImportRow> rows;
@@ -158,12 +181,12 @@ TEST(ImportPlanTest, LongFileKeepsOrderNumbersAndTotal) {
         const QString name = QStringLiteral("Mijoz %1").arg(i);
         const int number = i + 1;
         if (i == 2500) {
-            table.append({name, big, "01.02.2024"});
-            rows.append({name, std::nullopt, 9000000000000000000, QDate(2024, 2, 1), std::nullopt, DebtKind::qarz,
+            table.append({name, top, "01.02.2024"});
+            rows.append({name, std::nullopt, bounds::kMaxAmount, QDate(2024, 2, 1), std::nullopt, DebtKind::qarz,
                          std::nullopt});
-            total += 9000000000000000000;
+            total += bounds::kMaxAmount;
         } else if (i == 2001 || i == 6001) {
-            table.append({name, big, "31.02.2024"});
+            table.append({name, i == 2001 ? top : big, "31.02.2024"});
             if (i == 2001) errors.append({number, ImportProblem::badDate, QStringLiteral("31.02.2024")});
             else errors.append({number, ImportProblem::badAmount, big});
         } else if (i == 4097) {

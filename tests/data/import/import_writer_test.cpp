@@ -3,6 +3,7 @@
 #include "data/import/import_writer.h"
 
 #include "core/errors/app_exception.h"
+#include "core/utils/column_bounds.h"
 #include "../local/day_totals_check.h"
 #include "../local/ledger_totals_check.h"
 
@@ -368,7 +369,9 @@ TEST_F(ImportWriterTest, EachNewCustomerGetsTheEntriesOfATypedOne) {
 
 // A customer's total may not leave 64 bits, counting the import's own
 // earlier rows; the refused import writes nothing, also when it fails after
-// enough rows that some of their texts were being made aside.
+// enough rows that some of their texts were being made aside. The customer's
+// large debt is stored as a pulled row would be: no write of this device
+// takes an amount that large.
 TEST_F(ImportWriterTest, RowsThatWouldCarryATotalPastTheLimitAreRefused) {
     constexpr qint64 kTop = std::numeric_limits<qint64>::max();
     QList<qint64> many;
@@ -386,12 +389,49 @@ TEST_F(ImportWriterTest, RowsThatWouldCarryATotalPastTheLimitAreRefused) {
     };
     for (const auto& c : cases) {
         const Customer ali = addCustomer(QString::fromLatin1(c.name), QString::fromLatin1(c.phone));
-        addDebt(ali.id, c.stored, QDate(2024, 1, 1));
+        exec(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, remaining, "
+                            "debt_date) VALUES ('pulled-%1', 'shop-1', 1700000000, 1700000000, '%1', %2, %2, "
+                            "'2024-01-01')")
+                 .arg(ali.id)
+                 .arg(c.stored));
         const QString before = dump();
         QList<ImportRow> rows;
         for (qint64 amount : c.amounts) rows << row(QString::fromLatin1(c.name), amount, ali.phone);
         EXPECT_THROW(import(rows), AmountTooLargeException) << c.name;
         EXPECT_EQ(dump(), before) << c.name;
+    }
+}
+
+// The import writes its customers and debts by statements of its own: it
+// must still refuse what the customer form's and the debt form's creates
+// refuse, or the shop's service refuses it on every sync instead. The row at
+// fault comes after plain rows, so the refusal also undoes what they wrote.
+TEST_F(ImportWriterTest, ValuesTheCreatesRefuseAreRefusedWithNothingWritten) {
+    const struct {
+        const char* name;
+        ImportRow row;
+        bool aboveBound;
+    } cases[] = {
+        {"name of 250 characters", row(QString(250, u'a'), 1000), false},
+        {"phone of 25 digits", row(QStringLiteral("Vali"), 1000, QStringLiteral("+") + QString(25, u'9')), false},
+        {"amount above the bound", row(QStringLiteral("Soli"), bounds::kMaxAmount + 1), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = dump();
+        QList<ImportRow> rows;
+        for (int i = 0; i < 40; ++i) rows << row(QStringLiteral("Plain %1").arg(i), 1000 + i);
+        rows << c.row;
+        if (c.aboveBound) {
+            EXPECT_THROW(import(rows), AmountAboveLimitException);
+        } else {
+            EXPECT_THROW(import(rows), InvalidDataException);
+        }
+        EXPECT_EQ(dump(), before);
+        // The longest values the table takes still go in.
+        const QString longest = QString(200, u'b');
+        EXPECT_NO_THROW(import({row(longest, 1000, QStringLiteral("+") + QString(19, u'9'))}));
+        exec(QStringLiteral("DELETE FROM debts; DELETE FROM customers; DELETE FROM sync_queue; DELETE FROM audit_logs"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QThread>
 
 #include <optional>
@@ -237,6 +238,30 @@ TEST(AppDatabaseLifecycle, closeFinishesEarlierJobsAndRefusesLaterOnes) {
 
     AppDatabase reopened(openDatabaseAt(path));
     EXPECT_EQ(await(reopened.read([](Connection& c) { return countRows(c, "sync_meta"); })), 1);
+}
+
+// A job's closure may hold the database's last reference (a repository's
+// read that captured it); letting go of it then happens on the worker, which
+// must not wait for itself, and the jobs issued before still run.
+TEST(AppDatabaseLifecycle, theLastReferenceMayGoInsideOneOfItsOwnJobs) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("borvik.sqlite");
+    auto db = std::make_shared<AppDatabase>(openDatabaseAt(path));
+    QSemaphore ours;
+    QFuture<void> holding = db->transaction([held = db, &ours](Connection& c) {
+        ours.acquire();  // until the test has let go of its own reference
+        insertMeta(c, "first");
+    });
+    QFuture<void> after = db->transaction([](Connection& c) { insertMeta(c, "second"); });
+    db.reset();
+    ours.release();
+    await(holding);
+    await(after);
+    // The worker ended and closed the file: another database opens it and sees both rows.
+    ASSERT_TRUE(waitUntil([&] {
+        AppDatabase reopened(openDatabaseAt(path));
+        return await(reopened.read([](Connection& c) { return countRows(c, "sync_meta"); })) == 2;
+    }));
 }
 
 TEST(AppDatabaseIdleWork, waitsForTheOpenAndForEveryJobIssuedMeanwhile) {

@@ -85,6 +85,13 @@ TEST_P(TotalsOfBigAmounts, equalAFullRecomputeRowByRow) {
                        {id, qint64(n), amount});
         }
         EXPECT_EQ(storedTotals(*c), recomputedTotals(*c)) << table << " " << amount;
+        // A total that overflowed into a REAL reads back clamped, as the
+        // recompute's does, yet sorts and compares as something else.
+        EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM customer_totals WHERE typeof(debt_total) <> "
+                                           "'integer' OR typeof(paid_total) <> 'integer'"))
+                      ->toInteger(),
+                  0)
+            << table << " " << amount;
     };
     for (qint64 amount : GetParam().debts) insert("debts", amount);
     for (qint64 amount : GetParam().payments) insert("payments", amount);
@@ -98,7 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BigCase{"overflowAndBack", {kTop, kTop, -kTop, -kTop, 5}, {kTop, 1, -1}},
                       BigCase{"clampedAtTheTop", {kTop - 1, 1, 1, 1}, {}},
                       BigCase{"clampedAtTheBottom", {kBottom, -1, 100}, {kBottom, kBottom}},
-                      BigCase{"justUnderTheBound", {4611686018427387904, 4611686018427387904, -1}, {}}),
+                      BigCase{"justUnderTheBound", {4611686018427387903, 4611686018427387903, -1}, {}},
+                      BigCase{"atTheBound", {4611686018427387904, 4611686018427387904, -1},
+                              {4611686018427387904, 4611686018427387904}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a file whose totals cannot be trusted is rebuilt when it opens -----------

@@ -16,7 +16,8 @@ namespace borvik::testing {
 
 // Secret strings in memory. Single operations fail on request: "read:pin_hash",
 // "write:pin_fails", "remove:pin_hash", or every read with `failReads`. With
-// `holdReads` reads wait until `releaseReads()`, as a slow keyring does.
+// `holdReads` reads wait until `releaseReads()`, as a slow keyring does (`releaseHeldReads()` answers only
+// those waiting, so each step of a chain of reads waits its turn).
 class FakeSecureStore : public SecureKeyValueStore {
 public:
     QMap<QString, QString> values;
@@ -48,6 +49,10 @@ public:
 
     void releaseReads() {
         holdReads = false;
+        releaseHeldReads();
+    }
+    // Answers the reads waiting now; later reads wait again while holdReads is set.
+    void releaseHeldReads() {
         for (auto& [key, promise] : std::exchange(m_held, {})) {
             promise->addResult(values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt);
             promise->finish();

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace borvik {
@@ -105,6 +107,27 @@ TEST_F(PinLockTest, fifthWrongPinLocksOutForThirtySeconds) {
     EXPECT_EQ(verify(QStringLiteral("9999")), PinVerdict::rejected(4));  // counting starts again
     EXPECT_EQ(verify(QStringLiteral("1234")).kind, Verdict::accepted);
     EXPECT_FALSE(store->values.contains(QStringLiteral("pin_lock_until")));
+}
+
+// A slow keyring and a screen that sends checks while one runs: each check
+// must still count, or guessing is never slowed down.
+TEST_F(PinLockTest, checksSentTogetherAreEachCountedAndTheFifthLocksOut) {
+    setPin(QStringLiteral("1234"));
+    store->holdReads = true;
+    std::vector<QFuture<PinVerdict>> checks;
+    for (int i = 0; i < 10; ++i) checks.push_back(lock.verify(QString::number(1000 + i)));
+    // Every read waits for a step of the keyring, as over D-Bus.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        store->releaseHeldReads();
+        return std::all_of(checks.begin(), checks.end(), [](const auto& check) { return check.isFinished(); });
+    }, 5000));
+    store->holdReads = false;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(finish(checks[i])) << i;
+        const PinVerdict expected = i < 4 ? PinVerdict::rejected(4 - i) : PinVerdict::lockedOut(30'000);
+        EXPECT_EQ(checks[i].result(), expected) << i;
+    }
+    EXPECT_EQ(verify(QStringLiteral("1234")), PinVerdict::lockedOut(30'000));
 }
 
 TEST_F(PinLockTest, rightPinResetsTheCountAndNewPinEndsALockOut) {

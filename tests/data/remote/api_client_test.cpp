@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "core/errors/app_exception.h"
+#include "core/errors/error_presentation.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "data/remote/async_step.h"
@@ -43,6 +44,8 @@ std::string failureOf(QFuture<T> future) {
         return "network";
     } catch (const UnknownException&) {
         return "unknown";
+    } catch (const BadServiceAddressException&) {
+        return "badServiceAddress";
     } catch (...) {
         return "other";
     }
@@ -333,11 +336,23 @@ TEST(ServiceAddress, plainHttpOnlyOnLoopback) {
               QStringLiteral("https://a.uz/api/v1"));
 }
 
-TEST(ApiClient, insecureAddressSendsNothing) {
+// An unusable address is said as such: not as a lost connection (which
+// tells the user to check the network), yet, like one, it refuses nobody.
+TEST(ApiClient, insecureAddressSendsNothingAndSaysWhy) {
     Client client(QUrl(QStringLiteral("http://shop.example.uz")));
-    EXPECT_EQ(failureOf(client.api->call(HttpRequest::post(QStringLiteral("/auth/login"), {{"password", "x"}},
-                                                           {.skipAuth = true}))),
-              "network");
+    QFuture<HttpResponse> call =
+        client.api->call(HttpRequest::post(QStringLiteral("/auth/login"), {{"password", "x"}}, {.skipAuth = true}));
+    EXPECT_EQ(failureOf(call), "badServiceAddress");
+    std::exception_ptr error;
+    try {
+        awaitReply(call);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    EXPECT_FALSE(isOfflineFailure(error));
+    EXPECT_TRUE(isTransientFailure(error));
+    EXPECT_EQ(ErrorPresentation::describeError(error, L10nKind::en),
+              QStringLiteral("The server address must be an https address."));
 }
 
 TEST(TokenStore, cachesTheAccessTokenAndSurvivesAFailingStorage) {

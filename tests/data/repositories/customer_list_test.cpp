@@ -139,7 +139,8 @@ TEST_F(CustomerListTest, searchMatchesTheTextAsTypedWithoutWildcards) {
     exec(QStringLiteral("INSERT INTO customers (id, shop_id, created_at, updated_at, full_name, phone) VALUES "
                         "('percent', 'shop-1', 5, 5, '50% chegirma', NULL), ('plain', 'shop-1', 5, 5, '500 Bozor', NULL), "
                         "('under', 'shop-1', 5, 5, 'Ali_Vali', NULL), ('letter', 'shop-1', 5, 5, 'AlixVali', NULL), "
-                        "('slash', 'shop-1', 5, 5, 'Back\\slash', '+99890%')"));
+                        "('slash', 'shop-1', 5, 5, 'Back\\slash', '+99890%'), "
+                        "('alisher', 'shop-1', 5, 5, 'Алишер Ўткиров', NULL), ('oktam', 'shop-1', 5, 5, 'Ўктам', NULL)"));
     const struct {
         const char* name;
         const char* search;
@@ -151,6 +152,10 @@ TEST_F(CustomerListTest, searchMatchesTheTextAsTypedWithoutWildcards) {
         {"underscoreInAName", "i_V", {"under"}},
         {"backslash", "\\", {"slash"}},
         {"plainText", "ali", {"letter", "under"}},
+        {"cyrillicLowerFindsUpper", "али", {"alisher"}},
+        {"uzbekCyrillicLowerFindsUpper", "ўт", {"alisher"}},
+        {"cyrillicUpperFindsLower", "ТКИР", {"alisher"}},
+        {"uzbekLetterAtTheStart", "ўк", {"oktam"}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

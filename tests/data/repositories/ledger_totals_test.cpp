@@ -1,6 +1,7 @@
 #include "../ledger_test_support.h"
 
 #include "core/errors/app_exception.h"
+#include "core/utils/column_bounds.h"
 #include "data/repositories/local_dashboard_repository.h"
 #include "data/repositories/local_report_repository.h"
 
@@ -30,12 +31,17 @@ protected:
     }
 };
 
+// The large rows are stored as pulled rows would be: no write of this device
+// takes an amount that large.
 TEST_F(LedgerTotals, writesThatWouldOverflowACustomersTotalsAreRefusedAndWriteNothing) {
     const Customer owing = addCustomer(QStringLiteral("Owing"));
-    addDebt(owing.id, kTop - 10, mar1);
+    storeDebt(QStringLiteral("pulled-1"), owing.id, kTop - 10);
     const Debt small = addDebt(owing.id, 10, mar1);  // exactly the top: still fits
     const Customer paying = addCustomer(QStringLiteral("Paying"));
-    pay(paying.id, kTop, mar1);  // an advance as large as it gets
+    exec(QStringLiteral("INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, amount, payment_date) "
+                        "VALUES ('pulled-2', 'shop-1', 1710000000, 1710000000, '%1', %2, '2024-03-01')")
+             .arg(paying.id)
+             .arg(kTop));  // an advance as large as it gets
 
     struct Case {
         const char* name;
@@ -59,6 +65,46 @@ TEST_F(LedgerTotals, writesThatWouldOverflowACustomersTotalsAreRefusedAndWriteNo
     }
     EXPECT_EQ(await(m_customers.balanceOf(owing.id)), kTop);
     EXPECT_EQ(await(m_customers.balanceOf(paying.id)), -kTop);
+}
+
+// The shop's service takes amounts up to 10^15 tiyin and quantities under
+// 10^12 units: a write beyond them would be stored here and refused there on
+// every sync, so it is refused here, with nothing written.
+TEST_F(LedgerTotals, writesBeyondTheServicesBoundsAreRefusedAndWriteNothing) {
+    constexpr qint64 kMax = bounds::kMaxAmount;
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Debt atTheBound = addDebt(ali.id, kMax, mar1);
+    const Debt plain = addDebt(ali.id, 1000, mar1);
+    const auto withItem = [&](qint64 qtyMilli, qint64 price) {
+        addDebt(ali.id, 1000, mar5, {}, {DebtItemDraft{QStringLiteral("Flour"), qtyMilli, price, std::nullopt}});
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"loanOf20TrillionSom", [&] { addDebt(ali.id, 2'000'000'000'000'000, mar5); }},
+        {"paymentOf999TrillionSom", [&] { pay(ali.id, 99'999'999'999'999'900, mar5); }},
+        {"oneTiyinOverTheBound", [&] { pay(ali.id, kMax + 1, mar5); }},
+        {"debtAmountRaisedPastTheBound",
+         [&] {
+             DebtRepository::DebtChanges raise;
+             raise.amount = kMax + 1;
+             await(m_debts.update(plain.id, raise));
+         }},
+        {"goodsLinePrice", [&] { withItem(1000, kMax + 1); }},
+        {"goodsLineTotal", [&] { withItem(2000, kMax / 2 + 1); }},
+        {"goodsLineQuantity", [&] { withItem(bounds::kMaxQtyMilli + 1, 1); }},
+        {"instalment",
+         [&] { addDebt(ali.id, 1000, mar5, {InstallmentDraft{QDate(2024, 4, 1), kMax + 1}}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = dump();
+        EXPECT_THROW(c.write(), AmountAboveLimitException);
+        EXPECT_EQ(dump(), before);
+    }
+    EXPECT_EQ(debtRow(atTheBound.id).remaining, kMax);
 }
 
 TEST_F(LedgerTotals, storedTotalsBeyond64BitsNeitherFailTheShopNorBlockPayments) {

@@ -137,8 +137,8 @@ TEST(PulledRows, readValuesWithTheirDefaults) {
         json amount;
         qint64 stored;
     };
-    for (const AmountCase& c : {AmountCase{"12.5", 0}, AmountCase{12.5, 13}, AmountCase{-12.5, -13},
-                                AmountCase{"42", 42}, AmountCase{nullptr, 0}}) {
+    for (const AmountCase& c : {AmountCase{"12.5", 0}, AmountCase{12.5, 13}, AmountCase{"42", 42},
+                                AmountCase{nullptr, 0}, AmountCase{1'000'000'000'000'000, 1'000'000'000'000'000}}) {
         json data = pulled("{\"payment_date\":\"2025-03-01\"}");
         data["amount"] = c.amount;
         EXPECT_EQ(column(*pulledRow(QStringLiteral("payments"), data), "amount"), SqlValue(c.stored))
@@ -172,6 +172,30 @@ TEST(PulledRows, skipOrFail) {
     EXPECT_THROW(pulledRow(QStringLiteral("customers"), noTime), PulledDataError);
     EXPECT_THROW(pulledRow(QStringLiteral("customers"), pulled("{\"deleted_at\":5}")), PulledDataError);
     EXPECT_THROW(pulledRow(QStringLiteral("cash_entries"), pulled("{}")), PulledDataError);
+}
+
+// Amounts and quantities outside what the service takes from a device: a sum
+// of two such amounts is no longer an exact number of tiyin.
+TEST(PulledRows, failBeyondTheBoundsTheServiceKeeps) {
+    struct Case {
+        const char* table;
+        const char* key;
+        json value;
+    };
+    const Case cases[] = {
+        {"payments", "amount", -12.5},
+        {"payments", "amount", 1'000'000'000'000'001},
+        {"debts", "amount", qint64(1) << 62},
+        {"debt_items", "price", 1'000'000'000'000'001},
+        {"debt_items", "total", qint64(1) << 62},
+        {"debt_items", "qty", "1000000000000.000"},
+        {"customers", "credit_limit", 1'000'000'000'000'001},
+    };
+    for (const Case& c : cases) {
+        json data = pulled("{\"debt_date\":\"2025-03-01\",\"payment_date\":\"2025-03-01\"}");
+        data[c.key] = c.value;
+        EXPECT_THROW(pulledRow(QString::fromLatin1(c.table), data), PulledDataError) << c.table << " " << c.value.dump();
+    }
 }
 
 TEST_F(SyncPayloads, pulledRowsReplaceLocalRowsWhole) {

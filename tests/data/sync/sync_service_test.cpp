@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "core/errors/app_exception.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
@@ -204,6 +207,94 @@ TEST_F(SyncEngine, parkedEntriesNeverFillThePushWindow) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 400);
 }
 
+// A synced customer given a window's worth of debts offline and renamed after
+// them: the rename is the newest entry, and every debt in the window waits
+// for it. The push must send the customer with them, not stop at nothing.
+TEST_F(SyncEngine, aParentQueuedAfterAWindowOfItsChildrenGoesWithThem) {
+    const Customer customer = addCustomer(QStringLiteral("Old name"));
+    syncNow();
+    for (int i = 0; i < SyncService::kWindow; ++i) addDebt(customer.id, 1000 + i, QDate(2024, 3, 10));
+    Customer renamed = customer;
+    renamed.fullName = QStringLiteral("New name");
+    tick();
+    await(m_customers.update(renamed, false));
+    pay(customer.id, 500, QDate(2024, 3, 11));
+    { std::lock_guard lock(m_mutex); m_batches.clear(); }
+
+    const SyncOutcome outcome = syncNow();
+    EXPECT_EQ(outcome.error, nullptr);
+    EXPECT_EQ(outcome.applied, SyncService::kWindow + 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 0);
+    ASSERT_FALSE(batches().empty());
+    EXPECT_EQ(batches().front()["changes"][0]["table"], "customers");
+    EXPECT_EQ(batches().front()["changes"][0]["data"]["full_name"], "New name");
+}
+
+// A parent that cannot go (parked, or refused for a fault of its own) holds
+// its children back without them taking the places of newer entries; a
+// refused change stays out of every later window until its row is written
+// again.
+TEST_F(SyncEngine, entriesThatCannotGoNeverHoldBackTheOnesBehindThem) {
+    struct Case {
+        const char* name;
+        qint64 attempts;
+        const char* lastError;
+    };
+    const Case cases[] = {{"parkedParent", SyncService::kAttemptLimit, "rejected"},
+                          {"parentRefusedForGood", 1, "INVALID_DATA: full_name: longer than 200 characters"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        exec(QStringLiteral("DELETE FROM sync_queue"));
+        const Customer parent = addCustomer(QStringLiteral("Parent"));
+        for (int i = 0; i < SyncService::kWindow; ++i) addDebt(parent.id, 1000 + i, QDate(2024, 3, 10));
+        exec(QStringLiteral("UPDATE sync_queue SET attempts = %1, last_error = '%2' WHERE table_name = 'customers'")
+                 .arg(k.attempts)
+                 .arg(QLatin1String(k.lastError)));
+        const Customer fresh = addCustomer(QStringLiteral("Fresh"));
+        { std::lock_guard lock(m_mutex); m_batches.clear(); }
+
+        const SyncOutcome outcome = syncNow();
+        EXPECT_EQ(outcome.applied, 1);
+        ASSERT_EQ(batchSizes(), (std::vector<size_t>{1}));
+        EXPECT_EQ(batches().front()["changes"][0]["id"], fresh.id.toStdString());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), SyncService::kWindow + 1);
+        EXPECT_EQ(m_engine->status().phase, SyncPhase::error);
+        EXPECT_EQ(m_engine->status().failed, 1);
+    }
+}
+
+TEST_F(SyncEngine, refusalsForGoodLeaveTheRunGoingAndLaterWindowsAlone) {
+    std::vector<Customer> refused;
+    for (int i = 0; i < 250; ++i) refused.push_back(addCustomer(QStringLiteral("Refused %1").arg(i)));
+    for (int i = 0; i < 250; ++i) addCustomer(QStringLiteral("Good %1").arg(i));
+    answerPushesWith([](const nlohmann::json& change) {
+        const bool bad = change["data"]["full_name"].get<std::string>().starts_with("Refused");
+        return bad ? result(change, "rejected", "INVALID_DATA: full_name: longer than 200 characters")
+                   : result(change, "applied");
+    });
+    SyncOutcome outcome = syncNow();
+    EXPECT_EQ(outcome.applied, 250);
+    EXPECT_EQ(outcome.rejected, 250);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 250);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT MAX(attempts) FROM sync_queue")), 1);
+
+    { std::lock_guard lock(m_mutex); m_batches.clear(); }
+    outcome = syncNow();
+    EXPECT_EQ(outcome.rejected, 0);
+    EXPECT_TRUE(batches().empty());
+    EXPECT_EQ(m_engine->status().failed, 250);
+
+    // Written again, the row is offered again.
+    Customer fixed = refused.front();
+    fixed.fullName = QStringLiteral("Good at last");
+    tick();
+    await(m_customers.update(fixed, false));
+    outcome = syncNow();
+    EXPECT_EQ(outcome.applied, 1);
+    ASSERT_EQ(batchSizes(), (std::vector<size_t>{1}));
+    EXPECT_EQ(batches().front()["changes"][0]["id"], fixed.id.toStdString());
+}
+
 TEST_F(SyncEngine, aDebtsGoodsLinesAndInstalmentsNeverGoBeforeTheDebt) {
     const Customer customer = addCustomer();
     syncNow();
@@ -387,4 +478,122 @@ TEST_F(SyncEngine, aPulledAllocationTakesThePlaceOfThisDevicesOwn) {
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM payment_allocations WHERE deleted_at IS NULL")), 1);
     EXPECT_EQ(text(QStringLiteral("SELECT id FROM payment_allocations WHERE deleted_at IS NULL")),
               QStringLiteral("a1000000-0000-4000-8000-000000000001"));
+}
+
+namespace {
+
+// Holds the stub's answer to the first push until the test lets it go.
+struct HeldPush {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    std::atomic<int> arrived{0};
+
+    void waitForRelease() {
+        ++arrived;
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+    // Applies every change of every push, each push once released.
+    static void answerPushesOf(ServiceStub& stub, std::shared_ptr<HeldPush> held) {
+        stub.on("POST /api/v1/sync/push", [held](const SeenRequest& r, httplib::Response& res) {
+            held->waitForRelease();
+            nlohmann::json results = nlohmann::json::array();
+            for (const auto& change : r.body["changes"]) {
+                results.push_back({{"table", change["table"]}, {"id", change["id"]}, {"status", "applied"}});
+            }
+            ServiceStub::data(res, {{"results", results}});
+        });
+    }
+};
+
+}  // namespace
+
+// The session ends while a push is out: that answer is still recorded, but
+// nothing more goes out, and never under the tokens of whoever signs in next.
+TEST_F(SyncEngine, aRunStopsBeforeItsNextRequestOnceItsSessionEnds) {
+    enum class End { signOut, anotherShopSignsIn, engineDisposed };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    const Case cases[] = {{"signOut", End::signOut},
+                          {"anotherShopSignsIn", End::anotherShopSignsIn},
+                          {"engineDisposed", End::engineDisposed}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        exec(QStringLiteral("DELETE FROM sync_queue"));
+        await(m_tokens->save(QStringLiteral("acc"), QStringLiteral("ref")));
+        connectTo(m_stub->url());
+        for (int i = 0; i < 450; ++i) addCustomer(QStringLiteral("S%1").arg(i));
+        auto held = std::make_shared<HeldPush>();
+        HeldPush::answerPushesOf(*m_stub, held);
+        m_stub->clearSeen();
+
+        QFuture<SyncOutcome> running = m_engine->sync();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return held->arrived.load() == 1; }, 10000));
+        if (k.end == End::engineDisposed) {
+            m_engine->dispose();
+        } else {
+            await(m_tokens->clear());
+            if (k.end == End::anotherShopSignsIn) {
+                await(m_tokens->save(QStringLiteral("other-shop"), QStringLiteral("other-refresh")));
+            }
+        }
+        held->release();
+        const SyncOutcome outcome = pump(running);
+        EXPECT_NE(outcome.error, nullptr);
+        EXPECT_EQ(m_stub->count("/api/v1/sync/push"), 1);
+        EXPECT_EQ(m_stub->count("/api/v1/sync/pull"), 0);
+        for (const SeenRequest& r : m_stub->seen()) EXPECT_EQ(r.authorization.find("other-shop"), std::string::npos);
+        // The answer that was out is recorded all the same.
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 250);
+        // A disposed engine starts nothing more.
+        if (k.end == End::engineDisposed) {
+            EXPECT_NE(pump(m_engine->sync()).error, nullptr);
+            EXPECT_EQ(m_stub->count("/api/v1/sync/push"), 1);
+        }
+    }
+}
+
+// A full reload or a retry counts as running from the moment it is asked
+// for, and one asked for during a run is a run of its own after it: a hold
+// for a restore that waits for running() waits for all of it, and nothing
+// the reset starts comes after.
+TEST_F(SyncEngine, aResetRunIsRunningFromItsRequestAndFollowsARunInFlight) {
+    answerPullsWith({{{"changes", nlohmann::json::array()}, {"next_cursor", "k1"}}});
+    pump(m_engine->sync());
+
+    m_stub->clearSeen();
+    QFuture<SyncOutcome> reload = m_engine->fullReload();
+    std::optional<QFuture<SyncOutcome>> running = m_engine->running();
+    ASSERT_TRUE(running.has_value());
+    pump(*running);
+    EXPECT_TRUE(reload.isFinished());
+    ASSERT_EQ(m_stub->count("/api/v1/sync/pull"), 1);
+    EXPECT_EQ(m_stub->seen().front().query.count("since"), 0u);
+
+    addCustomer(QStringLiteral("Waiting"));
+    auto held = std::make_shared<HeldPush>();
+    HeldPush::answerPushesOf(*m_stub, held);
+    m_stub->clearSeen();
+    QFuture<SyncOutcome> first = m_engine->sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->arrived.load() == 1; }, 10000));
+    QFuture<SyncOutcome> retry = m_engine->retryFailures();
+    running = m_engine->running();
+    ASSERT_TRUE(running.has_value());
+    held->release();
+    pump(*running);
+    EXPECT_TRUE(first.isFinished());
+    EXPECT_TRUE(retry.isFinished());
+    // Two runs: the one in flight, then the retry's own.
+    EXPECT_EQ(m_stub->count("/api/v1/sync/pull"), 2);
+    EXPECT_FALSE(m_engine->running().has_value());
 }

@@ -66,6 +66,28 @@ protected:
     std::unique_ptr<AppNavigator> m_navigator;
 };
 
+// Typing a name and pressing Enter at once (before the search has answered)
+// picks from what was typed, never from the rows still showing.
+TEST_F(KeyboardWalkTest, enterRightAfterTypingPicksFromTheTypedSearch) {
+    addCustomer(QStringLiteral("Aziz Karimov"));
+    addCustomer(QStringLiteral("Zafar Olimov"));
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    m_navigator->currentPage()->setFocus();
+    key(Qt::Key_D, Qt::ControlModifier);
+    auto* debtForm = overlay<DebtFormSheet>();
+    ASSERT_NE(debtForm, nullptr);
+    debtForm->customerTile()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Space);
+    auto* picker = overlay<CustomerPicker>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return picker->model()->rowCount() == 2; }));
+    ASSERT_TRUE(focusIn(picker));
+    type(QStringLiteral("Zafar"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return debtForm->customer().has_value(); }));
+    EXPECT_EQ(debtForm->customer()->fullName, QStringLiteral("Zafar Olimov"));
+}
+
 TEST_F(KeyboardWalkTest, customerThenLoanThenPaymentWithoutTheMouse) {
     ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
     m_navigator->currentPage()->setFocus();

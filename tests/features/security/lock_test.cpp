@@ -10,6 +10,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QLineEdit>
+#include <QShortcut>
+#include <QTest>
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +73,36 @@ TEST_F(LockTest, startsLockedExactlyWhenAPinIsStoredAndTheRightPinUnlocks) {
     EXPECT_EQ(gate->lockScreen(), nullptr);
     EXPECT_TRUE(page->isVisible());
     EXPECT_TRUE(gate->idlePollRunning());
+}
+
+// Only the lock screen takes keys while locked: Tab never reaches the page's
+// fields, and the page's shortcuts wait for the unlock.
+TEST_F(LockTest, whileLockedNothingBehindTheLockTakesFocusOrKeys) {
+    startGate(QStringLiteral("2468"));
+    int fired = 0;
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), page);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++fired; });
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit* pin = gate->lockScreen()->pinField()->lineEdit();
+    pin->setFocus();
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), page) << i;
+    }
+    page->setFocus();
+    EXPECT_FALSE(page->hasFocus());
+    QTest::keyClick(pin, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(fired, 0);
+
+    typePin(QStringLiteral("2468"));
+    ASSERT_TRUE(settled([&] { return !gate->isLocked(); }));
+    testing::drainEvents();
+    page->setFocus();
+    EXPECT_TRUE(page->hasFocus());
+    QTest::keyClick(page, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(fired, 1);
 }
 
 // At start the lock can be decided before the stored session has been read;

@@ -1,6 +1,7 @@
 #include "features/auth/presentation/login_screen.h"
 
 #include "core/errors/error_presentation.h"
+#include "core/state/engine_context_provider.h"
 #include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/phone.h"
@@ -10,6 +11,8 @@
 #include "features/auth/presentation/email_auth_sheet.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/auth_texts.h"
+#include "platform/plugin_registry.h"
+#include "platform/secure_storage.h"
 #include "shared/widgets/account_icons.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
@@ -49,11 +52,32 @@ void showFailure(QWidget* screen, const std::exception_ptr& error) {
     AppSnackbar::error(screen, ErrorPresentation::describeError(error, AppL10n::of().kind()));
 }
 
+bool keyringAvailable(ProviderContainer& container) {
+    try {
+        auto* storage = container.read(engineContextProvider)->plugins().get<SecureStorage>();
+        return !storage || storage->isAvailable();
+    } catch (...) {
+        return true;  // no host (tests): nothing to say
+    }
+}
+
 // Fills `screen` with the scaffold around `form`, keeps its texts in the
 // active language, and follows the auth controller: busy while a request
-// runs, its failure shown.
+// runs, its failure shown. Without a keyring the form starts by saying so:
+// a sign-in could not be kept.
 AuthScaffold* mountAuthForm(QWidget* screen, ProviderContainer& container, QWidget* form, AppButton* submit,
                             std::function<void()> retranslate) {
+    if (!keyringAvailable(container)) {
+        auto* notice = new QLabel(form);
+        notice->setObjectName(QStringLiteral("noKeyring"));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setWordWrap(true);
+        notice->setProperty("tone", QStringLiteral("error"));
+        notice->setText(texts::auth::noKeyring());
+        QObject::connect(AppL10n::notifier(), &L10nNotifier::changed, notice,
+                         [notice] { notice->setText(texts::auth::noKeyring()); });
+        if (auto* column = qobject_cast<QVBoxLayout*>(form->layout())) column->insertWidget(0, notice);
+    }
     auto* scaffold = new AuthScaffold(form, screen);
     auto* root = new QVBoxLayout(screen);
     root->setContentsMargins(0, 0, 0, 0);

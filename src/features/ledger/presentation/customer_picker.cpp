@@ -101,6 +101,7 @@ CustomerPicker::~CustomerPicker() = default;
 
 void CustomerPicker::runQuery(const QString& text) {
     m_watch.reset();
+    m_queried = text;
     auto repository = m_container.read(customerRepositoryProvider);
     if (!repository) {
         m_results->setCurrentIndex(3);
@@ -108,11 +109,16 @@ void CustomerPicker::runQuery(const QString& text) {
     }
     auto watch = repository->watchCustomers(CustomerFilter::all, text);
     Watch<QList<CustomerListItem>>* source = watch.get();
-    connect(source, &WatchBase::updated, this, [this, source] {
+    connect(source, &WatchBase::updated, this, [this, source, text] {
         const QList<CustomerListItem>& rows = source->value();
         m_model->setRows(rows);
+        m_shownFor = text;
         m_results->setCurrentIndex(rows.isEmpty() ? 1 : 2);
         if (!rows.isEmpty() && !m_list->currentIndex().isValid()) m_list->setCurrentIndex(m_model->index(0, 0));
+        if (m_pickOnArrival && text == m_search->text()) {
+            m_pickOnArrival = false;
+            if (!rows.isEmpty()) pick(0);
+        }
     });
     // A failing query leaves the spinner; cancel and "New customer" still work.
     if (!m_model->rowCount()) m_results->setCurrentIndex(0);
@@ -140,10 +146,22 @@ bool CustomerPicker::eventFilter(QObject* watched, QEvent* event) {
         if (!m_list->currentIndex().isValid()) m_list->setCurrentIndex(m_model->index(0, 0));
         return true;
     }
-    if (watched == m_search->lineEdit() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        m_model->rowCount() > 0) {
-        pick(m_list->currentIndex().isValid() ? m_list->currentIndex().row() : 0);
-        return true;
+    if (watched == m_search->lineEdit() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        const QString typed = m_search->text();
+        if (m_debounce.isActive() || m_shownFor != typed) {
+            // The list still shows an earlier search: wait for this one's answer.
+            m_pickOnArrival = true;
+            if (m_debounce.isActive() || m_queried != typed) {
+                m_debounce.stop();
+                runQuery(typed);
+            }
+            return true;
+        }
+        if (m_model->rowCount() > 0) {
+            pick(m_list->currentIndex().isValid() ? m_list->currentIndex().row() : 0);
+            return true;
+        }
+        return false;
     }
     if (watched == m_list && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         pick(m_list->currentIndex().row());

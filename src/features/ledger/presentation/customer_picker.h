@@ -54,6 +54,11 @@ private:
     QListView* m_list;
     CustomersModel* m_model;
     QTimer m_debounce;
+    // The search text the listed rows answer, and the one the running query
+    // asks; Enter typed before they meet picks from the answer, not the list.
+    QString m_shownFor;
+    QString m_queried;
+    bool m_pickOnArrival = false;
     std::unique_ptr<QObject> m_watch;
 };
 

@@ -40,7 +40,7 @@ namespace t = texts::reports;
 
 namespace {
 
-constexpr ReportPeriod kPeriods[] = {ReportPeriod::week, ReportPeriod::month, ReportPeriod::quarter,
+constexpr ReportPeriod kReportPeriods[] = {ReportPeriod::week, ReportPeriod::month, ReportPeriod::quarter,
                                      ReportPeriod::year};
 const QColor kMethodPalette[] = {QColor(0x2E, 0x7D, 0x32), QColor(0x15, 0x65, 0xC0), QColor(0x6A, 0x1B, 0x9A),
                                  QColor(0x75, 0x75, 0x75)};
@@ -116,9 +116,9 @@ ReportsScreen::ReportsScreen(ProviderContainer& container, QWidget* parent)
     periodLayout->addWidget(m_periods);
     layout->addWidget(periodRow);
     connect(m_periods, &ChoiceChips::chosen, this, [this](int index) {
-        if (index < 0 || index >= int(std::size(kPeriods))) return;
+        if (index < 0 || index >= int(std::size(kReportPeriods))) return;
         m_refreshing = false;
-        m_container.read(reportPeriodProvider)->setState(kPeriods[index]);
+        m_container.read(reportPeriodProvider)->setState(kReportPeriods[index]);
     });
 
     m_stack = new QStackedWidget(this);
@@ -167,8 +167,8 @@ void ReportsScreen::retranslate() {
 void ReportsScreen::render() {
     const L10nKind kind = AppL10n::of().kind();
     const ReportPeriod period = m_container.read(reportPeriodProvider)->state();
-    for (int i = 0; i < int(std::size(kPeriods)); ++i) {
-        if (kPeriods[i] == period) m_periods->setSelected(i);
+    for (int i = 0; i < int(std::size(kReportPeriods)); ++i) {
+        if (kReportPeriods[i] == period) m_periods->setSelected(i);
     }
     const auto& state = m_container.read(ledgerReportProvider)->state();
     if (!state.isLoading()) m_refreshing = false;

@@ -110,6 +110,9 @@ void LockGate::refresh() {
     } else if (!poll) {
         m_idleTimer.stop();
     }
+    // A disabled page takes no focus, no keys and no shortcuts: only what is
+    // raised over it (the cover, the lock screen) is reachable while locked.
+    m_child->setEnabled(!locked);
     const bool deciding = locked && stateLoading();
     if (deciding && !m_screen && !m_cover) {
         m_cover = new LoadingCover(this);

@@ -156,7 +156,7 @@ void LockScreen::setError(const QString& error) {
 }
 
 void LockScreen::submit() {
-    if (m_secondsLeft > 0) return;
+    if (m_secondsLeft > 0 || m_checking) return;
     const QString pin = m_pin->text().trimmed();
     QFuture<PinVerdict> verdict;
     try {
@@ -165,9 +165,11 @@ void LockScreen::submit() {
         reportUncaughtAt(std::current_exception(), QStringLiteral("unlock"));
         return;
     }
+    m_checking = true;
     // A verify that fails gives no verdict: the screen stays as it is and the
     // failure goes to the error reporting.
     verdict.then(this, [this](QFuture<PinVerdict> done) {
+        m_checking = false;
         try {
             showVerdict(done.result());
         } catch (...) {

@@ -54,6 +54,8 @@ private:
     QTimer m_countdown;
     int m_secondsLeft = 0;
     int m_attemptsLeft = 0;
+    // One check at a time: Enter pressed again while the keyring answers is not a second guess.
+    bool m_checking = false;
 };
 
 }  // namespace borvik

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <string_view>
+
+namespace borvik::bounds {
+
+// The bounds of the synced tables' whole-number columns, one for the app and
+// the service: the app refuses to store what the service would refuse to
+// take, so a change never waits in the outbox for ever on a value the app
+// could have turned down when it was typed. The bounds of text columns are
+// their lengths in the tables' column lists (data/local/tables.h), which
+// both read as well.
+
+// Money, in minor units: 0 up to 10^15 (ten trillion so'm).
+inline constexpr qint64 kMaxAmount = 1'000'000'000'000'000;
+// A goods line's quantity, in thousandths: 0 up to just under 10^12 units.
+inline constexpr qint64 kMaxQtyMilli = 999'999'999'999'999;
+// Any other whole number a device sends (sort orders): within ±10^9.
+inline constexpr qint64 kMaxWhole = 1'000'000'000;
+
+enum class IntegerKind { money, quantity, whole };
+
+// What a whole-number column of a synced table holds, by its SQL name.
+constexpr IntegerKind integerKind(std::string_view table, std::string_view column) {
+    if (column == "amount" || column == "price" || column == "total" || column == "agreed_amount" ||
+        column == "rate_to_uzs") {
+        return IntegerKind::money;
+    }
+    if (table == "customers" && column == "credit_limit") return IntegerKind::money;
+    if (column == "qty_milli") return IntegerKind::quantity;
+    return IntegerKind::whole;
+}
+
+constexpr bool inBounds(IntegerKind kind, qint64 value) {
+    switch (kind) {
+    case IntegerKind::money: return value >= 0 && value <= kMaxAmount;
+    case IntegerKind::quantity: return value >= 0 && value <= kMaxQtyMilli;
+    case IntegerKind::whole: return value >= -kMaxWhole && value <= kMaxWhole;
+    }
+    return false;
+}
+
+}  // namespace borvik::bounds
