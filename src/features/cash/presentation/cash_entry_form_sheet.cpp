@@ -245,22 +245,37 @@ void CashEntryFormSheet::toggleDetails() {
 void CashEntryFormSheet::loadHints() {
     const std::shared_ptr<CashDao> dao = m_container.read(cashDaoProvider);
     if (!dao) return;
-    QFuture<QList<RecentNote>> notes = dao->recentNotes(m_direction);
-    QFuture<std::optional<QString>> last =
-        m_editing ? QtFuture::makeReadyFuture(std::optional<QString>()) : dao->lastAccountId(m_direction);
-    // Both are jobs of the one database worker, done in order: the second
-    // finishing means the first has.
-    last.then(this, [this, notes](QFuture<std::optional<QString>> done) mutable {
-        try {
-            m_hints = notes.result();
-            const std::optional<QString> lastWallet = done.result();
-            if (!m_accountId && lastWallet) m_accountId = lastWallet;
-        } catch (...) {
-            // Without hints the form works as well: nothing to tell.
-        }
+    // Without hints the form works as well: a failed read tells nothing.
+    const auto apply = [this](const QList<RecentNote>& notes, const std::optional<QString>& lastWallet) {
+        m_hints = notes;
+        if (!m_accountId && lastWallet) m_accountId = lastWallet;
         m_hintsLoaded = true;
         renderHints();
         refresh();
+    };
+    QFuture<QList<RecentNote>> notes = dao->recentNotes(m_direction);
+    if (m_editing) {
+        notes.then(this, [apply](QFuture<QList<RecentNote>> done) {
+            QList<RecentNote> read;
+            try {
+                read = done.result();
+            } catch (...) {
+            }
+            apply(read, std::nullopt);
+        });
+        return;
+    }
+    // Both are jobs of the one database worker, done in order: the second
+    // finishing means the first has, so nothing here waits on the worker.
+    dao->lastAccountId(m_direction).then(this, [apply, notes](QFuture<std::optional<QString>> done) mutable {
+        QList<RecentNote> read;
+        std::optional<QString> lastWallet;
+        try {
+            read = notes.result();
+            lastWallet = done.result();
+        } catch (...) {
+        }
+        apply(read, lastWallet);
     });
 }
 
@@ -317,9 +332,16 @@ void CashEntryFormSheet::refresh() {
     m_walletBox->setVisible(!m_walletList.isEmpty());
     QStringList walletNames;
     for (const CashAccount& w : m_walletList) walletNames << w.name + QStringLiteral(" · ") + currencyCode(w.currency);
-    m_wallets->setLabels(walletNames);
+    // The form refreshes on every key of the note: the chips are drawn again
+    // only when the wallets are not the ones they show.
+    if (walletNames != m_walletNames) {
+        m_walletNames = walletNames;
+        m_wallets->setLabels(walletNames);
+        for (int i = 0; i < m_walletList.size(); ++i) {
+            m_wallets->chip(i)->setIcon(cashIconOf(walletIcon(m_walletList[i].kind), colors.onSurfaceVariant));
+        }
+    }
     for (int i = 0; i < m_walletList.size(); ++i) {
-        m_wallets->chip(i)->setIcon(cashIconOf(walletIcon(m_walletList[i].kind), colors.onSurfaceVariant));
         if (wallet && m_walletList[i].id == wallet->id) m_wallets->setSelected(i);
     }
 

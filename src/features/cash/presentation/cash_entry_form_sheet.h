@@ -126,6 +126,7 @@ private:
     QList<CashAccount> m_walletList;
     QList<CashCategory> m_categoryList;
     QList<CashOrder> m_orderList;
+    QStringList m_walletNames;
 };
 
 }  // namespace borvik
