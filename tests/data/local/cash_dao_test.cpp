@@ -469,6 +469,16 @@ protected:
         input.title = title;
         return await(m_dao.createScheduled(input));
     }
+    // 25 dollars.
+    ScheduledPayment hostingBill() {
+        tick();
+        NewScheduledPayment input;
+        input.amount = 2500;
+        input.currency = Currency::usd;
+        input.dueDate = QDate(2024, 3, 25);
+        input.title = QStringLiteral("Hosting");
+        return await(m_dao.createScheduled(input));
+    }
 };
 
 TEST_F(CashScheduledTest, aNewBillStoresItsListsAsText) {
@@ -538,12 +548,7 @@ TEST_F(CashScheduledTest, aWalletOfTheOtherCurrencyPaysTheBillsWorthAtAConfirmed
     // A dollar bill from a so'm wallet: so'm at the rate, and a so'm entry carries none.
     const CashAccount som = wallet();
     tick();
-    NewScheduledPayment usdBill;
-    usdBill.amount = 2500;
-    usdBill.currency = Currency::usd;
-    usdBill.dueDate = QDate(2024, 3, 25);
-    usdBill.title = QStringLiteral("Hosting");
-    const ScheduledPayment hosting = await(m_dao.createScheduled(usdBill));
+    const ScheduledPayment hosting = hostingBill();
     const CashEntry paid = await(m_dao.markScheduledPaid(hosting, som.id, 1280000));
     EXPECT_EQ(paid.amount, 32000000);
     EXPECT_FALSE(paid.rateToUzs);
@@ -553,12 +558,7 @@ TEST_F(CashScheduledTest, aWalletOfTheBillsCurrencyPaysItsAmountWithTheLatestRat
     const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
     add(dollar, CashDirection::income, 100, 1265000);
     tick();
-    NewScheduledPayment usdBill;
-    usdBill.amount = 2500;
-    usdBill.currency = Currency::usd;
-    usdBill.dueDate = QDate(2024, 3, 25);
-    usdBill.title = QStringLiteral("Hosting");
-    const ScheduledPayment hosting = await(m_dao.createScheduled(usdBill));
+    const ScheduledPayment hosting = hostingBill();
     const CashEntry paid = await(m_dao.markScheduledPaid(hosting, dollar.id, std::nullopt));
     EXPECT_EQ(paid.amount, 2500);
     EXPECT_EQ(paid.rateToUzs, 1265000);
