@@ -21,51 +21,36 @@ struct CalendarLedger {
 
     CalendarLedger() {
         path = dir.filePath(QStringLiteral("calendar.sqlite"));
-        {
-            auto connection = Connection::open(path);
-            openSchema(*connection);
-        }
-        sqlite3* db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        dropTriggers(db);
-        rawExec(db, "PRAGMA synchronous = OFF; BEGIN");
-        std::mt19937 rng(20261215);
-        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-        auto key = [&](int daysAhead) { return dayKey(today.addDays(daysAhead)).toStdString(); };
-        RawStatement customer(db, "INSERT INTO customers (id, shop_id, created_at, updated_at, full_name) "
-                                  "VALUES (?1, ?2, 1600000000, 1600000000, ?3)");
-        for (int i = 0; i < 10000; ++i) {
-            customer.text(1, rowId(1, i)).text(2, shopId).text(3, "Mijoz " + std::to_string(i)).run();
-        }
-        RawStatement debt(db, "INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, kind, amount, "
-                              "remaining, debt_date, due_date, status) "
-                              "VALUES (?1, ?2, 1600000000, 1600000000, ?3, 'qarz', 100000, ?4, ?5, ?6, ?7)");
-        for (int i = 0; i < 100000; ++i) {
-            const int due = pick(-365, 365);
-            const bool closed = pick(0, 3) == 0;
-            debt.text(1, rowId(2, i))
-                .text(2, shopId)
-                .text(3, rowId(1, pick(0, 9999)))
-                .integer(4, closed ? 0 : 100000)
-                .text(5, key(due - 30))
-                .text(6, key(due))
-                .text(7, closed ? "closed" : "open")
-                .run();
-        }
-        RawStatement bill(db, "INSERT INTO cash_scheduled (id, shop_id, created_at, updated_at, title, amount, "
-                              "due_date, repeat_rule, paid_entry_id) "
-                              "VALUES (?1, ?2, 1600000000, 1600000000, ?3, 500000, ?4, 'monthly', ?5)");
-        for (int i = 0; i < 10000; ++i) {
-            const int due = pick(-365, 365);
-            bill.text(1, rowId(3, i)).text(2, shopId).text(3, "To'lov " + std::to_string(i)).text(4, key(due));
-            if (due < 0) bill.text(5, rowId(4, i));
-            else bill.null(5);
-            bill.run();
-        }
-        rawExec(db, "COMMIT; PRAGMA journal_mode = WAL");
-        sqlite3_close(db);
-        auto connection = Connection::open(path);
-        openSchema(*connection);
+        buildOwnLedger(path, shopId, 10000, [this](sqlite3* db) {
+            std::mt19937 rng(20261215);
+            auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+            auto key = [&](int daysAhead) { return dayKey(today.addDays(daysAhead)).toStdString(); };
+            RawStatement debt(db, "INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, kind, "
+                                  "amount, remaining, debt_date, due_date, status) "
+                                  "VALUES (?1, ?2, 1600000000, 1600000000, ?3, 'qarz', 100000, ?4, ?5, ?6, ?7)");
+            for (int i = 0; i < 100000; ++i) {
+                const int due = pick(-365, 365);
+                const bool closed = pick(0, 3) == 0;
+                debt.text(1, rowId(2, i))
+                    .text(2, shopId)
+                    .text(3, rowId(1, pick(0, 9999)))
+                    .integer(4, closed ? 0 : 100000)
+                    .text(5, key(due - 30))
+                    .text(6, key(due))
+                    .text(7, closed ? "closed" : "open")
+                    .run();
+            }
+            RawStatement bill(db, "INSERT INTO cash_scheduled (id, shop_id, created_at, updated_at, title, amount, "
+                                  "due_date, repeat_rule, paid_entry_id) "
+                                  "VALUES (?1, ?2, 1600000000, 1600000000, ?3, 500000, ?4, 'monthly', ?5)");
+            for (int i = 0; i < 10000; ++i) {
+                const int due = pick(-365, 365);
+                bill.text(1, rowId(3, i)).text(2, shopId).text(3, "To'lov " + std::to_string(i)).text(4, key(due));
+                if (due < 0) bill.text(5, rowId(4, i));
+                else bill.null(5);
+                bill.run();
+            }
+        });
     }
 };
 
