@@ -9,6 +9,7 @@
 #include "features/auth/session_providers.h"
 #include "features/backup/backup_actions.h"
 #include "features/backup/backup_feature.h"
+#include "features/calendar/calendar_feature.h"
 #include "features/cash/cash_feature.h"
 #include "features/home/home_feature.h"
 #include "features/ledger/ledger_feature.h"
@@ -74,6 +75,7 @@ std::shared_ptr<FeatureRegistry> appFeatures() {
     registerHome(*features);
     registerLedger(*features);
     registerCash(*features);
+    registerCalendar(*features);
     registerUpcoming(*features);
     registerReminders(*features);
     registerVoice(*features);

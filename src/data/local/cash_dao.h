@@ -120,6 +120,10 @@ public:
 
     // ---- scheduled bills
     QFuture<ScheduledPayment> createScheduled(const NewScheduledPayment& payment) const;
+    // Writes the columns the bill form edits (title, amount, category, due
+    // day and time, repeat rule, both reminder lists) and nothing else: a
+    // payment, wallet or note that reached the row while the form was open
+    // stays.
     QFuture<ScheduledPayment> updateScheduled(const ScheduledPayment& payment) const;
     // A live bill of any shop.
     QFuture<std::optional<ScheduledPayment>> findScheduled(const QString& id) const;
@@ -128,14 +132,18 @@ public:
     // Unpaid bills due at most 30 days from when the watch starts (overdue
     // ones too), earliest first.
     WatchPtr<QList<ScheduledPaymentView>> watchUpcoming() const;
-    // In one transaction: an expense entry of the bill's amount in the
+    // In one transaction, from the bill as stored: an expense entry in the
     // wallet, the bill marked paid by it, and for a monthly bill the next
-    // month's unpaid copy. Gives the entry.
+    // month's unpaid copy on the bill's own day of the month. Gives the entry;
+    // a bill paid already gives the entry that paid it and writes nothing.
+    //
+    // A wallet of the bill's currency pays its amount, a foreign one with
+    // `rate` or else the latest rate of its currency. A wallet of the other
+    // currency pays the amount converted at `rate`, which the user confirmed;
+    // without a usable one the payment is refused (a ValidationException
+    // that asks for the rate).
     QFuture<CashEntry> markScheduledPaid(const ScheduledPayment& payment, const QString& accountId,
                                          const std::optional<qint64>& rate) const;
-    // The same from a wallet: a foreign one's entry takes the latest rate of
-    // its currency (none when none was ever recorded), read in the same job.
-    QFuture<CashEntry> markScheduledPaidFrom(const ScheduledPayment& payment, const CashAccount& wallet) const;
     QFuture<void> deleteScheduled(const QString& id) const;
 
     // ---- the same inside the caller's job
@@ -164,6 +172,9 @@ public:
     ScheduledPayment insertScheduled(Connection& c, const NewScheduledPayment& payment) const;
     void writeScheduled(Connection& c, const ScheduledPayment& payment) const;
     std::optional<ScheduledPayment> findScheduled(Connection& c, const QString& id) const;
+    // The due day of the paid copy before a monthly bill (same title, the
+    // month before), or none.
+    std::optional<QDate> previousCopyDue(Connection& c, const ScheduledPayment& bill) const;
     CashEntry markScheduledPaid(Connection& c, const ScheduledPayment& payment, const QString& accountId,
                                 const std::optional<qint64>& rate) const;
     QList<ScheduledPaymentView> scheduled(Connection& c) const;

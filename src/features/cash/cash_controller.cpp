@@ -50,8 +50,9 @@ QFuture<ScheduledPayment> CashController::updateScheduled(const ScheduledPayment
     return m_dao->updateScheduled(payment);
 }
 
-QFuture<CashEntry> CashController::payScheduled(const ScheduledPayment& payment, const CashAccount& wallet) {
-    return m_dao->markScheduledPaidFrom(payment, wallet);
+QFuture<CashEntry> CashController::payScheduled(const ScheduledPayment& payment, const QString& accountId,
+                                                const std::optional<qint64>& rate) {
+    return m_dao->markScheduledPaid(payment, accountId, rate);
 }
 
 QFuture<void> CashController::deleteScheduled(const QString& id) { return m_dao->deleteScheduled(id); }

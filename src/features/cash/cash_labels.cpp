@@ -61,6 +61,12 @@ ComparisonChange comparisonChange(const CategoryComparison& row, bool higherIsWo
     return {sign + Money::format(sizeOf(diff)), worse ? CashTone::debt : CashTone::advance};
 }
 
+QString billSubtitle(const ScheduledPaymentView& view, const BillStatus& status, const QString& localeTag) {
+    QString subtitle = AppDate::dayShort(view.payment.dueDate, localeTag) + QStringLiteral(" · ") + status.text;
+    if (view.categoryName) subtitle += QStringLiteral(" · ") + *view.categoryName;
+    return subtitle;
+}
+
 BillStatus billStatus(const ScheduledPayment& bill, const QDateTime& now) {
     if (bill.isPaid()) return {t::paid(), CashTone::advance};
     const qint64 days = bill.daysUntil(now);

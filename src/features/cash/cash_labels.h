@@ -57,6 +57,8 @@ struct BillStatus {
     CashTone tone = CashTone::plain;
 };
 BillStatus billStatus(const ScheduledPayment& bill, const QDateTime& now);
+// A bill row's second line: its day, its status and its category, by " · ".
+QString billSubtitle(const ScheduledPaymentView& view, const BillStatus& status, const QString& localeTag);
 
 // The title of an entry row: its note, else its category, else its wallet.
 QString entryTitle(const CashEntryView& view);

@@ -11,7 +11,6 @@ void registerUpcoming(FeatureRegistry& features) {
 
     using S = MoreSection;
     const MoreRow rows[] = {
-        {"calendar", S::personal, 10, FrameIcon::calendar, &texts::more::calendar},
         {"myPlans", S::personal, 20, FrameIcon::checklist, &texts::more::myPlans, true},
         {"myBooks", S::personal, 30, FrameIcon::openBook, &texts::more::myBooks, true},
         {"myAchievements", S::personal, 40, FrameIcon::trophy, &texts::more::myAchievements, true},

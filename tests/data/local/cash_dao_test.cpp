@@ -469,6 +469,16 @@ protected:
         input.title = title;
         return await(m_dao.createScheduled(input));
     }
+    // 25 dollars.
+    ScheduledPayment hostingBill() {
+        tick();
+        NewScheduledPayment input;
+        input.amount = 2500;
+        input.currency = Currency::usd;
+        input.dueDate = QDate(2024, 3, 25);
+        input.title = QStringLiteral("Hosting");
+        return await(m_dao.createScheduled(input));
+    }
 };
 
 TEST_F(CashScheduledTest, aNewBillStoresItsListsAsText) {
@@ -521,13 +531,83 @@ TEST_F(CashScheduledTest, payingAMonthlyBillRecordsTheExpenseMarksItPaidAndSched
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled"), 2);
 }
 
-TEST_F(CashScheduledTest, paysFromADollarWalletWithTheRateGivenAndAddsNoCopyForAOneOffBill) {
+TEST_F(CashScheduledTest, aWalletOfTheOtherCurrencyPaysTheBillsWorthAtAConfirmedRateAndNeverItsFigure) {
     const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
-    const ScheduledPayment once = bill(QStringLiteral("Bog'cha"), QDate(2024, 3, 20));
+    const ScheduledPayment once = bill(QStringLiteral("Bog'cha"), QDate(2024, 3, 20));  // 5 000 so'm
+    // Without a rate it is refused, and nothing is written.
+    EXPECT_THROW(await(m_dao.markScheduledPaid(once, dollar.id, std::nullopt)), ValidationException);
+    EXPECT_THROW(await(m_dao.markScheduledPaid(once, dollar.id, 99999)), ValidationException);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 0);
+    EXPECT_FALSE(await(m_dao.findScheduled(once.id))->isPaid());
+
     const CashEntry entry = await(m_dao.markScheduledPaid(once, dollar.id, 1280000));
-    EXPECT_EQ(entry.amount, 500000);  // not converted between currencies
+    EXPECT_EQ(entry.amount, 39);  // 0.39 dollars, never 5 000 dollars
     EXPECT_EQ(entry.rateToUzs, 1280000);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled"), 1);  // a one-off bill has no copy
+
+    // A dollar bill from a so'm wallet: so'm at the rate, and a so'm entry carries none.
+    const CashAccount som = wallet();
+    tick();
+    const ScheduledPayment hosting = hostingBill();
+    const CashEntry paid = await(m_dao.markScheduledPaid(hosting, som.id, 1280000));
+    EXPECT_EQ(paid.amount, 32000000);
+    EXPECT_FALSE(paid.rateToUzs);
+}
+
+TEST_F(CashScheduledTest, aWalletOfTheBillsCurrencyPaysItsAmountWithTheLatestRateOfAForeignOne) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    add(dollar, CashDirection::income, 100, 1265000);
+    tick();
+    const ScheduledPayment hosting = hostingBill();
+    const CashEntry paid = await(m_dao.markScheduledPaid(hosting, dollar.id, std::nullopt));
+    EXPECT_EQ(paid.amount, 2500);
+    EXPECT_EQ(paid.rateToUzs, 1265000);
+}
+
+TEST_F(CashScheduledTest, aMonthlyBillOfThe31stComesBackToThe31stAfterAShortMonth) {
+    const CashAccount som = wallet();
+    ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2025, 1, 31), RepeatRule::monthly);
+    QList<QDate> dues;
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        await(m_dao.markScheduledPaid(rent, som.id, std::nullopt));
+        const QList<ScheduledPaymentView> all = run([](const CashDao& dao, Connection& c) { return dao.scheduled(c); });
+        rent = all[0].payment;  // the one unpaid copy comes first
+        dues << rent.dueDate;
+    }
+    EXPECT_EQ(dues, (QList<QDate>{QDate(2025, 2, 28), QDate(2025, 3, 31), QDate(2025, 4, 30)}));
+}
+
+TEST_F(CashScheduledTest, anEditFromAFormOpenedBeforeThePaymentKeepsThePaymentAndPaysNothingTwice) {
+    const CashAccount som = wallet();
+    const ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 31), RepeatRule::monthly);
+    const ScheduledPayment formCopy = rent;  // the form opened on the unpaid bill
+    tick();
+    const CashEntry entry = await(m_dao.markScheduledPaid(rent, som.id, std::nullopt));  // paid meanwhile (a sync)
+    tick();
+    const ScheduledPayment saved = await(m_dao.updateScheduled(formCopy.copyWith({.title = QStringLiteral("Ijara uy")})));
+    EXPECT_EQ(saved.title, "Ijara uy");
+    EXPECT_EQ(saved.paidEntryId, entry.id);
+    EXPECT_EQ(text("SELECT paid_entry_id FROM cash_scheduled WHERE id = ?1", {rent.id}), entry.id);
+    // Paying again from the old copy finds it paid: one expense, one next copy.
+    EXPECT_EQ(await(m_dao.markScheduledPaid(formCopy, som.id, std::nullopt)).id, entry.id);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled"), 2);
+}
+
+TEST_F(CashScheduledTest, payingFromAnOldCopyPaysTheBillAsStoredAndLeavesItsEditsInPlace) {
+    const CashAccount som = wallet();
+    const ScheduledPayment tileCopy = bill(QStringLiteral("Svet"), QDate(2024, 3, 20));
+    tick();
+    await(m_dao.updateScheduled(tileCopy.copyWith({.amount = 750000, .title = QStringLiteral("Svet (mart)")})));
+    tick();
+    const CashEntry entry = await(m_dao.markScheduledPaid(tileCopy, som.id, std::nullopt));
+    EXPECT_EQ(entry.amount, 750000);
+    EXPECT_EQ(entry.note, "Svet (mart)");
+    const ScheduledPayment stored = *await(m_dao.findScheduled(tileCopy.id));
+    EXPECT_EQ(stored.amount, 750000);
+    EXPECT_EQ(stored.title, "Svet (mart)");
+    EXPECT_TRUE(stored.isPaid());
 }
 
 TEST_F(CashScheduledTest, aPaymentThatFailsPartWayWritesNothing) {

@@ -6,6 +6,7 @@
 #include "features/cash/presentation/scheduled_payments.h"
 #include "features/ledger/presentation/date_picker.h"
 #include "l10n/texts/cash_texts.h"
+#include "l10n/texts/shared_texts.h"
 #include "l10n/texts/validation_texts.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/money_field.h"
@@ -339,6 +340,23 @@ TEST_F(CashFormsTest, editingABillAndClearingItsTimeStoresNoTimeAndKeepsTheRest)
     EXPECT_TRUE(saved.remindDaysBefore.isEmpty());
     EXPECT_EQ(saved.title, "Ijara");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_scheduled WHERE due_time IS NULL")), 1);
+}
+
+TEST_F(CashFormsTest, anAmountThatDoesNotReadIsRefusedAndTheStoredOneStays) {
+    const ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 20));
+    QFuture<std::optional<ScheduledPayment>> result = ScheduledPaymentFormSheet::show(m_host.get(), container(), rent);
+    QCoreApplication::processEvents();
+    auto* form = topOverlay<ScheduledPaymentFormSheet>();
+    ASSERT_NE(form, nullptr);
+    for (const QString& typed : {QStringLiteral("12,3,4"), QString(), QStringLiteral("abc")}) {
+        form->amountField()->setText(typed);
+        form->save();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(result.isFinished()) << typed.toStdString();
+        EXPECT_EQ(form->amountField()->errorText(), texts::shared::enterAmount()) << typed.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT amount FROM cash_scheduled")), 500000);
+    EXPECT_EQ(count(QStringLiteral("SELECT version FROM cash_scheduled")), 1);
 }
 
 }  // namespace
