@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
@@ -465,6 +466,19 @@ private:
     };
     std::map<std::string, Times> m_ms;
 };
+
+// A program that builds widgets: offscreen unless a display is set; `prepare`
+// makes its data (and reads its queries) outside the measured time.
+template <class Prepare>
+int runWidgetBenchmarks(int argc, char** argv, Prepare prepare) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    prepare();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 inline int runBenchmarks(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -9,11 +9,13 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/time_picker.h"
 #include "widget_test_support.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -56,6 +58,29 @@ TEST_F(OverlayTest, confirmDialogAnswers) {
         settle();
         EXPECT_TRUE(OverlayRoute::openOn(&m_window).isEmpty()) << c.how;
     }
+}
+
+TEST_F(OverlayTest, theTimePickerTakesTheTypedTimeOnEnterAndNothingOnEscape) {
+    QFuture<std::optional<QTime>> picked = pickTime(m_page, QTime(18, 30));
+    settle();
+    auto* edit = m_window.findChild<QTimeEdit*>(QStringLiteral("timeEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->time(), QTime(18, 30));
+    // The arrows step the first section, the hour.
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return picked.isFinished(); }));
+    EXPECT_EQ(picked.result(), QTime(19, 30));
+
+    // No time given: nine in the morning; Escape dismisses.
+    picked = pickTime(m_page, QTime());
+    settle();
+    edit = m_window.findChild<QTimeEdit*>(QStringLiteral("timeEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->time(), QTime(9, 0));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return picked.isFinished(); }));
+    EXPECT_FALSE(picked.result().has_value());
 }
 
 TEST_F(OverlayTest, routeTornDownWithItsHostStillAnswers) {

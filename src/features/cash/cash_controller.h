@@ -31,8 +31,8 @@ public:
     // customer and times kept).
     QFuture<CashEntry> saveEntry(const std::optional<CashEntry>& editing, const NewCashEntry& values);
     QFuture<void> deleteEntry(const QString& id);
-    // Writes the difference between `actual` and the balance the wallet
-    // showed; nothing when they are equal.
+    // Writes the difference between `actual` and the wallet's balance at the
+    // moment of the write (not the one shown); nothing when they are equal.
     QFuture<std::optional<CashEntry>> adjustBalance(const AccountBalance& balance, qint64 actual,
                                                     const std::optional<qint64>& rate);
 

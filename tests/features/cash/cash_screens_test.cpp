@@ -56,14 +56,14 @@ TEST_F(CashScreensTest, aNewShopGetsItsWalletsAndTheFiguresFollowTheEntries) {
     entry(dollar, CashDirection::income, 10000, 1270000, std::nullopt, QStringLiteral("sotuv"));
     entry(dollar, CashDirection::income, 500, std::nullopt, std::nullopt, QStringLiteral("kursiz"));
     ASSERT_TRUE(spinUntil([&] { return cash->entries()->showsContent() && entryTitles(cash->entriesModel()).size() == 2; }));
-    // The so'm value under a foreign amount: at its rate, or its amount without one.
+    // The so'm value under a foreign amount: at its rate; none without one.
     EXPECT_TRUE(spinUntil([&] {
         const QLabel* som = cash->overview()->findChild<QLabel*>(QStringLiteral("walletSom"));
         return som && som->text() == QStringLiteral("≈ ") + somText(127000000);
     }));
     const CashDayRow& first = cash->entriesModel()->item(1);
     ASSERT_TRUE(first.entry);
-    EXPECT_EQ(approximateSom(first.entry->entry), QStringLiteral("≈ ") + Money::format(500));
+    EXPECT_EQ(approximateSom(first.entry->entry), QString());
     ASSERT_TRUE(spinUntil([&] { return cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText")) != nullptr; }));
     EXPECT_EQ(cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText"))->text(), ct::ratelessWarning(1));
 }
@@ -322,7 +322,7 @@ TEST_F(CashScreensTest, aDollarOrderWithoutAnyRateShowsZeroAndItsDollars) {
 TEST_F(CashScreensTest, theOrdersListFiltersByStatusAndCancelledOnesShowUnderAllOnly) {
     order(QStringLiteral("open one"));
     const CashOrder cancelled = order(QStringLiteral("cancelled one"));
-    awaitUi(dao()->updateOrder(cancelled.copyWith({.status = OrderStatus::cancelled})));
+    awaitUi(dao()->setOrderStatus(cancelled.id, OrderStatus::cancelled));
     auto list = screen<CashOrdersScreen>();
     ASSERT_TRUE(spinUntil([&] { return list->model()->rowCount() == 2; }));
     EXPECT_EQ(list->model()->item(0).order.title, "open one");

@@ -9,7 +9,8 @@ class QWidget;
 
 namespace borvik {
 
-// The time picker of the cash book's forms: hours and minutes in a dialog.
+// The time picker of the forms, beside the date picker: hours and minutes in
+// a dialog.
 // Enter or "OK" picks the time, Escape or "Cancel" gives nothing.
 // @code
 //   pickTime(this, QTime(18, 0)).then(this, [this](std::optional<QTime> picked) { ... });

@@ -14,7 +14,7 @@ class QToolButton;
 
 namespace borvik {
 
-// The date picker of the ledger forms: a calendar in a dialog, limited to
+// The date picker of the forms: a calendar in a dialog, limited to
 // [first, last]. Arrow keys move the day, Enter picks it, Escape cancels.
 // @code
 //   pickDate(this, m_debtDate, QDate(2020, 1, 1), lastAllowedDate(5))

@@ -1,4 +1,4 @@
-#include "features/ledger/presentation/date_picker.h"
+#include "shared/widgets/date_picker.h"
 
 #include "core/theme/app_theme.h"
 #include "core/utils/clock.h"

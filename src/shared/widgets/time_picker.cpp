@@ -1,6 +1,6 @@
-#include "features/cash/presentation/time_picker.h"
+#include "shared/widgets/time_picker.h"
 
-#include "l10n/texts/cash_texts.h"
+#include "l10n/texts/dates_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/overlay_route.h"
@@ -35,7 +35,7 @@ public:
         cancel->setAction([this] {
             if (OverlayRoute* route = OverlayRoute::of(this)) route->dismiss();
         });
-        auto* ok = new AppButton(texts::cash::ok(), this);
+        auto* ok = new AppButton(texts::dates::ok(), this);
         ok->setObjectName(QStringLiteral("timeOk"));
         ok->setAction([this] { finish(); });
         buttons->addStretch(1);
