@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -237,11 +238,25 @@ public:
     Connection& operator*() { return m_connection; }
 
 private:
-    std::lock_guard<std::mutex> m_lock;
+    std::lock_guard<FairLock> m_lock;
     Connection& m_connection;
 };
 
-SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
+void FairLock::lock() {
+    std::unique_lock lock(m_lock);
+    const std::uint64_t ticket = m_next++;
+    m_turn.wait(lock, [&] { return m_serving == ticket; });
+}
+
+void FairLock::unlock() {
+    {
+        std::lock_guard lock(m_lock);
+        ++m_serving;
+    }
+    m_turn.notify_all();
+}
+
+SqliteStore::SqliteStore(const std::string& path, SqliteOptions options) : m_path(path), m_options(std::move(options)) {
     m_writer = std::make_unique<Connection>(path);
     m_writer->exec(kSchema);
 }
@@ -362,10 +377,24 @@ void SqliteStore::deleteShop(const std::string& shopId, const std::string& when,
 }
 
 int SqliteStore::purge(const std::string& now, const std::string& usersDeletedBefore) {
+    // A purged shop's rows are the bulk: they go a batch to a transaction, so
+    // the writer is never held for the whole purge and pushes wait at most
+    // one batch. The shop itself goes last, so a purge cut short by a crash
+    // finds it again next time.
+    for (;;) {
+        int deleted = 0;
+        {
+            WriterLease c(*this);
+            Query q(*c, "DELETE FROM rows WHERE rowid IN (SELECT rowid FROM rows WHERE shop_id IN "
+                        "(SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?) LIMIT ?)");
+            q.bind(now).bind(std::int64_t(std::max(1, m_options.purgeBatchRows))).run();
+            deleted = q.changes();
+        }
+        if (m_options.afterPurgeBatch) m_options.afterPurgeBatch();
+        if (deleted == 0) break;
+    }
     WriterLease c(*this);
     WriteTransaction tx(*c);
-    Query(*c, "DELETE FROM rows WHERE shop_id IN (SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?)")
-        .bind(now).run();
     Query(*c, "DELETE FROM link_codes WHERE shop_id IN "
               "(SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?)")
         .bind(now).run();

@@ -2,6 +2,9 @@
 
 #include "store.h"
 
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,9 +20,32 @@ namespace borvik::service {
 // from a small pool; every write goes through one writing connection under
 // one lock (and SQLite's own write lock), so sequence numbers are assigned in
 // commit order.
+struct SqliteOptions {
+    // The purge deletes a purged shop's rows this many to a transaction,
+    // letting other writes in between.
+    int purgeBatchRows = 2000;
+    // Called between the purge's transactions, the writer free (tests watch the steps).
+    std::function<void()> afterPurgeBatch;
+};
+
+// Hands the writing connection to its waiters in the order they came. A plain
+// mutex lets a thread that unlocks and locks again at once (the purge between
+// its batches) take it back before anyone waiting gets it.
+class FairLock {
+public:
+    void lock();
+    void unlock();
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_turn;
+    std::uint64_t m_next = 0;
+    std::uint64_t m_serving = 0;
+};
+
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(const std::string& path);
+    explicit SqliteStore(const std::string& path, SqliteOptions options = {});
     ~SqliteStore() override;
 
     void createShopWithOwner(const ShopRecord& shop, const UserRecord& owner) override;
@@ -62,7 +88,8 @@ private:
     std::string m_path;
     std::mutex m_poolLock;
     std::vector<std::unique_ptr<Connection>> m_pool;
-    std::mutex m_writeLock;
+    SqliteOptions m_options;
+    FairLock m_writeLock;
     std::unique_ptr<Connection> m_writer;
 };
 

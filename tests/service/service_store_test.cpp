@@ -1,5 +1,5 @@
 // The SQLite store on its own: purging deleted shops when their time comes,
-// and using email codes under parallel guesses.
+// using email codes under parallel guesses, and the throttles' bounded memory.
 
 #include "auth.h"
 #include "sqlite_store.h"
@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -88,6 +90,79 @@ TEST(ServiceStore, countsEveryParallelGuessOfAnEmailCode) {
     store.putEmailCode(EmailCodeRecord{"attach", "a@b.uz", "u1", secretHash("222222"), now - 1, 0});
     EXPECT_EQ(store.useEmailCode("attach", "a@b.uz", secretHash("222222"), nowMs(), 5).outcome,
               EmailCodeCheck::Outcome::NoCode);
+}
+
+// The purge deletes a purged shop's rows a batch to a transaction: between
+// two batches the writer is free, and a push waiting for it gets in.
+TEST(ServiceStore, purgeLetsOtherWritesInBetweenItsBatches) {
+    QTemporaryDir dir;
+    SqliteStore* storeSeen = nullptr;
+    int batches = 0;
+    std::size_t dueRowsAfterFirstBatch = 0;
+    std::future_status writeDuringPurge = std::future_status::deferred;
+    SqliteOptions options;
+    options.purgeBatchRows = 100;
+    options.afterPurgeBatch = [&] {
+        if (++batches != 1) return;
+        dueRowsAfterFirstBatch = storeSeen->changesAfter("due", 0, 1000, 1u << 30).rows.size();
+        // Another thread's write, as a push would come: it must not wait for the whole purge.
+        auto write = std::async(std::launch::async, [&] {
+            storeSeen->writeShop("live", [](ShopWriter& w) {
+                SyncRow row{"customers", "during-purge", "live", 1, 0, "", nlohmann::ordered_json{{"id", "during-purge"}}};
+                w.save(row);
+            });
+        });
+        writeDuringPurge = write.wait_for(std::chrono::seconds(20));
+    };
+    SqliteStore store(dir.path().toStdString() + "/s.sqlite", options);
+    storeSeen = &store;
+    addShop(store, "due", "+998900000001");
+    addShop(store, "live", "+998900000002");
+    store.writeShop("due", [](ShopWriter& w) {
+        for (int i = 1; i < 450; ++i) {
+            SyncRow row{"customers", "due-" + std::to_string(i), "due", 1, 0, "", nlohmann::ordered_json{{"id", i}}};
+            w.save(row);
+        }
+    });
+    store.deleteShop("due", "2025-01-02T00:00:00.000Z", "2025-02-01T00:00:00.000Z");
+
+    EXPECT_EQ(store.purge("2025-02-10T00:00:00.000Z", "2025-01-11T00:00:00.000Z"), 1);
+
+    EXPECT_EQ(writeDuringPurge, std::future_status::ready);
+    EXPECT_EQ(dueRowsAfterFirstBatch, 350u);
+    EXPECT_EQ(batches, 6);  // five of rows, one that finds none left
+    EXPECT_TRUE(store.changesAfter("due", 0, 1000, 1u << 30).rows.empty());
+    EXPECT_FALSE(store.shop("due"));
+    EXPECT_TRUE(store.row("customers", "during-purge"));
+    EXPECT_TRUE(store.row("customers", "row-live"));
+}
+
+// A flood of failing phones or addresses keeps the throttle's memory bounded:
+// stale keys go as new failures come, and at the bound the key that failed
+// least recently goes first, while the ones failing now stay slowed.
+TEST(ServiceThrottle, keepsItsKeysBoundedForgettingTheStalestFirst) {
+    constexpr std::int64_t kHour = 3'600'000;
+    LoginThrottle throttle(1, 3);
+    throttle.failed("a", 0);
+    throttle.failed("b", 1);
+    throttle.failed("c", 2);
+    throttle.failed("a", 3);  // failed again: "b" is now the stalest
+    throttle.failed("d", 4);
+    EXPECT_EQ(throttle.size(), 3u);
+    EXPECT_EQ(throttle.retryAfter("b", 5), 0);
+    EXPECT_FALSE(throttle.hasFailed("b", 5));
+    for (const char* kept : {"a", "c", "d"}) {
+        EXPECT_GT(throttle.retryAfter(kept, 5), 0) << kept;
+    }
+
+    // An hour without failing: forgotten as soon as any key fails again.
+    throttle.failed("e", 4 + kHour + 1);
+    EXPECT_EQ(throttle.size(), 1u);
+    EXPECT_TRUE(throttle.hasFailed("e", 4 + kHour + 1));
+
+    // A success forgets the key at once.
+    throttle.succeeded("e");
+    EXPECT_EQ(throttle.size(), 0u);
 }
 
 }  // namespace
