@@ -577,13 +577,77 @@ std::optional<SyncRow> SqliteStore::row(const std::string& table, const std::str
     return readRow(q);
 }
 
+struct SqliteStore::PendingWrite {
+    const std::string& shopId;
+    const std::function<void(ShopWriter&)>& work;
+    std::exception_ptr error;
+    bool done = false;
+};
+
 void SqliteStore::writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) {
-    WriterLease c(*this);
-    WriteTransaction tx(*c);
-    SqliteShopWriter writer(*c, shopId);
-    work(writer);
-    writer.finish();
-    tx.commit();
+    PendingWrite mine{shopId, work, nullptr, false};
+    std::unique_lock lock(m_groupLock);
+    m_waiting.push_back(&mine);
+    // The first to find nobody writing writes every push waiting, its own
+    // among them; the others wait for it, and whoever is still waiting when
+    // it is done leads the next group.
+    while (!mine.done) {
+        if (m_leading) {
+            m_groupDone.wait(lock);
+            continue;
+        }
+        m_leading = true;
+        std::vector<PendingWrite*> group;
+        group.swap(m_waiting);
+        lock.unlock();
+        writeGroup(group);
+        lock.lock();
+        for (PendingWrite* write : group) write->done = true;
+        m_stats.writes += group.size();
+        m_stats.groups += 1;
+        m_leading = false;
+        m_groupDone.notify_all();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void SqliteStore::writeGroup(const std::vector<PendingWrite*>& group) {
+    try {
+        WriterLease c(*this);
+        WriteTransaction tx(*c);
+        for (PendingWrite* write : group) {
+            (*c).exec("SAVEPOINT push");
+            try {
+                SqliteShopWriter writer(*c, write->shopId);
+                write->work(writer);
+                writer.finish();
+                (*c).exec("RELEASE push");
+            } catch (...) {
+                write->error = std::current_exception();
+                // SQLite ends the whole transaction itself on some failures (a
+                // full disk, I/O): then the pushes before this one are gone
+                // too, and the rest must not run outside a transaction.
+                const bool undone = !sqlite3_get_autocommit((*c).db()) &&
+                                    sqlite3_exec((*c).db(), "ROLLBACK TO push; RELEASE push", nullptr, nullptr,
+                                                 nullptr) == SQLITE_OK;
+                if (!undone) throw;
+            }
+        }
+        tx.commit();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        for (PendingWrite* write : group) write->error = error;
+    }
+}
+
+SqliteStore::GroupStats SqliteStore::groupStats() {
+    std::lock_guard lock(m_groupLock);
+    return m_stats;
+}
+
+std::size_t SqliteStore::writesWaiting() {
+    std::lock_guard lock(m_groupLock);
+    return m_waiting.size();
 }
 
 ChangePage SqliteStore::changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit,

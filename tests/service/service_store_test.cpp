@@ -1,5 +1,6 @@
 // The SQLite store on its own: purging deleted shops when their time comes,
-// using email codes under parallel guesses, and the throttles' bounded memory.
+// using email codes under parallel guesses, writing pushes in groups, and the
+// throttles' bounded memory.
 
 #include "auth.h"
 #include "sqlite_store.h"
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <map>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -135,6 +138,73 @@ TEST(ServiceStore, purgeLetsOtherWritesInBetweenItsBatches) {
     EXPECT_FALSE(store.shop("due"));
     EXPECT_TRUE(store.row("customers", "during-purge"));
     EXPECT_TRUE(store.row("customers", "row-live"));
+}
+
+// Pushes that arrive while a group is being written go together in one
+// transaction: all of them stored, each push's sequence numbers a run of its
+// own in the order the group wrote them, and a push that fails rolled back
+// alone, its caller told, the others of the group stored without a gap.
+TEST(ServiceStore, writesWaitingPushesAsOneGroupEachAtomicOnItsOwn) {
+    QTemporaryDir dir;
+    SqliteStore store(dir.path().toStdString() + "/s.sqlite");
+    addShop(store, "one", "+998900000001");
+    addShop(store, "two", "+998900000002");
+    constexpr int kPushes = 8;
+    constexpr int kRows = 5;
+    constexpr int kFailing = 3;
+    const auto pushOf = [](int n) {
+        return [n](ShopWriter& w) {
+            for (int i = 0; i < kRows; ++i) {
+                SyncRow row{"customers", "p" + std::to_string(n) + "-" + std::to_string(i), "", 1, 0, "",
+                            nlohmann::ordered_json{{"push", n}}};
+                w.save(row);
+            }
+            if (n == kFailing) throw std::runtime_error("this push fails after writing its rows");
+        };
+    };
+    const SqliteStore::GroupStats before = store.groupStats();
+
+    // The first push holds the writer until the others wait behind it.
+    std::vector<std::future<void>> pushes;
+    store.writeShop("one", [&](ShopWriter&) {
+        for (int n = 0; n < kPushes; ++n) {
+            pushes.push_back(std::async(std::launch::async, [&store, n, push = pushOf(n)] {
+                store.writeShop(n % 2 ? "two" : "one", push);
+            }));
+        }
+        while (store.writesWaiting() < std::size_t(kPushes)) std::this_thread::yield();
+    });
+    std::vector<std::string> failures(kPushes);
+    for (int n = 0; n < kPushes; ++n) {
+        try {
+            pushes[std::size_t(n)].get();
+        } catch (const std::exception& e) {
+            failures[std::size_t(n)] = e.what();
+        }
+    }
+
+    const SqliteStore::GroupStats after = store.groupStats();
+    EXPECT_EQ(after.writes - before.writes, std::uint64_t(kPushes + 1));
+    EXPECT_EQ(after.groups - before.groups, 2u);  // the first alone, then all the others together
+    for (int n = 0; n < kPushes; ++n) {
+        EXPECT_EQ(failures[std::size_t(n)].empty(), n != kFailing) << n;
+    }
+    for (const std::string shop : {"one", "two"}) {
+        const ChangePage page = store.changesAfter(shop, 0, 1000, 1u << 30);
+        std::map<std::string, std::vector<std::int64_t>> seqsByPush;
+        std::int64_t expected = 0;
+        for (const PulledEntry& e : page.rows) {
+            EXPECT_EQ(e.seq, ++expected) << shop;  // no gap where the failed push was
+            seqsByPush[nlohmann::json::parse(e.dataJson).value("push", nlohmann::json(-1)).dump()].push_back(e.seq);
+        }
+        EXPECT_EQ(seqsByPush.count(std::to_string(kFailing)), 0u) << shop;
+        for (const auto& [push, seqs] : seqsByPush) {
+            if (push == "-1") continue;  // the shop's first row
+            ASSERT_EQ(seqs.size(), std::size_t(kRows)) << shop << " push " << push;
+            EXPECT_EQ(seqs.back() - seqs.front(), kRows - 1) << shop << " push " << push;
+        }
+        EXPECT_EQ(seqsByPush.size(), std::size_t(1 + (shop == "one" ? kPushes / 2 : kPushes / 2 - 1))) << shop;
+    }
 }
 
 // A flood of failing phones or addresses keeps the throttle's memory bounded:
