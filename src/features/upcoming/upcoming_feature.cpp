@@ -7,8 +7,6 @@
 namespace borvik {
 
 void registerUpcoming(FeatureRegistry& features) {
-    features.addPage({"/staff", "staff", "/more", false, true});
-
     using S = MoreSection;
     const MoreRow rows[] = {
         {"calendar", S::personal, 10, FrameIcon::calendar, &texts::more::calendar},
@@ -16,10 +14,6 @@ void registerUpcoming(FeatureRegistry& features) {
         {"myBooks", S::personal, 30, FrameIcon::openBook, &texts::more::myBooks, true},
         {"myAchievements", S::personal, 40, FrameIcon::trophy, &texts::more::myAchievements, true},
         {"specialDays", S::personal, 50, FrameIcon::cake, &texts::more::specialDays, true},
-        // Staff has a route but no screen yet: its row stays disabled rather
-        // than open an empty page.
-        {"staff", S::business, 60, FrameIcon::people, &texts::more::staff, true},
-        {"background", S::app, 10, FrameIcon::wallpaper, &texts::more::background},
     };
     for (const MoreRow& row : rows) {
         features.addMoreRow(row);
