@@ -4,6 +4,7 @@
 #include "core/router/router_provider.h"
 #include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
+#include "features/account/account_feature.h"
 #include "features/audit/audit_feature.h"
 #include "features/auth/auth_feature.h"
 #include "features/auth/session_providers.h"
@@ -16,6 +17,8 @@
 #include "features/more/more_feature.h"
 #include "features/onboarding/onboarding_feature.h"
 #include "features/onboarding/onboarding_providers.h"
+#include "features/photos/photos_feature.h"
+#include "features/photos/presentation/photo_widgets.h"
 #include "features/quotes/presentation/quote_card.h"
 #include "features/reminders/presentation/notifications_bell.h"
 #include "features/reminders/presentation/reminder_gates.h"
@@ -28,6 +31,7 @@
 #include "features/shell/app_gates.h"
 #include "features/shell/shell_actions.h"
 #include "features/shell/shell_feature.h"
+#include "features/staff/staff_feature.h"
 #include "features/sync/presentation/sync_widgets.h"
 #include "features/sync/sync_feature.h"
 #include "features/sync/sync_providers.h"
@@ -86,6 +90,9 @@ std::shared_ptr<FeatureRegistry> appFeatures() {
     registerSync(*features);
     registerSecurity(*features);
     registerBackup(*features);
+    registerStaff(*features);
+    registerAccount(*features);
+    registerPhotos(*features);
     return features;
 }
 
@@ -127,6 +134,9 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                          };
                          gates->lock = [](ProviderContainer& container, QWidget* child) {
                              return new LockGate(container, child);
+                         };
+                         gates->background = [](ProviderContainer& container, QWidget* child) {
+                             return new BackgroundLayer(container, child);
                          };
                          return gates;
                      }),

@@ -18,6 +18,9 @@
 #include "l10n/texts/security_texts.h"
 #include "l10n/texts/settings_texts.h"
 #include "l10n/texts/shop_texts.h"
+#include "l10n/texts/staff_texts.h"
+#include "l10n/texts/account_texts.h"
+#include "l10n/texts/photos_texts.h"
 #include "l10n/texts/sync_texts.h"
 #include "l10n/texts/validation_texts.h"
 #include "l10n/texts/voice_texts.h"
@@ -60,6 +63,9 @@ const L10nArea* const kAreas[] = {
     &texts::cash::area,
     &texts::reminders::area,
     &texts::voice::area,
+    &texts::staff::area,
+    &texts::account::area,
+    &texts::photos::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

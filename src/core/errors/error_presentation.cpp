@@ -43,6 +43,8 @@ QString ErrorPresentation::messageText(ErrorMessage key, L10nKind kind) {
         return texts::errors::amountAboveLimit.in(kind);
     case ErrorMessage::badServiceAddress:
         return texts::errors::badServiceAddress.in(kind);
+    case ErrorMessage::ownerOnly:
+        return texts::errors::ownerOnly.in(kind);
     case ErrorMessage::validation:
     case ErrorMessage::unknown:
         break;

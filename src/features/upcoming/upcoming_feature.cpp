@@ -7,18 +7,12 @@
 namespace borvik {
 
 void registerUpcoming(FeatureRegistry& features) {
-    features.addPage({"/staff", "staff", "/more", false, true});
-
     using S = MoreSection;
     const MoreRow rows[] = {
         {"myPlans", S::personal, 20, FrameIcon::checklist, &texts::more::myPlans, true},
         {"myBooks", S::personal, 30, FrameIcon::openBook, &texts::more::myBooks, true},
         {"myAchievements", S::personal, 40, FrameIcon::trophy, &texts::more::myAchievements, true},
         {"specialDays", S::personal, 50, FrameIcon::cake, &texts::more::specialDays, true},
-        // Staff has a route but no screen yet: its row stays disabled rather
-        // than open an empty page.
-        {"staff", S::business, 60, FrameIcon::people, &texts::more::staff, true},
-        {"background", S::app, 10, FrameIcon::wallpaper, &texts::more::background},
     };
     for (const MoreRow& row : rows) {
         features.addMoreRow(row);

@@ -12,6 +12,8 @@
       "Server javob bermadi. Keyinroq urinib ko'ring.")                                             \
     T(unauthorized, "Your session has expired. Please log in again.", "Сессия истекла. Войдите заново.", \
       "Sessiya tugadi. Qaytadan kiring.")                                                           \
+    T(ownerOnly, "Only the shop owner can do this.", "Это может сделать только владелец магазина.",    \
+      "Buni faqat do'kon egasi qila oladi.")                                                        \
     T(invalidCredentials, "Wrong phone number or password.", "Неверный номер телефона или пароль.",  \
       "Telefon raqam yoki parol noto'g'ri.")                                                        \
     T(phoneExists, "This phone number is already registered.", "Этот номер уже зарегистрирован.",   \

@@ -91,14 +91,16 @@ TEST_F(FrameScreensTest, everyRowInOrderAndOwnerRowsOnlyForTheOwner) {
     };
     const Case cases[] = {
         {"owner", UserRole::owner,
-         "account divider language divider appearance divider moneyFormat divider sync divider notificationSwitch "
-         "messageTemplate divider desktop divider security backup about divider logOut space",
-         "header divider calendar myPlans myBooks myAchievements specialDays divider payments reminders reports "
-         "utilities cashReport staff activityLog divider background settings logOut space"},
+         "account divider language divider appearance divider moneyFormat divider sync telegram divider "
+         "notificationSwitch messageTemplate divider desktop divider security backup about divider logOut "
+         "deleteAccount space",
+         "banner header divider calendar myPlans myBooks myAchievements specialDays divider payments reminders "
+         "reports utilities cashReport staff activityLog divider background settings logOut space"},
         {"seller", UserRole::seller,
-         "account divider language divider appearance divider moneyFormat divider sync divider notificationSwitch "
-         "messageTemplate divider desktop divider security backup about divider logOut space",
-         "header divider calendar payments reminders reports divider background settings logOut space"},
+         "account divider language divider appearance divider moneyFormat divider sync telegram divider "
+         "notificationSwitch messageTemplate divider desktop divider security backup about divider logOut "
+         "deleteAccount space",
+         "banner header divider calendar payments reminders reports divider background settings logOut space"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,17 +146,12 @@ TEST_F(FrameScreensTest, moreRowsOpenTheirRoutesAndAMissingEmailInvitesOne) {
         const char* location;
     };
     const Case cases[] = {{"payments", "/payments"}, {"reminders", "/reminders"}, {"reports", "/reports"},
-                          {"activityLog", "/audit"}, {"settings", "/settings"}};
+                          {"activityLog", "/audit"}, {"settings", "/settings"}, {"staff", "/staff"}};
     for (const Case& c : cases) {
         FrameTile* tile = screen->tile(QString::fromLatin1(c.row));
         ASSERT_NE(tile, nullptr) << c.row;
         tile->activate();
         EXPECT_EQ(router->location(), QString::fromLatin1(c.location)) << c.row;
-    }
-    for (const char* waiting : {"staff"}) {
-        FrameTile* tile = screen->tile(QString::fromLatin1(waiting));
-        ASSERT_NE(tile, nullptr) << waiting;
-        EXPECT_FALSE(tile->isEnabled()) << waiting << " opens a screen that does not exist yet";
     }
     TearDown();
     start(UserRole::seller, QStringLiteral("dilnoza@example.uz"));

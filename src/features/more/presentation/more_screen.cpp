@@ -2,6 +2,7 @@
 
 #include "core/router/app_router.h"
 #include "features/auth/session_providers.h"
+#include "features/more/more_extensions.h"
 #include "core/theme/app_theme.h"
 #include "features/settings/presentation/logout_flow.h"
 #include "l10n/app_l10n.h"
@@ -13,6 +14,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -21,7 +23,7 @@ namespace borvik {
 
 namespace {
 
-enum class RowKind { header, divider, section, logOut, space };
+enum class RowKind { banner, header, divider, section, logOut, space };
 
 // One entry of the page's own list: its header, dividers, log-out and end
 // space, and the places of the rows the features registered for each section.
@@ -34,6 +36,7 @@ struct MoreEntry {
 
 // The list, top to bottom.
 const MoreEntry kRows[] = {
+    {"banner", RowKind::banner},
     {"header", RowKind::header},
     {"divider", RowKind::divider},
     {nullptr, RowKind::section, false, MoreSection::personal},
@@ -45,17 +48,23 @@ const MoreEntry kRows[] = {
     {"space", RowKind::space},
 };
 
-// The avatar with the camera badge at its bottom end corner.
+// The avatar with the camera badge at its bottom end corner; a click runs
+// the photo choice.
 class BadgedAvatar : public QWidget {
 public:
-    explicit BadgedAvatar(const QString& name, QWidget* parent = nullptr) : QWidget(parent) {
+    BadgedAvatar(QWidget* avatar, std::function<void()> change, QWidget* parent = nullptr)
+        : QWidget(parent), m_change(std::move(change)) {
         setFixedSize(80, 80);
-        auto* avatar = new CustomerAvatar(name, 38, this);
+        avatar->setParent(this);
         avatar->setGeometry(2, 2, 76, 76);
         setAccessibleName(texts::more::changePhoto());
+        if (m_change) setCursor(Qt::PointingHandCursor);
     }
 
 protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (m_change && rect().contains(event->position().toPoint())) m_change();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -67,6 +76,9 @@ protected:
         p.drawPixmap(badge.center() - QPointF(7.5, 7.5),
                      frameIconPixmap(FrameIcon::camera, 15, theme.colors.onPrimary, devicePixelRatioF()));
     }
+
+private:
+    std::function<void()> m_change;
 };
 
 }  // namespace
@@ -123,7 +135,11 @@ QWidget* MoreScreen::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
-    row->addWidget(new BadgedAvatar(session->user.fullName, header), 0, Qt::AlignTop);
+    const auto avatar = m_container.read(moreAvatarProvider);
+    QWidget* picture = avatar->build ? avatar->build(m_container, 38) : new CustomerAvatar(session->user.fullName, 38);
+    std::function<void()> change;
+    if (avatar->change) change = [this, open = avatar->change] { open(this, m_container); };
+    row->addWidget(new BadgedAvatar(picture, change, header), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     auto* name = new QLabel(session->user.fullName, header);
@@ -176,6 +192,11 @@ void MoreScreen::rebuild() {
     for (const MoreEntry& entry : kRows) {
         if (entry.ownerOnly && !owner) continue;
         switch (entry.kind) {
+        case RowKind::banner: {
+            const auto banner = m_container.read(moreBannerProvider);
+            if (banner->build) place(entry.name, banner->build(m_container));
+            break;
+        }
         case RowKind::header:
             place(entry.name, buildHeader());
             break;
