@@ -92,12 +92,12 @@ TEST_F(FrameScreensTest, everyRowInOrderAndOwnerRowsOnlyForTheOwner) {
     const Case cases[] = {
         {"owner", UserRole::owner,
          "account divider language divider appearance divider moneyFormat divider sync divider notificationSwitch "
-         "messageTemplate divider desktop divider security backup about divider logOut space",
+         "reminderTuning messageTemplate divider desktop divider security backup about divider logOut space",
          "header divider calendar myPlans myBooks myAchievements specialDays divider payments reminders reports "
          "utilities cashReport staff activityLog divider background settings logOut space"},
         {"seller", UserRole::seller,
          "account divider language divider appearance divider moneyFormat divider sync divider notificationSwitch "
-         "messageTemplate divider desktop divider security backup about divider logOut space",
+         "reminderTuning messageTemplate divider desktop divider security backup about divider logOut space",
          "header divider calendar payments reminders reports divider background settings logOut space"},
     };
     for (const Case& c : cases) {
