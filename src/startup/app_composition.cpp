@@ -32,7 +32,6 @@
 #include "features/shell/shell_actions.h"
 #include "features/shell/shell_feature.h"
 #include "features/staff/staff_feature.h"
-#include "features/sync/presentation/sync_widgets.h"
 #include "features/sync/sync_feature.h"
 #include "features/sync/sync_providers.h"
 #include "features/upcoming/upcoming_feature.h"
@@ -144,14 +143,12 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                      [](Ref&) {
                          auto hooks = std::make_shared<ShellHooks>();
                          // The sync controller starts with the shell, which starts
-                         // the automatic sync; its badge sits in the shell's header,
-                         // before the bell.
+                         // the automatic sync.
                          hooks->onFirstBuild = [](ProviderContainer& container) {
                              container.read(syncControllerProvider);
                          };
-                         hooks->headerBadges = {
-                             [](ProviderContainer& container) -> QWidget* { return new SyncIndicator(container); },
-                             [](ProviderContainer& container) -> QWidget* { return new NotificationsBell(container); },
+                         hooks->notificationsBell = [](ProviderContainer& container) -> QWidget* {
+                             return new NotificationsBell(container);
                          };
                          // Reminders kept current, and today's shown once, while the shell lives.
                          hooks->reminderScheduler = [](ProviderContainer& container, QWidget* child) {

@@ -92,14 +92,14 @@ TEST_F(FrameScreensTest, everyRowInOrderAndOwnerRowsOnlyForTheOwner) {
     const Case cases[] = {
         {"owner", UserRole::owner,
          "account divider language divider appearance divider moneyFormat divider sync telegram divider "
-         "notificationSwitch messageTemplate divider desktop divider security backup about divider logOut "
-         "deleteAccount space",
+         "notificationSwitch reminderTuning messageTemplate divider desktop divider security backup about divider "
+         "logOut deleteAccount space",
          "banner header divider calendar myPlans myBooks myAchievements specialDays divider payments reminders "
          "reports utilities cashReport staff activityLog divider background settings logOut space"},
         {"seller", UserRole::seller,
          "account divider language divider appearance divider moneyFormat divider sync telegram divider "
-         "notificationSwitch messageTemplate divider desktop divider security backup about divider logOut "
-         "deleteAccount space",
+         "notificationSwitch reminderTuning messageTemplate divider desktop divider security backup about divider "
+         "logOut deleteAccount space",
          "banner header divider calendar payments reminders reports divider background settings logOut space"},
     };
     for (const Case& c : cases) {

@@ -19,6 +19,9 @@
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
+#include "features/reminders/presentation/expected_payments.h"
+#include "features/reminders/presentation/notifications_bell.h"
+#include "features/sync/presentation/sync_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/home_texts.h"
 #include "l10n/texts/ledger_texts.h"
@@ -184,6 +187,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, AppRouter* router, QWidget*
     : QWidget(parent), m_container(container), m_router(router) {
     QVBoxLayout* layout = setUpPage(this, QStringLiteral("homeScreen"));
     m_bar = new AppBar(this);
+    m_bar->addAction(new SyncIndicator(container));
+    m_bar->addAction(new NotificationsBell(container));
     layout->addWidget(m_bar);
 
     m_dashboard = new QWidget;
@@ -316,6 +321,7 @@ void HomeScreen::render() {
     actions->addWidget(customer);
     actions->addStretch(1);
     m_content->addLayout(actions);
+    m_content->addWidget(new ExpectedPayments(m_container, m_dashboard));
 
     const BalanceColors ledger = BalanceColors::of(theme);
     if (!data.topDebtors.isEmpty()) {

@@ -1,10 +1,12 @@
 #include "features/more/presentation/more_screen.h"
 
 #include "core/router/app_router.h"
+#include "core/router/guarded_build.h"
 #include "features/auth/session_providers.h"
 #include "features/more/more_extensions.h"
 #include "core/theme/app_theme.h"
 #include "features/settings/presentation/logout_flow.h"
+#include "features/shell/shell_actions.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/more_texts.h"
 #include "shared/registry/feature_registry.h"
@@ -86,7 +88,11 @@ private:
 MoreScreen::MoreScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
     : QWidget(parent), m_container(container), m_router(router) {
     QVBoxLayout* outer = setUpPage(this, QStringLiteral("moreScreen"));
-    outer->addWidget(makeAppBar(m_title, nullptr, this));  // the notifications bell joins with its feature
+    QWidget* bell = nullptr;
+    if (const auto makeBell = m_container.read(shellHooksProvider)->notificationsBell) {
+        bell = buildGuarded(QStringLiteral("notifications bell"), [&] { return makeBell(m_container); });
+    }
+    outer->addWidget(makeAppBar(m_title, bell, this));
     m_list = new QWidget;
     m_column = new QVBoxLayout(m_list);
     m_column->setContentsMargins(0, 0, 0, 0);
