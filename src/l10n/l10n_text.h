@@ -56,6 +56,14 @@ constexpr PluralForm pluralForm(L10nKind kind, qint64 count) {
     return PluralForm::many;
 }
 
+// A count as the screens show it: digits grouped by three with a space, as
+// amounts are ("28 601").
+inline QString groupedCount(qint64 count) {
+    QString digits = QString::number(count < 0 ? -(count + 1) + 1ull : quint64(count));
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(' '));
+    return count < 0 ? QLatin1Char('-') + digits : digits;
+}
+
 // A sentence about a count, with each form its language needs; `%n` stands
 // for the count. Area files declare them beside their texts with P(...):
 // @code
@@ -84,7 +92,7 @@ struct L10nPlural {
     // The form `count` takes in `kind`, with %n replaced by the count.
     QString in(L10nKind kind, qint64 count) const {
         const std::string_view s = form(kind, pluralForm(kind, count));
-        return QString::fromUtf8(s.data(), qsizetype(s.size())).replace(QStringLiteral("%n"), QString::number(count));
+        return QString::fromUtf8(s.data(), qsizetype(s.size())).replace(QStringLiteral("%n"), groupedCount(count));
     }
     // The same in the active language (AppL10n::of()).
     QString operator()(qint64 count) const;

@@ -223,6 +223,9 @@ TEST(L10nPlural, countSentencePicksItsFormAndFillsTheCount) {
         {L10nKind::ru, 1, "1 должник"},     {L10nKind::ru, 3, "3 должника"},     {L10nKind::ru, 11, "11 должников"},
         {L10nKind::ru, 21, "21 должник"},   {L10nKind::ru, 112, "112 должников"}, {L10nKind::uz, 1, "1 ta qarzdor"},
         {L10nKind::uz, 25, "25 ta qarzdor"},
+        // Long counts are grouped by three, as amounts are.
+        {L10nKind::uz, 28601, "28 601 ta qarzdor"}, {L10nKind::en, 10000, "10 000 debtors"},
+        {L10nKind::ru, 1000001, "1 000 001 должник"}, {L10nKind::en, 999, "999 debtors"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(texts::reports::debtorCount.in(c.kind, c.count), QString::fromUtf8(c.text)) << c.text;

@@ -82,7 +82,7 @@ void appendCleanUtf8(QByteArray& out, const QString& text) {
     bool plain = true;
     for (QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u < 32 || u == u'&' || u == u'<' || u == u'>' || u == u'"') {
+        if (u < 32 || u == u'&' || u == u'<' || u == u'>' || u == u'"' || u >= 0xFFFE || QChar::isSurrogate(u)) {
             plain = false;
             break;
         }
@@ -165,9 +165,19 @@ QByteArray columnLetters(int index) {
 QString cleanText(const QString& text) {
     QString out;
     out.reserve(text.size());
-    for (QChar ch : text) {
+    // What XML 1.0 forbids goes: control characters but tab and line breaks,
+    // U+FFFE, U+FFFF and a surrogate without its other half.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
         const char16_t u = ch.unicode();
         if (u < 32 && u != 9 && u != 10 && u != 13) continue;
+        if (u >= 0xFFFE) continue;
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += ch;
+            out += text[++i];
+            continue;
+        }
+        if (ch.isSurrogate()) continue;
         switch (u) {
         case u'&': out += QLatin1String("&amp;"); break;
         case u'<': out += QLatin1String("&lt;"); break;

@@ -3,9 +3,12 @@
 #include "data/archive/archive_routines.h"
 
 #include <QHash>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -57,15 +60,27 @@ QString trimWhite(const QString& text) {
 
 namespace {
 
+SheetReadException tooLarge(const QString& what) { return SheetReadException(QStringLiteral("too-large"), what); }
+
+SheetReadException tooManyRows() {
+    return SheetReadException(QStringLiteral("too-many-rows"), QString::number(sheet::kMaxRows));
+}
+
+void checkCellSize(qsizetype chars) {
+    if (chars > sheet::kMaxCellChars) throw tooLarge(QStringLiteral("cell"));
+}
+
 // The rows of `text`, which starts a row outside quotes and ends after a
-// row's line break or at the end of the file.
-SheetRows readCsvRows(QStringView text, QChar delimiter) {
+// row's line break or at the end of the file. `cells` counts the cells read
+// by every part, against the table's cap.
+SheetRows readCsvRows(QStringView text, QChar delimiter, std::atomic<qint64>& cells) {
     SheetRows rows;
     QStringList row;
     // Each cell is gathered here and copied out trimmed, so the one buffer
     // serves every cell.
     QString field;
     const auto endCell = [&] {
+        if (cells.fetch_add(1, std::memory_order_relaxed) >= sheet::kMaxCells) throw tooLarge(QStringLiteral("cells"));
         row.append(sheet::trimWhite(QStringView(field)));
         field.resize(0);
     };
@@ -94,6 +109,7 @@ SheetRows readCsvRows(QStringView text, QChar delimiter) {
                 }
             } else {
                 const qsizetype end = runEnd(i);
+                checkCellSize(field.size() + end - i);
                 field += QStringView(chars + i, end - i);
                 i = end - 1;
             }
@@ -111,6 +127,7 @@ SheetRows readCsvRows(QStringView text, QChar delimiter) {
             row.reserve(width);
         } else if (ch != u'\r') {
             const qsizetype end = runEnd(i);
+            checkCellSize(field.size() + end - i);
             field += QStringView(chars + i, end - i);
             i = end - 1;
         }
@@ -129,26 +146,38 @@ constexpr qsizetype kCsvPartChars = 128 * 1024;
 // ends a row, about kCsvPartChars apart. A quote opens or closes a quoted
 // cell each time (a doubled one inside a cell opens and closes), so a line
 // break is outside quotes exactly when an even number of quotes precede it.
+// The same pass counts the rows, so a file with too many is refused before
+// any is read.
 QList<qsizetype> csvPartStarts(QStringView text) {
     QList<qsizetype> starts{0};
     bool quoted = false;
     qsizetype next = kCsvPartChars;
+    qint64 rows = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t ch = text[i].unicode();
         if (ch == u'"') {
             quoted = !quoted;
-        } else if (ch == u'\n' && !quoted && i >= next && i + 1 < text.size()) {
-            starts.append(i + 1);
-            next = i + 1 + kCsvPartChars;
+        } else if (ch == u'\n' && !quoted) {
+            if (++rows > sheet::kMaxRows) throw tooManyRows();
+            if (i >= next && i + 1 < text.size()) {
+                starts.append(i + 1);
+                next = i + 1 + kCsvPartChars;
+            }
         }
     }
+    if (!text.isEmpty() && text.back() != u'\n' && rows + 1 > sheet::kMaxRows) throw tooManyRows();
     return starts;
 }
 
 }  // namespace
 
 SheetRows readCsv(const QByteArray& bytes) {
-    QString text = QString::fromUtf8(bytes);
+    if (bytes.size() > sheet::kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
+    // Text, or not a table: a NUL or a byte sequence UTF-8 does not allow
+    // means a binary file (or text in another encoding, read wrong).
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decode(bytes);
+    if (decode.hasError() || bytes.contains('\0')) throw SheetReadException(QStringLiteral("not-a-table"));
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     if (sheet::trimWhite(text).isEmpty()) throw SheetReadException(QStringLiteral("empty"));
 
@@ -166,14 +195,24 @@ SheetRows readCsv(const QByteArray& bytes) {
     // A long file is read in parts on the cores side by side: each part
     // starts a row, so its rows are what reading the whole would give.
     const QList<qsizetype> starts = csvPartStarts(text);
-    if (starts.size() == 1) return readCsvRows(text, delimiter);
+    std::atomic<qint64> cells = 0;
+    if (starts.size() == 1) return readCsvRows(text, delimiter, cells);
     std::vector<SheetRows> parts(size_t(starts.size()));
     std::vector<qsizetype> indices(size_t(starts.size()));
     std::iota(indices.begin(), indices.end(), 0);
+    // A part's refusal is passed on as it is, not wrapped by the thread pool.
+    std::vector<std::exception_ptr> refusals(size_t(starts.size()));
     QtConcurrent::blockingMap(indices, [&](qsizetype k) {
         const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : text.size();
-        parts[size_t(k)] = readCsvRows(QStringView(text).sliced(starts[k], end - starts[k]), delimiter);
+        try {
+            parts[size_t(k)] = readCsvRows(QStringView(text).sliced(starts[k], end - starts[k]), delimiter, cells);
+        } catch (...) {
+            refusals[size_t(k)] = std::current_exception();
+        }
     });
+    for (const std::exception_ptr& refusal : refusals) {
+        if (refusal) std::rethrow_exception(refusal);
+    }
     qsizetype count = 0;
     for (const SheetRows& part : parts) count += part.size();
     SheetRows rows;
@@ -187,8 +226,6 @@ SheetRows readCsv(const QByteArray& bytes) {
 // ---------------------------------------------------------------- xlsx
 
 namespace {
-
-SheetReadException tooLarge(const QString& what) { return SheetReadException(QStringLiteral("too-large"), what); }
 
 // Opens the archive over the caller's bytes (no copy).
 std::unique_ptr<ZipReader> openArchive(const QByteArray& bytes) {
@@ -323,6 +360,7 @@ QStringList readSharedStrings(const QByteArray& data) {
             }
             --depth;
         } else if (token == QXmlStreamReader::Characters && tOpen > 0) {
+            checkCellSize(current.size() + xml.text().size());
             current += xml.text();
         }
     }
@@ -359,6 +397,7 @@ SheetRows readRows(const QByteArray& data, const QStringList& shared) {
     int widest = -1;
 
     const auto endRow = [&] {
+        if (rows.size() >= sheet::kMaxRows) throw tooManyRows();
         QStringList row;
         if (widest >= 0) {
             cells += widest + 1;
@@ -433,8 +472,14 @@ SheetRows readRows(const QByteArray& data, const QStringList& shared) {
             }
             --depth;
         } else if (token == QXmlStreamReader::Characters && cellDepth >= 0) {
-            if (vDepth >= 0) vText += xml.text();
-            if (tOpen > 0) inlineText += xml.text();
+            if (vDepth >= 0) {
+                checkCellSize(vText.size() + xml.text().size());
+                vText += xml.text();
+            }
+            if (tOpen > 0) {
+                checkCellSize(inlineText.size() + xml.text().size());
+                inlineText += xml.text();
+            }
         }
     }
     return rows;
@@ -489,7 +534,10 @@ SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 cap)
 
 }  // namespace sheet
 
-SheetRows readXlsx(const QByteArray& bytes) { return sheet::readXlsx(bytes, sheet::kMaxPartBytes); }
+SheetRows readXlsx(const QByteArray& bytes) {
+    if (bytes.size() > sheet::kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
+    return sheet::readXlsx(bytes, sheet::kMaxPartBytes);
+}
 
 SheetRows readSheet(const QByteArray& bytes) {
     if (bytes.size() > 4 && bytes[0] == 'P' && bytes[1] == 'K') return readXlsx(bytes);

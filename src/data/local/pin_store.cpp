@@ -15,6 +15,9 @@ namespace {
 
 const QString kHash = QStringLiteral("pin_hash");
 const QString kSalt = QStringLiteral("pin_salt");
+// The salt of a PIN being set, written before its hash: between the new hash
+// and the new "pin_salt" the new PIN is matched against this one.
+const QString kSaltNext = QStringLiteral("pin_salt_next");
 const QString kFails = QStringLiteral("pin_fails");
 const QString kLockUntil = QStringLiteral("pin_lock_until");
 
@@ -189,13 +192,22 @@ QFuture<void> PinLock::setPinNow(const QString& pin) {
         return promise->future();
     }
     // Bookkeeping first (a new PIN starts with no lock-out and no count), then
-    // the old hash goes, so a failure before the new hash is written leaves no
-    // PIN rather than a salt that matches no PIN.
+    // the new salt beside the old one, then the new hash: until that write
+    // succeeds the old PIN opens, and from then on the new one does. Moving the
+    // salt into place afterwards is tidying; if it fails, the new PIN still
+    // opens through the staged salt, so the change has happened.
     then(this, removeKey(kFails), promise, [this, promise, salt, hash] {
         then(this, removeKey(kLockUntil), promise, [this, promise, salt, hash] {
-            then(this, removeKey(kHash), promise, [this, promise, salt, hash] {
-                then(this, writeKey(kSalt, salt), promise, [this, promise, hash] {
-                    then(this, writeKey(kHash, hash), promise, [promise] { finishVoid(promise); });
+            then(this, writeKey(kSaltNext, salt), promise, [this, promise, salt, hash] {
+                then(this, writeKey(kHash, hash), promise, [this, promise, salt] {
+                    writeKey(kSalt, salt).then(this, [this, promise](QFuture<void> moved) {
+                        try {
+                            moved.waitForFinished();
+                        } catch (...) {
+                            return finishVoid(promise);  // the staged salt stays in use
+                        }
+                        removeKey(kSaltNext).then(this, [promise](QFuture<void>) { finishVoid(promise); });
+                    });
                 });
             });
         });
@@ -212,8 +224,10 @@ QFuture<void> PinLock::clearNow() {
     // The hash first: once it is gone no PIN is set, whatever fails after it.
     then(this, removeKey(kHash), promise, [this, promise] {
         then(this, removeKey(kSalt), promise, [this, promise] {
-            then(this, removeKey(kFails), promise, [this, promise] {
-                then(this, removeKey(kLockUntil), promise, [promise] { finishVoid(promise); });
+            then(this, removeKey(kSaltNext), promise, [this, promise] {
+                then(this, removeKey(kFails), promise, [this, promise] {
+                    then(this, removeKey(kLockUntil), promise, [promise] { finishVoid(promise); });
+                });
             });
         });
     });
@@ -252,35 +266,44 @@ QFuture<PinVerdict> PinLock::compare(const QString& pin, const QDateTime& now) {
     auto promise = started<PinVerdict>();
     then(this, readKey(kHash), promise, [this, promise, pin, now](std::optional<QString> hash) {
         then(this, readKey(kSalt), promise, [this, promise, pin, now, hash](std::optional<QString> salt) {
-            if (!hash) {
-                finishWith(promise, PinVerdict::accepted());
-                return;
-            }
-            if (!salt) {
-                throw PinStorageError("a PIN is stored without its salt");
-            }
-            const auto decoded = QByteArray::fromBase64Encoding(salt->toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
-            if (!decoded || salt->isEmpty()) {
-                throw PinStorageError("the stored PIN salt is not base64");
-            }
-            if (derive(pin, *decoded) != *hash) {
-                then(this, countWrongPin(now), promise, [promise](PinVerdict v) { finishWith(promise, v); });
-                return;
-            }
-            // A right PIN resets the bookkeeping; a reset that fails only keeps
-            // the count higher, so the PIN is still accepted.
-            removeKey(kFails).then(this, [this, promise](QFuture<void> done) {
-                try {
-                    done.waitForFinished();
-                } catch (...) {
+            then(this, readKey(kSaltNext), promise, [this, promise, pin, now, hash, salt](std::optional<QString> next) {
+                if (!hash) {
+                    finishWith(promise, PinVerdict::accepted());
+                    return;
                 }
-                removeKey(kLockUntil).then(this, [promise](QFuture<void> last) {
+                if (!salt && !next) {
+                    throw PinStorageError("a PIN is stored without its salt");
+                }
+                // The settled salt, then the staged one of a change cut short
+                // after its hash was written.
+                bool matches = false;
+                for (const std::optional<QString>& candidate : {salt, next}) {
+                    if (!candidate || matches) continue;
+                    const auto decoded =
+                        QByteArray::fromBase64Encoding(candidate->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+                    if (!decoded || candidate->isEmpty()) {
+                        throw PinStorageError("the stored PIN salt is not base64");
+                    }
+                    matches = derive(pin, *decoded) == *hash;
+                }
+                if (!matches) {
+                    then(this, countWrongPin(now), promise, [promise](PinVerdict v) { finishWith(promise, v); });
+                    return;
+                }
+                // A right PIN resets the bookkeeping; a reset that fails only keeps
+                // the count higher, so the PIN is still accepted.
+                removeKey(kFails).then(this, [this, promise](QFuture<void> done) {
                     try {
-                        last.waitForFinished();
+                        done.waitForFinished();
                     } catch (...) {
                     }
-                    finishWith(promise, PinVerdict::accepted());
+                    removeKey(kLockUntil).then(this, [promise](QFuture<void> last) {
+                        try {
+                            last.waitForFinished();
+                        } catch (...) {
+                        }
+                        finishWith(promise, PinVerdict::accepted());
+                    });
                 });
             });
         });

@@ -47,15 +47,17 @@ public:
 /**
  * The program's optional PIN and its wrong-attempt bookkeeping, kept in the
  * secure storage under "pin_hash", "pin_salt", "pin_fails" and
- * "pin_lock_until". Nothing is cached: every call reads or writes the store.
+ * "pin_lock_until" (and, during a change, "pin_salt_next"). Nothing is cached: every call reads or writes the store.
  * The stored key is PBKDF2-HMAC-SHA256 of the PIN's UTF-8 bytes with a 16-byte
  * random salt, 20000 iterations, 32 bytes, as base64.
  *
  * Writes are ordered so that a failure part-way never strands the user: a new
- * PIN first removes the old hash (no PIN), then writes the salt, then the
- * hash, so the stored pair matches the old PIN, no PIN, or the new PIN. Any
- * failing write fails the call. A wrong PIN whose count or lock-out cannot be
- * stored fails verify() instead of giving another free attempt.
+ * PIN's salt is staged under "pin_salt_next" beside the old one, then its
+ * hash replaces the old hash, then the salt moves into "pin_salt". The old PIN
+ * opens until the new hash is written, the new one from then on; a failing
+ * write before that fails the call and leaves the old PIN. A wrong PIN whose
+ * count or lock-out cannot be stored fails verify() instead of giving another
+ * free attempt.
  *
  * Calls run one at a time, in the order they were made: a wrong PIN's count
  * is read and written back with nothing in between, so checks sent together

@@ -34,8 +34,14 @@ TEST(XlsxWriterTest, TextAndSheetNamesAreCleaned) {
         {"markup escaped, apostrophe not", QStringLiteral("<a & \"b\"> 'c'"),
          QStringLiteral("&lt;a &amp; &quot;b&quot;&gt; 'c'")},
         {"surrogate pair kept", QString::fromUtf8("\xF0\x9F\x98\x80"), QString::fromUtf8("\xF0\x9F\x98\x80")},
+        {"non-characters U+FFFE and U+FFFF dropped", QStringLiteral("a\uFFFEb\uFFFFc"), QStringLiteral("abc")},
+        {"lone surrogates dropped", QString(QChar(0xD83D)) + u'x' + QChar(0xDE00) + u'y', QStringLiteral("xy")},
     };
     for (const auto& c : texts) EXPECT_EQ(xlsx::cleanText(c.input), c.text) << c.name;
+    // What XML 1.0 forbids never reaches the file: a reader takes it.
+    const QString forbidden = QStringLiteral("a\u0001\uFFFEb\uFFFF") + QChar(0xDC00) + u'c';
+    const XlsxWorkbook book{{XlsxSheet{QStringLiteral("S"), {QStringLiteral("Note")}, {{XlsxCell::text(forbidden)}}}}};
+    EXPECT_EQ(readSheet(book.save()).value(1).value(0), QStringLiteral("abc"));
 
     const struct {
         const char* name;

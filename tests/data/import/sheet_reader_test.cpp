@@ -80,7 +80,6 @@ TEST(SheetReaderTest, CsvRules) {
         {"byte-order mark dropped, cells trimmed", "\xEF\xBB\xBF a ,\xC2\xA0" "b\xE2\x80\xAF", {{"a", "b"}}},
         {"quote in mid-field opens quoting", "ab\"c,d\"e,f", {{"abc,de", "f"}}},
         {"four bytes starting PK are text", "PK,1", {{"PK", "1"}}},
-        {"malformed UTF-8 replaced", "a\xFF,b", {{QStringLiteral("a\uFFFD"), "b"}}},
     };
     for (const auto& c : cases) EXPECT_EQ(readSheet(c.input), c.rows) << c.name;
     EXPECT_EQ(codeOf([] { readSheet(" \n\t\r\n"); }), "empty");
@@ -144,10 +143,20 @@ TEST(SheetReaderTest, BrokenOrHostileWorkbooksAreRefused) {
         const char* code;
     } cases[] = {
         {"ZIP signature, not an archive", [] { readSheet("PK\x03\x04garbage-garbage"); }, "not-a-workbook"},
-        {"archive without workbook", [] { readSheet(zip({{"a.txt", "x"}})); }, "not-a-workbook"},
-        {"workbook lists no sheet", [] { readSheet(zip({{"xl/workbook.xml", workbookXml({})}})); }, "no-sheets"},
+        {"archive without workbook",
+         [] {
+             readSheet(zip({{"a.txt", "x"}}));
+         },
+         "not-a-workbook"},
+        {"workbook lists no sheet",
+         [] {
+             readSheet(zip({{"xl/workbook.xml", workbookXml({})}}));
+         },
+         "no-sheets"},
         {"sheet part missing",
-         [] { readSheet(zip({{"xl/workbook.xml", workbookXml({"A"})}, {"xl/_rels/workbook.xml.rels", relsXml(1)}})); },
+         [] {
+             readSheet(zip({{"xl/workbook.xml", workbookXml({"A"})}, {"xl/_rels/workbook.xml.rels", relsXml(1)}}));
+         },
          "no-sheets"},
         {"syntax error", [] { readSheet(oneSheet("<row><c><v>1</c></row>")); }, "bad-xml"},
         {"undeclared entity", [] { readSheet(oneSheet("<row><c><v>&x;</v></c></row>")); }, "bad-xml"},
@@ -167,12 +176,48 @@ TEST(SheetReaderTest, BrokenOrHostileWorkbooksAreRefused) {
          },
          "unsafe-xml"},
         {"column past XFD", [] { readSheet(oneSheet(R"(<row><c r="XFE1"><v>1</v></c></row>)")); }, "bad-reference"},
-        {"very long column letters",
-         [] { readSheet(oneSheet(R"(<row><c r="ZZZZZZZZZZZZZZZZ1"><v>1</v></c></row>)")); }, "bad-reference"},
+        {"very long column letters", [] { readSheet(oneSheet(R"(<row><c r="ZZZZZZZZZZZZZZZZ1"><v>1</v></c></row>)")); },
+         "bad-reference"},
         {"part inflates past the cap",
          [&bomb] { sheet::readXlsx(oneSheet("<row><c><v>1</v></c></row>" + bomb), 1024 * 1024); }, "too-large"},
+        {"sheet with more rows than an import takes",
+         [] { readSheet(oneSheet(QByteArray("<row/>").repeated(int(sheet::kMaxRows) + 1))); }, "too-many-rows"},
+        {"CSV with more rows than an import takes",
+         [] { readSheet(QByteArray("a\n").repeated(int(sheet::kMaxRows)) + "a"); }, "too-many-rows"},
+        {"sheet cell longer than a spreadsheet cell holds",
+         [] {
+             readSheet(oneSheet("<row><c t=\"inlineStr\"><is><t>" + QByteArray(sheet::kMaxCellChars + 1, 'x') +
+                                "</t></is></c></row>"));
+         },
+         "too-large"},
+        {"shared string longer than a cell holds",
+         [] {
+             readSheet(oneSheet(R"(<row><c t="s"><v>0</v></c></row>)",
+                                "<sst><si><t>" + QByteArray(sheet::kMaxCellChars + 1, 'x') + "</t></si></sst>"));
+         },
+         "too-large"},
+        {"CSV cell longer than a spreadsheet cell holds",
+         [] { readSheet("Customer,Amount\n\"" + QByteArray(sheet::kMaxCellChars + 1, 'x') + "\",1\n"); }, "too-large"},
+        {"CSV past the file cap", [] { readSheet(QByteArray(sheet::kMaxFileBytes + 1, 'a')); }, "too-large"},
+        {"binary file",
+         [] {
+             readSheet(
+                 QByteArray("\x7f"
+                            "ELF\x02\x01\x01\x00\x00\x00",
+                            10));
+         },
+         "not-a-table"},
+        {"text not in UTF-8", [] { readSheet("Mijoz;Summa\n\xc0\xeb\xe8;500\n"); }, "not-a-table"},
+        {"malformed UTF-8, never replaced", [] { readSheet("a\xFF,b"); }, "not-a-table"},
     };
     for (const auto& c : cases) EXPECT_EQ(codeOf(c.read), QString::fromLatin1(c.code)) << c.name;
+}
+
+TEST(SheetReaderTest, ATableAtTheCapsIsRead) {
+    const SheetRows rows = readSheet(QByteArray("a,b\n").repeated(int(sheet::kMaxRows)));
+    EXPECT_EQ(rows.size(), sheet::kMaxRows);
+    const SheetRows wide = readSheet("\"" + QByteArray(sheet::kMaxCellChars, 'x') + "\"\n");
+    EXPECT_EQ(wide.value(0).value(0).size(), sheet::kMaxCellChars);
 }
 
 TEST(SheetReaderTest, ExceptionTextNamesTheCode) {

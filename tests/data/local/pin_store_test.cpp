@@ -181,22 +181,32 @@ TEST_F(PinLockTest, unreadableOrDamagedStoreFailsInsteadOfAccepting) {
     EXPECT_TRUE(fails(lock.isSet()));
 }
 
-// Every failing write of a new PIN fails setPin, and what is left is the old
-// PIN or no PIN: never a salt and hash that no PIN matches.
-TEST_F(PinLockTest, failedPinChangeIsReportedAndNeverStrandsTheUser) {
-    const char* steps[] = {"remove:pin_fails", "remove:pin_lock_until", "remove:pin_hash", "write:pin_salt",
-                           "write:pin_hash"};
-    for (const char* step : steps) {
-        SCOPED_TRACE(step);
+// A change cut short by a failing write leaves the old PIN, and says so; once
+// the new hash is stored the new PIN opens, whatever fails after it.
+TEST_F(PinLockTest, failedPinChangeKeepsTheOldPin) {
+    const struct {
+        const char* failing;
+        bool changed;
+    } cases[] = {
+        {"remove:pin_fails", false}, {"remove:pin_lock_until", false}, {"write:pin_salt_next", false},
+        {"write:pin_hash", false},   {"write:pin_salt", true},         {"remove:pin_salt_next", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
         store->failing.clear();
         store->values.clear();
         setPin(QStringLiteral("1111"));
-        store->failing.insert(QString::fromLatin1(step));
-        EXPECT_TRUE(fails(lock.setPin(QStringLiteral("2222"))));
+        store->failing.insert(QString::fromLatin1(c.failing));
+        EXPECT_EQ(fails(lock.setPin(QStringLiteral("2222"))), !c.changed);
         store->failing.clear();
-        const bool set = isSet();
-        const bool oldWorks = set && verify(QStringLiteral("1111")).kind == Verdict::accepted;
-        EXPECT_TRUE(!set || oldWorks) << "a PIN is stored that neither the old nor the new text opens";
+        ASSERT_TRUE(isSet()) << "a failed change never leaves no PIN";
+        EXPECT_EQ(verify(QStringLiteral("1111")).kind == Verdict::accepted, !c.changed);
+        EXPECT_EQ(verify(QStringLiteral("2222")).kind == Verdict::accepted, c.changed);
+        // The next change settles whatever the failed one left.
+        setPin(QStringLiteral("3333"));
+        EXPECT_EQ(verify(QStringLiteral("3333")).kind, Verdict::accepted);
+        EXPECT_EQ(verify(QStringLiteral("2222")).kind, Verdict::rejected);
+        EXPECT_FALSE(store->values.contains(QStringLiteral("pin_salt_next")));
     }
 }
 
