@@ -1,5 +1,9 @@
 #include "startup/app_composition.h"
 
+#include <QPointer>
+
+#include <nlohmann/json.hpp>
+
 #include "core/desktop/desktop_shell.h"
 #include "core/router/router_provider.h"
 #include "core/state/engine_context_provider.h"
@@ -14,6 +18,8 @@
 #include "features/cash/cash_feature.h"
 #include "features/home/home_feature.h"
 #include "features/ledger/ledger_feature.h"
+#include "features/ledger/ledger_providers.h"
+#include "features/ledger/presentation/customer_detail_view.h"
 #include "features/more/more_feature.h"
 #include "features/onboarding/onboarding_feature.h"
 #include "features/onboarding/onboarding_providers.h"
@@ -42,6 +48,47 @@
 namespace borvik {
 
 namespace {
+
+// A refused customer, debt, payment, goods line or instalment opens its
+// customer's page, where the owner corrects it and saves it again.
+SyncRecordOpener refusedRecordOpener() {
+    return {[](QWidget* anchor, ProviderContainer& container, const SyncQueueRow& entry) {
+        const nlohmann::json payload = nlohmann::json::parse(entry.payload.toStdString(), nullptr, false);
+        const auto field = [&](const char* key) -> QString {
+            if (!payload.is_object() || !payload.contains("data") || !payload["data"].is_object()) return {};
+            const auto found = payload["data"].find(key);
+            return found != payload["data"].end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                                         : QString();
+        };
+        const QString table = entry.tableName_;
+        QPointer<QWidget> guard = anchor;
+        const auto openCustomer = [guard, &container](const QString& customerId) {
+            if (customerId.isEmpty()) return;
+            container.read(customerRepositoryProvider)->findById(customerId).then(guard, [guard, &container, customerId](QFuture<std::optional<Customer>> found) {
+                try {
+                    if (const std::optional<Customer> customer = found.result(); customer && guard) {
+                        openCustomerPage(guard, container, customerId, customer->fullName);
+                    }
+                } catch (...) {
+                    reportUncaughtAt(std::current_exception(), QStringLiteral("refused record"));
+                }
+            });
+        };
+        if (table == QLatin1String("customers")) {
+            openCustomer(entry.entityId);
+        } else if (table == QLatin1String("debts") || table == QLatin1String("payments")) {
+            openCustomer(field("customer_id"));
+        } else if (table == QLatin1String("debt_items") || table == QLatin1String("debt_installments")) {
+            container.read(debtRepositoryProvider)->findById(field("debt_id")).then(guard, [openCustomer](QFuture<std::optional<Debt>> found) {
+                try {
+                    if (const std::optional<Debt> debt = found.result()) openCustomer(debt->customerId);
+                } catch (...) {
+                    reportUncaughtAt(std::current_exception(), QStringLiteral("refused record"));
+                }
+            });
+        }
+    }};
+}
 
 // A restore keeps the sync engine away from the database it replaces, and
 // pulls everything again once the new file is in place.
@@ -156,6 +203,7 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                          };
                          return hooks;
                      }),
+        overrideWith(syncRecordOpenerProvider, [](Ref&) { return std::make_shared<SyncRecordOpener>(refusedRecordOpener()); }),
         overrideWith(restoreSyncHoldProvider,
                      [](Ref& ref) -> std::shared_ptr<RestoreSyncHold> {
                          return std::make_shared<SyncControllerHold>(ref.watch(syncControllerProvider));
