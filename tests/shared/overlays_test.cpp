@@ -240,7 +240,12 @@ TEST_F(OverlayTest, ctrlEnterSavesFromAFieldUnlessOnlyTheButtonSaves) {
     for (const FormSheet::SaveKeys keys : {FormSheet::SaveKeys::ctrlEnter, FormSheet::SaveKeys::buttonOnly}) {
         const bool byKeys = keys == FormSheet::SaveKeys::ctrlEnter;
         auto* sheet = new NameSheet(keys);
-        sheet->write = [] { return QtFuture::makeReadyFuture(Saved{QStringLiteral("Ali")}); };
+        // Counted out here: a saved sheet closes and is gone by the time it is checked.
+        int writes = 0;
+        sheet->write = [&writes] {
+            ++writes;
+            return QtFuture::makeReadyFuture(Saved{QStringLiteral("Ali")});
+        };
         QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
         EXPECT_EQ(sheet->save->objectName(), QStringLiteral("saveButton"));
         QApplication::setActiveWindow(&m_window);
@@ -249,7 +254,7 @@ TEST_F(OverlayTest, ctrlEnterSavesFromAFieldUnlessOnlyTheButtonSaves) {
         sheet->field->lineEdit()->setFocus();
         QTest::keyClick(sheet->field->lineEdit(), Qt::Key_Return, Qt::ControlModifier);
         settle();
-        EXPECT_EQ(sheet->writes, byKeys ? 1 : 0) << (byKeys ? "Ctrl+Enter saves" : "only the button saves");
+        EXPECT_EQ(writes, byKeys ? 1 : 0) << (byKeys ? "Ctrl+Enter saves" : "only the button saves");
         if (!byKeys) sheet->save->click();
         ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
         EXPECT_TRUE(result.result().has_value());
