@@ -15,6 +15,7 @@
 #include "features/more/more_feature.h"
 #include "features/onboarding/onboarding_feature.h"
 #include "features/onboarding/onboarding_providers.h"
+#include "features/personal/personal_feature.h"
 #include "features/quotes/presentation/quote_card.h"
 #include "features/reminders/presentation/notifications_bell.h"
 #include "features/reminders/presentation/reminder_gates.h"
@@ -75,6 +76,7 @@ std::shared_ptr<FeatureRegistry> appFeatures() {
     registerLedger(*features);
     registerCash(*features);
     registerUpcoming(*features);
+    registerPersonal(*features);
     registerReminders(*features);
     registerVoice(*features);
     registerMore(*features);

@@ -31,7 +31,7 @@ private:
 
 QDateTime localAt(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
 
-PersonalItem dated(std::optional<QDate> date, bool yearly) {
+PersonalItem eventOn(std::optional<QDate> date, bool yearly) {
     PersonalItem item;
     item.id = QStringLiteral("i");
     item.kind = QStringLiteral("event");
@@ -82,7 +82,7 @@ TEST(PersonalItem, nextOccurrenceAcrossLeapYearsAndMonthEnds) {
         {std::nullopt, true, localAt(2025, 5, 11, 0, 0), std::nullopt, "no date"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(dated(c.date, c.yearly).nextOccurrence(c.now), c.expected) << c.what;
+        EXPECT_EQ(eventOn(c.date, c.yearly).nextOccurrence(c.now), c.expected) << c.what;
     }
 }
 
@@ -90,7 +90,7 @@ TEST(PersonalItem, nextOccurrenceAcrossLeapYearsAndMonthEnds) {
 // 11 May in Tashkent and still 10 May in New York.
 TEST(PersonalItem, nextOccurrenceTakesNowsLocalDay) {
     const QDateTime instant(QDate(2025, 5, 10), QTime(20, 0), Qt::UTC);
-    const PersonalItem item = dated(QDate(1990, 5, 10), true);
+    const PersonalItem item = eventOn(QDate(1990, 5, 10), true);
     {
         ScopedZone zone("Asia/Tashkent");
         EXPECT_EQ(item.nextOccurrence(instant), QDate(2026, 5, 10));
@@ -118,11 +118,11 @@ TEST(PersonalItem, ageOnCountsCalendarYearsOfYearlyItems) {
         {std::nullopt, true, QDate(2025, 5, 10), std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(dated(c.date, c.yearly).ageOn(c.day), c.expected) << c.day.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(eventOn(c.date, c.yearly).ageOn(c.day), c.expected) << c.day.toString(Qt::ISODate).toStdString();
     }
 }
 
-Borrowing owed(qint64 amount, qint64 repaid, std::optional<QDate> due) {
+Borrowing borrowingOf(qint64 amount, qint64 repaid, std::optional<QDate> due) {
     Borrowing b;
     b.id = QStringLiteral("b");
     b.lenderName = QStringLiteral("Ali");
@@ -151,7 +151,7 @@ TEST(Borrowing, leftClosedAndOverdue) {
         {100000, 130000, QDate(2024, 6, 1), 0, true, false, "repaid beyond the amount"},
     };
     for (const auto& c : cases) {
-        const Borrowing b = owed(c.amount, c.repaid, c.due);
+        const Borrowing b = borrowingOf(c.amount, c.repaid, c.due);
         EXPECT_EQ(b.left(), c.left) << c.what;
         EXPECT_GE(b.left(), 0) << c.what;
         EXPECT_EQ(b.isClosed(), c.closed) << c.what;
@@ -180,10 +180,10 @@ TEST(Borrowing, daysUntilDueCountsCalendarDaysAcrossDaylightSaving) {
         {localAt(2023, 2, 28, 12, 0), QDate(2023, 3, 1), 1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(owed(100, 0, c.due).daysUntilDue(c.now), c.expected) << c.now.toString(Qt::ISODate).toStdString();
-        EXPECT_EQ(owed(100, 0, c.due).daysUntilDue(c.now.toUTC()), c.expected) << "as a UTC instant";
+        EXPECT_EQ(borrowingOf(100, 0, c.due).daysUntilDue(c.now), c.expected) << c.now.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(borrowingOf(100, 0, c.due).daysUntilDue(c.now.toUTC()), c.expected) << "as a UTC instant";
     }
-    EXPECT_FALSE(owed(100, 0, std::nullopt).daysUntilDue(localAt(2024, 3, 10, 0, 0)).has_value());
+    EXPECT_FALSE(borrowingOf(100, 0, std::nullopt).daysUntilDue(localAt(2024, 3, 10, 0, 0)).has_value());
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ std::optional<QDate> maybeDay(const std::optional<QString>& key) {
     return parseDay(*key);
 }
 
-std::optional<QString> dayKeyOrNull(const std::optional<QDate>& day) {
+std::optional<QString> optionalDayKey(const std::optional<QDate>& day) {
     if (!day) return std::nullopt;
     return dayKey(*day);
 }
@@ -135,7 +135,7 @@ QFuture<PersonalItem> PersonalDao::createItem(const NewPersonalItem& item) const
             PersonalItemsCompanion::insert(id, dao.m_shopId, now, now, toName(item.kind), item.title.trimmed());
         row.subtitle = blankToNull(item.subtitle);
         row.status = item.status;
-        row.itemDate = dayKeyOrNull(item.date);
+        row.itemDate = optionalDayKey(item.date);
         row.repeatYearly = item.repeatYearly;
         row.amount = item.amount;
         row.note = blankToNull(item.note);
@@ -154,7 +154,7 @@ QFuture<void> PersonalDao::updateItem(const PersonalItem& edited, const Personal
         setChanged(row.title, edited.title.trimmed(), before.title.trimmed());
         setChanged(row.subtitle, blankToNull(edited.subtitle), blankToNull(before.subtitle));
         setChanged(row.status, edited.status, before.status);
-        setChanged(row.itemDate, dayKeyOrNull(edited.date), dayKeyOrNull(before.date));
+        setChanged(row.itemDate, optionalDayKey(edited.date), optionalDayKey(before.date));
         setChanged(row.repeatYearly, edited.repeatYearly, before.repeatYearly);
         setChanged(row.amount, edited.amount, before.amount);
         setChanged(row.note, blankToNull(edited.note), blankToNull(before.note));
@@ -207,7 +207,7 @@ QFuture<Borrowing> PersonalDao::createBorrowing(const NewBorrowing& borrowing) c
                                                               borrowing.lenderName.trimmed(), borrowing.amount,
                                                               dayKey(borrowing.borrowedDate));
         row.lenderPhone = blankToNull(borrowing.lenderPhone);
-        row.dueDate = dayKeyOrNull(borrowing.dueDate);
+        row.dueDate = optionalDayKey(borrowing.dueDate);
         row.note = blankToNull(borrowing.note);
         dao.m_db->borrowings().insert(c, row);
         dao.enqueue(c, kBorrowingsTable, QStringLiteral("insert"), id);
@@ -225,7 +225,7 @@ QFuture<void> PersonalDao::updateBorrowing(const Borrowing& edited, const Borrow
         setChanged(row.lenderPhone, blankToNull(edited.lenderPhone), blankToNull(before.lenderPhone));
         setChanged(row.amount, edited.amount, before.amount);
         setChanged(row.borrowedDate, dayKey(edited.borrowedDate), dayKey(before.borrowedDate));
-        setChanged(row.dueDate, dayKeyOrNull(edited.dueDate), dayKeyOrNull(before.dueDate));
+        setChanged(row.dueDate, optionalDayKey(edited.dueDate), optionalDayKey(before.dueDate));
         setChanged(row.note, blankToNull(edited.note), blankToNull(before.note));
         LedgerDao::writeChange(c, dao.m_db->borrowings(), edited.id, row, Clock::nowUtc());
         dao.enqueue(c, kBorrowingsTable, QStringLiteral("update"), edited.id);

@@ -12,10 +12,6 @@ void registerUpcoming(FeatureRegistry& features) {
     using S = MoreSection;
     const MoreRow rows[] = {
         {"calendar", S::personal, 10, FrameIcon::calendar, &texts::more::calendar},
-        {"myPlans", S::personal, 20, FrameIcon::checklist, &texts::more::myPlans, true},
-        {"myBooks", S::personal, 30, FrameIcon::openBook, &texts::more::myBooks, true},
-        {"myAchievements", S::personal, 40, FrameIcon::trophy, &texts::more::myAchievements, true},
-        {"specialDays", S::personal, 50, FrameIcon::cake, &texts::more::specialDays, true},
         // Staff has a route but no screen yet: its row stays disabled rather
         // than open an empty page.
         {"staff", S::business, 60, FrameIcon::people, &texts::more::staff, true},
