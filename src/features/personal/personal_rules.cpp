@@ -110,11 +110,13 @@ std::optional<QString> repaymentError(const QString& text, qint64 left, L10nKind
 
 QList<PersonalItem> sortedForTab(PersonalKind kind, QList<PersonalItem> items, const QDateTime& now) {
     if (kind == PersonalKind::event) {
-        // Each item's occurrence once, not once per comparison.
+        // Each item's occurrence once, not once per comparison, against one
+        // local now rather than a zone conversion per item.
+        const QDateTime localNow = now.toLocalTime();
         QList<std::pair<std::optional<QDate>, PersonalItem>> keyed;
         keyed.reserve(items.size());
         for (PersonalItem& item : items) {
-            std::optional<QDate> next = item.nextOccurrence(now);
+            std::optional<QDate> next = item.nextOccurrence(localNow);
             keyed.append({next, std::move(item)});
         }
         std::stable_sort(keyed.begin(), keyed.end(),
@@ -171,19 +173,13 @@ QString personalItemLine(const PersonalItem& item, const QDateTime& now, L10nKin
     return {};
 }
 
-QList<PersonalRow> personalTabRows(PersonalKind kind, const QString& status, const QList<PersonalItem>& items,
-                                   const QDateTime& now, L10nKind l10n, const QString& localeTag) {
+QList<PersonalItem> personalTabItems(PersonalKind kind, const QString& status, const QList<PersonalItem>& items,
+                                     const QDateTime& now) {
     QList<PersonalItem> ofStatus;
     for (const PersonalItem& item : items) {
         if (item.status == status) ofStatus.append(item);
     }
-    QList<PersonalRow> rows;
-    rows.reserve(ofStatus.size());
-    for (PersonalItem& item : sortedForTab(kind, std::move(ofStatus), now)) {
-        QString line = personalItemLine(item, now, l10n, localeTag);
-        rows.append({std::move(item), std::move(line)});
-    }
-    return rows;
+    return sortedForTab(kind, std::move(ofStatus), now);
 }
 
 }  // namespace borvik

@@ -49,14 +49,10 @@ BookSpending bookSpending(const QList<PersonalItem>& books, const QDateTime& now
 // An item row's second line (empty: none).
 QString personalItemLine(const PersonalItem& item, const QDateTime& now, L10nKind kind, const QString& localeTag);
 
-// One row of an items tab: the item and its second line.
-struct PersonalRow {
-    PersonalItem item;
-    QString line;
-};
-// The rows of one status tab: the kind's items of that status in the tab's
-// order, each with its line.
-QList<PersonalRow> personalTabRows(PersonalKind kind, const QString& status, const QList<PersonalItem>& items,
-                                   const QDateTime& now, L10nKind l10n, const QString& localeTag);
+// One status tab: the kind's items of that status in the tab's order. The
+// rows' lines are made when a row is first drawn (personalItemLine), not
+// here: a long list shows only a screenful of them.
+QList<PersonalItem> personalTabItems(PersonalKind kind, const QString& status, const QList<PersonalItem>& items,
+                                     const QDateTime& now);
 
 }  // namespace borvik

@@ -1,5 +1,5 @@
 #include "features/ledger/ledger_extensions.h"
-#include "features/ledger/ledger_ui_support.h"
+#include "../cash/cash_ui_support.h"
 #include "features/ledger/presentation/debts_screen.h"
 #include "features/personal/personal_providers.h"
 #include "features/personal/personal_rules.h"
@@ -61,12 +61,11 @@ TEST(PersonalRules, tabOrderAndLines) {
     const QDateTime now(QDate(2025, 3, 1), QTime(10, 0));
     const QList<PersonalItem> plans = {planOn("undated", std::nullopt), planOn("late", QDate(2025, 5, 1)),
                                        planOn("early", QDate(2025, 2, 1))};
-    const QList<PersonalRow> rows =
-        personalTabRows(PersonalKind::plan, QStringLiteral("todo"), plans, now, L10nKind::en, QStringLiteral("en"));
+    const QList<PersonalItem> rows = personalTabItems(PersonalKind::plan, QStringLiteral("todo"), plans, now);
     ASSERT_EQ(rows.size(), 3);
-    EXPECT_EQ(rows[0].item.id, "early");
-    EXPECT_TRUE(rows[0].line.endsWith(QStringLiteral("overdue")));
-    EXPECT_EQ(rows[2].item.id, "undated");
+    EXPECT_EQ(rows[0].id, "early");
+    EXPECT_TRUE(personalItemLine(rows[0], now, L10nKind::en, QStringLiteral("en")).endsWith(QStringLiteral("overdue")));
+    EXPECT_EQ(rows[2].id, "undated");
 
     PersonalItem done = planOn("done", QDate(2025, 2, 1));
     done.status = QStringLiteral("done");
@@ -81,12 +80,13 @@ TEST(PersonalRules, tabOrderAndLines) {
     passed.repeatYearly = false;
     passed.date = QDate(2025, 1, 1);
     // 29 February on 28 February in 2026; the passed one-time day has no line.
-    const QList<PersonalRow> events = personalTabRows(PersonalKind::event, QStringLiteral("birthday"),
-                                                      {passed, birthday}, now, L10nKind::en, QStringLiteral("en"));
+    const QList<PersonalItem> events =
+        personalTabItems(PersonalKind::event, QStringLiteral("birthday"), {passed, birthday}, now);
     ASSERT_EQ(events.size(), 2);
-    EXPECT_EQ(events[0].item.id, "b");
-    EXPECT_EQ(events[0].line, QStringLiteral("28.02.2026 · in 364 days · turns 2"));
-    EXPECT_TRUE(events[1].line.isEmpty());
+    EXPECT_EQ(events[0].id, "b");
+    EXPECT_EQ(personalItemLine(events[0], now, L10nKind::en, QStringLiteral("en")),
+              QStringLiteral("28.02.2026 · in 364 days · turns 2"));
+    EXPECT_TRUE(personalItemLine(events[1], now, L10nKind::en, QStringLiteral("en")).isEmpty());
 
     PersonalItem book = planOn("book", std::nullopt);
     book.kind = QStringLiteral("book");
@@ -103,7 +103,7 @@ TEST(PersonalRules, tabOrderAndLines) {
     EXPECT_EQ(spending.read, 2);
 }
 
-class PersonalUiTest : public LedgerUiFixture {
+class PersonalUiTest : public CashUiFixture {
 protected:
     std::shared_ptr<PersonalDao> dao() { return container().read(personalDaoProvider); }
     PersonalItem item(PersonalKind kind, const QString& title, std::optional<qint64> amount = std::nullopt,
@@ -116,26 +116,13 @@ protected:
         tick();
         return awaitUi(dao()->createBorrowing({.amount = amount, .borrowedDate = QDate(2024, 3, 1), .lenderName = lender}));
     }
-    qint64 count(const QString& sql) {
-        return awaitUi(m_db->read([sql](Connection& c) { return c.scalar(sql)->toInteger(); }));
-    }
-    QString snackbarText() {
-        AppSnackbar* bar = AppSnackbar::visibleOn(m_host.get());
-        return bar ? bar->text() : QString();
-    }
-    template <class W>
-    W* opened(std::function<void()> open) {
-        open();
-        QCoreApplication::processEvents();
-        return topOverlay<W>();
-    }
 };
 
 // A price that does not read as an amount stops the save: the stored price
 // is not quietly removed.
 TEST_F(PersonalUiTest, anUnreadablePriceIsRefusedAndTheStoredPriceStays) {
     const PersonalItem book = item(PersonalKind::book, QStringLiteral("Kitob"), 4500000);
-    auto* form = opened<PersonalItemFormSheet>(
+    auto* form = openOverlay<PersonalItemFormSheet>(
         [&] { PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::book, std::nullopt, book); });
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->priceField()->value(), 4500000);
@@ -156,7 +143,7 @@ TEST_F(PersonalUiTest, anUnreadablePriceIsRefusedAndTheStoredPriceStays) {
 
 TEST_F(PersonalUiTest, aNewSpecialDayNeedsADateAndStartsAsAYearlyBirthday) {
     QFuture<std::optional<PersonalItem>> result;
-    auto* form = opened<PersonalItemFormSheet>(
+    auto* form = openOverlay<PersonalItemFormSheet>(
         [&] { result = PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::event); });
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->statusChips()->selected(), 0);
@@ -182,7 +169,7 @@ TEST_F(PersonalUiTest, aNewSpecialDayNeedsADateAndStartsAsAYearlyBirthday) {
 
 TEST_F(PersonalUiTest, aCalendarDayFillsTheDateAndAPlanIsNeverYearly) {
     QFuture<std::optional<PersonalItem>> result;
-    auto* form = opened<PersonalItemFormSheet>([&] {
+    auto* form = openOverlay<PersonalItemFormSheet>([&] {
         result = PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::plan, QDate(2024, 4, 2));
     });
     ASSERT_NE(form, nullptr);
@@ -220,12 +207,12 @@ TEST_F(PersonalUiTest, thePlanCheckBoxWritesTheStatusAlone) {
 // checked again at the write.
 TEST_F(PersonalUiTest, aBorrowingRepaidInTwoPartsCloses) {
     const Borrowing b = borrowing(100000);
-    auto* sheet = opened<BorrowingDetailSheet>([&] { BorrowingDetailSheet::show(m_host.get(), container(), b.id); });
+    auto* sheet = openOverlay<BorrowingDetailSheet>([&] { BorrowingDetailSheet::show(m_host.get(), container(), b.id); });
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(spinUntil([&] { return sheet->canRepay(); }));
     EXPECT_EQ(sheet->leftText(), QStringLiteral("1 000"));
 
-    auto* dialog = opened<RepayDialog>([&] { sheet->repay(); });
+    auto* dialog = openOverlay<RepayDialog>([&] { sheet->repay(); });
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->amountField()->text(), QStringLiteral("1 000"));
     dialog->amountField()->lineEdit()->setText(QStringLiteral("1 000,01"));
@@ -236,7 +223,7 @@ TEST_F(PersonalUiTest, aBorrowingRepaidInTwoPartsCloses) {
     ASSERT_TRUE(spinUntil([&] { return sheet->leftText() == QStringLiteral("600"); }));
     EXPECT_EQ(sheet->repaymentCount(), 1);
 
-    dialog = opened<RepayDialog>([&] { sheet->repay(); });
+    dialog = openOverlay<RepayDialog>([&] { sheet->repay(); });
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->amountField()->text(), QStringLiteral("600"));
     dialog->accept();

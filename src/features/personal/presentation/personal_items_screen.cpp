@@ -59,20 +59,30 @@ private:
 
 // ---- model and rows ------------------------------------------------------------------
 
-int PersonalItemsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+int PersonalItemsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
 
 QVariant PersonalItemsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows.size()) return {};
-    const PersonalRow& r = m_rows[index.row()];
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return r.item.title;
-    if (role == Qt::ToolTipRole) return r.line;
+    if (!index.isValid() || index.row() >= m_items.size()) return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return m_items[index.row()].title;
+    if (role == Qt::ToolTipRole) return line(index.row());
     return {};
 }
 
-void PersonalItemsModel::setRows(QList<PersonalRow> rows) {
+void PersonalItemsModel::setItems(QList<PersonalItem> items, const QDateTime& now, L10nKind l10n,
+                                  const QString& localeTag) {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_items = std::move(items);
+    m_now = now;
+    m_l10n = l10n;
+    m_locale = localeTag;
+    m_lines.clear();
     endResetModel();
+}
+
+QString PersonalItemsModel::line(int index) const {
+    auto it = m_lines.constFind(index);
+    if (it == m_lines.constEnd()) it = m_lines.insert(index, personalItemLine(m_items[index], m_now, m_l10n, m_locale));
+    return *it;
 }
 
 QSize PersonalItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return QSize(240, 64); }
@@ -84,8 +94,8 @@ QRect PersonalItemDelegate::markRect(const QRect& row) {
 void PersonalItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = qobject_cast<const PersonalItemsModel*>(index.model());
     if (!model) return;
-    const PersonalRow& row = model->row(index.row());
-    const PersonalItem& item = row.item;
+    const PersonalItem& item = model->item(index.row());
+    const QString line = model->line(index.row());
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     paintRowBackground(painter, option);
@@ -106,7 +116,7 @@ void PersonalItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->drawPixmap(QRectF(mark), pixmap, QRectF(pixmap.rect()));
 
     const QRect text = option.rect.adjusted(56, 8, -16, -8);
-    if (row.line.isEmpty()) {
+    if (line.isEmpty()) {
         RowPaint::text(painter, text, item.title, RowPaint::font(int(TS::bodyLarge), 600),
                        done ? c.outline : c.onSurface, Qt::AlignLeft, done);
     } else {
@@ -114,7 +124,7 @@ void PersonalItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         const QRect bottom(text.left(), top.bottom(), text.width(), text.height() - top.height());
         RowPaint::text(painter, top, item.title, RowPaint::font(int(TS::bodyLarge), 600),
                        done ? c.outline : c.onSurface, Qt::AlignLeft, done);
-        RowPaint::text(painter, bottom, row.line, RowPaint::font(int(TS::bodySmall)), c.onSurfaceVariant,
+        RowPaint::text(painter, bottom, line, RowPaint::font(int(TS::bodySmall)), c.onSurfaceVariant,
                        Qt::AlignLeft);
     }
     painter->setPen(c.outlineVariant);
@@ -192,7 +202,7 @@ PersonalItemsScreen::PersonalItemsScreen(ProviderContainer& container, PersonalK
 
 void PersonalItemsScreen::activateRow(int row, bool onMark) {
     if (row < 0 || row >= m_model->rowCount()) return;
-    const PersonalItem item = m_model->row(row).item;
+    const PersonalItem item = m_model->item(row);
     if (onMark && item.personalKind() == PersonalKind::plan) {
         // A failed flip is left to the error report; the box shows the stored
         // status on the next refresh.
@@ -228,7 +238,8 @@ void PersonalItemsScreen::render() {
         m_readCount->setText(QString::number(spending.read));
     }
     if (state.hasError()) return m_results->showError(state.error());
-    m_model->setRows(personalTabRows(m_kind, m_statuses.value(m_tab), items, now, l10n.kind(), activeLocaleTag()));
+    m_model->setItems(personalTabItems(m_kind, m_statuses.value(m_tab), items, now), now, l10n.kind(),
+                      activeLocaleTag());
     if (m_model->rowCount() == 0) {
         auto* empty = new EmptyState(AppIcon::event, l10n(t::nothingHere), personalEmptyHint(m_kind)());
         return m_results->showEmpty(empty);

@@ -4,6 +4,7 @@
 #include "features/personal/personal_rules.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -25,11 +26,17 @@ public:
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    void setRows(QList<PersonalRow> rows);
-    const PersonalRow& row(int index) const { return m_rows[index]; }
+    // The tab's items; their lines are made as rows are drawn, as of `now`.
+    void setItems(QList<PersonalItem> items, const QDateTime& now, L10nKind l10n, const QString& localeTag);
+    const PersonalItem& item(int index) const { return m_items[index]; }
+    QString line(int index) const;
 
 private:
-    QList<PersonalRow> m_rows;
+    QList<PersonalItem> m_items;
+    QDateTime m_now;
+    L10nKind m_l10n = L10nKind::uz;
+    QString m_locale;
+    mutable QHash<int, QString> m_lines;
 };
 
 // One item: the status mark (a check box for a plan), the title (struck
