@@ -23,6 +23,7 @@
 #include "features/more/more_feature.h"
 #include "features/onboarding/onboarding_feature.h"
 #include "features/onboarding/onboarding_providers.h"
+#include "features/personal/personal_feature.h"
 #include "features/photos/photos_feature.h"
 #include "features/photos/presentation/photo_widgets.h"
 #include "features/quotes/presentation/quote_card.h"
@@ -40,7 +41,6 @@
 #include "features/staff/staff_feature.h"
 #include "features/sync/sync_feature.h"
 #include "features/sync/sync_providers.h"
-#include "features/upcoming/upcoming_feature.h"
 #include "features/voice/presentation/voice_entry.h"
 #include "features/voice/voice_feature.h"
 #include "shared/registry/feature_registry.h"
@@ -126,7 +126,7 @@ std::shared_ptr<FeatureRegistry> appFeatures() {
     registerLedger(*features);
     registerCash(*features);
     registerCalendar(*features);
-    registerUpcoming(*features);
+    registerPersonal(*features);
     registerReminders(*features);
     registerVoice(*features);
     registerMore(*features);
