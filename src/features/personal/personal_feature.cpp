@@ -1,8 +1,10 @@
 #include "features/personal/personal_feature.h"
 
+#include "features/calendar/calendar_providers.h"
 #include "features/ledger/ledger_extensions.h"
 #include "features/personal/personal_providers.h"
 #include "features/personal/presentation/borrowings.h"
+#include "features/personal/presentation/personal_item_form_sheet.h"
 #include "features/personal/presentation/personal_items_screen.h"
 #include "features/reminders/reminder_sources.h"
 #include "l10n/texts/more_texts.h"
@@ -41,6 +43,22 @@ void registerPersonal(FeatureRegistry& features) {
             BorrowingFormSheet::show(anchor, container);
         };
         return borrowings;
+    }));
+
+    // The calendar opens the owner's borrowings and items, and adds special
+    // days, through actions of its own.
+    features.bind(overrideWith(calendarPersonalActionsProvider, [](Ref&) {
+        auto actions = std::make_shared<CalendarPersonalActions>();
+        actions->openBorrowing = [](QWidget* anchor, ProviderContainer& container, const QString& borrowingId) {
+            BorrowingDetailSheet::show(anchor, container, borrowingId);
+        };
+        actions->openItem = [](QWidget* anchor, ProviderContainer& container, const PersonalItem& item) {
+            PersonalItemFormSheet::show(anchor, container, item.personalKind(), std::nullopt, item);
+        };
+        actions->addSpecialDay = [](QWidget* anchor, ProviderContainer& container, const QDate& day) {
+            PersonalItemFormSheet::show(anchor, container, PersonalKind::event, day);
+        };
+        return actions;
     }));
 
     // The reminders read the owner's borrowings and dated items through
