@@ -21,7 +21,7 @@ nlohmann::json envelopeData(const nlohmann::json& body) {
     throw UnknownException(std::nullopt, "javob formati kutilganidek emas");
 }
 
-std::optional<QString> optionalText(const nlohmann::json& data, const char* key) {
+std::optional<QString> optionalReplyText(const nlohmann::json& data, const char* key) {
     const auto it = data.find(key);
     if (it == data.end() || it->is_null()) return std::nullopt;
     if (!it->is_string()) throw AccountRecordError(std::string("\"") + key + "\" is not text");
@@ -85,8 +85,8 @@ QFuture<TelegramLinkCode> ManagementApi::telegramLinkCode(const std::optional<QS
 TelegramLinkCode ManagementApi::linkCodeFromJson(const nlohmann::json& data) {
     const auto code = data.find("code");
     if (code == data.end() || !code->is_string()) throw AccountRecordError("\"code\" is not text");
-    return {QString::fromStdString(code->get<std::string>()), optionalText(data, "deep_link"),
-            optionalText(data, "bot_username")};
+    return {QString::fromStdString(code->get<std::string>()), optionalReplyText(data, "deep_link"),
+            optionalReplyText(data, "bot_username")};
 }
 
 }  // namespace borvik
