@@ -27,7 +27,7 @@ namespace borvik {
 namespace t = texts::ledger;
 
 namespace {
-constexpr DebtFilter kFilters[] = {DebtFilter::all,    DebtFilter::open,      DebtFilter::partial,
+constexpr DebtFilter kDebtFilters[] = {DebtFilter::all,    DebtFilter::open,      DebtFilter::partial,
                                    DebtFilter::closed, DebtFilter::cancelled, DebtFilter::overdue};
 }
 
@@ -65,7 +65,7 @@ DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
     filterLayout->addWidget(m_filters);
     layout->addWidget(m_filterBox);
     connect(m_filters, &ChoiceChips::chosen, this,
-            [this](int index) { m_container.read(debtFilterProvider)->setState(kFilters[index]); });
+            [this](int index) { m_container.read(debtFilterProvider)->setState(kDebtFilters[index]); });
 
     m_totalBar = new QWidget(this);
     m_totalBar->setObjectName(QStringLiteral("debtTotalBar"));
@@ -119,7 +119,7 @@ void DebtsScreen::retranslate() {
     const AppL10n& l10n = AppL10n::of();
     m_bar->setTitle(l10n(t::debtsTitle));
     QStringList labels;
-    for (DebtFilter filter : kFilters) labels << debtFilterName(filter, l10n);
+    for (DebtFilter filter : kDebtFilters) labels << debtFilterName(filter, l10n);
     m_filters->setLabels(labels);
     if (m_sides) m_sides->setLabels({l10n(t::sideGiven), l10n(t::sideTaken)});
     applySide();
@@ -145,8 +145,8 @@ void DebtsScreen::applySide() {
 
 void DebtsScreen::follow() {
     const DebtFilter filter = m_container.read(debtFilterProvider)->state();
-    for (int i = 0; i < int(std::size(kFilters)); ++i) {
-        if (kFilters[i] == filter) m_filters->setSelected(i);
+    for (int i = 0; i < int(std::size(kDebtFilters)); ++i) {
+        if (kDebtFilters[i] == filter) m_filters->setSelected(i);
     }
     // Only the chosen filter's list is followed.
     delete m_listListener;
