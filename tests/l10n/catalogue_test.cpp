@@ -15,6 +15,7 @@
 #include "l10n/texts/shell_texts.h"
 #include "l10n/texts/audit_texts.h"
 #include "l10n/texts/more_texts.h"
+#include "l10n/texts/calendar_texts.h"
 #include "l10n/texts/personal_texts.h"
 #include "l10n/texts/security_texts.h"
 #include "l10n/texts/settings_texts.h"
@@ -51,6 +52,7 @@ const L10nArea* const kAreas[] = {
     &texts::audit::area,
     &texts::settings::area,
     &texts::more::area,
+    &texts::calendar::area,
     &texts::personal::area,
     &texts::shop::area,
     &texts::auth::area,

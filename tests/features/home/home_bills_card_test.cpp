@@ -1,5 +1,6 @@
 #include "../cash/cash_ui_support.h"
 #include "features/home/presentation/home_screen.h"
+#include "features/sync/sync_providers.h"
 #include "l10n/texts/home_texts.h"
 
 namespace borvik::testing {
@@ -9,6 +10,12 @@ namespace ht = texts::home;
 
 class HomeBillsCardTest : public CashUiFixture {
 protected:
+    std::vector<ProviderOverride> extraOverrides() override {
+        std::vector<ProviderOverride> overrides = CashUiFixture::extraOverrides();
+        // No service behind the dashboard's sync badge: an idle engine.
+        overrides.push_back(overrideWithValue(syncServiceProvider, std::make_shared<SyncServiceRef>()));
+        return overrides;
+    }
     std::unique_ptr<HomeScreen> home() {
         auto made = std::make_unique<HomeScreen>(container(), nullptr, m_host.get());
         made->resize(1200, 800);
