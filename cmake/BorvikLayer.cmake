@@ -154,7 +154,7 @@ function(_borvik_feature_walk out feature path)
   set_property(GLOBAL APPEND PROPERTY BORVIK_FEATURE_WALKED ${feature})
 endfunction()
 
-# borvik_features(<target> DIR <dir> [PUBLIC <lib>...] [PRIVATE <lib>...] [PRECOMPILE <header>...])
+# borvik_features(<target> DIR <dir> [PUBLIC <lib>...] [PRIVATE <lib>...] [PRECOMPILE_FROM <host>])
 # Every folder of src/<dir>/ is a feature and must declare itself in its
 # feature.cmake (borvik_feature above); a new folder joins with no edit here.
 # Each feature is a library of its own, <target>_<name>, made of its files and
@@ -163,10 +163,10 @@ endfunction()
 # layers below, its own, and those of the features it declared, and nothing
 # else: an include of another feature's header fails to compile until the
 # feature declares it. <target> itself is every feature together, for what
-# sits above them (start-up, the tests). With BORVIK_PCH the features share
-# one set of precompiled PRECOMPILE headers.
+# sits above them (start-up, the tests). With BORVIK_PCH the features use the
+# headers precompiled by PRECOMPILE_FROM (borvik_pch_host).
 function(borvik_features target)
-  cmake_parse_arguments(L "" "DIR" "PUBLIC;PRIVATE;PRECOMPILE" ${ARGN})
+  cmake_parse_arguments(L "" "DIR;PRECOMPILE_FROM" "PUBLIC;PRIVATE" ${ARGN})
   set_property(GLOBAL PROPERTY BORVIK_FEATURES "")
   # A folder or a declaration that appears later configures again on the next build.
   file(GLOB folders LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src/${L_DIR}
@@ -189,18 +189,6 @@ function(borvik_features target)
     message(FATAL_ERROR "${error}")
   endif()
 
-  set(pch "")
-  if(BORVIK_PCH AND L_PRECOMPILE)
-    # Made by a library of no feature, with the features' flags, so that no
-    # feature waits for another to be built.
-    set(pch ${target}_pch)
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp "")
-    add_library(${pch} STATIC ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
-    set_target_properties(${pch} PROPERTIES AUTOMOC OFF)
-    target_link_libraries(${pch} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
-    target_precompile_headers(${pch} PRIVATE ${L_PRECOMPILE})
-  endif()
-
   set(all ${CMAKE_BINARY_DIR}/layers/${target})
   file(REMOVE_RECURSE ${all})
   file(MAKE_DIRECTORY ${all}/${L_DIR})
@@ -214,8 +202,8 @@ function(borvik_features target)
     borvik_layer(${target}_${feature} DIRS ${L_DIR}/${feature}
       PUBLIC ${L_PUBLIC}
       PRIVATE ${L_PRIVATE} ${deps})
-    if(pch)
-      target_precompile_headers(${target}_${feature} REUSE_FROM ${pch})
+    if(L_PRECOMPILE_FROM)
+      borvik_precompile(${target}_${feature} FROM ${L_PRECOMPILE_FROM})
     endif()
     target_link_libraries(${target} INTERFACE ${target}_${feature})
   endforeach()
@@ -254,7 +242,7 @@ function(borvik_test name)
   endif()
   target_link_libraries(${name} PRIVATE borvik_test_support ${T_LIBS})
   target_compile_options(${name} PRIVATE ${BORVIK_TEST_CODE_OPTIONS})
-  borvik_precompile(${name} ${BORVIK_PCH_WIDGETS} <gtest/gtest.h>)
+  borvik_precompile(${name} FROM borvik_tests_pch)
   if(BORVIK_TEST_SHARDS GREATER 0)
     # Each program runs as that many entries, each one process that runs its
     # share of the cases (gtest's own sharding). A process takes about a
@@ -281,9 +269,29 @@ set(BORVIK_PCH_CORE <QString> <QList> <QHash> <QObject> <QDateTime> <QFuture> <o
   <memory> <vector>)
 set(BORVIK_PCH_WIDGETS ${BORVIK_PCH_CORE} <QWidget> <QLabel> <QBoxLayout> <QPainter>)
 
-# borvik_precompile(<target> <header>...)
+# borvik_pch_host(<name> HEADERS <header>... LIBS <lib>... [OPTIONS <flag>...])
+# A library of no source that precompiles the given headers once, with the
+# flags of the targets that will use them (borvik_precompile ... FROM <name>).
+# Each precompiled header costs seconds to make and over a hundred megabytes
+# on disk under the sanitizers; a handful of them, shared, rather than one per
+# library keeps a cold build small on a two-core machine.
+function(borvik_pch_host name)
+  if(NOT BORVIK_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(H "" "" "HEADERS;LIBS;OPTIONS" ${ARGN})
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp "")
+  add_library(${name} STATIC ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  target_link_libraries(${name} PRIVATE ${H_LIBS})
+  target_compile_options(${name} PRIVATE ${H_OPTIONS})
+  target_precompile_headers(${name} PRIVATE ${H_HEADERS})
+endfunction()
+
+# borvik_precompile(<target> FROM <host>)
 function(borvik_precompile target)
+  cmake_parse_arguments(P "" "FROM" "" ${ARGN})
   if(BORVIK_PCH)
-    target_precompile_headers(${target} PRIVATE ${ARGN})
+    target_precompile_headers(${target} REUSE_FROM ${P_FROM})
   endif()
 endfunction()

@@ -13,6 +13,12 @@ namespace borvik::bench {
 
 inline constexpr char kFirstFrame[] = "first-frame";
 
+// Called once the marker is out. A profiler that counts instructions rather
+// than time (valgrind --tool=callgrind --dump-after=*firstFrameShown*) cuts
+// its profile here, so what the child does to first frame is apart from what
+// it does on the way out.
+[[gnu::noinline]] inline void firstFrameShown() { asm volatile(""); }
+
 // Prints the marker at the first paint, in a window on screen, of the watched
 // widget or of anything inside it (a view covered by opaque children gets no
 // paint event of its own), then quits. Without a widget to watch, the first
@@ -38,6 +44,7 @@ public:
             static_cast<QObject*>(widget)->event(event);  // painted here, so the marker follows the drawing
             std::printf("%s\n", kFirstFrame);
             std::fflush(stdout);
+            firstFrameShown();
             QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
             return true;
         }
