@@ -137,14 +137,30 @@ AppDatabase::Worker::Worker(AppDatabase* database, DeferredConnection connection
     setObjectName(QStringLiteral("borvik-database"));
 }
 
+namespace {
+
+std::exception_ptr databaseClosed() {
+    return std::make_exception_ptr(DatabaseError(SQLITE_MISUSE, QStringLiteral("The database is closed")));
+}
+
+}  // namespace
+
 void AppDatabase::Worker::push(Job job) {
     QMutexLocker lock(&m_mutex);
+    if (m_ended) {
+        // No thread is left to run it: it fails here, at once, rather than
+        // leaving its caller waiting for ever.
+        lock.unlock();
+        job(nullptr, databaseClosed());
+        return;
+    }
     m_queue.push_back({std::move(job), false});
     m_wake.wakeOne();
 }
 
 void AppDatabase::Worker::pushIdle(std::function<void(Connection&)> work) {
     QMutexLocker lock(&m_mutex);
+    if (m_ended) return;  // dropped, as idle work left at close is
     m_idle.push_back(std::move(work));
     m_wake.wakeOne();
 }
@@ -153,8 +169,14 @@ QFuture<void> AppDatabase::Worker::pushClose() {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
+    Job finish = [promise](Connection*, const std::exception_ptr&) { promise->finish(); };
     QMutexLocker lock(&m_mutex);
-    m_queue.push_back({[promise](Connection*, const std::exception_ptr&) { promise->finish(); }, true});
+    if (m_ended) {
+        lock.unlock();
+        finish(nullptr, nullptr);  // closed already
+        return future;
+    }
+    m_queue.push_back({std::move(finish), true});
     m_wake.wakeOne();
     return future;
 }
@@ -238,6 +260,14 @@ void AppDatabase::Worker::run() {
         announceCommits();
     }
     closeConnection();
+    QMutexLocker lock(&m_mutex);
+    m_ended = true;
+    // Jobs that came in after the loop's last look fail now, as later ones will.
+    std::deque<Queued> left;
+    left.swap(m_queue);
+    m_idle.clear();
+    lock.unlock();
+    for (Queued& queued : left) queued.job(nullptr, databaseClosed());
 }
 
 void AppDatabase::Worker::ensureOpen() {
@@ -265,7 +295,7 @@ void AppDatabase::Worker::runIdle(const std::function<void(Connection&)>& work) 
 
 void AppDatabase::Worker::closeConnection() {
     m_connection.reset();
-    m_failure = std::make_exception_ptr(DatabaseError(SQLITE_MISUSE, QStringLiteral("The database is closed")));
+    m_failure = databaseClosed();
     m_opened = true;
 }
 
@@ -346,6 +376,14 @@ void AppDatabase::whenIdle(std::function<void(Connection&)> fn) {
 
 QFuture<void> AppDatabase::close() {
     return m_worker->pushClose();
+}
+
+void AppDatabase::shutdown() {
+    if (m_worker->isCurrent()) {
+        m_worker->requestStop();
+        return;
+    }
+    m_worker->stop();
 }
 
 } // namespace borvik

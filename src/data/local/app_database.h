@@ -186,6 +186,13 @@ public:
     /// Closes the connection after the jobs issued before; later jobs fail.
     /// Closing twice is harmless.
     QFuture<void> close();
+    /// Runs every job issued so far, closes the connection and ends the
+    /// worker, waiting for it (inside one of its own jobs it only asks);
+    /// jobs issued later fail at once, as on a closed database. The app's
+    /// teardown calls it: a holder that outlives the app (a continuation
+    /// that never ran, an object whose deferred deletion never came) must
+    /// not keep a job running into the process's exit.
+    void shutdown();
 
     // Table descriptions, one per table, the same object on every call.
     const ShopsTable& shops() const { return tables().shops; }

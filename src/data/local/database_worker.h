@@ -98,6 +98,8 @@ private:
 
     QMutex m_mutex;
     QWaitCondition m_wake;
+    // Set under the mutex once run() has returned: nothing takes jobs after.
+    bool m_ended = false;
     std::deque<Queued> m_queue;
     std::deque<std::function<void(Connection&)>> m_idle;
     bool m_stopping = false;

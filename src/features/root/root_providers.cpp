@@ -4,7 +4,10 @@ namespace borvik {
 
 const Provider<AppDatabase> databaseProvider("database", [](Ref& ref) {
     auto database = std::make_shared<AppDatabase>(openAppDatabase());
-    ref.onDispose([database] { database->close(); });
+    // The writes issued so far finish and the worker ends here, whoever
+    // still holds the database: at the app's end nothing may still run on
+    // it while the process exits.
+    ref.onDispose([database] { database->shutdown(); });
     return database;
 });
 

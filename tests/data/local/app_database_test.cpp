@@ -240,6 +240,41 @@ TEST(AppDatabaseLifecycle, closeFinishesEarlierJobsAndRefusesLaterOnes) {
     EXPECT_EQ(await(reopened.read([](Connection& c) { return countRows(c, "sync_meta"); })), 1);
 }
 
+// The app's teardown ends the worker even while something still holds the
+// database: the job in flight and those queued behind it finish first, and a
+// job issued afterwards fails at once instead of waiting for a thread that is
+// gone (before, the worker ran on into the process's exit).
+TEST(AppDatabaseLifecycle, shutdownFinishesQueuedJobsEndsTheWorkerAndFailsLaterOnesAtOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("borvik.sqlite");
+    auto db = std::make_shared<AppDatabase>(openDatabaseAt(path));
+    std::shared_ptr<AppDatabase> stillHeld = db;
+    QSemaphore started;
+    QFuture<void> slow = db->transaction([&started](Connection& c) {
+        started.release();
+        QThread::msleep(50);
+        insertMeta(c, "slow");
+    });
+    QFuture<void> queued = db->transaction([](Connection& c) { insertMeta(c, "queued"); });
+    started.acquire();
+    db->shutdown();
+    EXPECT_TRUE(slow.isFinished());
+    EXPECT_TRUE(queued.isFinished());
+    EXPECT_NO_THROW(slow.waitForFinished());
+    EXPECT_NO_THROW(queued.waitForFinished());
+
+    QFuture<int> late = db->read([](Connection&) { return 1; });
+    EXPECT_TRUE(late.isFinished()) << "a job issued after the shutdown was left waiting";
+    EXPECT_THROW(late.waitForFinished(), DatabaseError);
+    EXPECT_TRUE(db->close().isFinished());
+    db->whenIdle([](Connection&) { FAIL() << "idle work ran after the shutdown"; });
+    db.reset();
+    stillHeld.reset();
+
+    AppDatabase reopened(openDatabaseAt(path));
+    EXPECT_EQ(await(reopened.read([](Connection& c) { return countRows(c, "sync_meta"); })), 2);
+}
+
 // A job's closure may hold the database's last reference (a repository's
 // read that captured it); letting go of it then happens on the worker, which
 // must not wait for itself, and the jobs issued before still run.
