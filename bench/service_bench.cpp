@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -147,12 +148,22 @@ Shop& shopOf(int rows, int index = 0) {
     return *slot;
 }
 
+double cpuSeconds(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // One push of 200 new changes (40 customers with their debts and payments) per iteration.
+// With one device, `service_cpu_us` is the service's CPU (user and system, its
+// sync included) per accepted change: the process's CPU less this client thread's.
 void BM_PushChanges(benchmark::State& state) {
     Shop& shop = shopOf(int(state.range(0)));
     httplib::Client client("127.0.0.1", runningService().port());
     client.set_read_timeout(300, 0);
     const std::string token = shop.tokens[size_t(state.thread_index()) % shop.tokens.size()];
+    const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double clientStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) {
         state.PauseTiming();
         const json body = pushBody(ledgerChanges(40));
@@ -160,10 +171,17 @@ void BM_PushChanges(benchmark::State& state) {
         const json answer = post(client, "/api/v1/sync/push", body, token);
         benchmark::DoNotOptimize(answer);
     }
+    const double service = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart) -
+                           (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - clientStart);
+    if (state.threads() == 1 && state.iterations() > 0) {
+        state.counters["service_cpu_us"] = service * 1e6 / double(state.iterations() * 200);
+    }
     state.SetItemsProcessed(state.iterations() * 200);
 }
-BENCHMARK(BM_PushChanges)->Name("BM_PushOneDevice")->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PushChanges)->Name("BM_PushEightDevices")->Arg(10000)->Arg(100000)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Fixed iterations keep a run to seconds however loaded the machine: timed by
+// their own length, the runs of a loaded machine did not finish in minutes.
+BENCHMARK(BM_PushChanges)->Name("BM_PushOneDevice")->Arg(10000)->Iterations(40)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushChanges)->Name("BM_PushEightDevices")->Arg(10000)->Iterations(15)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same pushes from eight shops at once, one device each.
 void BM_PushEightShops(benchmark::State& state) {
@@ -179,7 +197,7 @@ void BM_PushEightShops(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 200);
 }
-BENCHMARK(BM_PushEightShops)->Arg(10000)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushEightShops)->Arg(10000)->Iterations(15)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Pushes of 100 changes (20 customers with their debts and payments), each
 // timed on its own: the time is the mean, `p99_ms` the 99th percentile of the
@@ -206,8 +224,8 @@ void BM_Push100Latency(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 100);
 }
-BENCHMARK(BM_Push100Latency)->Name("BM_Push100Latency/oneDevice")->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Push100Latency)->Name("BM_Push100Latency/eightDevices")->Iterations(300)->Threads(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Push100Latency)->Name("BM_Push100Latency/oneDevice")->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Push100Latency)->Name("BM_Push100Latency/eightDevices")->Iterations(100)->Threads(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int connectFrom(const std::string& source, int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -345,7 +363,7 @@ void BM_PullWholeShop(benchmark::State& state) {
     }
     state.SetItemsProcessed(rows);
 }
-BENCHMARK(BM_PullWholeShop)->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PullWholeShop)->Arg(10000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

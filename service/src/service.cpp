@@ -42,9 +42,12 @@ void Service::log(const std::string& line) const {
         m_config.log(line);
         return;
     }
+    // One write a line: standard error flushes after every insertion, and a
+    // line and its end inserted apart cost two writes, under the lock.
+    const std::string whole = line + '\n';
     static std::mutex lock;
     std::lock_guard guard(lock);
-    std::cerr << line << '\n';
+    std::cerr << whole;
 }
 
 int Service::purgeDue() {

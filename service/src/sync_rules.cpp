@@ -17,6 +17,8 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 namespace borvik::service {
 
@@ -35,11 +37,13 @@ const std::set<std::string>& pushedTables() {
 }
 
 const TableInfo* tableInfo(const std::string& table) {
-    const QString name = QString::fromStdString(table);
-    for (const TableInfo* info : tables().all) {
-        if (info->actualTableName() == name) return info;
-    }
-    return nullptr;
+    static const std::map<std::string, const TableInfo*, std::less<>> byName = [] {
+        std::map<std::string, const TableInfo*, std::less<>> out;
+        for (const TableInfo* info : tables().all) out.emplace(info->actualTableName().toStdString(), info);
+        return out;
+    }();
+    const auto it = byName.find(table);
+    return it == byName.end() ? nullptr : it->second;
 }
 
 bool isSyncedColumn(const std::string& c) {
@@ -78,8 +82,36 @@ std::string utf8Prefix(const std::string& text, size_t bytes) {
     throw Refusal{"INVALID_DATA: " + field + ": " + message};
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The number of the digits text[from, from + count); the caller checked they are digits.
+int digitsAt(const std::string& text, size_t from, size_t count) {
+    int n = 0;
+    for (size_t i = from; i < from + count; ++i) n = n * 10 + (text[i] - '0');
+    return n;
+}
+
+// Whether the text has the shape, '9' standing for any digit.
+bool hasShape(const std::string& text, std::string_view shape) {
+    if (text.size() != shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        if (shape[i] == '9' ? !isDigit(text[i]) : text[i] != shape[i]) return false;
+    }
+    return true;
+}
+
 // ISO-8601 text with a zone (or read as UTC without one), back as UTC with milliseconds.
 std::optional<std::string> isoUtc(const std::string& text) {
+    // Devices send their times in the very form they are kept in: such a
+    // text, if it names a real moment, is its own answer, and Qt's reading and
+    // writing (a good part of a push's CPU) is left for the other forms.
+    if (hasShape(text, "9999-99-99T99:99:99.999Z") && digitsAt(text, 0, 4) >= 1000 &&
+        QDate::isValid(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2)) &&
+        digitsAt(text, 11, 2) < 24 && digitsAt(text, 14, 2) < 60 && digitsAt(text, 17, 2) < 60) {
+        return text;
+    }
     const QString q = QString::fromStdString(text);
     QDateTime t = QDateTime::fromString(q, Qt::ISODateWithMs);
     if (!t.isValid()) t = QDateTime::fromString(q, Qt::ISODate);
@@ -89,17 +121,21 @@ std::optional<std::string> isoUtc(const std::string& text) {
 }
 
 bool isDayText(const std::string& text) {
-    thread_local const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    const QString q = QString::fromStdString(text);
-    if (!shape.match(q).hasMatch()) return false;
-    return QDate::fromString(q, Qt::ISODate).isValid();
+    return hasShape(text, "9999-99-99") &&
+           QDate::isValid(digitsAt(text, 0, 4), digitsAt(text, 5, 2), digitsAt(text, 8, 2));
 }
 
 bool isRowId(const std::string& id) {
-    thread_local const QRegularExpression shape(
-        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
-    return shape.match(QString::fromStdString(id)).hasMatch();
+    constexpr std::string_view shape = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+    if (id.size() != shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        const char c = id[i];
+        const bool hex = isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (shape[i] == '-' ? c != '-' : !hex) return false;
+    }
+    return true;
 }
+
 
 // A quantity in thousandths, from "1.500" or a number; canonical text back.
 std::string readQuantity(const json& v) {
@@ -127,7 +163,8 @@ ojson readColumn(const std::string& table, const ColumnInfo& column, const json&
     const std::string key = wireKey(name);
     const auto it = data.find(key);
     const bool absent = it == data.end();
-    const json v = absent ? json() : *it;
+    static const json kAbsent;
+    const json& v = absent ? kAbsent : *it;
 
     if (name == "qty_milli") return readQuantity(v);
     if (table == "customers" && name == "tags") {
@@ -153,12 +190,12 @@ ojson readColumn(const std::string& table, const ColumnInfo& column, const json&
     switch (column.kind) {
     case ColumnKind::Text: {
         if (!v.is_string()) refuse(key, "must be a text");
-        const std::string text = v.get<std::string>();
+        const std::string& text = v.get_ref<const std::string&>();
         if (isDayColumn(name)) {
             if (!isDayText(text)) refuse(key, "must be a day YYYY-MM-DD");
             return text;
         }
-        const qsizetype length = QString::fromStdString(text).size();
+        const qsizetype length = utf16Length(text);
         if (column.maxLength >= 0 && length > column.maxLength) {
             refuse(key, "longer than " + std::to_string(column.maxLength) + " characters");
         }
@@ -320,21 +357,27 @@ struct ServiceValues {
     std::int64_t remaining = 0;  // debts only
 };
 
-// The full row object as a pull hands it out, in the table's column order.
-ojson rowObject(const PushChange& change, const ServiceValues& v) {
-    ojson data = ojson::object();
+// The full row object as a pull hands it out, in the table's column order
+// (with `Json` = ojson; the app's reader takes a plain json). `version` is
+// the one stored, which may be lower than the pushed one.
+template <class Json>
+Json rowObject(const PushChange& change, std::int64_t version, const ServiceValues& v) {
+    Json data = Json::object();
     for (const ColumnInfo& column : tableInfo(change.table)->columns()) {
-        const std::string name = column.name;
+        const std::string_view name = column.name;
         if (name == "id") data["id"] = change.id;
         else if (name == "shop_id") data["shop_id"] = v.shopId;
         else if (name == "created_at") data["created_at"] = v.createdAt;
         else if (name == "updated_at") data["updated_at"] = change.updatedAt;
         else if (name == "deleted_at") data["deleted_at"] = v.deletedAt;
-        else if (name == "version") data["version"] = change.version;
+        else if (name == "version") data["version"] = version;
         else if (name == "is_synced") continue;
         else if (name == "number") data["number"] = v.number;
         else if (name == "remaining") data["remaining"] = v.remaining;
-        else data[wireKey(name)] = change.columns.at(wireKey(name));
+        else {
+            const std::string key = wireKey(std::string(name));
+            data[key] = change.columns.at(key);
+        }
     }
     return data;
 }
@@ -362,7 +405,10 @@ std::optional<std::string> roleRefusal(const Actor& actor, const PushChange& cha
 // debt. The service takes such a row only once it holds the parent, in the
 // same shop: a device pulls nothing it could not join to its parent. Devices
 // push parents first, so this meets only a child whose parent was refused.
-std::optional<std::string> orphanRefusal(ShopWriter& w, const Actor& actor, const PushChange& change) {
+// `heldHere` names ("table/id") the rows this push has stored so far, which
+// need no look-up: the usual push brings a customer and then its debts.
+std::optional<std::string> orphanRefusal(ShopWriter& w, const Actor& actor, const PushChange& change,
+                                         const std::unordered_set<std::string>& heldHere) {
     struct Link {
         const char* table;
         const char* column;
@@ -374,7 +420,9 @@ std::optional<std::string> orphanRefusal(ShopWriter& w, const Actor& actor, cons
                                  {"debt_installments", "debt_id", "debts"}};
     for (const Link& link : links) {
         if (change.table != link.table) continue;
-        const std::optional<SyncRow> parent = w.find(link.parent, textOf(change.columns, link.column));
+        const std::string parentId = textOf(change.columns, link.column);
+        if (heldHere.count(std::string(link.parent) + '/' + parentId) != 0) return std::nullopt;
+        const std::optional<SyncRow> parent = w.find(link.parent, parentId);
         if (parent && parent->shopId == actor.shopId) return std::nullopt;
         return std::string("MISSING_PARENT: ") + link.column + ": the shop holds no such row of " + link.parent;
     }
@@ -390,6 +438,16 @@ bool isPushedTable(const std::string& table) {
 bool sellerMayWrite(const std::string& table) {
     static const std::set<std::string> ledger{"customers", "debts", "debt_items", "debt_installments", "payments"};
     return ledger.count(table) != 0;
+}
+
+std::int64_t utf16Length(const std::string& text) {
+    // Without making a QString: a four-byte character is two units, any other one.
+    std::int64_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
+    }
+    return units;
 }
 
 std::string isoNow() {
@@ -436,10 +494,11 @@ PushChange readChange(const json& element) {
             change.columns[wireKey(name)] = readColumn(change.table, column, *data);
         }
         // The last word: the app's own reader of pulled rows must take the row.
-        const ojson candidate = rowObject(
-            change, {"shop", change.updatedAt, change.op == "delete" ? ojson(change.updatedAt) : ojson(), 1,
-                     change.table == "debts" ? change.columns.at("amount").get<std::int64_t>() : 0});
-        if (!pulledRow(QString::fromStdString(change.table), json::parse(candidate.dump()))) {
+        const json candidate = rowObject<json>(
+            change, 1,
+            {"shop", change.updatedAt, change.op == "delete" ? ojson(change.updatedAt) : ojson(), 1,
+             change.table == "debts" ? change.columns.at("amount").get<std::int64_t>() : 0});
+        if (!pulledRow(QString::fromStdString(change.table), candidate)) {
             throw Refusal{"INVALID_DATA: not a row the app can store"};
         }
     } catch (const Refusal& r) {
@@ -458,6 +517,7 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
     store.writeShop(actor.shopId, [&](ShopWriter& w) {
         results.clear();
         std::vector<std::string> touched;  // customers whose debts or payments changed
+        std::unordered_set<std::string> heldHere;
         const auto touch = [&](const std::string& customer) {
             if (!customer.empty() && std::find(touched.begin(), touched.end(), customer) == touched.end()) {
                 touched.push_back(customer);
@@ -488,7 +548,7 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 results.push_back(result);
                 continue;
             }
-            if (auto refusal = orphanRefusal(w, actor, change)) {
+            if (auto refusal = orphanRefusal(w, actor, change, heldHere)) {
                 result.reason = refusal;
                 if (stored) result.serverVersion = stored->version;
                 results.push_back(result);
@@ -498,14 +558,11 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
             // A version far above the stored one would leave nobody a higher
             // one to push (a seller could freeze a row against the owner):
             // it is taken as at most a bounded step up.
-            PushChange bounded = change;
-            bounded.version = std::min(change.version, (stored ? stored->version : 0) + kMaxVersionStep);
-
             SyncRow row;
             row.table = change.table;
             row.id = change.id;
             row.shopId = actor.shopId;
-            row.version = bounded.version;
+            row.version = std::min(change.version, (stored ? stored->version : 0) + kMaxVersionStep);
             ServiceValues values{actor.shopId, stored ? stored->data.at("created_at") : ojson(change.updatedAt), nullptr,
                                  nullptr, 0};
             if (change.op == "delete") {
@@ -518,13 +575,14 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 const bool cancelled = textOf(change.columns, "status") == "cancelled";
                 values.remaining = cancelled || !stored ? amount : stored->data.at("remaining").get<std::int64_t>();
             }
-            row.data = rowObject(bounded, values);
+            row.data = rowObject<ojson>(change, row.version, values);
             if (row.table == "debts" || row.table == "payments") {
                 row.ref = textOf(row.data, "customer_id");
                 touch(row.ref);
                 if (stored) touch(stored->ref);
             }
             w.save(row);
+            heldHere.insert(row.table + '/' + row.id);
             result.status = "applied";
             result.reason.reset();
             result.serverVersion = row.version;
@@ -535,14 +593,51 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
     return results;
 }
 
+namespace {
+
+// A JSON string as nlohmann's writer gives it: UTF-8 as it is, the quote,
+// the backslash and control characters escaped. Most texts need no escape.
+void appendJsonText(std::string& out, const std::string& text) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (!plain) {
+        out += ojson(text).dump();
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+}  // namespace
+
+void appendPushResult(std::string& out, const PushResult& result) {
+    out += R"({"table":)";
+    appendJsonText(out, result.table);
+    out += R"(,"id":)";
+    appendJsonText(out, result.id);
+    out += R"(,"status":)";
+    appendJsonText(out, result.status);
+    if (result.serverVersion) {
+        out += R"(,"server_version":)";
+        out += std::to_string(*result.serverVersion);
+    }
+    if (result.reason) {
+        out += R"(,"reason":)";
+        appendJsonText(out, *result.reason);
+    }
+    out += '}';
+}
+
 void appendPulledChange(std::string& out, const PulledEntry& entry) {
     // The stored data is already the JSON a pull hands out: spliced in as it is.
     // 14 Dec 2026, service_bench BM_PullWholeShop: 11 000-18 000 rows/s when each
     // stored row was parsed and written again, about 50 000 rows/s spliced.
     out += R"({"table":)";
-    out += ojson(entry.table).dump();
+    appendJsonText(out, entry.table);
     out += entry.deleted ? R"(,"op":"delete","id":)" : R"(,"op":"update","id":)";
-    out += ojson(entry.id).dump();
+    appendJsonText(out, entry.id);
     out += R"(,"version":)";
     out += std::to_string(entry.version);
     out += R"(,"data":)";

@@ -54,6 +54,10 @@ PushChange readChange(const nlohmann::json& element);
 std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::vector<PushChange>& changes,
                                   const std::string& now);
 
+// The wire text of a push's answer to one change: {"table", "id", "status"},
+// then "server_version" and "reason" when it has them.
+void appendPushResult(std::string& out, const PushResult& result);
+
 // The wire text of a pulled change: {"table", "op", "id", "version", "data"}.
 void appendPulledChange(std::string& out, const PulledEntry& entry);
 
@@ -63,5 +67,9 @@ bool isPushedTable(const std::string& table);
 bool sellerMayWrite(const std::string& table);
 
 std::string isoNow();
+
+// The length of valid UTF-8 text in UTF-16 code units, as Qt and so the app's
+// column bounds count it.
+std::int64_t utf16Length(const std::string& text);
 
 }  // namespace borvik::service

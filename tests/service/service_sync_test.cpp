@@ -499,6 +499,7 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
 
     const std::vector<Refused> cases = {
         {"name of 201 characters", change("customers", newRowId(), "insert", 1, customerData(std::string(201, 'x'))), "INVALID_DATA: full_name"},
+        {"name of 101 characters outside the BMP (202 UTF-16 units)", change("customers", newRowId(), "insert", 1, customerData([] { std::string s; for (int i = 0; i < 101; ++i) s += "\xF0\x9F\x98\x80"; return s; }())), "INVALID_DATA: full_name"},
         {"name of 201 Cyrillic letters", change("customers", newRowId(), "insert", 1, customerData([] { std::string s; for (int i = 0; i < 201; ++i) s += "ж"; return s; }())), "INVALID_DATA: full_name"},
         {"phone of 21", change("customers", newRowId(), "insert", 1, [] { json d = customerData("P"); d["phone"] = std::string(21, '1'); return d; }()), "INVALID_DATA: phone"},
         {"negative amount", change("debts", newRowId(), "insert", 1, debtData(c, -1, "2025-03-01")), "INVALID_DATA: amount"},
@@ -507,6 +508,8 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
         {"quantity of 10^12 units", change("debt_items", newRowId(), "insert", 1, [&] { json d = badQty; d["qty"] = "1000000000000.000"; return d; }()), "INVALID_DATA: qty"},
         {"missing debt day", change("debts", newRowId(), "insert", 1, noDay), "INVALID_DATA: debt_date"},
         {"impossible day", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-02-30")), "INVALID_DATA: debt_date"},
+        {"leap day of a common year", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-02-29")), "INVALID_DATA: debt_date"},
+        {"thirteenth month", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-13-01")), "INVALID_DATA: debt_date"},
         {"day with time", change("debts", newRowId(), "insert", 1, debtData(c, 100, "2025-03-01T00:00:00Z")), "INVALID_DATA: debt_date"},
         {"amount as text", change("debts", newRowId(), "insert", 1, amountText), "INVALID_DATA: amount"},
         {"amount with a fraction", change("debts", newRowId(), "insert", 1, fraction), "INVALID_DATA: amount"},
@@ -517,6 +520,11 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
         {"unknown table", change("secrets", newRowId(), "insert", 1, json::object()), "UNKNOWN_TABLE"},
         {"unknown table cut inside a letter", change("a" + [] { std::string s; for (int i = 0; i < 40; ++i) s += "ж"; return s; }(), newRowId(), "insert", 1, json::object()), "UNKNOWN_TABLE"},
         {"allocations are derived", change("payment_allocations", newRowId(), "insert", 1, json::object()), "READ_ONLY_TABLE"},
+        {"id with a letter past f", change("customers", "0000000g-0000-4000-8000-000000000000", "insert", 1, customerData("C")), "INVALID_CHANGE: id"},
+        {"id without its dashes", change("customers", "00000000000040008000000000000000abcd", "insert", 1, customerData("C")), "INVALID_CHANGE: id"},
+        {"time past the day's last hour", [] { json k = change("customers", newRowId(), "insert", 1, customerData("C")); k["updated_at"] = "2025-06-01T25:00:00.000Z"; return k; }(), "INVALID_CHANGE: updated_at"},
+        {"time on the 30th of February", [&] { json d = badInstant; d["occurred_at"] = "2025-02-30T10:00:00.000Z"; return change("cash_entries", newRowId(), "insert", 1, d); }(), "INVALID_DATA: occurred_at"},
+        {"table name with a quote, a backslash and a line break", change("se\"cr\\et\n", newRowId(), "insert", 1, json::object()), "UNKNOWN_TABLE"},
         {"id not a row id", change("customers", "1; DROP TABLE rows", "insert", 1, customerData("C")), "INVALID_CHANGE: id"},
         {"unknown op", change("customers", newRowId(), "upsert", 1, customerData("C")), "INVALID_CHANGE: op"},
         {"version zero", change("customers", newRowId(), "insert", 0, customerData("C")), "INVALID_CHANGE: version"},
@@ -531,6 +539,37 @@ TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
     ASSERT_EQ(mixed.status, 200);
     EXPECT_EQ(mixed.data()["results"][0]["status"], "rejected");
     EXPECT_EQ(mixed.data()["results"][1]["status"], "applied");
+}
+
+// Times are kept as UTC with milliseconds whatever form they came in, and
+// text lengths are counted as the app counts them (UTF-16 units).
+TEST_F(ServiceSync, storesTimesInOneFormAndTakesTextUpToTheAppsLength) {
+    const Account a = newShop();
+    struct Case {
+        const char* sent;
+        const char* stored;
+    };
+    const std::vector<Case> cases = {
+        {"2025-06-01T10:00:00.000Z", "2025-06-01T10:00:00.000Z"},
+        {"2024-02-29T23:59:59.999Z", "2024-02-29T23:59:59.999Z"},
+        {"2025-06-01T15:00:00.000+05:00", "2025-06-01T10:00:00.000Z"},
+        {"2025-06-01T10:00:00Z", "2025-06-01T10:00:00.000Z"},
+        {"2025-06-01T10:00:00.250", "2025-06-01T10:00:00.250Z"},
+    };
+    std::string longest;
+    for (int i = 0; i < 100; ++i) longest += "\xF0\x9F\x98\x80";  // 200 UTF-16 units, the column's length
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.sent);
+        const std::string id = newRowId();
+        json c = change("customers", id, "insert", 1, customerData(longest));
+        c["updated_at"] = k.sent;
+        const json r = onlyResult(push(service(), a.access, {c}));
+        ASSERT_EQ(r["status"], "applied") << r;
+        const json row = rowsById(pullAll(service(), a.access)).at(id);
+        EXPECT_EQ(row["updated_at"], k.stored);
+        EXPECT_EQ(row["created_at"], k.stored);
+        EXPECT_EQ(row["full_name"], longest);
+    }
 }
 
 // No device may pull a row it cannot join to its parent: a debt or payment

@@ -1,6 +1,7 @@
 #include "route_group.h"
 
 #include "http_server.h"
+#include "sync_rules.h"
 
 #include "core/utils/gzip.h"
 
@@ -109,14 +110,6 @@ json bodyObject(const httplib::Request& req) {
     return body;
 }
 
-namespace {
-
-qsizetype utf16Length(const std::string& text) {
-    return QString::fromStdString(text).size();
-}
-
-
-}  // namespace
 // A text member: trimmed when asked, within the bounds (UTF-16 code units).
 std::string requiredText(const json& body, const char* key, int minLength, int maxLength, bool trim) {
     const auto it = body.find(key);

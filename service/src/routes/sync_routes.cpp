@@ -36,14 +36,16 @@ void SyncRoutes::mount(httplib::Server& server) {
         for (const json& element : *changes) read.push_back(readChange(element));
         const Actor actor{s.shop.id, s.user.id, s.user.role == "owner"};
         const std::vector<PushResult> results = applyPush(m_store, actor, read, isoNow());
-        ojson out = ojson::array();
-        for (const PushResult& r : results) {
-            ojson item{{"table", r.table}, {"id", r.id}, {"status", r.status}};
-            if (r.serverVersion) item["server_version"] = *r.serverVersion;
-            if (r.reason) item["reason"] = *r.reason;
-            out.push_back(std::move(item));
+        // Written as text, as a pull is: a JSON object per result cost more
+        // than reading the change.
+        std::string out = R"({"data":{"results":[)";
+        out.reserve(out.size() + results.size() * 120);
+        for (size_t i = 0; i < results.size(); ++i) {
+            if (i > 0) out += ',';
+            appendPushResult(out, results[i]);
         }
-        sendData(res, ojson{{"results", out}});
+        out += "]}}";
+        res.set_content(out, "application/json");
     }));
 
     server.Get(api + "/sync/pull", handle([this](const httplib::Request& req, httplib::Response& res) {
