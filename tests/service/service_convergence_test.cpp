@@ -128,7 +128,9 @@ private:
     std::vector<std::pair<std::string, long long>> m_applied;
 };
 
-TEST(ServiceConvergence, eightDevicesOfOneShopEndWithTheSameLatestRows) {
+class ServiceConvergence : public OnEveryStore {};
+
+TEST_P(ServiceConvergence, eightDevicesOfOneShopEndWithTheSameLatestRows) {
     QTemporaryDir dir;
     ServiceProcess service(dir.path().toStdString());
     const Account owner = registerShop(service, 1);
@@ -206,6 +208,8 @@ TEST(ServiceConvergence, eightDevicesOfOneShopEndWithTheSameLatestRows) {
     }
     EXPECT_GT(checked, 100);
 }
+
+BORVIK_ON_EVERY_STORE(ServiceConvergence);
 
 }  // namespace
 }  // namespace borvik::service::test
