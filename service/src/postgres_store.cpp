@@ -280,7 +280,7 @@ private:
 };
 
 PostgresStore::PostgresStore(std::string url, StoreOptions options)
-    : m_url(std::move(url)), m_options(std::move(options)) {
+    : m_options(std::move(options)), m_pool(std::make_unique<ConnectionPool<Connection>>(std::move(url))) {
     Lease c(*this);
     // Processes starting together on a new database would race to create the tables.
     Transaction tx(*c);
@@ -292,21 +292,12 @@ PostgresStore::PostgresStore(std::string url, StoreOptions options)
 PostgresStore::~PostgresStore() = default;
 
 std::unique_ptr<PostgresStore::Connection> PostgresStore::acquire() {
-    {
-        std::lock_guard lock(m_poolLock);
-        if (!m_pool.empty()) {
-            auto c = std::move(m_pool.back());
-            m_pool.pop_back();
-            return c;
-        }
-    }
-    return std::make_unique<Connection>(m_url);
+    return m_pool->take();
 }
 
 void PostgresStore::release(std::unique_ptr<Connection> connection) {
-    if (!connection || connection->broken()) return;
-    std::lock_guard lock(m_poolLock);
-    m_pool.push_back(std::move(connection));
+    // A connection that broke (a server restart) is dropped; the next take opens a new one.
+    if (connection && !connection->broken()) m_pool->give(std::move(connection));
 }
 
 // ---- accounts ------------------------------------------------------------------------

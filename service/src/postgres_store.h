@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection_pool.h"
 #include "store.h"
 #include "write_groups.h"
 
@@ -76,10 +77,8 @@ private:
     std::unique_ptr<Connection> acquire();
     void release(std::unique_ptr<Connection> connection);
 
-    std::string m_url;
     StoreOptions m_options;
-    std::mutex m_poolLock;
-    std::vector<std::unique_ptr<Connection>> m_pool;
+    std::unique_ptr<ConnectionPool<Connection>> m_pool;
     // One group at a time per shop; shops write in parallel.
     WriteGroups m_groups{[this](const std::vector<WriteGroups::Pending*>& group) { writeGroup(group); }};
 };

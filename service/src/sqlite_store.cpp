@@ -256,7 +256,8 @@ void FairLock::unlock() {
     m_turn.notify_all();
 }
 
-SqliteStore::SqliteStore(const std::string& path, StoreOptions options) : m_path(path), m_options(std::move(options)) {
+SqliteStore::SqliteStore(const std::string& path, StoreOptions options)
+    : m_pool(std::make_unique<ConnectionPool<Connection>>(path)), m_options(std::move(options)) {
     m_writer = std::make_unique<Connection>(path);
     m_writer->exec(kSchema);
 }
@@ -264,21 +265,11 @@ SqliteStore::SqliteStore(const std::string& path, StoreOptions options) : m_path
 SqliteStore::~SqliteStore() = default;
 
 std::unique_ptr<SqliteStore::Connection> SqliteStore::acquire() {
-    {
-        std::lock_guard lock(m_poolLock);
-        if (!m_pool.empty()) {
-            auto c = std::move(m_pool.back());
-            m_pool.pop_back();
-            return c;
-        }
-    }
-    return std::make_unique<Connection>(m_path);
+    return m_pool->take();
 }
 
 void SqliteStore::release(std::unique_ptr<Connection> connection) {
-    if (!connection) return;
-    std::lock_guard lock(m_poolLock);
-    m_pool.push_back(std::move(connection));
+    m_pool->give(std::move(connection));
 }
 
 // ---- accounts ------------------------------------------------------------------

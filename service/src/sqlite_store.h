@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection_pool.h"
 #include "store.h"
 #include "write_groups.h"
 
@@ -93,9 +94,7 @@ private:
     std::unique_ptr<Connection> acquire();
     void release(std::unique_ptr<Connection> connection);
 
-    std::string m_path;
-    std::mutex m_poolLock;
-    std::vector<std::unique_ptr<Connection>> m_pool;
+    std::unique_ptr<ConnectionPool<Connection>> m_pool;
     StoreOptions m_options;
     FairLock m_writeLock;
     std::unique_ptr<Connection> m_writer;

@@ -145,7 +145,15 @@ int SharedServiceTest::nextNumber() {
 
 ServiceProcess::ServiceProcess(std::string dataDir, std::vector<std::string> options, std::string stderrFile)
     : m_dataDir(std::move(dataDir)), m_options(std::move(options)), m_stderrFile(std::move(stderrFile)) {
-    if (currentStoreKind() == StoreKind::PostgreSQL) m_schema = std::make_unique<TestSchema>();
+    if (currentStoreKind() == StoreKind::PostgreSQL) {
+        m_schema = std::make_unique<TestSchema>();
+        m_storeUrl = m_schema->url();
+    }
+    start();
+}
+
+ServiceProcess::ServiceProcess(const TestSchema& schema, std::vector<std::string> options)
+    : m_options(std::move(options)), m_storeUrl(schema.url()) {
     start();
 }
 
@@ -161,8 +169,8 @@ void ServiceProcess::start() {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> args{BORVIK_SERVICE_BIN, "--port", "0"};
-    if (m_schema) {
-        args.insert(args.end(), {"--store", m_schema->url()});
+    if (!m_storeUrl.empty()) {
+        args.insert(args.end(), {"--store", m_storeUrl});
     } else {
         args.insert(args.end(), {"--data", m_dataDir});
     }

@@ -83,6 +83,10 @@ protected:
 #define BORVIK_ON_EVERY_STORE(suite) \
     INSTANTIATE_TEST_SUITE_P(On, suite, ::testing::ValuesIn(storeKinds()), storeKindName)
 
+// Skips a test that needs the PostgreSQL test server when none is named.
+#define BORVIK_NEEDS_POSTGRES() \
+    if (storeKinds().size() < 2) GTEST_SKIP() << "BORVIK_TEST_POSTGRES names no server"
+
 // A running service, reached over loopback as the app reaches it.
 class ServiceClient {
 public:
@@ -115,6 +119,8 @@ public:
     // standard error goes to `stderrFile` when given. Its data lives as long
     // as this object, across restarts.
     explicit ServiceProcess(std::string dataDir, std::vector<std::string> options = {}, std::string stderrFile = {});
+    // A service on the tables of `schema`, which other processes may share.
+    explicit ServiceProcess(const TestSchema& schema, std::vector<std::string> options = {});
     ~ServiceProcess() override;
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
@@ -129,6 +135,7 @@ private:
     std::vector<std::string> m_options;
     std::string m_stderrFile;
     std::unique_ptr<TestSchema> m_schema;
+    std::string m_storeUrl;  // empty: SQLite in m_dataDir
     int m_pid = -1;
 };
 

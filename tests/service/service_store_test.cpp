@@ -215,9 +215,6 @@ std::unique_ptr<Store> openPostgres(const TestSchema& schema) {
     return openStore(StoreKind::PostgreSQL, {}, &schema);
 }
 
-#define BORVIK_NEEDS_POSTGRES() \
-    if (storeKinds().size() < 2) GTEST_SKIP() << "BORVIK_TEST_POSTGRES names no server"
-
 // Shops write in parallel: one shop's push goes through while another
 // shop's is still open.
 TEST(ServicePostgresStore, shopsWriteInParallel) {
