@@ -115,7 +115,8 @@ TestSchema::~TestSchema() {
 #endif
 }
 
-std::unique_ptr<Store> openStore(StoreKind kind, const std::string& dir, const TestSchema* schema, StoreOptions options) {
+std::unique_ptr<Store> openStore(StoreKind kind, const std::string& dir, [[maybe_unused]] const TestSchema* schema,
+                                 StoreOptions options) {
 #ifdef BORVIK_WITH_POSTGRES
     if (kind == StoreKind::PostgreSQL) return std::make_unique<PostgresStore>(schema->url(), std::move(options));
 #endif
