@@ -1,13 +1,17 @@
 // borvik-service: the shop's service that Borvik's devices sign in to and sync with.
 //
-//   borvik-service --data DIR [--bind 127.0.0.1] [--port N] [--tls-cert F --tls-key F]
-//                  [--mail-dir DIR] [--telegram-bot NAME] [--update-file F] [--threads N]
+//   borvik-service (--data DIR | --store postgresql://...) [--bind 127.0.0.1] [--port N]
+//                  [--tls-cert F --tls-key F] [--mail-dir DIR] [--telegram-bot NAME] [--update-file F]
+//                  [--threads N]
 //
 // The first line written to standard output is the address it listens on.
 
 #include "http_server.h"
 #include "service.h"
 #include "sqlite_store.h"
+#ifdef BORVIK_WITH_POSTGRES
+#include "postgres_store.h"
+#endif
 
 #include <httplib.h>
 
@@ -34,9 +38,14 @@ void stopOnSignal(int) {
 
 int usage(const std::string& problem) {
     std::cerr << "borvik-service: " << problem << "\n"
-              << "usage: borvik-service --data DIR [--bind ADDRESS] [--port N] [--tls-cert FILE --tls-key FILE]\n"
-              << "                      [--mail-dir DIR] [--telegram-bot NAME] [--update-file FILE] [--threads N]\n";
+              << "usage: borvik-service (--data DIR | --store postgresql://...) [--bind ADDRESS] [--port N]\n"
+              << "                      [--tls-cert FILE --tls-key FILE] [--mail-dir DIR] [--telegram-bot NAME]\n"
+              << "                      [--update-file FILE] [--threads N]\n";
     return 2;
+}
+
+bool isPostgresUrl(const std::string& url) {
+    return url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0;
 }
 
 bool isLoopback(const std::string& address) {
@@ -47,7 +56,7 @@ bool isLoopback(const std::string& address) {
 
 int main(int argc, char** argv) {
     using namespace borvik::service;
-    std::string dataDir, bind = "127.0.0.1", tlsCert, tlsKey;
+    std::string dataDir, storeUrl, bind = "127.0.0.1", tlsCert, tlsKey;
     int port = 8080;
     ServiceConfig config;
     for (int i = 1; i < argc; ++i) {
@@ -56,6 +65,7 @@ int main(int argc, char** argv) {
         const std::string value = argv[++i];
         try {
             if (arg == "--data") dataDir = value;
+            else if (arg == "--store") storeUrl = value;
             else if (arg == "--bind") bind = value;
             else if (arg == "--port") port = std::stoi(value);
             else if (arg == "--tls-cert") tlsCert = value;
@@ -69,7 +79,12 @@ int main(int argc, char** argv) {
             return usage("bad value for " + arg);
         }
     }
-    if (dataDir.empty()) return usage("--data is required");
+    // The URL may hold a password: no message repeats it.
+    if (dataDir.empty() == storeUrl.empty()) return usage("give either --data or --store");
+    if (!storeUrl.empty() && !isPostgresUrl(storeUrl)) return usage("--store takes a postgresql:// URL");
+#ifndef BORVIK_WITH_POSTGRES
+    if (!storeUrl.empty()) return usage("this build has no PostgreSQL store (libpq was not found)");
+#endif
     if (tlsCert.empty() != tlsKey.empty()) return usage("--tls-cert and --tls-key go together");
     if (port < 0 || port > 65535 || config.workers < 1 || config.workers > 256) return usage("port or threads out of range");
 
@@ -78,9 +93,17 @@ int main(int argc, char** argv) {
     ::umask(077);
     try {
         initCrypto();
-        std::filesystem::create_directories(dataDir);
-        SqliteStore store((std::filesystem::path(dataDir) / "borvik-service.sqlite").string());
-        Service service(store, config);
+        std::unique_ptr<Store> store;
+        if (!dataDir.empty()) {
+            std::filesystem::create_directories(dataDir);
+            store = std::make_unique<SqliteStore>((std::filesystem::path(dataDir) / "borvik-service.sqlite").string());
+        }
+#ifdef BORVIK_WITH_POSTGRES
+        else {
+            store = std::make_unique<PostgresStore>(storeUrl);
+        }
+#endif
+        Service service(*store, config);
 
         SSL_CTX* tls = nullptr;
         if (!tlsCert.empty()) {

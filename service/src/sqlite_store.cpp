@@ -256,7 +256,8 @@ void FairLock::unlock() {
     m_turn.notify_all();
 }
 
-SqliteStore::SqliteStore(const std::string& path, SqliteOptions options) : m_path(path), m_options(std::move(options)) {
+SqliteStore::SqliteStore(const std::string& path, StoreOptions options)
+    : m_pool(std::make_unique<ConnectionPool<Connection>>(path)), m_options(std::move(options)) {
     m_writer = std::make_unique<Connection>(path);
     m_writer->exec(kSchema);
 }
@@ -264,21 +265,11 @@ SqliteStore::SqliteStore(const std::string& path, SqliteOptions options) : m_pat
 SqliteStore::~SqliteStore() = default;
 
 std::unique_ptr<SqliteStore::Connection> SqliteStore::acquire() {
-    {
-        std::lock_guard lock(m_poolLock);
-        if (!m_pool.empty()) {
-            auto c = std::move(m_pool.back());
-            m_pool.pop_back();
-            return c;
-        }
-    }
-    return std::make_unique<Connection>(m_path);
+    return m_pool->take();
 }
 
 void SqliteStore::release(std::unique_ptr<Connection> connection) {
-    if (!connection) return;
-    std::lock_guard lock(m_poolLock);
-    m_pool.push_back(std::move(connection));
+    m_pool->give(std::move(connection));
 }
 
 // ---- accounts ------------------------------------------------------------------
@@ -577,45 +568,15 @@ std::optional<SyncRow> SqliteStore::row(const std::string& table, const std::str
     return readRow(q);
 }
 
-struct SqliteStore::PendingWrite {
-    const std::string& shopId;
-    const std::function<void(ShopWriter&)>& work;
-    std::exception_ptr error;
-    bool done = false;
-};
-
 void SqliteStore::writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) {
-    PendingWrite mine{shopId, work, nullptr, false};
-    std::unique_lock lock(m_groupLock);
-    m_waiting.push_back(&mine);
-    // The first to find nobody writing writes every push waiting, its own
-    // among them; the others wait for it, and whoever is still waiting when
-    // it is done leads the next group.
-    while (!mine.done) {
-        if (m_leading) {
-            m_groupDone.wait(lock);
-            continue;
-        }
-        m_leading = true;
-        std::vector<PendingWrite*> group;
-        group.swap(m_waiting);
-        lock.unlock();
-        writeGroup(group);
-        lock.lock();
-        for (PendingWrite* write : group) write->done = true;
-        m_stats.writes += group.size();
-        m_stats.groups += 1;
-        m_leading = false;
-        m_groupDone.notify_all();
-    }
-    if (mine.error) std::rethrow_exception(mine.error);
+    m_groups.run(std::string(), shopId, work);
 }
 
-void SqliteStore::writeGroup(const std::vector<PendingWrite*>& group) {
+void SqliteStore::writeGroup(const std::vector<WriteGroups::Pending*>& group) {
     try {
         WriterLease c(*this);
         WriteTransaction tx(*c);
-        for (PendingWrite* write : group) {
+        for (WriteGroups::Pending* write : group) {
             (*c).exec("SAVEPOINT push");
             try {
                 SqliteShopWriter writer(*c, write->shopId);
@@ -636,18 +597,16 @@ void SqliteStore::writeGroup(const std::vector<PendingWrite*>& group) {
         tx.commit();
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        for (PendingWrite* write : group) write->error = error;
+        for (WriteGroups::Pending* write : group) write->error = error;
     }
 }
 
 SqliteStore::GroupStats SqliteStore::groupStats() {
-    std::lock_guard lock(m_groupLock);
-    return m_stats;
+    return m_groups.stats();
 }
 
 std::size_t SqliteStore::writesWaiting() {
-    std::lock_guard lock(m_groupLock);
-    return m_waiting.size();
+    return m_groups.waiting();
 }
 
 ChangePage SqliteStore::changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "connection_pool.h"
 #include "store.h"
+#include "write_groups.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -13,28 +15,6 @@
 struct sqlite3;
 
 namespace borvik::service {
-
-// The default store: one SQLite file in WAL mode with synchronous=FULL, so a
-// change answered as accepted is on disk before the answer leaves (it
-// survives a kill of the process and a power cut). Reads take a connection
-// from a small pool; every write goes through one writing connection under
-// one lock (and SQLite's own write lock), so sequence numbers are assigned in
-// commit order.
-//
-// Group commit: pushes (writeShop) that arrive while another group is being
-// written wait and then go together, in the order they came, in one
-// transaction with one WAL sync; each caller returns only after that sync.
-// Each push is a savepoint of its own: one that throws is rolled back alone
-// and its caller gets its exception, the others commit. When the transaction
-// itself fails (the commit, the disk), every push of the group gets that
-// error and nothing of the group is stored.
-struct SqliteOptions {
-    // The purge deletes a purged shop's rows this many to a transaction,
-    // letting other writes in between.
-    int purgeBatchRows = 2000;
-    // Called between the purge's transactions, the writer free (tests watch the steps).
-    std::function<void()> afterPurgeBatch;
-};
 
 // Hands the writing connection to its waiters in the order they came. A plain
 // mutex lets a thread that unlocks and locks again at once (the purge between
@@ -51,9 +31,23 @@ private:
     std::uint64_t m_serving = 0;
 };
 
+// The default store: one SQLite file in WAL mode with synchronous=FULL, so a
+// change answered as accepted is on disk before the answer leaves (it
+// survives a kill of the process and a power cut). Reads take a connection
+// from a small pool; every write goes through one writing connection under
+// one lock (and SQLite's own write lock), so sequence numbers are assigned in
+// commit order.
+//
+// Group commit: pushes (writeShop) that arrive while another group is being
+// written wait and then go together, in the order they came, in one
+// transaction with one WAL sync; each caller returns only after that sync.
+// Each push is a savepoint of its own: one that throws is rolled back alone
+// and its caller gets its exception, the others commit. When the transaction
+// itself fails (the commit, the disk), every push of the group gets that
+// error and nothing of the group is stored.
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(const std::string& path, SqliteOptions options = {});
+    explicit SqliteStore(const std::string& path, StoreOptions options = {});
     ~SqliteStore() override;
 
     void createShopWithOwner(const ShopRecord& shop, const UserRecord& owner) override;
@@ -86,10 +80,7 @@ public:
     ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit, std::size_t maxBytes) override;
 
     // Pushes written so far, and the transactions (groups) they took.
-    struct GroupStats {
-        std::uint64_t writes = 0;
-        std::uint64_t groups = 0;
-    };
+    using GroupStats = WriteGroups::Stats;
     GroupStats groupStats();
     // Pushes waiting for the group being written now to finish.
     std::size_t writesWaiting();
@@ -99,22 +90,16 @@ public:
 private:
     class Lease;
     class WriterLease;
-    struct PendingWrite;
-    void writeGroup(const std::vector<PendingWrite*>& group);
+    void writeGroup(const std::vector<WriteGroups::Pending*>& group);
     std::unique_ptr<Connection> acquire();
     void release(std::unique_ptr<Connection> connection);
 
-    std::string m_path;
-    std::mutex m_poolLock;
-    std::vector<std::unique_ptr<Connection>> m_pool;
-    SqliteOptions m_options;
+    std::unique_ptr<ConnectionPool<Connection>> m_pool;
+    StoreOptions m_options;
     FairLock m_writeLock;
     std::unique_ptr<Connection> m_writer;
-    std::mutex m_groupLock;
-    std::condition_variable m_groupDone;
-    std::vector<PendingWrite*> m_waiting;
-    bool m_leading = false;
-    GroupStats m_stats;
+    // One writer for every shop: every push waiting goes in the next group.
+    WriteGroups m_groups{[this](const std::vector<WriteGroups::Pending*>& group) { writeGroup(group); }};
 };
 
 }  // namespace borvik::service

@@ -138,6 +138,15 @@ struct ChangePage {
     bool hasMore = false;
 };
 
+// How a store runs its purge.
+struct StoreOptions {
+    // A purged shop's rows are deleted this many to a transaction, letting
+    // other writes in between.
+    int purgeBatchRows = 2000;
+    // Called between the purge's transactions, the writer free (tests watch the steps).
+    std::function<void()> afterPurgeBatch;
+};
+
 class Store {
 public:
     virtual ~Store() = default;

@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QRegularExpression>
 
-#include <sqlite3.h>
-
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -19,7 +17,7 @@ namespace {
 
 class ServiceAuth : public SharedServiceTest {};
 
-TEST_F(ServiceAuth, registersTheShopWithItsOwnerAndAnswersMe) {
+TEST_P(ServiceAuth, registersTheShopWithItsOwnerAndAnswersMe) {
     const Reply r = service().call("POST", "/api/v1/auth/register",
                                   json{{"shop_name", "  Zarvon  "}, {"full_name", "Aziz"}, {"phone", "+998901112233"},
                                        {"password", " pass word "}});
@@ -44,7 +42,7 @@ TEST_F(ServiceAuth, registersTheShopWithItsOwnerAndAnswersMe) {
     EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", "+998901112233"}, {"password", "pass word"}}).status, 401);
 }
 
-TEST_F(ServiceAuth, refusesBadRegistrationsAndSignIns) {
+TEST_P(ServiceAuth, refusesBadRegistrationsAndSignIns) {
     const Account taken = registerShop(service(), nextNumber());
     struct Case {
         const char* name;
@@ -94,7 +92,7 @@ TEST_F(ServiceAuth, refusesBadRegistrationsAndSignIns) {
     EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", "+998977777777"}, {"password", "secret1"}}).status, 401);
 }
 
-TEST_F(ServiceAuth, refusesMissingWrongAndRevokedAccessTokens) {
+TEST_P(ServiceAuth, refusesMissingWrongAndRevokedAccessTokens) {
     const Account a = registerShop(service(), nextNumber());
     struct Case {
         const char* name;
@@ -109,7 +107,7 @@ TEST_F(ServiceAuth, refusesMissingWrongAndRevokedAccessTokens) {
     }
 }
 
-TEST_F(ServiceAuth, rotatesRefreshTokensAndRefusesAReusedOne) {
+TEST_P(ServiceAuth, rotatesRefreshTokensAndRefusesAReusedOne) {
     const Account a = registerShop(service(), nextNumber());
     const Reply first = service().call("POST", "/api/v1/auth/refresh", json{{"refresh_token", a.refresh}});
     ASSERT_EQ(first.status, 200) << first.body;
@@ -130,7 +128,7 @@ TEST_F(ServiceAuth, rotatesRefreshTokensAndRefusesAReusedOne) {
     EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, b.access).status, 200);
 }
 
-TEST_F(ServiceAuth, logoutRevokesBothTokensOfTheSession) {
+TEST_P(ServiceAuth, logoutRevokesBothTokensOfTheSession) {
     const Account a = registerShop(service(), nextNumber());
     const Account other = login(service(), a.phone, "secret1");
     EXPECT_EQ(service().call("POST", "/api/v1/auth/logout", json{{"refresh_token", a.refresh}}).status, 200);
@@ -141,7 +139,7 @@ TEST_F(ServiceAuth, logoutRevokesBothTokensOfTheSession) {
     EXPECT_EQ(service().call("POST", "/api/v1/auth/logout", json{{"refresh_token", "unknown"}}).status, 200);
 }
 
-TEST_F(ServiceAuth, slowsRepeatedFailedSignInsForOnePhone) {
+TEST_P(ServiceAuth, slowsRepeatedFailedSignInsForOnePhone) {
     const Account a = registerShop(service(), nextNumber());
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", a.phone}, {"password", "wrong!"}}).status, 401);
@@ -157,7 +155,7 @@ TEST_F(ServiceAuth, slowsRepeatedFailedSignInsForOnePhone) {
     EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", b.phone}, {"password", "secret1"}}).status, 200);
 }
 
-TEST_F(ServiceAuth, ownerManagesStaffAndADeactivatedSellerIsRefusedAtOnce) {
+TEST_P(ServiceAuth, ownerManagesStaffAndADeactivatedSellerIsRefusedAtOnce) {
     const Account owner = registerShop(service(), nextNumber());
     const std::string sellerPhone = "+99893" + std::to_string(1000000 + nextNumber());
     const Reply created = service().call("POST", "/api/v1/users",
@@ -222,7 +220,7 @@ TEST_F(ServiceAuth, ownerManagesStaffAndADeactivatedSellerIsRefusedAtOnce) {
     EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", sellerPhone}, {"password", "fresh12"}}).status, 200);
 }
 
-TEST_F(ServiceAuth, updatesTheShopProfileAndClearsFieldsSentAsNull) {
+TEST_P(ServiceAuth, updatesTheShopProfileAndClearsFieldsSentAsNull) {
     const Account owner = registerShop(service(), nextNumber());
     const Reply set = service().call("PATCH", "/api/v1/shops/me",
                                     json{{"name", " New name "}, {"phone", "+998901234567"}, {"address", "Bozor 1"}},
@@ -238,7 +236,7 @@ TEST_F(ServiceAuth, updatesTheShopProfileAndClearsFieldsSentAsNull) {
     EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, owner.access).data()["shop"]["name"], "N2");
 }
 
-TEST_F(ServiceAuth, deletingAccountsEndsTheirSessions) {
+TEST_P(ServiceAuth, deletingAccountsEndsTheirSessions) {
     const Account owner = registerShop(service(), nextNumber());
     const std::string sellerPhone = "+99894" + std::to_string(1000000 + nextNumber());
     ASSERT_EQ(service().call("POST", "/api/v1/users", json{{"full_name", "S"}, {"phone", sellerPhone}, {"password", "seller1"}},
@@ -268,7 +266,7 @@ TEST_F(ServiceAuth, deletingAccountsEndsTheirSessions) {
 
 // A deactivated account is told so whatever the password (a 401 for a wrong
 // one and a 403 for the right one confirmed it), and cannot delete itself.
-TEST_F(ServiceAuth, aDeactivatedSellerIsRefusedAlikeWhateverThePassword) {
+TEST_P(ServiceAuth, aDeactivatedSellerIsRefusedAlikeWhateverThePassword) {
     const Account owner = registerShop(service(), nextNumber());
     const std::string phone = "+99896" + std::to_string(1000000 + nextNumber());
     const Reply created = service().call("POST", "/api/v1/users", json{{"full_name", "S"}, {"phone", phone}, {"password", "seller1"}},
@@ -305,7 +303,9 @@ Reply signIn(const ServiceClient& service, const std::string& from, const std::s
 
 // Guesses slow down the phone and the address they come from; a client that
 // has not failed still signs in with the right password.
-TEST(ServiceAbuse, slowsSignInsPerAddressWithoutLockingOutTheOwner) {
+class ServiceAbuse : public OnEveryStore {};
+
+TEST_P(ServiceAbuse, slowsSignInsPerAddressWithoutLockingOutTheOwner) {
     ServiceConfig config;
     config.throttle.loginFailuresPerPhone = 3;
     config.throttle.loginFailuresPerAddress = 4;
@@ -329,7 +329,7 @@ TEST(ServiceAbuse, slowsSignInsPerAddressWithoutLockingOutTheOwner) {
 
 // Calls open to anybody that cost the service CPU or disk are limited per
 // address, and the error reports kept are bounded.
-TEST(ServiceAbuse, limitsRegistrationsPasswordCallsAndErrorReportsPerAddress) {
+TEST_P(ServiceAbuse, limitsRegistrationsPasswordCallsAndErrorReportsPerAddress) {
     ServiceConfig config;
     config.throttle.registrationsPerAddress = {2, kHourMs};
     config.throttle.passwordCallsPerAddress = {4, kHourMs};
@@ -356,14 +356,7 @@ TEST(ServiceAbuse, limitsRegistrationsPasswordCallsAndErrorReportsPerAddress) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(service.callFrom("127.0.0.4", "POST", "/api/v1/client-errors", report).status, 201);
     EXPECT_EQ(service.callFrom("127.0.0.4", "POST", "/api/v1/client-errors", report).status, 429);
     EXPECT_EQ(service.callFrom("127.0.0.5", "POST", "/api/v1/client-errors", report).status, 201);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(service.storePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* count = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM client_errors", -1, &count, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(count, 0), 2);
-    sqlite3_finalize(count);
-    sqlite3_close(db);
+    EXPECT_EQ(service.clientErrorsKept(), 2);
 }
 
 }  // namespace
@@ -373,7 +366,7 @@ namespace borvik::service::test {
 namespace {
 
 // A service with a mail folder, a bot name and an update document.
-class ServiceExtras : public ::testing::Test {
+class ServiceExtras : public OnEveryStore {
 protected:
     void SetUp() override {
         mail = dir.path().toStdString() + "/mail";
@@ -394,7 +387,7 @@ protected:
     std::unique_ptr<ServiceProcess> service;
 };
 
-TEST_F(ServiceExtras, emailCodesAttachSignInAndResetThroughTheMailFolder) {
+TEST_P(ServiceExtras, emailCodesAttachSignInAndResetThroughTheMailFolder) {
     const Account a = registerShop(*service, 1);
     const Account b = registerShop(*service, 2);
     ASSERT_EQ(service->call("POST", "/api/v1/auth/email/attach/request", json{{"email", " Aziz@Mail.uz "}}, a.access).status, 200);
@@ -429,7 +422,7 @@ TEST_F(ServiceExtras, emailCodesAttachSignInAndResetThroughTheMailFolder) {
     EXPECT_EQ(QDir(QString::fromStdString(mail)).entryList({"*.eml"}, QDir::Files).size(), before);
 }
 
-TEST_F(ServiceExtras, linkCodesUpdateDocumentAndClientErrors) {
+TEST_P(ServiceExtras, linkCodesUpdateDocumentAndClientErrors) {
     const Account a = registerShop(*service, 3);
     const Reply link = service->call("POST", "/api/v1/telegram/link-code", std::nullopt, a.access);
     ASSERT_EQ(link.status, 200) << link.body;
@@ -463,7 +456,9 @@ TEST_F(ServiceExtras, linkCodesUpdateDocumentAndClientErrors) {
     }
 }
 
-TEST(ServiceEmailOff, answersEmailDisabledWithoutAMailFolder) {
+class ServiceEmailOff : public OnEveryStore {};
+
+TEST_P(ServiceEmailOff, answersEmailDisabledWithoutAMailFolder) {
     QTemporaryDir dir;
     ServiceProcess service(dir.path().toStdString());
     const Account a = registerShop(service, 1);
@@ -484,6 +479,11 @@ TEST(ServiceEmailOff, answersEmailDisabledWithoutAMailFolder) {
     }
     EXPECT_EQ(service.call("GET", "/app/version.json").status, 404);
 }
+
+BORVIK_ON_EVERY_STORE(ServiceAuth);
+BORVIK_ON_EVERY_STORE(ServiceAbuse);
+BORVIK_ON_EVERY_STORE(ServiceExtras);
+BORVIK_ON_EVERY_STORE(ServiceEmailOff);
 
 }  // namespace
 }  // namespace borvik::service::test

@@ -40,7 +40,9 @@ private:
 // hold connections open slowly or silently, and a device is still answered at
 // once. Silent connections from enough addresses to fill the service's cap
 // give way, the longest silent first, to the device.
-TEST(ServiceConnections, slowAndSilentClientsLeaveOthersServed) {
+class ServiceConnections : public OnEveryStore {};
+
+TEST_P(ServiceConnections, slowAndSilentClientsLeaveOthersServed) {
     QTemporaryDir dir;
     ServiceProcess service(dir.path().toStdString());
     const Account a = registerShop(service, 1);
@@ -97,7 +99,7 @@ ConnectionLimits smallLimits() {
 
 // A request whose headers or body keep coming slowly is cut at its deadline,
 // however regularly its bytes arrive; an idle kept-alive connection is closed.
-TEST(ServiceConnections, endsRequestsAtTheirDeadlinesAndIdleConnections) {
+TEST_P(ServiceConnections, endsRequestsAtTheirDeadlinesAndIdleConnections) {
     InProcessService service({}, smallLimits());
     struct Case {
         const char* name;
@@ -127,7 +129,7 @@ TEST(ServiceConnections, endsRequestsAtTheirDeadlinesAndIdleConnections) {
 
 // One address holds at most its share of connections; the next is closed at
 // once, and other addresses are still let in.
-TEST(ServiceConnections, capsTheConnectionsOfOneAddress) {
+TEST_P(ServiceConnections, capsTheConnectionsOfOneAddress) {
     ConnectionLimits limits = smallLimits();
     // Nothing but the cap closes a connection while the test runs.
     limits.headerDeadline = limits.keepAliveIdle = 30s;
@@ -147,7 +149,7 @@ TEST(ServiceConnections, capsTheConnectionsOfOneAddress) {
 // Every body is bounded, whatever the method, path or framing: a body no route
 // reads is answered without being read and its connection closed, and a request
 // that never ends its line or its headers is cut at the byte bound.
-TEST(ServiceConnections, answersBodiesNoRouteTakesWithoutReadingThem) {
+TEST_P(ServiceConnections, answersBodiesNoRouteTakesWithoutReadingThem) {
     QTemporaryDir dir;
     ServiceProcess service(dir.path().toStdString());
     struct Case {
@@ -172,7 +174,7 @@ TEST(ServiceConnections, answersBodiesNoRouteTakesWithoutReadingThem) {
 }
 
 // A request line or a header that never ends grows no buffer past the bound.
-TEST(ServiceConnections, cutsARequestPastItsByteBound) {
+TEST_P(ServiceConnections, cutsARequestPastItsByteBound) {
     ConnectionLimits limits = smallLimits();
     limits.headerDeadline = 30s;  // only the byte bound can end these
     InProcessService service({}, limits);
@@ -186,6 +188,8 @@ TEST(ServiceConnections, cutsARequestPastItsByteBound) {
         EXPECT_TRUE(one.back()->waitClosed(10'000)) << "still reading";
     }
 }
+
+BORVIK_ON_EVERY_STORE(ServiceConnections);
 
 }  // namespace
 }  // namespace borvik::service::test

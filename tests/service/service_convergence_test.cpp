@@ -24,8 +24,9 @@ namespace {
 // the way the app's sync engine works them.
 class Device {
 public:
-    Device(const ServiceProcess& service, std::string token, unsigned seed)
-        : m_service(service), m_token(std::move(token)), m_random(seed) {}
+    // Each call goes to the next of `services` in turn, as behind a load balancer.
+    Device(std::vector<const ServiceClient*> services, std::string token, unsigned seed)
+        : m_services(std::move(services)), m_token(std::move(token)), m_random(seed) {}
 
     void act() {
         const int what = int(m_random() % 10);
@@ -63,7 +64,7 @@ public:
                 }
             }
             if (batch.empty()) return;
-            const Reply r = push(m_service, m_token, batch);
+            const Reply r = push(nextService(), m_token, batch);
             ASSERT_EQ(r.status, 200) << r.body;
             int accepted = 0;
             for (const json& result : r.data()["results"]) {
@@ -78,7 +79,7 @@ public:
     }
 
     void pullAllPages() {
-        const PullAll all = pullAll(m_service, m_token, m_cursor);
+        const PullAll all = pullAll(nextService(), m_token, m_cursor);
         for (const json& c : all.changes) m_rows[c["data"]["id"].get<std::string>()] = json{{"table", c["table"]}, {"data", c["data"]}};
         m_cursor = all.cursor;
     }
@@ -88,6 +89,8 @@ public:
     bool outboxEmpty() const { return m_outbox.empty(); }
 
 private:
+    const ServiceClient& nextService() { return *m_services[m_calls++ % m_services.size()]; }
+
     static json dataOf(const json& row) {
         json data = row["data"];
         for (const char* key : {"id", "shop_id", "created_at", "updated_at", "deleted_at", "version", "remaining", "number"}) {
@@ -119,7 +122,8 @@ private:
         return QDate(2025, 1, 1).addDays(qint64(m_random() % 60)).toString(Qt::ISODate).toStdString();
     }
 
-    const ServiceProcess& m_service;
+    std::vector<const ServiceClient*> m_services;
+    std::size_t m_calls = 0;
     std::string m_token;
     std::mt19937 m_random;
     std::map<std::string, json> m_rows;    // id -> {"table", "data"}
@@ -128,13 +132,18 @@ private:
     std::vector<std::pair<std::string, long long>> m_applied;
 };
 
-TEST(ServiceConvergence, eightDevicesOfOneShopEndWithTheSameLatestRows) {
-    QTemporaryDir dir;
-    ServiceProcess service(dir.path().toStdString());
+// Eight devices of one shop work, push and pull at once through `services`;
+// then every device holds the service's latest rows, no accepted change is
+// lost, and the derived amounts equal a fresh run of the allocation rule.
+void expectEightDevicesConverge(const std::vector<const ServiceClient*>& services) {
+    const ServiceClient& service = *services.front();
     const Account owner = registerShop(service, 1);
     std::vector<std::unique_ptr<Device>> devices;
     for (unsigned i = 0; i < 8; ++i) {
-        devices.push_back(std::make_unique<Device>(service, login(service, owner.phone, "secret1").access, 17 + i));
+        // Each device starts on another process, so the processes' calls interleave.
+        std::vector<const ServiceClient*> turns(services.begin() + i % services.size(), services.end());
+        turns.insert(turns.end(), services.begin(), services.begin() + i % services.size());
+        devices.push_back(std::make_unique<Device>(turns, login(service, owner.phone, "secret1").access, 17 + i));
     }
 
     std::vector<std::thread> threads;
@@ -205,6 +214,27 @@ TEST(ServiceConvergence, eightDevicesOfOneShopEndWithTheSameLatestRows) {
         }
     }
     EXPECT_GT(checked, 100);
+}
+
+class ServiceConvergence : public OnEveryStore {};
+
+TEST_P(ServiceConvergence, eightDevicesOfOneShopEndWithTheSameLatestRows) {
+    QTemporaryDir dir;
+    ServiceProcess service(dir.path().toStdString());
+    expectEightDevicesConverge({&service});
+}
+
+BORVIK_ON_EVERY_STORE(ServiceConvergence);
+
+// Two service processes on one PostgreSQL database, each device's calls
+// alternating between them: they converge as on one.
+TEST(ServiceProcessesOnOneDatabase, devicesAlternatingBetweenTwoProcessesConverge) {
+    BORVIK_NEEDS_POSTGRES();
+    const TestSchema schema;
+    const ServiceProcess first(schema);
+    const ServiceProcess second(schema);
+    ASSERT_NE(first.port(), second.port());
+    expectEightDevicesConverge({&first, &second});
 }
 
 }  // namespace

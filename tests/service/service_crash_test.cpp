@@ -14,7 +14,9 @@
 namespace borvik::service::test {
 namespace {
 
-TEST(ServiceCrash, everyAcceptedChangeSurvivesAKillDuringAStreamOfPushes) {
+class ServiceCrash : public OnEveryStore {};
+
+TEST_P(ServiceCrash, everyAcceptedChangeSurvivesAKillDuringAStreamOfPushes) {
     QTemporaryDir dir;
     ServiceProcess service(dir.path().toStdString());
     const Account owner = registerShop(service, 1);
@@ -62,6 +64,8 @@ TEST(ServiceCrash, everyAcceptedChangeSurvivesAKillDuringAStreamOfPushes) {
     }
     EXPECT_GT(accepted.size(), 30u);
 }
+
+BORVIK_ON_EVERY_STORE(ServiceCrash);
 
 }  // namespace
 }  // namespace borvik::service::test

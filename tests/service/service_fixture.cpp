@@ -1,5 +1,13 @@
 #include "service/service_fixture.h"
 
+#ifdef BORVIK_WITH_POSTGRES
+#include "postgres_store.h"
+
+#include <libpq-fe.h>
+#endif
+
+#include <sqlite3.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -21,27 +29,114 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
 #include <stdexcept>
 
 namespace borvik::service::test {
 
 namespace {
-std::unique_ptr<QTemporaryDir> g_sharedDir;
-std::unique_ptr<ServiceProcess> g_sharedService;
-}  // namespace
 
-void SharedServiceTest::SetUpTestSuite() {
-    g_sharedDir = std::make_unique<QTemporaryDir>();
-    g_sharedService = std::make_unique<ServiceProcess>(g_sharedDir->path().toStdString());
+StoreKind g_storeKind = StoreKind::SQLite;
+
+const char* postgresUrl() {
+    const char* url = std::getenv("BORVIK_TEST_POSTGRES");
+    return url && *url ? url : nullptr;
 }
 
+// The suite's shared service of each store kind, in a folder of its own.
+struct SharedService {
+    QTemporaryDir dir;
+    std::unique_ptr<ServiceProcess> process;
+};
+std::map<StoreKind, std::unique_ptr<SharedService>> g_shared;
+
+#ifdef BORVIK_WITH_POSTGRES
+// Runs one statement on the test server in a connection of its own.
+void runOnTestServer(const std::string& sql) {
+    PGconn* conn = PQconnectdb(postgresUrl());
+    // A schema's tables dropped with it are no news.
+    PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+    const bool connected = PQstatus(conn) == CONNECTION_OK;
+    PGresult* r = connected ? PQexec(conn, sql.c_str()) : nullptr;
+    const bool done = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+    const std::string error = PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+    if (!done) throw std::runtime_error("the test server refused " + sql + ": " + error);
+}
+#endif
+
+}  // namespace
+
+std::vector<StoreKind> storeKinds() {
+    if (!postgresUrl()) return {StoreKind::SQLite};
+    return {StoreKind::SQLite, StoreKind::PostgreSQL};
+}
+
+std::string storeKindName(const ::testing::TestParamInfo<StoreKind>& info) {
+    return info.param == StoreKind::PostgreSQL ? "PostgreSQL" : "SQLite";
+}
+
+StoreKind currentStoreKind() {
+    return g_storeKind;
+}
+
+OnEveryStore::OnEveryStore() {
+    g_storeKind = GetParam();
+}
+
+OnEveryStore::~OnEveryStore() {
+    g_storeKind = StoreKind::SQLite;
+}
+
+TestSchema::TestSchema() {
+#ifdef BORVIK_WITH_POSTGRES
+    std::random_device random;
+    char name[32];
+    std::snprintf(name, sizeof name, "test_%08x%08x", random(), random());
+    m_name = name;
+    runOnTestServer("CREATE SCHEMA " + m_name);
+    const std::string server = postgresUrl();
+    m_url = server + (server.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + m_name;
+#else
+    throw std::runtime_error("BORVIK_TEST_POSTGRES is set, but this build has no PostgreSQL store (no libpq)");
+#endif
+}
+
+TestSchema::~TestSchema() {
+#ifdef BORVIK_WITH_POSTGRES
+    try {
+        runOnTestServer("DROP SCHEMA " + m_name + " CASCADE");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+#endif
+}
+
+std::unique_ptr<Store> openStore(StoreKind kind, const std::string& dir, [[maybe_unused]] const TestSchema* schema,
+                                 StoreOptions options) {
+#ifdef BORVIK_WITH_POSTGRES
+    if (kind == StoreKind::PostgreSQL) return std::make_unique<PostgresStore>(schema->url(), std::move(options));
+#endif
+    if (kind == StoreKind::PostgreSQL) throw std::runtime_error("this build has no PostgreSQL store");
+    return std::make_unique<SqliteStore>(dir + "/borvik-service.sqlite", std::move(options));
+}
+
+void SharedServiceTest::SetUpTestSuite() {}
+
 void SharedServiceTest::TearDownTestSuite() {
-    g_sharedService.reset();
-    g_sharedDir.reset();
+    g_shared.clear();
 }
 
 ServiceProcess& SharedServiceTest::service() {
-    return *g_sharedService;
+    std::unique_ptr<SharedService>& shared = g_shared[currentStoreKind()];
+    if (!shared) {
+        shared = std::make_unique<SharedService>();
+        shared->process = std::make_unique<ServiceProcess>(shared->dir.path().toStdString());
+    }
+    return *shared->process;
 }
 
 int SharedServiceTest::nextNumber() {
@@ -51,6 +146,15 @@ int SharedServiceTest::nextNumber() {
 
 ServiceProcess::ServiceProcess(std::string dataDir, std::vector<std::string> options, std::string stderrFile)
     : m_dataDir(std::move(dataDir)), m_options(std::move(options)), m_stderrFile(std::move(stderrFile)) {
+    if (currentStoreKind() == StoreKind::PostgreSQL) {
+        m_schema = std::make_unique<TestSchema>();
+        m_storeUrl = m_schema->url();
+    }
+    start();
+}
+
+ServiceProcess::ServiceProcess(const TestSchema& schema, std::vector<std::string> options)
+    : m_options(std::move(options)), m_storeUrl(schema.url()) {
     start();
 }
 
@@ -65,7 +169,12 @@ ServiceProcess::~ServiceProcess() {
 void ServiceProcess::start() {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> args{BORVIK_SERVICE_BIN, "--data", m_dataDir, "--port", "0"};
+    std::vector<std::string> args{BORVIK_SERVICE_BIN, "--port", "0"};
+    if (!m_storeUrl.empty()) {
+        args.insert(args.end(), {"--store", m_storeUrl});
+    } else {
+        args.insert(args.end(), {"--data", m_dataDir});
+    }
     args.insert(args.end(), m_options.begin(), m_options.end());
     m_pid = ::fork();
     if (m_pid == 0) {
@@ -238,7 +347,8 @@ InProcessService::InProcessService(ServiceConfig config, ConnectionLimits limits
         }
         m_logged.notify_all();
     };
-    m_store = std::make_unique<SqliteStore>(storePath());
+    if (currentStoreKind() == StoreKind::PostgreSQL) m_schema = std::make_unique<TestSchema>();
+    m_store = openStore(currentStoreKind(), dataDir(), m_schema.get());
     m_service = std::make_unique<Service>(*m_store, std::move(config));
     m_server = std::make_unique<GuardedServer>(limits, tls);
     m_service->mount(*m_server);
@@ -253,6 +363,30 @@ InProcessService::InProcessService(ServiceConfig config, ConnectionLimits limits
 InProcessService::~InProcessService() {
     m_server->stop();
     m_listener.join();
+}
+
+std::int64_t InProcessService::clientErrorsKept() {
+    const char* const sql = "SELECT COUNT(*) FROM client_errors";
+#ifdef BORVIK_WITH_POSTGRES
+    if (m_schema) {
+        PGconn* conn = PQconnectdb(m_schema->url().c_str());
+        PGresult* r = PQexec(conn, sql);
+        const std::int64_t count = PQresultStatus(r) == PGRES_TUPLES_OK ? std::stoll(PQgetvalue(r, 0, 0)) : -1;
+        PQclear(r);
+        PQfinish(conn);
+        return count;
+    }
+#endif
+    sqlite3* db = nullptr;
+    sqlite3_stmt* count = nullptr;
+    std::int64_t kept = -1;
+    if (sqlite3_open_v2((dataDir() + "/borvik-service.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW) {
+        kept = sqlite3_column_int64(count, 0);
+    }
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return kept;
 }
 
 std::vector<std::string> InProcessService::logLines() const {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Starts the real borvik-service as a child process on a free loopback port
-// and talks to it over HTTP, as the app does.
+// and talks to it over HTTP, as the app does, on each store it can keep its
+// data in.
 
 #include "http_server.h"
 #include "service.h"
@@ -13,6 +14,7 @@
 
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <csignal>
 #include <condition_variable>
 #include <memory>
@@ -37,6 +39,53 @@ struct Reply {
     const json& data() const { return body.at("data"); }
     std::string code() const { return body.contains("error") ? body["error"].value("code", "") : ""; }
 };
+
+// Where a service under test keeps its data.
+enum class StoreKind { SQLite, PostgreSQL };
+
+// SQLite, and PostgreSQL too when BORVIK_TEST_POSTGRES holds a server's URL
+// (postgresql://...), where every service or store of a test gets a schema
+// of its own.
+std::vector<StoreKind> storeKinds();
+std::string storeKindName(const ::testing::TestParamInfo<StoreKind>& info);
+// The kind the services of the running test use: SQLite outside OnEveryStore.
+StoreKind currentStoreKind();
+
+// A schema of its own on the test server, dropped with everything in it when
+// this object goes.
+class TestSchema {
+public:
+    TestSchema();
+    ~TestSchema();
+    TestSchema(const TestSchema&) = delete;
+    TestSchema& operator=(const TestSchema&) = delete;
+    // The server's URL with this schema as the search path.
+    const std::string& url() const { return m_url; }
+
+private:
+    std::string m_name;
+    std::string m_url;
+};
+
+// The store of `kind`: a file in `dir`, or the tables in `schema`.
+std::unique_ptr<Store> openStore(StoreKind kind, const std::string& dir, const TestSchema* schema,
+                                 StoreOptions options = {});
+
+// A suite each of whose tests runs once on every store kind: derive from it
+// and name the suite in BORVIK_ON_EVERY_STORE. The services and stores a test
+// makes use the kind of its run.
+class OnEveryStore : public ::testing::TestWithParam<StoreKind> {
+protected:
+    OnEveryStore();
+    ~OnEveryStore() override;
+};
+
+#define BORVIK_ON_EVERY_STORE(suite) \
+    INSTANTIATE_TEST_SUITE_P(On, suite, ::testing::ValuesIn(storeKinds()), storeKindName)
+
+// Skips a test that needs the PostgreSQL test server when none is named.
+#define BORVIK_NEEDS_POSTGRES() \
+    if (storeKinds().size() < 2) GTEST_SKIP() << "BORVIK_TEST_POSTGRES names no server"
 
 // A running service, reached over loopback as the app reaches it.
 class ServiceClient {
@@ -66,8 +115,12 @@ private:
 
 class ServiceProcess : public ServiceClient {
 public:
-    // Extra options after --data and --port 0; standard error goes to `stderrFile` when given.
+    // Extra options after --data (or --store, on PostgreSQL) and --port 0;
+    // standard error goes to `stderrFile` when given. Its data lives as long
+    // as this object, across restarts.
     explicit ServiceProcess(std::string dataDir, std::vector<std::string> options = {}, std::string stderrFile = {});
+    // A service on the tables of `schema`, which other processes may share.
+    explicit ServiceProcess(const TestSchema& schema, std::vector<std::string> options = {});
     ~ServiceProcess() override;
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
@@ -81,6 +134,8 @@ private:
     std::string m_dataDir;
     std::vector<std::string> m_options;
     std::string m_stderrFile;
+    std::unique_ptr<TestSchema> m_schema;
+    std::string m_storeUrl;  // empty: SQLite in m_dataDir
     int m_pid = -1;
 };
 
@@ -91,8 +146,9 @@ public:
     ~InProcessService() override;
 
     std::string dataDir() const { return m_dir.path().toStdString(); }
-    std::string storePath() const { return dataDir() + "/borvik-service.sqlite"; }
-    SqliteStore& store() { return *m_store; }
+    Store& store() { return *m_store; }
+    // The client error reports the store keeps.
+    std::int64_t clientErrorsKept();
     // The lines the service logged so far.
     std::vector<std::string> logLines() const;
     // Waits until a logged line holds every one of `parts` (the line of a
@@ -101,7 +157,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<SqliteStore> m_store;
+    std::unique_ptr<TestSchema> m_schema;
+    std::unique_ptr<Store> m_store;
     std::unique_ptr<Service> m_service;
     std::unique_ptr<GuardedServer> m_server;
     std::thread m_listener;
@@ -131,8 +188,9 @@ private:
     int m_fd = -1;
 };
 
-// One service process shared by the tests of a suite, in a folder of its own.
-class SharedServiceTest : public ::testing::Test {
+// One service process shared by the tests of a suite, in a folder of its own,
+// one per store kind.
+class SharedServiceTest : public OnEveryStore {
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();

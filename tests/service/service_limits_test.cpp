@@ -43,7 +43,9 @@ struct MailService {
 // Asking for a new code brings no new tries: the tries of an email are
 // counted across its codes, so six digits cannot be walked through by asking
 // again after every fifth guess.
-TEST(ServiceLimits, boundsCodeTriesOfAnEmailAcrossNewCodes) {
+class ServiceLimits : public OnEveryStore {};
+
+TEST_P(ServiceLimits, boundsCodeTriesOfAnEmailAcrossNewCodes) {
     ThrottleConfig throttle;
     throttle.codeTriesPerEmail = {4, kHourMs};
     MailService m(throttle);
@@ -63,7 +65,7 @@ TEST(ServiceLimits, boundsCodeTriesOfAnEmailAcrossNewCodes) {
 
 // One address guessing at many emails is slowed as well, and so is asking
 // for codes; other addresses and emails are not.
-TEST(ServiceLimits, boundsCodeRequestsAndTriesPerAddressAndEmail) {
+TEST_P(ServiceLimits, boundsCodeRequestsAndTriesPerAddressAndEmail) {
     ThrottleConfig throttle;
     throttle.codeTriesPerAddress = {3, kHourMs};
     throttle.codeRequestsPerEmail = {2, kHourMs};
@@ -89,7 +91,7 @@ TEST(ServiceLimits, boundsCodeRequestsAndTriesPerAddressAndEmail) {
 
 // A page stops at its byte bound, not only at its row limit, and the pages
 // still hand out every row once.
-TEST(ServiceLimits, capsAPullPageByBytes) {
+TEST_P(ServiceLimits, capsAPullPageByBytes) {
     ServiceConfig config;
     config.pullPageBytes = 16 * 1024;
     InProcessService service(config);
@@ -120,6 +122,8 @@ TEST(ServiceLimits, capsAPullPageByBytes) {
     EXPECT_EQ(all.changes.size(), changes.size());
     EXPECT_GT(all.pages, 3);
 }
+
+BORVIK_ON_EVERY_STORE(ServiceLimits);
 
 }  // namespace
 }  // namespace borvik::service::test

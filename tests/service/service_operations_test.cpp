@@ -38,7 +38,8 @@ std::string readAll(const std::string& path) {
     return text.str();
 }
 
-TEST(ServiceOperations, keepsItsFilesToItsUserAndLogsEachRequest) {
+// The SQLite store is a file: the service keeps it, and its other files, to its own user.
+TEST(ServiceFiles, keepsItsFilesToItsUserAndLogsEachRequest) {
     QTemporaryDir dir;
     const std::string data = dir.path().toStdString() + "/data", mail = dir.path().toStdString() + "/mail";
     const std::string log = dir.path().toStdString() + "/stderr.txt";
@@ -68,7 +69,9 @@ TEST(ServiceOperations, keepsItsFilesToItsUserAndLogsEachRequest) {
     EXPECT_NE(readAll(open).find("without TLS"), std::string::npos) << readAll(open);
 }
 
-TEST(ServiceOperations, logsTheCauseOfAFailure) {
+class ServiceOperations : public OnEveryStore {};
+
+TEST_P(ServiceOperations, logsTheCauseOfAFailure) {
     QTemporaryDir dir;
     const std::string notADir = dir.path().toStdString() + "/mail";
     std::ofstream(notADir) << "a file where the mail folder should be";
@@ -134,7 +137,7 @@ bool handshakes(const ServiceClient& service, const char* suites, bool tls13) {
     return answered;
 }
 
-TEST(ServiceOperations, speaksOnlyForwardSecretAeadTls) {
+TEST_P(ServiceOperations, speaksOnlyForwardSecretAeadTls) {
     QTemporaryDir dir;
     const std::string cert = dir.path().toStdString() + "/cert.pem", key = dir.path().toStdString() + "/key.pem";
     writeCertificate(cert, key);
@@ -162,6 +165,8 @@ TEST(ServiceOperations, speaksOnlyForwardSecretAeadTls) {
         EXPECT_EQ(handshakes(service, c.suites, c.tls13), c.taken);
     }
 }
+
+BORVIK_ON_EVERY_STORE(ServiceOperations);
 
 }  // namespace
 }  // namespace borvik::service::test

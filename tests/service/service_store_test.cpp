@@ -1,17 +1,24 @@
-// The SQLite store on its own: purging deleted shops when their time comes,
-// using email codes under parallel guesses, writing pushes in groups, and the
-// throttles' bounded memory.
+// The stores on their own: purging deleted shops when their time comes, using
+// email codes under parallel guesses, handing out every change of concurrent
+// pushes, writing pushes in groups, shops writing in parallel on PostgreSQL;
+// and the throttles' bounded memory.
 
 #include "auth.h"
+#include "service/service_fixture.h"
 #include "sqlite_store.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -20,7 +27,7 @@
 namespace borvik::service::test {
 namespace {
 
-void addShop(SqliteStore& store, const std::string& id, const std::string& phone) {
+void addShop(Store& store, const std::string& id, const std::string& phone) {
     store.createShopWithOwner(ShopRecord{id, "S", std::nullopt, std::nullopt, "UZS", "2025-01-01T00:00:00.000Z", {}, {}},
                               UserRecord{"u-" + id, id, phone, "O", std::nullopt, "owner", true, "hash",
                                          "2025-01-01T00:00:00.000Z", std::nullopt});
@@ -31,9 +38,24 @@ void addShop(SqliteStore& store, const std::string& id, const std::string& phone
     });
 }
 
-TEST(ServiceStore, purgesOnlyShopsWhosePurgeTimeHasCome) {
-    QTemporaryDir dir;
-    SqliteStore store(dir.path().toStdString() + "/s.sqlite");
+// Each test opens the store of its run's kind: a file in a folder of its own,
+// or tables in a schema of its own on the test server. A second open is a
+// second handle on the same store, as a second process has.
+class ServiceStore : public OnEveryStore {
+protected:
+    std::unique_ptr<Store> open(StoreOptions options = {}) {
+        if (GetParam() == StoreKind::PostgreSQL && !m_schema) m_schema = std::make_unique<TestSchema>();
+        return openStore(GetParam(), m_dir.path().toStdString(), m_schema.get(), std::move(options));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestSchema> m_schema;
+};
+
+TEST_P(ServiceStore, purgesOnlyShopsWhosePurgeTimeHasCome) {
+    const auto opened = open();
+    Store& store = *opened;
     addShop(store, "due", "+998900000001");
     addShop(store, "later", "+998900000002");
     addShop(store, "live", "+998900000003");
@@ -60,9 +82,9 @@ TEST(ServiceStore, purgesOnlyShopsWhosePurgeTimeHasCome) {
 
 // A code has five tries however many guesses arrive at once: the compare and
 // the count are one step, so no guess slips in between another's.
-TEST(ServiceStore, countsEveryParallelGuessOfAnEmailCode) {
-    QTemporaryDir dir;
-    SqliteStore store(dir.path().toStdString() + "/s.sqlite");
+TEST_P(ServiceStore, countsEveryParallelGuessOfAnEmailCode) {
+    const auto opened = open();
+    Store& store = *opened;
     const std::int64_t now = nowMs();
     store.putEmailCode(EmailCodeRecord{"login", "a@b.uz", "u1", secretHash("123456"), now + 60'000, 0});
 
@@ -97,13 +119,12 @@ TEST(ServiceStore, countsEveryParallelGuessOfAnEmailCode) {
 
 // The purge deletes a purged shop's rows a batch to a transaction: between
 // two batches the writer is free, and a push waiting for it gets in.
-TEST(ServiceStore, purgeLetsOtherWritesInBetweenItsBatches) {
-    QTemporaryDir dir;
-    SqliteStore* storeSeen = nullptr;
+TEST_P(ServiceStore, purgeLetsOtherWritesInBetweenItsBatches) {
+    Store* storeSeen = nullptr;
     int batches = 0;
     std::size_t dueRowsAfterFirstBatch = 0;
     std::future_status writeDuringPurge = std::future_status::deferred;
-    SqliteOptions options;
+    StoreOptions options;
     options.purgeBatchRows = 100;
     options.afterPurgeBatch = [&] {
         if (++batches != 1) return;
@@ -117,7 +138,8 @@ TEST(ServiceStore, purgeLetsOtherWritesInBetweenItsBatches) {
         });
         writeDuringPurge = write.wait_for(std::chrono::seconds(20));
     };
-    SqliteStore store(dir.path().toStdString() + "/s.sqlite", options);
+    const auto opened = open(options);
+    Store& store = *opened;
     storeSeen = &store;
     addShop(store, "due", "+998900000001");
     addShop(store, "live", "+998900000002");
@@ -140,11 +162,164 @@ TEST(ServiceStore, purgeLetsOtherWritesInBetweenItsBatches) {
     EXPECT_TRUE(store.row("customers", "row-live"));
 }
 
-// Pushes that arrive while a group is being written go together in one
+// Pushes of one shop from two handles (two processes) at once, while a device
+// follows the shop's cursor: every change reaches it, none twice, and the
+// shop's sequence numbers have no gap. A number given before an earlier one
+// commits would let the cursor pass a change that is not yet visible.
+TEST_P(ServiceStore, aCursorFollowingConcurrentPushesMissesNoChange) {
+    const auto first = open();
+    const auto second = open();
+    addShop(*first, "shop", "+998900000001");
+    constexpr int kWriters = 4, kPushes = 25, kRows = 3;
+    std::atomic<int> writing{kWriters};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kWriters; ++t) {
+        writers.emplace_back([&, t] {
+            Store& store = t % 2 ? *second : *first;
+            for (int p = 0; p < kPushes; ++p) {
+                store.writeShop("shop", [&](ShopWriter& w) {
+                    for (int r = 0; r < kRows; ++r) {
+                        const std::string id = std::to_string(t) + "-" + std::to_string(p) + "-" + std::to_string(r);
+                        SyncRow row{"customers", id, "shop", 1, 0, "", nlohmann::ordered_json{{"id", id}}};
+                        w.save(row);
+                    }
+                });
+            }
+            --writing;
+        });
+    }
+    std::map<std::string, int> seen;
+    std::int64_t cursor = 0;
+    for (;;) {
+        const bool last = writing == 0;  // read before the page: a page after the last write sees every row
+        const ChangePage page = second->changesAfter("shop", cursor, 7, 1u << 30);
+        for (const PulledEntry& e : page.rows) {
+            ++seen[e.id];
+            EXPECT_GT(e.seq, cursor);
+            cursor = e.seq;
+        }
+        if (last && page.rows.empty()) break;
+    }
+    for (std::thread& t : writers) t.join();
+
+    EXPECT_EQ(seen.size(), std::size_t(1 + kWriters * kPushes * kRows));
+    for (const auto& [id, times] : seen) EXPECT_EQ(times, 1) << id;
+    const ChangePage all = first->changesAfter("shop", 0, 1000, 1u << 30);
+    for (std::size_t i = 0; i < all.rows.size(); ++i) EXPECT_EQ(all.rows[i].seq, std::int64_t(i + 1));
+}
+
+BORVIK_ON_EVERY_STORE(ServiceStore);
+
+// The tests below need the PostgreSQL store on the test server.
+std::unique_ptr<Store> openPostgres(const TestSchema& schema) {
+    return openStore(StoreKind::PostgreSQL, {}, &schema);
+}
+
+// Shops write in parallel: one shop's push goes through while another
+// shop's is still open.
+TEST(ServicePostgresStore, shopsWriteInParallel) {
+    BORVIK_NEEDS_POSTGRES();
+    TestSchema schema;
+    const auto store = openPostgres(schema);
+    addShop(*store, "one", "+998900000001");
+    addShop(*store, "two", "+998900000002");
+    std::promise<void> oneOpen;
+    std::promise<void> twoDone;
+    std::future_status twoDuringOne = std::future_status::deferred;
+    auto one = std::async(std::launch::async, [&] {
+        store->writeShop("one", [&](ShopWriter& w) {
+            SyncRow row{"customers", "one-row", "one", 1, 0, "", nlohmann::ordered_json{{"id", 1}}};
+            w.save(row);
+            oneOpen.set_value();
+            twoDuringOne = twoDone.get_future().wait_for(std::chrono::seconds(30));
+        });
+    });
+    ASSERT_EQ(oneOpen.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    store->writeShop("two", [](ShopWriter& w) {
+        SyncRow row{"customers", "two-row", "two", 1, 0, "", nlohmann::ordered_json{{"id", 2}}};
+        w.save(row);
+    });
+    twoDone.set_value();
+    one.get();
+    EXPECT_EQ(twoDuringOne, std::future_status::ready);
+    EXPECT_TRUE(store->row("customers", "one-row"));
+    EXPECT_TRUE(store->row("customers", "two-row"));
+}
+
+// Two shops store one new row id at once, from two processes: the second
+// looked before the first committed, so it saw no row; it must not take the
+// first shop's row over, but run again and find it taken, as the sync rules
+// then answer ID_TAKEN.
+TEST(ServicePostgresStore, neverHandsARowIdOfOneShopToAnother) {
+    BORVIK_NEEDS_POSTGRES();
+    TestSchema schema;
+    const auto first = openPostgres(schema);
+    const auto second = openPostgres(schema);
+    addShop(*first, "one", "+998900000001");
+    addShop(*first, "two", "+998900000002");
+    // The sync rules' way with an id: store it unless another shop holds it.
+    const auto pushShared = [](const std::string& shop, const std::function<void()>& afterLook,
+                               bool& sawOtherShop) {
+        return [&, shop](ShopWriter& w) {
+            const std::optional<SyncRow> stored = w.find("customers", "shared");
+            afterLook();
+            sawOtherShop = stored && stored->shopId != shop;
+            if (sawOtherShop) return;
+            SyncRow row{"customers", "shared", shop, 1, 0, "", nlohmann::ordered_json{{"by", shop}}};
+            w.save(row);
+        };
+    };
+    std::promise<void> oneSaved, twoLooked;
+    std::future<void> twoLookedSeen = twoLooked.get_future();
+    bool oneSawOther = false, twoSawOther = false;
+    int twoRuns = 0;
+    auto one = std::async(std::launch::async, [&] {
+        first->writeShop("one", [&](ShopWriter& w) {
+            pushShared("one", [] {}, oneSawOther)(w);
+            oneSaved.set_value();
+            // Commits only once shop two has looked and found nothing.
+            ASSERT_EQ(twoLookedSeen.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        });
+    });
+    ASSERT_EQ(oneSaved.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    second->writeShop("two", pushShared("two", [&] {
+                          if (++twoRuns == 1) twoLooked.set_value();
+                      }, twoSawOther));
+    one.get();
+
+    EXPECT_FALSE(oneSawOther);
+    EXPECT_TRUE(twoSawOther);
+    EXPECT_EQ(twoRuns, 2);
+    const std::optional<SyncRow> shared = first->row("customers", "shared");
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->shopId, "one");
+    EXPECT_EQ(shared->data.at("by"), "one");
+    EXPECT_TRUE(second->changesAfter("two", 1, 1000, 1u << 30).rows.empty());
+}
+
+// The database URL may hold a password: a store that cannot connect says so
+// without it.
+TEST(ServicePostgresStore, neverRepeatsTheUrlOfTheDatabase) {
+    QTemporaryDir dir;
+    const std::string log = dir.path().toStdString() + "/stderr.txt";
+    const std::string command = std::string(BORVIK_SERVICE_BIN) +
+                                " --port 0 --store 'postgresql://borvik:s3cret-word@127.0.0.1:1/shops' 2>" + log +
+                                " >/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find("s3cret-word"), std::string::npos) << text;
+}
+
+// The SQLite store has one writer for every shop: pushes that arrive while a
+// group is being written go together in one
 // transaction: all of them stored, each push's sequence numbers a run of its
 // own in the order the group wrote them, and a push that fails rolled back
 // alone, its caller told, the others of the group stored without a gap.
-TEST(ServiceStore, writesWaitingPushesAsOneGroupEachAtomicOnItsOwn) {
+TEST(ServiceSqliteStore, writesWaitingPushesAsOneGroupEachAtomicOnItsOwn) {
     QTemporaryDir dir;
     SqliteStore store(dir.path().toStdString() + "/s.sqlite");
     addShop(store, "one", "+998900000001");

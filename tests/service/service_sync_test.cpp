@@ -54,7 +54,7 @@ protected:
 
 };
 
-TEST_F(ServiceSync, appliesNewerVersionsAndKeepsTheServerVersionOtherwise) {
+TEST_P(ServiceSync, appliesNewerVersionsAndKeepsTheServerVersionOtherwise) {
     const Account a = newShop();
     const std::string id = newRowId();
     json first = onlyResult(push(service(), a.access, {change("customers", id, "insert", 1, customerData("Aziz"))}));
@@ -94,7 +94,7 @@ TEST_F(ServiceSync, appliesNewerVersionsAndKeepsTheServerVersionOtherwise) {
     EXPECT_TRUE(after.changes.back()["data"]["deleted_at"].is_string());
 }
 
-TEST_F(ServiceSync, refusesWhatASellerMayNotDo) {
+TEST_P(ServiceSync, refusesWhatASellerMayNotDo) {
     const Account owner = newShop();
     const Account seller = addSeller(owner);
     const std::string customer = newRowId();
@@ -169,7 +169,7 @@ TEST_F(ServiceSync, refusesWhatASellerMayNotDo) {
 
 // A version far above the stored one is taken as a bounded step up, so a
 // seller cannot push a row beyond every version the owner could still send.
-TEST_F(ServiceSync, boundsHowFarAPushedVersionRises) {
+TEST_P(ServiceSync, boundsHowFarAPushedVersionRises) {
     const Account owner = newShop();
     const Account seller = addSeller(owner);
     const std::string id = newRowId(), fresh = newRowId();
@@ -196,7 +196,7 @@ TEST_F(ServiceSync, boundsHowFarAPushedVersionRises) {
 // Spreading a customer's payments again rewrites only the allocations that
 // changed: a payment's share that moves away and back takes its old row
 // again instead of leaving a deleted row behind each time.
-TEST_F(ServiceSync, keepsAllocationRowsAcrossRepeatedSpreads) {
+TEST_P(ServiceSync, keepsAllocationRowsAcrossRepeatedSpreads) {
     const Account a = newShop();
     const std::string c = newRowId(), debtA = newRowId(), debtB = newRowId(), pay = newRowId();
     ASSERT_EQ(push(service(), a.access, {change("customers", c, "insert", 1, customerData("C")),
@@ -231,7 +231,7 @@ TEST_F(ServiceSync, keepsAllocationRowsAcrossRepeatedSpreads) {
     EXPECT_EQ(live, 1);
 }
 
-TEST_F(ServiceSync, derivesNumbersRemainingAmountsAndAllocations) {
+TEST_P(ServiceSync, derivesNumbersRemainingAmountsAndAllocations) {
     const Account a = newShop();
     const std::string c = newRowId(), debtA = newRowId(), debtB = newRowId(), pay1 = newRowId(), pay2 = newRowId();
     const Reply r = push(service(), a.access,
@@ -270,7 +270,7 @@ TEST_F(ServiceSync, derivesNumbersRemainingAmountsAndAllocations) {
     }
 }
 
-TEST_F(ServiceSync, pagesPullsWithoutSkippingOrRepeating) {
+TEST_P(ServiceSync, pagesPullsWithoutSkippingOrRepeating) {
     const Account a = newShop();
     std::vector<json> changes;
     std::set<std::string> ids;
@@ -329,7 +329,7 @@ std::string gunzipped(const std::string& packed) {
 
 // The pull's answer comes gzip-compressed to a client that accepts gzip and as
 // plain JSON otherwise, never in another encoding the client also named.
-TEST_F(ServiceSync, answersInGzipOnlyWhenTheClientAcceptsIt) {
+TEST_P(ServiceSync, answersInGzipOnlyWhenTheClientAcceptsIt) {
     const Account a = newShop();
     std::vector<json> changes;
     for (int i = 0; i < 40; ++i) changes.push_back(change("customers", newRowId(), "insert", 1, customerData("C" + std::to_string(i))));
@@ -359,7 +359,7 @@ TEST_F(ServiceSync, answersInGzipOnlyWhenTheClientAcceptsIt) {
 
 // A device's run of pushes and pulls keeps one connection: the library's
 // default closed it after every fifth answer.
-TEST_F(ServiceSync, keepsADevicesConnectionOpenForARunOfCalls) {
+TEST_P(ServiceSync, keepsADevicesConnectionOpenForARunOfCalls) {
     const Account a = newShop();
     httplib::Client client(service().baseUrl());
     client.set_keep_alive(true);
@@ -375,7 +375,7 @@ TEST_F(ServiceSync, keepsADevicesConnectionOpenForARunOfCalls) {
 
 // The app sends larger bodies gzip-compressed; a push so sent is applied
 // as the same push sent plain.
-TEST_F(ServiceSync, takesAGzipCompressedPushAsAPlainOne) {
+TEST_P(ServiceSync, takesAGzipCompressedPushAsAPlainOne) {
     const Account a = newShop();
     std::vector<json> changes;
     for (int i = 0; i < 30; ++i) changes.push_back(change("customers", newRowId(), "insert", 1, customerData("Z" + std::to_string(i))));
@@ -409,7 +409,7 @@ std::string gzipOf(const std::string& text) {
 // A small compressed body that inflates past the body limit (8 MiB) is
 // refused as too large wherever it is sent, and a compressed body on a method
 // that takes none is refused before it is read; the service goes on answering.
-TEST_F(ServiceSync, refusesCompressedBodiesThatInflatePastTheLimit) {
+TEST_P(ServiceSync, refusesCompressedBodiesThatInflatePastTheLimit) {
     const Account a = newShop();
     std::string bomb = R"({"device_id":"d","changes":[)";
     bomb.append(std::string(64 * 1024 * 1024, ' '));
@@ -456,7 +456,7 @@ TEST_F(ServiceSync, refusesCompressedBodiesThatInflatePastTheLimit) {
     EXPECT_EQ(rowsById(pullAll(service(), a.access)).count(id), 1u);
 }
 
-TEST_F(ServiceSync, keepsEveryShopToItsOwnRows) {
+TEST_P(ServiceSync, keepsEveryShopToItsOwnRows) {
     const Account a = newShop();
     const Account b = newShop();
     const std::string id = newRowId();
@@ -478,7 +478,7 @@ TEST_F(ServiceSync, keepsEveryShopToItsOwnRows) {
     EXPECT_EQ(service().call("POST", "/api/v1/telegram/link-code?customer_id=" + id, std::nullopt, a.access).status, 200);
 }
 
-TEST_F(ServiceSync, refusesChangesTheAppCouldNotStore) {
+TEST_P(ServiceSync, refusesChangesTheAppCouldNotStore) {
     const Account a = newShop();
     const std::string c = newRowId();
     ASSERT_EQ(onlyResult(push(service(), a.access, {change("customers", c, "insert", 1, customerData("C"))}))["status"], "applied");
@@ -574,7 +574,7 @@ TEST_F(ServiceSync, storesTimesInOneFormAndTakesTextUpToTheAppsLength) {
 
 // No device may pull a row it cannot join to its parent: a debt or payment
 // needs its customer, a goods line or instalment its debt, held by the shop.
-TEST_F(ServiceSync, refusesChildrenWhoseParentTheShopDoesNotHold) {
+TEST_P(ServiceSync, refusesChildrenWhoseParentTheShopDoesNotHold) {
     const Account a = newShop();
     const Account other = newShop();
     const std::string foreignCustomer = newRowId();
@@ -606,7 +606,7 @@ TEST_F(ServiceSync, refusesChildrenWhoseParentTheShopDoesNotHold) {
     for (const json& r : family.data()["results"]) EXPECT_EQ(r["status"], "applied") << r;
 }
 
-TEST_F(ServiceSync, answersBadRequestsWithTheErrorEnvelope) {
+TEST_P(ServiceSync, answersBadRequestsWithTheErrorEnvelope) {
     const Account a = newShop();
     std::string deep;
     for (int i = 0; i < 100; ++i) deep += "{\"a\":";
@@ -646,7 +646,7 @@ TEST_F(ServiceSync, answersBadRequestsWithTheErrorEnvelope) {
 }
 
 // A form upload is no request of the app: a client error, not a failure of the service.
-TEST_F(ServiceSync, refusesFormUploadsAsClientErrors) {
+TEST_P(ServiceSync, refusesFormUploadsAsClientErrors) {
     const Account a = newShop();
     httplib::Client client(service().baseUrl());
     const httplib::MultipartFormDataItems items = {{"changes", "[]", "", ""}, {"file", "abc", "a.txt", "text/plain"}};
@@ -658,6 +658,8 @@ TEST_F(ServiceSync, refusesFormUploadsAsClientErrors) {
         EXPECT_LT(r->status, 500) << r->body;
     }
 }
+
+BORVIK_ON_EVERY_STORE(ServiceSync);
 
 }  // namespace
 }  // namespace borvik::service::test

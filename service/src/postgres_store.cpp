@@ -1,0 +1,594 @@
+#include "postgres_store.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <map>
+
+namespace borvik::service {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+class PgError : public std::runtime_error {
+public:
+    PgError(const std::string& what, std::string state) : std::runtime_error(what), m_state(std::move(state)) {}
+    const std::string& state() const { return m_state; }
+    // A deadlock between shops that pushed each other's ids, or a serialization
+    // failure: the transaction is sound to run again.
+    bool retryable() const { return m_state == "40P01" || m_state == "40001"; }
+
+private:
+    std::string m_state;
+};
+
+// A row id that another shop stored after this push looked for it.
+class IdTakenMeanwhile : public std::runtime_error {
+public:
+    IdTakenMeanwhile() : std::runtime_error("a row id was taken by another shop meanwhile") {}
+};
+
+// Every name below is the connection's schema's: tables, indexes and the
+// advisory locks (keyed by the schema's name first), so two stores in two
+// schemas of one database never wait for each other.
+const char* const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS shops(
+  id TEXT COLLATE "C" PRIMARY KEY, name TEXT NOT NULL, phone TEXT, address TEXT, currency TEXT NOT NULL,
+  created_at TEXT COLLATE "C" NOT NULL, deleted_at TEXT COLLATE "C", purge_after TEXT COLLATE "C",
+  seq BIGINT NOT NULL DEFAULT 0, debt_number BIGINT NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS users(
+  id TEXT COLLATE "C" PRIMARY KEY, shop_id TEXT COLLATE "C" NOT NULL, phone TEXT COLLATE "C" NOT NULL,
+  full_name TEXT NOT NULL, email TEXT COLLATE "C", role TEXT NOT NULL, is_active BOOLEAN NOT NULL,
+  password_hash TEXT NOT NULL, created_at TEXT COLLATE "C" NOT NULL, deleted_at TEXT COLLATE "C");
+CREATE UNIQUE INDEX IF NOT EXISTS users_live_phone ON users(phone) WHERE deleted_at IS NULL;
+CREATE UNIQUE INDEX IF NOT EXISTS users_live_email ON users(email) WHERE deleted_at IS NULL AND email IS NOT NULL;
+CREATE INDEX IF NOT EXISTS users_shop ON users(shop_id);
+CREATE TABLE IF NOT EXISTS tokens(
+  hash TEXT COLLATE "C" PRIMARY KEY, kind TEXT NOT NULL, user_id TEXT COLLATE "C" NOT NULL,
+  family TEXT COLLATE "C" NOT NULL, expires_at BIGINT NOT NULL, used BOOLEAN NOT NULL DEFAULT FALSE,
+  revoked BOOLEAN NOT NULL DEFAULT FALSE);
+CREATE INDEX IF NOT EXISTS tokens_family ON tokens(family);
+CREATE INDEX IF NOT EXISTS tokens_user ON tokens(user_id);
+CREATE TABLE IF NOT EXISTS email_codes(
+  purpose TEXT COLLATE "C" NOT NULL, email TEXT COLLATE "C" NOT NULL, user_id TEXT COLLATE "C" NOT NULL,
+  code_hash TEXT NOT NULL, expires_at BIGINT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(purpose, email));
+CREATE TABLE IF NOT EXISTS link_codes(
+  code TEXT COLLATE "C" PRIMARY KEY, shop_id TEXT COLLATE "C" NOT NULL, user_id TEXT COLLATE "C" NOT NULL,
+  customer_id TEXT, expires_at BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS client_errors(
+  id BIGSERIAL PRIMARY KEY, received_at TEXT NOT NULL, platform TEXT, message TEXT,
+  stack TEXT, app_version TEXT, context TEXT);
+CREATE TABLE IF NOT EXISTS sync_rows(
+  tbl TEXT COLLATE "C" NOT NULL, id TEXT COLLATE "C" NOT NULL, shop_id TEXT COLLATE "C" NOT NULL,
+  version BIGINT NOT NULL, seq BIGINT NOT NULL, ref TEXT COLLATE "C" NOT NULL DEFAULT '',
+  deleted BOOLEAN NOT NULL DEFAULT FALSE, data TEXT NOT NULL, PRIMARY KEY(tbl, id));
+CREATE UNIQUE INDEX IF NOT EXISTS sync_rows_shop_seq ON sync_rows(shop_id, seq);
+CREATE INDEX IF NOT EXISTS sync_rows_shop_ref ON sync_rows(shop_id, tbl, ref);
+)sql";
+
+#define BORVIK_LOCK_KEY(what) "hashtext(current_schema()), hashtext(" what ")"
+
+using Param = std::optional<std::string>;
+
+Param toParam(const std::string& v) { return v; }
+Param toParam(const std::optional<std::string>& v) { return v; }
+Param toParam(std::int64_t v) { return std::to_string(v); }
+Param toParam(int v) { return std::to_string(v); }
+Param toParam(bool v) { return std::string(v ? "true" : "false"); }
+
+// A finished statement's rows, freed with it.
+class Result {
+public:
+    explicit Result(PGresult* r) : m_r(r, &PQclear) {}
+    int rows() const { return PQntuples(m_r.get()); }
+    bool null(int row, int col) const { return PQgetisnull(m_r.get(), row, col) != 0; }
+    std::string text(int row, int col) const {
+        return std::string(PQgetvalue(m_r.get(), row, col), std::size_t(PQgetlength(m_r.get(), row, col)));
+    }
+    std::optional<std::string> optText(int row, int col) const {
+        if (null(row, col)) return std::nullopt;
+        return text(row, col);
+    }
+    std::int64_t integer(int row, int col) const { return std::stoll(text(row, col)); }
+    bool boolean(int row, int col) const { return text(row, col) == "t"; }
+    // Rows an INSERT, UPDATE or DELETE touched.
+    std::int64_t affected() const {
+        const char* n = PQcmdTuples(m_r.get());
+        return n && *n ? std::stoll(n) : 0;
+    }
+
+private:
+    std::unique_ptr<PGresult, void (*)(PGresult*)> m_r;
+};
+
+}  // namespace
+
+// One server connection with its prepared statements.
+class PostgresStore::Connection {
+public:
+    explicit Connection(const std::string& url) : m_conn(PQconnectdb(url.c_str())) {
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            // libpq's message names the server and the user, never the password.
+            const std::string message = m_conn ? PQerrorMessage(m_conn) : "out of memory";
+            PQfinish(m_conn);
+            throw std::runtime_error("cannot connect to the database: " + message);
+        }
+        // "already exists, skipping" and the like would go to standard error, between the request lines.
+        PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    }
+    ~Connection() { PQfinish(m_conn); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool broken() const { return PQstatus(m_conn) != CONNECTION_OK; }
+
+    // Statements without parameters (transaction control, the schema).
+    Result exec(const char* sql) { return check(PQexec(m_conn, sql)); }
+
+    // A statement with parameters, prepared once per connection (keyed by the literal's address).
+    template <typename... Args>
+    Result run(const char* sql, const Args&... args) {
+        const std::array<Param, sizeof...(Args)> params{toParam(args)...};
+        std::array<const char*, sizeof...(Args) + 1> values{};
+        for (std::size_t i = 0; i < params.size(); ++i) values[i] = params[i] ? params[i]->c_str() : nullptr;
+        return check(PQexecPrepared(m_conn, prepared(sql, int(params.size())).c_str(), int(params.size()),
+                                    values.data(), nullptr, nullptr, 0));
+    }
+
+private:
+    const std::string& prepared(const char* sql, int count) {
+        auto it = m_statements.find(sql);
+        if (it != m_statements.end()) return it->second;
+        const std::string name = "s" + std::to_string(m_statements.size());
+        check(PQprepare(m_conn, name.c_str(), sql, count, nullptr));
+        return m_statements.emplace(sql, name).first->second;
+    }
+
+    Result check(PGresult* r) {
+        Result result(r);
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string message = r ? PQresultErrorMessage(r) : PQerrorMessage(m_conn);
+        if (state && std::string(state) == "23505") throw UniqueTaken(message);
+        throw PgError("database: " + message, state ? state : "");
+    }
+
+    PGconn* m_conn;
+    std::map<const char*, std::string> m_statements;
+};
+
+namespace {
+
+using Connection = PostgresStore::Connection;
+
+// Rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : m_c(c) { m_c.exec("BEGIN"); }
+    ~Transaction() {
+        if (m_done) return;
+        try {
+            m_c.exec("ROLLBACK");
+        } catch (const std::exception&) {
+            // A connection that broke rolled back by itself; the pool drops it.
+        }
+    }
+    void commit() {
+        m_done = true;
+        m_c.exec("COMMIT");
+    }
+
+private:
+    Connection& m_c;
+    bool m_done = false;
+};
+
+#define BORVIK_PG_USERS \
+    "SELECT id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at, deleted_at FROM users "
+#define BORVIK_PG_ROWS "SELECT tbl, id, shop_id, version, seq, ref, data FROM sync_rows "
+
+UserRecord userAt(const Result& r, int i) {
+    return UserRecord{r.text(i, 0), r.text(i, 1),     r.text(i, 2), r.text(i, 3), r.optText(i, 4),
+                      r.text(i, 5), r.boolean(i, 6), r.text(i, 7), r.text(i, 8), r.optText(i, 9)};
+}
+
+SyncRow syncRowAt(const Result& r, int i) {
+    SyncRow row;
+    row.table = r.text(i, 0);
+    row.id = r.text(i, 1);
+    row.shopId = r.text(i, 2);
+    row.version = r.integer(i, 3);
+    row.seq = r.integer(i, 4);
+    row.ref = r.text(i, 5);
+    row.data = json::parse(r.text(i, 6));
+    return row;
+}
+
+std::optional<UserRecord> oneUser(const Result& r) {
+    if (r.rows() == 0) return std::nullopt;
+    return userAt(r, 0);
+}
+
+class PgShopWriter final : public ShopWriter {
+public:
+    PgShopWriter(Connection& c, std::string shopId) : m_c(c), m_shopId(std::move(shopId)) {
+        const Result r = m_c.run("SELECT seq, debt_number FROM shops WHERE id = $1", m_shopId);
+        if (r.rows() == 0) throw std::runtime_error("no such shop");
+        m_seq = r.integer(0, 0);
+        m_debtNumber = r.integer(0, 1);
+    }
+
+    std::optional<SyncRow> find(const std::string& table, const std::string& id) override {
+        const Result r = m_c.run(BORVIK_PG_ROWS "WHERE tbl = $1 AND id = $2", table, id);
+        if (r.rows() == 0) return std::nullopt;
+        return syncRowAt(r, 0);
+    }
+
+    std::vector<SyncRow> byRef(const std::string& table, const std::string& ref) override {
+        const Result r = m_c.run(BORVIK_PG_ROWS "WHERE shop_id = $1 AND tbl = $2 AND ref = $3", m_shopId, table, ref);
+        std::vector<SyncRow> rows;
+        for (int i = 0; i < r.rows(); ++i) rows.push_back(syncRowAt(r, i));
+        return rows;
+    }
+
+    void save(SyncRow& row) override {
+        row.seq = ++m_seq;
+        const auto deletedAt = row.data.find("deleted_at");
+        const bool deleted = deletedAt != row.data.end() && !deletedAt->is_null();
+        // Another shop may have stored this id since `find` looked (shops do
+        // not wait for each other): its row is never overwritten.
+        const Result r = m_c.run("INSERT INTO sync_rows(tbl, id, shop_id, version, seq, ref, deleted, data) "
+                                 "VALUES($1, $2, $3, $4, $5, $6, $7, $8) "
+                                 "ON CONFLICT(tbl, id) DO UPDATE SET version = excluded.version, seq = excluded.seq, "
+                                 "ref = excluded.ref, deleted = excluded.deleted, data = excluded.data "
+                                 "WHERE sync_rows.shop_id = excluded.shop_id",
+                                 row.table, row.id, m_shopId, row.version, row.seq, row.ref, deleted, row.data.dump());
+        if (r.affected() != 1) throw IdTakenMeanwhile();
+    }
+
+    std::int64_t nextDebtNumber() override { return ++m_debtNumber; }
+
+    void finish() {
+        m_c.run("UPDATE shops SET seq = $1, debt_number = $2 WHERE id = $3", m_seq, m_debtNumber, m_shopId);
+    }
+
+private:
+    Connection& m_c;
+    std::string m_shopId;
+    std::int64_t m_seq = 0;
+    std::int64_t m_debtNumber = 0;
+};
+
+}  // namespace
+
+// A pooled connection, back to the pool when the lease ends (dropped if it broke).
+class PostgresStore::Lease {
+public:
+    explicit Lease(PostgresStore& store) : m_store(store), m_connection(store.acquire()) {}
+    ~Lease() { m_store.release(std::move(m_connection)); }
+    Connection& operator*() { return *m_connection; }
+    Connection* operator->() { return m_connection.get(); }
+
+private:
+    PostgresStore& m_store;
+    std::unique_ptr<Connection> m_connection;
+};
+
+PostgresStore::PostgresStore(std::string url, StoreOptions options)
+    : m_options(std::move(options)), m_pool(std::make_unique<ConnectionPool<Connection>>(std::move(url))) {
+    Lease c(*this);
+    // Processes starting together on a new database would race to create the tables.
+    Transaction tx(*c);
+    c->exec("SELECT pg_advisory_xact_lock(" BORVIK_LOCK_KEY("'schema'") ")");
+    c->exec(kSchema);
+    tx.commit();
+}
+
+PostgresStore::~PostgresStore() = default;
+
+std::unique_ptr<PostgresStore::Connection> PostgresStore::acquire() {
+    return m_pool->take();
+}
+
+void PostgresStore::release(std::unique_ptr<Connection> connection) {
+    // A connection that broke (a server restart) is dropped; the next take opens a new one.
+    if (connection && !connection->broken()) m_pool->give(std::move(connection));
+}
+
+// ---- accounts ------------------------------------------------------------------------
+
+void PostgresStore::createShopWithOwner(const ShopRecord& shop, const UserRecord& owner) {
+    Lease c(*this);
+    Transaction tx(*c);
+    c->run("INSERT INTO shops(id, name, phone, address, currency, created_at) VALUES($1, $2, $3, $4, $5, $6)",
+           shop.id, shop.name, shop.phone, shop.address, shop.currency, shop.createdAt);
+    c->run("INSERT INTO users(id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at) "
+           "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+           owner.id, owner.shopId, owner.phone, owner.fullName, owner.email, owner.role, owner.isActive,
+           owner.passwordHash, owner.createdAt);
+    tx.commit();
+}
+
+std::optional<ShopRecord> PostgresStore::shop(const std::string& id) {
+    Lease c(*this);
+    const Result r = c->run("SELECT id, name, phone, address, currency, created_at, deleted_at, purge_after "
+                            "FROM shops WHERE id = $1",
+                            id);
+    if (r.rows() == 0) return std::nullopt;
+    return ShopRecord{r.text(0, 0), r.text(0, 1),    r.optText(0, 2), r.optText(0, 3),
+                      r.text(0, 4), r.text(0, 5),    r.optText(0, 6), r.optText(0, 7)};
+}
+
+void PostgresStore::updateShop(const ShopRecord& shop) {
+    Lease c(*this);
+    c->run("UPDATE shops SET name = $1, phone = $2, address = $3, currency = $4 WHERE id = $5", shop.name, shop.phone,
+           shop.address, shop.currency, shop.id);
+}
+
+std::optional<UserRecord> PostgresStore::userById(const std::string& id) {
+    Lease c(*this);
+    return oneUser(c->run(BORVIK_PG_USERS "WHERE id = $1", id));
+}
+
+std::optional<UserRecord> PostgresStore::userByPhone(const std::string& phone) {
+    Lease c(*this);
+    return oneUser(c->run(BORVIK_PG_USERS "WHERE phone = $1 AND deleted_at IS NULL", phone));
+}
+
+std::optional<UserRecord> PostgresStore::userByEmail(const std::string& email) {
+    Lease c(*this);
+    return oneUser(c->run(BORVIK_PG_USERS "WHERE email = $1 AND deleted_at IS NULL", email));
+}
+
+std::vector<UserRecord> PostgresStore::usersOfShop(const std::string& shopId) {
+    Lease c(*this);
+    const Result r = c->run(BORVIK_PG_USERS "WHERE shop_id = $1 AND deleted_at IS NULL "
+                                            "ORDER BY role = 'owner' DESC, created_at, id",
+                            shopId);
+    std::vector<UserRecord> users;
+    for (int i = 0; i < r.rows(); ++i) users.push_back(userAt(r, i));
+    return users;
+}
+
+void PostgresStore::insertUser(const UserRecord& user) {
+    Lease c(*this);
+    c->run("INSERT INTO users(id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at) "
+           "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9)",
+           user.id, user.shopId, user.phone, user.fullName, user.email, user.role, user.isActive, user.passwordHash,
+           user.createdAt);
+}
+
+void PostgresStore::updateUser(const UserRecord& user) {
+    Lease c(*this);
+    c->run("UPDATE users SET phone = $1, full_name = $2, email = $3, role = $4, is_active = $5, password_hash = $6, "
+           "deleted_at = $7 WHERE id = $8",
+           user.phone, user.fullName, user.email, user.role, user.isActive, user.passwordHash, user.deletedAt, user.id);
+}
+
+void PostgresStore::deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) {
+    Lease c(*this);
+    Transaction tx(*c);
+    c->run("UPDATE shops SET deleted_at = $1, purge_after = $2 WHERE id = $3", when, purgeAfter, shopId);
+    c->run("UPDATE tokens SET revoked = TRUE WHERE user_id IN (SELECT id FROM users WHERE shop_id = $1)", shopId);
+    c->run("UPDATE users SET deleted_at = $1, is_active = FALSE WHERE shop_id = $2 AND deleted_at IS NULL", when,
+           shopId);
+    tx.commit();
+}
+
+int PostgresStore::purge(const std::string& now, const std::string& usersDeletedBefore) {
+    // One purge at a time across every process on the database: a second
+    // waits for the first and then finds nothing left. The session lock is
+    // let go at the end, or with the connection if the process dies.
+    Lease c(*this);
+    c->exec("SELECT pg_advisory_lock(" BORVIK_LOCK_KEY("'purge'") ")");
+    struct Unlock {
+        Connection& c;
+        ~Unlock() {
+            try {
+                c.exec("SELECT pg_advisory_unlock(" BORVIK_LOCK_KEY("'purge'") ")");
+            } catch (const std::exception&) {
+                // A broken connection ended its session and its lock with it.
+            }
+        }
+    } unlock{*c};
+    // A purged shop's rows are the bulk: a batch to a transaction, so no push
+    // waits behind the whole purge. The shop goes last, so a purge cut short
+    // finds it again next time.
+    for (;;) {
+        const Result r = c->run("DELETE FROM sync_rows WHERE (tbl, id) IN (SELECT tbl, id FROM sync_rows "
+                                "WHERE shop_id IN (SELECT id FROM shops WHERE purge_after IS NOT NULL "
+                                "AND purge_after <= $1) LIMIT $2)",
+                                now, std::max(1, m_options.purgeBatchRows));
+        if (m_options.afterPurgeBatch) m_options.afterPurgeBatch();
+        if (r.affected() == 0) break;
+    }
+    Transaction tx(*c);
+    c->run("DELETE FROM link_codes WHERE shop_id IN "
+           "(SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= $1)",
+           now);
+    // The users of a purged shop go with it: they count as deleted long enough ago.
+    c->run("UPDATE users SET deleted_at = $1 WHERE shop_id IN "
+           "(SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= $2)",
+           usersDeletedBefore, now);
+    c->run("DELETE FROM tokens WHERE user_id IN (SELECT id FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= $1)",
+           usersDeletedBefore);
+    c->run("DELETE FROM email_codes WHERE user_id IN "
+           "(SELECT id FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= $1)",
+           usersDeletedBefore);
+    c->run("DELETE FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= $1", usersDeletedBefore);
+    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch()).count();
+    c->run("DELETE FROM email_codes WHERE expires_at <= $1", nowMs);
+    c->run("DELETE FROM link_codes WHERE expires_at <= $1", nowMs);
+    const Result shops = c->run("DELETE FROM shops WHERE purge_after IS NOT NULL AND purge_after <= $1", now);
+    tx.commit();
+    return int(shops.affected());
+}
+
+// ---- tokens ------------------------------------------------------------------------
+
+void PostgresStore::insertToken(const TokenRecord& t) {
+    Lease c(*this);
+    c->run("INSERT INTO tokens(hash, kind, user_id, family, expires_at, used, revoked) "
+           "VALUES($1, $2, $3, $4, $5, $6, $7)",
+           t.hash, t.kind, t.userId, t.family, t.expiresAt, t.used, t.revoked);
+}
+
+std::optional<TokenRecord> PostgresStore::token(const std::string& hash) {
+    Lease c(*this);
+    const Result r =
+        c->run("SELECT hash, kind, user_id, family, expires_at, used, revoked FROM tokens WHERE hash = $1", hash);
+    if (r.rows() == 0) return std::nullopt;
+    return TokenRecord{r.text(0, 0),    r.text(0, 1),    r.text(0, 2),   r.text(0, 3),
+                       r.integer(0, 4), r.boolean(0, 5), r.boolean(0, 6)};
+}
+
+bool PostgresStore::useToken(const std::string& hash) {
+    Lease c(*this);
+    return c->run("UPDATE tokens SET used = TRUE WHERE hash = $1 AND NOT used", hash).affected() == 1;
+}
+
+void PostgresStore::revokeFamily(const std::string& family) {
+    Lease c(*this);
+    c->run("UPDATE tokens SET revoked = TRUE WHERE family = $1", family);
+}
+
+void PostgresStore::revokeUser(const std::string& userId) {
+    Lease c(*this);
+    c->run("UPDATE tokens SET revoked = TRUE WHERE user_id = $1", userId);
+}
+
+// ---- codes and reports ---------------------------------------------------------------
+
+void PostgresStore::putEmailCode(const EmailCodeRecord& code) {
+    Lease c(*this);
+    c->run("INSERT INTO email_codes(purpose, email, user_id, code_hash, expires_at, attempts) "
+           "VALUES($1, $2, $3, $4, $5, $6) ON CONFLICT(purpose, email) DO UPDATE SET user_id = excluded.user_id, "
+           "code_hash = excluded.code_hash, expires_at = excluded.expires_at, attempts = excluded.attempts",
+           code.purpose, code.email, code.userId, code.codeHash, code.expiresAt, code.attempts);
+}
+
+EmailCodeCheck PostgresStore::useEmailCode(const std::string& purpose, const std::string& email,
+                                           const std::string& codeHash, std::int64_t now, int maxAttempts) {
+    // The code's row stays locked from the read to the commit: parallel
+    // guesses, from any process, are compared and counted one at a time.
+    Lease c(*this);
+    Transaction tx(*c);
+    EmailCodeCheck check;
+    const Result r = c->run("SELECT purpose, email, user_id, code_hash, expires_at, attempts FROM email_codes "
+                            "WHERE purpose = $1 AND email = $2 FOR UPDATE",
+                            purpose, email);
+    if (r.rows() == 0) return check;
+    const EmailCodeRecord code{r.text(0, 0), r.text(0, 1), r.text(0, 2), r.text(0, 3), r.integer(0, 4),
+                               int(r.integer(0, 5))};
+    if (code.expiresAt <= now || code.attempts >= maxAttempts) return check;
+    if (code.codeHash == codeHash) {
+        c->run("DELETE FROM email_codes WHERE purpose = $1 AND email = $2", purpose, email);
+        check = EmailCodeCheck{EmailCodeCheck::Outcome::Used, code};
+    } else {
+        c->run("UPDATE email_codes SET attempts = attempts + 1 WHERE purpose = $1 AND email = $2", purpose, email);
+        check.outcome = EmailCodeCheck::Outcome::Wrong;
+    }
+    tx.commit();
+    return check;
+}
+
+void PostgresStore::insertLinkCode(const LinkCodeRecord& code) {
+    Lease c(*this);
+    c->run("INSERT INTO link_codes(code, shop_id, user_id, customer_id, expires_at) VALUES($1, $2, $3, $4, $5)",
+           code.code, code.shopId, code.userId, code.customerId, code.expiresAt);
+}
+
+void PostgresStore::insertClientError(const ClientErrorRecord& e, int keep) {
+    Lease c(*this);
+    Transaction tx(*c);
+    c->run("INSERT INTO client_errors(received_at, platform, message, stack, app_version, context) "
+           "VALUES($1, $2, $3, $4, $5, $6)",
+           e.receivedAt, e.platform, e.message, e.stack, e.appVersion, e.context);
+    c->run("DELETE FROM client_errors WHERE id <= (SELECT MAX(id) FROM client_errors) - $1", std::int64_t(keep));
+    tx.commit();
+}
+
+// ---- sync ----------------------------------------------------------------------------
+
+std::optional<SyncRow> PostgresStore::row(const std::string& table, const std::string& id) {
+    Lease c(*this);
+    const Result r = c->run(BORVIK_PG_ROWS "WHERE tbl = $1 AND id = $2", table, id);
+    if (r.rows() == 0) return std::nullopt;
+    return syncRowAt(r, 0);
+}
+
+void PostgresStore::writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) {
+    m_groups.run(shopId, shopId, work);
+}
+
+void PostgresStore::writeGroup(const std::vector<WriteGroups::Pending*>& group) {
+    // A push whose ids another shop took meanwhile, or that deadlocked with
+    // such a shop, is run again: it then sees the other shop's rows.
+    constexpr int kTries = 4;
+    try {
+        Lease c(*this);
+        Transaction tx(*c);
+        c->run("SELECT pg_advisory_xact_lock(" BORVIK_LOCK_KEY("$1") ")", group.front()->shopId);
+        for (WriteGroups::Pending* write : group) {
+            c->exec("SAVEPOINT push");
+            for (int attempt = 1;; ++attempt) {
+                try {
+                    PgShopWriter writer(*c, write->shopId);
+                    write->work(writer);
+                    writer.finish();
+                    c->exec("RELEASE SAVEPOINT push");
+                    break;
+                } catch (...) {
+                    const std::exception_ptr error = std::current_exception();
+                    bool again = false;
+                    try {
+                        throw;
+                    } catch (const IdTakenMeanwhile&) {
+                        again = attempt < kTries;
+                    } catch (const PgError& e) {
+                        again = e.retryable() && attempt < kTries;
+                    } catch (...) {
+                    }
+                    // Undoes this push alone; throws (failing the group) when the connection is gone.
+                    c->exec("ROLLBACK TO SAVEPOINT push");
+                    if (again) continue;
+                    write->error = error;
+                    c->exec("RELEASE SAVEPOINT push");
+                    break;
+                }
+            }
+        }
+        tx.commit();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        for (WriteGroups::Pending* write : group) write->error = error;
+    }
+}
+
+ChangePage PostgresStore::changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit,
+                                       std::size_t maxBytes) {
+    Lease c(*this);
+    const Result r = c->run("SELECT tbl, id, version, seq, deleted, data FROM sync_rows "
+                            "WHERE shop_id = $1 AND seq > $2 ORDER BY seq LIMIT $3",
+                            shopId, afterSeq, std::int64_t(limit) + 1);
+    ChangePage page;
+    std::size_t bytes = 0;
+    for (int i = 0; i < r.rows(); ++i) {
+        if (int(page.rows.size()) == limit || bytes >= maxBytes) {
+            page.hasMore = true;
+            break;
+        }
+        page.rows.push_back(
+            PulledEntry{r.text(i, 0), r.text(i, 1), r.integer(i, 2), r.integer(i, 3), r.boolean(i, 4), r.text(i, 5)});
+        bytes += page.rows.back().dataJson.size();
+    }
+    return page;
+}
+
+}  // namespace borvik::service
