@@ -99,6 +99,28 @@ TEST_F(ElementsTest, emptyStateShowsAButtonOnlyWithBothLabelAndAction) {
     delete error;
 }
 
+// A message of several lines is given the height its lines need at the width
+// it is shown at, in a wide window and in a narrow one: none is clipped.
+TEST_F(ElementsTest, emptyStateMessageIsNeverClipped) {
+    const QString message = QStringLiteral(
+        "Add a seller and they'll log in with their own phone and password. Sellers can't delete anything and "
+        "can't see the cash book. Sellers add customers, record credit and accept payments.");
+    for (int width : {1000, 300}) {
+        EmptyState panel(AppIcon::people, QStringLiteral("You're working solo for now"), message);
+        panel.resize(width, 700);
+        panel.show();
+        QCoreApplication::processEvents();
+        QLabel* shown = nullptr;
+        for (auto* label : panel.findChildren<QLabel*>()) {
+            if (label->text() == message) shown = label;
+        }
+        ASSERT_NE(shown, nullptr);
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width())) << width;
+        EXPECT_GE(shown->heightForWidth(shown->width()), shown->fontMetrics().lineSpacing() * 3) << width;
+        EXPECT_LE(shown->mapTo(&panel, shown->rect().bottomRight()).x(), width) << width;
+    }
+}
+
 TEST_F(ElementsTest, overdueChipTextsAndColours) {
     struct Case {
         int days;

@@ -23,6 +23,7 @@ QString toString(ErrorMessage key) {
     case ErrorMessage::amountAboveLimit: name = "amountAboveLimit"; break;
     case ErrorMessage::badServiceAddress: name = "badServiceAddress"; break;
     case ErrorMessage::ownerOnly: name = "ownerOnly"; break;
+    case ErrorMessage::accountInactive: name = "accountInactive"; break;
     }
     return QStringLiteral("ErrorMessage.") + QLatin1String(name);
 }
@@ -46,14 +47,20 @@ const char* AppException::what() const noexcept {
 
 ErrorMessage NetworkException::messageKey() const { return ErrorMessage::network; }
 ErrorMessage TimeoutException::messageKey() const { return ErrorMessage::timeout; }
+// A deactivated account is refused with "USER_INACTIVE" at sign-in (403) and
+// at a token renewal (401): "your session has expired" would send the seller
+// round the sign-in page again for nothing.
 ErrorMessage UnauthorizedException::messageKey() const {
-    return code() == QStringLiteral("INVALID_CREDENTIALS") ? ErrorMessage::invalidCredentials
-                                                          : ErrorMessage::unauthorized;
+    if (code() == QStringLiteral("INVALID_CREDENTIALS")) return ErrorMessage::invalidCredentials;
+    if (code() == QStringLiteral("USER_INACTIVE")) return ErrorMessage::accountInactive;
+    return ErrorMessage::unauthorized;
 }
 // The service refuses a seller an owner's call with "OWNER_ONLY": saying the
 // session expired would send them to sign in again for nothing.
 ErrorMessage ForbiddenException::messageKey() const {
-    return code() == QStringLiteral("OWNER_ONLY") ? ErrorMessage::ownerOnly : ErrorMessage::unauthorized;
+    if (code() == QStringLiteral("OWNER_ONLY")) return ErrorMessage::ownerOnly;
+    if (code() == QStringLiteral("USER_INACTIVE")) return ErrorMessage::accountInactive;
+    return ErrorMessage::unauthorized;
 }
 ErrorMessage NotFoundException::messageKey() const { return ErrorMessage::server; }
 ErrorMessage TooManyRequestsException::messageKey() const { return ErrorMessage::tooManyRequests; }

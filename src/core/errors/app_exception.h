@@ -32,6 +32,7 @@ enum class ErrorMessage {
     amountAboveLimit,
     badServiceAddress,
     ownerOnly,
+    accountInactive,
 };
 
 // "ErrorMessage." followed by the value's name.

@@ -45,6 +45,8 @@ QString ErrorPresentation::messageText(ErrorMessage key, L10nKind kind) {
         return texts::errors::badServiceAddress.in(kind);
     case ErrorMessage::ownerOnly:
         return texts::errors::ownerOnly.in(kind);
+    case ErrorMessage::accountInactive:
+        return texts::errors::accountInactive.in(kind);
     case ErrorMessage::validation:
     case ErrorMessage::unknown:
         break;

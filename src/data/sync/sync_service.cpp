@@ -112,6 +112,7 @@ struct PassCounts {
     qint64 applied = 0;
     qint64 conflicts = 0;
     qint64 rejected = 0;
+    qint64 forbidden = 0;
     qint64 accepted = 0;
     // The batch's entries that stay queued: refused, or not answered at all.
     QSet<qint64> left;
@@ -362,6 +363,7 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
                 }
                 accepted.append(*change);
                 ++counts.rejected;
+                ++counts.forbidden;
             } else {
                 outbox.recordFailure(c, *change, result.reason.value_or(QStringLiteral("rejected")));
                 ++counts.rejected;
@@ -379,6 +381,13 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
         run->outcome.applied += counts.applied;
         run->outcome.conflicts += counts.conflicts;
         run->outcome.rejected += counts.rejected;
+        run->outcome.forbidden += counts.forbidden;
+        if (counts.forbidden > 0) {
+            // Shown at once: the undone rows are already back on screen.
+            SyncStatus undone = m_status;
+            undone.undone += counts.forbidden;
+            emitStatus(undone);
+        }
         for (const PendingChange& change : counts.conflicted) run->conflicts.insert(keyOf(change.table, change.id), change);
         // Refusals are progress too: the next pass looks past them.
         if (counts.accepted > 0 || !counts.left.isEmpty()) {
@@ -527,6 +536,7 @@ void SyncService::finish(std::shared_ptr<Run> run) {
         completed.failed = counts.failed;
         completed.lastSyncAt = now;
         completed.pulled = run->outcome.pulled;
+        completed.undone = m_status.undone;
         emitStatus(completed);
         endRun(run, run->outcome);
     });
@@ -539,6 +549,7 @@ void SyncService::fail(std::shared_ptr<Run> run, std::exception_ptr error) {
         outcome.applied = run->outcome.applied;
         outcome.conflicts = run->outcome.conflicts;
         outcome.rejected = run->outcome.rejected;
+        outcome.forbidden = run->outcome.forbidden;
     }
     if (run->stage == Stage::later) outcome.pulled = run->outcome.pulled;
     outcome.error = error;

@@ -30,6 +30,9 @@ struct SyncStatus {
     std::optional<QDateTime> lastSyncAt;  // UTC end of the last completed run of this engine
     std::optional<QString> message;       // what stopped the last failed run
     qint64 pulled = 0;
+    // Changes this engine pushed that the service refused for the user's role
+    // and that were undone here: the seller sees their entry go back, and why.
+    qint64 undone = 0;
 
     bool operator==(const SyncStatus&) const = default;
 };
@@ -38,6 +41,7 @@ struct SyncOutcome {
     qint64 applied = 0;
     qint64 conflicts = 0;
     qint64 rejected = 0;
+    qint64 forbidden = 0;  // of the rejected: refused for the user's role and undone here
     qint64 pulled = 0;
     std::exception_ptr error;  // null on success
 };

@@ -1,6 +1,7 @@
 #include "features/auth/unsent_changes.h"
 
 #include "core/state/provider.h"
+#include "core/state/uncaught_errors.h"
 #include "data/sync/sync_queue_dao.h"
 #include "features/auth/session_providers.h"
 #include "features/root/root_providers.h"
@@ -19,6 +20,27 @@ QFuture<qint64> countUnsentChanges(ProviderContainer& container) {
     } catch (...) {
         return QtFuture::makeExceptionalFuture<qint64>(std::current_exception());
     }
+}
+
+void whenUnsentCounted(QWidget* anchor, ProviderContainer& container, const UnsentCountSource& source,
+                       std::function<void(QPointer<QWidget>, qint64)> next, std::function<void()> gone) {
+    QFuture<qint64> count;
+    try {
+        count = source(container);
+    } catch (...) {
+        count = QtFuture::makeExceptionalFuture<qint64>(std::current_exception());
+    }
+    QPointer<QWidget> guard(anchor);
+    count.then(anchor, [guard, next = std::move(next), gone = std::move(gone)](QFuture<qint64> counted) {
+        qint64 unsent = 0;
+        try {
+            unsent = counted.result();
+        } catch (...) {
+            reportUncaughtAt(std::current_exception(), QStringLiteral("pending changes"));
+        }
+        if (!guard) return gone();
+        next(guard, unsent);
+    });
 }
 
 }  // namespace borvik

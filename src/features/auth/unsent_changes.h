@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QFuture>
+#include <QPointer>
+#include <QWidget>
 #include <QtGlobal>
+
+#include <functional>
 
 namespace borvik {
 
@@ -12,5 +16,17 @@ class ProviderContainer;
 // unsent. Another shop's queued rows on this device wait for their own shop
 // and are not counted; without a session the count is 0.
 QFuture<qint64> countUnsentChanges(ProviderContainer& container);
+
+// Where a flow takes its count from; tests give their own.
+using UnsentCountSource = std::function<QFuture<qint64>(ProviderContainer&)>;
+
+/**
+ * Waits for the real count before a flow that ends the local data asks
+ * anything, so a queue of unsent work is never announced as empty. A count
+ * that cannot be read is reported and taken as 0. `next` runs with the count
+ * while `anchor` is still shown; otherwise `gone` runs instead.
+ */
+void whenUnsentCounted(QWidget* anchor, ProviderContainer& container, const UnsentCountSource& source,
+                       std::function<void(QPointer<QWidget>, qint64)> next, std::function<void()> gone);
 
 }  // namespace borvik

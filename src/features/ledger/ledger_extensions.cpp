@@ -11,6 +11,9 @@ const Provider<LedgerMessaging> ledgerMessagingProvider("ledgerMessaging",
 const Provider<LedgerVoiceEntry> ledgerVoiceEntryProvider("ledgerVoiceEntry",
                                                           [](Ref&) { return std::make_shared<LedgerVoiceEntry>(); });
 
+const Provider<LedgerTelegramLink> ledgerTelegramLinkProvider(
+    "ledgerTelegramLink", [](Ref&) { return std::make_shared<LedgerTelegramLink>(); });
+
 const Provider<DebtSideController> debtSideProvider(
     "debtSide", [](Ref&) { return std::make_shared<DebtSideController>(DebtSide::given); });
 

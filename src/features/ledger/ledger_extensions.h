@@ -41,6 +41,14 @@ struct LedgerVoiceEntry {
 };
 extern const Provider<LedgerVoiceEntry> ledgerVoiceEntryProvider;
 
+// The customer's link to the shop's Telegram bot, bound by the staff feature
+// (which asks the service for the code); empty here, which leaves the
+// customer menu's entry out.
+struct LedgerTelegramLink {
+    std::function<void(QWidget* anchor, ProviderContainer& container, const QString& customerId)> open;
+};
+extern const Provider<LedgerTelegramLink> ledgerTelegramLinkProvider;
+
 // Which side the owner's debts screen shows: what customers owe the shop, or
 // the money the owner borrowed. Held in memory: every start shows `given`.
 enum class DebtSide { given, taken };

@@ -36,6 +36,9 @@ PhotoResult shrinkPhoto(const QByteArray& bytes, int width) {
         // The allocation limit shows as a read error with a stated size past it.
         return stated.isValid() ? PhotoRefusal::tooManyPixels : PhotoRefusal::notAPicture;
     }
+    // A picture of few colours decodes to an indexed or one-bit image, which
+    // a smooth scale does not blend: a green strip was stored black and white.
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     // Fit a box `width` wide and twice as tall: width exact for any picture
     // no more than twice as tall as wide.
     const double scale = std::min(double(width) / image.width(), 2.0 * width / image.height());

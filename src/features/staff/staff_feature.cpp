@@ -1,5 +1,6 @@
 #include "features/staff/staff_feature.h"
 
+#include "features/ledger/ledger_extensions.h"
 #include "features/staff/presentation/staff_screen.h"
 #include "features/staff/presentation/telegram_link.h"
 #include "l10n/texts/more_texts.h"
@@ -13,6 +14,12 @@ void registerStaff(FeatureRegistry& features) {
     features.addPage({"/staff", "staff", "/more", false, true},
                      [](const PageContext& page) { return new StaffScreen(page.container); });
     features.addMoreRow({"staff", MoreSection::business, 60, FrameIcon::people, &texts::more::staff, true, "staff"});
+    features.bind(overrideWith(ledgerTelegramLinkProvider, [](Ref&) {
+        return std::make_shared<LedgerTelegramLink>(LedgerTelegramLink{
+            [](QWidget* anchor, ProviderContainer& container, const QString& customerId) {
+                showTelegramLink(anchor, container, customerId);
+            }});
+    }));
     features.addSettingsRow({"telegram", SettingsSection::sync, 20, [](ProviderContainer& container) -> QWidget* {
                                  return makeTelegramSettingsTile(container);
                              }});

@@ -14,6 +14,9 @@
       "Sessiya tugadi. Qaytadan kiring.")                                                           \
     T(ownerOnly, "Only the shop owner can do this.", "Это может сделать только владелец магазина.",    \
       "Buni faqat do'kon egasi qila oladi.")                                                        \
+    T(accountInactive, "This account has been deactivated. Ask the shop owner to activate it.",      \
+      "Этот аккаунт отключён. Попросите владельца магазина включить его.",                          \
+      "Bu akkaunt o'chirib qo'yilgan. Do'kon egasidan uni faollashtirishni so'rang.")               \
     T(invalidCredentials, "Wrong phone number or password.", "Неверный номер телефона или пароль.",  \
       "Telefon raqam yoki parol noto'g'ri.")                                                        \
     T(phoneExists, "This phone number is already registered.", "Этот номер уже зарегистрирован.",   \

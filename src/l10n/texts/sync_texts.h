@@ -25,6 +25,12 @@
     P(entriesSynced, "%n entry synced", "%n entries synced", "Синхронизировано записей: %n",              \
       "Синхронизировано записей: %n", "Синхронизировано записей: %n", "%n ta yozuv sinxronlandi")         \
     T(errors, "Errors", "Ошибки", "Xatoliklar")                                                           \
+    P(undoneForRole, "%n change was refused by the server and undone: only the shop owner can do this.",  \
+      "%n changes were refused by the server and undone: only the shop owner can do this.",               \
+      "Сервер отклонил %n изменение, оно отменено: это может сделать только владелец магазина.",          \
+      "Сервер отклонил %n изменения, они отменены: это может сделать только владелец магазина.",          \
+      "Сервер отклонил %n изменений, они отменены: это может сделать только владелец магазина.",          \
+      "Server %n ta o'zgarishni rad etdi, ular bekor qilindi: buni faqat do'kon egasi qila oladi.")        \
     T(retry, "Retry", "Повторить", "Qayta urinish")                                                       \
     P(moreFailures, "%n more entry not shown", "%n more entries not shown", "Ещё %n запись не показана",   \
       "Ещё %n записи не показаны", "Ещё %n записей не показано", "Yana %n ta yozuv ko'rsatilmagan")       \

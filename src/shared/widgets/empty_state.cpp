@@ -4,6 +4,7 @@
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -53,8 +54,16 @@ EmptyState::EmptyState(AppIcon icon, const QString& title, const QString& messag
     m_actionGap->setVisible(showButton);
     if (m_button) m_button->setVisible(showButton);
 
+    // Centred by stretches, not by alignment: an aligned column is laid out
+    // at its hinted width while the box reckons wrapped heights for the whole
+    // width, and a message of three lines came out a line short, clipped at
+    // both ends. In a row the column's height is reckoned at its own width.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column, 1000);
+    row->addStretch(1);
     outer->addStretch(1);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch(1);
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &EmptyState::refreshIcon);
     refreshIcon();

@@ -27,6 +27,17 @@ TEST(DescribeError, mapsTransportKindsByStatusAndCode) {
               QStringLiteral("Your session has expired. Please log in again."));
     // A seller refused an owner's call is told why, not sent to sign in again.
     EXPECT_EQ(en(ForbiddenException(QStringLiteral("OWNER_ONLY"))), QStringLiteral("Only the shop owner can do this."));
+    // A deactivated seller is told so at sign-in (403) and at a renewal (401),
+    // in each language.
+    for (const std::exception_ptr& inactive : {std::make_exception_ptr(ForbiddenException(QStringLiteral("USER_INACTIVE"))),
+                                               std::make_exception_ptr(UnauthorizedException(QStringLiteral("USER_INACTIVE")))}) {
+        EXPECT_EQ(ErrorPresentation::describeError(inactive, L10nKind::en),
+                  QStringLiteral("This account has been deactivated. Ask the shop owner to activate it."));
+        EXPECT_EQ(ErrorPresentation::describeError(inactive, L10nKind::ru),
+                  QStringLiteral("Этот аккаунт отключён. Попросите владельца магазина включить его."));
+        EXPECT_EQ(ErrorPresentation::describeError(inactive, L10nKind::uz),
+                  QStringLiteral("Bu akkaunt o'chirib qo'yilgan. Do'kon egasidan uni faollashtirishni so'rang."));
+    }
     EXPECT_EQ(en(NotFoundException()), QStringLiteral("A server error occurred."));
     EXPECT_EQ(en(ServerException()), QStringLiteral("A server error occurred."));
     EXPECT_EQ(en(TooManyRequestsException()), QStringLiteral("Too many attempts. Wait a minute and try again."));

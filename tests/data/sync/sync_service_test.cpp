@@ -228,6 +228,13 @@ TEST_F(SyncEngine, roleRefusalUndoesTheChangeWithAnAuditNote) {
     answerPushesWith([](const nlohmann::json& change) { return result(change, "rejected", "ROLE_FORBIDDEN: seller"); });
     const SyncOutcome outcome = syncNow();
     EXPECT_GE(outcome.rejected, 2);
+    // Told apart from the other refusals, and kept in the status for the
+    // sync screens after the run that undid them.
+    EXPECT_EQ(outcome.forbidden, outcome.rejected);
+    EXPECT_EQ(m_engine->status().undone, outcome.forbidden);
+    EXPECT_EQ(m_engine->status().phase, SyncPhase::idle);
+    EXPECT_EQ(syncNow().forbidden, 0);
+    EXPECT_EQ(m_engine->status().undone, outcome.forbidden);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?1 AND deleted_at IS NULL"), {customer.id}), 1);
     EXPECT_EQ(text(QStringLiteral("SELECT status FROM debts WHERE id = ?1"), {debt.id}), QStringLiteral("open"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT remaining FROM debts WHERE id = ?1"), {debt.id}), 100000);

@@ -2,6 +2,8 @@
 #include "core/state/state_test_support.h"
 #include "features/account/presentation/delete_account.h"
 #include "features/auth/session_providers.h"
+#include "features/staff/presentation/telegram_link.h"
+#include "shared/widgets/frame_tile.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/account_texts.h"
 #include "shared/widget_test_support.h"
@@ -200,6 +202,23 @@ TEST_F(DeleteAccountFlow, declinedUnsentCancelledOrEmptySendsNothing) {
     ASSERT_TRUE(testing::waitUntil([&] { return cancelled.isFinished(); }));
     EXPECT_TRUE(service->deletions.empty());
     EXPECT_TRUE(signedIn());
+}
+
+// The Settings rows these features add read the language they are shown in,
+// not the one the window opened with.
+TEST(AccountSettingsRows, followTheLanguage) {
+    ProviderContainer container;
+    AppL10n::setActive(L10nKind::uz);
+    std::unique_ptr<FrameTile> tiles[] = {std::unique_ptr<FrameTile>(makeDeleteAccountTile(container)),
+                                          std::unique_ptr<FrameTile>(makeTelegramSettingsTile(container))};
+    AppL10n::setActive(L10nKind::ru);
+    EXPECT_EQ(tiles[0]->title(), QStringLiteral("Удалить аккаунт"));
+    EXPECT_EQ(tiles[0]->subtitle(), QStringLiteral("Аккаунт и связанные с ним данные будут удалены"));
+    EXPECT_EQ(tiles[1]->title(), QStringLiteral("Подключить Telegram-бот"));
+    EXPECT_EQ(tiles[1]->subtitle(), QStringLiteral("Долги сообщением, ежедневная сводка"));
+    AppL10n::setActive(L10nKind::en);
+    EXPECT_EQ(tiles[1]->title(), QStringLiteral("Connect the Telegram bot"));
+    AppL10n::setActive(L10nKind::uz);
 }
 
 }  // namespace

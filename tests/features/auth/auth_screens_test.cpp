@@ -139,19 +139,32 @@ TEST_F(AuthScreens, registrationTrimsNamesButNotThePassword) {
 }
 
 TEST_F(AuthScreens, aFailedSignInShowsTheReasonAndKeepsTheFields) {
-    repo->signIn = [] {
-        return QtFuture::makeExceptionalFuture<Session>(
-            std::make_exception_ptr(UnauthorizedException(QStringLiteral("INVALID_CREDENTIALS"))));
+    struct Case {
+        const char* name;
+        std::exception_ptr refusal;
+        const char* shown;
     };
-    auto* screen = open<LoginScreen>();
-    type(field(screen, "phone"), QStringLiteral("901234567"));
-    type(field(screen, "password"), QStringLiteral("wrong1"));
-    screen->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return AppSnackbar::visibleOn(screen) != nullptr; }, 3000));
-    EXPECT_EQ(AppSnackbar::visibleOn(screen)->tone(), AppSnackbar::Tone::error);
-    EXPECT_FALSE(AppSnackbar::visibleOn(screen)->text().isEmpty());
-    EXPECT_EQ(field(screen, "password")->text(), QStringLiteral("wrong1"));
-    EXPECT_FALSE(container.read(authControllerProvider)->state().isLoading());
+    const Case cases[] = {
+        {"wrong password", std::make_exception_ptr(UnauthorizedException(QStringLiteral("INVALID_CREDENTIALS"))),
+         "Wrong phone number or password."},
+        // The service answers a deactivated seller's sign-in with 403: never
+        // "your session has expired".
+        {"deactivated", std::make_exception_ptr(ForbiddenException(QStringLiteral("USER_INACTIVE"))),
+         "This account has been deactivated. Ask the shop owner to activate it."},
+    };
+    for (const Case& c : cases) {
+        repo->signIn = [refusal = c.refusal] { return QtFuture::makeExceptionalFuture<Session>(refusal); };
+        auto* screen = open<LoginScreen>();
+        type(field(screen, "phone"), QStringLiteral("901234567"));
+        type(field(screen, "password"), QStringLiteral("wrong1"));
+        screen->submit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AppSnackbar::visibleOn(screen) != nullptr; }, 3000)) << c.name;
+        EXPECT_EQ(AppSnackbar::visibleOn(screen)->tone(), AppSnackbar::Tone::error) << c.name;
+        EXPECT_EQ(AppSnackbar::visibleOn(screen)->text(), QString::fromUtf8(c.shown)) << c.name;
+        EXPECT_EQ(field(screen, "password")->text(), QStringLiteral("wrong1")) << c.name;
+        EXPECT_FALSE(container.read(authControllerProvider)->state().isLoading()) << c.name;
+        delete screen;
+    }
 }
 
 TEST_F(AuthScreens, linksGoToTheOtherPage) {

@@ -7,6 +7,18 @@
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "core/http/http_transport.h"
+#include "data/local/token_store.h"
+#include "data/remote/api_client.h"
+#include "features/staff/presentation/telegram_link.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/staff_texts.h"
+#include "platform/in_memory_secure_storage.h"
+
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrlQuery>
 
 namespace borvik {
 namespace {
@@ -118,6 +130,95 @@ TEST_F(LedgerDetailTest, aPulledChangeOfTheOpenCustomerRedrawsTheHeader) {
         return view->shownCustomer() && view->shownCustomer()->fullName == QStringLiteral("Ali Valiyev");
     }));
     EXPECT_EQ(view->shownCustomer()->phone, std::optional<QString>(QStringLiteral("+998901112233")));
+}
+
+// Answers the link-code call with the chosen "data" and keeps what was asked.
+class LinkCodeService : public HttpTransport {
+public:
+    std::vector<QUrl> asked;
+    nlohmann::json answer;
+    void send(const HttpCall& call, QObject* owner, Done done) override {
+        asked.push_back(call.url);
+        HttpAnswer reply;
+        reply.status = 200;
+        reply.body = QByteArray::fromStdString(nlohmann::json{{"data", answer}}.dump());
+        QTimer::singleShot(0, owner, [done, reply] { done(reply); });
+    }
+};
+
+class CustomerTelegramLink : public LedgerDetailTest {
+protected:
+    std::shared_ptr<LinkCodeService> m_service = std::make_shared<LinkCodeService>();
+    InMemorySecureStorage m_storage;
+
+    std::vector<ProviderOverride> extraOverrides() override {
+        m_storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
+        return {overrideWith(apiClientProvider, [this](Ref&) {
+            return std::make_shared<ApiClient>([] {}, std::make_shared<TokenStore>(&m_storage),
+                                               QUrl(QStringLiteral("http://127.0.0.1:1/api/v1")),
+                                               ApiClient::Timeouts{}, m_service);
+        })};
+    }
+};
+
+// The customer menu offers the link in its place (after the statement,
+// before archiving); the code is asked for that customer only, and the dialog
+// is the customer's: "Copy link" where the service gave a deep link, never
+// "Open bot". The shop's own link, from Settings, offers "Open bot".
+TEST_F(CustomerTelegramLink, theCustomerMenuAsksForTheCustomersCode) {
+    AppL10n::setActive(L10nKind::en);
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    auto* view = new CustomerDetailView(container(), ali.id, m_host.get());
+    ASSERT_TRUE(spinUntil([&] { return view->shownCustomer().has_value(); }));
+    QMenu* menu = view->findChild<QToolButton*>(QStringLiteral("customerMenu"))->menu();
+    ASSERT_NE(menu, nullptr);
+    QStringList values;
+    QAction* telegram = nullptr;
+    for (QAction* action : menu->actions()) {
+        values << action->data().toString();
+        if (action->data() == QStringLiteral("telegram")) telegram = action;
+    }
+    EXPECT_EQ(values, (QStringList{QStringLiteral("edit"), QStringLiteral("statement"), QStringLiteral("telegram"),
+                                   QStringLiteral("archive")}));
+    ASSERT_NE(telegram, nullptr);
+    EXPECT_EQ(telegram->text(), texts::staff::telegramCustomer());
+
+    struct Case {
+        const char* what;
+        bool forCustomer;
+        nlohmann::json answer;
+        bool copy;
+        bool open;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {"customer, deep link", true,
+         {{"code", "K7Q2"}, {"deep_link", "https://t.me/borvik_bot?start=K7Q2"}, {"bot_username", "borvik_bot"}}, true,
+         false, "Or message @borvik_bot: /start K7Q2. The code is valid for 15 minutes."},
+        {"customer, no link or bot", true, {{"code", "K7Q3"}, {"deep_link", nullptr}, {"bot_username", nullptr}}, false,
+         false, "Or message @bot: /start K7Q3. The code is valid for 15 minutes."},
+        {"shop, deep link", false,
+         {{"code", "S100"}, {"deep_link", "tg://resolve?domain=borvik_bot&start=S100"}, {"bot_username", "borvik_bot"}},
+         true, true, "Or message @borvik_bot: /start S100. The code is valid for 15 minutes."},
+    };
+    for (const Case& c : cases) {
+        m_service->asked.clear();
+        m_service->answer = c.answer;
+        if (c.forCustomer) telegram->trigger();
+        else showTelegramLink(m_host.get(), container());
+        ASSERT_TRUE(spinUntil([&] { return topOverlay<TelegramLinkDialog>() != nullptr; })) << c.what;
+        ASSERT_EQ(m_service->asked.size(), 1u) << c.what;
+        const QUrl asked = m_service->asked[0];
+        EXPECT_TRUE(asked.path().endsWith(QLatin1String("/telegram/link-code"))) << c.what;
+        EXPECT_EQ(asked.query(), c.forCustomer ? QStringLiteral("customer_id=") + ali.id : QString()) << c.what;
+        TelegramLinkDialog* dialog = topOverlay<TelegramLinkDialog>();
+        EXPECT_EQ(dialog->copyButton() != nullptr, c.copy) << c.what;
+        EXPECT_EQ(dialog->openButton() != nullptr, c.open) << c.what;
+        EXPECT_EQ(dialog->hint(), QString::fromUtf8(c.hint)) << c.what;
+        dialog->closeButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return topOverlay<TelegramLinkDialog>() == nullptr; })) << c.what;
+    }
+    AppL10n::setActive(L10nKind::uz);
 }
 
 }  // namespace

@@ -92,6 +92,26 @@ TEST(ShrinkPhoto, fitsABoxOfTheWidthAndTwiceItsHeight) {
     EXPECT_EQ(storedSizeOf(shrinkPhoto(encodedPicture(64, 48, "JPG"), 320)), QSize(320, 240));  // any format read
 }
 
+// Pictures of few colours are stored as PNG palettes; shrunk, they keep their
+// colour (a green strip once came back black and white).
+TEST(ShrinkPhoto, aPictureOfFewColoursKeepsThem) {
+    const QColor green(0x10, 0xb9, 0x81);
+    for (const QSize size : {QSize(1, 2000), QSize(40, 30)}) {
+        QImage palette(size, QImage::Format_Mono);
+        palette.setColorTable({green.rgb(), qRgb(255, 255, 255)});
+        palette.fill(0);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(palette.save(&buffer, "PNG"));
+        const PhotoResult result = shrinkPhoto(bytes, 240);
+        ASSERT_TRUE(std::holds_alternative<QByteArray>(result));
+        const QImage stored = QImage::fromData(std::get<QByteArray>(result), "PNG");
+        EXPECT_EQ(stored.pixelColor(0, stored.height() / 2).rgb(), green.rgb()) << size.width();
+        EXPECT_EQ(stored.pixelColor(stored.width() - 1, 0).rgb(), green.rgb()) << size.width();
+    }
+}
+
 TEST(InitialsOf, keepsWholeCharactersOfTheFirstTwoWords) {
     struct Case {
         const char* name;

@@ -2,8 +2,12 @@
 #include "data/local/settings_store.h"
 #include "features/auth/session_providers.h"
 #include "features/photos/photos_providers.h"
+#include "features/photos/presentation/photo_widgets.h"
 #include "features/root/root_providers.h"
 #include "shared/widget_test_support.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +115,36 @@ TEST_F(PhotoHolders, theProfilePhotoBelongsToTheSignedInUser) {
     stored(QStringLiteral("pref_pp_u1"));
     testing::settle();
     EXPECT_EQ(photo->state(), QByteArray("png-of-u1"));
+}
+
+// The avatar keeps a photo inside its circle, whatever its shape: a picture
+// one pixel wide (as a 1 x 2000 one is stored) once came out as a square of
+// garbage, drawn past the circle.
+TEST_F(PhotoHolders, theAvatarDrawsAThinPhotoInsideItsCircle) {
+    start(QStringLiteral("u1"));
+    const QColor green(0x10, 0xb9, 0x81);
+    QImage thin(1, 640, QImage::Format_RGB32);
+    thin.fill(green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(thin.save(&buffer, "PNG"));
+    container->read(profilePhotoProvider)->set(png).waitForFinished();
+
+    QWidget window;
+    window.setStyleSheet(QStringLiteral("background: white;"));
+    auto* avatar = new ProfileAvatar(*container, 38, &window);
+    window.resize(120, 120);
+    window.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return avatar->showsPhoto(); }));
+    const QImage shot = avatar->grab().toImage();
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+    };
+    const QPoint centre(shot.width() / 2, shot.height() / 2);
+    EXPECT_TRUE(near(shot.pixelColor(centre), green)) << shot.pixelColor(centre).name().toStdString();
+    EXPECT_TRUE(near(shot.pixelColor(centre.x(), 4), green));
+    EXPECT_FALSE(near(shot.pixelColor(1, 1), green)) << "drawn outside the circle";
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "data/remote/sync_api.h"
 #include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
+#include "core/http/http_transport.h"
+#include "shared/widgets/app_snackbar.h"
 #include "l10n/app_l10n.h"
 #include "shared/widget_test_support.h"
 
@@ -25,6 +27,7 @@
 #include <QListView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,83 @@ TEST(SyncSettingsFailures, listsTheShopsRefusalsAndOpensTheOneClicked) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0] == first || opened[0] == second);
     EXPECT_EQ(opened[0], panel->model().row(0).entry.entityId);
+}
+
+// The service answers every pushed change with a refusal for the user's role
+// and has nothing to pull.
+class RoleRefusingService : public HttpTransport {
+public:
+    int pushes = 0;
+    void send(const HttpCall& call, QObject* owner, Done done) override {
+        nlohmann::json data = {{"changes", nlohmann::json::array()}};
+        if (call.url.path().endsWith(QLatin1String("/sync/push"))) {
+            ++pushes;
+            nlohmann::json results = nlohmann::json::array();
+            const nlohmann::json pushed = nlohmann::json::parse(call.body->toStdString());
+            for (const auto& change : pushed["changes"]) {
+                results.push_back({{"table", change["table"]},
+                                   {"id", change["id"]},
+                                   {"status", "rejected"},
+                                   {"reason", "ROLE_FORBIDDEN: sellers may not delete"}});
+            }
+            data = {{"results", results}};
+        }
+        HttpAnswer answer;
+        answer.status = 200;
+        answer.body = QByteArray::fromStdString(nlohmann::json{{"data", data}}.dump());
+        QTimer::singleShot(0, owner, [done, answer] { done(answer); });
+    }
+};
+
+// A seller's delete that the service refuses for the role comes back, and the
+// Settings block says why: at once after "Sync now", and in the block for as
+// long as the session lasts, since the timers' runs say nothing.
+TEST(SyncSettingsRoleRefusal, saysTheUndoneChangeBelongsToTheOwner) {
+    AppL10n::setActive(L10nKind::en);
+    auto db = std::make_shared<AppDatabase>(openDatabaseAt(QStringLiteral(":memory:")));
+    InMemorySecureStorage storage;
+    auto tokens = std::make_shared<TokenStore>(&storage);
+    testing::await(tokens->save(QStringLiteral("acc"), QStringLiteral("ref")));
+    auto service = std::make_shared<RoleRefusingService>();
+    auto api = std::make_shared<ApiClient>([] {}, tokens, QUrl(QStringLiteral("http://127.0.0.1:1")),
+                                           ApiClient::Timeouts{}, service);
+    const QString id = testing::id36('1');
+    testing::await(db->transaction([&](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO customers (id, shop_id, created_at, updated_at, full_name, deleted_at) "
+                                 "VALUES (?1, 's1', 0, 0, 'Ali', 1710504000)"),
+                  {id});
+        SyncQueueDao(*db).enqueueRow(c, id, QStringLiteral("delete"), QStringLiteral("customers"));
+    }));
+    ProviderContainer container({overrideWith(syncServiceProvider, [&](Ref&) {
+        auto ref = std::make_shared<SyncServiceRef>();
+        ref->service = std::make_shared<SyncService>(std::make_shared<SyncApi>(api, "t"), db, QStringLiteral("s1"),
+                                                     QStringLiteral("u1"));
+        return ref;
+    })});
+    QWidget window;
+    window.resize(480, 700);
+    auto* section = new SyncSettingsSection(container, &window);
+    section->resize(480, 700);
+    window.show();
+    EXPECT_TRUE(section->undoneText().isEmpty());
+
+    section->syncNow();
+    ASSERT_TRUE(testing::waitUntil([&] { return AppSnackbar::visibleOn(section) != nullptr; }));
+    const QString told = QStringLiteral("1 change was refused by the server and undone: only the shop owner can do this.");
+    EXPECT_EQ(AppSnackbar::visibleOn(section)->tone(), AppSnackbar::Tone::error);
+    EXPECT_EQ(AppSnackbar::visibleOn(section)->text(), told);
+    EXPECT_EQ(section->undoneText(), told);
+    EXPECT_EQ(service->pushes, 1);
+    EXPECT_EQ(testing::await(db->read([&](Connection& c) {
+                  return c.scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE id = ?1 AND deleted_at IS NULL"),
+                                  {id})
+                      ->toInteger();
+              })),
+              1);
+    AppL10n::setActive(L10nKind::ru);
+    EXPECT_EQ(section->undoneText(),
+              QStringLiteral("Сервер отклонил 1 изменение, оно отменено: это может сделать только владелец магазина."));
+    AppL10n::setActive(L10nKind::en);
 }
 
 // The sign-out warning counts the signed-in shop's unsent changes only:

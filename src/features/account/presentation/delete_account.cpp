@@ -4,7 +4,8 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
 #include "features/auth/session_providers.h"
-#include "features/settings/presentation/logout_flow.h"
+#include "features/auth/unsent_changes.h"
+#include "l10n/app_l10n.h"
 #include "l10n/texts/account_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
@@ -118,36 +119,25 @@ void askPasswordThenDelete(QPointer<QWidget> anchor, ProviderContainer* root, st
 
 }  // namespace
 
-QFuture<bool> confirmAccountDeletion(QWidget* anchor, ProviderContainer& container, PendingCountSource pending) {
+QFuture<bool> confirmAccountDeletion(QWidget* anchor, ProviderContainer& container, const UnsentCountSource& pending) {
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     auto finish = [promise](bool value) {
         promise->addResult(value);
         promise->finish();
     };
-    QPointer<QWidget> guard(anchor);
     ProviderContainer* root = &container;
     // Unsent changes die with the local data: a seller's entries stay with
     // the owner only if they reached the service. Ask before losing them.
-    QFuture<qint64> count;
-    try {
-        count = pending(container);
-    } catch (...) {
-        count = QtFuture::makeExceptionalFuture<qint64>(std::current_exception());
-    }
-    count.then(anchor, [guard, root, finish](QFuture<qint64> counted) {
-        qint64 unsent = 0;
-        try {
-            unsent = counted.result();
-        } catch (...) {
-            reportUncaughtAt(std::current_exception(), QStringLiteral("pending changes"));
-        }
-        if (!guard) return finish(false);
-        if (unsent == 0) return askPasswordThenDelete(guard, root, finish);
-        askFirst(
-            guard, {t::deleteAccount(), t::unsentBeforeDeletion(unsent), t::remove(), true},
-            [guard, root, finish] { askPasswordThenDelete(guard, root, finish); }, [finish] { finish(false); });
-    });
+    whenUnsentCounted(
+        anchor, container, pending,
+        [root, finish](QPointer<QWidget> guard, qint64 unsent) {
+            if (unsent == 0) return askPasswordThenDelete(guard, root, finish);
+            askFirst(
+                guard, {t::deleteAccount(), t::unsentBeforeDeletion(unsent), t::remove(), true},
+                [guard, root, finish] { askPasswordThenDelete(guard, root, finish); }, [finish] { finish(false); });
+        },
+        [finish] { finish(false); });
     return promise->future();
 }
 
@@ -155,6 +145,10 @@ FrameTile* makeDeleteAccountTile(ProviderContainer& container) {
     auto* tile = new FrameTile(FrameIcon::bin, t::deleteAccount());
     tile->setObjectName(QStringLiteral("deleteAccountTile"));
     tile->setSubtitle(t::deleteSubtitle());
+    QObject::connect(AppL10n::notifier(), &L10nNotifier::changed, tile, [tile] {
+        tile->setTitle(t::deleteAccount());
+        tile->setSubtitle(t::deleteSubtitle());
+    });
     tile->setTone(FrameTile::Tone::error);
     ProviderContainer* root = &container;
     tile->setAction([tile, root] { confirmAccountDeletion(tile, *root); });

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/presentation/logout_flow.h"
+#include "features/auth/unsent_changes.h"
 
 #include <QFuture>
 #include <QString>
@@ -47,7 +47,7 @@ private:
  * whether the account was deleted.
  */
 QFuture<bool> confirmAccountDeletion(QWidget* anchor, ProviderContainer& container,
-                                     PendingCountSource pending = countPendingChanges);
+                                     const UnsentCountSource& pending = countUnsentChanges);
 
 // The last row of Settings.
 FrameTile* makeDeleteAccountTile(ProviderContainer& container);

@@ -18,6 +18,7 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/reports_texts.h"
+#include "l10n/texts/staff_texts.h"
 #include "platform/engine_context.h"
 #include "platform/plugin_registry.h"
 #include "platform/url_launcher.h"
@@ -297,6 +298,11 @@ void CustomerDetailView::renderCustomer() {
         menu->addAction(texts::reports::statementMenu(), this,
                         [this, openStatement] { openStatement(this, m_container, m_id); })
             ->setData(QStringLiteral("statement"));
+    }
+    if (auto openTelegram = m_container.read(ledgerTelegramLinkProvider)->open) {
+        menu->addAction(texts::staff::telegramCustomer(), this,
+                        [this, openTelegram] { openTelegram(this, m_container, m_id); })
+            ->setData(QStringLiteral("telegram"));
     }
     menu->addAction(c.isArchived ? t::unarchiveAction() : t::archiveAction(), this, [this] { toggleArchive(); })
         ->setData(QStringLiteral("archive"));

@@ -32,14 +32,14 @@ QColor blend(const QColor& from, const QColor& to, double amount) {
                             float(from.blueF() + (to.blueF() - from.blueF()) * amount));
 }
 
-// Draws `image` over `area`, scaled to cover it and cropped to it.
+// Draws `image` over `area`, scaled to cover it and cropped to it. The crop
+// is taken from the picture, so nothing is drawn outside `area`: a clip of
+// its own would replace the caller's (the avatar's circle), and a thin
+// picture enlarged whole reaches sizes the raster engine draws as garbage.
 void drawCovering(QPainter& p, const QRectF& area, const QImage& image) {
-    const QSizeF size = QSizeF(image.size()).scaled(area.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF target(area.center() - QPointF(size.width() / 2, size.height() / 2), size);
-    p.save();
-    p.setClipRect(area);
-    p.drawImage(target, image);
-    p.restore();
+    const QSizeF crop = area.size().scaled(QSizeF(image.size()), Qt::KeepAspectRatio);
+    const QRectF source(QPointF((image.width() - crop.width()) / 2, (image.height() - crop.height()) / 2), crop);
+    p.drawImage(area, image, source);
 }
 
 // A round colour swatch; "Default" carries the blocked sign.

@@ -1,20 +1,15 @@
 #pragma once
 
+#include "features/auth/unsent_changes.h"
+
 #include <QFuture>
 #include <QtGlobal>
-
-#include <functional>
 
 class QWidget;
 
 namespace borvik {
 
 class ProviderContainer;
-
-// The number of queued, unsent changes; the default counts the signed-in
-// shop's outbox entries (countUnsentChanges).
-using PendingCountSource = std::function<QFuture<qint64>(ProviderContainer&)>;
-QFuture<qint64> countPendingChanges(ProviderContainer& container);
 
 /**
  * The confirmed log-out of Settings and More: waits for the real count of
@@ -23,7 +18,7 @@ QFuture<qint64> countPendingChanges(ProviderContainer& container);
  * signs out only on confirmation. Completes with whether it signed out.
  */
 QFuture<bool> confirmLogout(QWidget* anchor, ProviderContainer& container,
-                            PendingCountSource pending = countPendingChanges);
+                            const UnsentCountSource& pending = countUnsentChanges);
 
 // The question the dialog asks for a count.
 QString logoutQuestion(qint64 pending);

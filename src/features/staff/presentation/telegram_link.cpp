@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "features/staff/staff_providers.h"
+#include "l10n/app_l10n.h"
 #include "l10n/texts/staff_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
@@ -100,6 +101,10 @@ FrameTile* makeTelegramSettingsTile(ProviderContainer& container) {
     auto* tile = new FrameTile(FrameIcon::chat, t::telegramShop());
     tile->setObjectName(QStringLiteral("telegramTile"));
     tile->setSubtitle(t::telegramTileNote());
+    QObject::connect(AppL10n::notifier(), &L10nNotifier::changed, tile, [tile] {
+        tile->setTitle(t::telegramShop());
+        tile->setSubtitle(t::telegramTileNote());
+    });
     tile->setChevron(true);
     ProviderContainer* root = &container;
     tile->setAction([tile, root] { showTelegramLink(tile, *root); });

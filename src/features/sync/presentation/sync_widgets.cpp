@@ -154,6 +154,12 @@ SyncSettingsSection::SyncSettingsSection(ProviderContainer& container, QWidget* 
     m_offlineNote->setWordWrap(true);
     layout->addWidget(m_offlineNote);
 
+    m_undoneNote = new QLabel(this);
+    m_undoneNote->setObjectName(QStringLiteral("syncUndoneNote"));
+    m_undoneNote->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
+    m_undoneNote->setWordWrap(true);
+    layout->addWidget(m_undoneNote);
+
     m_failures = new SyncFailuresPanel(
         [this] {
             std::shared_ptr<SyncService> service = m_container.read(syncServiceProvider)->service;
@@ -191,6 +197,8 @@ SyncSettingsSection::SyncSettingsSection(ProviderContainer& container, QWidget* 
 
 QString SyncSettingsSection::statusText() const { return m_title->text(); }
 
+QString SyncSettingsSection::undoneText() const { return m_undoneNote->isVisibleTo(this) ? m_undoneNote->text() : QString(); }
+
 void SyncSettingsSection::refresh() {
     const SyncStatus status = currentStatus(m_container);
     const qint64 pending = currentPending(m_container, status);
@@ -209,6 +217,11 @@ void SyncSettingsSection::refresh() {
     m_syncButton->setToolTip(texts::sync::syncNow());
     m_offlineNote->setText(texts::sync::offlineNote());
     m_offlineNote->setVisible(status.phase == SyncPhase::offline);
+    // Runs started by the timers say nothing themselves: the seller whose
+    // change went back reads why here.
+    m_undoneNote->setText(texts::sync::undoneForRole(status.undone));
+    m_undoneNote->setStyleSheet(QStringLiteral("color: %1;").arg(toneColor(SyncView::Tone::debt, theme).name()));
+    m_undoneNote->setVisible(status.undone > 0);
     m_fullReload->setLabel(texts::sync::fullReload());
     m_fullReload->setIcon(accountIconOf(AccountIcon::cloudDownload, theme.colors.primary));
     m_fullReload->setAction(m_busy ? std::function<void()>() : [this] { confirmFullReload(); });
@@ -226,6 +239,7 @@ void SyncSettingsSection::run(const std::function<QFuture<SyncOutcome>()>& actio
             m_busy = false;
             refresh();
             if (outcome.error) AppSnackbar::error(this, texts::sync::error());
+            else if (outcome.forbidden > 0) AppSnackbar::error(this, texts::sync::undoneForRole(outcome.forbidden));
             else AppSnackbar::success(this, texts::sync::entriesSynced(outcome.applied + outcome.pulled));
         },
         [this](const std::exception_ptr& error) {

@@ -54,6 +54,8 @@ public:
     bool isBusy() const { return m_busy; }
     SyncFailuresPanel* failures() const { return m_failures; }
     QString statusText() const;
+    // The line on changes the service refused for the user's role; empty when hidden.
+    QString undoneText() const;
     void syncNow();
     void retryFailures();
     // Asks first; runs the reload when confirmed.
@@ -72,6 +74,7 @@ private:
     ProgressSpinner* m_spinner;
     QToolButton* m_syncButton;
     QLabel* m_offlineNote;
+    QLabel* m_undoneNote;
     SyncFailuresPanel* m_failures;
     AppButton* m_fullReload;
 };
