@@ -32,6 +32,7 @@ enum class ErrorMessage {
     amountAboveLimit,
     badServiceAddress,
     ownerOnly,
+    recordNotFound,
 };
 
 // "ErrorMessage." followed by the value's name.
@@ -91,6 +92,9 @@ BORVIK_APP_EXCEPTION(AmountTooLargeException);
 // An amount or quantity beyond the bound the shop's service keeps
 // (core/utils/column_bounds.h).
 BORVIK_APP_EXCEPTION(AmountAboveLimitException);
+// A row an edit or a delete names is not (any more) a live row of the
+// session's shop: deleted meanwhile, perhaps by a pull from another device.
+BORVIK_APP_EXCEPTION(RecordNotFoundException);
 
 #undef BORVIK_APP_EXCEPTION
 
