@@ -1,33 +1,12 @@
 #include "domain/entities/personal.h"
+#include "support/scoped_zone.h"
 
-#include <QByteArray>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 namespace borvik::testing {
 namespace {
-
-// Runs a block in a named zone whatever TZ the suite was started with, so the
-// daylight-saving cases run in a zone that has it.
-class ScopedZone {
-public:
-    explicit ScopedZone(const char* zone) : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ScopedZone() {
-        if (m_had) qputenv("TZ", m_saved);
-        else qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    QByteArray m_saved;
-    bool m_had;
-};
 
 QDateTime localAt(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min)); }
 

@@ -2,58 +2,135 @@
 
 #include "core/errors/app_exception.h"
 #include "domain/entities/scheduled_payment.h"
+#include "support/scoped_zone.h"
 
 #include <limits>
 
 using namespace borvik;
+using borvik::testing::ScopedZone;
 
 namespace {
 
 QDate day(int y, int m, int d) { return QDate(y, m, d); }
 
+// In a zone without daylight saving and in one with it.
+constexpr const char* kZones[] = {"Asia/Tashkent", "America/New_York"};
+
 TEST(ScheduledPaymentRules, dueMomentKeepsTheDayAcrossLeapYearsAndMonthEnds) {
     const struct {
         QDate due;
         std::optional<QString> time;
-        QDateTime expected;
+        QTime expected;
     } cases[] = {
-        {day(2024, 2, 29), std::nullopt, QDateTime(day(2024, 2, 29), QTime(9, 0))},
-        {day(2024, 2, 29), QStringLiteral("23:59"), QDateTime(day(2024, 2, 29), QTime(23, 59))},
-        {day(2023, 2, 28), QStringLiteral("00:00"), QDateTime(day(2023, 2, 28), QTime(0, 0))},
-        {day(2024, 12, 31), QStringLiteral("18:30"), QDateTime(day(2024, 12, 31), QTime(18, 30))},
-        {day(2025, 1, 31), QStringLiteral("7"), QDateTime(day(2025, 1, 31), QTime(7, 0))},
-        {day(2024, 4, 30), QStringLiteral("x:15"), QDateTime(day(2024, 4, 30), QTime(9, 15))},
+        {day(2024, 2, 29), std::nullopt, QTime(9, 0)},
+        {day(2024, 2, 29), QStringLiteral("23:59"), QTime(23, 59)},
+        {day(2023, 2, 28), QStringLiteral("00:00"), QTime(0, 0)},
+        {day(2024, 12, 31), QStringLiteral("18:30"), QTime(18, 30)},
+        {day(2025, 1, 31), QStringLiteral("7"), QTime(7, 0)},
+        {day(2024, 4, 30), QStringLiteral("x:15"), QTime(9, 15)},
+        // The days New York's clocks change (23 and 25 hours long).
+        {day(2024, 3, 10), std::nullopt, QTime(9, 0)},
+        {day(2024, 3, 10), QStringLiteral("23:59"), QTime(23, 59)},
+        {day(2024, 11, 3), QStringLiteral("00:00"), QTime(0, 0)},
+        {day(2024, 11, 3), QStringLiteral("18:30"), QTime(18, 30)},
+    };
+    for (const char* zone : kZones) {
+        ScopedZone in(zone);
+        for (const auto& c : cases) {
+            ScheduledPayment bill;
+            bill.dueDate = c.due;
+            bill.dueTime = c.time;
+            EXPECT_EQ(bill.dueAt(), QDateTime(c.due, c.expected))
+                << zone << " " << c.due.toString(Qt::ISODate).toStdString() << " " << c.time.value_or("none").toStdString();
+        }
+    }
+}
+
+// On the days the clocks change the due moment is the wall-clock time of
+// that day, never an hour off and never an invalid moment: a time the spring
+// change skips falls after the skip.
+TEST(ScheduledPaymentRules, dueMomentAcrossDaylightSavingIsTheDaysWallClockTime) {
+    ScopedZone zone("America/New_York");
+    ASSERT_EQ(QDateTime(day(2024, 3, 10), QTime(0, 0)).secsTo(QDateTime(day(2024, 3, 11), QTime(0, 0))), 23 * 3600)
+        << "the zone was not applied";
+    const auto utc = [](int y, int m, int d, int h, int min) {
+        return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC);
+    };
+    const struct {
+        QDate due;
+        std::optional<QString> time;
+        QDateTime expected;  // UTC
+    } cases[] = {
+        {day(2024, 3, 10), std::nullopt, utc(2024, 3, 10, 13, 0)},          // 09:00 EDT
+        {day(2024, 3, 10), QStringLiteral("01:59"), utc(2024, 3, 10, 6, 59)},  // EST, before the change
+        {day(2024, 3, 10), QStringLiteral("02:30"), utc(2024, 3, 10, 7, 30)},  // skipped: 03:30 EDT
+        {day(2025, 3, 9), QStringLiteral("02:00"), utc(2025, 3, 9, 7, 0)},     // skipped: 03:00 EDT
+        {day(2024, 3, 10), QStringLiteral("03:00"), utc(2024, 3, 10, 7, 0)},
+        {day(2024, 11, 3), std::nullopt, utc(2024, 11, 3, 14, 0)},          // 09:00 EST
+        {day(2024, 11, 3), QStringLiteral("23:59"), utc(2024, 11, 4, 4, 59)},
+        {day(2024, 11, 2), QStringLiteral("23:59"), utc(2024, 11, 3, 3, 59)},  // EDT, the day before
     };
     for (const auto& c : cases) {
         ScheduledPayment bill;
         bill.dueDate = c.due;
         bill.dueTime = c.time;
-        EXPECT_EQ(bill.dueAt(), c.expected) << c.due.toString(Qt::ISODate).toStdString() << " "
-                                            << c.time.value_or("none").toStdString();
+        const QDateTime due = bill.dueAt();
+        const std::string what = c.due.toString(Qt::ISODate).toStdString() + " " + c.time.value_or("none").toStdString();
+        ASSERT_TRUE(due.isValid()) << what;
+        EXPECT_EQ(due.toUTC(), c.expected) << what << " gave " << due.toUTC().toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(due.date(), c.due) << what;
+        EXPECT_EQ(bill.daysUntil(due), 0) << what;
     }
+    // The hour the autumn change repeats: 01:30 that day, in either reading.
+    ScheduledPayment autumn;
+    autumn.dueDate = day(2024, 11, 3);
+    autumn.dueTime = QStringLiteral("01:30");
+    const QDateTime repeated = autumn.dueAt();
+    EXPECT_EQ(repeated.date(), day(2024, 11, 3));
+    EXPECT_EQ(repeated.time(), QTime(1, 30));
+    EXPECT_TRUE(repeated.toUTC() == utc(2024, 11, 3, 5, 30) || repeated.toUTC() == utc(2024, 11, 3, 6, 30))
+        << repeated.toUTC().toString(Qt::ISODate).toStdString();
 }
 
 TEST(ScheduledPaymentRules, daysUntilCountsCalendarDaysAcrossMonthEndsLeapDaysAndClockChanges) {
     const struct {
-        QDateTime now;  // local
+        QDate nowDay;  // now, local
+        QTime nowTime;
         QDate due;
         qint64 days;
     } cases[] = {
-        {QDateTime(day(2024, 2, 28), QTime(23, 0)), day(2024, 3, 1), 2},   // leap year: 29 February between
-        {QDateTime(day(2023, 2, 28), QTime(23, 0)), day(2023, 3, 1), 1},
-        {QDateTime(day(2024, 12, 31), QTime(12, 0)), day(2025, 1, 1), 1},
-        {QDateTime(day(2024, 1, 31), QTime(0, 0)), day(2024, 1, 30), -1},
-        // The days of the clock changes in zones that have them (23 and 25 hours long).
-        {QDateTime(day(2024, 3, 9), QTime(23, 30)), day(2024, 3, 11), 2},
-        {QDateTime(day(2024, 3, 31), QTime(0, 30)), day(2024, 4, 1), 1},
-        {QDateTime(day(2024, 11, 2), QTime(0, 10)), day(2024, 11, 4), 2},
-        {QDateTime(day(2024, 10, 27), QTime(23, 50)), day(2024, 10, 27), 0},
+        {day(2024, 2, 28), QTime(23, 0), day(2024, 3, 1), 2},   // leap year: 29 February between
+        {day(2023, 2, 28), QTime(23, 0), day(2023, 3, 1), 1},
+        {day(2024, 12, 31), QTime(12, 0), day(2025, 1, 1), 1},
+        {day(2024, 1, 31), QTime(0, 0), day(2024, 1, 30), -1},
+        // Around New York's changes: 10 March 2024 has 23 hours, 3 November
+        // 25, so instants divided by 24 hours come out a day off.
+        {day(2024, 3, 9), QTime(23, 30), day(2024, 3, 11), 2},
+        {day(2024, 3, 10), QTime(0, 0), day(2024, 3, 11), 1},
+        {day(2024, 3, 10), QTime(23, 59), day(2024, 3, 11), 1},
+        {day(2024, 3, 11), QTime(0, 1), day(2024, 3, 10), -1},
+        {day(2024, 3, 12), QTime(0, 1), day(2024, 3, 10), -2},
+        {day(2024, 11, 2), QTime(0, 10), day(2024, 11, 4), 2},
+        {day(2024, 11, 3), QTime(0, 30), day(2024, 11, 4), 1},
+        {day(2024, 11, 3), QTime(23, 30), day(2024, 11, 4), 1},
+        {day(2024, 11, 4), QTime(23, 59), day(2024, 11, 3), -1},
+        // Europe's changes, on other days.
+        {day(2024, 3, 31), QTime(0, 30), day(2024, 4, 1), 1},
+        {day(2024, 10, 27), QTime(23, 50), day(2024, 10, 27), 0},
     };
-    for (const auto& c : cases) {
-        ScheduledPayment bill;
-        bill.dueDate = c.due;
-        EXPECT_EQ(bill.daysUntil(c.now), c.days) << c.now.toString(Qt::ISODate).toStdString();
-        EXPECT_EQ(bill.isOverdue(c.now), c.days < 0);
+    for (const char* zone : kZones) {
+        ScopedZone in(zone);
+        for (const auto& c : cases) {
+            // Made in the zone: a local date-time is read in the zone it was made in.
+            const QDateTime now(c.nowDay, c.nowTime);
+            ScheduledPayment bill;
+            bill.dueDate = c.due;
+            const std::string what = std::string(zone) + " " + now.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(bill.daysUntil(now), c.days) << what;
+            // The same moment given as a UTC instant counts the same days.
+            EXPECT_EQ(bill.daysUntil(now.toUTC()), c.days) << what << " as UTC";
+            EXPECT_EQ(bill.isOverdue(now), c.days < 0) << what;
+        }
     }
 }
 

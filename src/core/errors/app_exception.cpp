@@ -24,6 +24,7 @@ QString toString(ErrorMessage key) {
     case ErrorMessage::badServiceAddress: name = "badServiceAddress"; break;
     case ErrorMessage::ownerOnly: name = "ownerOnly"; break;
     case ErrorMessage::accountInactive: name = "accountInactive"; break;
+    case ErrorMessage::recordNotFound: name = "recordNotFound"; break;
     }
     return QStringLiteral("ErrorMessage.") + QLatin1String(name);
 }
@@ -74,6 +75,7 @@ ErrorMessage CustomerNotFoundException::messageKey() const { return ErrorMessage
 ErrorMessage AmountTooLargeException::messageKey() const { return ErrorMessage::amountTooLarge; }
 ErrorMessage AmountAboveLimitException::messageKey() const { return ErrorMessage::amountAboveLimit; }
 ErrorMessage BadServiceAddressException::messageKey() const { return ErrorMessage::badServiceAddress; }
+ErrorMessage RecordNotFoundException::messageKey() const { return ErrorMessage::recordNotFound; }
 
 namespace {
 

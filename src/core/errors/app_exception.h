@@ -33,6 +33,7 @@ enum class ErrorMessage {
     badServiceAddress,
     ownerOnly,
     accountInactive,
+    recordNotFound,
 };
 
 // "ErrorMessage." followed by the value's name.
@@ -92,6 +93,9 @@ BORVIK_APP_EXCEPTION(AmountTooLargeException);
 // An amount or quantity beyond the bound the shop's service keeps
 // (core/utils/column_bounds.h).
 BORVIK_APP_EXCEPTION(AmountAboveLimitException);
+// A row an edit or a delete names is not (any more) a live row of the
+// session's shop: deleted meanwhile, perhaps by a pull from another device.
+BORVIK_APP_EXCEPTION(RecordNotFoundException);
 
 #undef BORVIK_APP_EXCEPTION
 

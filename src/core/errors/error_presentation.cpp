@@ -1,5 +1,4 @@
 #include "core/errors/error_presentation.h"
-#include "core/errors/record_not_found.h"
 
 #include "l10n/texts/errors_texts.h"
 
@@ -47,6 +46,8 @@ QString ErrorPresentation::messageText(ErrorMessage key, L10nKind kind) {
         return texts::errors::ownerOnly.in(kind);
     case ErrorMessage::accountInactive:
         return texts::errors::accountInactive.in(kind);
+    case ErrorMessage::recordNotFound:
+        return texts::errors::recordNotFound.in(kind);
     case ErrorMessage::validation:
     case ErrorMessage::unknown:
         break;
@@ -71,7 +72,6 @@ QString ErrorPresentation::describeError(const std::exception& error, L10nKind k
             }
             return unexpectedText(kind);
         }
-        if (dynamic_cast<const RecordNotFoundException*>(app)) return texts::errors::recordNotFound.in(kind);
         const ErrorMessage key = app->messageKey();
         if (key == ErrorMessage::validation) {
             if (const auto* validation = dynamic_cast<const ValidationException*>(app)) {

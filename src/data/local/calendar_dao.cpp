@@ -7,10 +7,12 @@ namespace borvik {
 
 namespace {
 
-// The day text sorts as the day: [first, next first) is the month.
+// The day text sorts as the day: [first, next first) is the month. The names
+// are those the ledger's screens show beside a debt: an archived customer's
+// debt still falls due and keeps its mark, without the name.
 const QString kDebtsDue = QStringLiteral(
     "SELECT d.*, c.full_name AS calendar_customer_name FROM debts d "
-    "LEFT JOIN customers c ON c.id = d.customer_id AND c.deleted_at IS NULL "
+    "LEFT JOIN customers c ON c.id = d.customer_id AND c.deleted_at IS NULL AND c.is_archived = 0 "
     "WHERE d.shop_id = ?1 AND d.deleted_at IS NULL AND d.due_date >= ?2 AND d.due_date < ?3 "
     "AND d.status <> 'cancelled' AND d.remaining >= 1 ORDER BY d.due_date ASC, d.created_at ASC");
 

@@ -14,7 +14,7 @@ namespace borvik {
 // The debts the calendar marks in one month, with their customers' names.
 struct CalendarDebts {
     QList<Debt> debts;
-    QHash<QString, QString> names;  // customer id -> full name
+    QHash<QString, QString> names;  // customer id -> full name; archived customers have none
 };
 
 /**

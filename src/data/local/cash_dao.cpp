@@ -1,7 +1,6 @@
 #include "data/local/cash_dao.h"
 
 #include "core/errors/app_exception.h"
-#include "core/errors/record_not_found.h"
 #include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
@@ -55,11 +54,15 @@ const QString kWalletBalance = QStringLiteral(
     "WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
 const QString kAnyAccount = QStringLiteral("SELECT 1 FROM cash_accounts WHERE shop_id = ?1 LIMIT 1");
 
+// Every column of "e" it reads is in ix_cash_entries_account, so the sums
+// never visit an entry's row: no e.id, a wallet without entries is told by
+// its missing account_id.
 const QString kWalletBalances = QStringLiteral(
     "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, "
-    "COALESCE(SUM(CASE WHEN e.id IS NULL THEN 0 WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) "
-    "AS balance, "
-    "COALESCE(SUM(CASE WHEN e.id IS NULL THEN 0 WHEN e.direction = 'in' THEN %1 ELSE -%1 END), 0) AS balance_uzs "
+    "COALESCE(SUM(CASE WHEN e.account_id IS NULL THEN 0 WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), "
+    "0) AS balance, "
+    "COALESCE(SUM(CASE WHEN e.account_id IS NULL THEN 0 WHEN e.direction = 'in' THEN %1 ELSE -%1 END), 0) "
+    "AS balance_uzs "
     "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
     "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 "
     "GROUP BY a.id ORDER BY a.sort_order ASC, a.name ASC")

@@ -137,7 +137,7 @@ public:
     // payment, wallet or note that reached the row while the form was open
     // stays.
     QFuture<ScheduledPayment> updateScheduled(const ScheduledPayment& payment) const;
-    // A live bill of any shop.
+    // A live bill of the session's shop.
     QFuture<std::optional<ScheduledPayment>> findScheduled(const QString& id) const;
     // Unpaid first, then by due day.
     WatchPtr<QList<ScheduledPaymentView>> watchScheduled() const;

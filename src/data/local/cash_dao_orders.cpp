@@ -1,5 +1,4 @@
 #include "core/errors/app_exception.h"
-#include "core/errors/record_not_found.h"
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"

@@ -13,7 +13,10 @@ namespace borvik {
 
 namespace {
 
-const QString kScheduledById = QStringLiteral("SELECT * FROM cash_scheduled WHERE id = ?1 AND deleted_at IS NULL");
+// In the session's shop only, as every by-id read of the cash book: an edit
+// or a payment never reaches another shop's bill on this database.
+const QString kScheduledById =
+    QStringLiteral("SELECT * FROM cash_scheduled WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
 const QString kScheduledViews = QStringLiteral(
     "SELECT s.*, cat.name AS category_name FROM cash_scheduled s "
     "LEFT JOIN cash_categories cat ON cat.id = s.category_id WHERE s.shop_id = ?1 AND s.deleted_at IS NULL ");
@@ -33,8 +36,16 @@ const QString kPreviousCopyDue = QStringLiteral(
 
 QList<ScheduledPaymentView> scheduledViewsFrom(Connection& c, const QString& sql, const SqlParams& params) {
     QList<ScheduledPaymentView> out;
+    std::optional<CashRows::ScheduledColumns> at;
+    int categoryName = -1;
     c.forEachRow(sql, params, [&](const RowView& row) {
-        out.append(ScheduledPaymentView{CashRows::scheduledFrom(row), row.optText("category_name")});
+        if (!at) {
+            at.emplace(row);
+            categoryName = row.indexOf("category_name");
+        }
+        std::optional<QString> category;
+        if (!row.isNull(categoryName)) category = row.text(categoryName);
+        out.append(ScheduledPaymentView{CashRows::scheduledFrom(row, *at), std::move(category)});
     });
     return out;
 }
@@ -52,7 +63,7 @@ std::optional<QDate> CashDao::previousCopyDue(Connection& c, const ScheduledPaym
 
 std::optional<ScheduledPayment> CashDao::findScheduled(Connection& c, const QString& id) const {
     std::optional<ScheduledPayment> found;
-    c.forEachRow(kScheduledById, {id}, [&](const RowView& row) { found = CashRows::scheduledFrom(row); });
+    c.forEachRow(kScheduledById, {id, m_shopId}, [&](const RowView& row) { found = CashRows::scheduledFrom(row); });
     return found;
 }
 
@@ -104,7 +115,7 @@ void CashDao::writeScheduled(Connection& c, const ScheduledPayment& payment) con
 QFuture<ScheduledPayment> CashDao::updateScheduled(const ScheduledPayment& payment) const {
     return writeJob([payment](const CashDao& dao, Connection& c) {
         // A bill deleted meanwhile (by a sync) is not there to change.
-        if (!dao.findScheduled(c, payment.id)) throw UnknownException();
+        if (!dao.findScheduled(c, payment.id)) throw RecordNotFoundException();
         dao.writeScheduled(c, payment);
         return *dao.findScheduled(c, payment.id);
     });
@@ -135,7 +146,7 @@ CashEntry CashDao::markScheduledPaid(Connection& c, const ScheduledPayment& paym
     // Everything below comes from the row as stored, not from the caller's
     // copy, which may be older than an edit or a payment made meanwhile.
     const std::optional<ScheduledPayment> stored = findScheduled(c, payment.id);
-    if (!stored) throw UnknownException();
+    if (!stored) throw RecordNotFoundException();
     // A second tap, or a retry, after the first one went through: it is paid.
     if (stored->paidEntryId) {
         const std::optional<CashEntry> paidBy = findEntry(c, *stored->paidEntryId);
@@ -143,7 +154,7 @@ CashEntry CashDao::markScheduledPaid(Connection& c, const ScheduledPayment& paym
         return *paidBy;
     }
     const std::optional<CashAccount> wallet = findAccount(c, accountId);
-    if (!wallet) throw UnknownException();
+    if (!wallet) throw RecordNotFoundException();
 
     NewCashEntry expense;
     expense.accountId = accountId;

@@ -2,6 +2,8 @@
 
 #include "core/utils/app_date.h"
 
+#include <sqlite3.h>
+
 namespace borvik {
 
 namespace {
@@ -69,24 +71,53 @@ CashOrder CashRows::orderFrom(const RowView& row) {
     return order;
 }
 
-ScheduledPayment CashRows::scheduledFrom(const RowView& row) {
+CashRows::ScheduledColumns::ScheduledColumns(const RowView& row)
+    : dueTime(row.indexOf("due_time")),
+      remindHoursBefore(row.indexOf("remind_hours_before")),
+      id(row.indexOf("id")),
+      shopId(row.indexOf("shop_id")),
+      title(row.indexOf("title")),
+      amount(row.indexOf("amount")),
+      currency(row.indexOf("currency")),
+      categoryId(row.indexOf("category_id")),
+      accountId(row.indexOf("account_id")),
+      dueDate(row.indexOf("due_date")),
+      repeatRule(row.indexOf("repeat_rule")),
+      remindDaysBefore(row.indexOf("remind_days_before")),
+      paidEntryId(row.indexOf("paid_entry_id")),
+      note(row.indexOf("note")),
+      createdAt(row.indexOf("created_at")),
+      updatedAt(row.indexOf("updated_at")) {
+    for (const int at : {dueTime, remindHoursBefore, id, shopId, title, amount, currency, categoryId, accountId,
+                         dueDate, repeatRule, remindDaysBefore, paidEntryId, note, createdAt, updatedAt}) {
+        if (at < 0) throw DatabaseError(SQLITE_ERROR, QStringLiteral("The result lacks a column of cash_scheduled"));
+    }
+}
+
+ScheduledPayment CashRows::scheduledFrom(const RowView& row) { return scheduledFrom(row, ScheduledColumns(row)); }
+
+ScheduledPayment CashRows::scheduledFrom(const RowView& row, const ScheduledColumns& at) {
+    const auto optText = [&row](int column) -> std::optional<QString> {
+        if (row.isNull(column)) return std::nullopt;
+        return row.text(column);
+    };
     ScheduledPayment payment;
-    payment.dueTime = row.optText("due_time");
-    payment.remindHoursBefore = parseDayList(row.text("remind_hours_before"));
-    payment.id = row.text("id");
-    payment.shopId = row.text("shop_id");
-    payment.title = row.text("title");
-    payment.amount = row.integer("amount");
-    payment.currency = parseCurrency(row.text("currency"));
-    payment.categoryId = row.optText("category_id");
-    payment.accountId = row.optText("account_id");
-    payment.dueDate = parseDay(row.text("due_date"));
-    payment.repeatRule = parseRepeatRule(row.text("repeat_rule"));
-    payment.remindDaysBefore = parseDayList(row.text("remind_days_before"));
-    payment.paidEntryId = row.optText("paid_entry_id");
-    payment.note = row.optText("note");
-    payment.createdAt = instantAt(row, "created_at");
-    payment.updatedAt = instantAt(row, "updated_at");
+    payment.dueTime = optText(at.dueTime);
+    payment.remindHoursBefore = parseDayList(row.text(at.remindHoursBefore));
+    payment.id = row.text(at.id);
+    payment.shopId = row.text(at.shopId);
+    payment.title = row.text(at.title);
+    payment.amount = row.integer(at.amount);
+    payment.currency = parseCurrency(row.text(at.currency));
+    payment.categoryId = optText(at.categoryId);
+    payment.accountId = optText(at.accountId);
+    payment.dueDate = parseDay(row.text(at.dueDate));
+    payment.repeatRule = parseRepeatRule(row.text(at.repeatRule));
+    payment.remindDaysBefore = parseDayList(row.text(at.remindDaysBefore));
+    payment.paidEntryId = optText(at.paidEntryId);
+    payment.note = optText(at.note);
+    payment.createdAt = instantFromSeconds(row.integer(at.createdAt));
+    payment.updatedAt = instantFromSeconds(row.integer(at.updatedAt));
     return payment;
 }
 

@@ -16,6 +16,16 @@ public:
     static CashCategory categoryFrom(const RowView& row);
     static CashOrder orderFrom(const RowView& row);
     static ScheduledPayment scheduledFrom(const RowView& row);
+
+    // Where a result's bill columns are, found by name once: a long list of
+    // bills reads every further row by position (the name look-ups were a
+    // good part of reading 10 000 bills).
+    struct ScheduledColumns {
+        explicit ScheduledColumns(const RowView& row);
+        int dueTime, remindHoursBefore, id, shopId, title, amount, currency, categoryId, accountId, dueDate,
+            repeatRule, remindDaysBefore, paidEntryId, note, createdAt, updatedAt;
+    };
+    static ScheduledPayment scheduledFrom(const RowView& row, const ScheduledColumns& at);
 };
 
 // The names of the cash tables, as the watches and the outbox take them.

@@ -149,7 +149,7 @@ QFuture<PersonalItem> PersonalDao::createItem(const NewPersonalItem& item) const
 
 QFuture<void> PersonalDao::updateItem(const PersonalItem& edited, const PersonalItem& before) const {
     return m_db->transaction([dao = *this, edited, before](Connection& c) {
-        if (!dao.findItem(c, edited.id)) throw UnknownException();
+        if (!dao.findItem(c, edited.id)) throw RecordNotFoundException();
         PersonalItemsCompanion row;
         setChanged(row.title, edited.title.trimmed(), before.title.trimmed());
         setChanged(row.subtitle, blankToNull(edited.subtitle), blankToNull(before.subtitle));
@@ -219,7 +219,7 @@ QFuture<Borrowing> PersonalDao::createBorrowing(const NewBorrowing& borrowing) c
 
 QFuture<void> PersonalDao::updateBorrowing(const Borrowing& edited, const Borrowing& before) const {
     return m_db->transaction([dao = *this, edited, before](Connection& c) {
-        if (!dao.findBorrowing(c, edited.id)) throw UnknownException();
+        if (!dao.findBorrowing(c, edited.id)) throw RecordNotFoundException();
         BorrowingsCompanion row;
         setChanged(row.lenderName, edited.lenderName.trimmed(), before.lenderName.trimmed());
         setChanged(row.lenderPhone, blankToNull(edited.lenderPhone), blankToNull(before.lenderPhone));
@@ -268,7 +268,7 @@ QFuture<void> PersonalDao::addRepayment(qint64 amount, const QString& borrowingI
         // What is left is read inside the write: a dialog opened before a
         // repayment arrived from another device shows an older rest.
         const std::optional<Borrowing> borrowing = dao.findBorrowing(c, borrowingId);
-        if (!borrowing) throw UnknownException();
+        if (!borrowing) throw RecordNotFoundException();
         if (amount > borrowing->rest()) refuseAboveLeft();
         BorrowingRepaymentsCompanion row = BorrowingRepaymentsCompanion::insert(
             id, dao.m_shopId, now, now, borrowingId, amount, dayKey(paidDate));

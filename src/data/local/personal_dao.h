@@ -59,7 +59,7 @@ public:
 
     // ---- items
     QFuture<PersonalItem> createItem(const NewPersonalItem& item) const;
-    // UnknownException when the item is gone (deleted, or of another shop).
+    // RecordNotFoundException when the item is gone (deleted, or of another shop).
     QFuture<void> updateItem(const PersonalItem& edited, const PersonalItem& before) const;
     // The shop's live items of the kind, newest first.
     WatchPtr<QList<PersonalItem>> watchItems(PersonalKind kind) const;
@@ -69,7 +69,7 @@ public:
 
     // ---- borrowings
     QFuture<Borrowing> createBorrowing(const NewBorrowing& borrowing) const;
-    // UnknownException when the borrowing is gone. The repayments stay.
+    // RecordNotFoundException when the borrowing is gone. The repayments stay.
     QFuture<void> updateBorrowing(const Borrowing& edited, const Borrowing& before) const;
     // The shop's live borrowing with its repaid sum.
     QFuture<std::optional<Borrowing>> findBorrowing(const QString& id) const;
@@ -82,7 +82,7 @@ public:
     // ValidationException above what is left as stored when the transaction
     // runs (a repayment synced in meanwhile counts), with the dialog's
     // "Can't be more than what's left" as its field error; also below
-    // 1 tiyin. UnknownException when the borrowing is gone.
+    // 1 tiyin. RecordNotFoundException when the borrowing is gone.
     QFuture<void> addRepayment(qint64 amount, const QString& borrowingId, const QDate& paidDate) const;
     // The borrowing and its live repayments.
     QFuture<void> deleteBorrowing(const QString& id) const;

@@ -18,14 +18,16 @@ struct IndexSpec {
     bool unique;
 };
 
-// Six indices carry trailing columns beyond their leading ones so that the
+// Seven indices carry trailing columns beyond their leading ones so that the
 // big reads are answered from the index alone, without a table row per entry:
 // the shop's customers with what picks and orders them (customer scans of
 // the list, the dashboard and the debtors), the shop's open debts by due day
 // with what remains (overdue figures), each customer's sums with last
 // activity, last days and oldest due day (balances, the customers list,
 // debtors), and the shop's debts and payments by day with what the day and
-// month figures, cash flow and method totals add up. A customer's debts by
+// month figures, cash flow and method totals add up; and each wallet's cash
+// entries with what its balance sums (the cash book's head figures, re-run
+// after every entry written). A customer's debts by
 // day and the same customer's sums share one index: every debt written
 // pays for each index, and the day second still leads a statement's reads
 // in day order while the sums read every entry of the customer anyway.
@@ -53,7 +55,8 @@ constexpr IndexSpec kIndexes[] = {
     {"ix_debts_shop_date", "debts", "shop_id, debt_date, deleted_at, status, amount", false},
     {"ix_payments_shop_date", "payments", "shop_id, payment_date, method, deleted_at, amount", false},
     {"ix_cash_entries_time", "cash_entries", "shop_id, occurred_at", false},
-    {"ix_cash_entries_account", "cash_entries", "account_id, occurred_at", false},
+    {"ix_cash_entries_account", "cash_entries", "account_id, occurred_at, deleted_at, direction, amount, rate_to_uzs",
+     false},
     {"ix_cash_entries_order", "cash_entries", "order_id", false},
     {"ix_cash_scheduled_due", "cash_scheduled", "shop_id, due_date", false},
     {"ix_borrowings_shop", "borrowings", "shop_id, due_date", false},

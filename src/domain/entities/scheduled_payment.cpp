@@ -16,7 +16,7 @@ RepeatRule parseRepeatRule(const QString& text) {
     return text == QLatin1String("monthly") ? RepeatRule::monthly : RepeatRule::none;
 }
 
-QDateTime ScheduledPayment::dueAt() const {
+QTime ScheduledPayment::timeOfDay() const {
     int hour = 9;
     int minute = 0;
     if (dueTime) {
@@ -29,10 +29,20 @@ QDateTime ScheduledPayment::dueAt() const {
             if (ok) minute = readMinute;
         }
     }
-    QTime time(hour, minute);
+    const QTime time(hour, minute);
     // A synced row may hold anything: a time that is not one counts as none.
-    if (!time.isValid()) time = QTime(9, 0);
-    return QDateTime(dueDate, time);
+    return time.isValid() ? time : QTime(9, 0);
+}
+
+QDateTime ScheduledPayment::dueAt() const {
+    const QTime time = timeOfDay();
+    const QDateTime wallClock(dueDate, time);
+    if (wallClock.isValid()) return wallClock;
+    // The clocks jumped over this time on the due day (02:30 on a spring
+    // change): as much later than the day's start as the time says, which
+    // is the time after the jump (03:30). An invalid moment would drop the
+    // bill's reminders.
+    return dueDate.startOfDay().addSecs(QTime(0, 0).secsTo(time));
 }
 
 qint64 ScheduledPayment::daysUntil(const QDateTime& now) const {

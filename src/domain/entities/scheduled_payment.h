@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QTime>
 
 #include <optional>
 
@@ -39,9 +40,12 @@ struct ScheduledPayment {
     bool isPaid() const { return paidEntryId.has_value(); }
     // Dollar bills are never added to so'm.
     bool isDollar() const { return currency == Currency::usd; }
-    // The due day at the due time, local. No time, or a time that is not a
-    // time of day, is 09:00; an hour that does not read is 9 and a minute
-    // that is missing or does not read is 0.
+    // The due time as stored. No time, or a time that is not a time of day,
+    // is 09:00; an hour that does not read is 9 and a minute that is missing
+    // or does not read is 0.
+    QTime timeOfDay() const;
+    // The due day at timeOfDay, local; a time the clocks skip that day (a
+    // daylight-saving change) falls after the skip, on the same day.
     QDateTime dueAt() const;
     // Calendar days from now's local day to the due day; negative once past.
     qint64 daysUntil(const QDateTime& now) const;

@@ -119,8 +119,11 @@ ChoiceChips::ChoiceChips(QWidget* parent) : QWidget(parent), m_group(new QButton
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(8);
     m_row->addStretch(1);
+    // The chips keep to the top: a row too wide for its place shows its
+    // scroll bar below them, not over their lower edge.
+    m_row->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll->setWidget(inner);
-    scroll->setFixedHeight(40);
+    scroll->setFixedHeight(40 + scroll->horizontalScrollBar()->maximumHeight());
     outer->addWidget(scroll);
     connect(m_group, &QButtonGroup::idClicked, this, &ChoiceChips::chosen);
 }

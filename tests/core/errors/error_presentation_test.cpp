@@ -86,6 +86,9 @@ TEST(DescribeError, ledgerKindsInThreeLanguages) {
          "Summa yoki miqdor juda katta: summa ko'pi bilan 10 000 000 000 000 bo'lishi mumkin.",
          "Слишком большая сумма или количество: сумма может быть не больше 10 000 000 000 000.",
          "The amount or quantity is too large: an amount can be at most 10 000 000 000 000."},
+        {std::make_exception_ptr(RecordNotFoundException()), "Topilmadi: u o'chirilgan, balki boshqa qurilmada.",
+         "Не найдено: запись удалена, возможно на другом устройстве.",
+         "Not found: it was deleted, perhaps on another device."},
         {std::make_exception_ptr(std::runtime_error("disk I/O error")), "Kutilmagan xatolik yuz berdi.",
          "Непредвиденная ошибка.", "An unexpected error occurred."},
         {std::make_exception_ptr(42), "Kutilmagan xatolik yuz berdi.", "Непредвиденная ошибка.",
@@ -115,6 +118,8 @@ TEST(DescribeError, unwrapsTheCauseAFutureWrapped) {
 TEST(ErrorMessageText, isPrefixedName) {
     EXPECT_EQ(toString(ErrorMessage::invalidCredentials), QStringLiteral("ErrorMessage.invalidCredentials"));
     EXPECT_EQ(toString(ErrorMessage::customerNotFound), QStringLiteral("ErrorMessage.customerNotFound"));
+    EXPECT_EQ(toString(ErrorMessage::recordNotFound), QStringLiteral("ErrorMessage.recordNotFound"));
+    EXPECT_EQ(toString(RecordNotFoundException().messageKey()), QStringLiteral("ErrorMessage.recordNotFound"));
 }
 
 }  // namespace

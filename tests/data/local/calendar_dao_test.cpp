@@ -52,6 +52,26 @@ TEST_F(CalendarDaoTest, holdsEveryOwedDebtDueInTheMonthAndNoOther) {
     EXPECT_EQ(march.names.value(ali), "Ali");
 }
 
+// As the debts list shows them: the customer's name only while the customer
+// is not archived; the debt itself stays marked.
+TEST_F(CalendarDaoTest, anArchivedCustomersDebtKeepsItsMarkWithoutTheName) {
+    const QString ali = customer(QStringLiteral("Ali"));
+    const QString vali = customer(QStringLiteral("Vali"));
+    const QString alis = debt(ali, QStringLiteral("2024-03-05"));
+    const QString valis = debt(vali, QStringLiteral("2024-03-06"));
+    auto watch = m_dao.watchDebtsDue(QDate(2024, 3, 1));
+    ASSERT_TRUE(waitUntil([&] { return watch->hasValue() && watch->value().names.size() == 2; }));
+    await(m_db.customStatement(QStringLiteral("UPDATE customers SET is_archived = 1 WHERE id = ?1"), {vali},
+                               {QStringLiteral("customers")}));
+    ASSERT_TRUE(waitUntil([&] { return watch->value().names.size() == 1; }));
+    const CalendarDebts march = watch->value();
+    QStringList ids;
+    for (const Debt& d : march.debts) ids << d.id;
+    EXPECT_EQ(ids, (QStringList{alis, valis}));
+    EXPECT_EQ(march.names.value(ali), "Ali");
+    EXPECT_FALSE(march.names.contains(vali));
+}
+
 TEST_F(CalendarDaoTest, isNotCutAtTheDebtsListsPageAndFollowsWrites) {
     const QString ali = customer(QStringLiteral("Ali"));
     for (int i = 0; i < 260; ++i) debt(ali, QStringLiteral("2024-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')));

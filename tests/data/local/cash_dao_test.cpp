@@ -1,5 +1,4 @@
 #include "core/errors/app_exception.h"
-#include "core/errors/record_not_found.h"
 #include "core/utils/clock.h"
 #include "data/local/cash_dao.h"
 #include "db_test_support.h"
@@ -512,6 +511,12 @@ TEST_F(CashDaoTest, lookUpsAndWritesByIdStayInTheSessionsShop) {
     input.occurredAt = now();
     const CashEntry theirEntry = await(other.createEntry(input));
     const CashOrder theirOrder = await(other.createOrder({.title = QStringLiteral("Stol"), .startedAt = QDate(2024, 3, 1)}));
+    NewScheduledPayment rent;
+    rent.amount = 500000;
+    rent.dueDate = QDate(2024, 3, 20);
+    rent.title = QStringLiteral("Ijara");
+    const ScheduledPayment theirBill = await(other.createScheduled(rent));
+    const CashAccount ours = await(m_dao.createAccount(QStringLiteral("Naqd"), 0));
 
     EXPECT_FALSE(await(m_dao.findEntry(theirEntry.id)));
     EXPECT_FALSE(await(m_dao.findAccount(theirs.id)));
@@ -524,6 +529,13 @@ TEST_F(CashDaoTest, lookUpsAndWritesByIdStayInTheSessionsShop) {
     EXPECT_THROW(await(m_dao.updateOrder(theirOrder.copyWith({.title = QStringLiteral("X")}))), RecordNotFoundException);
     EXPECT_THROW(await(m_dao.setOrderStatus(theirOrder.id, OrderStatus::done)), RecordNotFoundException);
     EXPECT_THROW(await(m_dao.adjustBalance(theirs, 100, std::nullopt)), RecordNotFoundException);
+    EXPECT_FALSE(await(m_dao.findScheduled(theirBill.id)));
+    EXPECT_THROW(await(m_dao.updateScheduled(theirBill.copyWith({.amount = 1}))), RecordNotFoundException);
+    EXPECT_THROW(await(m_dao.markScheduledPaid(theirBill, ours.id, std::nullopt)), RecordNotFoundException);
+    EXPECT_THROW(await(m_dao.deleteScheduled(theirBill.id)), RecordNotFoundException);
+    EXPECT_EQ(text("SELECT amount || ':' || IFNULL(paid_entry_id, '-') FROM cash_scheduled WHERE id = ?1 "
+                   "AND deleted_at IS NULL", {theirBill.id}),
+              "500000:-");
     // Their rows are as they were, and nothing of ours was queued for them.
     EXPECT_EQ(scalar("SELECT amount FROM cash_entries WHERE id = ?1 AND deleted_at IS NULL", {theirEntry.id}), 5000);
     EXPECT_EQ(text("SELECT title || status FROM cash_orders WHERE id = ?1", {theirOrder.id}), "Stolopen");

@@ -142,14 +142,14 @@ TEST_F(PersonalDaoTest, editingARowDeletedMeanwhileFailsAndWritesNothing) {
     const Borrowing b = borrow(100000);
     await(m_dao.deleteItem(i.id));
     await(m_dao.deleteBorrowing(b.id));
-    EXPECT_THROW(await(m_dao.updateItem(i.copyWith(QStringLiteral("done")), i)), UnknownException);
+    EXPECT_THROW(await(m_dao.updateItem(i.copyWith(QStringLiteral("done")), i)), RecordNotFoundException);
     Borrowing edited = b;
     edited.amount = 5;
-    EXPECT_THROW(await(m_dao.updateBorrowing(edited, b)), UnknownException);
+    EXPECT_THROW(await(m_dao.updateBorrowing(edited, b)), RecordNotFoundException);
     EXPECT_EQ(queued(i.id, QStringLiteral("update")) + queued(b.id, QStringLiteral("update")), 0);
     // Another shop's rows are not this DAO's to edit either.
     const PersonalItem theirs = await(m_otherShop.createItem({.kind = PersonalKind::plan, .status = "todo", .title = "T"}));
-    EXPECT_THROW(await(m_dao.updateItem(theirs.copyWith(QStringLiteral("done")), theirs)), UnknownException);
+    EXPECT_THROW(await(m_dao.updateItem(theirs.copyWith(QStringLiteral("done")), theirs)), RecordNotFoundException);
 }
 
 TEST_F(PersonalDaoTest, findBorrowingSumsLiveRepaymentsOnly) {
@@ -185,7 +185,7 @@ TEST_F(PersonalDaoTest, aRepaymentAboveWhatIsLeftIsRefused) {
     EXPECT_TRUE(found(b.id).isClosed());
     EXPECT_EQ(found(b.id).left(), 0);
     EXPECT_THROW(await(m_dao.addRepayment(1, b.id, QDate(2024, 3, 15))), ValidationException);
-    EXPECT_THROW(await(m_dao.addRepayment(1, QStringLiteral("missing"), QDate(2024, 3, 15))), UnknownException);
+    EXPECT_THROW(await(m_dao.addRepayment(1, QStringLiteral("missing"), QDate(2024, 3, 15))), RecordNotFoundException);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM borrowing_repayments"), 2);
 }
 

@@ -6,6 +6,7 @@
 #include "features/cash/presentation/scheduled_payments.h"
 #include "shared/widgets/date_picker.h"
 #include "l10n/texts/cash_texts.h"
+#include "l10n/texts/errors_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/validation_texts.h"
 #include "shared/widgets/app_text_field.h"
@@ -401,6 +402,58 @@ TEST_F(CashFormsTest, anAmountThatDoesNotReadIsRefusedAndTheStoredOneStays) {
     }
     EXPECT_EQ(count(QStringLiteral("SELECT amount FROM cash_scheduled")), 500000);
     EXPECT_EQ(count(QStringLiteral("SELECT version FROM cash_scheduled")), 1);
+}
+
+// A pull from another device deleted the row while its form was open: the
+// save says so, in the user's language, and the form stays with its input.
+TEST_F(CashFormsTest, anEditOfARowAPullDeletedSaysNotFoundAndKeepsTheForm) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashEntry lunch = entry(som, CashDirection::expense, 500000);
+    const CashOrder job = order(QStringLiteral("Eshik"), 100000);
+    const ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 20));
+    const auto deleteByPull = [this](const char* table) {
+        awaitUi(m_db->customStatement(
+            QStringLiteral("UPDATE %1 SET deleted_at = 1, version = version + 1, is_synced = 1")
+                .arg(QLatin1String(table)),
+            {}, {QString::fromLatin1(table)}));
+    };
+    const auto saveAndExpectNotFound = [this](auto* form, const QFuture<void>& result, const char* what) {
+        if (AppSnackbar* earlier = AppSnackbar::visibleOn(m_host.get())) earlier->dismiss();
+        form->save();
+        EXPECT_TRUE(spinUntil([&] { return snackbarText() == texts::errors::recordNotFound(); }))
+            << what << ": " << snackbarText().toStdString();
+        EXPECT_FALSE(result.isFinished()) << what;
+        EXPECT_TRUE(form->isVisible()) << what;
+    };
+
+    QFuture<std::optional<CashEntry>> edited;
+    CashEntryFormSheet* entryForm = openEntryForm(edited, CashDirection::expense, {.entry = lunch});
+    ASSERT_NE(entryForm, nullptr);
+    deleteByPull("cash_entries");
+    entryForm->amountField()->setText(QStringLiteral("7 000"));
+    saveAndExpectNotFound(entryForm, QFuture<void>(edited), "entry");
+    EXPECT_EQ(entryForm->amountField()->text(), "7 000");
+    EXPECT_FALSE(entryForm->isBusy());
+    QTest::keyClick(entryForm, Qt::Key_Escape);
+    EXPECT_FALSE(awaitUi(edited));
+
+    QFuture<std::optional<CashOrder>> editedOrder = CashOrderFormSheet::show(m_host.get(), container(), job);
+    QCoreApplication::processEvents();
+    auto* orderForm = topOverlay<CashOrderFormSheet>();
+    ASSERT_NE(orderForm, nullptr);
+    deleteByPull("cash_orders");
+    saveAndExpectNotFound(orderForm, QFuture<void>(editedOrder), "order");
+    QTest::keyClick(orderForm, Qt::Key_Escape);
+    EXPECT_FALSE(awaitUi(editedOrder));
+
+    QFuture<std::optional<ScheduledPayment>> editedBill =
+        ScheduledPaymentFormSheet::show(m_host.get(), container(), rent);
+    QCoreApplication::processEvents();
+    auto* billForm = topOverlay<ScheduledPaymentFormSheet>();
+    ASSERT_NE(billForm, nullptr);
+    deleteByPull("cash_scheduled");
+    saveAndExpectNotFound(billForm, QFuture<void>(editedBill), "bill");
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE amount = 700000")), 0);
 }
 
 }  // namespace

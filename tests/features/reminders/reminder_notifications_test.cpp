@@ -8,6 +8,7 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/reminders_texts.h"
 #include "features/ledger/ledger_ui_support.h"
+#include "support/scoped_zone.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -48,6 +49,18 @@ TEST(BillReminderPlan, remindsHoursBeforeTheDueMomentWithinTwoWeeks) {
     ScheduledPayment paid = bills[0];
     paid.paidEntryId = QStringLiteral("entry");
     EXPECT_TRUE(billReminderPlan({paid}, now).isEmpty());
+}
+
+// New York's clocks skip 02:00 to 03:00 on 10 March 2024: a bill due at 02:30
+// is due at 03:30 that day, and its reminder an hour before is still planned.
+TEST(BillReminderPlan, aBillDueInTheHourASpringChangeSkipsIsStillReminded) {
+    ScopedZone zone("America/New_York");
+    const QDate spring(2024, 3, 10);
+    const QDateTime now = local(spring.addDays(-1), 12);
+    const QList<BillReminder> plan =
+        billReminderPlan({billDue("skipped", spring, QStringLiteral("02:30"), {1})}, now);
+    ASSERT_EQ(plan.size(), 1);
+    EXPECT_EQ(plan[0].when.toUTC(), QDateTime(spring, QTime(6, 30), Qt::UTC));  // 01:30 EST
 }
 
 TEST(PersonalReminderPlan, remindsTheDayBeforeAndTheDayItself) {

@@ -57,6 +57,20 @@ private:
     QColor m_color;
 };
 
+// The month bar's band, filled at paint time so that it follows a change of
+// theme made while the report is open (a colour fixed when the page was made
+// left the month's name light on light in the dark theme).
+class ReportMonthBand : public QWidget {
+public:
+    explicit ReportMonthBand(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), AppTheme::current().colors.surfaceContainer);
+    }
+};
+
 void clearColumn(QVBoxLayout* column) {
     while (QLayoutItem* item = column->takeAt(0)) {
         delete item->widget();
@@ -165,11 +179,8 @@ CashReportScreen::CashReportScreen(ProviderContainer& container, QWidget* parent
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* band = new QWidget(this);
+    auto* band = new ReportMonthBand(this);
     band->setObjectName(QStringLiteral("reportMonthBar"));
-    band->setAttribute(Qt::WA_StyledBackground, true);
-    band->setStyleSheet(QStringLiteral("QWidget#reportMonthBar { background: %1; }")
-                            .arg(AppTheme::current().colors.surfaceContainer.name(QColor::HexArgb)));
     auto* bar = new QHBoxLayout(band);
     bar->setContentsMargins(8, 4, 8, 4);
     m_previous = makeCashIconButton(CashIcon::chevronLeft, t::previousMonth(),

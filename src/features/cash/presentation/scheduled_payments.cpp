@@ -359,10 +359,7 @@ ScheduledPaymentFormSheet::ScheduledPaymentFormSheet(ProviderContainer& containe
         m_categoryId = m_editing->categoryId;
         m_days = m_editing->remindDaysBefore;
         m_hours = m_editing->remindHoursBefore;
-        if (m_editing->dueTime) {
-            const QTime at = m_editing->dueAt().time();
-            m_time = at;
-        }
+        if (m_editing->dueTime) m_time = m_editing->timeOfDay();
     } else {
         m_due = Clock::nowUtc().toLocalTime().date().addDays(7);
         m_days = {2, 1};
