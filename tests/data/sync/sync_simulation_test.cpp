@@ -403,13 +403,15 @@ public:
                                "FROM debts WHERE shop_id = ?1 UNION ALL SELECT id FROM payments WHERE shop_id = ?1 "
                                "UNION ALL SELECT id FROM personal_items WHERE shop_id = ?1) ORDER BY 1"),
                 {shop});
-            // Debts imported for a refused customer wait behind it without
-            // an error of their own, and are listed as waiting for it.
+            // Debts imported for a refused customer wait behind it, listed
+            // as waiting for it; one pushed beside its customer before the
+            // refusal was refused with it as an orphan, and says so.
             QStringList unexpected;
             for (const QString& line : queued) {
                 const QString id = line.section(QLatin1Char(' '), 0, 0);
                 const bool refused = m_refused.contains(id) && line.contains(QStringLiteral("INVALID_DATA"));
-                const bool held = m_held.contains(id) && line.endsWith(QStringLiteral(" no error"));
+                const bool held = m_held.contains(id) && (line.endsWith(QStringLiteral(" no error")) ||
+                                                          line.contains(QStringLiteral(" MISSING_PARENT:")));
                 if (!refused && !held) unexpected << line;
             }
             EXPECT_EQ(joined(unexpected), "") << "queued beyond the refusals";
@@ -418,7 +420,9 @@ public:
             EXPECT_EQ(qsizetype(page.rows.size()), queued.size());
             for (const SyncQueueRow& listed : page.rows) {
                 if (!m_held.contains(listed.entityId)) continue;
-                EXPECT_EQ(listed.lastError, SyncQueueDao::kWaitsForParent) << listed.entityId.toStdString();
+                const QString reason = listed.lastError.value_or(QString());
+                EXPECT_TRUE(reason == SyncQueueDao::kWaitsForParent || reason.startsWith(QStringLiteral("MISSING_PARENT:")))
+                    << reason.toStdString();
             }
 
             // Its live rows are the service's, refused and held rows aside.
