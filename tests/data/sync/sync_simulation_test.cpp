@@ -302,6 +302,9 @@ public:
                                            "SELECT id FROM debts WHERE shop_id = ?1 ORDER BY 1"),
                             {shop});
         };
+        // A run still in flight would pull rows in between: the import's own
+        // rows are told apart only once it has ended.
+        if (std::optional<QFuture<SyncOutcome>> run = d.engine->running()) wait(*run);
         const QStringList before = rowIds();
         QString sheet = QStringLiteral("Mijoz;Telefon;Summa;Sana\n");
         const int rows = pick(1, 4);
