@@ -101,16 +101,60 @@ std::optional<std::pair<QString, QString>> parentOf(const PendingChange& change)
 // refused the same way every time, so it is not offered again until the row
 // is written anew or the failures are reset. Other refusals (none given, or
 // a parent the service did not hold yet) may pass later.
+QString refusedForGood(const QString& alias) {
+    QStringList codes;
+    for (const char* code : {"INVALID_DATA", "INVALID_CHANGE", "UNKNOWN_TABLE", "READ_ONLY_TABLE", "ID_TAKEN"}) {
+        codes << QStringLiteral("'%1'").arg(QLatin1String(code));
+    }
+    return QStringLiteral("(%1.last_error IS NOT NULL AND substr(%1.last_error, 1, instr(%1.last_error, ':') - 1) "
+                          "IN (%2))")
+        .arg(alias, codes.join(QStringLiteral(", ")));
+}
+
 const QString& refusedForGoodExcluded() {
-    static const QString condition = [] {
-        QStringList codes;
-        for (const char* code : {"INVALID_DATA", "INVALID_CHANGE", "UNKNOWN_TABLE", "READ_ONLY_TABLE", "ID_TAKEN"}) {
-            codes << QStringLiteral("'%1'").arg(QLatin1String(code));
-        }
-        return QStringLiteral("(q.last_error IS NULL OR substr(q.last_error, 1, instr(q.last_error, ':') - 1) "
-                              "NOT IN (%1))")
-            .arg(codes.join(QStringLiteral(", ")));
-    }();
+    static const QString condition = QStringLiteral("NOT ") + refusedForGood(QStringLiteral("q"));
+    return condition;
+}
+
+// An entry (alias) that no push offers until it is written again or the
+// failures are reset: parked, or refused for good.
+QString stuck(const QString& alias) {
+    return QStringLiteral("(%1.attempts >= %2 OR %3)")
+        .arg(alias)
+        .arg(SyncQueueDao::kAttemptLimit)
+        .arg(refusedForGood(alias));
+}
+
+// True for an entry (alias, of `table`, or of any table when empty) whose
+// queued parent is stuck or waits itself behind a stuck parent: a debt's
+// goods line waits behind the debt's refused customer too. Each step looks
+// its parent's entry up by the outbox's (table_name, entity_id) key; a
+// payload that is no JSON names no parent (and fails the push on its own).
+QString waitsBehindStuckParent(const QString& alias, const QString& table, int depth) {
+    QStringList cases;
+    for (const ParentLink& link : kParents) {
+        if (!table.isEmpty() && table != QLatin1String(link.table)) continue;
+        const QString parent = QStringLiteral("parent%1").arg(depth);
+        const QString condition =
+            QStringLiteral("EXISTS (SELECT 1 FROM sync_queue %1 WHERE %1.table_name = '%2' AND %1.entity_id = "
+                           "CASE WHEN json_valid(%3.payload) THEN json_extract(%3.payload, '$.data.%4') END AND (%5 OR %6))")
+                .arg(parent, QLatin1String(link.parent), alias, QLatin1String(link.column), stuck(parent),
+                     waitsBehindStuckParent(parent, QLatin1String(link.parent), depth + 1));
+        if (!table.isEmpty()) return condition;
+        cases << QStringLiteral("WHEN '%1' THEN %2").arg(QLatin1String(link.table), condition);
+    }
+    if (cases.isEmpty()) return QStringLiteral("0");
+    return QStringLiteral("CASE %1.table_name %2 ELSE 0 END").arg(alias, cases.join(QLatin1Char(' ')));
+}
+
+// The entries the failures list shows: those with an error of their own, and
+// those without one that no push will take while a parent of theirs is
+// stuck. The second kind is looked for only while some entry is stuck (a
+// query SQLite runs once), so a healthy outbox costs no parent look-ups.
+const QString& listedFailure() {
+    static const QString condition =
+        QStringLiteral("(q.last_error IS NOT NULL OR (EXISTS (SELECT 1 FROM sync_queue s WHERE %1) AND %2))")
+            .arg(stuck(QStringLiteral("s")), waitsBehindStuckParent(QStringLiteral("q"), QString(), 0));
     return condition;
 }
 
@@ -251,17 +295,19 @@ qint64 SyncQueueDao::pendingCount(Connection& c, const QString& shopId) const {
 std::vector<SyncQueueRow> SyncQueueDao::failures(Connection& c, const QString& shopId, int limit) const {
     std::vector<SyncQueueRow> rows;
     // The id breaks ties, so a bounded page is the same page on every read.
-    c.forEachRow(QStringLiteral("SELECT q.* FROM sync_queue q WHERE q.last_error IS NOT NULL AND (%1) "
-                                "ORDER BY q.attempts DESC, q.id ASC LIMIT ?2")
-                     .arg(ofShopCondition()),
-                 {shopId, limit}, [&](const RowView& row) { rows.push_back(m_db->syncQueue().map(row)); });
+    static const QString sql =
+        QStringLiteral("SELECT q.id, q.table_name, q.op, q.entity_id, q.payload, q.created_at, q.attempts, "
+                       "ifnull(q.last_error, '%1') AS last_error FROM sync_queue q WHERE %2 AND (%3) "
+                       "ORDER BY q.attempts DESC, q.id ASC LIMIT ?2")
+            .arg(kWaitsForParent, listedFailure(), ofShopCondition());
+    c.forEachRow(sql, {shopId, limit}, [&](const RowView& row) { rows.push_back(m_db->syncQueue().map(row)); });
     return rows;
 }
 
 qint64 SyncQueueDao::failureCount(Connection& c, const QString& shopId) const {
-    const std::optional<SqlValue> count = c.scalar(
-        QStringLiteral("SELECT COUNT(*) FROM sync_queue q WHERE q.last_error IS NOT NULL AND (%1)").arg(ofShopCondition()),
-        {shopId});
+    static const QString sql = QStringLiteral("SELECT COUNT(*) FROM sync_queue q WHERE %1 AND (%2)")
+                                   .arg(listedFailure(), ofShopCondition());
+    const std::optional<SqlValue> count = c.scalar(sql, {shopId});
     return count && !count->isNull() ? count->toInteger() : 0;
 }
 

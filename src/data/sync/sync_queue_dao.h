@@ -52,6 +52,14 @@ public:
 // as jobs of their own.
 class SyncQueueDao {
 public:
+    // An entry that failed this many times is parked: no push offers it
+    // again until the failures are reset.
+    static constexpr int kAttemptLimit = 10;
+    // The reason the failures list gives an entry without an error of its
+    // own that no push takes while its queued parent (or the parent's own)
+    // is parked or refused for good: the service would take it for an orphan.
+    static inline const QString kWaitsForParent = QStringLiteral("WAITS_FOR_PARENT");
+
     explicit SyncQueueDao(AppDatabase& db) : m_db(&db) {}
 
     // Snapshots the row as stored now (soft-deleted rows too) and queues it.
@@ -79,9 +87,12 @@ public:
     QList<PendingChange> queued(Connection& c, const QString& shopId, int limit) const;
     // The shop's outbox entries; another shop's queued rows are not counted.
     qint64 pendingCount(Connection& c, const QString& shopId) const;
-    // The shop's entries with a last error, most attempts first, at most
-    // `limit` of them (all with a negative limit).
+    // The shop's entries that need the owner: those with a last error, and
+    // those held back behind a stuck parent (their last error reads
+    // kWaitsForParent), most attempts first, at most `limit` of them (all
+    // with a negative limit).
     std::vector<SyncQueueRow> failures(Connection& c, const QString& shopId, int limit = -1) const;
+    // How many entries failures() lists.
     qint64 failureCount(Connection& c, const QString& shopId) const;
     // The pull cursor of a shop: none when the stored cursor is another shop's.
     std::optional<QString> readCursor(Connection& c, const QString& shopId) const;

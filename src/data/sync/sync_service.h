@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/app_database.h"
+#include "data/sync/sync_queue_dao.h"
 #include "domain/repositories/watch_fwd.h"
 
 #include <QDateTime>
@@ -18,8 +19,6 @@ namespace borvik {
 class SyncApi;
 struct PullPage;
 struct PushResult;
-struct PendingChange;
-struct FailurePage;
 
 enum class SyncPhase { idle, syncing, offline, error };
 
@@ -61,7 +60,7 @@ struct SyncOutcome {
 class SyncService : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kAttemptLimit = 10;
+    static constexpr int kAttemptLimit = SyncQueueDao::kAttemptLimit;
     static constexpr int kWindow = 400;
     static constexpr int kBatch = 200;
     static constexpr int kRepairWindow = 500;
@@ -76,7 +75,8 @@ public:
     // Clears the attempts and last errors of every entry, then syncs.
     QFuture<SyncOutcome> retryFailures();
 
-    // The shop's entries with a last error, most attempts first.
+    // The shop's entries with a last error or held behind a stuck parent,
+    // most attempts first.
     QFuture<std::vector<SyncQueueRow>> failures() const;
     // The first `limit` of them and their number: what a list shows.
     QFuture<FailurePage> failurePage(int limit) const;

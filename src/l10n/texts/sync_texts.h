@@ -48,9 +48,12 @@
     T(recordRepayment, "Borrowing repayment", "Возврат займа", "Qarzni qaytarish")                        \
     T(recordPersonal, "Personal entry", "Личная запись", "Shaxsiy yozuv")                                 \
     T(recordOther, "Record", "Запись", "Yozuv")                                                           \
-    T(refusedValue, "The server did not accept its value \"%1\" (too long, out of range or missing).",     \
-      "Сервер не принял значение «%1» (слишком длинное, вне допустимого или пустое).",                     \
-      "Server uning «%1» qiymatini qabul qilmadi (juda uzun, ruxsat etilganidan tashqarida yoki bo'sh).")  \
+    T(refusedValue, "The server did not accept its field \"%1\" (too long, out of range or missing).",     \
+      "Сервер не принял поле «%1» (слишком длинное, вне допустимого или пустое).",                         \
+      "Server «%1» maydonini qabul qilmadi (juda uzun, ruxsat etilganidan tashqarida yoki bo'sh).")        \
+    T(refusedSomeValue, "The server did not accept one of its values (too long, out of range or missing).", \
+      "Сервер не принял одно из её значений (слишком длинное, вне допустимого или пустое).",               \
+      "Server uning qiymatlaridan birini qabul qilmadi (juda uzun, ruxsat etilganidan tashqarida yoki bo'sh).") \
     T(fixValue, "Open it, correct that value and save it again.",                                         \
       "Откройте запись, исправьте это значение и сохраните снова.",                                       \
       "Yozuvni oching, shu qiymatni tuzating va qayta saqlang.")                                          \
@@ -60,6 +63,12 @@
     T(fixParent, "Fix the failed customer or debt above it first; this one is sent after it.",            \
       "Сначала исправьте клиента или долг с ошибкой; эта запись отправится после него.",                  \
       "Avval xatoli mijoz yoki qarzni tuzating; bu yozuv undan keyin yuboriladi.")                        \
+    T(waitsForParent, "It waits for the record it belongs to, which the server refused.",                 \
+      "Ждёт запись, к которой относится: сервер её отклонил.",                                            \
+      "U tegishli yozuvni kutmoqda: server o'sha yozuvni rad etgan.")                                     \
+    T(fixWaitingParent, "Fix that record first (it is in this list); this one is then sent by itself.",   \
+      "Сначала исправьте ту запись (она в этом списке); эта отправится сама.",                             \
+      "Avval o'sha yozuvni tuzating (u shu ro'yxatda); bu yozuv keyin o'zi yuboriladi.")                   \
     T(refusedId, "Its identifier belongs to a record of another shop.",                                   \
       "Её идентификатор принадлежит записи другого магазина.",                                            \
       "Uning identifikatori boshqa do'kon yozuviga tegishli.")                                            \

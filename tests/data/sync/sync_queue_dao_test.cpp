@@ -155,6 +155,62 @@ TEST_F(SyncOutbox, shopCountTakesOnlyEntriesOfTheShopsOwnRows) {
     EXPECT_EQ(run([&](Connection& conn) { return m_queue.pendingCount(conn, QStringLiteral("shop-2")); }), 1);
 }
 
+// A change held back behind a parent no push takes has no error of its own,
+// yet it never goes: the failures list shows it (and counts it), saying it
+// waits for its parent, down to a debt's goods line behind the debt's
+// customer. A parent that may still go holds nothing back for good.
+TEST_F(SyncOutbox, changesHeldBehindAStuckParentAreListedAsWaitingForIt) {
+    struct Case {
+        const char* name;
+        qint64 attempts;
+        const char* lastError;
+        bool held;
+    };
+    const Case cases[] = {
+        {"parent refused for good", 1, "INVALID_DATA: full_name: longer than 200", true},
+        {"parent parked", SyncQueueDao::kAttemptLimit, "rejected", true},
+        {"parent refused for now", 2, "MISSING_PARENT: x", false},
+        {"parent failed once", 1, "rejected", false},
+    };
+    const QString waits = SyncQueueDao::kWaitsForParent;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        exec(QStringLiteral("DELETE FROM sync_queue"));
+        const Customer parent = addCustomer(QStringLiteral("Parent"));
+        const Debt debt =
+            addDebt(parent.id, 300000, QDate(2024, 3, 10), {}, {DebtItemDraft{QStringLiteral("Flour"), 1000, 300000}});
+        const PaymentResult paid = pay(parent.id, 1000, QDate(2024, 3, 11));
+        // A synced customer's debt with an error of its own keeps it.
+        const Customer synced = addCustomer(QStringLiteral("Synced"));
+        const Debt own = addDebt(synced.id, 5000, QDate(2024, 3, 12));
+        exec(QStringLiteral("DELETE FROM sync_queue WHERE entity_id = '%1'").arg(synced.id));
+        exec(QStringLiteral("UPDATE sync_queue SET attempts = 3, last_error = 'rejected' WHERE entity_id = '%1'")
+                 .arg(own.id));
+        exec(QStringLiteral("UPDATE sync_queue SET attempts = %1, last_error = '%2' WHERE entity_id = '%3'")
+                 .arg(k.attempts)
+                 .arg(QLatin1String(k.lastError))
+                 .arg(parent.id));
+
+        const std::vector<SyncQueueRow> listed = run([&](Connection& c) { return m_queue.failures(c, m_shop); });
+        QMap<QString, QString> reasons;
+        for (const SyncQueueRow& row : listed) reasons.insert(row.entityId, row.lastError.value_or(QString()));
+        EXPECT_EQ(reasons.value(parent.id), QString::fromLatin1(k.lastError));
+        EXPECT_EQ(reasons.value(own.id), QStringLiteral("rejected"));
+        const QString goodsLine = text(QStringLiteral("SELECT id FROM debt_items WHERE debt_id = ?1"), {debt.id});
+        ASSERT_FALSE(goodsLine.isEmpty());
+        for (const QString& child : {debt.id, paid.payment.id, goodsLine}) {
+            EXPECT_EQ(reasons.value(child), k.held ? waits : QString()) << child.toStdString();
+        }
+        const qint64 expected = k.held ? 5 : 2;
+        EXPECT_EQ(qint64(listed.size()), expected);
+        EXPECT_EQ(run([&](Connection& c) { return m_queue.failureCount(c, m_shop); }), expected);
+        EXPECT_EQ(run([&](Connection& c) { return m_queue.failureCount(c, QStringLiteral("shop-2")); }), 0);
+        // Entries with errors of their own come first, most tried first.
+        ASSERT_FALSE(listed.empty());
+        EXPECT_EQ(listed.front().attempts, std::max<qint64>(k.attempts, 3));
+    }
+}
+
 TEST(OutboxDecode, refusesMalformedPayloads) {
     SyncQueueRow row;
     row.id = 1;

@@ -305,8 +305,9 @@ TEST_F(SyncEngine, entriesThatCannotGoNeverHoldBackTheOnesBehindThem) {
         ASSERT_EQ(batchSizes(), (std::vector<size_t>{1}));
         EXPECT_EQ(batches().front()["changes"][0]["id"], fresh.id.toStdString());
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), SyncService::kWindow + 1);
+        // The parent and every child held behind it need the owner.
         EXPECT_EQ(m_engine->status().phase, SyncPhase::error);
-        EXPECT_EQ(m_engine->status().failed, 1);
+        EXPECT_EQ(m_engine->status().failed, SyncService::kWindow + 1);
     }
 }
 

@@ -3,7 +3,10 @@
 // random writes of every kind, offline spells, service restarts, devices
 // killed mid-sync and opened again from their files, changes the service
 // refuses for good (a text longer than its column, an amount above the bound,
-// both written below the table layer as only a fault could), refusals to a
+// both written below the table layer as only a fault could), debt imports
+// through the app's own path (a sheet read, planned and written in bulk,
+// new customers among its rows, now and then one with a name too long for
+// its column, which refuses the whole import), refusals to a
 // seller, and a device signed out of one shop into another and back. At each
 // quiet point (everyone online and synced), for every device's current shop:
 // its outbox holds only the changes refused for good, each in the failures
@@ -20,6 +23,8 @@
 
 #include "core/utils/column_bounds.h"
 #include "core/utils/ids.h"
+#include "data/import/import_writer.h"
+#include "data/import/sheet_reader.h"
 #include "data/sync/ledger_rules_check.h"
 #include "data/sync/sync_queue_dao.h"
 
@@ -35,6 +40,9 @@ namespace {
 struct RolledBackSpread : std::exception {};
 
 std::string joined(const QStringList& list) { return list.join(QLatin1Char('\n')).toStdString(); }
+
+// The name of the customers the service refuses: longer than its column.
+const QString kRefusedName = QString(250, QLatin1Char('x'));
 
 // One installation kept in a file, so that it can be killed and opened again.
 struct SimDevice {
@@ -217,6 +225,8 @@ public:
                 wait(d.auth->logout());
                 signIn(d, toB ? m_ownerB : m_ownerA);
                 what += toB ? QStringLiteral("signs out, into the other shop") : QStringLiteral("signs back in");
+            } else if (kind < 86) {
+                what += importSheet(d);
             } else {
                 what += write(d);
             }
@@ -279,6 +289,66 @@ public:
         return QStringLiteral("delete payment %1").arg(paid.left(4));
     }
 
+    // A sheet of debts as a user would import it: its customers found by
+    // name among the ones the devices make, or made by the import. Now and
+    // then a row names the one customer of the shop whose name the service
+    // refused: its debt waits behind that customer for good. A new name
+    // longer than its column refuses the whole import, so nothing of it is
+    // ever queued for the service to refuse.
+    QString importSheet(SimDevice& d) {
+        const QString shop = d.shop();
+        const auto rowIds = [&] {
+            return d.column(QStringLiteral("SELECT id FROM customers WHERE shop_id = ?1 UNION ALL "
+                                           "SELECT id FROM debts WHERE shop_id = ?1 ORDER BY 1"),
+                            {shop});
+        };
+        // A run still in flight would pull rows in between: the import's own
+        // rows are told apart only once it has ended.
+        if (std::optional<QFuture<SyncOutcome>> run = d.engine->running()) wait(*run);
+        const QStringList before = rowIds();
+        QString sheet = QStringLiteral("Mijoz;Telefon;Summa;Sana\n");
+        const int rows = pick(1, 4);
+        for (int i = 0; i < rows; ++i) {
+            const QString name = pick(0, 1) == 0 ? QStringLiteral("C%1").arg(pick(0, 9999))
+                                                 : QStringLiteral("I%1").arg(pick(0, 9999));
+            sheet += QStringLiteral("%1;;%2;%3.11.2026\n").arg(name).arg(pick(1, 20) * 10000).arg(pick(1, 12));
+        }
+        const QStringList refusedCustomers =
+            d.column(QStringLiteral("SELECT id FROM customers WHERE shop_id = ?1 AND full_name = ?2"),
+                     {shop, kRefusedName});
+        const bool behindRefused = refusedCustomers.size() == 1 && pick(0, 2) == 0;
+        if (behindRefused) sheet += kRefusedName + QStringLiteral(";;7000;02.11.2026\n");
+        const bool tooLong = pick(0, 3) == 0;
+        if (tooLong) sheet += QString(250, QLatin1Char('y')) + QStringLiteral(";;5000;01.11.2026\n");
+        const ImportPlan plan = planImport(readSheet(sheet.toUtf8()), QDate(2026, 11, 30));
+        const int planned = rows + (behindRefused ? 1 : 0) + (tooLong ? 1 : 0);
+        EXPECT_EQ(plan.rows.size(), planned) << sheet.toStdString();
+        QFuture<ImportResult> written = ImportWriter(d.dao).write(plan);
+        if (tooLong) {
+            EXPECT_ANY_THROW(wait(written));
+            EXPECT_EQ(rowIds(), before) << "a refused import left rows behind";
+            return QStringLiteral("import of %1 rows refused for a long name").arg(planned);
+        }
+        const ImportResult result = wait(written);
+        for (const QString& id : rowIds()) {
+            if (before.contains(id)) continue;
+            const bool held = behindRefused && !d.column(QStringLiteral("SELECT id FROM debts WHERE id = ?1 AND "
+                                                                        "customer_id = ?2"),
+                                                         {id, refusedCustomers.front()})
+                                                    .isEmpty();
+            if (held) {
+                m_held.insert(id);
+            } else {
+                m_made << id;
+            }
+        }
+        return QStringLiteral("import of %1 rows: %2 debts, %3 new customers%4")
+            .arg(planned)
+            .arg(result.debts)
+            .arg(result.newCustomers)
+            .arg(behindRefused ? QStringLiteral(", one behind a refused customer") : QString());
+    }
+
     // What only a fault could store: written below the table layer, queued
     // as a write would queue it, and refused by the service for good.
     QString refusedWrite(SimDevice& d) {
@@ -291,7 +361,7 @@ public:
             if (longName) {
                 c.execute(QStringLiteral("INSERT INTO customers (id, shop_id, created_at, updated_at, full_name) "
                                          "VALUES (?1, ?2, ?3, ?3, ?4)"),
-                          {id, shop, now, QString(250, QLatin1Char('x'))});
+                          {id, shop, now, kRefusedName});
                 SyncQueueDao(*db).enqueueRow(c, id, QStringLiteral("insert"), QStringLiteral("customers"));
             } else {
                 c.execute(QStringLiteral("INSERT INTO personal_items (id, shop_id, created_at, updated_at, kind, "
@@ -336,18 +406,30 @@ public:
                                "FROM debts WHERE shop_id = ?1 UNION ALL SELECT id FROM payments WHERE shop_id = ?1 "
                                "UNION ALL SELECT id FROM personal_items WHERE shop_id = ?1) ORDER BY 1"),
                 {shop});
+            // Debts imported for a refused customer wait behind it, listed
+            // as waiting for it; one pushed beside its customer before the
+            // refusal was refused with it as an orphan, and says so.
             QStringList unexpected;
             for (const QString& line : queued) {
                 const QString id = line.section(QLatin1Char(' '), 0, 0);
-                if (!m_refused.contains(id) || !line.contains(QStringLiteral("INVALID_DATA"))) unexpected << line;
+                const bool refused = m_refused.contains(id) && line.contains(QStringLiteral("INVALID_DATA"));
+                const bool held = m_held.contains(id) && (line.endsWith(QStringLiteral(" no error")) ||
+                                                          line.contains(QStringLiteral(" MISSING_PARENT:")));
+                if (!refused && !held) unexpected << line;
             }
             EXPECT_EQ(joined(unexpected), "") << "queued beyond the refusals";
             const FailurePage page = wait(d.engine->failurePage(1000));
             EXPECT_EQ(page.total, queued.size());
             EXPECT_EQ(qsizetype(page.rows.size()), queued.size());
+            for (const SyncQueueRow& listed : page.rows) {
+                if (!m_held.contains(listed.entityId)) continue;
+                const QString reason = listed.lastError.value_or(QString());
+                EXPECT_TRUE(reason == SyncQueueDao::kWaitsForParent || reason.startsWith(QStringLiteral("MISSING_PARENT:")))
+                    << reason.toStdString();
+            }
 
-            // Its live rows are the service's, refused rows aside.
-            const QSet<QString> leftOut = m_refused;
+            // Its live rows are the service's, refused and held rows aside.
+            const QSet<QString> leftOut = m_refused + m_held;
             const QStringList mine =
                 wait(d.db->read([shop, leftOut](Connection& c) { return shopLedger(c, shop, leftOut); }));
             const QStringList theirs =
@@ -422,6 +504,7 @@ private:
     QString m_ownerA, m_ownerB;
     QStringList m_made;
     QSet<QString> m_refused;
+    QSet<QString> m_held;  // debts waiting behind a refused customer
 };
 
 void SyncSimulation::runSeed(unsigned seed) {

@@ -20,6 +20,7 @@
 #include "core/http/http_transport.h"
 #include "shared/widgets/app_snackbar.h"
 #include "l10n/app_l10n.h"
+#include "l10n/texts/sync_texts.h"
 #include "shared/widget_test_support.h"
 
 #include <QAbstractItemModelTester>
@@ -63,15 +64,18 @@ TEST(SyncRefusalText, namesTheRecordTheFaultAndTheRemedy) {
     const Case cases[] = {
         {"a name too long", "customers", R"({"full_name":"Ali Valiyev"})",
          QStringLiteral("INVALID_DATA: full_name: longer than 200"), "Customer · Ali Valiyev",
-         "The server did not accept its value \"full_name\" (too long, out of range or missing).",
+         "The server did not accept its field \"Full name\" (too long, out of range or missing).",
          "Open it, correct that value and save it again."},
         {"an amount above the bound", "payments", R"({"amount":150000000})",
          QStringLiteral("INVALID_DATA: amount: out of range"), "Payment · 1 500 000",
-         "The server did not accept its value \"amount\" (too long, out of range or missing).",
+         "The server did not accept its field \"Amount\" (too long, out of range or missing).",
          "Open it, correct that value and save it again."},
         {"a parent the service lacks", "debts", R"({"amount":500})", QStringLiteral("MISSING_PARENT: customer_id: x"),
          "Debt · 5", "The server does not have the record it belongs to (its customer or debt).",
          "Fix the failed customer or debt above it first; this one is sent after it."},
+        {"held behind its refused customer", "payments", R"({"amount":2500})", SyncQueueDao::kWaitsForParent,
+         "Payment · 25", "It waits for the record it belongs to, which the server refused.",
+         "Fix that record first (it is in this list); this one is then sent by itself."},
         {"another shop's id", "cash_entries", R"({})", QStringLiteral("ID_TAKEN: belongs to another shop"),
          "Cash entry", "Its identifier belongs to a record of another shop.", "Delete it and enter it again."},
         {"a change this app cannot make", "debt_items", R"({"name":"Sugar"})",
@@ -104,6 +108,54 @@ TEST(SyncRefusalText, namesTheRecordTheFaultAndTheRemedy) {
         EXPECT_FALSE(text.problem.contains(QStringLiteral("MISSING_PARENT")));
         EXPECT_NE(text.problem, refusalText(parentless).problem);
     }
+}
+
+// A refused value is named by the label its form shows, in the language
+// active, whichever way round the service puts field and fault; a field no
+// form shows is not named at all.
+TEST(SyncRefusalText, namesTheRefusedFieldAsItsFormDoes) {
+    struct Case {
+        L10nKind language;
+        const char* table;
+        const char* data;
+        const char* reason;
+        const char* field;  // null: no field named
+    };
+    const Case cases[] = {
+        {L10nKind::en, "customers", R"({"full_name":"A"})", "INVALID_DATA: full_name: longer than 200", "Full name"},
+        {L10nKind::ru, "customers", R"({"full_name":"A"})", "INVALID_DATA: phone: longer than 20", "Телефон"},
+        {L10nKind::uz, "customers", R"({"full_name":"A"})", "INVALID_DATA: address: longer than 500", "Manzil"},
+        {L10nKind::uz, "debts", R"({"kind":"qarz","amount":1})", "INVALID_DATA: amount: out of range",
+         "Berilgan summa"},
+        {L10nKind::en, "debts", R"({"kind":"qemdo","amount":1})", "INVALID_DATA: amount: out of range", "Amount"},
+        {L10nKind::ru, "debts", R"({})", "INVALID_DATA: missing day: debt_date", "Дата"},
+        {L10nKind::en, "debt_items", R"({"name":"Un"})", "INVALID_DATA: qty: out of range", "Quantity"},
+        {L10nKind::en, "payments", R"({"amount":1})", "INVALID_DATA: out of range: amount", "Amount"},
+        {L10nKind::ru, "payments", R"({})", "INVALID_DATA: method: longer than 20", "Способ оплаты"},
+        {L10nKind::en, "cash_entries", R"({"direction":"in"})", "INVALID_DATA: note: too long", "From what?"},
+        {L10nKind::en, "cash_entries", R"({"direction":"out"})", "INVALID_DATA: counterparty: longer than 200",
+         "To whom"},
+        {L10nKind::uz, "cash_orders", R"({})", "INVALID_DATA: title: longer than 200", "Zakaz nomi"},
+        {L10nKind::en, "borrowings", R"({})", "INVALID_DATA: lender_name: longer than 200", "Borrowed from"},
+        {L10nKind::ru, "personal_items", R"({"kind":"book"})", "INVALID_DATA: title: longer than 200",
+         "Название книги"},
+        {L10nKind::en, "personal_items", R"({"kind":"plan"})", "INVALID_DATA: amount: out of range",
+         "Price (optional)"},
+        {L10nKind::en, "payments", R"({})", "INVALID_DATA: customer_id: not an id", nullptr},
+        {L10nKind::ru, "customers", R"({})", "INVALID_DATA: not a row the app can store", nullptr},
+        {L10nKind::en, "customers", "oops", "INVALID_DATA: full_name: longer than 200", "Full name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " / " + c.reason);
+        AppL10n::setActive(c.language);
+        const QString problem =
+            refusalText(refusedEntry(1, c.table, c.data, QString::fromLatin1(c.reason))).problem;
+        const QString expected = c.field ? texts::sync::refusedValue().arg(QString::fromUtf8(c.field))
+                                         : texts::sync::refusedSomeValue();
+        EXPECT_EQ(problem, expected);
+        EXPECT_FALSE(problem.contains(QLatin1Char('_'))) << problem.toStdString();
+    }
+    AppL10n::setActive(L10nKind::en);
 }
 
 FailurePage pageOf(std::vector<SyncQueueRow> rows, qint64 total) { return FailurePage{std::move(rows), total}; }
@@ -217,6 +269,19 @@ TEST(SyncSettingsFailures, listsTheShopsRefusalsAndOpensTheOneClicked) {
 
     const QString second = refuse('3', "s1", "Vali");
     ASSERT_TRUE(testing::waitUntil([&] { return panel->model().rowCount() == 2; })) << "reloaded on the count change";
+
+    // A debt of the refused customer has no error of its own but waits
+    // behind it: listed too, after the refusals, saying so.
+    const QString waiting = testing::id36('4');
+    testing::await(db->transaction([=](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, "
+                                 "remaining, debt_date) VALUES (?1, 's1', 0, 0, ?2, 500, 500, '2026-12-01')"),
+                  {waiting, first});
+        SyncQueueDao(*db).enqueueRow(c, waiting, QStringLiteral("insert"), QStringLiteral("debts"));
+    }));
+    ASSERT_TRUE(testing::waitUntil([&] { return panel->model().rowCount() == 3; }));
+    EXPECT_EQ(panel->model().row(2).entry.entityId, waiting);
+    EXPECT_EQ(panel->model().row(2).text.problem, texts::sync::waitsForParent());
 
     QListView* view = panel->view();
     const QModelIndex row = panel->model().index(0);

@@ -98,11 +98,15 @@ void SyncFailureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QPixmap warning = accountIconPixmap(AccountIcon::warning, icon, debt, painter->device()->devicePixelRatioF());
     painter->drawPixmap(QRectF(r.left(), r.top() + 2, icon, icon), warning, QRectF(warning.rect()));
 
+    // An entry held behind its parent has not been tried: no count for it.
     const QFont small = fontOf(TextStyleRole::labelSmall);
-    const QString attempts = QString::number(row.entry.attempts) + QStringLiteral("×");
-    const int attemptsWidth = QFontMetrics(small).horizontalAdvance(attempts) + 4;
-    line(painter, QRect(r.right() - attemptsWidth, r.top(), attemptsWidth, 20), attempts, small,
-         theme.colors.onSurfaceVariant);
+    const QString attempts =
+        row.entry.attempts > 0 ? QString::number(row.entry.attempts) + QStringLiteral("×") : QString();
+    const int attemptsWidth = attempts.isEmpty() ? 0 : QFontMetrics(small).horizontalAdvance(attempts) + 4;
+    if (!attempts.isEmpty()) {
+        line(painter, QRect(r.right() - attemptsWidth, r.top(), attemptsWidth, 20), attempts, small,
+             theme.colors.onSurfaceVariant);
+    }
 
     const int left = r.left() + icon + 12;
     const int width = r.right() - attemptsWidth - 8 - left;
