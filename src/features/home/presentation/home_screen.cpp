@@ -190,7 +190,13 @@ void HomeScreen::render() {
                                                 [this] { go(QStringLiteral("customers")); }));
     }
 
-    // The page is rebuilt from the value: a few dozen widgets at most.
+    // The page is rebuilt from the value: a few dozen widgets at most. The
+    // control that has the keyboard is found again by its key afterwards.
+    QString focusKey;
+    if (QWidget* focused = window()->focusWidget(); focused && m_dashboard->isAncestorOf(focused)) {
+        focusKey = focused->property("focusKey").toString();
+        if (!focusKey.isEmpty()) setFocus(Qt::OtherFocusReason);  // not on a widget about to go
+    }
     while (QLayoutItem* item = m_content->takeAt(0)) {
         if (item->widget()) item->widget()->deleteLater();
         if (item->layout()) {
@@ -209,11 +215,12 @@ void HomeScreen::render() {
     auto card = [this](const QString& title, const QString& figure, const QString& third, const QColor& color,
                        std::function<void()> tap) {
         auto* c = new SummaryCard(title, figure, third, color, m_dashboard);
+        c->setProperty("focusKey", QStringLiteral("card%1").arg(m_cards.size()));
         connect(c, &QPushButton::clicked, this, tap);
         m_cards.append(c);
     };
     card(h::totalOwed(), Money::format(s.totalDebt), {}, kOwedRed, [this] { go(QStringLiteral("debts")); });
-    card(h::debtors(), QString::number(s.debtorCount), {}, theme.colors.primary,
+    card(h::debtors(), groupedCount(s.debtorCount), {}, theme.colors.primary,
          [this] { go(QStringLiteral("customers")); });
     card(h::todaysPayments(), Money::format(s.todayPaid), {}, kPaidGreen, [this] { go(QStringLiteral("payments")); });
     card(h::overdue(), Money::format(s.overdueTotal), s.overdueCount >= 1 ? countLabel(s.overdueCount, l10n) : QString(),
@@ -261,6 +268,9 @@ void HomeScreen::render() {
     auto* customer = new AppButton(h::newCustomer(), m_dashboard);
     customer->setVariant(AppButton::Variant::outlined);
     customer->setAction([this] { CustomerFormSheet::show(this, m_container); });
+    loan->setProperty("focusKey", QStringLiteral("giveLoan"));
+    payment->setProperty("focusKey", QStringLiteral("newPayment"));
+    customer->setProperty("focusKey", QStringLiteral("newCustomer"));
     actions->addWidget(loan);
     actions->addWidget(payment);
     if (const auto& voice = m_container.read(ledgerVoiceEntryProvider)->button) {
@@ -279,6 +289,7 @@ void HomeScreen::render() {
             auto* row = entryRow(new CustomerAvatar(debtor.fullName, 18), debtor.fullName, {}, amount, m_dashboard);
             const QString id = debtor.id;
             const QString name = debtor.fullName;
+            row->setProperty("focusKey", QStringLiteral("debtor:") + id);
             connect(row, &QPushButton::clicked, this, [this, id, name] { openCustomerPage(this, m_container, id, name); });
             m_content->addWidget(row);
         }
@@ -302,6 +313,14 @@ void HomeScreen::render() {
     }
     m_content->addStretch(1);
     m_area->showContent();
+    if (!focusKey.isEmpty()) {
+        for (QWidget* widget : m_dashboard->findChildren<QWidget*>()) {
+            if (widget->property("focusKey").toString() == focusKey) {
+                widget->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 void HomeScreen::layoutCards() {

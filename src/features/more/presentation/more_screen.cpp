@@ -10,10 +10,10 @@
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/frame_tile.h"
 #include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -43,30 +43,6 @@ const MoreEntry kRows[] = {
     {nullptr, RowKind::section, false, MoreSection::app},
     {"logOut", RowKind::logOut},
     {"space", RowKind::space},
-};
-
-// The avatar with the camera badge at its bottom end corner.
-class BadgedAvatar : public QWidget {
-public:
-    explicit BadgedAvatar(const QString& name, QWidget* parent = nullptr) : QWidget(parent) {
-        setFixedSize(80, 80);
-        auto* avatar = new CustomerAvatar(name, 38, this);
-        avatar->setGeometry(2, 2, 76, 76);
-        setAccessibleName(texts::more::changePhoto());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const ThemeData& theme = AppTheme::current();
-        const QRectF badge(width() - 26, height() - 26, 26, 26);
-        p.setPen(Qt::NoPen);
-        p.setBrush(theme.colors.primary);
-        p.drawEllipse(badge);
-        p.drawPixmap(badge.center() - QPointF(7.5, 7.5),
-                     frameIconPixmap(FrameIcon::camera, 15, theme.colors.onPrimary, devicePixelRatioF()));
-    }
 };
 
 }  // namespace
@@ -123,31 +99,29 @@ QWidget* MoreScreen::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
-    row->addWidget(new BadgedAvatar(session->user.fullName, header), 0, Qt::AlignTop);
+    // No photo badge and no "add email" link until changing them exists: an
+    // affordance that does nothing is a dead end.
+    auto* avatar = new CustomerAvatar(session->user.fullName, 38, header);
+    avatar->setFixedSize(76, 76);
+    row->addWidget(avatar, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* name = new QLabel(session->user.fullName, header);
+    // The user's and the shop's own words: plain text, never markup.
+    auto* name = makeLabel(session->user.fullName, nullptr, header);
     name->setProperty("textStyle", textStyleName(TextStyleRole::titleMedium));
     name->setWordWrap(true);
     column->addWidget(name);
-    if (!session->user.phone.isEmpty()) column->addWidget(new QLabel(session->user.phone, header));
-    m_email = new QLabel(header);
-    m_email->setMinimumHeight(48);
+    if (!session->user.phone.isEmpty()) column->addWidget(makeLabel(session->user.phone, nullptr, header));
     if (session->user.email && !session->user.email->isEmpty()) {
-        m_email->setText(*session->user.email);
+        m_email = makeLabel(*session->user.email, nullptr, header);
+        m_email->setMinimumHeight(48);
         m_email->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
-    } else {
-        m_email->setText(texts::more::addEmail());
-        m_email->setProperty("tone", QStringLiteral("primary"));
-        QFont underlined = m_email->font();
-        underlined.setUnderline(true);
-        m_email->setFont(underlined);
+        column->addWidget(m_email);
     }
-    column->addWidget(m_email);
-    m_headerLine = new QLabel(header);
+    m_headerLine = makeLabel(session->shop.name + QStringLiteral(" · ")
+                                 + (session->user.role == UserRole::owner ? texts::more::owner() : texts::more::seller()),
+                             nullptr, header);
     m_headerLine->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
-    m_headerLine->setText(session->shop.name + QStringLiteral(" · ")
-                          + (session->user.role == UserRole::owner ? texts::more::owner() : texts::more::seller()));
     column->addWidget(m_headerLine);
     row->addLayout(column, 1);
     return header;
