@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
@@ -136,6 +137,35 @@ inline std::string rowId(int table, int index) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%08x-0000-4000-8000-%012x", unsigned(table), unsigned(index));
     return buf;
+}
+
+// A ledger file of a benchmark's own at `path`: the app's schema, then
+// `fill` writes its rows with the C API in one transaction (triggers
+// dropped, so no outbox), and the app opens it once more, which makes the
+// triggers again. `customers` customers "Mijoz <i>" of `shop` come first,
+// with the ids rowId(1, i).
+template <class Fill>
+void buildOwnLedger(const QString& path, const std::string& shop, int customers, Fill fill) {
+    {
+        auto connection = Connection::open(path);
+        openSchema(*connection);
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    dropTriggers(db);
+    rawExec(db, "PRAGMA synchronous = OFF; BEGIN");
+    {
+        RawStatement customer(db, "INSERT INTO customers (id, shop_id, created_at, updated_at, full_name) "
+                                  "VALUES (?1, ?2, 1600000000, 1600000000, ?3)");
+        for (int i = 0; i < customers; ++i) {
+            customer.text(1, rowId(1, i)).text(2, shop).text(3, "Mijoz " + std::to_string(i)).run();
+        }
+        fill(db);
+    }
+    rawExec(db, "COMMIT; PRAGMA journal_mode = WAL");
+    sqlite3_close(db);
+    auto connection = Connection::open(path);
+    openSchema(*connection);
 }
 
 // The ledger of one shop: by default 10 000 customers, 100 000 debts, 200 000 payments.
@@ -436,6 +466,19 @@ private:
     };
     std::map<std::string, Times> m_ms;
 };
+
+// A program that builds widgets: offscreen unless a display is set; `prepare`
+// makes its data (and reads its queries) outside the measured time.
+template <class Prepare>
+int runWidgetBenchmarks(int argc, char** argv, Prepare prepare) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    prepare();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
 
 inline int runBenchmarks(int argc, char** argv) {
     QCoreApplication app(argc, argv);

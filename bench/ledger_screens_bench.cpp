@@ -238,11 +238,6 @@ BENCHMARK(BM_OpenHomeScreen)->Unit(benchmark::kMillisecond);
 }  // namespace borvik
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    borvik::results();  // the ledger and its queries, outside the measured time
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // The ledger and its queries, outside the measured time.
+    return borvik::bench::runWidgetBenchmarks(argc, argv, [] { borvik::results(); });
 }

@@ -23,22 +23,13 @@ struct RemindersLedger {
 
     RemindersLedger() {
         path = dir.filePath(QStringLiteral("reminders.sqlite"));
-        {
-            auto connection = Connection::open(path);
-            openSchema(*connection);
-        }
-        sqlite3* db = nullptr;
-        sqlite3_open(path.toUtf8().constData(), &db);
-        dropTriggers(db);
-        rawExec(db, "PRAGMA synchronous = OFF; BEGIN");
+        buildOwnLedger(path, shopId, 10000, [this](sqlite3* db) { fill(db); });
+    }
+
+    void fill(sqlite3* db) {
         std::mt19937 rng(20241215);
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
         auto key = [&](int daysAhead) { return dayKey(today.addDays(daysAhead)).toStdString(); };
-        RawStatement customer(db, "INSERT INTO customers (id, shop_id, created_at, updated_at, full_name) "
-                                  "VALUES (?1, ?2, 1600000000, 1600000000, ?3)");
-        for (int i = 0; i < 10000; ++i) {
-            customer.text(1, rowId(1, i)).text(2, shopId).text(3, "Mijoz " + std::to_string(i)).run();
-        }
         RawStatement debt(db, "INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, kind, amount, "
                               "remaining, debt_date, due_date, status) "
                               "VALUES (?1, ?2, 1600000000, 1600000000, ?3, 'qarz', ?4, ?5, ?6, ?7, ?8)");
@@ -67,10 +58,6 @@ struct RemindersLedger {
                 line.text(1, rowId(4, i * 4 + k)).text(2, shopId).text(3, rowId(2, n - 1)).text(4, key(first + 30 * k)).run();
             }
         }
-        rawExec(db, "COMMIT; PRAGMA journal_mode = WAL");
-        sqlite3_close(db);
-        auto connection = Connection::open(path);
-        openSchema(*connection);
     }
 };
 

@@ -1,8 +1,12 @@
-// The shop service under load: accepted changes per second for one device and
-// for eight at once, and pulled rows per second, on shops of 10 000 and
-// 100 000 rows. The service runs in this process on loopback with its real
-// SQLite store (WAL, synchronous=FULL) in a temporary folder.
+// The shop service under load: accepted changes per second for one device,
+// for eight devices of one shop and for eight shops at once, the 99th
+// percentile of a 100-change push, pulled rows per second, and how long a
+// probe waits while a thousand idle and eight slow connections are open. The
+// service runs in this process on loopback, behind its own connection
+// handling with the limits it ships with, over its real SQLite store (WAL,
+// synchronous=FULL) in a temporary folder.
 
+#include "http_server.h"
 #include "service.h"
 #include "sqlite_store.h"
 
@@ -13,11 +17,22 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,10 +48,11 @@ public:
     RunningService() {
         initCrypto();
         m_store = std::make_unique<SqliteStore>(m_dir.path().toStdString() + "/service.sqlite");
-        m_service = std::make_unique<Service>(*m_store, ServiceConfig{});
-        m_server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+        ServiceConfig config;
+        config.log = [](const std::string&) {};
+        m_service = std::make_unique<Service>(*m_store, config);
         m_service->mount(m_server);
-        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_port = m_server.bindTo("127.0.0.1", 0);
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
     }
     ~RunningService() {
@@ -44,12 +60,13 @@ public:
         m_thread.join();
     }
     int port() const { return m_port; }
+    SqliteStore& store() { return *m_store; }
 
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<SqliteStore> m_store;
     std::unique_ptr<Service> m_service;
-    httplib::Server m_server;
+    GuardedServer m_server{ConnectionLimits{}};
     std::thread m_thread;
     int m_port = 0;
 };
@@ -109,16 +126,16 @@ struct Shop {
     std::vector<std::string> tokens;
 };
 
-Shop& shopOf(int rows) {
+Shop& shopOf(int rows, int index = 0) {
     static std::mutex lock;
-    static std::map<int, std::unique_ptr<Shop>> shops;
+    static std::map<std::pair<int, int>, std::unique_ptr<Shop>> shops;
     std::lock_guard guard(lock);
-    auto& slot = shops[rows];
+    auto& slot = shops[{rows, index}];
     if (slot) return *slot;
     slot = std::make_unique<Shop>();
     httplib::Client client("127.0.0.1", runningService().port());
     client.set_read_timeout(300, 0);
-    const std::string phone = "+99890" + std::to_string(1000000 + rows / 1000);
+    const std::string phone = "+99890" + std::to_string(1000000 + rows / 1000 + index * 10000);
     post(client, "/api/v1/auth/register",
          {{"shop_name", "Bench"}, {"full_name", "Owner"}, {"phone", phone}, {"password", "secret1"}});
     for (int i = 0; i < 8; ++i) {
@@ -147,6 +164,164 @@ void BM_PushChanges(benchmark::State& state) {
 }
 BENCHMARK(BM_PushChanges)->Name("BM_PushOneDevice")->Arg(10000)->Arg(100000)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushChanges)->Name("BM_PushEightDevices")->Arg(10000)->Arg(100000)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same pushes from eight shops at once, one device each.
+void BM_PushEightShops(benchmark::State& state) {
+    Shop& shop = shopOf(int(state.range(0)), 1 + state.thread_index());
+    httplib::Client client("127.0.0.1", runningService().port());
+    client.set_read_timeout(300, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const json body = pushBody(ledgerChanges(40));
+        state.ResumeTiming();
+        const json answer = post(client, "/api/v1/sync/push", body, shop.tokens[0]);
+        benchmark::DoNotOptimize(answer);
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_PushEightShops)->Arg(10000)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Pushes of 100 changes (20 customers with their debts and payments), each
+// timed on its own: the time is the mean, `p99_ms` the 99th percentile of the
+// thread's pushes (averaged over the threads).
+void BM_Push100Latency(benchmark::State& state) {
+    Shop& shop = shopOf(10000);
+    httplib::Client client("127.0.0.1", runningService().port());
+    client.set_read_timeout(300, 0);
+    const std::string token = shop.tokens[size_t(state.thread_index()) % shop.tokens.size()];
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const json body = pushBody(ledgerChanges(20));
+        const auto start = std::chrono::steady_clock::now();
+        const json answer = post(client, "/api/v1/sync/push", body, token);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000);
+        benchmark::DoNotOptimize(answer);
+    }
+    std::sort(ms.begin(), ms.end());
+    if (!ms.empty()) {
+        state.counters["p99_ms"] = benchmark::Counter(ms[std::min(ms.size() - 1, ms.size() * 99 / 100)],
+                                                      benchmark::Counter::kAvgThreads);
+    }
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_Push100Latency)->Name("BM_Push100Latency/oneDevice")->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Push100Latency)->Name("BM_Push100Latency/eightDevices")->Iterations(300)->Threads(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int connectFrom(const std::string& source, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the service has closed the connection (a read finds its end).
+bool closedByPeer(int fd) {
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// Connections that misbehave while the probe runs: `idle` ones that never send
+// a byte, spread over `addresses` loopback addresses, and eight that send a
+// push's body a byte a second. The service closes them as their limits say
+// (at once over a cap, after the idle time, at a deadline); before every
+// probe the closed ones are opened again, so the probe always meets them all.
+class Crowd {
+public:
+    Crowd(int port, int idle, int addresses) : m_port(port), m_addresses(addresses), m_idle(std::size_t(idle), -1) {
+        for (int i = 0; i < 8; ++i) m_slow.push_back(-1);
+        topUp();
+        m_trickle = std::thread([this] {
+            while (!m_stop) {
+                {
+                    std::lock_guard lock(m_lock);
+                    for (int fd : m_slow) {
+                        if (fd >= 0) ::send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        });
+    }
+    ~Crowd() {
+        m_stop = true;
+        m_trickle.join();
+        for (int fd : m_idle) if (fd >= 0) ::close(fd);
+        for (int fd : m_slow) if (fd >= 0) ::close(fd);
+    }
+    void topUp() {
+        std::lock_guard lock(m_lock);
+        for (std::size_t i = 0; i < m_idle.size(); ++i) {
+            if (m_idle[i] >= 0 && !closedByPeer(m_idle[i])) continue;
+            if (m_idle[i] >= 0) ::close(m_idle[i]);
+            m_idle[i] = connectFrom("127.0.1." + std::to_string(1 + int(i) % m_addresses), m_port);
+        }
+        for (int& fd : m_slow) {
+            if (fd >= 0 && !closedByPeer(fd)) continue;
+            if (fd >= 0) ::close(fd);
+            fd = connectFrom("127.0.2.1", m_port);
+            const std::string head = "POST /api/v1/sync/push HTTP/1.1\r\nHost: bench\r\nContent-Type: application/json\r\n"
+                                     "Content-Length: 100000\r\n\r\n{";
+            if (fd >= 0) ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        }
+    }
+
+private:
+    int m_port;
+    int m_addresses;
+    std::mutex m_lock;
+    std::vector<int> m_idle;
+    std::vector<int> m_slow;
+    std::atomic<bool> m_stop{false};
+    std::thread m_trickle;
+};
+
+// A new client's whole call (connect, GET /auth/me, the answer) while the
+// crowd is open: 1 000 idle connections from one address or from 125, and
+// eight slow ones. `refused` counts probes the service closed unanswered.
+void BM_ProbeAmongIdleAndSlow(benchmark::State& state) {
+    Shop& shop = shopOf(10000);
+    const int port = runningService().port();
+    Crowd crowd(port, 1000, int(state.range(0)));
+    const std::string request = "GET /api/v1/auth/me HTTP/1.1\r\nHost: bench\r\nAuthorization: Bearer " +
+                                shop.tokens[0] + "\r\nConnection: close\r\n\r\n";
+    std::int64_t refused = 0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        crowd.topUp();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const int fd = connectFrom("127.0.3.1", port);
+        std::string answer;
+        if (fd >= 0) {
+            ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            char buffer[4096];
+            for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, size_t(n));
+            ::close(fd);
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        ms.push_back(took.count() * 1000);
+        if (answer.rfind("HTTP/1.1 200", 0) != 0) ++refused;
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["refused"] = double(refused);
+    if (!ms.empty()) state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+BENCHMARK(BM_ProbeAmongIdleAndSlow)->Arg(1)->Arg(125)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The whole shop pulled from the beginning in pages of 500 per iteration.
 void BM_PullWholeShop(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "event_loop_wait.h"
 #include "core/utils/clock.h"
 #include "data/local/app_database.h"
 #include "data/local/ledger_dao.h"
@@ -37,20 +38,7 @@ using namespace borvik;
 
 namespace {
 
-// Runs the event loop until the future is done, sleeping while nothing
-// happens, so that the process's CPU time is the app's own work and not a
-// loop spinning on the main thread.
-template <class T>
-T wait(QFuture<T> future) {
-    if (!future.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished()) loop.exec();
-    }
-    return takeResult(future);
-}
+using bench::wait;
 
 double ownCpuSeconds() {
     rusage usage{};

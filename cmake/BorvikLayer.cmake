@@ -238,7 +238,22 @@ function(borvik_test name)
   endif()
   add_executable(${name} ${sources})
   borvik_refresh_autogen(${name} "${sources}")
+  # Most test programs declare no QObject; for those the moc step and its
+  # compile are pure cost on a clean build. A test file that comes to declare
+  # one needs a fresh configure (`cmake .`), as a new file does.
+  set(needs_moc FALSE)
+  foreach(source ${sources})
+    file(STRINGS ${source} declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+    if(declares)
+      set(needs_moc TRUE)
+      break()
+    endif()
+  endforeach()
+  if(NOT needs_moc)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+  endif()
   target_link_libraries(${name} PRIVATE borvik_test_support ${T_LIBS})
+  target_compile_options(${name} PRIVATE ${BORVIK_TEST_CODE_OPTIONS})
   borvik_precompile(${name} ${BORVIK_PCH_WIDGETS} <gtest/gtest.h>)
   if(BORVIK_TEST_SHARDS GREATER 0)
     # Each program runs as that many entries, each one process that runs its

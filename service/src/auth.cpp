@@ -70,26 +70,22 @@ std::int64_t nowMs() {
 
 bool LoginThrottle::hasFailed(const std::string& key, std::int64_t now) {
     std::lock_guard lock(m_lock);
-    const auto it = m_entries.find(key);
-    return it != m_entries.end() && it->second.failures > 0 && now - it->second.lastFailure <= kForgetAfterMs;
+    const Entry* e = m_entries.find(key);
+    return e && e->failures > 0 && now - e->lastFailure <= kForgetAfterMs;
 }
 
 int LoginThrottle::retryAfter(const std::string& key, std::int64_t now) {
     std::lock_guard lock(m_lock);
-    const auto it = m_entries.find(key);
-    if (it == m_entries.end() || it->second.blockedUntil <= now) return 0;
-    return int((it->second.blockedUntil - now + 999) / 1000);
+    const Entry* e = m_entries.find(key);
+    if (!e || e->blockedUntil <= now) return 0;
+    return int((e->blockedUntil - now + 999) / 1000);
 }
 
 void LoginThrottle::failed(const std::string& key, std::int64_t now) {
     std::lock_guard lock(m_lock);
-    if (m_entries.size() > 100'000) {
-        // Forget stale keys so a flood of phones cannot grow the map for ever.
-        for (auto it = m_entries.begin(); it != m_entries.end();) {
-            it = now - it->second.lastFailure > kForgetAfterMs ? m_entries.erase(it) : std::next(it);
-        }
-    }
-    Entry& e = m_entries[key];
+    // Keys are in the order of their last failure: the stale ones are at the front.
+    m_entries.forgetStale([now](const Entry& e) { return now - e.lastFailure > kForgetAfterMs; });
+    Entry& e = *m_entries.touch(key, Entry{}).first;
     if (now - e.lastFailure > kForgetAfterMs) e = Entry{};
     e.failures += 1;
     e.lastFailure = now;
@@ -105,16 +101,19 @@ void LoginThrottle::succeeded(const std::string& key) {
     m_entries.erase(key);
 }
 
+std::size_t LoginThrottle::size() {
+    std::lock_guard lock(m_lock);
+    return m_entries.size();
+}
+
 RateLimiter::Bucket& RateLimiter::refilled(const std::string& key, std::int64_t now) {
-    if (m_buckets.size() > 100'000) {
-        // Forget the full buckets so a flood of keys cannot grow the map for ever.
-        for (auto it = m_buckets.begin(); it != m_buckets.end();) {
-            const bool full = it->second.turns + double(now - it->second.at) / double(m_limit.refillMs) >= m_limit.burst;
-            it = full ? m_buckets.erase(it) : std::next(it);
-        }
-    }
-    const auto [it, added] = m_buckets.try_emplace(key, Bucket{double(m_limit.burst), now});
-    Bucket& b = it->second;
+    // The least recently used buckets come first; those refilled to the full
+    // burst hold nothing a fresh bucket would not.
+    m_buckets.forgetStale([&](const Bucket& b) {
+        return b.turns + double(now - b.at) / double(m_limit.refillMs) >= m_limit.burst;
+    });
+    const auto [bucket, added] = m_buckets.touch(key, Bucket{double(m_limit.burst), now});
+    Bucket& b = *bucket;
     if (!added && now > b.at) {
         b.turns = std::min(double(m_limit.burst), b.turns + double(now - b.at) / double(m_limit.refillMs));
         b.at = now;

@@ -301,20 +301,52 @@ int GuardedServer::bindTo(const std::string& host, int port) {
     return bound;
 }
 
-bool GuardedServer::admit(const std::string& address) {
+bool GuardedServer::admit(const std::string& address, Slot& slot) {
     std::lock_guard lock(m_lock);
     int& mine = m_openByAddress[address];
-    if (m_open >= m_limits.maxConnections || mine >= m_limits.maxConnectionsPerAddress) {
+    const bool full = m_open >= m_limits.maxConnections;
+    if (mine >= m_limits.maxConnectionsPerAddress || (full && m_idle.empty())) {
         if (mine == 0) m_openByAddress.erase(address);
         return false;
     }
+    if (full) {
+        // Silent connections must not keep newcomers out: the longest idle
+        // one goes. Shutting its socket wakes its thread, which then leaves.
+        Slot* victim = m_idle.front();
+        unlistIdle(*victim);
+        victim->evicted = true;
+        ::shutdown(victim->fd, SHUT_RDWR);
+    }
     ++m_open;
     ++mine;
+    slot.idle = true;
+    slot.idleAt = m_idle.insert(m_idle.end(), &slot);
     return true;
 }
 
-void GuardedServer::leave(const std::string& address) {
+void GuardedServer::unlistIdle(Slot& slot) {
+    if (!slot.idle) return;
+    m_idle.erase(slot.idleAt);
+    slot.idle = false;
+}
+
+bool GuardedServer::busy(Slot& slot) {
     std::lock_guard lock(m_lock);
+    if (slot.evicted) return false;
+    unlistIdle(slot);
+    return true;
+}
+
+void GuardedServer::idleAgain(Slot& slot) {
+    std::lock_guard lock(m_lock);
+    if (slot.evicted || slot.idle) return;
+    slot.idle = true;
+    slot.idleAt = m_idle.insert(m_idle.end(), &slot);
+}
+
+void GuardedServer::leave(const std::string& address, Slot& slot) {
+    std::lock_guard lock(m_lock);
+    unlistIdle(slot);
     --m_open;
     if (--m_openByAddress[address] <= 0) m_openByAddress.erase(address);
 }
@@ -360,7 +392,9 @@ void setTimeout(int fd, int option, std::chrono::milliseconds t) {
 
 bool GuardedServer::process_and_close_socket(socket_t sock) {
     const std::string address = peerAddress(sock);
-    if (!admit(address)) {
+    Slot slot;
+    slot.fd = sock;
+    if (!admit(address, slot)) {
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return false;
@@ -380,11 +414,13 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
         t_stream = &stream;
         const auto stopping = [this] { return svr_sock_ == INVALID_SOCKET; };
         const std::function<void(httplib::Request&)> setup = [ssl](httplib::Request& req) { req.ssl = ssl; };
-        for (std::size_t left = m_limits.keepAliveCalls; left > 0 && stream.awaitRequest(stopping); --left) {
+        for (std::size_t left = m_limits.keepAliveCalls; left > 0 && stream.awaitRequest(stopping) && busy(slot);
+             --left) {
             stream.beginRequest();
             bool closed = false;
             ok = process_request(stream, left == 1, closed, ssl ? setup : nullptr);
             if (!ok || closed || stream.closing()) break;
+            idleAgain(slot);
         }
         t_stream = nullptr;
     }
@@ -393,9 +429,10 @@ bool GuardedServer::process_and_close_socket(socket_t sock) {
         SSL_free(ssl);
         ERR_clear_error();
     }
+    // Off the lists before the descriptor is closed and perhaps reused.
+    leave(address, slot);
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
-    leave(address);
     return ok;
 }
 

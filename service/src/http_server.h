@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,9 @@
 namespace borvik::service {
 
 struct ConnectionLimits {
+    // Past this many, a new connection takes the place of the one that has
+    // waited longest without a request (silent or between requests); only
+    // when every connection is busy with a request is the new one closed.
     int maxConnections = 128;
     int maxConnectionsPerAddress = 16;
     // From a request's first byte to the end of its headers (the TLS handshake
@@ -73,15 +77,29 @@ public:
     static SSL_CTX* newTlsContext(const std::string& certFile, const std::string& keyFile, std::string& error);
 
 private:
+    // One admitted connection, as the caps see it.
+    struct Slot {
+        int fd = -1;
+        bool idle = false;     // waiting for a request: may be closed for a newcomer
+        bool evicted = false;  // closed for a newcomer
+        std::list<Slot*>::iterator idleAt;
+    };
+
     bool process_and_close_socket(socket_t sock) override;
-    bool admit(const std::string& address);
-    void leave(const std::string& address);
+    bool admit(const std::string& address, Slot& slot);
+    // A request has begun arriving: the slot is busy; false when it was evicted.
+    bool busy(Slot& slot);
+    void idleAgain(Slot& slot);
+    void leave(const std::string& address, Slot& slot);
+    void unlistIdle(Slot& slot);
 
     ConnectionLimits m_limits;
     SSL_CTX* m_tls = nullptr;
     std::mutex m_lock;
     int m_open = 0;
     std::map<std::string, int> m_openByAddress;
+    // Idle connections, the longest idle first.
+    std::list<Slot*> m_idle;
 };
 
 }  // namespace borvik::service

@@ -9,11 +9,17 @@
 #include <semaphore>
 #include <string>
 
+#include <vector>
+
 namespace httplib {
 class Server;
 }
 
 namespace borvik::service {
+
+namespace routes {
+class RouteGroup;
+}
 
 // How often one client address may make the calls that cost the service
 // CPU, disk or an account's safety. Each limit lets `burst` calls through at
@@ -63,6 +69,9 @@ struct ServiceConfig {
 class Service {
 public:
     Service(Store& store, ServiceConfig config);
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
     // Installs the routes, the size limit and the error handlers.
     void mount(httplib::Server& server);
     // Removes deleted shops whose purge time has come, and sellers deleted
@@ -74,19 +83,12 @@ private:
 
     Store& m_store;
     ServiceConfig m_config;
-    LoginThrottle m_phoneFailures;
-    LoginThrottle m_addressFailures;
-    RateLimiter m_passwordCalls;
-    RateLimiter m_registrations;
-    RateLimiter m_codeRequestsByEmail;
-    RateLimiter m_codeRequestsByAddress;
-    RateLimiter m_codeTriesByEmail;
-    RateLimiter m_codeTriesByAddress;
-    RateLimiter m_clientErrors;
     // Turns to run a handler; password hashing has turns of its own, so a
     // flood of sign-ins leaves the other calls theirs.
     std::unique_ptr<std::counting_semaphore<>> m_turns;
     std::unique_ptr<std::counting_semaphore<>> m_hashTurns;
+    // One group of routes per resource, each in a file of its own (routes/).
+    std::vector<std::unique_ptr<routes::RouteGroup>> m_groups;
 };
 
 }  // namespace borvik::service

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -237,11 +238,25 @@ public:
     Connection& operator*() { return m_connection; }
 
 private:
-    std::lock_guard<std::mutex> m_lock;
+    std::lock_guard<FairLock> m_lock;
     Connection& m_connection;
 };
 
-SqliteStore::SqliteStore(const std::string& path) : m_path(path) {
+void FairLock::lock() {
+    std::unique_lock lock(m_lock);
+    const std::uint64_t ticket = m_next++;
+    m_turn.wait(lock, [&] { return m_serving == ticket; });
+}
+
+void FairLock::unlock() {
+    {
+        std::lock_guard lock(m_lock);
+        ++m_serving;
+    }
+    m_turn.notify_all();
+}
+
+SqliteStore::SqliteStore(const std::string& path, SqliteOptions options) : m_path(path), m_options(std::move(options)) {
     m_writer = std::make_unique<Connection>(path);
     m_writer->exec(kSchema);
 }
@@ -362,10 +377,24 @@ void SqliteStore::deleteShop(const std::string& shopId, const std::string& when,
 }
 
 int SqliteStore::purge(const std::string& now, const std::string& usersDeletedBefore) {
+    // A purged shop's rows are the bulk: they go a batch to a transaction, so
+    // the writer is never held for the whole purge and pushes wait at most
+    // one batch. The shop itself goes last, so a purge cut short by a crash
+    // finds it again next time.
+    for (;;) {
+        int deleted = 0;
+        {
+            WriterLease c(*this);
+            Query q(*c, "DELETE FROM rows WHERE rowid IN (SELECT rowid FROM rows WHERE shop_id IN "
+                        "(SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?) LIMIT ?)");
+            q.bind(now).bind(std::int64_t(std::max(1, m_options.purgeBatchRows))).run();
+            deleted = q.changes();
+        }
+        if (m_options.afterPurgeBatch) m_options.afterPurgeBatch();
+        if (deleted == 0) break;
+    }
     WriterLease c(*this);
     WriteTransaction tx(*c);
-    Query(*c, "DELETE FROM rows WHERE shop_id IN (SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?)")
-        .bind(now).run();
     Query(*c, "DELETE FROM link_codes WHERE shop_id IN "
               "(SELECT id FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?)")
         .bind(now).run();
@@ -548,13 +577,77 @@ std::optional<SyncRow> SqliteStore::row(const std::string& table, const std::str
     return readRow(q);
 }
 
+struct SqliteStore::PendingWrite {
+    const std::string& shopId;
+    const std::function<void(ShopWriter&)>& work;
+    std::exception_ptr error;
+    bool done = false;
+};
+
 void SqliteStore::writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) {
-    WriterLease c(*this);
-    WriteTransaction tx(*c);
-    SqliteShopWriter writer(*c, shopId);
-    work(writer);
-    writer.finish();
-    tx.commit();
+    PendingWrite mine{shopId, work, nullptr, false};
+    std::unique_lock lock(m_groupLock);
+    m_waiting.push_back(&mine);
+    // The first to find nobody writing writes every push waiting, its own
+    // among them; the others wait for it, and whoever is still waiting when
+    // it is done leads the next group.
+    while (!mine.done) {
+        if (m_leading) {
+            m_groupDone.wait(lock);
+            continue;
+        }
+        m_leading = true;
+        std::vector<PendingWrite*> group;
+        group.swap(m_waiting);
+        lock.unlock();
+        writeGroup(group);
+        lock.lock();
+        for (PendingWrite* write : group) write->done = true;
+        m_stats.writes += group.size();
+        m_stats.groups += 1;
+        m_leading = false;
+        m_groupDone.notify_all();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void SqliteStore::writeGroup(const std::vector<PendingWrite*>& group) {
+    try {
+        WriterLease c(*this);
+        WriteTransaction tx(*c);
+        for (PendingWrite* write : group) {
+            (*c).exec("SAVEPOINT push");
+            try {
+                SqliteShopWriter writer(*c, write->shopId);
+                write->work(writer);
+                writer.finish();
+                (*c).exec("RELEASE push");
+            } catch (...) {
+                write->error = std::current_exception();
+                // SQLite ends the whole transaction itself on some failures (a
+                // full disk, I/O): then the pushes before this one are gone
+                // too, and the rest must not run outside a transaction.
+                const bool undone = !sqlite3_get_autocommit((*c).db()) &&
+                                    sqlite3_exec((*c).db(), "ROLLBACK TO push; RELEASE push", nullptr, nullptr,
+                                                 nullptr) == SQLITE_OK;
+                if (!undone) throw;
+            }
+        }
+        tx.commit();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        for (PendingWrite* write : group) write->error = error;
+    }
+}
+
+SqliteStore::GroupStats SqliteStore::groupStats() {
+    std::lock_guard lock(m_groupLock);
+    return m_stats;
+}
+
+std::size_t SqliteStore::writesWaiting() {
+    std::lock_guard lock(m_groupLock);
+    return m_waiting.size();
 }
 
 ChangePage SqliteStore::changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit,

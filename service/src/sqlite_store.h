@@ -2,6 +2,9 @@
 
 #include "store.h"
 
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,9 +20,40 @@ namespace borvik::service {
 // from a small pool; every write goes through one writing connection under
 // one lock (and SQLite's own write lock), so sequence numbers are assigned in
 // commit order.
+//
+// Group commit: pushes (writeShop) that arrive while another group is being
+// written wait and then go together, in the order they came, in one
+// transaction with one WAL sync; each caller returns only after that sync.
+// Each push is a savepoint of its own: one that throws is rolled back alone
+// and its caller gets its exception, the others commit. When the transaction
+// itself fails (the commit, the disk), every push of the group gets that
+// error and nothing of the group is stored.
+struct SqliteOptions {
+    // The purge deletes a purged shop's rows this many to a transaction,
+    // letting other writes in between.
+    int purgeBatchRows = 2000;
+    // Called between the purge's transactions, the writer free (tests watch the steps).
+    std::function<void()> afterPurgeBatch;
+};
+
+// Hands the writing connection to its waiters in the order they came. A plain
+// mutex lets a thread that unlocks and locks again at once (the purge between
+// its batches) take it back before anyone waiting gets it.
+class FairLock {
+public:
+    void lock();
+    void unlock();
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_turn;
+    std::uint64_t m_next = 0;
+    std::uint64_t m_serving = 0;
+};
+
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(const std::string& path);
+    explicit SqliteStore(const std::string& path, SqliteOptions options = {});
     ~SqliteStore() override;
 
     void createShopWithOwner(const ShopRecord& shop, const UserRecord& owner) override;
@@ -51,19 +85,36 @@ public:
     void writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) override;
     ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit, std::size_t maxBytes) override;
 
+    // Pushes written so far, and the transactions (groups) they took.
+    struct GroupStats {
+        std::uint64_t writes = 0;
+        std::uint64_t groups = 0;
+    };
+    GroupStats groupStats();
+    // Pushes waiting for the group being written now to finish.
+    std::size_t writesWaiting();
+
     class Connection;
 
 private:
     class Lease;
     class WriterLease;
+    struct PendingWrite;
+    void writeGroup(const std::vector<PendingWrite*>& group);
     std::unique_ptr<Connection> acquire();
     void release(std::unique_ptr<Connection> connection);
 
     std::string m_path;
     std::mutex m_poolLock;
     std::vector<std::unique_ptr<Connection>> m_pool;
-    std::mutex m_writeLock;
+    SqliteOptions m_options;
+    FairLock m_writeLock;
     std::unique_ptr<Connection> m_writer;
+    std::mutex m_groupLock;
+    std::condition_variable m_groupDone;
+    std::vector<PendingWrite*> m_waiting;
+    bool m_leading = false;
+    GroupStats m_stats;
 };
 
 }  // namespace borvik::service

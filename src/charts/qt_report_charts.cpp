@@ -38,6 +38,9 @@ void addFlowLine(QChart* chart, const FlowLine& flow, QCategoryAxis* x, QCategor
     auto* lower = new QLineSeries;
     for (const QPointF& p : flow.curve) lower->append(p.x(), 0);
     auto* area = new QAreaSeries(upper, lower);
+    // The area draws its two lines but does not own them.
+    upper->setParent(area);
+    lower->setParent(area);
     QColor fill = flow.color;
     fill.setAlphaF(0.08);
     area->setBrush(fill);

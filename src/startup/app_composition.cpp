@@ -1,20 +1,31 @@
 #include "startup/app_composition.h"
 
+#include <QPointer>
+
+#include <nlohmann/json.hpp>
+
 #include "core/desktop/desktop_shell.h"
 #include "core/router/router_provider.h"
 #include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
+#include "features/account/account_feature.h"
 #include "features/audit/audit_feature.h"
 #include "features/auth/auth_feature.h"
 #include "features/auth/session_providers.h"
 #include "features/backup/backup_actions.h"
 #include "features/backup/backup_feature.h"
+#include "features/calendar/calendar_feature.h"
 #include "features/cash/cash_feature.h"
 #include "features/home/home_feature.h"
 #include "features/ledger/ledger_feature.h"
+#include "features/ledger/ledger_providers.h"
+#include "features/ledger/presentation/customer_detail_view.h"
 #include "features/more/more_feature.h"
 #include "features/onboarding/onboarding_feature.h"
 #include "features/onboarding/onboarding_providers.h"
+#include "features/personal/personal_feature.h"
+#include "features/photos/photos_feature.h"
+#include "features/photos/presentation/photo_widgets.h"
 #include "features/quotes/presentation/quote_card.h"
 #include "features/reminders/presentation/notifications_bell.h"
 #include "features/reminders/presentation/reminder_gates.h"
@@ -27,10 +38,9 @@
 #include "features/shell/app_gates.h"
 #include "features/shell/shell_actions.h"
 #include "features/shell/shell_feature.h"
-#include "features/sync/presentation/sync_widgets.h"
+#include "features/staff/staff_feature.h"
 #include "features/sync/sync_feature.h"
 #include "features/sync/sync_providers.h"
-#include "features/upcoming/upcoming_feature.h"
 #include "features/voice/presentation/voice_entry.h"
 #include "features/voice/voice_feature.h"
 #include "shared/registry/feature_registry.h"
@@ -38,6 +48,47 @@
 namespace borvik {
 
 namespace {
+
+// A refused customer, debt, payment, goods line or instalment opens its
+// customer's page, where the owner corrects it and saves it again.
+SyncRecordOpener refusedRecordOpener() {
+    return {[](QWidget* anchor, ProviderContainer& container, const SyncQueueRow& entry) {
+        const nlohmann::json payload = nlohmann::json::parse(entry.payload.toStdString(), nullptr, false);
+        const auto field = [&](const char* key) -> QString {
+            if (!payload.is_object() || !payload.contains("data") || !payload["data"].is_object()) return {};
+            const auto found = payload["data"].find(key);
+            return found != payload["data"].end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                                         : QString();
+        };
+        const QString table = entry.tableName_;
+        QPointer<QWidget> guard = anchor;
+        const auto openCustomer = [guard, &container](const QString& customerId) {
+            if (customerId.isEmpty()) return;
+            container.read(customerRepositoryProvider)->findById(customerId).then(guard, [guard, &container, customerId](QFuture<std::optional<Customer>> found) {
+                try {
+                    if (const std::optional<Customer> customer = found.result(); customer && guard) {
+                        openCustomerPage(guard, container, customerId, customer->fullName);
+                    }
+                } catch (...) {
+                    reportUncaughtAt(std::current_exception(), QStringLiteral("refused record"));
+                }
+            });
+        };
+        if (table == QLatin1String("customers")) {
+            openCustomer(entry.entityId);
+        } else if (table == QLatin1String("debts") || table == QLatin1String("payments")) {
+            openCustomer(field("customer_id"));
+        } else if (table == QLatin1String("debt_items") || table == QLatin1String("debt_installments")) {
+            container.read(debtRepositoryProvider)->findById(field("debt_id")).then(guard, [openCustomer](QFuture<std::optional<Debt>> found) {
+                try {
+                    if (const std::optional<Debt> debt = found.result()) openCustomer(debt->customerId);
+                } catch (...) {
+                    reportUncaughtAt(std::current_exception(), QStringLiteral("refused record"));
+                }
+            });
+        }
+    }};
+}
 
 // A restore keeps the sync engine away from the database it replaces, and
 // pulls everything again once the new file is in place.
@@ -74,7 +125,8 @@ std::shared_ptr<FeatureRegistry> appFeatures() {
     registerHome(*features);
     registerLedger(*features);
     registerCash(*features);
-    registerUpcoming(*features);
+    registerCalendar(*features);
+    registerPersonal(*features);
     registerReminders(*features);
     registerVoice(*features);
     registerMore(*features);
@@ -84,6 +136,9 @@ std::shared_ptr<FeatureRegistry> appFeatures() {
     registerSync(*features);
     registerSecurity(*features);
     registerBackup(*features);
+    registerStaff(*features);
+    registerAccount(*features);
+    registerPhotos(*features);
     return features;
 }
 
@@ -126,20 +181,21 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                          gates->lock = [](ProviderContainer& container, QWidget* child) {
                              return new LockGate(container, child);
                          };
+                         gates->background = [](ProviderContainer& container, QWidget* child) {
+                             return new BackgroundLayer(container, child);
+                         };
                          return gates;
                      }),
         overrideWith(shellHooksProvider,
                      [](Ref&) {
                          auto hooks = std::make_shared<ShellHooks>();
                          // The sync controller starts with the shell, which starts
-                         // the automatic sync; its badge sits in the shell's header,
-                         // before the bell.
+                         // the automatic sync.
                          hooks->onFirstBuild = [](ProviderContainer& container) {
                              container.read(syncControllerProvider);
                          };
-                         hooks->headerBadges = {
-                             [](ProviderContainer& container) -> QWidget* { return new SyncIndicator(container); },
-                             [](ProviderContainer& container) -> QWidget* { return new NotificationsBell(container); },
+                         hooks->notificationsBell = [](ProviderContainer& container) -> QWidget* {
+                             return new NotificationsBell(container);
                          };
                          // Reminders kept current, and today's shown once, while the shell lives.
                          hooks->reminderScheduler = [](ProviderContainer& container, QWidget* child) {
@@ -147,6 +203,7 @@ std::vector<ProviderOverride> appComposition(EngineContext* context) {
                          };
                          return hooks;
                      }),
+        overrideWith(syncRecordOpenerProvider, [](Ref&) { return std::make_shared<SyncRecordOpener>(refusedRecordOpener()); }),
         overrideWith(restoreSyncHoldProvider,
                      [](Ref& ref) -> std::shared_ptr<RestoreSyncHold> {
                          return std::make_shared<SyncControllerHold>(ref.watch(syncControllerProvider));

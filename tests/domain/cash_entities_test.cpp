@@ -29,29 +29,23 @@ TEST(CashEnums, storedTextsReadBackWithTheirFallbacks) {
     EXPECT_EQ(parseRepeatRule("weekly"), RepeatRule::none);
 }
 
-TEST(CashRateRule, somValueAndDayValueDifferOnPurpose) {
+TEST(CashRateRule, somValueByWalletCurrencyAndRate) {
     const struct {
         Currency currency;
         qint64 amount;
         std::optional<qint64> rate;
         qint64 som;
-        qint64 day;
     } cases[] = {
-        {Currency::uzs, 50000, std::nullopt, 50000, 50000},
-        {Currency::uzs, 50000, 1265000, 50000, 632500000},  // a so'm entry ignores any rate
-        {Currency::usd, 1000, 1265000, 12650000, 12650000},  // 10.00 dollars at 12 650
-        {Currency::usd, 100, 99999, 0, 99999},               // below the least rate: nothing in so'm
-        {Currency::usd, 100, 100000, 100000, 100000},
-        {Currency::usd, 1000, std::nullopt, 0, 1000},        // the day list counts the cents as they are
-        {Currency::usd, -300, 1000000, -3000000, -3000000},  // truncation toward zero of a negative product
+        {Currency::uzs, 50000, std::nullopt, 50000},
+        {Currency::uzs, 50000, 1265000, 50000},         // a so'm entry ignores any rate
+        {Currency::usd, 1000, 1265000, 12650000},       // 10.00 dollars at 12 650
+        {Currency::usd, 100, 99999, 0},                 // below the least rate: nothing in so'm
+        {Currency::usd, 100, 100000, 100000},
+        {Currency::usd, 1000, std::nullopt, 0},         // no rate: never its cents as tiyin
+        {Currency::usd, -300, 1000000, -3000000},       // truncation toward zero of a negative product
+        {Currency::usd, 3, 1234567, 37037},             // 3 x 1 234 567 / 100 = 37 037.01, truncated
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(somValue(c.currency, c.amount, c.rate), c.som) << c.amount;
-        CashEntry entry;
-        entry.amount = c.amount;
-        entry.rateToUzs = c.rate;
-        EXPECT_EQ(dayValue(entry), c.day) << c.amount;
-    }
+    for (const auto& c : cases) EXPECT_EQ(somValue(c.currency, c.amount, c.rate), c.som) << c.amount;
     EXPECT_FALSE(convertedAmount(std::numeric_limits<qint64>::max() / 10, 1000000));
     EXPECT_EQ(atRate(std::numeric_limits<qint64>::max() / 10, 1000000), std::numeric_limits<qint64>::max());
 }
@@ -105,6 +99,24 @@ TEST(CashDayGroups, localDaysInTheOrderFirstSeenWithTheirTotals) {
     EXPECT_EQ(groups[0].totalIn(), 0);
 }
 
+TEST(CashDayGroups, dayTotalsCountForeignEntriesByTheRateRule) {
+    CashEntryView rated = viewAt("r", local(2024, 3, 15, 10, 0), CashDirection::income, 1000);
+    rated.accountCurrency = Currency::usd;
+    rated.entry.rateToUzs = 1265000;
+    CashEntryView rateless = viewAt("n", local(2024, 3, 15, 11, 0), CashDirection::income, 1000);
+    rateless.accountCurrency = Currency::usd;
+    CashEntryView tooLow = viewAt("l", local(2024, 3, 15, 12, 0), CashDirection::expense, 1000);
+    tooLow.accountCurrency = Currency::usd;
+    tooLow.entry.rateToUzs = 99999;
+    CashEntryView som = viewAt("s", local(2024, 3, 15, 13, 0), CashDirection::expense, 70000);
+    // A rate on a so'm entry changes nothing.
+    som.entry.rateToUzs = 1265000;
+    const QList<CashDayGroup> groups = groupByDay({som, tooLow, rateless, rated});
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].totalIn(), 12650000);
+    EXPECT_EQ(groups[0].totalOut(), 70000);
+}
+
 TEST(SpendingWindows, weeksStartOnMondayAndMonthsOnTheFirst) {
     const struct {
         SpendingPeriod period;
@@ -125,6 +137,8 @@ TEST(SpendingWindows, weeksStartOnMondayAndMonthsOnTheFirst) {
         {SpendingPeriod::month, local(2024, 3, 15, 12), local(2024, 3, 1), local(2024, 2, 1), local(2024, 2, 15, 12)},
         // January looks back into December of the year before.
         {SpendingPeriod::month, local(2025, 1, 10, 8), local(2025, 1, 1), local(2024, 12, 1), local(2024, 12, 10, 8)},
+        // A week that began in the year before.
+        {SpendingPeriod::week, local(2025, 1, 1, 10), local(2024, 12, 30), local(2024, 12, 23), local(2024, 12, 25, 10)},
         // Across a change of clocks where the zone has one: still midnights.
         {SpendingPeriod::week, local(2024, 11, 4, 9), local(2024, 11, 4), local(2024, 10, 28), local(2024, 10, 28, 9)},
     };

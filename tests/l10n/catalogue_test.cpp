@@ -15,9 +15,14 @@
 #include "l10n/texts/shell_texts.h"
 #include "l10n/texts/audit_texts.h"
 #include "l10n/texts/more_texts.h"
+#include "l10n/texts/calendar_texts.h"
+#include "l10n/texts/personal_texts.h"
 #include "l10n/texts/security_texts.h"
 #include "l10n/texts/settings_texts.h"
 #include "l10n/texts/shop_texts.h"
+#include "l10n/texts/staff_texts.h"
+#include "l10n/texts/account_texts.h"
+#include "l10n/texts/photos_texts.h"
 #include "l10n/texts/sync_texts.h"
 #include "l10n/texts/validation_texts.h"
 #include "l10n/texts/voice_texts.h"
@@ -47,6 +52,8 @@ const L10nArea* const kAreas[] = {
     &texts::audit::area,
     &texts::settings::area,
     &texts::more::area,
+    &texts::calendar::area,
+    &texts::personal::area,
     &texts::shop::area,
     &texts::auth::area,
     &texts::sync::area,
@@ -60,6 +67,9 @@ const L10nArea* const kAreas[] = {
     &texts::cash::area,
     &texts::reminders::area,
     &texts::voice::area,
+    &texts::staff::area,
+    &texts::account::area,
+    &texts::photos::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

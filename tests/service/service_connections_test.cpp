@@ -36,8 +36,10 @@ private:
     std::thread m_thread;
 };
 
-// The service as it ships, with its own limits: clients from another address
-// hold connections open slowly or silently, and a device is still answered at once.
+// The service as it ships, with its own limits: clients from other addresses
+// hold connections open slowly or silently, and a device is still answered at
+// once. Silent connections from enough addresses to fill the service's cap
+// give way, the longest silent first, to the device.
 TEST(ServiceConnections, slowAndSilentClientsLeaveOthersServed) {
     QTemporaryDir dir;
     ServiceProcess service(dir.path().toStdString());
@@ -48,6 +50,7 @@ TEST(ServiceConnections, slowAndSilentClientsLeaveOthersServed) {
         std::string start;    // sent at once
         std::string trickle;  // then a byte at a time
         int connections;
+        int addresses = 1;    // spread over this many client addresses
     };
     const std::string push = "POST /api/v1/sync/push HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                              "Content-Length: 100000\r\n\r\n";
@@ -55,12 +58,14 @@ TEST(ServiceConnections, slowAndSilentClientsLeaveOthersServed) {
         {"headers a line at a time", "GET /api/v1/auth/me HTTP/1.1\r\n", "X-Slow: aaaaaaaa\r\n", 8},
         {"a body a byte at a time", push, "{\"changes\":[", 8},
         {"silent connections", "", "", 300},
+        {"silent connections filling the cap", "", "", 135, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::unique_ptr<RawConnection>> held;
         for (int i = 0; i < c.connections; ++i) {
-            held.push_back(std::make_unique<RawConnection>(service, "127.0.0.2"));
+            const std::string source = c.addresses == 1 ? "127.0.0.2" : "127.0.1." + std::to_string(1 + i % c.addresses);
+            held.push_back(std::make_unique<RawConnection>(service, source));
             if (!c.start.empty()) held.back()->send(c.start);
         }
         std::unique_ptr<Trickle> trickle;
@@ -72,6 +77,9 @@ TEST(ServiceConnections, slowAndSilentClientsLeaveOthersServed) {
         const httplib::Result me = device.Get("/api/v1/auth/me", {{"Authorization", "Bearer " + a.access}});
         ASSERT_TRUE(me) << "no answer while others hold connections";
         EXPECT_EQ(me->status, 200);
+        if (c.addresses > 1) {
+            EXPECT_TRUE(held.front()->waitClosed(5'000)) << "the longest silent connection stayed";
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -22,6 +23,8 @@ TEST(ServiceCrash, everyAcceptedChangeSurvivesAKillDuringAStreamOfPushes) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::mutex lock;
+        std::condition_variable grew;
+        const std::size_t before = accepted.size();
         std::atomic<bool> down{false};
         std::vector<std::thread> pushers;
         for (int p = 0; p < 4; ++p) {
@@ -33,6 +36,7 @@ TEST(ServiceCrash, everyAcceptedChangeSurvivesAKillDuringAStreamOfPushes) {
                         if (r.status == 200 && r.data()["results"][0]["status"] == "applied") {
                             std::lock_guard g(lock);
                             accepted.insert(id);
+                            grew.notify_all();
                         }
                     } catch (const std::exception&) {
                         return;  // the service is gone
@@ -40,7 +44,13 @@ TEST(ServiceCrash, everyAcceptedChangeSurvivesAKillDuringAStreamOfPushes) {
                 }
             });
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // The kill comes once this round has had changes accepted, however
+        // slow the machine (a sanitized build on two busy cores), while the
+        // pushers are still streaming.
+        {
+            std::unique_lock g(lock);
+            grew.wait_for(g, std::chrono::seconds(120), [&] { return accepted.size() >= before + 12; });
+        }
         service.killHard();
         down = true;
         for (std::thread& t : pushers) t.join();

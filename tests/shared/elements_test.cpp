@@ -113,7 +113,7 @@ TEST_F(ElementsTest, overdueChipTextsAndColours) {
         {-1, "In 1 day", AppTheme::current().colors.outline},
         {1, "1 day overdue", QColor(0xB91C1C)},
         {45, "45 days overdue", QColor(0xB91C1C)},
-        {std::numeric_limits<int>::min(), "In 2147483648 days", AppTheme::current().colors.outline},
+        {std::numeric_limits<int>::min(), "In 2 147 483 648 days", AppTheme::current().colors.outline},
     };
     for (const auto& c : cases) {
         const ChipLook look = OverdueChip::lookFor(c.days);

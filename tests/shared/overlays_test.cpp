@@ -9,11 +9,13 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/overlay_route.h"
+#include "shared/widgets/time_picker.h"
 #include "widget_test_support.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -56,6 +58,29 @@ TEST_F(OverlayTest, confirmDialogAnswers) {
         settle();
         EXPECT_TRUE(OverlayRoute::openOn(&m_window).isEmpty()) << c.how;
     }
+}
+
+TEST_F(OverlayTest, theTimePickerTakesTheTypedTimeOnEnterAndNothingOnEscape) {
+    QFuture<std::optional<QTime>> picked = pickTime(m_page, QTime(18, 30));
+    settle();
+    auto* edit = m_window.findChild<QTimeEdit*>(QStringLiteral("timeEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->time(), QTime(18, 30));
+    // The arrows step the first section, the hour.
+    QTest::keyClick(edit, Qt::Key_Up);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return picked.isFinished(); }));
+    EXPECT_EQ(picked.result(), QTime(19, 30));
+
+    // No time given: nine in the morning; Escape dismisses.
+    picked = pickTime(m_page, QTime());
+    settle();
+    edit = m_window.findChild<QTimeEdit*>(QStringLiteral("timeEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->time(), QTime(9, 0));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return picked.isFinished(); }));
+    EXPECT_FALSE(picked.result().has_value());
 }
 
 TEST_F(OverlayTest, routeTornDownWithItsHostStillAnswers) {
@@ -215,7 +240,12 @@ TEST_F(OverlayTest, ctrlEnterSavesFromAFieldUnlessOnlyTheButtonSaves) {
     for (const FormSheet::SaveKeys keys : {FormSheet::SaveKeys::ctrlEnter, FormSheet::SaveKeys::buttonOnly}) {
         const bool byKeys = keys == FormSheet::SaveKeys::ctrlEnter;
         auto* sheet = new NameSheet(keys);
-        sheet->write = [] { return QtFuture::makeReadyFuture(Saved{QStringLiteral("Ali")}); };
+        // Counted out here: a saved sheet closes and is gone by the time it is checked.
+        int writes = 0;
+        sheet->write = [&writes] {
+            ++writes;
+            return QtFuture::makeReadyFuture(Saved{QStringLiteral("Ali")});
+        };
         QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
         EXPECT_EQ(sheet->save->objectName(), QStringLiteral("saveButton"));
         QApplication::setActiveWindow(&m_window);
@@ -224,7 +254,7 @@ TEST_F(OverlayTest, ctrlEnterSavesFromAFieldUnlessOnlyTheButtonSaves) {
         sheet->field->lineEdit()->setFocus();
         QTest::keyClick(sheet->field->lineEdit(), Qt::Key_Return, Qt::ControlModifier);
         settle();
-        EXPECT_EQ(sheet->writes, byKeys ? 1 : 0) << (byKeys ? "Ctrl+Enter saves" : "only the button saves");
+        EXPECT_EQ(writes, byKeys ? 1 : 0) << (byKeys ? "Ctrl+Enter saves" : "only the button saves");
         if (!byKeys) sheet->save->click();
         ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
         EXPECT_TRUE(result.result().has_value());

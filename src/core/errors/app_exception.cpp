@@ -22,6 +22,7 @@ QString toString(ErrorMessage key) {
     case ErrorMessage::amountTooLarge: name = "amountTooLarge"; break;
     case ErrorMessage::amountAboveLimit: name = "amountAboveLimit"; break;
     case ErrorMessage::badServiceAddress: name = "badServiceAddress"; break;
+    case ErrorMessage::ownerOnly: name = "ownerOnly"; break;
     }
     return QStringLiteral("ErrorMessage.") + QLatin1String(name);
 }
@@ -49,7 +50,11 @@ ErrorMessage UnauthorizedException::messageKey() const {
     return code() == QStringLiteral("INVALID_CREDENTIALS") ? ErrorMessage::invalidCredentials
                                                           : ErrorMessage::unauthorized;
 }
-ErrorMessage ForbiddenException::messageKey() const { return ErrorMessage::unauthorized; }
+// The service refuses a seller an owner's call with "OWNER_ONLY": saying the
+// session expired would send them to sign in again for nothing.
+ErrorMessage ForbiddenException::messageKey() const {
+    return code() == QStringLiteral("OWNER_ONLY") ? ErrorMessage::ownerOnly : ErrorMessage::unauthorized;
+}
 ErrorMessage NotFoundException::messageKey() const { return ErrorMessage::server; }
 ErrorMessage TooManyRequestsException::messageKey() const { return ErrorMessage::tooManyRequests; }
 ErrorMessage ServerException::messageKey() const { return ErrorMessage::server; }

@@ -31,6 +31,7 @@ enum class ErrorMessage {
     amountTooLarge,
     amountAboveLimit,
     badServiceAddress,
+    ownerOnly,
 };
 
 // "ErrorMessage." followed by the value's name.

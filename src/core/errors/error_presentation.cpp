@@ -1,4 +1,5 @@
 #include "core/errors/error_presentation.h"
+#include "core/errors/record_not_found.h"
 
 #include "l10n/texts/errors_texts.h"
 
@@ -42,6 +43,8 @@ QString ErrorPresentation::messageText(ErrorMessage key, L10nKind kind) {
         return texts::errors::amountAboveLimit.in(kind);
     case ErrorMessage::badServiceAddress:
         return texts::errors::badServiceAddress.in(kind);
+    case ErrorMessage::ownerOnly:
+        return texts::errors::ownerOnly.in(kind);
     case ErrorMessage::validation:
     case ErrorMessage::unknown:
         break;
@@ -66,6 +69,7 @@ QString ErrorPresentation::describeError(const std::exception& error, L10nKind k
             }
             return unexpectedText(kind);
         }
+        if (dynamic_cast<const RecordNotFoundException*>(app)) return texts::errors::recordNotFound.in(kind);
         const ErrorMessage key = app->messageKey();
         if (key == ErrorMessage::validation) {
             if (const auto* validation = dynamic_cast<const ValidationException*>(app)) {

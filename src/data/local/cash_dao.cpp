@@ -1,6 +1,7 @@
 #include "data/local/cash_dao.h"
 
 #include "core/errors/app_exception.h"
+#include "core/errors/record_not_found.h"
 #include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
@@ -19,9 +20,13 @@ namespace borvik {
 
 namespace {
 
-const QString kEntryById = QStringLiteral("SELECT * FROM cash_entries WHERE id = ?1");
-const QString kAccountById = QStringLiteral("SELECT * FROM cash_accounts WHERE id = ?1 AND deleted_at IS NULL");
-const QString kCategoryById = QStringLiteral("SELECT * FROM cash_categories WHERE id = ?1");
+// By id, but only in the session's shop: an id that came from elsewhere
+// (another shop's row on this database) never reaches that shop's rows.
+const QString kEntryById = QStringLiteral("SELECT * FROM cash_entries WHERE id = ?1 AND shop_id = ?2");
+// Archived wallets are found: an entry in one keeps it when edited.
+const QString kAccountById =
+    QStringLiteral("SELECT * FROM cash_accounts WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
+const QString kCategoryById = QStringLiteral("SELECT * FROM cash_categories WHERE id = ?1 AND shop_id = ?2");
 const QString kLiveAccounts = QStringLiteral(
     "SELECT * FROM cash_accounts WHERE shop_id = ?1 AND deleted_at IS NULL AND is_archived = 0 "
     "ORDER BY sort_order ASC, name ASC");
@@ -42,8 +47,12 @@ const QString kRecentNotes = QStringLiteral(
                                   .arg(QLatin1String(kNotAdjustmentSql));
 const QString kLastRate = QStringLiteral(
     "SELECT e.rate_to_uzs FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
-    "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.rate_to_uzs IS NOT NULL AND a.currency = ?2 "
+    "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.rate_to_uzs IS NOT NULL AND UPPER(a.currency) = ?2 "
     "ORDER BY e.occurred_at DESC, e.created_at DESC LIMIT 1");
+// A wallet's balance in its own currency as the write transaction sees it.
+const QString kWalletBalance = QStringLiteral(
+    "SELECT COALESCE(SUM(CASE WHEN direction = 'in' THEN amount ELSE -amount END), 0) FROM cash_entries "
+    "WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
 const QString kAnyAccount = QStringLiteral("SELECT 1 FROM cash_accounts WHERE shop_id = ?1 LIMIT 1");
 
 const QString kWalletBalances = QStringLiteral(
@@ -64,7 +73,7 @@ const QString kMonthFigures = QStringLiteral(
                                     .arg(QLatin1String(kSomValueSql), QLatin1String(kNotAdjustmentSql));
 const QString kRatelessCount = QStringLiteral(
     "SELECT COUNT(*) FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
-    "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND a.currency <> 'UZS' "
+    "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND UPPER(a.currency) = 'USD' "
     "AND (e.rate_to_uzs IS NULL OR e.rate_to_uzs < 100000)");
 
 
@@ -99,10 +108,11 @@ void CashDao::enqueue(Connection& c, const QString& table, const QString& op, co
 void CashDao::softDelete(Connection& c, const QString& table, const QString& id) const {
     const QDateTime now = Clock::nowUtc();
     // The table name comes from this code, never from outside input.
-    c.execute(QStringLiteral("UPDATE \"%1\" SET deleted_at = ?2, updated_at = ?2, version = ?3, is_synced = 0 "
-                             "WHERE id = ?1")
-                  .arg(table),
-              {id, now, LedgerDao::nextVersion(c, table, id)});
+    const int changed = c.execute(QStringLiteral("UPDATE \"%1\" SET deleted_at = ?2, updated_at = ?2, version = ?3, "
+                                                 "is_synced = 0 WHERE id = ?1 AND shop_id = ?4 AND deleted_at IS NULL")
+                                      .arg(table),
+                                  {id, now, LedgerDao::nextVersion(c, table, id), m_shopId});
+    if (changed == 0) throw RecordNotFoundException();
     enqueue(c, table, QStringLiteral("delete"), id);
 }
 
@@ -110,7 +120,7 @@ void CashDao::softDelete(Connection& c, const QString& table, const QString& id)
 
 std::optional<CashEntry> CashDao::findEntry(Connection& c, const QString& id) const {
     std::optional<CashEntry> found;
-    c.forEachRow(kEntryById, {id}, [&](const RowView& row) { found = CashRows::entryFrom(row); });
+    c.forEachRow(kEntryById, {id, m_shopId}, [&](const RowView& row) { found = CashRows::entryFrom(row); });
     return found;
 }
 
@@ -141,18 +151,18 @@ QFuture<CashEntry> CashDao::createEntry(const NewCashEntry& entry) const {
 QFuture<CashEntry> CashDao::updateEntry(const CashEntry& entry) const {
     return writeJob([entry](const CashDao& dao, Connection& c) {
         requireConvertible(entry.amount, entry.rateToUzs);
+        // The entry form's columns alone: a direction or customer link that
+        // a pull changed since the form opened stays as pulled.
         CashEntriesCompanion row;
         row.accountId = entry.accountId;
         row.categoryId = entry.categoryId;
-        row.direction = toName(entry.direction);
         row.amount = entry.amount;
         row.rateToUzs = entry.rateToUzs;
         row.occurredAt = entry.occurredAt.toUTC();
         row.counterparty = entry.counterparty;
-        row.customerId = entry.customerId;
         row.orderId = entry.orderId;
         row.note = entry.note;
-        LedgerDao::writeChange(c, dao.db().cashEntries(), entry.id, row, Clock::nowUtc());
+        if (!dao.writeLiveChange(c, dao.db().cashEntries(), entry.id, row)) throw RecordNotFoundException();
         dao.enqueue(c, kCashEntriesTable, QStringLiteral("update"), entry.id);
         const std::optional<CashEntry> stored = dao.findEntry(c, entry.id);
         if (!stored) throw UnknownException();
@@ -168,11 +178,20 @@ QFuture<void> CashDao::deleteEntry(const QString& id) const {
     return writeJob([id](const CashDao& dao, Connection& c) { dao.softDelete(c, kCashEntriesTable, id); });
 }
 
-QFuture<std::optional<CashEntry>> CashDao::adjustBalance(const CashAccount& account, qint64 actual, qint64 current,
+qint64 CashDao::walletBalance(Connection& c, const QString& accountId) const {
+    const std::optional<SqlValue> sum = c.scalar(kWalletBalance, {accountId, m_shopId});
+    return sum && !sum->isNull() ? sum->toInteger() : 0;
+}
+
+QFuture<std::optional<CashEntry>> CashDao::adjustBalance(const CashAccount& account, qint64 actual,
                                                          const std::optional<qint64>& rate) const {
-    if (actual == current) return QtFuture::makeReadyFuture(std::optional<CashEntry>());
-    const std::optional<qint64> difference = checkedSub(actual, current);
-    return writeJob([account, difference, rate](const CashDao& dao, Connection& c) -> std::optional<CashEntry> {
+    return writeJob([account, actual, rate](const CashDao& dao, Connection& c) -> std::optional<CashEntry> {
+        if (!dao.findAccount(c, account.id)) throw RecordNotFoundException();
+        // The balance of this moment, not the one the sheet showed: an entry
+        // written or pulled meanwhile is part of what the owner counted.
+        const qint64 current = dao.walletBalance(c, account.id);
+        if (actual == current) return std::nullopt;
+        const std::optional<qint64> difference = checkedSub(actual, current);
         // A difference beyond 64 bits, or one whose size has no positive
         // counterpart, cannot be one entry.
         if (!difference || *difference == std::numeric_limits<qint64>::min()) throw AmountTooLargeException();
@@ -202,7 +221,7 @@ CashCategory CashDao::insertCategory(Connection& c, CashDirection direction, con
     m_db->cashCategories().insert(c, row);
     enqueue(c, kCashCategoriesTable, QStringLiteral("insert"), id);
     std::optional<CashCategory> stored;
-    c.forEachRow(kCategoryById, {id}, [&](const RowView& r) { stored = CashRows::categoryFrom(r); });
+    c.forEachRow(kCategoryById, {id, m_shopId}, [&](const RowView& r) { stored = CashRows::categoryFrom(r); });
     if (!stored) throw UnknownException();
     return *stored;
 }
@@ -246,7 +265,7 @@ QFuture<CashAccount> CashDao::createAccount(const QString& name, qint64 sortOrde
 
 std::optional<CashAccount> CashDao::findAccount(Connection& c, const QString& id) const {
     std::optional<CashAccount> found;
-    c.forEachRow(kAccountById, {id}, [&](const RowView& row) { found = CashRows::accountFrom(row); });
+    c.forEachRow(kAccountById, {id, m_shopId}, [&](const RowView& row) { found = CashRows::accountFrom(row); });
     return found;
 }
 
@@ -363,21 +382,63 @@ WatchPtr<CashSummary> CashDao::watchSummary() const {
                        [dao = *this](Connection& c) { return dao.summary(c, Clock::nowUtc()); });
 }
 
-QList<CashDayGroup> CashDao::entries(Connection& c, const CashQuery& query) const {
-    QString sql = QStringLiteral(
-        "SELECT e.*, a.name AS account_name, a.currency AS account_currency, cat.name AS category_name, "
-        "o.title AS order_title FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
-        "LEFT JOIN cash_categories cat ON cat.id = e.category_id LEFT JOIN cash_orders o ON o.id = e.order_id "
-        "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL");
-    SqlParams params{m_shopId};
-    auto condition = [&](const char* column, const SqlValue& value) {
+namespace {
+
+// The entries a query lists: "FROM ... WHERE ..." over the entry "e" and its
+// wallet "a", with its parameters.
+struct ListedEntries {
+    QString sql;
+    SqlParams params;
+
+    ListedEntries(const QString& shopId, const CashQuery& query)
+        : sql(QStringLiteral("FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
+                             "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL")),
+          params{shopId} {
+        if (query.accountId) where("e.account_id = ?%1", *query.accountId);
+        if (query.direction) where("e.direction = ?%1", toName(*query.direction));
+        if (query.orderId) where("e.order_id = ?%1", *query.orderId);
+    }
+    void where(const char* condition, const SqlValue& value) {
         params.push_back(value);
-        sql += QStringLiteral(" AND e.%1 = ?%2").arg(QLatin1String(column)).arg(params.size());
-    };
-    if (query.accountId) condition("account_id", *query.accountId);
-    if (query.direction) condition("direction", toName(*query.direction));
-    if (query.orderId) condition("order_id", *query.orderId);
-    sql += QStringLiteral(" ORDER BY e.occurred_at DESC, e.created_at DESC");
+        sql += QStringLiteral(" AND ") + QString::fromLatin1(condition).arg(params.size());
+    }
+};
+
+}  // namespace
+
+QList<CashDayGroup> CashDao::entries(Connection& c, const CashQuery& query) const {
+    return entryPage(c, query, CashWindow{.through = std::nullopt, .pageSize = 0}).groups;
+}
+
+CashDayPage CashDao::entryPage(Connection& c, const CashQuery& query, const CashWindow& window) const {
+    ListedEntries listed(m_shopId, query);
+    CashDayPage page;
+    // A page size of 0 lists every entry (an order's few).
+    if (window.pageSize > 0) {
+        ListedEntries below = listed;
+        if (window.through) below.where("e.occurred_at < ?%1", window.through->startOfDay());
+        // The page's last entry; its whole local day joins the window.
+        const std::optional<SqlValue> last =
+            c.scalar(QStringLiteral("SELECT e.occurred_at ") + below.sql +
+                         QStringLiteral(" ORDER BY e.occurred_at DESC LIMIT 1 OFFSET %1").arg(window.pageSize - 1),
+                     below.params);
+        if (last && !last->isNull()) {
+            const QDateTime from = instantFromSeconds(last->toInteger()).toLocalTime().date().startOfDay();
+            listed.where("e.occurred_at >= ?%1", from);
+            ListedEntries older(m_shopId, query);
+            older.where("e.occurred_at < ?%1", from);
+            page.more = c.scalar(QStringLiteral("SELECT 1 ") + older.sql + QStringLiteral(" LIMIT 1"), older.params)
+                            .has_value();
+        }
+    }
+    const QString sql = QStringLiteral(
+                            "SELECT e.*, a.name AS account_name, a.currency AS account_currency, "
+                            "cat.name AS category_name, o.title AS order_title ") +
+                        listed.sql.replace(QStringLiteral("WHERE "),
+                                           QStringLiteral("LEFT JOIN cash_categories cat ON cat.id = e.category_id "
+                                                          "LEFT JOIN cash_orders o ON o.id = e.order_id WHERE ")) +
+                        QStringLiteral(" ORDER BY e.occurred_at DESC, e.created_at DESC");
+    const SqlParams& params = listed.params;
 
     QList<CashEntryView> views;
     c.forEachRow(sql, params, [&](const RowView& row) {
@@ -389,7 +450,8 @@ QList<CashDayGroup> CashDao::entries(Connection& c, const CashQuery& query) cons
         view.orderTitle = row.optText("order_title");
         views.append(std::move(view));
     });
-    return groupByDay(views);
+    page.groups = groupByDay(views);
+    return page;
 }
 
 WatchPtr<QList<CashDayGroup>> CashDao::watchEntries(const CashQuery& query) const {
@@ -400,6 +462,11 @@ WatchPtr<QList<CashDayGroup>> CashDao::watchEntries(const CashQuery& query) cons
 qint64 CashDao::ratelessCount(Connection& c) const {
     const std::optional<SqlValue> count = c.scalar(kRatelessCount, {m_shopId});
     return count ? count->toInteger() : 0;
+}
+
+WatchPtr<CashDayPage> CashDao::watchEntryPage(const CashQuery& query, const CashWindow& window) const {
+    return m_db->watch({kCashEntriesTable, kCashAccountsTable, kCashCategoriesTable, kCashOrdersTable},
+                       [dao = *this, query, window](Connection& c) { return dao.entryPage(c, query, window); });
 }
 
 WatchPtr<qint64> CashDao::watchRatelessCount() const {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/utils/clock.h"
 #include "data/local/app_database.h"
+#include "data/local/ledger_dao.h"
 #include "domain/entities/cash_entities.h"
 #include "domain/entities/cash_order.h"
 #include "domain/entities/cash_statistics.h"
@@ -20,11 +22,13 @@ namespace borvik {
 // The cash book's data access for one shop and one user: wallets,
 // categories, entries, orders and scheduled bills.
 //
-// Every read is limited to the shop (the look-ups by id are not: ids are
-// UUIDs). Every write is one transaction: the row written (a new row with
-// version 1 and unsynced; a changed one with the next version, unsynced;
-// a deleted one only marked), then its outbox entry. No audit entry, no
-// recompute. A create or update reads the row back after the commit.
+// Every read is limited to the shop, the look-ups by id too. Every write is
+// one transaction: the row written (a new row with version 1 and unsynced; a
+// changed one with the next version, unsynced; a deleted one only marked),
+// then its outbox entry. No audit entry, no recompute. A create or update
+// reads the row back in its own transaction, so a write that committed has
+// its row to give. An update or delete touches only a live row of the shop:
+// one deleted meanwhile (by a pull, say) fails with RecordNotFoundException.
 //
 // Every so'm figure counts an entry at its amount in a "UZS" wallet,
 // otherwise at amount x rate / 100 when the rate is at least 1 000 so'm per
@@ -49,16 +53,18 @@ public:
     // ---- entries
     // AmountTooLargeException when amount x rate does not fit in 64 bits.
     QFuture<CashEntry> createEntry(const NewCashEntry& entry) const;
-    // Rewrites every editable column of the entry with that id.
+    // Rewrites the columns the entry form edits (wallet, category, amount,
+    // rate, moment, counterparty, order, note) of the entry with that id.
     QFuture<CashEntry> updateEntry(const CashEntry& entry) const;
-    // By id alone: a deleted entry is found too.
+    // A deleted entry is found too.
     QFuture<std::optional<CashEntry>> findEntry(const QString& id) const;
     // Marks the entry deleted; it stays in the table.
     QFuture<void> deleteEntry(const QString& id) const;
-    // One entry of actual − current in the wallet's adjustment category of
-    // that direction (made on first use), noted "Qoldiq tuzatish", now; a
-    // so'm wallet's entry carries no rate. Nothing when the two are equal.
-    QFuture<std::optional<CashEntry>> adjustBalance(const CashAccount& account, qint64 actual, qint64 current,
+    // One entry of actual − the wallet's balance as the transaction finds it,
+    // in the wallet's adjustment category of that direction (made on first
+    // use), noted "Qoldiq tuzatish", now; a so'm wallet's entry carries no
+    // rate. Nothing when the two are equal.
+    QFuture<std::optional<CashEntry>> adjustBalance(const CashAccount& account, qint64 actual,
                                                     const std::optional<qint64>& rate) const;
 
     // ---- wallets and categories
@@ -66,7 +72,7 @@ public:
                                          const QString& name, qint64 sortOrder) const;
     QFuture<CashAccount> createAccount(const QString& name, qint64 sortOrder, Currency currency = Currency::uzs,
                                        AccountKind kind = AccountKind::cash) const;
-    // A live wallet of any shop.
+    // A live wallet of the shop, archived or not.
     QFuture<std::optional<CashAccount>> findAccount(const QString& id) const;
     // Live, not archived wallets by sort order, then name.
     WatchPtr<QList<CashAccount>> watchAccounts() const;
@@ -93,6 +99,8 @@ public:
     WatchPtr<CashSummary> watchSummary() const;
     // The entries of the query by local day, newest first.
     WatchPtr<QList<CashDayGroup>> watchEntries(const CashQuery& query) const;
+    // The same, the days of the window only.
+    WatchPtr<CashDayPage> watchEntryPage(const CashQuery& query, const CashWindow& window) const;
     // Live entries of foreign wallets that count 0 in every so'm figure.
     WatchPtr<qint64> watchRatelessCount() const;
 
@@ -108,8 +116,12 @@ public:
 
     // ---- orders
     QFuture<CashOrder> createOrder(const NewCashOrder& order) const;
+    // Rewrites the columns the order form edits: title, counterparty,
+    // agreed amount, currency, start and due days, note.
     QFuture<CashOrder> updateOrder(const CashOrder& order) const;
-    // A live order of any shop.
+    // Rewrites the status alone, also when it is the one stored.
+    QFuture<CashOrder> setOrderStatus(const QString& id, OrderStatus status) const;
+    // A live order of the shop.
     QFuture<std::optional<CashOrder>> findOrder(const QString& id) const;
     QFuture<std::optional<OrderSummary>> findOrderSummary(const QString& id) const;
     // Open orders first, then by start day, newest first.
@@ -120,6 +132,10 @@ public:
 
     // ---- scheduled bills
     QFuture<ScheduledPayment> createScheduled(const NewScheduledPayment& payment) const;
+    // Writes the columns the bill form edits (title, amount, category, due
+    // day and time, repeat rule, both reminder lists) and nothing else: a
+    // payment, wallet or note that reached the row while the form was open
+    // stays.
     QFuture<ScheduledPayment> updateScheduled(const ScheduledPayment& payment) const;
     // A live bill of any shop.
     QFuture<std::optional<ScheduledPayment>> findScheduled(const QString& id) const;
@@ -128,14 +144,18 @@ public:
     // Unpaid bills due at most 30 days from when the watch starts (overdue
     // ones too), earliest first.
     WatchPtr<QList<ScheduledPaymentView>> watchUpcoming() const;
-    // In one transaction: an expense entry of the bill's amount in the
+    // In one transaction, from the bill as stored: an expense entry in the
     // wallet, the bill marked paid by it, and for a monthly bill the next
-    // month's unpaid copy. Gives the entry.
+    // month's unpaid copy on the bill's own day of the month. Gives the entry;
+    // a bill paid already gives the entry that paid it and writes nothing.
+    //
+    // A wallet of the bill's currency pays its amount, a foreign one with
+    // `rate` or else the latest rate of its currency. A wallet of the other
+    // currency pays the amount converted at `rate`, which the user confirmed;
+    // without a usable one the payment is refused (a ValidationException
+    // that asks for the rate).
     QFuture<CashEntry> markScheduledPaid(const ScheduledPayment& payment, const QString& accountId,
                                          const std::optional<qint64>& rate) const;
-    // The same from a wallet: a foreign one's entry takes the latest rate of
-    // its currency (none when none was ever recorded), read in the same job.
-    QFuture<CashEntry> markScheduledPaidFrom(const ScheduledPayment& payment, const CashAccount& wallet) const;
     QFuture<void> deleteScheduled(const QString& id) const;
 
     // ---- the same inside the caller's job
@@ -146,6 +166,7 @@ public:
     CashAccount insertAccount(Connection& c, const QString& name, qint64 sortOrder, Currency currency,
                               AccountKind kind) const;
     std::optional<CashAccount> findAccount(Connection& c, const QString& id) const;
+    qint64 walletBalance(Connection& c, const QString& accountId) const;
     QList<CashAccount> accounts(Connection& c) const;
     QList<CashCategory> categories(Connection& c, CashDirection direction) const;
     // The shop's live adjustment category of the direction, made when missing.
@@ -154,6 +175,7 @@ public:
     QList<RecentNote> recentNotes(Connection& c, CashDirection direction) const;
     CashSummary summary(Connection& c, const QDateTime& now) const;
     QList<CashDayGroup> entries(Connection& c, const CashQuery& query) const;
+    CashDayPage entryPage(Connection& c, const CashQuery& query, const CashWindow& window) const;
     qint64 ratelessCount(Connection& c) const;
     CashReport report(Connection& c, const QDateTime& from, const QDateTime& to) const;
     SpendingComparison compareSpending(Connection& c, SpendingPeriod period, const QDateTime& now) const;
@@ -164,6 +186,9 @@ public:
     ScheduledPayment insertScheduled(Connection& c, const NewScheduledPayment& payment) const;
     void writeScheduled(Connection& c, const ScheduledPayment& payment) const;
     std::optional<ScheduledPayment> findScheduled(Connection& c, const QString& id) const;
+    // The due day of the paid copy before a monthly bill (same title, the
+    // month before), or none.
+    std::optional<QDate> previousCopyDue(Connection& c, const ScheduledPayment& bill) const;
     CashEntry markScheduledPaid(Connection& c, const ScheduledPayment& payment, const QString& accountId,
                                 const std::optional<qint64>& rate) const;
     QList<ScheduledPaymentView> scheduled(Connection& c) const;
@@ -171,6 +196,17 @@ public:
 
     // Marks a row deleted with the next version and queues it.
     void softDelete(Connection& c, const QString& table, const QString& id) const;
+    // Writes the columns set in `row` of the shop's live row with that id,
+    // with now, the next version and unsynced. False when there is none.
+    template <class Table>
+    bool writeLiveChange(Connection& c, const Table& table, const QString& id,
+                         typename Table::CompanionType row) const {
+        row.updatedAt = Clock::nowUtc();
+        row.version = LedgerDao::nextVersion(c, table.actualTableName(), id);
+        row.isSynced = false;
+        return table.update(c, row, table.id.equals(id) && table.shopId.equals(m_shopId) && table.deletedAt.isNull()) >
+               0;
+    }
     // Hands the row, as stored now, to the sync outbox.
     void enqueue(Connection& c, const QString& table, const QString& op, const QString& id) const;
 

@@ -1,4 +1,5 @@
 #include "core/errors/app_exception.h"
+#include "core/errors/record_not_found.h"
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
@@ -12,7 +13,8 @@ namespace borvik {
 
 namespace {
 
-const QString kOrderById = QStringLiteral("SELECT * FROM cash_orders WHERE id = ?1 AND deleted_at IS NULL");
+const QString kOrderById =
+    QStringLiteral("SELECT * FROM cash_orders WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
 const QString kOpenOrdersOfShop = QStringLiteral(
     "SELECT * FROM cash_orders WHERE shop_id = ?1 AND deleted_at IS NULL AND status = 'open' "
     "ORDER BY started_at DESC, created_at DESC");
@@ -52,7 +54,7 @@ QList<OrderSummary> orderSummariesFrom(const CashDao& dao, Connection& c, const 
 
 std::optional<CashOrder> CashDao::findOrder(Connection& c, const QString& id) const {
     std::optional<CashOrder> found;
-    c.forEachRow(kOrderById, {id}, [&](const RowView& row) { found = CashRows::orderFrom(row); });
+    c.forEachRow(kOrderById, {id, m_shopId}, [&](const RowView& row) { found = CashRows::orderFrom(row); });
     return found;
 }
 
@@ -79,23 +81,40 @@ QFuture<CashOrder> CashDao::createOrder(const NewCashOrder& order) const {
     });
 }
 
+namespace {
+
+// One change of an order's row, its outbox entry and the row read back.
+CashOrder writeOrderChange(const CashDao& dao, Connection& c, const QString& id, const CashOrdersCompanion& row) {
+    if (!dao.writeLiveChange(c, dao.db().cashOrders(), id, row)) throw RecordNotFoundException();
+    dao.enqueue(c, kCashOrdersTable, QStringLiteral("update"), id);
+    const std::optional<CashOrder> stored = dao.findOrder(c, id);
+    if (!stored) throw UnknownException();
+    return *stored;
+}
+
+}  // namespace
+
 QFuture<CashOrder> CashDao::updateOrder(const CashOrder& order) const {
     return writeJob([order](const CashDao& dao, Connection& c) {
+        // The form's columns alone: a status set on another device since the
+        // form opened, and the customer link, stay as stored.
         CashOrdersCompanion row;
         row.title = order.title.trimmed();
         row.counterparty = order.counterparty;
-        row.customerId = order.customerId;
         row.agreedAmount = order.agreedAmount;
         row.currency = currencyCode(order.currency);
-        row.status = toName(order.status);
         row.startedAt = dayKey(order.startedAt);
         row.dueDate = order.dueDate ? std::optional<QString>(dayKey(*order.dueDate)) : std::nullopt;
         row.note = order.note;
-        LedgerDao::writeChange(c, dao.db().cashOrders(), order.id, row, Clock::nowUtc());
-        dao.enqueue(c, kCashOrdersTable, QStringLiteral("update"), order.id);
-        const std::optional<CashOrder> stored = dao.findOrder(c, order.id);
-        if (!stored) throw UnknownException();
-        return *stored;
+        return writeOrderChange(dao, c, order.id, row);
+    });
+}
+
+QFuture<CashOrder> CashDao::setOrderStatus(const QString& id, OrderStatus status) const {
+    return writeJob([id, status](const CashDao& dao, Connection& c) {
+        CashOrdersCompanion row;
+        row.status = toName(status);
+        return writeOrderChange(dao, c, id, row);
     });
 }
 
@@ -112,7 +131,9 @@ QList<OrderSummary> CashDao::orders(Connection& c, const std::optional<OrderStat
 
 std::optional<OrderSummary> CashDao::findOrderSummary(Connection& c, const QString& id) const {
     const QList<OrderSummary> found = orderSummariesFrom(
-        *this, c, kOrderFigures + QStringLiteral("WHERE o.id = ?1 AND o.deleted_at IS NULL GROUP BY o.id"), {id});
+        *this, c,
+        kOrderFigures + QStringLiteral("WHERE o.id = ?1 AND o.shop_id = ?2 AND o.deleted_at IS NULL GROUP BY o.id"),
+        {id, m_shopId});
     if (found.isEmpty()) return std::nullopt;
     return found.first();
 }

@@ -25,9 +25,11 @@ inline const QString kCashCategoriesTable = QStringLiteral("cash_categories");
 inline const QString kCashOrdersTable = QStringLiteral("cash_orders");
 inline const QString kCashScheduledTable = QStringLiteral("cash_scheduled");
 
-// The SQL of the so'm value of an entry "e" joined with its wallet "a".
+// The SQL of the so'm value of an entry "e" joined with its wallet "a". A
+// wallet is in so'm when its currency reads as so'm (parseCurrency: any text
+// but "USD", in any case), the one test of every query and screen.
 inline constexpr const char* kSomValueSql =
-    "(CASE WHEN a.currency = 'UZS' THEN e.amount WHEN e.rate_to_uzs >= 100000 "
+    "(CASE WHEN UPPER(a.currency) <> 'USD' THEN e.amount WHEN e.rate_to_uzs >= 100000 "
     "THEN e.amount * e.rate_to_uzs / 100 ELSE 0 END)";
 
 // The condition that leaves the balance adjustments of entry "e" out,

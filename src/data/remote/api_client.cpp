@@ -242,6 +242,10 @@ QFuture<HttpResponse> ApiClient::transmit(const HttpRequest& request, const std:
             }
         }
         call.body = std::move(payload);
+    } else if (request.method == "POST" || request.method == "PATCH") {
+        // A POST without a body still states its length (0): without it the
+        // service waits for a body that never comes.
+        call.body = QByteArray();
     }
     call.connectTimeoutMs = m_timeouts.connectMs;
     call.receiveTimeoutMs = m_timeouts.receiveMs;

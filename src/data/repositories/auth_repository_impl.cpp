@@ -244,10 +244,10 @@ QFuture<void> AuthRepositoryImpl::logout() {
     return done.future();
 }
 
-QFuture<QDateTime> AuthRepositoryImpl::deleteAccount(const QString& phone, const QString& password) {
+QFuture<QDateTime> AuthRepositoryImpl::deleteAccount(const AccountDeletion& request) {
     nlohmann::ordered_json body;
-    body["phone"] = text(phone);
-    body["password"] = text(password);
+    body["phone"] = text(request.phone);
+    body["password"] = text(request.password);
     Completer<QDateTime> done;
     whenDone(m_api->call(HttpRequest::post(QStringLiteral("/auth/delete-account"), body, {.skipAuth = true})),
              m_api.get(), [this, done](QFuture<HttpResponse>& answered) mutable {

@@ -34,7 +34,7 @@ public:
     QFuture<QString> attachEmail(const QString& email, const QString& code) override;
     QFuture<std::optional<Session>> restoreSession() override;
     QFuture<void> logout() override;
-    QFuture<QDateTime> deleteAccount(const QString& phone, const QString& password) override;
+    QFuture<QDateTime> deleteAccount(const AccountDeletion& request) override;
 
 private:
     QFuture<Session> authenticate(const QString& path, const nlohmann::ordered_json& body);

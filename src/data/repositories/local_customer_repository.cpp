@@ -161,4 +161,9 @@ WatchPtr<CustomerDetail> LocalCustomerRepository::watchDetail(const QString& cus
                       [dao = daoPtr(), customerId, today](Connection& c) { return detail(*dao, c, customerId, today); });
 }
 
+WatchPtr<std::optional<Customer>> LocalCustomerRepository::watchCustomer(const QString& id) const {
+    return db().watch({QStringLiteral("customers")},
+                      [dao = daoPtr(), id](Connection& c) { return dao->findCustomer(c, id); });
+}
+
 }  // namespace borvik

@@ -22,6 +22,7 @@ public:
     QFuture<Customer> update(const Customer& customer, bool allowDuplicatePhone = false) override;
     QFuture<void> setArchived(const QString& id, bool archived) override;
     WatchPtr<CustomerDetail> watchDetail(const QString& customerId) const override;
+    WatchPtr<std::optional<Customer>> watchCustomer(const QString& id) const override;
 
     // The same create inside the caller's transaction (the debt import).
     static Customer create(const LedgerDao& dao, Connection& c, const QString& fullName,

@@ -248,13 +248,21 @@ qint64 SyncQueueDao::pendingCount(Connection& c, const QString& shopId) const {
     return count && !count->isNull() ? count->toInteger() : 0;
 }
 
-std::vector<SyncQueueRow> SyncQueueDao::failures(Connection& c, const QString& shopId) const {
+std::vector<SyncQueueRow> SyncQueueDao::failures(Connection& c, const QString& shopId, int limit) const {
     std::vector<SyncQueueRow> rows;
+    // The id breaks ties, so a bounded page is the same page on every read.
     c.forEachRow(QStringLiteral("SELECT q.* FROM sync_queue q WHERE q.last_error IS NOT NULL AND (%1) "
-                                "ORDER BY q.attempts DESC")
+                                "ORDER BY q.attempts DESC, q.id ASC LIMIT ?2")
                      .arg(ofShopCondition()),
-                 {shopId}, [&](const RowView& row) { rows.push_back(m_db->syncQueue().map(row)); });
+                 {shopId, limit}, [&](const RowView& row) { rows.push_back(m_db->syncQueue().map(row)); });
     return rows;
+}
+
+qint64 SyncQueueDao::failureCount(Connection& c, const QString& shopId) const {
+    const std::optional<SqlValue> count = c.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM sync_queue q WHERE q.last_error IS NOT NULL AND (%1)").arg(ofShopCondition()),
+        {shopId});
+    return count && !count->isNull() ? count->toInteger() : 0;
 }
 
 std::optional<QString> SyncQueueDao::readCursor(Connection& c, const QString& shopId) const {
@@ -367,6 +375,12 @@ QFuture<void> SyncQueueDao::resetCursor() const {
 
 QFuture<std::vector<SyncQueueRow>> SyncQueueDao::failures(const QString& shopId) const {
     return m_db->read([dao = *this, shopId](Connection& c) { return dao.failures(c, shopId); });
+}
+
+QFuture<FailurePage> SyncQueueDao::failurePage(const QString& shopId, int limit) const {
+    return m_db->read([dao = *this, shopId, limit](Connection& c) {
+        return FailurePage{dao.failures(c, shopId, limit), dao.failureCount(c, shopId)};
+    });
 }
 
 WatchPtr<qint64> SyncQueueDao::watchPendingCount(const QString& shopId) const {

@@ -31,6 +31,12 @@ struct PendingChange {
     QString payload;
 };
 
+// A bounded look at the failed entries: the first ones, and their number.
+struct FailurePage {
+    std::vector<SyncQueueRow> rows;
+    qint64 total = 0;
+};
+
 // A payload that cannot be decoded.
 class OutboxPayloadError : public std::runtime_error {
 public:
@@ -73,7 +79,10 @@ public:
     QList<PendingChange> queued(Connection& c, const QString& shopId, int limit) const;
     // The shop's outbox entries; another shop's queued rows are not counted.
     qint64 pendingCount(Connection& c, const QString& shopId) const;
-    std::vector<SyncQueueRow> failures(Connection& c, const QString& shopId) const;
+    // The shop's entries with a last error, most attempts first, at most
+    // `limit` of them (all with a negative limit).
+    std::vector<SyncQueueRow> failures(Connection& c, const QString& shopId, int limit = -1) const;
+    qint64 failureCount(Connection& c, const QString& shopId) const;
     // The pull cursor of a shop: none when the stored cursor is another shop's.
     std::optional<QString> readCursor(Connection& c, const QString& shopId) const;
     void writeCursor(Connection& c, const QString& shopId, const std::optional<QString>& cursor) const;
@@ -104,6 +113,8 @@ public:
     QFuture<void> writeMeta(const QString& key, const std::optional<QString>& value) const;
     QFuture<void> resetCursor() const;
     QFuture<std::vector<SyncQueueRow>> failures(const QString& shopId) const;
+    // The first `limit` of the shop's failed entries and how many there are.
+    QFuture<FailurePage> failurePage(const QString& shopId, int limit) const;
     WatchPtr<qint64> watchPendingCount(const QString& shopId) const;
 
     // Decodes one stored entry; throws OutboxPayloadError.

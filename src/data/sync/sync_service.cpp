@@ -88,7 +88,27 @@ struct PageCustomers {
     }
 };
 
+// The service keeps its own copy of a row whose change it answered with a
+// conflict; whether that copy differs from the change is known only once the
+// pull brings it. The same version written at the same instant is the same
+// write (a push repeated after its answer was lost): nothing to note.
+bool sameWrite(const PulledChange& pulled, const PendingChange& pushed) {
+    const auto updatedAt = pulled.data.find("updated_at");
+    if (updatedAt == pulled.data.end() || !updatedAt->is_string()) return false;
+    const QDateTime at = QDateTime::fromString(QString::fromStdString(updatedAt->get<std::string>()), Qt::ISODateWithMs);
+    return pulled.version == pushed.version && at.isValid() && at.toUTC() == pushed.updatedAt;
+}
+
+void noteServerCopyKept(Connection& c, LedgerDao& ledger, const PendingChange& change) {
+    if (!SyncTables::isKnown(change.table)) return;
+    ledger.writeAudit(c, change.table, change.id, QStringLiteral("update"), change.data,
+                      syncNote("server_version_kept"));
+}
+
+QString keyOf(const QString& table, const QString& id) { return table + QLatin1Char(':') + id; }
+
 struct PassCounts {
+    QList<PendingChange> conflicted;
     qint64 applied = 0;
     qint64 conflicts = 0;
     qint64 rejected = 0;
@@ -123,6 +143,9 @@ struct SyncService::Run {
     // Entries this run offered and the service did not accept: later passes
     // of the run look past them, so they never hold the entries behind them.
     QSet<qint64> passedOver;
+    // Changes answered with a conflict whose service copy the pull has not
+    // brought yet.
+    QHash<QString, PendingChange> conflicts;
     // Resets asked for by fullReload and retryFailures, made as the run's
     // first step.
     bool resetCursor = false;
@@ -211,6 +234,8 @@ QFuture<SyncOutcome> SyncService::retryFailures() { return runAfterReset(false, 
 bool SyncService::sessionEnded() const { return m_disposed || m_api->sessionMark() != m_session; }
 
 QFuture<std::vector<SyncQueueRow>> SyncService::failures() const { return SyncQueueDao(*m_db).failures(m_shopId); }
+
+QFuture<FailurePage> SyncService::failurePage(int limit) const { return SyncQueueDao(*m_db).failurePage(m_shopId, limit); }
 
 WatchPtr<qint64> SyncService::watchPendingCount() const { return SyncQueueDao(*m_db).watchPendingCount(m_shopId); }
 
@@ -307,10 +332,7 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
                 accepted.append(*change);
                 ++counts.applied;
             } else if (result.status == QLatin1String("conflict")) {
-                if (SyncTables::isKnown(change->table)) {
-                    ledger.writeAudit(c, change->table, change->id, QStringLiteral("update"), change->data,
-                                      syncNote("server_version_kept"));
-                }
+                counts.conflicted.append(*change);  // noted once the pull shows the service's copy
                 accepted.append(*change);
                 ++counts.conflicts;
             } else if (result.reason && result.reason->startsWith(QLatin1String("ROLE_FORBIDDEN"))) {
@@ -357,6 +379,7 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
         run->outcome.applied += counts.applied;
         run->outcome.conflicts += counts.conflicts;
         run->outcome.rejected += counts.rejected;
+        for (const PendingChange& change : counts.conflicted) run->conflicts.insert(keyOf(change.table, change.id), change);
         // Refusals are progress too: the next pass looks past them.
         if (counts.accepted > 0 || !counts.left.isEmpty()) {
             run->passedOver.unite(counts.left);
@@ -397,8 +420,11 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
     // that fails to apply leaves the cursor before it.
     const qint64 count = page.changes.size();
     const bool more = page.hasMore;
-    auto applied = m_db->transaction([outbox, db, shop, user, page = std::move(page)](Connection& c) {
+    auto applied = m_db->transaction([outbox, db, shop, user, page = std::move(page),
+                                      conflicts = run->conflicts](Connection& c) {
         PageCustomers touched;
+        LedgerDao ledger(*db, shop, user);
+        QStringList settled;
         for (const PulledChange& change : page.changes) {
             if (!SyncTables::isKnown(change.table)) continue;
             const auto owner = change.data.find("shop_id");
@@ -414,6 +440,11 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
                 return row->values.at(row->columns.indexOf(QLatin1String(name))).toText();
             };
             const QString id = column("id");
+            const auto conflict = conflicts.constFind(keyOf(change.table, id));
+            if (conflict != conflicts.constEnd()) {
+                if (!sameWrite(change, *conflict)) noteServerCopyKept(c, ledger, *conflict);
+                settled << conflict.key();
+            }
             if (ledgerRow) touched.addCustomerOf(c, change.table, id);  // the one it may leave
             if (change.table == QLatin1String("payment_allocations")) {
                 dropLocalTwin(c, change.data, shop);
@@ -428,13 +459,13 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
         // Spreading each touched customer again over the rows as they now
         // stand removes such shares and leaves the service's own untouched.
         touched.addCustomersOfAllocations(c);
-        LedgerDao ledger(*db, shop, user);
         for (const QString& customer : touched.customers) ledger.recomputeAllocations(c, customer);
         const std::optional<QString> next = page.nextCursor ? page.nextCursor : outbox.readCursor(c, shop);
         outbox.writeCursor(c, shop, next);
+        return settled;
     });
-    onDatabase<void>(applied, run, [this, run, count, more](QFuture<void>& done) {
-        takeResult(done);
+    onDatabase<QStringList>(applied, run, [this, run, count, more](QFuture<QStringList>& done) {
+        for (const QString& key : takeResult(done)) run->conflicts.remove(key);
         if (count > 0) {
             run->outcome.pulled += count;
             SyncStatus progress = m_status;
@@ -456,18 +487,22 @@ void SyncService::repair(std::shared_ptr<Run> run) {
     AppDatabase* db = m_db.get();
     const QString shop = m_shopId;
     const QString user = m_userId;
-    auto repaired = m_db->transaction([outbox, db, shop, user](Connection& c) {
+    auto repaired = m_db->transaction([outbox, db, shop, user, conflicts = run->conflicts](Connection& c) {
+        LedgerDao ledger(*db, shop, user);
+        // The pull did not bring these rows: the service's copy is older than
+        // the cursor, so it cannot be this device's own write.
+        for (const PendingChange& change : conflicts) noteServerCopyKept(c, ledger, change);
         QStringList customers;
         for (const PendingChange& change : outbox.queued(c, shop, kRepairWindow)) {
             if (change.table != QLatin1String("debts") && change.table != QLatin1String("payments")) continue;
             const std::optional<QString> customer = textField(change.data, "customer_id");
             if (customer && !customers.contains(*customer)) customers.append(*customer);
         }
-        LedgerDao ledger(*db, shop, user);
         for (const QString& customer : customers) ledger.recomputeAllocations(c, customer);
     });
     onDatabase<void>(repaired, run, [this, run](QFuture<void>& done) {
         takeResult(done);
+        run->conflicts.clear();
         finish(run);
     });
 }
@@ -482,7 +517,7 @@ void SyncService::finish(std::shared_ptr<Run> run) {
     };
     auto counted = m_db->transaction([outbox, shop, now](Connection& c) {
         outbox.writeMeta(c, kLastSyncKey, isoInstant(now));
-        return Counts{outbox.pendingCount(c, shop), qint64(outbox.failures(c, shop).size())};
+        return Counts{outbox.pendingCount(c, shop), outbox.failureCount(c, shop)};
     });
     onDatabase<Counts>(counted, run, [this, run, now](QFuture<Counts>& done) {
         const Counts counts = takeResult(done);
@@ -511,8 +546,22 @@ void SyncService::fail(std::shared_ptr<Run> run, std::exception_ptr error) {
     const QString message = messageOf(error);
     SyncQueueDao outbox(*m_db);
     const QString shop = m_shopId;
+    if (!run->conflicts.isEmpty()) {
+        // The pull that would have shown the service's copies did not end:
+        // the conflicts are noted as they are.
+        AppDatabase* db = m_db.get();
+        const QString user = m_userId;
+        try {
+            m_db->transaction([db, shop, user, conflicts = std::exchange(run->conflicts, {})](Connection& c) {
+                LedgerDao ledger(*db, shop, user);
+                for (const PendingChange& change : conflicts) noteServerCopyKept(c, ledger, change);
+            });
+        } catch (...) {
+            // The database is gone with the run: nothing to note them in.
+        }
+    }
     auto counted = m_db->read([outbox, shop](Connection& c) {
-        return std::make_pair(outbox.pendingCount(c, shop), qint64(outbox.failures(c, shop).size()));
+        return std::make_pair(outbox.pendingCount(c, shop), outbox.failureCount(c, shop));
     });
     whenDone(counted, this, [this, run, outcome, phase, message](QFuture<std::pair<qint64, qint64>>& done) {
         SyncStatus failed = m_status;

@@ -19,6 +19,7 @@ class SyncApi;
 struct PullPage;
 struct PushResult;
 struct PendingChange;
+struct FailurePage;
 
 enum class SyncPhase { idle, syncing, offline, error };
 
@@ -73,6 +74,8 @@ public:
 
     // The shop's entries with a last error, most attempts first.
     QFuture<std::vector<SyncQueueRow>> failures() const;
+    // The first `limit` of them and their number: what a list shows.
+    QFuture<FailurePage> failurePage(int limit) const;
     WatchPtr<qint64> watchPendingCount() const;
     const SyncStatus& status() const { return m_status; }
     // This installation's device id, made on first use ("windows-" + 8 characters).

@@ -77,14 +77,12 @@ CashQuery CashQuery::copyWith(const Changes& changes) const {
     return next;
 }
 
-qint64 dayValue(const CashEntry& entry) {
-    return entry.rateToUzs ? atRate(entry.amount, *entry.rateToUzs) : entry.amount;
-}
-
 qint64 CashDayGroup::totalIn() const {
     SaturatingSum sum;
     for (const CashEntryView& view : entries) {
-        if (view.entry.direction == CashDirection::income) sum.add(dayValue(view.entry));
+        if (view.entry.direction == CashDirection::income) {
+            sum.add(somValue(view.accountCurrency, view.entry.amount, view.entry.rateToUzs));
+        }
     }
     return sum.value();
 }
@@ -92,7 +90,9 @@ qint64 CashDayGroup::totalIn() const {
 qint64 CashDayGroup::totalOut() const {
     SaturatingSum sum;
     for (const CashEntryView& view : entries) {
-        if (view.entry.direction != CashDirection::income) sum.add(dayValue(view.entry));
+        if (view.entry.direction != CashDirection::income) {
+            sum.add(somValue(view.accountCurrency, view.entry.amount, view.entry.rateToUzs));
+        }
     }
     return sum.value();
 }

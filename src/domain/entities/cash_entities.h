@@ -169,14 +169,33 @@ struct CashDayGroup {
     QDate day;
     QList<CashEntryView> entries;
 
-    // Day values of the income and of the other entries: the amount, or
-    // amount x rate / 100 with any rate, whatever the wallet's currency.
+    // The so'm values of the income and of the other entries, by the rate
+    // rule: a foreign entry without a usable rate adds nothing, as in every
+    // other so'm figure, never its cents taken for tiyin.
     qint64 totalIn() const;
     qint64 totalOut() const;
 };
 
-// The day value of one entry (see CashDayGroup), clamped to 64 bits.
-qint64 dayValue(const CashEntry& entry);
+// The cash screen's list loads whole local days a page at a time, newest
+// first: a window is every day from the top down to and including `through`
+// (none: nothing yet), then the days that hold the next `pageSize` entries,
+// the last of them whole. A page boundary never splits a day, so a day's
+// totals are always of all its entries.
+struct CashWindow {
+    static constexpr int kPageSize = 200;
+    std::optional<QDate> through = std::nullopt;
+    int pageSize = kPageSize;
+};
+
+struct CashDayPage {
+    QList<CashDayGroup> groups;
+    bool more = false;  // older days exist below the last one
+
+    std::optional<QDate> lastKey() const {
+        if (groups.isEmpty()) return std::nullopt;
+        return groups.last().day;
+    }
+};
 
 // Groups views, given newest first, by the local day of their moment, in
 // the order the days are first seen.

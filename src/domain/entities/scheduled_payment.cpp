@@ -1,6 +1,10 @@
 #include "domain/entities/scheduled_payment.h"
 
+#include "core/errors/app_exception.h"
+
 #include <QStringList>
+
+#include <limits>
 
 namespace borvik {
 
@@ -55,8 +59,27 @@ ScheduledPayment ScheduledPayment::copyWith(const Changes& changes) const {
 }
 
 QDate nextMonthOf(const QDate& date) {
-    const QDate first = QDate(date.year(), date.month(), 1).addMonths(1);
-    return QDate(first.year(), first.month(), qMin(date.day(), first.daysInMonth()));
+    return nextMonthlyDue(date, date.day());
+}
+
+QDate nextMonthlyDue(const QDate& due, int anchorDay) {
+    const QDate first = QDate(due.year(), due.month(), 1).addMonths(1);
+    return QDate(first.year(), first.month(), qBound(1, anchorDay, first.daysInMonth()));
+}
+
+int monthlyAnchorDay(const QDate& due, const std::optional<QDate>& previousDue) {
+    const bool onLastDay = due.day() == due.daysInMonth();
+    if (onLastDay && previousDue && previousDue->day() > due.day()) return previousDue->day();
+    return due.day();
+}
+
+qint64 convertBillAmount(qint64 amount, Currency from, qint64 rate) {
+    const __int128 wide = from == Currency::uzs ? (__int128(amount) * 200 + rate) / (__int128(rate) * 2)
+                                                : (__int128(amount) * rate * 2 + 100) / 200;
+    if (wide > std::numeric_limits<qint64>::max() || wide < std::numeric_limits<qint64>::min()) {
+        throw AmountTooLargeException();
+    }
+    return qint64(wide);
 }
 
 QString joinDayList(const QList<int>& values) {

@@ -94,6 +94,20 @@ struct ScheduledPaymentView {
 // The same day a month later, or that month's last day when it is shorter
 // (31 January 2025 gives 28 February 2025).
 QDate nextMonthOf(const QDate& date);
+// The next monthly due day of a bill kept on `anchorDay` (1 to 31): that day
+// of the month after `due`'s, or the month's last day when it is shorter. A
+// bill of the 31st paid on 28 February comes back to 31 March, not the 28th.
+QDate nextMonthlyDue(const QDate& due, int anchorDay);
+// The day a monthly bill is kept on, read from its due day and the due day
+// of the copy before it (none for the first): a due day on its month's last
+// day, after a copy due later in its month, was clamped from that copy's day.
+int monthlyAnchorDay(const QDate& due, const std::optional<QDate>& previousDue);
+
+// A bill's amount in the other currency at `rate` (tiyin per dollar, at
+// least kMinimumRate), to the nearest minor unit, halves up: 500 000 tiyin
+// at 12 800 so'm a dollar is 39 cents. AmountTooLargeException when it does
+// not fit.
+qint64 convertBillAmount(qint64 amount, Currency from, qint64 rate);
 
 // A reminder list as stored: its values joined by ",".
 QString joinDayList(const QList<int>& values);

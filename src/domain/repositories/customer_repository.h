@@ -29,6 +29,9 @@ public:
     virtual QFuture<Customer> update(const Customer& customer, bool allowDuplicatePhone = false) = 0;
     virtual QFuture<void> setArchived(const QString& id, bool archived) = 0;
     virtual WatchPtr<CustomerDetail> watchDetail(const QString& customerId) const = 0;
+    // findById, read again after every change of the customers, a pulled
+    // one included.
+    virtual WatchPtr<std::optional<Customer>> watchCustomer(const QString& id) const = 0;
 };
 
 }  // namespace borvik

@@ -110,17 +110,31 @@ QFuture<QDateTime> AuthController::deleteAccount(const QString& password) {
         return done.future();
     }
     done.guard([&] {
-        m_repository->deleteAccount(session->user.phone, password)
+        m_repository
+            ->deleteAccount({AccountDeletion::Phone{session->user.phone}, AccountDeletion::Password{password}})
             .then(this, [this, done](QFuture<QDateTime> deleted) mutable {
+                // Only an account the service has deleted loses its local
+                // data: a refusal or a lost answer leaves the ledger as it was.
                 done.guard([&] {
                     const QDateTime purgeAfter = takeResult(deleted);
-                    m_wipeDatabase().then(this, [this, done, purgeAfter](QFuture<void> wiped) mutable {
-                        done.guard([&] {
-                            takeResult(wiped);
-                            ++m_generation;
-                            setValue(std::nullopt);
-                            done.finish(purgeAfter);
-                        });
+                    QFuture<void> wiping;
+                    try {
+                        wiping = m_wipeDatabase();
+                    } catch (...) {
+                        wiping = QtFuture::makeExceptionalFuture<void>(std::current_exception());
+                    }
+                    wiping.then(this, [this, done, purgeAfter](QFuture<void> wiped) mutable {
+                        // The account is gone whatever the wipe did: the
+                        // session ends either way, and a failed wipe is told.
+                        ++m_generation;
+                        setValue(std::nullopt);
+                        try {
+                            wiped.waitForFinished();
+                        } catch (...) {
+                            done.fail(std::make_exception_ptr(LocalWipeFailed(purgeAfter)));
+                            return;
+                        }
+                        done.finish(purgeAfter);
                     });
                 });
             });

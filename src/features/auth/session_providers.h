@@ -9,6 +9,7 @@
 #include <QFuture>
 
 #include <functional>
+#include <stdexcept>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,18 @@ namespace borvik {
 class ApiClient;
 class HttpTransport;
 class TokenStore;
+
+// The service deleted the account but this device's data could not be wiped.
+// The session has ended all the same.
+class LocalWipeFailed : public std::runtime_error {
+public:
+    explicit LocalWipeFailed(QDateTime purgeAfter)
+        : std::runtime_error("the local data could not be wiped"), m_purgeAfter(std::move(purgeAfter)) {}
+    const QDateTime& purgeAfter() const { return m_purgeAfter; }
+
+private:
+    QDateTime m_purgeAfter;
+};
 
 // The session as the router, the shell and the screens follow it: loading
 // until restored, then the signed-in session or none.
@@ -45,7 +58,11 @@ public:
     void replaceShop(const Shop& shop);
     // The state is none at once; completes when the tokens are cleared.
     QFuture<void> logout();
-    // The service's purge date; std::logic_error "not signed in" without a session.
+    // Deletes the account on the service, then wipes the local database and
+    // ends the session; gives the service's purge date. Without a session
+    // std::logic_error "not signed in"; a refusal or no answer leaves
+    // everything as it was; a wipe that fails after the service deleted the
+    // account still ends the session and fails with LocalWipeFailed.
     QFuture<QDateTime> deleteAccount(const QString& password);
 
     // The session-expired signal's handler.

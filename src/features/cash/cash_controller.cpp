@@ -23,7 +23,7 @@ QFuture<void> CashController::deleteEntry(const QString& id) { return m_dao->del
 
 QFuture<std::optional<CashEntry>> CashController::adjustBalance(const AccountBalance& balance, qint64 actual,
                                                                 const std::optional<qint64>& rate) {
-    return m_dao->adjustBalance(balance.account, actual, balance.balance, rate);
+    return m_dao->adjustBalance(balance.account, actual, rate);
 }
 
 QFuture<CashOrder> CashController::saveOrder(const std::optional<CashOrder>& editing, const NewCashOrder& values) {
@@ -39,7 +39,7 @@ QFuture<CashOrder> CashController::saveOrder(const std::optional<CashOrder>& edi
 }
 
 QFuture<CashOrder> CashController::setOrderStatus(const CashOrder& order, OrderStatus status) {
-    return m_dao->updateOrder(order.copyWith({.status = status}));
+    return m_dao->setOrderStatus(order.id, status);
 }
 
 QFuture<ScheduledPayment> CashController::createScheduled(const NewScheduledPayment& payment) {
@@ -50,8 +50,9 @@ QFuture<ScheduledPayment> CashController::updateScheduled(const ScheduledPayment
     return m_dao->updateScheduled(payment);
 }
 
-QFuture<CashEntry> CashController::payScheduled(const ScheduledPayment& payment, const CashAccount& wallet) {
-    return m_dao->markScheduledPaidFrom(payment, wallet);
+QFuture<CashEntry> CashController::payScheduled(const ScheduledPayment& payment, const QString& accountId,
+                                                const std::optional<qint64>& rate) {
+    return m_dao->markScheduledPaid(payment, accountId, rate);
 }
 
 QFuture<void> CashController::deleteScheduled(const QString& id) { return m_dao->deleteScheduled(id); }

@@ -31,8 +31,8 @@ public:
     // customer and times kept).
     QFuture<CashEntry> saveEntry(const std::optional<CashEntry>& editing, const NewCashEntry& values);
     QFuture<void> deleteEntry(const QString& id);
-    // Writes the difference between `actual` and the balance the wallet
-    // showed; nothing when they are equal.
+    // Writes the difference between `actual` and the wallet's balance at the
+    // moment of the write (not the one shown); nothing when they are equal.
     QFuture<std::optional<CashEntry>> adjustBalance(const AccountBalance& balance, qint64 actual,
                                                     const std::optional<qint64>& rate);
 
@@ -44,9 +44,10 @@ public:
 
     QFuture<ScheduledPayment> createScheduled(const NewScheduledPayment& payment);
     QFuture<ScheduledPayment> updateScheduled(const ScheduledPayment& payment);
-    // Pays the bill from the wallet: a foreign wallet's entry takes the
-    // latest rate of its currency (none when none was ever recorded).
-    QFuture<CashEntry> payScheduled(const ScheduledPayment& payment, const CashAccount& wallet);
+    // Pays the bill from the wallet; `rate` is the one the user confirmed
+    // for a wallet of the other currency (see CashDao::markScheduledPaid).
+    QFuture<CashEntry> payScheduled(const ScheduledPayment& payment, const QString& accountId,
+                                    const std::optional<qint64>& rate = std::nullopt);
     QFuture<void> deleteScheduled(const QString& id);
 
 private:

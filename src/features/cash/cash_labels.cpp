@@ -5,6 +5,7 @@
 #include "core/utils/money.h"
 #include "l10n/texts/cash_texts.h"
 #include "l10n/texts/shared_texts.h"
+#include "shared/widgets/money_input_formatter.h"
 
 #include <QStringList>
 
@@ -61,6 +62,12 @@ ComparisonChange comparisonChange(const CategoryComparison& row, bool higherIsWo
     return {sign + Money::format(sizeOf(diff)), worse ? CashTone::debt : CashTone::advance};
 }
 
+QString billSubtitle(const ScheduledPaymentView& view, const BillStatus& status, const QString& localeTag) {
+    QString subtitle = AppDate::dayShort(view.payment.dueDate, localeTag) + QStringLiteral(" · ") + status.text;
+    if (view.categoryName) subtitle += QStringLiteral(" · ") + *view.categoryName;
+    return subtitle;
+}
+
 BillStatus billStatus(const ScheduledPayment& bill, const QDateTime& now) {
     if (bill.isPaid()) return {t::paid(), CashTone::advance};
     const qint64 days = bill.daysUntil(now);
@@ -88,8 +95,8 @@ QString entrySubtitle(const CashEntryView& view, const QString& localeTag) {
 }
 
 QString approximateSom(const CashEntry& entry) {
-    const qint64 value = entry.rateToUzs ? atRate(entry.amount, *entry.rateToUzs) : entry.amount;
-    return QStringLiteral("≈ ") + Money::format(value);
+    if (!entry.rateToUzs || *entry.rateToUzs < kMinimumRate) return {};
+    return QStringLiteral("≈ ") + Money::format(atRate(entry.amount, *entry.rateToUzs));
 }
 
 QString orderStatusName(OrderStatus status) {
@@ -111,6 +118,14 @@ std::optional<QString> rateRule(const QString& text) {
     const std::optional<qint64> rate = Money::parse(text);
     if (!rate) return t::enterRate();
     if (*rate < kMinimumRate) return t::rateTooSmall();
+    return std::nullopt;
+}
+
+std::optional<QString> agreedAmountRule(const QString& text) {
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    const std::optional<qint64> amount = Money::parse(text);
+    if (amount && *amount < 0) return texts::shared::amountMustBePositive();
+    if (!amount || !MoneyInputFormatter::isWellFormed(text)) return texts::shared::enterAmount();
     return std::nullopt;
 }
 

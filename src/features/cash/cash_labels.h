@@ -57,13 +57,16 @@ struct BillStatus {
     CashTone tone = CashTone::plain;
 };
 BillStatus billStatus(const ScheduledPayment& bill, const QDateTime& now);
+// A bill row's second line: its day, its status and its category, by " · ".
+QString billSubtitle(const ScheduledPaymentView& view, const BillStatus& status, const QString& localeTag);
 
 // The title of an entry row: its note, else its category, else its wallet.
 QString entryTitle(const CashEntryView& view);
 // Time, the category (beside a note), the wallet, whom, the order, by " · ".
 QString entrySubtitle(const CashEntryView& view, const QString& localeTag);
 // The second line of a foreign entry: "≈ " and its so'm value at its own
-// rate, or its amount when it has none.
+// rate; nothing without a usable rate, whose cents are no so'm (the rateless
+// warning names those entries).
 QString approximateSom(const CashEntry& entry);
 
 QString orderStatusName(OrderStatus status);
@@ -73,6 +76,10 @@ std::optional<QString> trimmedOrNone(const QString& text);
 
 // The checks of the rate field (the rate is stored times 100).
 std::optional<QString> rateRule(const QString& text);
+// Of an order's agreed amount: empty is 0; text that is no amount (such as
+// "1.000.000") or a negative one is refused, never stored as 0 over the
+// price the order had.
+std::optional<QString> agreedAmountRule(const QString& text);
 // Of the note of an entry whose category is "Other".
 std::optional<QString> otherNoteRule(bool otherChosen, const QString& note);
 

@@ -4,6 +4,9 @@
 #include "features/auth/session_providers.h"
 #include "features/root/root_providers.h"
 #include "features/root/watched_holder.h"
+#include "features/sync/sync_providers.h"
+
+#include <QPointer>
 
 namespace borvik {
 
@@ -68,6 +71,11 @@ const StreamProvider<CashSummary> cashSummaryProvider(
 const FutureProvider<bool> cashSeedProvider("cashSeed", [](Ref& ref) -> QFuture<bool> {
     const std::shared_ptr<CashDao> dao = ref.watch(cashDaoProvider);
     if (!dao) return QtFuture::makeReadyFuture(false);
+    // The engine is this session's: its last completed run pulled this
+    // shop's rows. The seed itself looks for wallet rows again in its own
+    // transaction, so a later status that rebuilds this holder adds nothing.
+    const AsyncValue<SyncStatus>& sync = ref.watch(syncStatusProvider)->state();
+    if (!sync.hasValue() || !sync.value()->lastSyncAt) return QtFuture::makeReadyFuture(false);
     return dao->seedDefaults().then([dao] { return true; });
 });
 
@@ -83,14 +91,52 @@ CashQuery CashQueryController::setDirection(const std::optional<CashDirection>& 
     return m_state;
 }
 
-const Provider<CashQueryController> cashQueryProvider(
-    "cashQuery", [](Ref&) { return std::make_shared<CashQueryController>(); });
+void CashQueryController::followSession(const QString& scope) {
+    const bool changedSession = m_scope && *m_scope != scope;
+    m_scope = scope;
+    if (!changedSession || !m_state.accountId) return;
+    m_state = m_state.copyWith({.clearAccount = true});
+    Q_EMIT changed();
+}
 
-const StreamProvider<QList<CashDayGroup>> cashEntriesProvider(
-    "cashEntries", [](Ref& ref, AsyncController<QList<CashDayGroup>>& controller) {
-        const CashQuery query = ref.watch(cashQueryProvider)->state();
-        followDao(ref, controller, QList<CashDayGroup>{}, [query](const CashDao& dao) { return dao.watchEntries(query); });
+namespace {
+QString sessionScope(const std::optional<Session>& session) {
+    return session ? session->shop.id + QLatin1Char('/') + session->user.id : QString();
+}
+}  // namespace
+
+const Provider<CashQueryController> cashQueryProvider("cashQuery", [](Ref& ref) {
+    auto controller = std::make_shared<CashQueryController>();
+    // Followed, not watched: the filter outlives sessions, only its wallet
+    // does not.
+    ProviderContainer& container = ref.container();
+    CashQueryController* raw = controller.get();
+    raw->followSession(sessionScope(*ref.read(currentSessionProvider)));
+    container.listen(currentSessionProvider, raw, [&container, raw] {
+        raw->followSession(sessionScope(*container.read(currentSessionProvider)));
     });
+    return controller;
+});
+
+const Provider<CashEntriesController> cashEntriesProvider("cashEntries", [](Ref& ref) {
+    const CashQuery query = ref.watch(cashQueryProvider)->state();
+    auto controller = std::make_shared<CashEntriesController>();
+    const std::shared_ptr<CashDao> dao = ref.watch(cashDaoProvider);
+    if (!dao) {
+        controller->setValue(CashDayPage{});
+        return controller;
+    }
+    std::optional<CashDayPage> previous;
+    if (auto snap = ref.previousSnapshot()) previous = *std::static_pointer_cast<CashDayPage>(snap);
+    controller->setState(AsyncValue<CashDayPage>::loading(previous));
+    // The DAO refers to the database the holder of the DAO keeps alive.
+    controller->start([dao, query](const CashWindow& window) { return dao->watchEntryPage(query, window); });
+    QPointer<CashEntriesController> stopped(controller.get());
+    ref.onDispose([stopped] {
+        if (stopped) stopped->stop();
+    });
+    return controller;
+});
 
 const ProviderFamily<QString, AsyncController<QList<CashDayGroup>>> orderEntriesProvider(
     "orderEntries", [](Ref& ref, const QString& orderId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state/paged_list_controller.h"
 #include "core/state/provider.h"
 #include "core/state/provider_family.h"
 #include "core/state/value_controller.h"
@@ -24,11 +25,15 @@ extern const ProviderFamily<Currency, AsyncController<std::optional<qint64>>> la
 // The wallets and this month's figures. Invalidating it starts again with a
 // new now (the cash screen's refresh).
 extern const StreamProvider<CashSummary> cashSummaryProvider;
-// Gives a shop its default wallets and categories, once per session and
-// database, the first time something watches it; its value means nothing.
+// Gives a shop without any wallet row its default wallets and categories,
+// but only once this session's sync has completed a run, pull included:
+// before that the shop's wallets may be on the service still, and a new
+// device would give the shop a second set. True once a seed has run.
 extern const FutureProvider<bool> cashSeedProvider;
 
-// The filter of the cash screen's entries; kept for the life of the process.
+// The filter of the cash screen's entries; kept for the life of the process,
+// but the wallet is forgotten when the session changes: another session's
+// wallet id would empty the list with no chip to clear it.
 class CashQueryController : public StateNotifier {
     Q_OBJECT
 public:
@@ -36,12 +41,17 @@ public:
     // None clears the filter; each keeps the other fields.
     CashQuery setAccount(const std::optional<QString>& accountId);
     CashQuery setDirection(const std::optional<CashDirection>& direction);
+    // The shop and user of the session now (empty signed out).
+    void followSession(const QString& scope);
 
 private:
     CashQuery m_state;
+    std::optional<QString> m_scope;
 };
 extern const Provider<CashQueryController> cashQueryProvider;
-extern const StreamProvider<QList<CashDayGroup>> cashEntriesProvider;
+// The entries of the filter by day, a page of days at a time.
+using CashEntriesController = PagedListController<CashDayPage, CashWindow, Watch<CashDayPage>>;
+extern const Provider<CashEntriesController> cashEntriesProvider;
 // The entries linked to one order, by day.
 extern const ProviderFamily<QString, AsyncController<QList<CashDayGroup>>> orderEntriesProvider;
 // Live entries of foreign wallets that no so'm figure counts.

@@ -11,4 +11,10 @@ const Provider<LedgerMessaging> ledgerMessagingProvider("ledgerMessaging",
 const Provider<LedgerVoiceEntry> ledgerVoiceEntryProvider("ledgerVoiceEntry",
                                                           [](Ref&) { return std::make_shared<LedgerVoiceEntry>(); });
 
+const Provider<DebtSideController> debtSideProvider(
+    "debtSide", [](Ref&) { return std::make_shared<DebtSideController>(DebtSide::given); });
+
+const Provider<LedgerBorrowings> ledgerBorrowingsProvider("ledgerBorrowings",
+                                                          [](Ref&) { return std::make_shared<LedgerBorrowings>(); });
+
 }  // namespace borvik

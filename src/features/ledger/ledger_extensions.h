@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider.h"
+#include "core/state/value_controller.h"
 
 #include <functional>
 
@@ -39,5 +40,21 @@ struct LedgerVoiceEntry {
     std::function<QWidget*(ProviderContainer& container, bool compact, QWidget* parent)> button;
 };
 extern const Provider<LedgerVoiceEntry> ledgerVoiceEntryProvider;
+
+// Which side the owner's debts screen shows: what customers owe the shop, or
+// the money the owner borrowed. Held in memory: every start shows `given`.
+enum class DebtSide { given, taken };
+using DebtSideController = ValueController<DebtSide>;
+extern const Provider<DebtSideController> debtSideProvider;
+
+// The money the owner borrowed, bound by its feature; empty here, which
+// leaves the debts screen's side switch out.
+struct LedgerBorrowings {
+    // The taken side's list, with its own loading, error and empty states.
+    std::function<QWidget*(ProviderContainer& container, QWidget* parent)> body;
+    // The add button on the taken side: a new borrowing.
+    std::function<void(QWidget* anchor, ProviderContainer& container)> add;
+};
+extern const Provider<LedgerBorrowings> ledgerBorrowingsProvider;
 
 }  // namespace borvik

@@ -201,11 +201,16 @@ const ProviderFamily<QString, AsyncController<CustomerDetail>> customerDetailPro
         });
     });
 
+// Followed, not read once: a pull that changes the customer while their page
+// is open redraws its header.
 const ProviderFamily<QString, AsyncController<std::optional<Customer>>> customerByIdProvider(
     "customerById", [](Ref& ref, const QString& id) {
-        auto repository = ref.watch(customerRepositoryProvider);
-        return futureOf<std::optional<Customer>>(
-            ref, [repository, id] { return repository->findById(id); }, std::nullopt, bool(repository));
+        return streamOf<std::optional<Customer>>(
+            ref, [id](Ref& r, AsyncController<std::optional<Customer>>& controller) {
+                auto repository = r.watch(customerRepositoryProvider);
+                if (!repository) return emptyValue(controller, std::optional<Customer>{});
+                followWatch(r, controller, repository->watchCustomer(id));
+            });
     });
 
 const ProviderFamily<QString, AsyncController<std::optional<DebtWithAllocations>>> debtDetailProvider(

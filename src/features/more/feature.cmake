@@ -1,2 +1,2 @@
 # The Profile destination and its list of places.
-borvik_feature(more DEPENDS auth settings)
+borvik_feature(more DEPENDS auth settings shell)

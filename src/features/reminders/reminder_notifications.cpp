@@ -9,6 +9,7 @@
 #include "features/reminders/reminder_providers.h"
 #include "features/reminders/reminder_sources.h"
 #include "features/root/root_providers.h"
+#include "l10n/app_l10n.h"
 #include "l10n/texts/reminders_texts.h"
 #include "l10n/texts/shared_texts.h"
 
@@ -326,6 +327,18 @@ QFuture<void> rebookReminders(ProviderContainer& container, L10nKind kind) {
                 });
         });
     return done;
+}
+
+void rebookInBackground(ProviderContainer& container) {
+    runGuarded(QStringLiteral("rebook reminders"), [&] {
+        rebookReminders(container, AppL10n::of().kind()).then([](QFuture<void> done) {
+            try {
+                done.waitForFinished();
+            } catch (...) {
+                reportUncaughtAt(std::current_exception(), QStringLiteral("async"));
+            }
+        });
+    });
 }
 
 }  // namespace borvik

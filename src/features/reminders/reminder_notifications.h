@@ -101,5 +101,8 @@ extern const Provider<ReminderNotifications> reminderNotificationsProvider;
 // failed read: off); the data is read only then. Sellers get the debt plan, never the owner's
 // bills or personal dates. Never awaited by the wrappers.
 QFuture<void> rebookReminders(ProviderContainer& container, L10nKind kind);
+// The same in the active language, not waited for: a failure ends at the
+// error reporter.
+void rebookInBackground(ProviderContainer& container);
 
 }  // namespace borvik

@@ -46,6 +46,19 @@ const ProviderFamily<QString, AsyncController<QList<MessageLogEntry>>> messageLo
 
 const Provider<bool> reminderDialogProvider("reminderDialog", [](Ref&) { return std::make_shared<bool>(true); });
 
+const FutureProvider<bool> reminderNotificationsEnabledProvider("reminderNotificationsEnabled", [](Ref& ref) {
+    auto repository = ref.watch(reminderRepositoryProvider);
+    if (!repository) return QtFuture::makeReadyFuture(false);
+    return repository->flag(QStringLiteral("reminder_notifications"))
+        .then([](QFuture<std::optional<bool>> flag) {
+            try {
+                return flag.result().value_or(false);
+            } catch (...) {
+                return false;  // a flag that cannot be read is off
+            }
+        });
+});
+
 std::optional<QSet<int>> daysBeforeFromStored(const QString& text) {
     QSet<int> days;
     for (const QString& piece : text.split(QLatin1Char(','))) {
@@ -73,11 +86,11 @@ ReminderDaysBeforeController::ReminderDaysBeforeController(Ref ref)
     : PreferenceController(std::move(ref), QStringLiteral("pref_remind_days_before"), QSet<int>{0, 1},
                            daysBeforeFromStored, daysBeforeToStored) {}
 
-void ReminderDaysBeforeController::toggle(int day) {
+QFuture<void> ReminderDaysBeforeController::toggle(int day) {
     QSet<int> next = state();
     if (!next.remove(day)) next.insert(day);
-    if (next.isEmpty()) return;  // the last offset stays on
-    set(next).then([](QFuture<void> written) {
+    if (next.isEmpty()) return QtFuture::makeReadyFuture();  // the last offset stays on
+    return set(next).then([](QFuture<void> written) {
         try {
             written.waitForFinished();
         } catch (...) {

@@ -21,14 +21,18 @@ extern const StreamProvider<QList<ReminderSection>> remindersProvider;
 extern const ProviderFamily<QString, AsyncController<QList<MessageLogEntry>>> messageLogProvider;
 // Whether the start-up dialog of today's reminders may show.
 extern const Provider<bool> reminderDialogProvider;
+// Whether the operating system books the reminders: the stored flag
+// "reminder_notifications" is "1". Signed out, absent or unreadable: false.
+extern const FutureProvider<bool> reminderNotificationsEnabledProvider;
 
 // "pref_remind_days_before": the days before a due date on which the morning
 // reminder counts it (0 is the day itself). Never empty: {0, 1} by default.
 class ReminderDaysBeforeController : public PreferenceController<QSet<int>> {
 public:
     explicit ReminderDaysBeforeController(Ref ref);
-    // Adds the day, or removes it unless it is the last one left.
-    void toggle(int day);
+    // Adds the day, or removes it unless it is the last one left; finishes
+    // when the new set is stored (at once when nothing changes).
+    QFuture<void> toggle(int day);
 };
 
 // "pref_remind_repeat_overdue": overdue parts are counted on every planned

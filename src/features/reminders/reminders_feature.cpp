@@ -3,6 +3,7 @@
 #include "features/ledger/ledger_extensions.h"
 #include "features/reminders/presentation/customer_messages_tab.h"
 #include "features/reminders/presentation/message_sheet.h"
+#include "features/reminders/presentation/reminder_tuning.h"
 #include "features/reminders/presentation/reminders_screen.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/more_texts.h"
@@ -18,6 +19,8 @@ void registerReminders(FeatureRegistry& features) {
                      [](const PageContext& page) { return new RemindersScreen(page.container); });
     features.addMoreRow({"reminders", MoreSection::business, 20, FrameIcon::bell, &texts::more::reminders, false,
                          "reminders"});
+    features.addSettingsRow({"reminderTuning", SettingsSection::reminders, 5,
+                             [](ProviderContainer& container) { return new ReminderTuning(container); }});
     features.addSettingsRow({"messageTemplate", SettingsSection::reminders, 10, [](ProviderContainer& container) {
                                  auto* tile = new FrameTile(FrameIcon::chat, texts::reminders::templateTitle());
                                  tile->setObjectName(QStringLiteral("messageTemplateRow"));

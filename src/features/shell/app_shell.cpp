@@ -216,15 +216,6 @@ QWidget* AppShell::buildSidebar() {
     m_productName->setStyleSheet(QStringLiteral("font-weight: 700;"));
     m_productName->setMinimumWidth(1);
     headerRow->addWidget(m_productName, 1);
-    ShellHooks hooks;
-    runGuarded(QStringLiteral("shell hooks"), [&] { hooks = *m_container.read(shellHooksProvider); });
-    // The badges sit close together, leaving the product's name its room.
-    auto* badges = new QHBoxLayout;
-    badges->setSpacing(0);
-    for (const auto& badge : hooks.headerBadges) {
-        badges->addWidget(buildGuarded(QStringLiteral("shell header badge"), [&] { return badge(m_container); }));
-    }
-    headerRow->addLayout(badges);
     column->addWidget(header);
 
     auto* items = new QWidget;

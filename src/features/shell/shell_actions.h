@@ -31,9 +31,9 @@ extern const Provider<ShellActions> shellActionsProvider;
 struct ShellHooks {
     std::function<void(ProviderContainer& container)> onFirstBuild;
     AppGate reminderScheduler;
-    // The badges at the end of the shell's header, in order (the sync state,
-    // the notifications bell).
-    std::vector<std::function<QWidget*(ProviderContainer& container)>> headerBadges;
+    // The notifications bell, for the app bars of the pages that carry it
+    // (Profile); none when unset.
+    std::function<QWidget*(ProviderContainer& container)> notificationsBell;
 };
 extern const Provider<ShellHooks> shellHooksProvider;
 

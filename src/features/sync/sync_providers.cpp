@@ -215,4 +215,7 @@ const Provider<SyncController> syncControllerProvider("syncController", [](Ref& 
     });
 });
 
+const Provider<SyncRecordOpener> syncRecordOpenerProvider(
+    "syncRecordOpener", [](Ref&) { return std::make_shared<SyncRecordOpener>(); });
+
 }  // namespace borvik

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace borvik {
 
 class Connectivity;
@@ -88,5 +90,13 @@ private:
 };
 
 extern const Provider<SyncController> syncControllerProvider;
+
+// Opens the screen where the owner fixes a record the service refused (a
+// customer's page for a customer, debt or payment); bound by the app's
+// composition. Without it the failures list opens nothing.
+struct SyncRecordOpener {
+    std::function<void(QWidget* anchor, ProviderContainer& container, const SyncQueueRow& entry)> open;
+};
+extern const Provider<SyncRecordOpener> syncRecordOpenerProvider;
 
 }  // namespace borvik

@@ -59,7 +59,6 @@
     T(details, "More: date, recipient, order", "Ещё: дата, кому, заказ", "Qo'shimcha: sana, kimga, buyurtma") \
     T(date, "Date", "Дата", "Sana")                                                                           \
     T(time, "Time", "Время", "Vaqt")                                                                          \
-    T(ok, "OK", "ОК", "OK")                                                                                   \
     T(fromWhom, "From whom", "От кого", "Kimdan")                                                             \
     T(toWhom, "To whom", "Кому", "Kimga")                                                                     \
     T(save, "Save", "Сохранить", "Saqlash")                                                                   \

@@ -12,6 +12,8 @@
       "Server javob bermadi. Keyinroq urinib ko'ring.")                                             \
     T(unauthorized, "Your session has expired. Please log in again.", "Сессия истекла. Войдите заново.", \
       "Sessiya tugadi. Qaytadan kiring.")                                                           \
+    T(ownerOnly, "Only the shop owner can do this.", "Это может сделать только владелец магазина.",    \
+      "Buni faqat do'kon egasi qila oladi.")                                                        \
     T(invalidCredentials, "Wrong phone number or password.", "Неверный номер телефона или пароль.",  \
       "Telefon raqam yoki parol noto'g'ri.")                                                        \
     T(phoneExists, "This phone number is already registered.", "Этот номер уже зарегистрирован.",   \
@@ -38,6 +40,9 @@
       "Слишком большая сумма или количество: сумма может быть не больше 10 000 000 000 000.",         \
       "Summa yoki miqdor juda katta: summa ko'pi bilan 10 000 000 000 000 bo'lishi mumkin.")         \
     T(badServiceAddress, "The server address must be an https address.",                             \
-      "Адрес сервера должен начинаться с https.", "Server manzili https bilan boshlanishi kerak.")
+      "Адрес сервера должен начинаться с https.", "Server manzili https bilan boshlanishi kerak.")  \
+    T(recordNotFound, "Not found: it was deleted, perhaps on another device.",                       \
+      "Не найдено: запись удалена, возможно на другом устройстве.",                                  \
+      "Topilmadi: u o'chirilgan, balki boshqa qurilmada.")
 
 BORVIK_L10N_AREA(errors, BORVIK_TEXTS_ERRORS)

@@ -43,6 +43,9 @@
     T(given, "Given", "Выдано", "Berilgan")                                                                        \
     T(returned, "Returned", "Возвращено", "Qaytarilgan")                                                           \
     T(giveLoan, "Give a loan", "Новый долг", "Qarz berish")                                                        \
+    T(iBorrowed, "I borrowed", "Взял в долг", "Qarz oldim")                                                        \
+    T(sideGiven, "Given", "Дал", "Bergan")                                                                         \
+    T(sideTaken, "Taken", "Взял", "Olgan")                                                                         \
     T(newPayment, "New payment", "Новый платёж", "Yangi to'lov")                                                   \
     T(edit, "Edit", "Изменить", "Tahrirlash")                                                                      \
     T(archiveAction, "Archive", "В архив", "Arxivlash")                                                            \

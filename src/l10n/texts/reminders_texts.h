@@ -75,6 +75,15 @@
     T(borrowingTomorrow, "Tomorrow you're due to repay %1 to %2", "Завтра срок вернуть %1 (%2)",             \
       "Ertaga %2ga %1 qaytarish muddati")                                                                     \
     T(borrowingToday, "Today you need to repay %1 to %2", "Сегодня нужно вернуть %1 (%2)",                   \
-      "Bugun %2ga %1 qaytarish kerak")
+      "Bugun %2ga %1 qaytarish kerak")                                                                        \
+    T(howManyDaysBefore, "How many days before to remind", "За сколько дней напоминать",                      \
+      "Necha kun oldin eslatsin")                                                                             \
+    T(onTheDueDate, "On the due date", "В день срока", "Muddat kuni")                                         \
+    P(daysBefore, "%n day before", "%n days before", "За %n дн.", "За %n дн.", "За %n дн.", "%n kun oldin")   \
+    T(repeatOverdue, "Remind about overdue ones every day", "Напоминать о просроченных каждый день",          \
+      "O'tganlarni har kuni eslatish")                                                                        \
+    T(expectedPayments, "Expected payments", "Ожидаемые платежи", "Kutilayotgan to'lovlar")                   \
+    T(noPaymentsExpected, "No payments expected in the coming days", "В ближайшие дни платежей не ожидается", \
+      "Yaqin kunlarda kutilayotgan to'lov yo'q")
 
 BORVIK_L10N_AREA(reminders, BORVIK_TEXTS_REMINDERS)

@@ -22,6 +22,9 @@
     T(errorTitle, "Error", "Ошибка", "Xatolik")                                                 \
     T(saveCopyTitle, "Save as", "Сохранить как", "Saqlash")                                     \
     T(saveCopyFailed, "Could not save the file: %1", "Не удалось сохранить файл: %1",           \
-      "Faylni saqlab bo'lmadi: %1")
+      "Faylni saqlab bo'lmadi: %1")                                                             \
+    T(unsafeLink, "This link doesn't look safe, so it wasn't opened.",                           \
+      "Эта ссылка выглядит небезопасной, поэтому она не открыта.",                              \
+      "Bu havola xavfsiz emasga o'xshaydi, shuning uchun ochilmadi.")
 
 BORVIK_L10N_AREA(shared, BORVIK_TEXTS_SHARED)

@@ -25,6 +25,49 @@
     P(entriesSynced, "%n entry synced", "%n entries synced", "Синхронизировано записей: %n",              \
       "Синхронизировано записей: %n", "Синхронизировано записей: %n", "%n ta yozuv sinxronlandi")         \
     T(errors, "Errors", "Ошибки", "Xatoliklar")                                                           \
-    T(retry, "Retry", "Повторить", "Qayta urinish")
+    T(retry, "Retry", "Повторить", "Qayta urinish")                                                       \
+    P(moreFailures, "%n more entry not shown", "%n more entries not shown", "Ещё %n запись не показана",   \
+      "Ещё %n записи не показаны", "Ещё %n записей не показано", "Yana %n ta yozuv ko'rsatilmagan")       \
+    T(recordCustomer, "Customer", "Клиент", "Mijoz")                                                      \
+    T(recordDebt, "Debt", "Долг", "Qarz")                                                                 \
+    T(recordDebtItem, "Goods line of a debt", "Товар в долге", "Qarzdagi mahsulot")                       \
+    T(recordInstallment, "Instalment of a debt", "Платёж по графику долга", "Qarz bo'yicha bo'lib to'lov")  \
+    T(recordPayment, "Payment", "Платёж", "To'lov")                                                       \
+    T(recordCashAccount, "Cash wallet", "Кошелёк кассы", "Kassa hamyoni")                                 \
+    T(recordCashCategory, "Cash category", "Категория кассы", "Kassa toifasi")                            \
+    T(recordCashOrder, "Cash order", "Кассовый ордер", "Kassa orderi")                                    \
+    T(recordCashEntry, "Cash entry", "Запись кассы", "Kassa yozuvi")                                      \
+    T(recordCashScheduled, "Scheduled cash entry", "Плановая запись кассы", "Rejalashtirilgan kassa yozuvi") \
+    T(recordBorrowing, "Borrowing", "Заём", "Qarz olish")                                                 \
+    T(recordRepayment, "Borrowing repayment", "Возврат займа", "Qarzni qaytarish")                        \
+    T(recordPersonal, "Personal entry", "Личная запись", "Shaxsiy yozuv")                                 \
+    T(recordOther, "Record", "Запись", "Yozuv")                                                           \
+    T(refusedValue, "The server did not accept its value \"%1\" (too long, out of range or missing).",     \
+      "Сервер не принял значение «%1» (слишком длинное, вне допустимого или пустое).",                     \
+      "Server uning «%1» qiymatini qabul qilmadi (juda uzun, ruxsat etilganidan tashqarida yoki bo'sh).")  \
+    T(fixValue, "Open it, correct that value and save it again.",                                         \
+      "Откройте запись, исправьте это значение и сохраните снова.",                                       \
+      "Yozuvni oching, shu qiymatni tuzating va qayta saqlang.")                                          \
+    T(refusedParent, "The server does not have the record it belongs to (its customer or debt).",         \
+      "На сервере нет записи, к которой она относится (клиента или долга).",                              \
+      "Serverda u tegishli yozuv (mijoz yoki qarz) yo'q.")                                                \
+    T(fixParent, "Fix the failed customer or debt above it first; this one is sent after it.",            \
+      "Сначала исправьте клиента или долг с ошибкой; эта запись отправится после него.",                  \
+      "Avval xatoli mijoz yoki qarzni tuzating; bu yozuv undan keyin yuboriladi.")                        \
+    T(refusedId, "Its identifier belongs to a record of another shop.",                                   \
+      "Её идентификатор принадлежит записи другого магазина.",                                            \
+      "Uning identifikatori boshqa do'kon yozuviga tegishli.")                                            \
+    T(fixId, "Delete it and enter it again.", "Удалите запись и введите её заново.",                      \
+      "Yozuvni o'chiring va qaytadan kiriting.")                                                          \
+    T(refusedKind, "The server does not accept this kind of change from this version of the app.",        \
+      "Сервер не принимает такое изменение от этой версии приложения.",                                   \
+      "Server dasturning bu versiyasidan bunday o'zgarishni qabul qilmaydi.")                             \
+    T(fixKind, "Update the app, then tap Retry.", "Обновите приложение и нажмите «Повторить».",           \
+      "Dasturni yangilang, so'ng «Qayta urinish»ni bosing.")                                              \
+    T(refusedOther, "The server refused it without saying why.", "Сервер отклонил запись без объяснения.", \
+      "Server yozuvni sababini aytmasdan rad etdi.")                                                      \
+    T(fixOther, "Tap Retry; if it is refused again, tell your administrator.",                            \
+      "Нажмите «Повторить»; если снова откажет, сообщите администратору.",                                \
+      "«Qayta urinish»ni bosing; yana rad etilsa, administratorga xabar bering.")
 
 BORVIK_L10N_AREA(sync, BORVIK_TEXTS_SYNC)

@@ -58,6 +58,10 @@ void FrameTile::setSubtitle(const QString& subtitle) {
 }
 QString FrameTile::subtitle() const { return m_subtitle->text(); }
 
+void FrameTile::setSubtitleColor(const QColor& color) {
+    m_subtitle->setStyleSheet(color.isValid() ? QStringLiteral("color: %1;").arg(color.name()) : QString());
+}
+
 void FrameTile::setTrailing(QWidget* trailing) {
     if (m_trailing) m_trailing->deleteLater();
     m_trailing = trailing;

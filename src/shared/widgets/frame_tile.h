@@ -27,6 +27,8 @@ public:
     QString title() const;
     void setSubtitle(const QString& subtitle);
     QString subtitle() const;
+    // The subtitle in `color` (a warning, an inactive account); invalid: the theme's.
+    void setSubtitleColor(const QColor& color);
     void setTrailing(QWidget* trailing);
     // A widget in the icon's place (an avatar).
     void setLeading(QWidget* leading);

@@ -25,6 +25,8 @@ TEST(DescribeError, mapsTransportKindsByStatusAndCode) {
     EXPECT_EQ(en(UnauthorizedException()), QStringLiteral("Your session has expired. Please log in again."));
     EXPECT_EQ(en(ForbiddenException(QStringLiteral("INVALID_CREDENTIALS"))),
               QStringLiteral("Your session has expired. Please log in again."));
+    // A seller refused an owner's call is told why, not sent to sign in again.
+    EXPECT_EQ(en(ForbiddenException(QStringLiteral("OWNER_ONLY"))), QStringLiteral("Only the shop owner can do this."));
     EXPECT_EQ(en(NotFoundException()), QStringLiteral("A server error occurred."));
     EXPECT_EQ(en(ServerException()), QStringLiteral("A server error occurred."));
     EXPECT_EQ(en(TooManyRequestsException()), QStringLiteral("Too many attempts. Wait a minute and try again."));

@@ -97,7 +97,7 @@ TEST(AppRoutesTest, tableNamesEveryPathWithoutItsSlash) {
     }
     EXPECT_EQ(routes.all().size(), 15u);
     EXPECT_EQ(shellPages, 11);
-    EXPECT_EQ(ownerOnly, (QStringList{QStringLiteral("/cash"), QStringLiteral("/staff"), QStringLiteral("/audit")}));
+    EXPECT_EQ(ownerOnly, (QStringList{QStringLiteral("/cash"), QStringLiteral("/audit"), QStringLiteral("/staff")}));
     EXPECT_EQ(routes.branchCount(), 5);
     EXPECT_EQ(routes.place(RoutePlace::waiting), QStringLiteral("/splash"));
     EXPECT_EQ(routes.place(RoutePlace::introduction), QStringLiteral("/onboarding"));

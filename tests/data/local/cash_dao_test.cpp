@@ -1,7 +1,10 @@
 #include "core/errors/app_exception.h"
+#include "core/errors/record_not_found.h"
 #include "core/utils/clock.h"
 #include "data/local/cash_dao.h"
 #include "db_test_support.h"
+
+#include <QHash>
 
 #include <gtest/gtest.h>
 
@@ -128,7 +131,7 @@ TEST_F(CashDaoTest, balancesCountEveryEntryWhileMonthFiguresFollowTheRateRuleWit
     add(dollar, CashDirection::income, 1000, 100000);   // 10.00 at 1 000 so'm
     add(som, CashDirection::expense, 300000, std::nullopt, QDateTime(QDate(2024, 4, 2), QTime(9, 0)));  // next month
     add(som, CashDirection::expense, 50000, std::nullopt, QDateTime(QDate(2024, 2, 29), QTime(9, 0)));  // last month
-    await(m_dao.adjustBalance(som, 2000000, 650000, std::nullopt));
+    await(m_dao.adjustBalance(som, 2000000, std::nullopt));  // from 650 000
 
     const CashSummary s = summary();
     ASSERT_EQ(s.accounts.size(), 3);
@@ -159,7 +162,10 @@ TEST_F(CashDaoTest, archivedAndDeletedWalletsLeaveTheSummaryButTheirEntriesStill
 TEST_F(CashDaoTest, adjustingWritesOneEntryOfTheDifferenceInAnAdjustmentCategoryMadeOnce) {
     const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
     const CashAccount som = wallet(QStringLiteral("Naqd"));
-    const std::optional<CashEntry> down = await(m_dao.adjustBalance(dollar, 10000, 15000, 1265000));
+    add(dollar, CashDirection::income, 15000, 1265000);
+    add(som, CashDirection::expense, 2000000);
+    tick();
+    const std::optional<CashEntry> down = await(m_dao.adjustBalance(dollar, 10000, 1265000));
     ASSERT_TRUE(down);
     EXPECT_EQ(down->direction, CashDirection::expense);
     EXPECT_EQ(down->amount, 5000);
@@ -167,15 +173,15 @@ TEST_F(CashDaoTest, adjustingWritesOneEntryOfTheDifferenceInAnAdjustmentCategory
     EXPECT_EQ(down->note, "Qoldiq tuzatish");
 
     tick();
-    const std::optional<CashEntry> up = await(m_dao.adjustBalance(som, 0, -2000000, 1265000));
+    const std::optional<CashEntry> up = await(m_dao.adjustBalance(som, 0, 1265000));
     ASSERT_TRUE(up);
     EXPECT_EQ(up->direction, CashDirection::income);
     EXPECT_EQ(up->amount, 2000000);
     EXPECT_FALSE(up->rateToUzs);  // a so'm wallet never keeps a rate
     tick();
-    const std::optional<CashEntry> again = await(m_dao.adjustBalance(som, 3000000, 2000000, std::nullopt));
+    const std::optional<CashEntry> again = await(m_dao.adjustBalance(som, 3000000, std::nullopt));
     EXPECT_EQ(again->categoryId, up->categoryId);
-    EXPECT_FALSE(await(m_dao.adjustBalance(som, 5, 5, std::nullopt)));
+    EXPECT_FALSE(await(m_dao.adjustBalance(som, 3000000, std::nullopt)));
 
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_categories WHERE icon = 'adjust'"), 2);
     EXPECT_EQ(text("SELECT name FROM cash_categories WHERE id = ?1", {*down->categoryId}), "Qoldiq tuzatish");
@@ -186,7 +192,8 @@ TEST_F(CashDaoTest, adjustingWritesOneEntryOfTheDifferenceInAnAdjustmentCategory
                         .isEmpty());
     }
     // A difference that has no 64-bit size is refused, not wrapped.
-    EXPECT_THROW(await(m_dao.adjustBalance(som, std::numeric_limits<qint64>::max(), -10, std::nullopt)),
+    add(som, CashDirection::expense, 3000010);
+    EXPECT_THROW(await(m_dao.adjustBalance(som, std::numeric_limits<qint64>::max(), std::nullopt)),
                  AmountTooLargeException);
 }
 
@@ -194,7 +201,7 @@ TEST_F(CashDaoTest, twoAdjustmentCategoriesFromTwoDevicesDoNotStopAnAdjustment) 
     const CashAccount som = wallet();
     category(CashDirection::income, QStringLiteral("Qoldiq tuzatish"), QStringLiteral("adjust"));
     const CashCategory second = category(CashDirection::income, QStringLiteral("Qoldiq tuzatish"), QStringLiteral("adjust"));
-    const std::optional<CashEntry> entry = await(m_dao.adjustBalance(som, 10, 0, std::nullopt));
+    const std::optional<CashEntry> entry = await(m_dao.adjustBalance(som, 10, std::nullopt));
     ASSERT_TRUE(entry);
     EXPECT_NE(entry->categoryId, second.id);  // the older one serves
 }
@@ -209,7 +216,7 @@ TEST_F(CashDaoTest, recentNotesAreDistinctNewestFirstAndNeverFromAdjustments) {
     add(som, CashDirection::expense, 1, std::nullopt, at(3), taxi.id, QStringLiteral("Non"));
     add(som, CashDirection::expense, 1, std::nullopt, at(4), std::nullopt, QStringLiteral("   "));
     add(som, CashDirection::income, 1, std::nullopt, at(5), std::nullopt, QStringLiteral("oylik"));
-    await(m_dao.adjustBalance(som, 0, 5, std::nullopt));
+    await(m_dao.adjustBalance(som, -10, std::nullopt));  // an expense of 7
 
     QList<RecentNote> hints = await(m_dao.recentNotes(CashDirection::expense));
     ASSERT_EQ(hints.size(), 1);
@@ -342,7 +349,7 @@ TEST_F(CashDaoTest, reportCountsTheHalfOpenPeriodByCategoryAndCurrency) {
     add(som, CashDirection::income, 1000000, std::nullopt, from.addDays(4), salary.id);
     add(dollar, CashDirection::income, 5000, std::nullopt, from.addDays(5), salary.id);  // no rate: 0 so'm
     add(dollar, CashDirection::expense, 1000, 1270000, from.addDays(6));
-    await(m_dao.adjustBalance(som, 0, 123456, std::nullopt));  // now, inside the period: left out
+    await(m_dao.adjustBalance(som, 0, std::nullopt));  // now, inside the period: left out
 
     const CashReport r = await(m_dao.report(from, to));
     ASSERT_EQ(r.expense.size(), 2);
@@ -427,7 +434,7 @@ TEST_F(CashDaoTest, ordersAddUpTheirLiveEntriesInSom) {
 
     // Open first, then by start day newest first; the filter keeps one status.
     tick();
-    await(m_dao.updateOrder(bare.copyWith({.status = OrderStatus::done})));
+    await(m_dao.setOrderStatus(bare.id, OrderStatus::done));
     auto listed = [this](std::optional<OrderStatus> status) {
         QStringList titles;
         for (const OrderSummary& o : run([status](const CashDao& dao, Connection& c) { return dao.orders(c, status); }))
@@ -456,6 +463,191 @@ TEST_F(CashDaoTest, ordersAddUpTheirLiveEntriesInSom) {
     EXPECT_FALSE(await(m_dao.findOrder(usd.id)));
 }
 
+TEST_F(CashDaoTest, theEntryListLoadsWholeLocalDaysAPageAtATime) {
+    const CashAccount naqd = wallet();
+    const CashAccount karta = wallet(QStringLiteral("Karta"));
+    // Three entries on 14 March (one at 23:59), two on 13 March, one on 10 March.
+    const QList<QDateTime> moments = {
+        QDateTime(QDate(2024, 3, 14), QTime(23, 59)), QDateTime(QDate(2024, 3, 14), QTime(12, 0)),
+        QDateTime(QDate(2024, 3, 14), QTime(0, 0)),   QDateTime(QDate(2024, 3, 13), QTime(18, 0)),
+        QDateTime(QDate(2024, 3, 13), QTime(8, 0)),   QDateTime(QDate(2024, 3, 10), QTime(9, 0))};
+    for (const QDateTime& at : moments) add(naqd, CashDirection::expense, 1000, std::nullopt, at);
+    add(karta, CashDirection::income, 5000, std::nullopt, QDateTime(QDate(2024, 3, 13), QTime(9, 0)));
+    auto page = [this](const CashQuery& query, std::optional<QDate> through, int size) {
+        return run([query, through, size](const CashDao& dao, Connection& c) {
+            return dao.entryPage(c, query, CashWindow{.through = through, .pageSize = size});
+        });
+    };
+    auto days = [](const CashDayPage& p) {
+        QStringList out;
+        for (const CashDayGroup& g : p.groups) out << g.day.toString(Qt::ISODate) + QLatin1Char(':') + QString::number(g.entries.size());
+        return out;
+    };
+    // Two entries reach into 14 March: the whole day comes.
+    CashDayPage first = page({}, std::nullopt, 2);
+    EXPECT_EQ(days(first), QStringList{"2024-03-14:3"});
+    EXPECT_TRUE(first.more);
+    // The next window keeps the shown days and adds whole days again.
+    CashDayPage second = page({}, first.lastKey(), 2);
+    EXPECT_EQ(days(second), (QStringList{"2024-03-14:3", "2024-03-13:3"}));
+    EXPECT_EQ(second.groups[1].totalIn(), 5000);
+    EXPECT_EQ(second.groups[1].totalOut(), 2000);
+    EXPECT_TRUE(second.more);
+    CashDayPage last = page({}, second.lastKey(), 2);
+    EXPECT_EQ(days(last).size(), 3);
+    EXPECT_FALSE(last.more);
+    // The filter holds in every window; a window past the end lists all.
+    EXPECT_EQ(days(page({.accountId = karta.id}, std::nullopt, 1)), QStringList{"2024-03-13:1"});
+    EXPECT_FALSE(page({.accountId = karta.id}, std::nullopt, 1).more);
+    EXPECT_EQ(days(page({}, std::nullopt, 50)), days(last));
+    EXPECT_EQ(run([](const CashDao& dao, Connection& c) { return dao.entries(c, {}); }).size(), 3);
+}
+
+TEST_F(CashDaoTest, lookUpsAndWritesByIdStayInTheSessionsShop) {
+    CashDao other(m_db, QStringLiteral("shop-2"), QStringLiteral("user-2"));
+    const CashAccount theirs = await(other.createAccount(QStringLiteral("Boshqa"), 0));
+    NewCashEntry input;
+    input.accountId = theirs.id;
+    input.amount = 5000;
+    input.occurredAt = now();
+    const CashEntry theirEntry = await(other.createEntry(input));
+    const CashOrder theirOrder = await(other.createOrder({.title = QStringLiteral("Stol"), .startedAt = QDate(2024, 3, 1)}));
+
+    EXPECT_FALSE(await(m_dao.findEntry(theirEntry.id)));
+    EXPECT_FALSE(await(m_dao.findAccount(theirs.id)));
+    EXPECT_FALSE(await(m_dao.findOrder(theirOrder.id)));
+    EXPECT_FALSE(await(m_dao.findOrderSummary(theirOrder.id)));
+    CashEntry changed = theirEntry;
+    changed.amount = 1;
+    EXPECT_THROW(await(m_dao.updateEntry(changed)), RecordNotFoundException);
+    EXPECT_THROW(await(m_dao.deleteEntry(theirEntry.id)), RecordNotFoundException);
+    EXPECT_THROW(await(m_dao.updateOrder(theirOrder.copyWith({.title = QStringLiteral("X")}))), RecordNotFoundException);
+    EXPECT_THROW(await(m_dao.setOrderStatus(theirOrder.id, OrderStatus::done)), RecordNotFoundException);
+    EXPECT_THROW(await(m_dao.adjustBalance(theirs, 100, std::nullopt)), RecordNotFoundException);
+    // Their rows are as they were, and nothing of ours was queued for them.
+    EXPECT_EQ(scalar("SELECT amount FROM cash_entries WHERE id = ?1 AND deleted_at IS NULL", {theirEntry.id}), 5000);
+    EXPECT_EQ(text("SELECT title || status FROM cash_orders WHERE id = ?1", {theirOrder.id}), "Stolopen");
+    EXPECT_EQ(scalar("SELECT MAX(version) FROM cash_entries"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue WHERE op <> 'insert'"), 0);
+}
+
+TEST_F(CashDaoTest, anEditOfARowAPullDeletedMeanwhileIsNotFoundAndWritesNothing) {
+    const CashAccount naqd = wallet();
+    const CashEntry entry = add(naqd, CashDirection::expense, 500000);
+    tick();
+    const CashOrder order = await(m_dao.createOrder({.title = QStringLiteral("Eshik"), .startedAt = QDate(2024, 3, 1)}));
+    // As a pulled deletion leaves them: marked, synced, nothing queued.
+    for (const char* table : {"cash_entries", "cash_orders"}) {
+        await(m_db.customStatement(
+            QStringLiteral("UPDATE %1 SET deleted_at = 1, version = 7, is_synced = 1").arg(QLatin1String(table))));
+    }
+    await(m_db.customStatement(QStringLiteral("DELETE FROM sync_queue")));
+
+    CashEntry edited = entry;
+    edited.amount = 1;
+    EXPECT_THROW(await(m_dao.updateEntry(edited)), RecordNotFoundException);
+    EXPECT_THROW(await(m_dao.deleteEntry(entry.id)), RecordNotFoundException);
+    EXPECT_THROW(await(m_dao.updateOrder(order.copyWith({.title = QStringLiteral("Deraza")}))), RecordNotFoundException);
+    EXPECT_THROW(await(m_dao.setOrderStatus(order.id, OrderStatus::done)), RecordNotFoundException);
+    EXPECT_EQ(scalar("SELECT amount FROM cash_entries WHERE id = ?1", {entry.id}), 500000);
+    EXPECT_EQ(text("SELECT title || status FROM cash_orders WHERE id = ?1", {order.id}), "Eshikopen");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries WHERE version <> 7 OR is_synced = 0"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue"), 0);
+}
+
+TEST_F(CashDaoTest, editsWriteOnlyTheColumnsTheirFormEdits) {
+    const CashAccount naqd = wallet();
+    const CashAccount karta = wallet(QStringLiteral("Karta"));
+    const CashEntry opened = add(naqd, CashDirection::expense, 500000);
+    tick();
+    const CashOrder order = await(m_dao.createOrder({.title = QStringLiteral("Eshik"), .agreedAmount = 100000,
+                                                     .startedAt = QDate(2024, 3, 1)}));
+    // Pulled while the forms were open: another device linked the entry to
+    // a customer, marked the order done and then renamed it.
+    await(m_db.customStatement(QStringLiteral("UPDATE cash_entries SET customer_id = 'c-1' WHERE id = ?1"), {opened.id}));
+    await(m_db.customStatement(QStringLiteral("UPDATE cash_orders SET status = 'done' WHERE id = ?1"), {order.id}));
+
+    CashEntry edited = opened;
+    edited.accountId = karta.id;
+    edited.amount = 700000;
+    edited.note = QStringLiteral("non");
+    tick();
+    const CashEntry stored = await(m_dao.updateEntry(edited));
+    EXPECT_EQ(stored.accountId, karta.id);
+    EXPECT_EQ(stored.amount, 700000);
+    EXPECT_EQ(stored.customerId, "c-1");
+
+    tick();
+    const CashOrder renamed = await(m_dao.updateOrder(order.copyWith({.agreedAmount = 150000, .title = QStringLiteral("Deraza")})));
+    EXPECT_EQ(renamed.status, OrderStatus::done);
+    EXPECT_EQ(renamed.agreedAmount, 150000);
+    await(m_db.customStatement(QStringLiteral("UPDATE cash_orders SET title = 'Darvoza' WHERE id = ?1"), {order.id}));
+    tick();
+    const CashOrder reopened = await(m_dao.setOrderStatus(order.id, OrderStatus::open));
+    EXPECT_EQ(reopened.title, "Darvoza");
+    EXPECT_EQ(reopened.agreedAmount, 150000);
+    EXPECT_EQ(scalar("SELECT version FROM cash_orders WHERE id = ?1", {order.id}), 3);
+    EXPECT_EQ(queuedOp(order.id), "update");
+
+    // An edit whose so'm value would overflow is refused like a new entry.
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    CashEntry huge = add(dollar, CashDirection::income, 100, 1265000);
+    huge.amount = std::numeric_limits<qint64>::max() / 100;
+    EXPECT_THROW(await(m_dao.updateEntry(huge)), AmountTooLargeException);
+    EXPECT_EQ(scalar("SELECT amount FROM cash_entries WHERE id = ?1", {huge.id}), 100);
+}
+
+TEST_F(CashDaoTest, anAdjustmentTakesTheBalanceOfTheMomentItIsWritten) {
+    const CashAccount naqd = wallet();
+    add(naqd, CashDirection::income, 1500000);
+    // The sheet showed 1 500 000; an expense of 100 000 came in before the
+    // owner saved 1 450 000 counted in the drawer.
+    add(naqd, CashDirection::expense, 100000);
+    tick();
+    const std::optional<CashEntry> adjusted = await(m_dao.adjustBalance(naqd, 1450000, std::nullopt));
+    ASSERT_TRUE(adjusted);
+    EXPECT_EQ(adjusted->direction, CashDirection::income);
+    EXPECT_EQ(adjusted->amount, 50000);
+    EXPECT_EQ(balanceOf(summary(), naqd.id)->balance, 1450000);
+    // The balance already is what was counted: nothing is written.
+    EXPECT_FALSE(await(m_dao.adjustBalance(naqd, 1450000, std::nullopt)));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 3);
+}
+
+TEST_F(CashDaoTest, aWalletsCurrencyReadsTheSameWayInEveryFigure) {
+    // parseCurrency: "USD" in any case is dollars, any other text so'm.
+    const struct {
+        const char* stored;
+        qint64 balanceUzs;  // of one income of 1 000 without a rate
+        bool rateless;
+    } cases[] = {{"UZS", 1000, false}, {"uzs", 1000, false}, {"EUR", 1000, false}, {"USD", 0, true}, {"usd", 0, true}};
+    QHash<QString, qint64> expected;
+    qint64 rateless = 0;
+    for (const auto& c : cases) {
+        const CashAccount w = wallet(QString::fromLatin1(c.stored));
+        await(m_db.customStatement(QStringLiteral("UPDATE cash_accounts SET currency = ?2 WHERE id = ?1"),
+                                   {w.id, QString::fromLatin1(c.stored)}));
+        add(w, CashDirection::income, 1000);
+        expected.insert(w.id, c.balanceUzs);
+        rateless += c.rateless ? 1 : 0;
+    }
+    const CashSummary s = summary();
+    for (const AccountBalance& b : s.accounts) {
+        EXPECT_EQ(b.balanceUzs, expected.value(b.account.id)) << b.account.name.toStdString();
+        EXPECT_EQ(b.account.currency == Currency::uzs, expected.value(b.account.id) != 0) << b.account.name.toStdString();
+    }
+    EXPECT_EQ(s.monthIn, 3000);
+    EXPECT_EQ(run([](const CashDao& dao, Connection& c) { return dao.ratelessCount(c); }), rateless);
+    const CashReport r = await(m_dao.report(QDateTime(QDate(2024, 3, 1), QTime(0, 0)), QDateTime(QDate(2024, 4, 1), QTime(0, 0))));
+    ASSERT_EQ(r.currencies.size(), 2);
+    EXPECT_EQ(r.currencies[0], (CurrencyTotal{Currency::uzs, 3000, 0, 3000, 0}));
+    EXPECT_EQ(r.currencies[1], (CurrencyTotal{Currency::usd, 2000, 0, 0, 0}));
+    // The day list agrees with the summary.
+    const QList<CashDayGroup> days = run([](const CashDao& dao, Connection& c) { return dao.entries(c, {}); });
+    ASSERT_EQ(days.size(), 1);
+    EXPECT_EQ(days[0].totalIn(), 3000);
+}
+
 class CashScheduledTest : public CashDaoTest {
 protected:
     ScheduledPayment bill(const QString& title, const QDate& due, RepeatRule repeat = RepeatRule::none,
@@ -467,6 +659,16 @@ protected:
         input.remindDays = {2, 1};
         input.repeatRule = repeat;
         input.title = title;
+        return await(m_dao.createScheduled(input));
+    }
+    // 25 dollars.
+    ScheduledPayment hostingBill() {
+        tick();
+        NewScheduledPayment input;
+        input.amount = 2500;
+        input.currency = Currency::usd;
+        input.dueDate = QDate(2024, 3, 25);
+        input.title = QStringLiteral("Hosting");
         return await(m_dao.createScheduled(input));
     }
 };
@@ -521,13 +723,83 @@ TEST_F(CashScheduledTest, payingAMonthlyBillRecordsTheExpenseMarksItPaidAndSched
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled"), 2);
 }
 
-TEST_F(CashScheduledTest, paysFromADollarWalletWithTheRateGivenAndAddsNoCopyForAOneOffBill) {
+TEST_F(CashScheduledTest, aWalletOfTheOtherCurrencyPaysTheBillsWorthAtAConfirmedRateAndNeverItsFigure) {
     const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
-    const ScheduledPayment once = bill(QStringLiteral("Bog'cha"), QDate(2024, 3, 20));
+    const ScheduledPayment once = bill(QStringLiteral("Bog'cha"), QDate(2024, 3, 20));  // 5 000 so'm
+    // Without a rate it is refused, and nothing is written.
+    EXPECT_THROW(await(m_dao.markScheduledPaid(once, dollar.id, std::nullopt)), ValidationException);
+    EXPECT_THROW(await(m_dao.markScheduledPaid(once, dollar.id, 99999)), ValidationException);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 0);
+    EXPECT_FALSE(await(m_dao.findScheduled(once.id))->isPaid());
+
     const CashEntry entry = await(m_dao.markScheduledPaid(once, dollar.id, 1280000));
-    EXPECT_EQ(entry.amount, 500000);  // not converted between currencies
+    EXPECT_EQ(entry.amount, 39);  // 0.39 dollars, never 5 000 dollars
     EXPECT_EQ(entry.rateToUzs, 1280000);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled"), 1);  // a one-off bill has no copy
+
+    // A dollar bill from a so'm wallet: so'm at the rate, and a so'm entry carries none.
+    const CashAccount som = wallet();
+    tick();
+    const ScheduledPayment hosting = hostingBill();
+    const CashEntry paid = await(m_dao.markScheduledPaid(hosting, som.id, 1280000));
+    EXPECT_EQ(paid.amount, 32000000);
+    EXPECT_FALSE(paid.rateToUzs);
+}
+
+TEST_F(CashScheduledTest, aWalletOfTheBillsCurrencyPaysItsAmountWithTheLatestRateOfAForeignOne) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    add(dollar, CashDirection::income, 100, 1265000);
+    tick();
+    const ScheduledPayment hosting = hostingBill();
+    const CashEntry paid = await(m_dao.markScheduledPaid(hosting, dollar.id, std::nullopt));
+    EXPECT_EQ(paid.amount, 2500);
+    EXPECT_EQ(paid.rateToUzs, 1265000);
+}
+
+TEST_F(CashScheduledTest, aMonthlyBillOfThe31stComesBackToThe31stAfterAShortMonth) {
+    const CashAccount som = wallet();
+    ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2025, 1, 31), RepeatRule::monthly);
+    QList<QDate> dues;
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        await(m_dao.markScheduledPaid(rent, som.id, std::nullopt));
+        const QList<ScheduledPaymentView> all = run([](const CashDao& dao, Connection& c) { return dao.scheduled(c); });
+        rent = all[0].payment;  // the one unpaid copy comes first
+        dues << rent.dueDate;
+    }
+    EXPECT_EQ(dues, (QList<QDate>{QDate(2025, 2, 28), QDate(2025, 3, 31), QDate(2025, 4, 30)}));
+}
+
+TEST_F(CashScheduledTest, anEditFromAFormOpenedBeforeThePaymentKeepsThePaymentAndPaysNothingTwice) {
+    const CashAccount som = wallet();
+    const ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 31), RepeatRule::monthly);
+    const ScheduledPayment formCopy = rent;  // the form opened on the unpaid bill
+    tick();
+    const CashEntry entry = await(m_dao.markScheduledPaid(rent, som.id, std::nullopt));  // paid meanwhile (a sync)
+    tick();
+    const ScheduledPayment saved = await(m_dao.updateScheduled(formCopy.copyWith({.title = QStringLiteral("Ijara uy")})));
+    EXPECT_EQ(saved.title, "Ijara uy");
+    EXPECT_EQ(saved.paidEntryId, entry.id);
+    EXPECT_EQ(text("SELECT paid_entry_id FROM cash_scheduled WHERE id = ?1", {rent.id}), entry.id);
+    // Paying again from the old copy finds it paid: one expense, one next copy.
+    EXPECT_EQ(await(m_dao.markScheduledPaid(formCopy, som.id, std::nullopt)).id, entry.id);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled"), 2);
+}
+
+TEST_F(CashScheduledTest, payingFromAnOldCopyPaysTheBillAsStoredAndLeavesItsEditsInPlace) {
+    const CashAccount som = wallet();
+    const ScheduledPayment tileCopy = bill(QStringLiteral("Svet"), QDate(2024, 3, 20));
+    tick();
+    await(m_dao.updateScheduled(tileCopy.copyWith({.amount = 750000, .title = QStringLiteral("Svet (mart)")})));
+    tick();
+    const CashEntry entry = await(m_dao.markScheduledPaid(tileCopy, som.id, std::nullopt));
+    EXPECT_EQ(entry.amount, 750000);
+    EXPECT_EQ(entry.note, "Svet (mart)");
+    const ScheduledPayment stored = *await(m_dao.findScheduled(tileCopy.id));
+    EXPECT_EQ(stored.amount, 750000);
+    EXPECT_EQ(stored.title, "Svet (mart)");
+    EXPECT_TRUE(stored.isPaid());
 }
 
 TEST_F(CashScheduledTest, aPaymentThatFailsPartWayWritesNothing) {

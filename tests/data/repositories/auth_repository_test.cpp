@@ -232,15 +232,15 @@ TEST(AuthRepository, emailCallsTrimAndCarryTheTokenOnlyForAttach) {
 TEST(AuthRepository, deleteAccountClearsTokensOnlyWhenAccepted) {
     ServiceStub stub;
     stub.on("POST /api/v1/auth/delete-account", [](const SeenRequest& r, httplib::Response& res) {
-        if (r.body.value("password", "") != "right ") ServiceStub::error(res, 401, "INVALID_CREDENTIALS");
+        if (r.body.value("password", "") != "right " || r.body.value("phone", "") != "+998901234567") ServiceStub::error(res, 401, "INVALID_CREDENTIALS");
         else ServiceStub::data(res, {{"purge_after", "2027-01-13T10:00:00.000Z"}});
     });
     Repo r(stub.url());
     r.storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
-    EXPECT_THROW(awaitReply(r.repo->deleteAccount(QStringLiteral("+998901234567"), QStringLiteral("wrong"))),
+    EXPECT_THROW(awaitReply(r.repo->deleteAccount({AccountDeletion::Phone{QStringLiteral("+998901234567")}, AccountDeletion::Password{QStringLiteral("wrong")}})),
                  UnauthorizedException);
     EXPECT_TRUE(r.storage.values.contains(QStringLiteral("refresh_token")));
-    const QDateTime purge = awaitReply(r.repo->deleteAccount(QStringLiteral("+998901234567"), QStringLiteral("right ")));
+    const QDateTime purge = awaitReply(r.repo->deleteAccount({AccountDeletion::Phone{QStringLiteral("+998901234567")}, AccountDeletion::Password{QStringLiteral("right ")}}));
     EXPECT_EQ(purge, QDateTime(QDate(2027, 1, 13), QTime(10, 0), Qt::UTC));
     EXPECT_TRUE(r.storage.values.isEmpty());
 }

@@ -4,6 +4,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/utils/clock.h"
+#include "data/local/cash_dao.h"
 
 using namespace borvik;
 using namespace borvik::testing;
@@ -102,4 +103,89 @@ TEST(SyncWithService, offlineWhileStoppedThenCatchesUp) {
     EXPECT_EQ(outcome.error, nullptr);
     EXPECT_EQ(outcome.applied, 1);
     EXPECT_EQ(device.engine->status().phase, SyncPhase::idle);
+}
+
+TEST(SyncWithService, twoDevicesOfOneShopConvergeOnWalletsEntriesAndOrders) {
+    RealService service;
+    Device owner(service.url());
+    const QString phone = uniquePhone();
+    owner.signedIn(wait(owner.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), phone, kPassword)));
+    Device other(service.url());
+    other.signedIn(wait(other.auth->login(phone, kPassword)));
+    CashDao ownerCash(owner.db, owner.session.shop.id, owner.session.user.id);
+    CashDao otherCash(other.db, other.session.shop.id, other.session.user.id);
+
+    // The owner's first device: the defaults, a dollar entry, an order with a
+    // payment against it, an entry deleted again.
+    wait(ownerCash.seedDefaults());
+    const QList<CashAccount> wallets =
+        wait(owner.db.read([&](Connection& c) { return ownerCash.accounts(c); }));
+    ASSERT_EQ(wallets.size(), 3);
+    const CashAccount som = wallets[0];
+    const CashAccount dollar = wallets[2];
+    const CashOrder order = wait(ownerCash.createOrder(
+        {.title = QStringLiteral("Eshik"), .agreedAmount = 150000000, .startedAt = QDate(2026, 11, 1)}));
+    NewCashEntry paid;
+    paid.accountId = som.id;
+    paid.amount = 50000000;
+    paid.direction = CashDirection::income;
+    paid.occurredAt = QDateTime(QDate(2026, 11, 2), QTime(10, 0));
+    paid.orderId = order.id;
+    wait(ownerCash.createEntry(paid));
+    NewCashEntry dollars;
+    dollars.accountId = dollar.id;
+    dollars.amount = 10000;
+    dollars.rateToUzs = 1265000;
+    dollars.occurredAt = QDateTime(QDate(2026, 11, 3), QTime(9, 0));
+    wait(ownerCash.createEntry(dollars));
+    const CashEntry dropped = wait(ownerCash.createEntry(paid));
+    wait(ownerCash.deleteEntry(dropped.id));
+    const SyncOutcome pushed = owner.sync();
+    EXPECT_EQ(pushed.error, nullptr);
+    EXPECT_EQ(pushed.rejected, 0);
+    EXPECT_GE(pushed.applied, 3 + 10 + 1 + 3);
+
+    // The second device pulls them: after its completed pull it seeds nothing.
+    const SyncOutcome pulled = other.sync();
+    EXPECT_EQ(pulled.error, nullptr);
+    wait(otherCash.seedDefaults());
+    EXPECT_EQ(other.text(QStringLiteral("SELECT COUNT(*) FROM cash_accounts")), QStringLiteral("3"));
+    // It marks the order done and records an expense on it; the owner, having
+    // pulled that, renames the order: the rename keeps the status pulled.
+    wait(otherCash.setOrderStatus(order.id, OrderStatus::done));
+    NewCashEntry spent;
+    spent.accountId = som.id;
+    spent.amount = 20000000;
+    spent.occurredAt = QDateTime(QDate(2026, 11, 4), QTime(12, 0));
+    spent.orderId = order.id;
+    wait(otherCash.createEntry(spent));
+    EXPECT_EQ(other.sync().error, nullptr);
+    EXPECT_EQ(owner.sync().error, nullptr);
+    wait(ownerCash.updateOrder(order.copyWith({.title = QStringLiteral("Eshik va rom")})));
+    EXPECT_EQ(owner.sync().error, nullptr);
+    EXPECT_EQ(other.sync().error, nullptr);
+
+    const QStringList tables = {
+        QStringLiteral("SELECT group_concat(id || name || currency || kind, ',') FROM (SELECT * FROM cash_accounts "
+                       "ORDER BY id)"),
+        QStringLiteral("SELECT group_concat(id || name || direction || COALESCE(icon, ''), ',') FROM "
+                       "(SELECT * FROM cash_categories ORDER BY id)"),
+        QStringLiteral("SELECT group_concat(id || account_id || direction || amount || COALESCE(rate_to_uzs, '') || "
+                       "COALESCE(order_id, '') || COALESCE(deleted_at, 'live'), ',') FROM (SELECT * FROM cash_entries "
+                       "ORDER BY id)"),
+        QStringLiteral("SELECT group_concat(id || title || status || agreed_amount || started_at, ',') FROM "
+                       "(SELECT * FROM cash_orders ORDER BY id)"),
+    };
+    for (const QString& sql : tables) {
+        EXPECT_FALSE(owner.text(sql).isEmpty()) << sql.toStdString();
+        EXPECT_EQ(other.text(sql), owner.text(sql)) << sql.toStdString();
+    }
+    const std::optional<OrderSummary> seen = wait(ownerCash.findOrderSummary(order.id));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->order.title, "Eshik va rom");
+    EXPECT_EQ(seen->order.status, OrderStatus::done);
+    EXPECT_EQ(seen->receivedUzs, 50000000);
+    EXPECT_EQ(seen->spentUzs, 20000000);
+    EXPECT_EQ(owner.text(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE deleted_at IS NOT NULL")),
+              QStringLiteral("1"));
 }

@@ -172,6 +172,46 @@ TEST_F(SyncEngine, conflictKeepsTheServiceVersionWithAnAuditNote) {
               QStringLiteral(R"({"sync":"server_version_kept"})"));
 }
 
+// A conflict answer is noted only when the service's copy, as the pull
+// brings it, is another write than the one pushed: a push repeated after its
+// answer was lost meets its own row, and nothing took priority over it.
+TEST_F(SyncEngine, conflictNotedOnlyWhenThePulledCopyIsAnotherWrite) {
+    for (const bool identical : {true, false}) {
+        SCOPED_TRACE(identical ? "the service holds the pushed write" : "the service holds another write");
+        auto pushed = std::make_shared<nlohmann::json>();
+        answerPushesWith([pushed](const nlohmann::json& change) {
+            *pushed = change;
+            return result(change, "conflict");
+        });
+        m_stub->on("GET /api/v1/sync/pull", [pushed, identical](const SeenRequest&, httplib::Response& res) {
+            const nlohmann::json& change = *pushed;
+            nlohmann::json data = change["data"];
+            data["id"] = change["id"];
+            data["shop_id"] = "shop-1";
+            data["version"] = change["version"];
+            data["created_at"] = "2024-03-01T08:00:00.000Z";
+            data["updated_at"] = change["updated_at"];
+            if (!identical) {
+                data["full_name"] = "Their name";
+                data["updated_at"] = "2024-03-02T08:00:00.000Z";
+            }
+            nlohmann::json row = {{"table", "customers"}, {"op", "update"}, {"id", change["id"]},
+                                  {"version", change["version"]}, {"data", data}};
+            ServiceStub::data(res, {{"changes", nlohmann::json::array({row})}});
+        });
+        const Customer customer = addCustomer(QStringLiteral("Local name"));
+        const SyncOutcome outcome = syncNow();
+        EXPECT_EQ(outcome.conflicts, 1);
+        EXPECT_EQ(outcome.pulled, 1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entity_id = ?1 AND "
+                                        "new_data LIKE '%server_version_kept%'"),
+                         {customer.id}),
+                  identical ? 0 : 1);
+        EXPECT_EQ(text(QStringLiteral("SELECT full_name FROM customers WHERE id = ?1"), {customer.id}),
+                  identical ? QStringLiteral("Local name") : QStringLiteral("Their name"));
+    }
+}
+
 TEST_F(SyncEngine, roleRefusalUndoesTheChangeWithAnAuditNote) {
     const Customer customer = addCustomer();
     const Debt debt = addDebt(customer.id, 100000, QDate(2024, 3, 10));

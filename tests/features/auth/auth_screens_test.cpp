@@ -56,7 +56,7 @@ public:
         return QtFuture::makeReadyFuture(std::optional<Session>());
     }
     QFuture<void> logout() override { return QtFuture::makeReadyFuture(); }
-    QFuture<QDateTime> deleteAccount(const QString&, const QString&) override {
+    QFuture<QDateTime> deleteAccount(const AccountDeletion&) override {
         return QtFuture::makeReadyFuture(QDateTime());
     }
 };

@@ -4,8 +4,9 @@
 #include "features/cash/presentation/cash_entry_form_sheet.h"
 #include "features/cash/presentation/cash_order_form_sheet.h"
 #include "features/cash/presentation/scheduled_payments.h"
-#include "features/ledger/presentation/date_picker.h"
+#include "shared/widgets/date_picker.h"
 #include "l10n/texts/cash_texts.h"
+#include "l10n/texts/shared_texts.h"
 #include "l10n/texts/validation_texts.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/money_field.h"
@@ -113,6 +114,27 @@ TEST_F(CashFormsTest, anEditedDollarEntryWithoutARateMustBeGivenOne) {
     EXPECT_EQ(saved->rateToUzs, 1270000);
 }
 
+TEST_F(CashFormsTest, anEntryInAnArchivedWalletKeepsItsWalletWhenEdited) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashAccount old = wallet(QStringLiteral("Eski dollar"), Currency::usd, 1);
+    const CashEntry kept = entry(old, CashDirection::expense, 700, 1265000);
+    awaitUi(m_db->customStatement(QStringLiteral("UPDATE cash_accounts SET is_archived = 1 WHERE id = ?1"), {old.id}));
+    QFuture<std::optional<CashEntry>> result;
+    CashEntryFormSheet* form = openEntryForm(result, CashDirection::expense, {.entry = kept});
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return form->walletInUse().has_value(); }));
+    EXPECT_EQ(form->walletInUse()->id, old.id);
+    EXPECT_TRUE(form->rateField()->isVisibleTo(form));  // still a dollar entry
+    form->amountField()->setText(QStringLiteral("9"));
+    form->save();
+    const std::optional<CashEntry> saved = awaitUi(result);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->accountId, old.id);
+    EXPECT_EQ(saved->amount, 900);
+    EXPECT_EQ(saved->rateToUzs, 1265000);
+    EXPECT_NE(saved->accountId, som.id);
+}
+
 TEST_F(CashFormsTest, theOtherCategoryWantsANoteAndTheWarningFollowsTheTyping) {
     wallet(QStringLiteral("Naqd"));
     const CashCategory other = category(CashDirection::expense, QStringLiteral("Boshqa"), QStringLiteral("more_horiz"));
@@ -163,7 +185,7 @@ TEST_F(CashFormsTest, anEntryFromAnOrderBelongsToItAndAClosedOrderStaysLinkedWit
 
     // Done now: the picker no longer lists it, yet an edit keeps the link.
     tick();
-    awaitUi(dao()->updateOrder(job.copyWith({.status = OrderStatus::done})));
+    awaitUi(dao()->setOrderStatus(job.id, OrderStatus::done));
     CashEntryFormSheet* edit = openEntryForm(result, CashDirection::income, {.entry = linked});
     ASSERT_NE(edit, nullptr);
     EXPECT_TRUE(edit->detailsOpen());
@@ -191,6 +213,8 @@ TEST_F(CashFormsTest, aRecentNoteChipFillsTheNoteAndItsCategory) {
 TEST_F(CashFormsTest, adjustingASomWalletWritesTheDifferenceAndSaysSo) {
     const CashAccount som = wallet(QStringLiteral("Naqd"));
     entry(som, CashDirection::income, 150000000);
+    // `current` is what the sheet was given to show; the difference is taken
+    // from the balance the write finds.
     const struct {
         qint64 current;
         QString typed;
@@ -199,8 +223,9 @@ TEST_F(CashFormsTest, adjustingASomWalletWritesTheDifferenceAndSaysSo) {
     } cases[] = {
         {150000000, QStringLiteral("1 450 000"), 2, Money::format(150000000)},
         {145000000, QStringLiteral("1 450 000"), 2, Money::format(145000000)},  // equal: nothing written
-        {0, QStringLiteral("0"), 2, QString()},                                  // zero: an empty field, no entry
-        {-2000000, QStringLiteral("0"), 3, QString()},
+        // A stale zero (an empty field) against a balance that is 1 450 000.
+        {0, QStringLiteral("1 450 000"), 2, QString()},
+        {-2000000, QStringLiteral("1 470 000"), 3, QString()},
     };
     for (const auto& c : cases) {
         const AccountBalance balance{som, c.current, c.current};
@@ -226,7 +251,8 @@ TEST_F(CashFormsTest, adjustingADollarWalletKeepsTheRateGivenOrNone) {
             [&] { AdjustBalanceSheet::show(m_host.get(), container(), AccountBalance{dollar, 0, 0}); });
         ASSERT_NE(sheet, nullptr);
         ASSERT_NE(sheet->rateField(), nullptr);
-        sheet->actualField()->setText(QStringLiteral("100"));
+        // 100 dollars, then 200: each time a difference of 100.
+        sheet->actualField()->setText(rate.isEmpty() ? QStringLiteral("100") : QStringLiteral("200"));
         sheet->rateField()->setText(rate);
         sheet->save();
         ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
@@ -257,6 +283,25 @@ TEST_F(CashFormsTest, anOrderNeedsAName) {
     EXPECT_EQ(saved.status, OrderStatus::open);
 }
 
+TEST_F(CashFormsTest, anAgreedAmountThatIsNoAmountIsRefusedAndTheStoredPriceStays) {
+    tick();
+    const CashOrder job = awaitUi(dao()->createOrder(
+        {.title = QStringLiteral("Eshik"), .agreedAmount = 100000000, .startedAt = QDate(2024, 3, 1)}));
+    QFuture<std::optional<CashOrder>> result = CashOrderFormSheet::show(m_host.get(), container(), job);
+    QCoreApplication::processEvents();
+    auto* form = topOverlay<CashOrderFormSheet>();
+    ASSERT_NE(form, nullptr);
+    form->agreedField()->setText(QStringLiteral("1.000.000"));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->agreedField()->errorText(), texts::shared::enterAmount());
+    EXPECT_FALSE(result.isFinished());
+    EXPECT_EQ(awaitUi(dao()->findOrder(job.id))->agreedAmount, 100000000);
+    form->agreedField()->setText(QStringLiteral("1 500 000"));
+    form->save();
+    EXPECT_EQ(awaitUi(result)->agreedAmount, 150000000);
+}
+
 TEST_F(CashFormsTest, editingAnOrderClearsItsDueDateAndWhomButKeepsItsStatus) {
     tick();
     CashOrder job = awaitUi(dao()->createOrder({.title = QStringLiteral("Eshik"),
@@ -264,7 +309,7 @@ TEST_F(CashFormsTest, editingAnOrderClearsItsDueDateAndWhomButKeepsItsStatus) {
                                                 .agreedAmount = 100000,
                                                 .startedAt = QDate(2024, 3, 1),
                                                 .dueDate = QDate(2024, 4, 1)}));
-    job = awaitUi(dao()->updateOrder(job.copyWith({.status = OrderStatus::done})));
+    job = awaitUi(dao()->setOrderStatus(job.id, OrderStatus::done));
     QFuture<std::optional<CashOrder>> result = CashOrderFormSheet::show(m_host.get(), container(), job);
     QCoreApplication::processEvents();
     auto* form = topOverlay<CashOrderFormSheet>();
@@ -339,6 +384,23 @@ TEST_F(CashFormsTest, editingABillAndClearingItsTimeStoresNoTimeAndKeepsTheRest)
     EXPECT_TRUE(saved.remindDaysBefore.isEmpty());
     EXPECT_EQ(saved.title, "Ijara");
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_scheduled WHERE due_time IS NULL")), 1);
+}
+
+TEST_F(CashFormsTest, anAmountThatDoesNotReadIsRefusedAndTheStoredOneStays) {
+    const ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 20));
+    QFuture<std::optional<ScheduledPayment>> result = ScheduledPaymentFormSheet::show(m_host.get(), container(), rent);
+    QCoreApplication::processEvents();
+    auto* form = topOverlay<ScheduledPaymentFormSheet>();
+    ASSERT_NE(form, nullptr);
+    for (const QString& typed : {QStringLiteral("12,3,4"), QString(), QStringLiteral("abc")}) {
+        form->amountField()->setText(typed);
+        form->save();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(result.isFinished()) << typed.toStdString();
+        EXPECT_EQ(form->amountField()->errorText(), texts::shared::enterAmount()) << typed.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT amount FROM cash_scheduled")), 500000);
+    EXPECT_EQ(count(QStringLiteral("SELECT version FROM cash_scheduled")), 1);
 }
 
 }  // namespace

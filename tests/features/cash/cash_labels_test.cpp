@@ -122,9 +122,29 @@ TEST_F(CashLabelsTest, foreignAmountsAndTheirSomValue) {
     entry.rateToUzs = 1270000;
     EXPECT_EQ(signedAmount(CashDirection::income, amountInCurrency(entry.amount, Currency::usd)), "+100 USD");
     EXPECT_EQ(approximateSom(entry), "≈ 1 270 000");
+    // Without a usable rate the cents are never shown as so'm.
     entry.rateToUzs.reset();
-    EXPECT_EQ(approximateSom(entry), "≈ 100");
+    EXPECT_EQ(approximateSom(entry), "");
+    entry.rateToUzs = 99999;
+    EXPECT_EQ(approximateSom(entry), "");
     EXPECT_EQ(signedAmount(CashDirection::expense, amountInCurrency(5000, Currency::uzs)), "\u221250");
+}
+
+TEST_F(CashLabelsTest, anAgreedAmountIsEmptyOrAnAmountNotBelowZero) {
+    const struct {
+        const char* text;
+        std::optional<QString> error;
+    } cases[] = {
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"0", std::nullopt},
+        {"1 000 000", std::nullopt},
+        {"250,50", std::nullopt},
+        {"1.000.000", QStringLiteral("Enter an amount")},
+        {"abc", QStringLiteral("Enter an amount")},
+        {"-500", QStringLiteral("Amount must be greater than zero")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(agreedAmountRule(QString::fromLatin1(c.text)), c.error) << c.text;
 }
 
 TEST_F(CashLabelsTest, rateAndOtherNoteRules) {

@@ -1,14 +1,14 @@
 #include "features/auth/session_providers.h"
 #include "features/cash/cash_controller.h"
 #include "features/cash/cash_providers.h"
-#include "features/ledger/ledger_ui_support.h"
+#include "cash_ui_support.h"
 
 #include <gtest/gtest.h>
 
 namespace borvik::testing {
 namespace {
 
-using CashProvidersTest = LedgerUiFixture;
+using CashProvidersTest = CashUiFixture;
 
 TEST_F(CashProvidersTest, signedOutEveryHolderGivesItsEmptyValueAndNothingIsWritten) {
     m_auth->setValue(std::nullopt);
@@ -28,7 +28,7 @@ TEST_F(CashProvidersTest, signedOutEveryHolderGivesItsEmptyValueAndNothingIsWrit
 
 TEST_F(CashProvidersTest, seedingRunsOnceAndTheSummaryFollowsTheWrites) {
     auto seed = container().read(cashSeedProvider);
-    ASSERT_TRUE(spinUntil([&] { return seed->state().hasValue(); }));
+    ASSERT_TRUE(spinUntil([&] { return !seed->state().isLoading() && seed->state().hasValue(); }));
     auto summary = container().read(cashSummaryProvider);
     ASSERT_TRUE(spinUntil([&] { return summary->state().hasValue() && summary->state().value()->accounts.size() == 3; }));
     const CashAccount som = summary->state().value()->accounts[0].account;
@@ -39,6 +39,57 @@ TEST_F(CashProvidersTest, seedingRunsOnceAndTheSummaryFollowsTheWrites) {
         summary = container().read(cashSummaryProvider);
         return summary->state().value()->accounts[0].balance == 5000 && summary->state().value()->monthIn == 5000;
     }));
+}
+
+TEST_F(CashProvidersTest, aNewDeviceSeedsOnlyAfterACompletedPullFoundNoWallet) {
+    // Before the first completed run the shop's wallets may be on the
+    // service still: opening the cash book makes nothing.
+    m_syncStatus->setValue(SyncStatus{.phase = SyncPhase::syncing});
+    auto seed = container().read(cashSeedProvider);
+    ASSERT_TRUE(spinUntil([&] { return !seed->state().isLoading() && seed->state().hasValue(); }));
+    EXPECT_FALSE(*seed->state().value());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_accounts"), 0);
+    // An offline run ends without a completed pull.
+    m_syncStatus->setValue(SyncStatus{.phase = SyncPhase::offline});
+    seed = container().read(cashSeedProvider);
+    ASSERT_TRUE(spinUntil([&] { return !seed->state().isLoading() && seed->state().hasValue(); }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_accounts"), 0);
+
+    // The pull brought the shop's wallet from the other device: no second set.
+    const CashAccount pulled = wallet(QStringLiteral("Kassa"));
+    m_syncStatus->setValue(*completedSyncStatus()->state().value());
+    seed = container().read(cashSeedProvider);
+    ASSERT_TRUE(spinUntil([&] { return !seed->state().isLoading() && seed->state().hasValue(); }));
+    EXPECT_TRUE(*seed->state().value());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_accounts"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_categories"), 0);
+
+    // Another shop's first completed pull found nothing: its defaults, once.
+    m_auth->setValue(ledgerSession(UserRole::owner, QStringLiteral("shop-2")));
+    for (int run = 0; run < 2; ++run) {
+        SyncStatus done = *completedSyncStatus()->state().value();
+        done.pulled = run;
+        m_syncStatus->setValue(done);
+        seed = container().read(cashSeedProvider);
+        ASSERT_TRUE(spinUntil([&] { return !seed->state().isLoading() && seed->state().hasValue(); }));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_accounts WHERE shop_id = 'shop-2'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_categories WHERE shop_id = 'shop-2'"), 10);
+    EXPECT_NE(pulled.id, QString());
+}
+
+TEST_F(CashProvidersTest, aChangeOfSessionForgetsTheWalletFilterButKeepsTheDirection) {
+    auto query = container().read(cashQueryProvider);
+    query->setDirection(CashDirection::expense);
+    query->setAccount(QStringLiteral("w1"));
+    m_auth->setValue(ledgerSession(UserRole::owner, QStringLiteral("shop-2")));
+    EXPECT_EQ(container().read(cashQueryProvider)->state(), (CashQuery{std::nullopt, CashDirection::expense, std::nullopt}));
+    // The same session again (a reload of its value) keeps a wallet chosen in it.
+    container().read(cashQueryProvider)->setAccount(QStringLiteral("w2"));
+    m_auth->setValue(ledgerSession(UserRole::owner, QStringLiteral("shop-2")));
+    EXPECT_EQ(container().read(cashQueryProvider)->state().accountId, QStringLiteral("w2"));
+    m_auth->setValue(std::nullopt);
+    EXPECT_EQ(container().read(cashQueryProvider)->state().accountId, std::nullopt);
 }
 
 TEST_F(CashProvidersTest, theFilterKeepsOneFieldWhileTheOtherChanges) {

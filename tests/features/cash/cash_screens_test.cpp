@@ -7,8 +7,10 @@
 #include "features/cash/presentation/cash_screen.h"
 #include "features/cash/presentation/cash_widgets.h"
 #include "features/cash/presentation/scheduled_payments.h"
+#include "features/cash/presentation/scheduled_payments_list.h"
 #include "l10n/texts/cash_texts.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/money_field.h"
 #include "shared/widgets/screen_widgets.h"
 
 #include <QListView>
@@ -54,14 +56,14 @@ TEST_F(CashScreensTest, aNewShopGetsItsWalletsAndTheFiguresFollowTheEntries) {
     entry(dollar, CashDirection::income, 10000, 1270000, std::nullopt, QStringLiteral("sotuv"));
     entry(dollar, CashDirection::income, 500, std::nullopt, std::nullopt, QStringLiteral("kursiz"));
     ASSERT_TRUE(spinUntil([&] { return cash->entries()->showsContent() && entryTitles(cash->entriesModel()).size() == 2; }));
-    // The so'm value under a foreign amount: at its rate, or its amount without one.
+    // The so'm value under a foreign amount: at its rate; none without one.
     EXPECT_TRUE(spinUntil([&] {
         const QLabel* som = cash->overview()->findChild<QLabel*>(QStringLiteral("walletSom"));
         return som && som->text() == QStringLiteral("≈ ") + somText(127000000);
     }));
     const CashDayRow& first = cash->entriesModel()->item(1);
     ASSERT_TRUE(first.entry);
-    EXPECT_EQ(approximateSom(first.entry->entry), QStringLiteral("≈ ") + Money::format(500));
+    EXPECT_EQ(approximateSom(first.entry->entry), QString());
     ASSERT_TRUE(spinUntil([&] { return cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText")) != nullptr; }));
     EXPECT_EQ(cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText"))->text(), ct::ratelessWarning(1));
 }
@@ -144,6 +146,54 @@ TEST_F(CashScreensTest, theBillsBlockShowsAtMostThreeAndTheTilePaysFromTheWallet
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_scheduled WHERE paid_entry_id IS NOT NULL")), 1);
 }
 
+TEST_F(CashScreensTest, aSomBillPaidFromTheDollarWalletAsksTheRateAndPaysItsWorth) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    entry(dollar, CashDirection::income, 1000, 1280000);
+    const ScheduledPayment due = bill(QStringLiteral("Svet"), QDate(2024, 3, 20), 500000);  // 5 000 so'm
+    ASSERT_TRUE(spinUntil([&] {
+        return !container().read(cashAccountsProvider)->state().valueOr({}).isEmpty() &&
+               container().read(lastRateProvider(Currency::usd))->state().valueOr(std::nullopt).has_value();
+    }));
+    ScheduledPaymentTile tile(container(), ScheduledPaymentView{due, std::nullopt}, false, m_host.get());
+    tile.pay();
+    QWidget* choice = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const QList<OverlayRoute*> routes = OverlayRoute::openOn(m_host.get());
+        choice = routes.isEmpty() ? nullptr : routes.last()->content();
+        return choice != nullptr;
+    }));
+    choice->findChildren<QPushButton*>(QStringLiteral("walletRow"))[0]->click();
+    BillRateSheet* rate = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (rate = topOverlay<BillRateSheet>()) != nullptr; }));
+    EXPECT_EQ(Money::parse(rate->rateField()->text()), 1280000);  // the latest rate, offered
+    EXPECT_TRUE(rate->paysLine()->text().endsWith(QStringLiteral("0,39 USD"))) << rate->paysLine()->text().toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE direction = 'out'")), 0);
+
+    rate->rateField()->setText(QStringLiteral("12 500"));
+    rate->save();
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE direction = 'out'")) == 1; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT amount FROM cash_entries WHERE direction = 'out'")), 40);
+    EXPECT_EQ(count(QStringLiteral("SELECT rate_to_uzs FROM cash_entries WHERE direction = 'out'")), 1250000);
+    EXPECT_TRUE(spinUntil([&] { return snackbarText() == ct::saved(); }));
+}
+
+TEST_F(CashScreensTest, aBillRowsPaidButtonAsksForTheWalletAndTheRestOfTheRowOpensTheForm) {
+    wallet(QStringLiteral("Naqd"));
+    bill(QStringLiteral("Svet"), QDate(2024, 3, 20));
+    ASSERT_TRUE(spinUntil([&] { return !container().read(cashAccountsProvider)->state().valueOr({}).isEmpty(); }));
+    auto page = screen<ScheduledPaymentsScreen>();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->rowCount() == 1; }));
+    const QRect row = page->list()->visualRect(page->model()->index(0, 0));
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {},
+                      ScheduledPaymentDelegate::paidButtonRect(row).center());
+    ASSERT_TRUE(spinUntil([&] { return overlayCount() == 1; }));
+    EXPECT_EQ(OverlayRoute::openOn(m_host.get()).last()->content()->objectName(), "walletChoiceSheet");
+    OverlayRoute::openOn(m_host.get()).last()->dismiss();
+    ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ScheduledPaymentFormSheet>() != nullptr; }));
+}
+
 TEST_F(CashScreensTest, thePaidButtonDoesNothingWithoutWalletsAndAPaidBillOnlyShows) {
     const ScheduledPayment due = bill(QStringLiteral("Svet"), QDate(2024, 3, 15));
     ScheduledPaymentTile unpaid(container(), ScheduledPaymentView{due, std::nullopt}, false, m_host.get());
@@ -165,13 +215,19 @@ TEST_F(CashScreensTest, theBillsPageListsUnpaidFirstAndAsksBeforeDeleting) {
     bill(QStringLiteral("late"), QDate(2024, 4, 10));
     awaitUi(dao()->markScheduledPaid(early, som.id, std::nullopt));
     auto page = screen<ScheduledPaymentsScreen>();
-    ASSERT_TRUE(spinUntil([&] { return page->tiles().size() == 2; }));
-    EXPECT_EQ(page->tiles()[0]->payment().title, "late");
-    EXPECT_TRUE(page->tiles()[1]->payment().isPaid());
-    page->tiles()[0]->remove();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->rowCount() == 2; }));
+    EXPECT_EQ(page->model()->item(0).payment.title, "late");
+    EXPECT_TRUE(page->model()->item(1).payment.isPaid());
+    // Delete on the paid bill does nothing; on the unpaid one it asks first.
+    page->list()->setCurrentIndex(page->model()->index(1, 0));
+    QTest::keyClick(page->list(), Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(topOverlay<ConfirmDialog>(), nullptr);
+    page->list()->setCurrentIndex(page->model()->index(0, 0));
+    QTest::keyClick(page->list(), Qt::Key_Delete);
     ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
     topOverlay<ConfirmDialog>()->confirmButton()->click();
-    ASSERT_TRUE(spinUntil([&] { return page->tiles().size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return page->model()->rowCount() == 1; }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_scheduled WHERE deleted_at IS NOT NULL")), 1);
 }
 
@@ -266,7 +322,7 @@ TEST_F(CashScreensTest, aDollarOrderWithoutAnyRateShowsZeroAndItsDollars) {
 TEST_F(CashScreensTest, theOrdersListFiltersByStatusAndCancelledOnesShowUnderAllOnly) {
     order(QStringLiteral("open one"));
     const CashOrder cancelled = order(QStringLiteral("cancelled one"));
-    awaitUi(dao()->updateOrder(cancelled.copyWith({.status = OrderStatus::cancelled})));
+    awaitUi(dao()->setOrderStatus(cancelled.id, OrderStatus::cancelled));
     auto list = screen<CashOrdersScreen>();
     ASSERT_TRUE(spinUntil([&] { return list->model()->rowCount() == 2; }));
     EXPECT_EQ(list->model()->item(0).order.title, "open one");

@@ -2,6 +2,7 @@
 
 #include "features/cash/cash_providers.h"
 #include "features/ledger/ledger_ui_support.h"
+#include "features/sync/sync_providers.h"
 #include "shared/widgets/app_snackbar.h"
 
 #include <QAbstractButton>
@@ -10,10 +11,25 @@
 
 namespace borvik::testing {
 
+// The sync engine's status as the cash book reads it: a run completed, so
+// the cash book may seed, unless a test sets another.
+inline std::shared_ptr<AsyncController<SyncStatus>> completedSyncStatus() {
+    auto status = std::make_shared<AsyncController<SyncStatus>>();
+    SyncStatus completed;
+    completed.lastSyncAt = QDateTime(QDate(2024, 3, 15), QTime(11, 0), Qt::UTC);
+    status->setValue(completed);
+    return status;
+}
+
 // The app as composed and signed in as the owner (see LedgerUiFixture), with
 // helpers that write the cash book straight through its data-access object.
 class CashUiFixture : public LedgerUiFixture {
 protected:
+    std::shared_ptr<AsyncController<SyncStatus>> m_syncStatus = completedSyncStatus();
+    std::vector<ProviderOverride> extraOverrides() override {
+        return {overrideWithValue(syncStatusProvider, m_syncStatus)};
+    }
+
     std::shared_ptr<CashDao> dao() { return container().read(cashDaoProvider); }
 
     CashAccount wallet(const QString& name, Currency currency = Currency::uzs, qint64 sortOrder = 0) {

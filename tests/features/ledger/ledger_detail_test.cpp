@@ -1,3 +1,4 @@
+#include "data/sync/sync_payloads.h"
 #include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/debt_detail_sheet.h"
 #include "features/ledger/presentation/payment_detail_sheet.h"
@@ -97,6 +98,26 @@ TEST_F(LedgerDetailTest, archivingAsksFirstAndBringingBackDoesNot) {
     EXPECT_EQ(topOverlay<ConfirmDialog>(), nullptr) << "bringing a customer back asks nothing";
     ASSERT_TRUE(spinUntil([&] { return view->shownCustomer() && !view->shownCustomer()->isArchived; }));
     EXPECT_EQ(snackbarText(), lt::customerUnarchived());
+}
+
+// A pull that changes the open customer (their name, edited on another
+// device) redraws the page's header: it follows the customers, not one read.
+TEST_F(LedgerDetailTest, aPulledChangeOfTheOpenCustomerRedrawsTheHeader) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    auto* view = new CustomerDetailView(container(), ali.id, m_host.get());
+    ASSERT_TRUE(spinUntil([&] { return view->shownCustomer().has_value(); }));
+    nlohmann::json pulled = {{"id", ali.id.toStdString()},
+                             {"shop_id", ali.shopId.toStdString()},
+                             {"full_name", "Ali Valiyev"},
+                             {"phone", "+998901112233"},
+                             {"created_at", "2024-03-01T08:00:00.000Z"},
+                             {"updated_at", "2030-03-02T08:00:00.000Z"},
+                             {"version", 7}};
+    awaitUi(m_db->transaction([pulled](Connection& c) { upsertPulledRow(c, *pulledRow(QStringLiteral("customers"), pulled)); }));
+    ASSERT_TRUE(spinUntil([&] {
+        return view->shownCustomer() && view->shownCustomer()->fullName == QStringLiteral("Ali Valiyev");
+    }));
+    EXPECT_EQ(view->shownCustomer()->phone, std::optional<QString>(QStringLiteral("+998901112233")));
 }
 
 }  // namespace

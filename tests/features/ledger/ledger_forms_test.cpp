@@ -1,6 +1,6 @@
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/customer_picker.h"
-#include "features/ledger/presentation/date_picker.h"
+#include "shared/widgets/date_picker.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "features/ledger/presentation/schedule_editor.h"

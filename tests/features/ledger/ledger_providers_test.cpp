@@ -115,17 +115,17 @@ TEST_F(LedgerProvidersTest, afterASwitchOfShopTheListsShowTheNewShop) {
     EXPECT_TRUE(spinUntil([&] { return stateOf(customerListProvider).hasValue() && listedNames().isEmpty(); }));
 }
 
-TEST_F(LedgerProvidersTest, aByIdReadIsFreshAfterInvalidation) {
+TEST_F(LedgerProvidersTest, aByIdHolderFollowsWritesWithoutAnInvalidation) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     const auto& holder = customerByIdProvider(ali.id);
     ASSERT_TRUE(valueArrives(holder));
     Customer renamed = ali;
     renamed.fullName = QStringLiteral("Ali Renamed");
     testing::awaitUi(container().read(customerRepositoryProvider)->update(renamed));
-    EXPECT_EQ((*stateOf(holder).value())->fullName, QStringLiteral("Ali")) << "a single read, not a watch";
-    container().invalidate(holder);
-    ASSERT_TRUE(spinUntil([&] { return stateOf(holder).hasValue() && !stateOf(holder).isLoading(); }));
-    EXPECT_EQ((*stateOf(holder).value())->fullName, QStringLiteral("Ali Renamed"));
+    // A watch: the open customer's header follows a write or a pull by itself.
+    EXPECT_TRUE(spinUntil([&] {
+        return stateOf(holder).hasValue() && (*stateOf(holder).value())->fullName == QStringLiteral("Ali Renamed");
+    }));
 }
 
 TEST_F(LedgerProvidersTest, familyMembersAreSharedPerParameterValue) {

@@ -1,10 +1,16 @@
 #include "data/local/settings_store.h"
 #include "features/ledger/ledger_providers.h"
+#include "features/reminders/presentation/reminder_tuning.h"
 #include "features/reminders/reminder_notifications.h"
 #include "features/reminders/reminder_providers.h"
 #include "features/reminders/reminder_sources.h"
 #include "features/reminders/reminder_test_support.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/reminders_texts.h"
 #include "features/ledger/ledger_ui_support.h"
+
+#include <QCheckBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +242,49 @@ TEST_F(SellerRebookTest, sellerGetsTheDebtPlanOnly) {
     ASSERT_TRUE(spinUntil([&] { return !idsBetween(1000, 1006).isEmpty(); }));
     EXPECT_TRUE(idsBetween(2000, 3059).isEmpty());
     for (const LocalNotification& n : m_service->booked) EXPECT_FALSE(n.body.contains(QStringLiteral("utility")));
+}
+
+// The Settings rows of the morning reminder: there only while the reminders
+// are booked, and each change books them again with the new rule.
+TEST_F(RebookTest, tuningShowsWhileBookingIsOnAndRebooksAfterEachChange) {
+    const Customer c = addCustomer(QStringLiteral("Aziz"));
+    addDebt(c.id, 100'00, QDate(2024, 3, 1), DebtKind::qarz, QDate(2024, 3, 19));
+    auto* page = new QWidget(m_host.get());
+    auto* tuning = new ReminderTuning(container(), page);
+    page->show();
+    ASSERT_TRUE(spinUntil([&] { return container().read(reminderNotificationsEnabledProvider)->state().hasValue(); }));
+    EXPECT_FALSE(tuning->isVisible()) << "hidden while the flag is off";
+
+    switchOn();
+    container().invalidate(reminderNotificationsEnabledProvider);
+    ASSERT_TRUE(spinUntil([&] { return tuning->isVisible(); }));
+    for (int offset : ReminderTuning::offsets()) EXPECT_EQ(tuning->chip(offset)->isChecked(), offset <= 1) << offset;
+    EXPECT_TRUE(tuning->repeatSwitch()->isChecked());
+
+    // Three days before: the part due on the 19th is counted as soon on the 16th.
+    const QDateTime sixteenth(QDate(2024, 3, 16), QTime(9, 0));
+    const QString soon = texts::reminders::planSoon.in(AppL10n::of().kind(), 1);
+    const auto soonOnSixteenth = [&] {
+        return std::any_of(m_service->booked.cbegin(), m_service->booked.cend(), [&](const LocalNotification& n) {
+            return n.id >= 1000 && n.id <= 1006 && n.when == sixteenth && n.body.contains(soon);
+        });
+    };
+    awaitUi(rebookReminders(container(), AppL10n::of().kind()));
+    ASSERT_FALSE(m_service->booked.isEmpty());
+    EXPECT_FALSE(soonOnSixteenth());
+    tuning->chip(3)->click();
+    ASSERT_TRUE(spinUntil(soonOnSixteenth));
+    EXPECT_TRUE(tuning->chip(3)->isChecked());
+    EXPECT_EQ(awaitUi(container().read(settingsStoreProvider)->read(QStringLiteral("pref_remind_days_before"))),
+              QStringLiteral("0,1,3"));
+
+    // Overdue parts once only: the days after the 19th count nothing more.
+    const qsizetype before = m_service->cancelled.count(1000);
+    tuning->repeatSwitch()->click();
+    ASSERT_TRUE(spinUntil([&] { return m_service->cancelled.count(1000) > before; }));
+    EXPECT_FALSE(container().read(reminderRepeatOverdueProvider)->state());
+    EXPECT_EQ(awaitUi(container().read(settingsStoreProvider)->read(QStringLiteral("pref_remind_repeat_overdue"))),
+              QStringLiteral("0"));
 }
 
 }  // namespace

@@ -1,4 +1,13 @@
+#include "core/router/app_router.h"
+#include "core/router/router_provider.h"
 #include "core/utils/clock.h"
+#include "features/home/presentation/home_screen.h"
+#include "features/ledger/presentation/customer_detail_view.h"
+#include "features/more/presentation/more_screen.h"
+#include "features/reminders/presentation/customer_messages_tab.h"
+#include "features/reminders/presentation/expected_payments.h"
+#include "features/sync/presentation/sync_widgets.h"
+#include "features/sync/sync_providers.h"
 #include "features/ledger/ledger_ui_support.h"
 #include "features/reminders/presentation/message_sheet.h"
 #include "features/reminders/presentation/notifications_bell.h"
@@ -12,6 +21,7 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/screen_widgets.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -51,12 +61,17 @@ protected:
     bool m_opens = true;
 
     std::vector<ProviderOverride> extraOverrides() override {
-        return {overrideWith(messageLinkOpenerProvider, [this](Ref&) {
-            return new MessageLinkOpener([this](const QUrl& url) {
-                m_opened.append(url);
-                return m_opens;
-            });
-        })};
+        return {overrideWith(messageLinkOpenerProvider,
+                             [this](Ref&) {
+                                 return new MessageLinkOpener([this](const QUrl& url) {
+                                     m_opened.append(url);
+                                     return m_opens;
+                                 });
+                             }),
+                // The onboarding flag stays unknown, which lets the router in.
+                overrideWithValue(routerOnboardingSeenProvider, std::make_shared<std::optional<bool>>()),
+                // No service behind the dashboard's sync badge: an idle engine.
+                overrideWithValue(syncServiceProvider, std::make_shared<SyncServiceRef>())};
     }
     QDate today() const { return Clock::today(); }
     QString snackbar() {
@@ -157,6 +172,29 @@ TEST_F(RemindersUiTest, withoutAPhoneOnlyCopyWorksAndIsLogged) {
     EXPECT_EQ(logOf(aziz.id)[0].channel, MessageChannel::copy);
 }
 
+TEST_F(RemindersUiTest, aMessageFromTheCustomerPageNamesWhatTheCustomerOwesInAll) {
+    const Customer aziz = addCustomer(QStringLiteral("Aziz"), QStringLiteral("+998901234567"));
+    addDebt(aziz.id, 30'000'00, QDate(2024, 1, 1), DebtKind::qarz, QDate(2024, 3, 1));
+    addDebt(aziz.id, 20'000'00, QDate(2024, 2, 1));
+    pay(aziz.id, 5'000'00, QDate(2024, 3, 2));
+    auto* page = new CustomerDetailView(container(), aziz.id, m_host.get());
+    page->resize(900, 800);
+    page->show();
+    auto* tab = page->findChild<CustomerMessagesTab*>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(spinUntil([&] {
+        return container().read(customerDetailProvider(aziz.id))->state().hasValue() &&
+               container().read(customerByIdProvider(aziz.id))->state().hasValue();
+    }));
+    tab->messageButton()->click();
+    auto* sheet = topOverlay<MessageSheet>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !sheet->textEdit()->toPlainText().isEmpty(); }));
+    const QString text = sheet->textEdit()->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("45 000"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(rt::noDueDate())) << text.toStdString();
+}
+
 TEST_F(RemindersUiTest, aBlankTemplateSavesTheBuiltInOne) {
     auto future = MessageTemplateSheet::show(m_host.get(), container());
     auto* sheet = topOverlay<MessageTemplateSheet>();
@@ -181,6 +219,20 @@ protected:
         return overrides;
     }
 };
+
+TEST_F(FailingRemindersUiTest, aFailedTemplateSaveIsShownAndKeepsTheText) {
+    MessageTemplateSheet::show(m_host.get(), container());
+    auto* sheet = topOverlay<MessageTemplateSheet>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !sheet->textEdit()->toPlainText().isEmpty(); }));
+    sheet->textEdit()->setPlainText(QStringLiteral("Salom, {name}"));
+    sheet->save();
+    ASSERT_TRUE(spinUntil([&] { return !snackbar().isEmpty(); }));
+    EXPECT_EQ(snackbar(), describeFailure(std::make_exception_ptr(std::runtime_error("disk full"))));
+    EXPECT_EQ(topOverlay<MessageTemplateSheet>(), sheet);
+    EXPECT_EQ(sheet->textEdit()->toPlainText(), QStringLiteral("Salom, {name}"));
+    EXPECT_TRUE(sheet->saveButton()->isEnabled()) << "a failed save lets the user try again";
+}
 
 TEST_F(FailingRemindersUiTest, failedWritesAreShownAndTheSheetStaysOpen) {
     const Customer aziz = addCustomer(QStringLiteral("Aziz"), QStringLiteral("+998901234567"));
@@ -216,6 +268,51 @@ TEST_F(RemindersUiTest, theBellCountsTheReminderItems) {
     auto* bell = new NotificationsBell(container(), m_host.get());
     ASSERT_TRUE(spinUntil([&] { return bell->badgeText() == QStringLiteral("2"); }));
     EXPECT_EQ(bell->toolTip(), rt::notifications());
+}
+
+TEST_F(RemindersUiTest, theDashboardExpectsTheFirstFiveItemsDueTodayOrSoon) {
+    const Customer late = addCustomer(QStringLiteral("Late"));
+    addDebt(late.id, 10'00, QDate(2024, 1, 1), DebtKind::qarz, today().addDays(-2));
+    auto* home = new HomeScreen(container(), container().read(routerProvider).get(), m_host.get());
+    home->resize(1200, 900);
+    home->show();
+    ExpectedPayments* expected = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        expected = home->findChild<ExpectedPayments*>();
+        return expected && !expected->hint()->isHidden();
+    }));
+    EXPECT_TRUE(expected->shownNames().isEmpty()) << "overdue items are not expected any more";
+    // The sync state, then the bell, in the dashboard's bar.
+    EXPECT_NE(home->findChild<SyncIndicator*>(), nullptr);
+    EXPECT_NE(home->findChild<NotificationsBell*>(), nullptr);
+
+    // Seven items due from today on, entered latest first.
+    for (int day = 3; day >= 0; --day) {
+        for (const QString& suffix : {QStringLiteral("a"), QStringLiteral("b")}) {
+            if (day == 0 && suffix == QStringLiteral("b")) continue;
+            const Customer c = addCustomer(QStringLiteral("Due%1%2").arg(day).arg(suffix));
+            addDebt(c.id, 10'00, QDate(2024, 1, 1), DebtKind::qarz, today().addDays(day));
+        }
+    }
+    // The last one written is due today, so it leads once the list has caught up.
+    ASSERT_TRUE(spinUntil([&] {
+        expected = home->findChild<ExpectedPayments*>();
+        return expected && expected->shownNames().value(0) == QStringLiteral("Due0a");
+    }));
+    const QStringList names = expected->shownNames();
+    EXPECT_EQ(names.size(), ExpectedPayments::shownItems);
+    EXPECT_FALSE(names.contains(QStringLiteral("Late")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Due3a")));
+    EXPECT_TRUE(expected->hint()->isHidden());
+
+    expected->allButton()->click();
+    EXPECT_EQ(container().read(routerProvider)->location(), QStringLiteral("/reminders"));
+}
+
+TEST_F(RemindersUiTest, theProfilePageCarriesTheBell) {
+    auto* more = new MoreScreen(container(), *container().read(routerProvider), m_host.get());
+    more->show();
+    EXPECT_NE(more->findChild<NotificationsBell*>(), nullptr);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "features/settings/settings_providers.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/app_l10n.h"
+#include "l10n/texts/settings_texts.h"
 #include "shared/widgets/app_button.h"
 #include "startup/app_composition.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -91,14 +92,16 @@ TEST_F(FrameScreensTest, everyRowInOrderAndOwnerRowsOnlyForTheOwner) {
     };
     const Case cases[] = {
         {"owner", UserRole::owner,
-         "account divider language divider appearance divider moneyFormat divider sync divider notificationSwitch "
-         "messageTemplate divider desktop divider security backup about divider logOut space",
-         "header divider calendar myPlans myBooks myAchievements specialDays divider payments reminders reports "
-         "utilities cashReport staff activityLog divider background settings logOut space"},
+         "account divider language divider appearance divider moneyFormat divider sync telegram divider "
+         "notificationSwitch reminderTuning messageTemplate divider desktop divider security backup about divider "
+         "logOut deleteAccount space",
+         "banner header divider calendar myPlans myBooks myAchievements specialDays divider payments reminders "
+         "reports utilities cashReport staff activityLog divider background settings logOut space"},
         {"seller", UserRole::seller,
-         "account divider language divider appearance divider moneyFormat divider sync divider notificationSwitch "
-         "messageTemplate divider desktop divider security backup about divider logOut space",
-         "header divider calendar payments reminders reports divider background settings logOut space"},
+         "account divider language divider appearance divider moneyFormat divider sync telegram divider "
+         "notificationSwitch reminderTuning messageTemplate divider desktop divider security backup about divider "
+         "logOut deleteAccount space",
+         "banner header divider calendar payments reminders reports divider background settings logOut space"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,10 +141,12 @@ TEST_F(FrameScreensTest, moreRowsOpenTheirRoutesAndNothingInvitesWhatDoesNotExis
     AppL10n::setActive(L10nKind::en);
     start(UserRole::owner);
     MoreScreen* screen = more();
-    // Changing the email or the photo does not exist yet: no link, no badge.
+    // Changing the email does not exist: no link. Changing the photo does, so
+    // its badge is there.
     EXPECT_EQ(screen->emailLine(), QString());
+    int photoBadges = 0;
     for (QWidget* widget : screen->findChildren<QWidget*>()) {
-        EXPECT_NE(widget->accessibleName(), QStringLiteral("Change photo"));
+        if (widget->accessibleName() == QStringLiteral("Change photo")) ++photoBadges;
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             EXPECT_NE(label->text(), QStringLiteral("Add email"));
             if (label->text().contains(QStringLiteral("Dilnoza")) || label->text().contains(QStringLiteral("Baraka"))) {
@@ -149,22 +154,18 @@ TEST_F(FrameScreensTest, moreRowsOpenTheirRoutesAndNothingInvitesWhatDoesNotExis
             }
         }
     }
+    EXPECT_EQ(photoBadges, 1);
     struct Case {
         const char* row;
         const char* location;
     };
     const Case cases[] = {{"payments", "/payments"}, {"reminders", "/reminders"}, {"reports", "/reports"},
-                          {"activityLog", "/audit"}, {"settings", "/settings"}};
+                          {"activityLog", "/audit"}, {"settings", "/settings"}, {"staff", "/staff"}};
     for (const Case& c : cases) {
         FrameTile* tile = screen->tile(QString::fromLatin1(c.row));
         ASSERT_NE(tile, nullptr) << c.row;
         tile->activate();
         EXPECT_EQ(router->location(), QString::fromLatin1(c.location)) << c.row;
-    }
-    for (const char* waiting : {"staff"}) {
-        FrameTile* tile = screen->tile(QString::fromLatin1(waiting));
-        ASSERT_NE(tile, nullptr) << waiting;
-        EXPECT_FALSE(tile->isEnabled()) << waiting << " opens a screen that does not exist yet";
     }
     TearDown();
     start(UserRole::seller, QStringLiteral("dilnoza@example.uz"));
@@ -190,7 +191,9 @@ TEST_F(FrameScreensTest, choicesShowTheStateAndStoreTheirValue) {
     screen->closeToTraySwitch()->click();
     EXPECT_EQ(h.prefs->values.value(QStringLiteral("pref_close_to_tray")), QStringLiteral("0"));
 #if !defined(Q_OS_WIN)
-    EXPECT_EQ(screen->autoStartTile()->title(), QStringLiteral("Start with the system"));
+    // The language is the system's default here, whichever it is.
+    EXPECT_EQ(screen->autoStartTile()->title(), texts::settings::startWithSystem());
+    EXPECT_NE(screen->autoStartTile()->title(), texts::settings::startWithWindows());
 #endif
     screen->autoStartSwitch()->click();
     testing::drainEvents();

@@ -72,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Tolvekdan 5 ming qaytardi", I::payment, u8("tolvek"), 500'000, none, none},
         ParseCase{"Yangi mijoz Zarvon Orzanov, telefon 90 123 45 67", I::customer, u8("zarvon orzanov"), none, none,
                   none, DebtKind::qarz, u8("901234567")},
-        ParseCase{"Yangi mijoz Zarvon, telefon 90 12", I::customer, u8("zarvon"), none, none, none}));
+        ParseCase{"Yangi mijoz Zarvon, telefon 90 12", I::customer, u8("zarvon"), none, none, none},
+        // Only the first period word counts; a later one is an ordinary token.
+        ParseCase{"Zarvonning 5 ming 2 hafta 3 kun", I::debt, u8("zarvon"), 500'000, 14, none},
+        ParseCase{"Zarvon 20 k", I::debt, u8("zarvon"), 2'000'000, none, none}));
 
 INSTANTIATE_TEST_SUITE_P(
     Russian, VoiceParseTable,
@@ -88,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Оплата Зарвон 40 тыс", I::payment, u8("зарвон"), 4'000'000, none, none},
         ParseCase{"Добавить клиента Зарвон телефон 901234567", I::customer, u8("зарвон"), none, none, none,
                   DebtKind::qarz, u8("901234567")},
-        ParseCase{"Новый клиент Зарвон Орзанов", I::customer, u8("зарвон орзанов"), none, none, none}));
+        ParseCase{"Новый клиент Зарвон Орзанов", I::customer, u8("зарвон орзанов"), none, none, none},
+        ParseCase{"Добавь клиента Зарвон", I::customer, u8("зарвон"), none, none, none}));
 
 TEST(VoiceParse, givesNothingWithoutAmountOrName) {
     for (const char* phrase : {"", "   ", "2 hafta", "ertaga", "qarz berdim", "!!!", "yangi mijoz"}) {

@@ -9,8 +9,8 @@
 #include "features/cash/cash_labels.h"
 #include "features/cash/cash_providers.h"
 #include "features/cash/presentation/cash_widgets.h"
-#include "features/cash/presentation/time_picker.h"
-#include "features/ledger/presentation/date_picker.h"
+#include "shared/widgets/time_picker.h"
+#include "shared/widgets/date_picker.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/cash_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -205,14 +205,30 @@ CashEntryFormSheet::CashEntryFormSheet(ProviderContainer& container, CashDirecti
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this] { refresh(); });
     refresh();
     loadHints();
+    loadOwnWallet();
 }
 
 std::optional<CashAccount> CashEntryFormSheet::walletInUse() const {
     for (const CashAccount& wallet : m_walletList) {
         if (m_accountId && wallet.id == *m_accountId) return wallet;
     }
-    if (m_walletList.isEmpty()) return std::nullopt;
+    // An edited entry stays in its own wallet (archived ones too) until the
+    // owner picks another: never a silent move to another wallet or currency.
+    if (m_editing || m_walletList.isEmpty()) return std::nullopt;
     return m_walletList.first();
+}
+
+void CashEntryFormSheet::loadOwnWallet() {
+    const std::shared_ptr<CashDao> dao = m_container.read(cashDaoProvider);
+    if (!m_editing || !dao) return;
+    dao->findAccount(m_editing->accountId).then(this, [this](QFuture<std::optional<CashAccount>> done) {
+        try {
+            m_ownWallet = done.result();
+        } catch (...) {
+            // Unread, the entry cannot be saved until another wallet is picked.
+        }
+        refresh();
+    });
 }
 
 void CashEntryFormSheet::chooseWallet(const QString& id) {
@@ -299,6 +315,7 @@ void CashEntryFormSheet::renderHints() {
 void CashEntryFormSheet::refresh() {
     const ColorScheme& colors = AppTheme::current().colors;
     m_walletList = m_container.read(cashAccountsProvider)->state().valueOr({});
+    if (m_ownWallet && !m_walletList.contains(*m_ownWallet)) m_walletList.append(*m_ownWallet);
     m_categoryList = m_container.read(cashCategoriesProvider(m_direction))->state().valueOr({});
     m_orderList = m_container.read(openOrdersProvider)->state().valueOr({});
     const std::optional<CashAccount> wallet = walletInUse();

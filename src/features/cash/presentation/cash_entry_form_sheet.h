@@ -85,6 +85,7 @@ public:
 
 private:
     void loadHints();
+    void loadOwnWallet();
     void refresh();
     void renderHints();
     void pickWhen();
@@ -96,6 +97,9 @@ private:
     std::optional<QString> m_orderId;
     std::optional<QString> m_accountId;
     std::optional<QString> m_categoryId;
+    // The edited entry's own wallet once read, archived or not: it is
+    // offered beside the live ones, so the entry keeps it.
+    std::optional<CashAccount> m_ownWallet;
     QList<RecentNote> m_hints;
     bool m_hintsLoaded = false;
     bool m_detailsOpen = false;

@@ -8,7 +8,7 @@
 #include "features/cash/cash_controller.h"
 #include "features/cash/cash_labels.h"
 #include "features/cash/presentation/cash_icons.h"
-#include "features/ledger/presentation/date_picker.h"
+#include "shared/widgets/date_picker.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/cash_texts.h"
 #include "shared/widgets/money_field.h"
@@ -58,9 +58,10 @@ CashOrderFormSheet::CashOrderFormSheet(ProviderContainer& container, const std::
     m_counterparty->setMaxLength(200);
     body()->addWidget(m_counterparty);
 
-    // Left empty, the agreed amount is 0: not checked.
+    // Left empty, the agreed amount is 0.
     m_agreed = new MoneyField(t::agreedAmount(), this);
     m_agreed->setObjectName(QStringLiteral("agreedField"));
+    m_agreed->setValidator(&agreedAmountRule);
     body()->addWidget(m_agreed);
 
     m_currencies = new ChoiceChips(this);
@@ -138,6 +139,7 @@ void CashOrderFormSheet::save() {
             NewCashOrder values;
             values.title = m_title->text();
             values.counterparty = trimmedOrNone(m_counterparty->text());
+            // Checked above: what is not empty reads as an amount.
             values.agreedAmount = Money::parse(m_agreed->text()).value_or(0);
             values.currency = m_currency;
             values.startedAt = m_startedAt;

@@ -174,6 +174,8 @@ CashScreen::CashScreen(ProviderContainer& container, QWidget* parent)
         },
         [this](const CashEntryView& view) { removeEntry(view.entry); }, entriesPane);
     m_list->setObjectName(QStringLiteral("cashEntriesList"));
+    // Older days load as the list nears its end.
+    m_nearEnd = new NearEndTrigger(m_list, [this] { m_container.read(cashEntriesProvider)->loadMore(); });
     m_results = new AsyncArea(m_list, entriesPane);
     entriesColumn->addWidget(m_results, 1);
     panes->addWidget(entriesPane, 1);
@@ -386,7 +388,7 @@ void CashScreen::renderEntries() {
     const auto& state = m_container.read(cashEntriesProvider)->state();
     if (state.hasError()) return m_results->showError(state.error());
     if (!state.hasValue()) return m_results->showLoading();
-    const QList<CashDayGroup>& groups = *state.value();
+    const QList<CashDayGroup>& groups = state.value()->groups;
     m_model->setRows(cashDayRows(groups));
     // Also when the filters leave nothing: never an empty page.
     if (groups.isEmpty()) {
@@ -396,6 +398,7 @@ void CashScreen::renderEntries() {
     }
     m_list->viewport()->update();
     m_results->showContent();
+    m_nearEnd->check();
 }
 
 void CashScreen::removeEntry(const CashEntry& entry) {

@@ -13,6 +13,7 @@ class AppBar;
 class AsyncArea;
 class CashDayRowsModel;
 class ChoiceChips;
+class NearEndTrigger;
 class ProviderContainer;
 
 /**
@@ -54,6 +55,7 @@ private:
     ChoiceChips* m_wallets;
     CashDayRowsModel* m_model;
     QListView* m_list;
+    NearEndTrigger* m_nearEnd;
     AsyncArea* m_results;
     QList<CashAccount> m_walletList;
 };

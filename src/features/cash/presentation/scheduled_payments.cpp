@@ -1,5 +1,6 @@
 #include "features/cash/presentation/scheduled_payments.h"
 
+#include "core/errors/app_exception.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
@@ -9,8 +10,9 @@
 #include "features/cash/cash_labels.h"
 #include "features/cash/cash_providers.h"
 #include "features/cash/presentation/cash_widgets.h"
-#include "features/cash/presentation/time_picker.h"
-#include "features/ledger/presentation/date_picker.h"
+#include "features/cash/presentation/scheduled_payments_list.h"
+#include "shared/widgets/date_picker.h"
+#include "shared/widgets/time_picker.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/cash_texts.h"
 #include "l10n/texts/more_texts.h"
@@ -26,6 +28,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -138,9 +142,7 @@ ScheduledPaymentTile::ScheduledPaymentTile(ProviderContainer& container, const S
                                                                                  : ""));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
-    QString subtitle = AppDate::dayShort(bill.dueDate, activeLocaleTag()) + QStringLiteral(" · ") + status.text;
-    if (view.categoryName) subtitle += QStringLiteral(" · ") + *view.categoryName;
-    m_subtitle = makeLabel(subtitle, "bodySmall", this);
+    m_subtitle = makeLabel(billSubtitle(view, status, activeLocaleTag()), "bodySmall", this);
     m_subtitle->setObjectName(QStringLiteral("billSubtitle"));
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(statusColor.name()));
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -190,33 +192,99 @@ void ScheduledPaymentTile::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void ScheduledPaymentTile::pay() {
+void ScheduledPaymentTile::pay() { payBill(this, m_container, payment()); }
+
+void ScheduledPaymentTile::remove() { removeBill(this, m_container, payment()); }
+
+void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill) {
     // The wallets as they are shown now; none loaded yet means no choice.
-    const QList<CashAccount> wallets = m_container.read(cashAccountsProvider)->state().valueOr({});
+    const QList<CashAccount> wallets = container.read(cashAccountsProvider)->state().valueOr({});
     if (wallets.isEmpty()) return;
-    OverlayRoute::present<QString>(this, new WalletChoiceSheet(wallets), OverlayRoute::Kind::sheet)
-        .then(this, [this, wallets](std::optional<QString> chosen) {
+    OverlayRoute::present<QString>(anchor, new WalletChoiceSheet(wallets), OverlayRoute::Kind::sheet)
+        .then(anchor, [anchor, &container, wallets, bill](std::optional<QString> chosen) {
             if (!chosen) return;
             const auto wallet = std::find_if(wallets.begin(), wallets.end(),
                                              [&](const CashAccount& w) { return w.id == *chosen; });
             if (wallet == wallets.end()) return;
+            if (wallet->currency != bill.currency) {
+                // The other currency pays only at a rate the user confirms.
+                const Currency foreign = bill.currency == Currency::uzs ? wallet->currency : bill.currency;
+                const std::optional<qint64> last =
+                    container.read(lastRateProvider(foreign))->state().valueOr(std::nullopt);
+                OverlayRoute::present<CashEntry>(anchor, new BillRateSheet(container, bill, *wallet, last),
+                                                 OverlayRoute::Kind::sheet)
+                    .then(anchor, [anchor](std::optional<CashEntry> paid) {
+                        if (paid) AppSnackbar::success(anchor, t::saved());
+                    });
+                return;
+            }
             runWrite<CashEntry>(
-                this,
-                cashWrite<CashEntry>(m_container, [bill = payment(), chosenWallet = *wallet](CashController& cash) {
-                    return cash.payScheduled(bill, chosenWallet);
+                anchor,
+                cashWrite<CashEntry>(container, [bill, accountId = wallet->id](CashController& cash) {
+                    return cash.payScheduled(bill, accountId);
                 }),
-                [this](const CashEntry&) { AppSnackbar::success(this, t::saved()); });
+                [anchor](const CashEntry&) { AppSnackbar::success(anchor, t::saved()); });
         });
 }
 
-void ScheduledPaymentTile::remove() {
+void removeBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill) {
     // A failed delete is shown, not kept quiet: the bill would otherwise seem
     // to have stayed for no reason.
-    confirmThenWrite<void>(this, {t::remove(), t::removeBillAsk(), t::remove(), true},
-                           cashWrite<void>(m_container, [id = payment().id](CashController& cash) {
+    confirmThenWrite<void>(anchor, {t::remove(), t::removeBillAsk(), t::remove(), true},
+                           cashWrite<void>(container, [id = bill.id](CashController& cash) {
                                return cash.deleteScheduled(id);
                            }),
                            {});
+}
+
+// ---- paying from the other currency ------------------------------------------------
+
+BillRateSheet::BillRateSheet(ProviderContainer& container, const ScheduledPayment& bill, const CashAccount& wallet,
+                             const std::optional<qint64>& lastRate, QWidget* parent)
+    : FormSheet(parent), m_container(container), m_bill(bill), m_wallet(wallet) {
+    setObjectName(QStringLiteral("billRateSheet"));
+    body()->addWidget(new SheetHandle(bill.title, nullptr, this));
+    auto* owed = makeLabel(amountInCurrency(bill.amount, bill.currency), "titleMedium", this);
+    body()->addWidget(owed);
+    const Currency foreign = bill.currency == Currency::uzs ? wallet.currency : bill.currency;
+    m_rate = new MoneyField(t::rateQuestion().arg(currencyCode(foreign)), this);
+    m_rate->setObjectName(QStringLiteral("rateField"));
+    m_rate->setValidator(&rateRule);
+    m_rate->setAutofocus(true);
+    if (lastRate && *lastRate >= kMinimumRate) m_rate->setValue(*lastRate);
+    body()->addWidget(m_rate);
+    m_pays = makeLabel({}, "bodyMedium", this);
+    m_pays->setObjectName(QStringLiteral("paysLine"));
+    m_pays->setProperty("tone", QStringLiteral("variant"));
+    body()->addWidget(m_pays);
+    connect(m_rate->lineEdit(), &QLineEdit::textChanged, this, &BillRateSheet::refresh);
+    addSaveButton(t::save(), [this] { save(); });
+    refresh();
+}
+
+void BillRateSheet::refresh() {
+    const std::optional<qint64> rate = Money::parse(m_rate->text());
+    QString line = m_wallet.name + QStringLiteral(" · ") + currencyCode(m_wallet.currency);
+    if (rate && *rate >= kMinimumRate) {
+        try {
+            line += QStringLiteral(": ") +
+                    amountInCurrency(convertBillAmount(m_bill.amount, m_bill.currency, *rate), m_wallet.currency);
+        } catch (const AppException&) {
+            // Too large to show; Save reports it.
+        }
+    }
+    m_pays->setText(line);
+}
+
+void BillRateSheet::save() {
+    submit<CashEntry>(
+        [this] { return AppTextField::validateAll(this) && m_container.read(cashControllerProvider) != nullptr; },
+        [this] {
+            const qint64 rate = *Money::parse(m_rate->text());
+            return cashWrite<CashEntry>(m_container, [bill = m_bill, accountId = m_wallet.id, rate](CashController& cash) {
+                return cash.payScheduled(bill, accountId, rate);
+            })();
+        });
 }
 
 // ---- the list page -------------------------------------------------------------------
@@ -231,11 +299,13 @@ ScheduledPaymentsScreen::ScheduledPaymentsScreen(ProviderContainer& container, Q
     setObjectName(QStringLiteral("scheduledPaymentsScreen"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_list = new QWidget;
-    m_rows = new QVBoxLayout(m_list);
-    m_rows->setContentsMargins(0, 0, 0, 88);
-    m_rows->setSpacing(0);
-    m_results = new AsyncArea(makeScrollBody(m_list), this);
+    // Painted rows: a shop may keep thousands of bills.
+    m_model = new ScheduledPaymentsModel(this);
+    m_list = makeScheduledPaymentsList(
+        m_model, [this](const ScheduledPayment& bill) { ScheduledPaymentFormSheet::show(this, m_container, bill); },
+        [this](const ScheduledPayment& bill) { payBill(this, m_container, bill); },
+        [this](const ScheduledPayment& bill) { removeBill(this, m_container, bill); }, nullptr);
+    m_results = new AsyncArea(m_list, this);
     layout->addWidget(m_results, 1);
     auto* fab = new IconButton(AppIcon::add, t::newPayment(), [this] {
         ScheduledPaymentFormSheet::show(this, m_container);
@@ -244,37 +314,24 @@ ScheduledPaymentsScreen::ScheduledPaymentsScreen(ProviderContainer& container, Q
     fab->setFloating();
     m_fab = fab;
     m_container.listen(cashScheduledPaymentsProvider, this, [this] { render(); });
-    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &ScheduledPaymentsScreen::render);
-    // Colours and amounts are drawn when the page is built: a new theme or money format builds it again.
-    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &ScheduledPaymentsScreen::render);
-    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &ScheduledPaymentsScreen::render);
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this] { m_list->viewport()->update(); });
+    // Colours and amounts are painted with the row: a new theme or money format repaints it.
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, [this] { m_list->viewport()->update(); });
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this,
+            [this] { m_list->viewport()->update(); });
     render();
-}
-
-QList<ScheduledPaymentTile*> ScheduledPaymentsScreen::tiles() const {
-    return m_list->findChildren<ScheduledPaymentTile*>(Qt::FindDirectChildrenOnly);
 }
 
 void ScheduledPaymentsScreen::render() {
     const auto& state = m_container.read(cashScheduledPaymentsProvider)->state();
     if (state.hasError()) return m_results->showError(state.error());
     if (!state.hasValue()) return m_results->showLoading();
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    m_model->setRows(*state.value());
     if (state.value()->isEmpty()) {
         return m_results->showEmpty(new EmptyState(AppIcon::event, t::noUpcoming(), t::noUpcomingText(),
                                                    t::newPayment(),
                                                    [this] { ScheduledPaymentFormSheet::show(this, m_container); }));
     }
-    bool first = true;
-    for (const ScheduledPaymentView& view : *state.value()) {
-        if (!first) m_rows->addWidget(makeDivider(m_list));
-        first = false;
-        m_rows->addWidget(new ScheduledPaymentTile(m_container, view, false, m_list));
-    }
-    m_rows->addStretch(1);
     m_results->showContent();
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QCheckBox;
+class QListView;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -24,6 +25,7 @@ class ChoiceChips;
 class DateTile;
 class MoneyField;
 class ProviderContainer;
+class ScheduledPaymentsModel;
 
 /**
  * One bill: its status by the days until it is due, its title, amount and
@@ -57,6 +59,37 @@ private:
     QToolButton* m_paid = nullptr;
 };
 
+/**
+ * Pays a bill from a wallet of the other currency: asks how many so'm one
+ * dollar is (the latest rate offered), shows what the wallet pays at it,
+ * and pays on Save. Closes with the expense entry.
+ */
+class BillRateSheet : public FormSheet {
+    Q_OBJECT
+public:
+    BillRateSheet(ProviderContainer& container, const ScheduledPayment& bill, const CashAccount& wallet,
+                  const std::optional<qint64>& lastRate, QWidget* parent = nullptr);
+
+    MoneyField* rateField() const { return m_rate; }
+    QLabel* paysLine() const { return m_pays; }
+    void save();
+
+private:
+    void refresh();
+
+    ProviderContainer& m_container;
+    ScheduledPayment m_bill;
+    CashAccount m_wallet;
+    MoneyField* m_rate;
+    QLabel* m_pays;
+};
+
+// Pays a bill: asks which wallet paid it (nothing without wallets loaded),
+// then, for a wallet of the other currency, the rate; reports "Saved".
+void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill);
+// Asks, then deletes the bill.
+void removeBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill);
+
 // The bills: every bill, unpaid first, with the add button.
 class ScheduledPaymentsScreen : public QWidget {
     Q_OBJECT
@@ -65,7 +98,8 @@ public:
     static void open(QWidget* anchor, ProviderContainer& container);
 
     explicit ScheduledPaymentsScreen(ProviderContainer& container, QWidget* parent = nullptr);
-    QList<ScheduledPaymentTile*> tiles() const;
+    ScheduledPaymentsModel* model() const { return m_model; }
+    QListView* list() const { return m_list; }
     AsyncArea* results() const { return m_results; }
 
 protected:
@@ -76,8 +110,8 @@ private:
 
     ProviderContainer& m_container;
     AsyncArea* m_results;
-    QWidget* m_list;
-    QVBoxLayout* m_rows;
+    ScheduledPaymentsModel* m_model;
+    QListView* m_list;
     QWidget* m_fab;
 };
 

@@ -4,10 +4,14 @@
 
 #include "core/router/app_router.h"
 #include "features/auth/session_providers.h"
+#include "features/calendar/presentation/calendar_screen.h"
+#include "features/cash/presentation/scheduled_payments.h"
+#include "features/reminders/reminder_sources.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/app_date.h"
 #include "core/utils/breakpoints.h"
+#include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
@@ -15,6 +19,9 @@
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
+#include "features/reminders/presentation/expected_payments.h"
+#include "features/reminders/presentation/notifications_bell.h"
+#include "features/sync/presentation/sync_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/home_texts.h"
 #include "l10n/texts/ledger_texts.h"
@@ -44,6 +51,8 @@ namespace {
 const QColor kOwedRed(0xDC, 0x26, 0x26);
 const QColor kPaidGreen(0x16, 0xA3, 0x4A);
 const QColor kOverdueRed(0xB9, 0x1C, 0x1C);
+const QColor kDueOrange(0xEA, 0x58, 0x0C);
+const QColor kComingPink(0xDB, 0x27, 0x77);
 
 QWidget* sectionTitle(const QString& title, QWidget* parent) {
     auto* label = makeLabel(title, "titleMedium", parent);
@@ -91,6 +100,34 @@ QLabel* badge(AppIcon icon, const QColor& fill, const QColor& ink) {
 }
 
 }  // namespace
+
+HomeScreen::BillsCard HomeScreen::billsCard(const QList<ScheduledPaymentView>& upcoming, const QDateTime& now) {
+    BillsCard card;
+    card.count = int(upcoming.size());
+    for (const ScheduledPaymentView& view : upcoming) card.anyOverdue = card.anyOverdue || view.payment.isOverdue(now);
+    card.subtitle = upcoming.isEmpty() ? h::noBillsSoon()
+                                       : upcoming.first().payment.title + QStringLiteral(" · ") +
+                                             AppDate::dayShort(upcoming.first().payment.dueDate, activeLocaleTag());
+    return card;
+}
+
+HomeScreen::ComingCard HomeScreen::comingCard(const QList<PersonalItem>& items, const QDateTime& now) {
+    // An event whose next day is at most a week away (today + 7 counts).
+    const QDate last = now.date().addDays(7);
+    QList<QPair<QDate, QString>> coming;
+    for (const PersonalItem& item : items) {
+        if (!item.isEvent()) continue;
+        const std::optional<QDate> next = item.nextOccurrence(now);
+        if (next && *next <= last) coming.append({*next, item.title});
+    }
+    std::stable_sort(coming.begin(), coming.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ComingCard card;
+    card.count = int(coming.size());
+    card.subtitle = coming.isEmpty() ? h::noSpecialDates()
+                                     : coming.first().second + QStringLiteral(" · ") +
+                                           AppDate::dayShort(coming.first().first, activeLocaleTag());
+    return card;
+}
 
 bool HomeScreen::isEmptyDashboard(const DashboardData& data) {
     return data.summary.totalDebt == 0 && data.summary.todayPaid == 0 && data.recent.isEmpty();
@@ -150,6 +187,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, AppRouter* router, QWidget*
     : QWidget(parent), m_container(container), m_router(router) {
     QVBoxLayout* layout = setUpPage(this, QStringLiteral("homeScreen"));
     m_bar = new AppBar(this);
+    m_bar->addAction(new SyncIndicator(container));
+    m_bar->addAction(new NotificationsBell(container));
     layout->addWidget(m_bar);
 
     m_dashboard = new QWidget;
@@ -162,6 +201,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, AppRouter* router, QWidget*
     m_container.listen(dashboardProvider, this, [this] { render(); });
     m_container.listen(currentSessionProvider, this, [this] { renderTitle(); });
     m_container.listen(isOwnerProvider, this, [this] { render(); });
+    m_container.listen(upcomingPaymentsProvider, this, [this] { render(); });
+    m_container.listen(datedItemsProvider, this, [this] { render(); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this] {
         renderTitle();
         render();
@@ -225,6 +266,17 @@ void HomeScreen::render() {
     card(h::todaysPayments(), Money::format(s.todayPaid), {}, kPaidGreen, [this] { go(QStringLiteral("payments")); });
     card(h::overdue(), Money::format(s.overdueTotal), s.overdueCount >= 1 ? countLabel(s.overdueCount, l10n) : QString(),
          kOverdueRed, [this] { go(QStringLiteral("reminders")); });
+    if (*m_container.read(isOwnerProvider)) {
+        // Loading or failed, the bills count with what they last held.
+        const BillsCard bills = billsCard(m_container.read(upcomingPaymentsProvider)->state().valueOr({}),
+                                          Clock::nowUtc());
+        card(h::utilityBills(), QString::number(bills.count), bills.subtitle, bills.anyOverdue ? kOverdueRed : kDueOrange,
+             [this] { ScheduledPaymentsScreen::open(this, m_container); });
+        const ComingCard coming = comingCard(m_container.read(datedItemsProvider)->state().valueOr({}),
+                                             Clock::nowUtc().toLocalTime());
+        card(h::comingUp(), QString::number(coming.count), coming.subtitle, kComingPink,
+             [this] { CalendarScreen::open(this, m_container); });
+    }
     auto* grid = new QWidget(m_dashboard);
     m_grid = new QGridLayout(grid);
     m_grid->setContentsMargins(0, 0, 0, 0);
@@ -279,6 +331,7 @@ void HomeScreen::render() {
     actions->addWidget(customer);
     actions->addStretch(1);
     m_content->addLayout(actions);
+    m_content->addWidget(new ExpectedPayments(m_container, m_dashboard));
 
     const BalanceColors ledger = BalanceColors::of(theme);
     if (!data.topDebtors.isEmpty()) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "domain/entities/dashboard.h"
+#include "domain/entities/personal.h"
+#include "domain/entities/scheduled_payment.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -36,6 +38,22 @@ public:
 
     // The dashboard shows its empty state: no debt, nothing paid today, nothing recent.
     static bool isEmptyDashboard(const DashboardData& data);
+
+    // The owner's bills card over the upcoming bills: how many, whether any
+    // is overdue (the card turns red), and the first one with its day.
+    struct BillsCard {
+        int count = 0;
+        bool anyOverdue = false;
+        QString subtitle;
+    };
+    static BillsCard billsCard(const QList<ScheduledPaymentView>& upcoming, const QDateTime& now);
+    // The owner's card of the special days of the coming week, which opens
+    // the calendar: how many, and the earliest with its day. `now` is local.
+    struct ComingCard {
+        int count = 0;
+        QString subtitle;
+    };
+    static ComingCard comingCard(const QList<PersonalItem>& items, const QDateTime& now);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

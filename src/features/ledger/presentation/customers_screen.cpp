@@ -33,7 +33,7 @@ namespace t = texts::ledger;
 
 namespace {
 
-constexpr CustomerFilter kFilters[] = {CustomerFilter::all, CustomerFilter::debtors, CustomerFilter::advance,
+constexpr CustomerFilter kCustomerFilters[] = {CustomerFilter::all, CustomerFilter::debtors, CustomerFilter::advance,
                                        CustomerFilter::archived};
 constexpr CustomerSort kSorts[] = {CustomerSort::balance, CustomerSort::name, CustomerSort::lastActivity};
 // The table drops its phone and day columns at this width or less.
@@ -129,7 +129,7 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, QWidget* parent)
     });
     connect(m_search->lineEdit(), &QLineEdit::textChanged, this, &CustomersScreen::onSearchChanged);
     connect(m_filters, &ChoiceChips::chosen, this, [this](int index) {
-        m_container.read(customerQueryProvider)->setFilter(kFilters[index]);
+        m_container.read(customerQueryProvider)->setFilter(kCustomerFilters[index]);
     });
     connect(m_sort, &QPushButton::clicked, this, [this] {
         QMenu menu(this);
@@ -191,7 +191,7 @@ void CustomersScreen::retranslate() {
     m_search->setHint(l10n(t::nameOrPhone));
     m_search->setPrefixIcon(appIconOf(AppIcon::search, AppTheme::current().colors.onSurfaceVariant));
     QStringList labels;
-    for (CustomerFilter filter : kFilters) labels << customerFilterName(filter, l10n);
+    for (CustomerFilter filter : kCustomerFilters) labels << customerFilterName(filter, l10n);
     m_filters->setLabels(labels);
     m_model->retranslate();
     renderQuery();
@@ -204,8 +204,8 @@ void CustomersScreen::onSearchChanged(const QString&) {
 
 void CustomersScreen::renderQuery() {
     const CustomerQuery& query = m_container.read(customerQueryProvider)->state();
-    for (int i = 0; i < int(std::size(kFilters)); ++i) {
-        if (kFilters[i] == query.filter) m_filters->setSelected(i);
+    for (int i = 0; i < int(std::size(kCustomerFilters)); ++i) {
+        if (kCustomerFilters[i] == query.filter) m_filters->setSelected(i);
     }
     const QString sortName = customerSortName(query.sort, AppL10n::of());
     m_sort->setText(QStringLiteral("⇅ ") + sortName);

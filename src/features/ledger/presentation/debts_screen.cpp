@@ -1,6 +1,7 @@
 #include "features/ledger/presentation/debts_screen.h"
 
 #include "core/utils/money.h"
+#include "features/auth/session_providers.h"
 #include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/ledger_rows.h"
@@ -26,7 +27,7 @@ namespace borvik {
 namespace t = texts::ledger;
 
 namespace {
-constexpr DebtFilter kFilters[] = {DebtFilter::all,    DebtFilter::open,      DebtFilter::partial,
+constexpr DebtFilter kDebtFilters[] = {DebtFilter::all,    DebtFilter::open,      DebtFilter::partial,
                                    DebtFilter::closed, DebtFilter::cancelled, DebtFilter::overdue};
 }
 
@@ -42,14 +43,29 @@ DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
     }
     layout->addWidget(m_bar);
 
-    auto* filterBox = new QWidget(this);
-    auto* filterLayout = new QVBoxLayout(filterBox);
+    const LedgerBorrowings& borrowings = *container.read(ledgerBorrowingsProvider);
+    if (borrowings.body) {
+        auto* sideBox = new QWidget(this);
+        auto* sideLayout = new QVBoxLayout(sideBox);
+        sideLayout->setContentsMargins(16, 8, 16, 0);
+        m_sides = new ChoiceChips(sideBox);
+        m_sides->setObjectName(QStringLiteral("debtSidePicker"));
+        sideLayout->addWidget(m_sides);
+        layout->addWidget(sideBox);
+        connect(m_sides, &ChoiceChips::chosen, this, [this](int index) {
+            m_container.read(debtSideProvider)->setState(index == 1 ? DebtSide::taken : DebtSide::given);
+        });
+        m_borrowings = borrowings.body(container, this);
+    }
+
+    m_filterBox = new QWidget(this);
+    auto* filterLayout = new QVBoxLayout(m_filterBox);
     filterLayout->setContentsMargins(16, 8, 16, 8);
-    m_filters = new ChoiceChips(filterBox);
+    m_filters = new ChoiceChips(m_filterBox);
     filterLayout->addWidget(m_filters);
-    layout->addWidget(filterBox);
+    layout->addWidget(m_filterBox);
     connect(m_filters, &ChoiceChips::chosen, this,
-            [this](int index) { m_container.read(debtFilterProvider)->setState(kFilters[index]); });
+            [this](int index) { m_container.read(debtFilterProvider)->setState(kDebtFilters[index]); });
 
     m_totalBar = new QWidget(this);
     m_totalBar->setObjectName(QStringLiteral("debtTotalBar"));
@@ -73,8 +89,12 @@ DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
     });
     m_results = new AsyncArea(m_list, this);
     layout->addWidget(m_results, 1);
+    if (m_borrowings) layout->addWidget(m_borrowings, 1);
 
-    m_fab = new IconButton(AppIcon::add, t::giveLoan(), [this] { DebtFormSheet::show(this, m_container); }, this);
+    m_fab = new IconButton(AppIcon::add, t::giveLoan(), [this] {
+        if (showsTaken()) return m_container.read(ledgerBorrowingsProvider)->add(this, m_container);
+        DebtFormSheet::show(this, m_container);
+    }, this);
     m_fab->setObjectName(QStringLiteral("debtsFab"));
     m_fab->setFloating();
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
@@ -85,6 +105,10 @@ DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
 
     m_container.listen(debtFilterProvider, this, [this] { follow(); });
     m_container.listen(customerNamesProvider, this, [this] { renderNames(); });
+    if (m_sides) {
+        m_container.listen(debtSideProvider, this, [this] { applySide(); });
+        m_container.listen(isOwnerProvider, this, [this] { applySide(); });
+    }
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &DebtsScreen::retranslate);
     retranslate();
     follow();
@@ -95,16 +119,34 @@ void DebtsScreen::retranslate() {
     const AppL10n& l10n = AppL10n::of();
     m_bar->setTitle(l10n(t::debtsTitle));
     QStringList labels;
-    for (DebtFilter filter : kFilters) labels << debtFilterName(filter, l10n);
+    for (DebtFilter filter : kDebtFilters) labels << debtFilterName(filter, l10n);
     m_filters->setLabels(labels);
-    m_fab->setToolTip(l10n(t::giveLoan));
+    if (m_sides) m_sides->setLabels({l10n(t::sideGiven), l10n(t::sideTaken)});
+    applySide();
+}
+
+bool DebtsScreen::showsTaken() const {
+    return m_sides && *m_container.read(isOwnerProvider) &&
+           m_container.read(debtSideProvider)->state() == DebtSide::taken;
+}
+
+void DebtsScreen::applySide() {
+    const bool taken = showsTaken();
+    if (m_sides) {
+        m_sides->parentWidget()->setVisible(*m_container.read(isOwnerProvider));
+        m_sides->setSelected(taken ? 1 : 0);
+        m_borrowings->setVisible(taken);
+    }
+    m_filterBox->setVisible(!taken);
+    m_results->setVisible(!taken);
+    m_fab->setToolTip(taken ? t::iBorrowed() : t::giveLoan());
     render();
 }
 
 void DebtsScreen::follow() {
     const DebtFilter filter = m_container.read(debtFilterProvider)->state();
-    for (int i = 0; i < int(std::size(kFilters)); ++i) {
-        if (kFilters[i] == filter) m_filters->setSelected(i);
+    for (int i = 0; i < int(std::size(kDebtFilters)); ++i) {
+        if (kDebtFilters[i] == filter) m_filters->setSelected(i);
     }
     // Only the chosen filter's list is followed.
     delete m_listListener;
@@ -123,6 +165,7 @@ void DebtsScreen::render() {
     const DebtFilter filter = m_container.read(debtFilterProvider)->state();
     const auto& state = m_container.read(debtListProvider({std::nullopt, filter}))->state();
     m_totalBar->hide();
+    if (showsTaken()) return;
     if (state.hasError()) return m_results->showError(state.error());
     if (!state.hasValue()) return m_results->showLoading();
     const DebtPage& page = *state.value();

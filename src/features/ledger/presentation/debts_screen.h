@@ -31,6 +31,9 @@ public:
     QWidget* totalBar() const { return m_totalBar; }
     QLabel* countLabel() const { return m_count; }
     QLabel* totalLabel() const { return m_total; }
+    // The owner's switch between the entries given and the money taken;
+    // none until a feature binds the borrowings.
+    ChoiceChips* sidePicker() const { return m_sides; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -40,10 +43,16 @@ private:
     void renderNames();
     void retranslate();
     void follow();
+    // The side the owner chose; `given` for a seller.
+    bool showsTaken() const;
+    void applySide();
 
     ProviderContainer& m_container;
     AppBar* m_bar;
     ChoiceChips* m_filters;
+    QWidget* m_filterBox;
+    ChoiceChips* m_sides = nullptr;
+    QWidget* m_borrowings = nullptr;
     QWidget* m_totalBar;
     QLabel* m_count;
     QLabel* m_total;

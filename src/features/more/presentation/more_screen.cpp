@@ -1,9 +1,12 @@
 #include "features/more/presentation/more_screen.h"
 
 #include "core/router/app_router.h"
+#include "core/router/guarded_build.h"
 #include "features/auth/session_providers.h"
+#include "features/more/more_extensions.h"
 #include "core/theme/app_theme.h"
 #include "features/settings/presentation/logout_flow.h"
+#include "features/shell/shell_actions.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/more_texts.h"
 #include "shared/registry/feature_registry.h"
@@ -14,6 +17,8 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -21,7 +26,7 @@ namespace borvik {
 
 namespace {
 
-enum class RowKind { header, divider, section, logOut, space };
+enum class RowKind { banner, header, divider, section, logOut, space };
 
 // One entry of the page's own list: its header, dividers, log-out and end
 // space, and the places of the rows the features registered for each section.
@@ -34,6 +39,7 @@ struct MoreEntry {
 
 // The list, top to bottom.
 const MoreEntry kRows[] = {
+    {"banner", RowKind::banner},
     {"header", RowKind::header},
     {"divider", RowKind::divider},
     {nullptr, RowKind::section, false, MoreSection::personal},
@@ -45,12 +51,52 @@ const MoreEntry kRows[] = {
     {"space", RowKind::space},
 };
 
+// The avatar with the camera badge at its bottom end corner; a click runs
+// the photo choice. Without a photo choice there is no badge: an affordance
+// that does nothing is a dead end.
+class BadgedAvatar : public QWidget {
+public:
+    BadgedAvatar(QWidget* avatar, std::function<void()> change, QWidget* parent = nullptr)
+        : QWidget(parent), m_change(std::move(change)) {
+        setFixedSize(80, 80);
+        avatar->setParent(this);
+        avatar->setGeometry(2, 2, 76, 76);
+        if (!m_change) return;
+        setAccessibleName(texts::more::changePhoto());
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (m_change && rect().contains(event->position().toPoint())) m_change();
+    }
+    void paintEvent(QPaintEvent*) override {
+        if (!m_change) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ThemeData& theme = AppTheme::current();
+        const QRectF badge(width() - 26, height() - 26, 26, 26);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.primary);
+        p.drawEllipse(badge);
+        p.drawPixmap(badge.center() - QPointF(7.5, 7.5),
+                     frameIconPixmap(FrameIcon::camera, 15, theme.colors.onPrimary, devicePixelRatioF()));
+    }
+
+private:
+    std::function<void()> m_change;
+};
+
 }  // namespace
 
 MoreScreen::MoreScreen(ProviderContainer& container, AppRouter& router, QWidget* parent)
     : QWidget(parent), m_container(container), m_router(router) {
     QVBoxLayout* outer = setUpPage(this, QStringLiteral("moreScreen"));
-    outer->addWidget(makeAppBar(m_title, nullptr, this));  // the notifications bell joins with its feature
+    QWidget* bell = nullptr;
+    if (const auto makeBell = m_container.read(shellHooksProvider)->notificationsBell) {
+        bell = buildGuarded(QStringLiteral("notifications bell"), [&] { return makeBell(m_container); });
+    }
+    outer->addWidget(makeAppBar(m_title, bell, this));
     m_list = new QWidget;
     m_column = new QVBoxLayout(m_list);
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -99,11 +145,11 @@ QWidget* MoreScreen::buildHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
-    // No photo badge and no "add email" link until changing them exists: an
-    // affordance that does nothing is a dead end.
-    auto* avatar = new CustomerAvatar(session->user.fullName, 38, header);
-    avatar->setFixedSize(76, 76);
-    row->addWidget(avatar, 0, Qt::AlignTop);
+    const auto avatar = m_container.read(moreAvatarProvider);
+    QWidget* picture = avatar->build ? avatar->build(m_container, 38) : new CustomerAvatar(session->user.fullName, 38);
+    std::function<void()> change;
+    if (avatar->change) change = [this, open = avatar->change] { open(this, m_container); };
+    row->addWidget(new BadgedAvatar(picture, change, header), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     // The user's and the shop's own words: plain text, never markup.
@@ -150,6 +196,11 @@ void MoreScreen::rebuild() {
     for (const MoreEntry& entry : kRows) {
         if (entry.ownerOnly && !owner) continue;
         switch (entry.kind) {
+        case RowKind::banner: {
+            const auto banner = m_container.read(moreBannerProvider);
+            if (banner->build) place(entry.name, banner->build(m_container));
+            break;
+        }
         case RowKind::header:
             place(entry.name, buildHeader());
             break;

@@ -42,12 +42,40 @@ constexpr int kRowsPerSection = 10;
 
 }  // namespace
 
+FrameTile* attentionRow(const QString& title, const QString& subtitle, const QString& amount, QWidget* chip,
+                        std::function<void()> tap, QWidget* parent) {
+    auto* tile = new FrameTile(std::nullopt, title, parent);
+    tile->setLeading(new CustomerAvatar(title, 18, tile));
+    if (!subtitle.isEmpty()) tile->setSubtitle(subtitle);
+    auto* trailing = new QWidget(tile);
+    auto* h = new QHBoxLayout(trailing);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    if (chip) {
+        chip->setParent(trailing);
+        h->addWidget(chip);
+    }
+    if (!amount.isEmpty()) h->addWidget(makeLabel(amount, "titleSmall", trailing));
+    tile->setTrailing(trailing);
+    if (tap) tile->setAction(std::move(tap));
+    return tile;
+}
+
+FrameTile* dueItemRow(ProviderContainer& container, const DueDebt& item, const QDate& today, QWidget* parent) {
+    // Days past due: so overdue items show how late they are, today's "due
+    // today" and later ones the days to go.
+    const int overdueDays = int(-item.daysUntilDue(today).value_or(0));
+    auto* row = attentionRow(item.customerName, {}, Money::format(item.amount()), new OverdueChip(overdueDays), {}, parent);
+    row->setAction([row, &container, id = item.debt.id] { DebtDetailSheet::show(row, container, id); });
+    return row;
+}
+
 NotificationsBell::NotificationsBell(ProviderContainer& container, QWidget* parent)
     : QToolButton(parent), m_container(container) {
     setObjectName(QStringLiteral("notificationsBell"));
-    // Beside the product's name and the sync badge in the sidebar's header.
-    setIconSize(QSize(20, 20));
-    setFixedSize(30, 32);
+    // At the end of an app bar, the badge over the bell's top end corner.
+    setIconSize(QSize(22, 22));
+    setFixedSize(40, 40);
     setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -152,25 +180,9 @@ void NotificationsScreen::render() {
         }
         m_column->addWidget(row);
     };
-    // One row: the avatar, the title and its line below, and at the end an
-    // optional chip and amount.
     const auto line = [&](const QString& title, const QString& subtitle, const QString& amount, QWidget* chip,
                           std::function<void()> tap) {
-        auto* tile = new FrameTile(std::nullopt, title, column);
-        tile->setLeading(new CustomerAvatar(title, 18, tile));
-        if (!subtitle.isEmpty()) tile->setSubtitle(subtitle);
-        auto* trailing = new QWidget(tile);
-        auto* h = new QHBoxLayout(trailing);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
-        if (chip) {
-            chip->setParent(trailing);
-            h->addWidget(chip);
-        }
-        if (!amount.isEmpty()) h->addWidget(makeLabel(amount, "titleSmall", trailing));
-        tile->setTrailing(trailing);
-        if (tap) tile->setAction(std::move(tap));
-        m_column->addWidget(tile);
+        m_column->addWidget(attentionRow(title, subtitle, amount, chip, std::move(tap), column));
     };
 
     const QString locale = activeLocaleTag();
@@ -201,10 +213,7 @@ void NotificationsScreen::render() {
         header(reminderGroupName(section.group, kind) + QStringLiteral(" · ") + QString::number(section.items.size()),
                color, [this] { goTo(QStringLiteral("reminders")); });
         for (qsizetype i = 0; i < section.items.size() && i < kRowsPerSection; ++i) {
-            const DueDebt& item = section.items[i];
-            const int overdueDays = int(-item.daysUntilDue(today).value_or(0));
-            line(item.customerName, {}, Money::format(item.amount()), new OverdueChip(overdueDays),
-                 [this, id = item.debt.id] { DebtDetailSheet::show(this, m_container, id); });
+            m_column->addWidget(dueItemRow(m_container, section.items[i], today, column));
         }
     }
     m_column->addStretch(1);

@@ -1,13 +1,27 @@
 #pragma once
 
 #include "core/state/provider.h"
+#include "domain/entities/reminder.h"
 
+#include <QDate>
 #include <QToolButton>
 #include <QWidget>
+
+#include <functional>
 
 class QVBoxLayout;
 
 namespace borvik {
+
+class FrameTile;
+
+// A row of what needs attention: the avatar, the title and its line below,
+// and at the end an optional chip and amount; a tap runs `tap`.
+FrameTile* attentionRow(const QString& title, const QString& subtitle, const QString& amount, QWidget* chip,
+                        std::function<void()> tap, QWidget* parent);
+// One reminder item as such a row, with its days overdue (or to go) from
+// `today`; a tap opens the debt.
+FrameTile* dueItemRow(ProviderContainer& container, const DueDebt& item, const QDate& today, QWidget* parent);
 
 /**
  * The bell: its badge counts what needs attention soon (the reminder items,

@@ -34,19 +34,6 @@ void holdChild(QWidget* gate, QWidget* child) {
     layout->addWidget(child);
 }
 
-// Rebooks without waiting: a failure ends at the error reporter.
-void rebookInBackground(ProviderContainer& container) {
-    runGuarded(QStringLiteral("rebook reminders"), [&] {
-        rebookReminders(container, AppL10n::of().kind()).then([](QFuture<void> done) {
-            try {
-                done.waitForFinished();
-            } catch (...) {
-                reportUncaughtAt(std::current_exception(), QStringLiteral("async"));
-            }
-        });
-    });
-}
-
 }  // namespace
 
 QStringList todayReminderLines(const QList<ReminderSection>& sections, L10nKind kind) {

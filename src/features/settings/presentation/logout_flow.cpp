@@ -3,7 +3,7 @@
 #include "features/root/root_providers.h"
 #include "features/auth/session_providers.h"
 #include "core/state/uncaught_errors.h"
-#include "data/sync/sync_queue_dao.h"
+#include "features/auth/unsent_changes.h"
 #include "l10n/texts/settings_texts.h"
 #include "shared/widgets/write_report.h"
 
@@ -12,14 +12,7 @@
 
 namespace borvik {
 
-QFuture<qint64> countPendingChanges(ProviderContainer& container) {
-    try {
-        auto database = container.read(databaseProvider);
-        return SyncQueueDao(*database).pendingCount().then([database](qint64 count) { return count; });
-    } catch (...) {
-        return QtFuture::makeExceptionalFuture<qint64>(std::current_exception());
-    }
-}
+QFuture<qint64> countPendingChanges(ProviderContainer& container) { return countUnsentChanges(container); }
 
 QString logoutQuestion(qint64 pending) {
     return pending == 0 ? texts::settings::logOutQuestion() : texts::settings::unsentEntries(pending);

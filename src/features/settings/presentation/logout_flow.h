@@ -11,8 +11,8 @@ namespace borvik {
 
 class ProviderContainer;
 
-// The number of queued, unsent changes; the default counts the outbox of the
-// current database.
+// The number of queued, unsent changes; the default counts the signed-in
+// shop's outbox entries (countUnsentChanges).
 using PendingCountSource = std::function<QFuture<qint64>(ProviderContainer&)>;
 QFuture<qint64> countPendingChanges(ProviderContainer& container);
 

@@ -1,11 +1,14 @@
 #include "features/sync/presentation/sync_widgets.h"
 
+#include "core/router/app_router.h"
+#include "core/router/router_provider.h"
 #include "core/state/provider.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/app_date.h"
 #include "data/remote/async_step.h"
+#include "features/sync/presentation/sync_failures_view.h"
 #include "features/sync/presentation/sync_view.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/app_l10n.h"
@@ -38,105 +41,6 @@ qint64 currentPending(ProviderContainer& container, const SyncStatus& status) {
 
 }  // namespace
 
-namespace sync_internal {
-
-// The failed outbox entries; nothing while there are none.
-class FailuresList : public QWidget {
-public:
-    FailuresList(ProviderContainer& container, std::function<void()> retry, QWidget* parent)
-        : QWidget(parent), m_container(container) {
-        setObjectName(QStringLiteral("syncFailures"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(4);
-        auto* header = new QHBoxLayout;
-        m_title = new QLabel(this);
-        m_retry = new AppButton(QString(), this);
-        m_retry->setObjectName(QStringLiteral("retryFailures"));
-        m_retry->setVariant(AppButton::Variant::text);
-        m_retry->setAction(std::move(retry));
-        header->addWidget(m_title, 1);
-        header->addWidget(m_retry);
-        layout->addLayout(header);
-        m_rows = new QVBoxLayout;
-        m_rows->setSpacing(2);
-        layout->addLayout(m_rows);
-        hide();
-        reload();
-        m_container.listen(pendingChangesProvider, this, [this] { reload(); });
-        m_container.listen(syncServiceProvider, this, [this] { reload(); });
-    }
-
-    int rowCount() const { return int(m_entries.size()); }
-
-    void retranslate() {
-        m_title->setText(texts::sync::errors());
-        m_title->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;")
-                                   .arg(BalanceColors::current().debtColor().name()));
-        m_retry->setLabel(texts::sync::retry());
-    }
-
-private:
-    void reload() {
-        std::shared_ptr<SyncService> service = m_container.read(syncServiceProvider)->service;
-        if (!service) {
-            show(std::vector<SyncQueueRow>());
-            return;
-        }
-        // The list loaded before stays until the new one arrives.
-        service->failures().then(this, [this](QFuture<std::vector<SyncQueueRow>> done) {
-            try {
-                show(takeResult(done));
-            } catch (...) {
-                reportUncaughtAt(std::current_exception(), QStringLiteral("sync failures"));
-            }
-        });
-    }
-
-    void show(std::vector<SyncQueueRow> entries) {
-        m_entries = std::move(entries);
-        while (QLayoutItem* item = m_rows->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        const QColor debt = BalanceColors::current().debtColor();
-        for (const SyncQueueRow& entry : m_entries) {
-            auto* row = new QWidget(this);
-            auto* line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 2, 0, 2);
-            auto* icon = new QLabel(row);
-            icon->setPixmap(accountIconPixmap(AccountIcon::warning, 18, debt));
-            auto* texts = new QVBoxLayout;
-            texts->setSpacing(0);
-            auto* title = new QLabel(entry.tableName_ + QStringLiteral(" · ") + entry.op, row);
-            auto* subtitle = new QLabel(row);
-            subtitle->setProperty("tone", QStringLiteral("variant"));
-            subtitle->setWordWrap(true);
-            // At most two lines, cut with an ellipsis.
-            const QString error = entry.lastError.value_or(QString());
-            const QFontMetrics metrics(subtitle->font());
-            subtitle->setText(metrics.elidedText(error, Qt::ElideRight, 2 * 420));
-            texts->addWidget(title);
-            texts->addWidget(subtitle);
-            auto* attempts = new QLabel(QString::number(entry.attempts) + QStringLiteral("×"), row);
-            attempts->setProperty("textStyle", textStyleName(TextStyleRole::labelSmall));
-            line->addWidget(icon, 0, Qt::AlignTop);
-            line->addLayout(texts, 1);
-            line->addWidget(attempts);
-            m_rows->addWidget(row);
-        }
-        retranslate();
-        setVisible(!m_entries.empty());
-    }
-
-    ProviderContainer& m_container;
-    QLabel* m_title;
-    AppButton* m_retry;
-    QVBoxLayout* m_rows;
-    std::vector<SyncQueueRow> m_entries;
-};
-
-}  // namespace sync_internal
 
 SyncIndicator::SyncIndicator(ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container) {
     setObjectName(QStringLiteral("syncIndicator"));
@@ -185,6 +89,13 @@ void SyncIndicator::refresh() {
 
 void SyncIndicator::tap() {
     try {
+        // Changes the service refused wait for the owner, not for another
+        // sync: the badge leads to the list that says what to fix.
+        const SyncStatus status = currentStatus(m_container);
+        if (status.phase == SyncPhase::error && status.failed > 0) {
+            m_container.read(routerProvider)->goNamed(QStringLiteral("settings"));
+            return;
+        }
         m_container.read(syncControllerProvider)->syncNow();
     } catch (...) {
         reportUncaughtAt(std::current_exception(), QStringLiteral("sync indicator"));
@@ -243,8 +154,25 @@ SyncSettingsSection::SyncSettingsSection(ProviderContainer& container, QWidget* 
     m_offlineNote->setWordWrap(true);
     layout->addWidget(m_offlineNote);
 
-    m_failures = new sync_internal::FailuresList(m_container, [this] { retryFailures(); }, this);
+    m_failures = new SyncFailuresPanel(
+        [this] {
+            std::shared_ptr<SyncService> service = m_container.read(syncServiceProvider)->service;
+            if (!service) return QtFuture::makeReadyFuture(FailurePage{});
+            return service->failurePage(SyncFailuresPanel::kPageSize);
+        },
+        [this] { retryFailures(); }, this,
+        [this](const SyncQueueRow& entry) {
+            try {
+                if (auto open = m_container.read(syncRecordOpenerProvider)->open) open(this, m_container, entry);
+            } catch (...) {
+                reportUncaughtAt(std::current_exception(), QStringLiteral("sync failures"));
+            }
+        });
     layout->addWidget(m_failures);
+    m_failures->reload();
+    // Loaded off the UI thread; shown only when the page differs.
+    m_container.listen(pendingChangesProvider, m_failures, [this] { m_failures->reload(); });
+    m_container.listen(syncServiceProvider, m_failures, [this] { m_failures->reload(); });
 
     m_fullReload = new AppButton(QString(), this);
     m_fullReload->setObjectName(QStringLiteral("fullReload"));
@@ -257,6 +185,8 @@ SyncSettingsSection::SyncSettingsSection(ProviderContainer& container, QWidget* 
     m_container.listen(pendingChangesProvider, this, refreshLater);
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, refreshLater);
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, refreshLater);
+    connect(AppL10n::notifier(), &L10nNotifier::changed, m_failures, [this] { m_failures->retranslate(); });
+    connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, m_failures, [this] { m_failures->retranslate(); });
 }
 
 QString SyncSettingsSection::statusText() const { return m_title->text(); }
@@ -279,7 +209,6 @@ void SyncSettingsSection::refresh() {
     m_syncButton->setToolTip(texts::sync::syncNow());
     m_offlineNote->setText(texts::sync::offlineNote());
     m_offlineNote->setVisible(status.phase == SyncPhase::offline);
-    m_failures->retranslate();
     m_fullReload->setLabel(texts::sync::fullReload());
     m_fullReload->setIcon(accountIconOf(AccountIcon::cloudDownload, theme.colors.primary));
     m_fullReload->setAction(m_busy ? std::function<void()>() : [this] { confirmFullReload(); });

@@ -17,7 +17,8 @@ class ProgressSpinner;
 class ProviderContainer;
 
 // The app-bar badge: the sync state as an icon (a spinner while syncing) and
-// the pending count (or "!" on an error); a click syncs now.
+// the pending count (or "!" on an error); a click syncs now, or, while
+// changes stay refused, opens Settings where they are listed.
 class SyncIndicator : public QWidget {
     Q_OBJECT
 public:
@@ -41,9 +42,7 @@ private:
     QString m_text;
 };
 
-namespace sync_internal {
-class FailuresList;
-}
+class SyncFailuresPanel;
 
 // The sync block of Settings: status row with "Sync now", the offline note,
 // the failed entries with "Retry", and "Full reload".
@@ -53,6 +52,7 @@ public:
     explicit SyncSettingsSection(ProviderContainer& container, QWidget* parent = nullptr);
 
     bool isBusy() const { return m_busy; }
+    SyncFailuresPanel* failures() const { return m_failures; }
     QString statusText() const;
     void syncNow();
     void retryFailures();
@@ -72,7 +72,7 @@ private:
     ProgressSpinner* m_spinner;
     QToolButton* m_syncButton;
     QLabel* m_offlineNote;
-    sync_internal::FailuresList* m_failures;
+    SyncFailuresPanel* m_failures;
     AppButton* m_fullReload;
 };
 

@@ -1,0 +1,318 @@
+// Accounts: registration, sign-in, tokens, account deletion, and the email
+// codes that attach an email, sign in and reset a password.
+
+#include "route_group.h"
+
+#include "sync_rules.h"
+
+#include "core/utils/ids.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace borvik::service::routes {
+
+namespace {
+
+constexpr int kMaxCodeAttempts = 5;
+
+class AuthRoutes final : public RouteGroup {
+public:
+    explicit AuthRoutes(const RouteContext& context)
+        : RouteGroup(context),
+          m_phoneFailures(m_config.throttle.loginFailuresPerPhone),
+          m_addressFailures(m_config.throttle.loginFailuresPerAddress),
+          m_passwordCalls(m_config.throttle.passwordCallsPerAddress),
+          m_registrations(m_config.throttle.registrationsPerAddress),
+          m_codeRequestsByEmail(m_config.throttle.codeRequestsPerEmail),
+          m_codeRequestsByAddress(m_config.throttle.codeRequestsPerAddress),
+          m_codeTriesByEmail(m_config.throttle.codeTriesPerEmail),
+          m_codeTriesByAddress(m_config.throttle.codeTriesPerAddress) {}
+
+    void mount(httplib::Server& server) override;
+
+private:
+    // Phone and password checked against the live account of the phone.
+    // Failures slow down the phone and the client's address. A slowed phone
+    // still lets in a client whose address has not failed, so guesses from
+    // elsewhere never lock the owner out; a success forgets the phone's
+    // failures but not the address's, or signing in to one's own account
+    // between guesses would wipe them.
+    struct Checked {
+        std::optional<UserRecord> user;
+        bool ok = false;
+    };
+    Checked checkPassword(const httplib::Request& req, const std::string& phone, const std::string& password,
+                          httplib::Response& res) {
+        const std::int64_t now = nowMs();
+        const std::string& address = req.remote_addr;
+        int wait = m_addressFailures.retryAfter(address, now);
+        if (wait == 0 && m_addressFailures.hasFailed(address, now)) wait = m_phoneFailures.retryAfter(phone, now);
+        if (wait > 0) tooMany(res, wait);
+        takeTurn(m_passwordCalls, address, res);
+        const auto user = m_store.userByPhone(phone);
+        const bool ok = verifyPassword(user ? user->passwordHash : m_decoyHash, password) && user;
+        if (ok) {
+            m_phoneFailures.succeeded(phone);
+        } else {
+            m_phoneFailures.failed(phone, now);
+            m_addressFailures.failed(address, now);
+        }
+        return Checked{user, ok};
+    }
+
+    // A deactivated account is told as such whatever the password, so the
+    // answer never confirms a guessed one.
+    static UserRecord signedInUser(const Checked& checked) {
+        if (checked.user && !checked.user->isActive) fail(403, "USER_INACTIVE", "the account is deactivated");
+        if (!checked.ok) fail(401, "INVALID_CREDENTIALS", "wrong phone or password");
+        return *checked.user;
+    }
+
+    ShopRecord liveShop(const UserRecord& user) {
+        const auto shop = m_store.shop(user.shopId);
+        if (!shop || shop->deletedAt) fail(401, "INVALID_CREDENTIALS", "wrong phone or password");
+        return *shop;
+    }
+
+    void mailOn() {
+        if (m_config.mailDir.empty()) fail(503, "EMAIL_DISABLED", "email is not switched on");
+    }
+
+    // Messages hold plain codes: readable by the service's user only.
+    void sendMail(const std::string& to, const std::string& subject, const std::string& text) {
+        namespace fs = std::filesystem;
+        const fs::path dir(m_config.mailDir);
+        fs::create_directories(dir);
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+        const std::string name = std::to_string(nowMs()) + "-" + newLinkCode(8);
+        const fs::path part = dir / (name + ".part");
+        const std::string message = "To: " + to + "\r\nSubject: " + subject +
+                                    "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + text + "\r\n";
+        const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && ::write(fd, message.data(), message.size()) == ssize_t(message.size());
+        if (fd >= 0) ::close(fd);
+        if (!written) fail(500, "MAIL_FAILED", nullptr);
+        fs::rename(part, dir / (name + ".eml"));
+    }
+
+    void sendCode(const std::string& purpose, const std::string& email, const std::string& userId) {
+        const std::string code = newDigits(6);
+        m_store.putEmailCode(EmailCodeRecord{purpose, email, userId, secretHash(code),
+                                             nowMs() + m_config.codeMinutes * 60'000LL, 0});
+        sendMail(email, "Borvik code", "Your code: " + code + "\r\nIt is valid for " +
+                                           std::to_string(m_config.codeMinutes) + " minutes.");
+    }
+
+    // Asking for a code, whether or not the email has an account.
+    void codeAsked(const httplib::Request& req, httplib::Response& res, const std::string& email) {
+        takeTurn(m_codeRequestsByAddress, req.remote_addr, res);
+        takeTurn(m_codeRequestsByEmail, email, res);
+    }
+
+    // The stored code for (purpose, email) when `code` matches it. Every try
+    // takes a turn of the email and of the address, whichever code it was
+    // for: a new code does not bring new tries.
+    EmailCodeRecord checkCode(const httplib::Request& req, httplib::Response& res, const std::string& purpose,
+                              const std::string& email, const json& body) {
+        const std::string code = requiredText(body, "code", 1, 20, true);
+        takeTurn(m_codeTriesByAddress, req.remote_addr, res);
+        takeTurn(m_codeTriesByEmail, email, res);
+        const EmailCodeCheck check = m_store.useEmailCode(purpose, email, secretHash(code), nowMs(), kMaxCodeAttempts);
+        if (check.outcome != EmailCodeCheck::Outcome::Used) fail(422, "INVALID_CODE", "the code is wrong or expired");
+        return check.code;
+    }
+
+    // Verified against when a phone has no account, so both answers take as long.
+    const std::string m_decoyHash = hashPassword(newToken());
+    LoginThrottle m_phoneFailures;
+    LoginThrottle m_addressFailures;
+    RateLimiter m_passwordCalls;
+    RateLimiter m_registrations;
+    RateLimiter m_codeRequestsByEmail;
+    RateLimiter m_codeRequestsByAddress;
+    RateLimiter m_codeTriesByEmail;
+    RateLimiter m_codeTriesByAddress;
+};
+
+void AuthRoutes::mount(httplib::Server& server) {
+    // ---- accounts ----
+
+    server.Post(api + "/auth/register", hashingBody([this](const httplib::Request& req, httplib::Response& res) {
+        const json body = bodyObject(req);
+        const std::string shopName = requiredText(body, "shop_name", 1, 200, true);
+        const std::string fullName = requiredText(body, "full_name", 1, 200, true);
+        const std::string phone = requiredPhone(body);
+        const std::string password = requiredPassword(body, "password");
+        if (m_store.userByPhone(phone)) {
+            fail(409, "PHONE_ALREADY_EXISTS", ojson::array({ojson{{"field", "phone"}, {"message", "already registered"}}}));
+        }
+        takeTurn(m_registrations, req.remote_addr, res);
+        takeTurn(m_passwordCalls, req.remote_addr, res);
+        const std::string now = isoNow();
+        ShopRecord shop{newId().toStdString(), shopName, std::nullopt, std::nullopt, "UZS", now, std::nullopt, std::nullopt};
+        UserRecord owner{newId().toStdString(), shop.id, phone, fullName, std::nullopt, "owner", true,
+                         hashPassword(password), now, std::nullopt};
+        try {
+            m_store.createShopWithOwner(shop, owner);
+        } catch (const UniqueTaken&) {
+            fail(409, "PHONE_ALREADY_EXISTS", ojson::array({ojson{{"field", "phone"}, {"message", "already registered"}}}));
+        }
+        sendData(res, issue(owner, shop, {}), 201);
+    }));
+
+    server.Post(api + "/auth/login",
+                hashingBody([this](const httplib::Request& req, httplib::Response& res) {
+                    const json body = bodyObject(req);
+                    const std::string phone = requiredText(body, "phone", 1, 20);
+                    const std::string password = requiredText(body, "password", 1, 256);
+                    const UserRecord user = signedInUser(checkPassword(req, phone, password, res));
+                    const ShopRecord shop = liveShop(user);
+                    sendData(res, issue(user, shop, {}));
+                }));
+
+    server.Post(api + "/auth/refresh", handleBody([this](const httplib::Request& req, httplib::Response& res) {
+        const json body = bodyObject(req);
+        const std::string hash = secretHash(requiredText(body, "refresh_token", 1, 200));
+        const auto token = m_store.token(hash);
+        if (!token || token->kind != "refresh" || token->revoked || token->expiresAt <= nowMs()) {
+            fail(401, "INVALID_REFRESH_TOKEN", "the refresh token is not valid");
+        }
+        if (!m_store.useToken(hash)) {
+            // A used refresh token came back: somebody holds a copy. End the whole chain.
+            m_store.revokeFamily(token->family);
+            fail(401, "REFRESH_TOKEN_REUSED", "the refresh token was already used");
+        }
+        const auto user = m_store.userById(token->userId);
+        const auto shop = user ? m_store.shop(user->shopId) : std::nullopt;
+        if (!user || user->deletedAt || !user->isActive || !shop || shop->deletedAt) {
+            m_store.revokeFamily(token->family);
+            fail(401, "USER_INACTIVE", "the account is deactivated or deleted");
+        }
+        sendData(res, issue(*user, *shop, token->family));
+    }));
+
+    server.Post(api + "/auth/logout", handleBody([this](const httplib::Request& req, httplib::Response& res) {
+        const json body = bodyObject(req);
+        const std::string text = requiredText(body, "refresh_token", 1, 200);
+        if (const auto token = m_store.token(secretHash(text)); token && token->kind == "refresh") {
+            m_store.revokeFamily(token->family);
+        }
+        sendData(res, ojson::object());
+    }));
+
+    server.Get(api + "/auth/me", handle([this](const httplib::Request& req, httplib::Response& res) {
+        const Session s = bearer(req);
+        sendData(res, ojson{{"user", userJson(s.user)}, {"shop", shopJson(s.shop)}});
+    }));
+
+    server.Post(api + "/auth/delete-account",
+                hashingBody([this](const httplib::Request& req, httplib::Response& res) {
+                    const json body = bodyObject(req);
+                    const std::string phone = requiredText(body, "phone", 1, 20);
+                    const std::string password = requiredText(body, "password", 1, 256);
+                    UserRecord user = signedInUser(checkPassword(req, phone, password, res));
+                    const ShopRecord shop = liveShop(user);
+                    const std::string now = isoNow();
+                    const std::string purgeAfter = isoAfter(std::int64_t(m_config.purgeAfterDays) * 86'400);
+                    if (user.role == "owner") {
+                        m_store.deleteShop(shop.id, now, purgeAfter);
+                    } else {
+                        user.deletedAt = now;
+                        user.isActive = false;
+                        m_store.updateUser(user);
+                        m_store.revokeUser(user.id);
+                    }
+                    sendData(res, ojson{{"purge_after", purgeAfter}});
+                }));
+
+    // ---- email codes ----
+
+    server.Post(api + "/auth/email/attach/request",
+                handleBody([this](const httplib::Request& req, httplib::Response& res) {
+                    const Session s = bearer(req);
+                    mailOn();
+                    const std::string email = requiredEmail(bodyObject(req));
+                    if (const auto other = m_store.userByEmail(email); other && other->id != s.user.id) {
+                        fail(409, "EMAIL_TAKEN", "the email belongs to another account");
+                    }
+                    codeAsked(req, res, email);
+                    sendCode("attach", email, s.user.id);
+                    sendData(res, ojson::object());
+                }));
+
+    server.Post(api + "/auth/email/attach/confirm",
+                handleBody([this](const httplib::Request& req, httplib::Response& res) {
+                    Session s = bearer(req);
+                    mailOn();
+                    const json body = bodyObject(req);
+                    const std::string email = requiredEmail(body);
+                    const EmailCodeRecord code = checkCode(req, res, "attach", email, body);
+                    if (code.userId != s.user.id) fail(422, "INVALID_CODE", "the code is wrong or expired");
+                    s.user.email = email;
+                    try {
+                        m_store.updateUser(s.user);
+                    } catch (const UniqueTaken&) {
+                        fail(409, "EMAIL_TAKEN", "the email belongs to another account");
+                    }
+                    sendData(res, userJson(s.user));
+                }));
+
+    // Sign-in and reset codes go only to a live account's email; the answer is
+    // the same either way, so it tells nobody which emails have accounts.
+    const auto requestFor = [this](const std::string& purpose) {
+        return [this, purpose](const httplib::Request& req, httplib::Response& res) {
+            mailOn();
+            const std::string email = requiredEmail(bodyObject(req));
+            codeAsked(req, res, email);
+            if (const auto user = m_store.userByEmail(email); user && user->isActive) {
+                sendCode(purpose, email, user->id);
+            }
+            sendData(res, ojson::object());
+        };
+    };
+    server.Post(api + "/auth/email/login/request", handleBody(requestFor("login")));
+    server.Post(api + "/auth/password/reset/request", handleBody(requestFor("reset")));
+
+    server.Post(api + "/auth/email/login/confirm",
+                handleBody([this](const httplib::Request& req, httplib::Response& res) {
+                    mailOn();
+                    const json body = bodyObject(req);
+                    const std::string email = requiredEmail(body);
+                    const EmailCodeRecord code = checkCode(req, res, "login", email, body);
+                    const auto user = m_store.userById(code.userId);
+                    const auto shop = user ? m_store.shop(user->shopId) : std::nullopt;
+                    if (!user || user->deletedAt || user->email != email || !shop || shop->deletedAt) {
+                        fail(422, "INVALID_CODE", "the code is wrong or expired");
+                    }
+                    if (!user->isActive) fail(403, "USER_INACTIVE", "the account is deactivated");
+                    sendData(res, issue(*user, *shop, {}));
+                }));
+
+    server.Post(api + "/auth/password/reset/confirm",
+                hashingBody([this](const httplib::Request& req, httplib::Response& res) {
+                    mailOn();
+                    const json body = bodyObject(req);
+                    const std::string email = requiredEmail(body);
+                    const std::string password = requiredPassword(body, "new_password");
+                    const EmailCodeRecord code = checkCode(req, res, "reset", email, body);
+                    auto user = m_store.userById(code.userId);
+                    if (!user || user->deletedAt || user->email != email) {
+                        fail(422, "INVALID_CODE", "the code is wrong or expired");
+                    }
+                    user->passwordHash = hashPassword(password);
+                    m_store.updateUser(*user);
+                    m_store.revokeUser(user->id);
+                    sendData(res, ojson::object());
+                }));
+}
+
+}  // namespace
+
+std::unique_ptr<RouteGroup> authRoutes(const RouteContext& context) {
+    return std::make_unique<AuthRoutes>(context);
+}
+
+}  // namespace borvik::service::routes

@@ -1,0 +1,67 @@
+#include "data/remote/update_check.h"
+
+#include "data/remote/api_client.h"
+#include "data/remote/http_failure.h"
+
+#include <stdexcept>
+
+namespace borvik {
+
+std::optional<UpdateInfo> UpdateInfo::tryParse(const nlohmann::json& document) {
+    if (!document.is_object()) return std::nullopt;
+    const auto version = document.find("version");
+    const auto build = document.find("build");
+    const auto url = document.find("url");
+    if (version == document.end() || !version->is_string()) return std::nullopt;
+    if (build == document.end() || !build->is_number_integer()) return std::nullopt;
+    if (url == document.end() || !url->is_string()) return std::nullopt;
+    UpdateInfo info{QString::fromStdString(version->get<std::string>()), build->get<qint64>(),
+                    QString::fromStdString(url->get<std::string>()), std::nullopt};
+    if (const auto notes = document.find("notes"); notes != document.end() && !notes->is_null()) {
+        if (!notes->is_string()) throw std::invalid_argument("update notes are neither text nor null");
+        info.notes = QString::fromStdString(notes->get<std::string>());
+    }
+    return info;
+}
+
+qint64 comparableBuild(const QString& buildNumber) {
+    bool ok = false;
+    const qint64 build = buildNumber.trimmed().toLongLong(&ok);
+    if (!ok) return 0;
+    return build >= 1000 ? build % 1000 : build;
+}
+
+QUrl updateDocumentUrl(const QUrl& apiRoot) {
+    QUrl url;
+    url.setScheme(apiRoot.scheme());
+    url.setHost(apiRoot.host());
+    url.setPort(apiRoot.port());
+    url.setPath(QStringLiteral("/app/version.json"));
+    return url;
+}
+
+QFuture<std::optional<UpdateInfo>> checkForUpdate(ApiClient& api, qint64 runningBuild) {
+    HttpRequest request = HttpRequest::get(QString(), {}, {.skipAuth = true});
+    request.absoluteUrl = updateDocumentUrl(api.apiRoot());
+    QFuture<HttpResponse> answer;
+    try {
+        answer = api.send(std::move(request));
+    } catch (...) {
+        return QtFuture::makeReadyFuture(std::optional<UpdateInfo>());
+    }
+    return answer.then([runningBuild](QFuture<HttpResponse> done) -> std::optional<UpdateInfo> {
+        try {
+            const HttpResponse response = done.result();
+            if (response.body.is_null()) return std::nullopt;
+            std::optional<UpdateInfo> info = UpdateInfo::tryParse(response.body);
+            if (!info || runningBuild >= info->build) return std::nullopt;
+            return info;
+        } catch (...) {
+            // The check is silent: no connection, an error status or a bad
+            // document all mean no banner.
+            return std::nullopt;
+        }
+    });
+}
+
+}  // namespace borvik

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFuture>
+#include <QString>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace borvik {
+
+class ApiClient;
+
+// The service's update document: the published build decides, the version
+// is for display, the url is the download page.
+struct UpdateInfo {
+    QString version;
+    qint64 build = 0;
+    QString url;
+    std::optional<QString> notes;
+
+    // None unless "version" and "url" are text and "build" a JSON integer
+    // (9.0 and "9" are not). A "notes" that is neither text nor null throws
+    // std::invalid_argument: the whole check fails.
+    static std::optional<UpdateInfo> tryParse(const nlohmann::json& document);
+};
+
+// The running build as the update check compares it: the build number's text
+// as an integer (0 when it is not one), folded below 1000 (1008 counts as 8),
+// since store builds carry the channel in the thousands.
+qint64 comparableBuild(const QString& buildNumber);
+
+// The update document's address: "/app/version.json" on the scheme and host
+// of the API root, outside its "/api/v1".
+QUrl updateDocumentUrl(const QUrl& apiRoot);
+
+// Asks once for the document (no token, no refresh) and gives the update
+// when its build is above `runningBuild`; every failure gives none.
+QFuture<std::optional<UpdateInfo>> checkForUpdate(ApiClient& api, qint64 runningBuild);
+
+}  // namespace borvik

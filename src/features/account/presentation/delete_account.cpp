@@ -1,0 +1,164 @@
+#include "features/account/presentation/delete_account.h"
+
+#include "core/state/uncaught_errors.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_date.h"
+#include "features/auth/session_providers.h"
+#include "features/settings/presentation/logout_flow.h"
+#include "l10n/texts/account_texts.h"
+#include "shared/widgets/app_button.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/app_text_field.h"
+#include "shared/widgets/frame_tile.h"
+#include "shared/widgets/overlay_route.h"
+#include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
+#include "shared/widgets/write_report.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPromise>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace borvik {
+
+namespace t = texts::account;
+
+QFuture<std::optional<QString>> DeleteAccountDialog::show(QWidget* anchor, bool owner) {
+    return OverlayRoute::present<QString>(anchor, new DeleteAccountDialog(owner), OverlayRoute::Kind::dialog);
+}
+
+DeleteAccountDialog::DeleteAccountDialog(bool owner) {
+    setObjectName(QStringLiteral("deleteAccountDialog"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 20);
+    layout->setSpacing(12);
+    layout->addWidget(makeLabel(t::deleteAccount(), "headlineSmall", this));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_explanation = makeLabel(owner ? t::ownerExplanation() : t::sellerExplanation(), "bodyMedium", content);
+    m_explanation->setTextFormat(Qt::PlainText);
+    m_explanation->setWordWrap(true);
+    column->addWidget(m_explanation);
+    m_password = new AppTextField(t::password(), content);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setObscured(true);
+    m_password->setAutofocus(true);
+    column->addWidget(m_password);
+    layout->addWidget(makeScrollBody(content, this), 1);
+
+    m_cancel = new AppButton(t::cancel(), this);
+    m_cancel->setVariant(AppButton::Variant::text);
+    m_cancel->setAction([this] { OverlayRoute::of(this)->finish(std::any()); });
+    m_delete = new AppButton(t::remove(), this);
+    m_delete->setObjectName(QStringLiteral("deleteButton"));
+    m_delete->setVariant(AppButton::Variant::destructive);
+    m_delete->setAction([this] { OverlayRoute::of(this)->finish(m_password->text()); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_delete);
+    layout->addLayout(buttons);
+}
+
+QString DeleteAccountDialog::explanation() const { return m_explanation->text(); }
+
+namespace {
+
+QString purgeDay(const QDateTime& purgeAfter, const QString& localeTag) {
+    return AppDate::day(purgeAfter.toLocalTime().date(), localeTag);
+}
+
+// Sends the deletion once the password is known; reports over `host`.
+void deleteWithPassword(QPointer<QWidget> anchor, QPointer<QWidget> host, ProviderContainer* root,
+                        const QString& password, std::function<void(bool)> finish) {
+    const QString localeTag = activeLocaleTag();
+    QFuture<QDateTime> deletion;
+    try {
+        AuthController* auth = authControllerOf(*root);
+        if (!auth) throw std::logic_error("not signed in");
+        deletion = auth->deleteAccount(password);
+    } catch (...) {
+        deletion = QtFuture::makeExceptionalFuture<QDateTime>(std::current_exception());
+    }
+    // Bound to no screen: a successful deletion takes the Settings page away.
+    deletion.then([anchor, host, localeTag, finish](QFuture<QDateTime> done) {
+        try {
+            const QDateTime purgeAfter = done.result();
+            if (host) AppSnackbar::info(host, t::deleted().arg(purgeDay(purgeAfter, localeTag)));
+            finish(true);
+        } catch (const LocalWipeFailed& failed) {
+            if (host) AppSnackbar::error(host, t::deletedWipeFailed().arg(purgeDay(failed.purgeAfter(), localeTag)));
+            reportUncaughtAt(std::current_exception(), QStringLiteral("account deletion wipe"));
+            finish(true);
+        } catch (...) {
+            if (anchor) showWriteFailure(anchor, std::current_exception());
+            finish(false);
+        }
+    });
+}
+
+void askPasswordThenDelete(QPointer<QWidget> anchor, ProviderContainer* root, std::function<void(bool)> finish) {
+    if (!anchor) return finish(false);
+    bool owner = false;
+    try {
+        owner = *root->read(isOwnerProvider);
+    } catch (...) {
+    }
+    QPointer<QWidget> host(anchor->window());
+    DeleteAccountDialog::show(anchor, owner).then([anchor, host, root, finish](const std::optional<QString>& password) {
+        if (!password || password->isEmpty() || !anchor) return finish(false);
+        deleteWithPassword(anchor, host, root, *password, finish);
+    });
+}
+
+}  // namespace
+
+QFuture<bool> confirmAccountDeletion(QWidget* anchor, ProviderContainer& container, PendingCountSource pending) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    auto finish = [promise](bool value) {
+        promise->addResult(value);
+        promise->finish();
+    };
+    QPointer<QWidget> guard(anchor);
+    ProviderContainer* root = &container;
+    // Unsent changes die with the local data: a seller's entries stay with
+    // the owner only if they reached the service. Ask before losing them.
+    QFuture<qint64> count;
+    try {
+        count = pending(container);
+    } catch (...) {
+        count = QtFuture::makeExceptionalFuture<qint64>(std::current_exception());
+    }
+    count.then(anchor, [guard, root, finish](QFuture<qint64> counted) {
+        qint64 unsent = 0;
+        try {
+            unsent = counted.result();
+        } catch (...) {
+            reportUncaughtAt(std::current_exception(), QStringLiteral("pending changes"));
+        }
+        if (!guard) return finish(false);
+        if (unsent == 0) return askPasswordThenDelete(guard, root, finish);
+        askFirst(
+            guard, {t::deleteAccount(), t::unsentBeforeDeletion(unsent), t::remove(), true},
+            [guard, root, finish] { askPasswordThenDelete(guard, root, finish); }, [finish] { finish(false); });
+    });
+    return promise->future();
+}
+
+FrameTile* makeDeleteAccountTile(ProviderContainer& container) {
+    auto* tile = new FrameTile(FrameIcon::bin, t::deleteAccount());
+    tile->setObjectName(QStringLiteral("deleteAccountTile"));
+    tile->setSubtitle(t::deleteSubtitle());
+    tile->setTone(FrameTile::Tone::error);
+    ProviderContainer* root = &container;
+    tile->setAction([tile, root] { confirmAccountDeletion(tile, *root); });
+    return tile;
+}
+
+}  // namespace borvik

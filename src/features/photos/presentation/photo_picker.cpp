@@ -1,0 +1,57 @@
+#include "features/photos/presentation/photo_picker.h"
+
+#include "l10n/texts/photos_texts.h"
+#include "shared/widgets/app_snackbar.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <QPromise>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace borvik {
+
+QFuture<std::optional<PhotoResult>> pickPhoto(QWidget* anchor, int width) {
+    auto promise = std::make_shared<QPromise<std::optional<PhotoResult>>>();
+    promise->start();
+    auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr, texts::photos::chooseFromGallery(),
+                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    dialog->setObjectName(QStringLiteral("photoDialog"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(texts::photos::pictures() + QStringLiteral(" (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(anchor ? Qt::WindowModal : Qt::ApplicationModal);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [promise, answered, width](const QString& path) {
+        if (*answered) return;
+        *answered = true;
+        // Decoding a large picture takes a while: never on the UI thread.
+        QtConcurrent::run([path, width] { return shrinkPhotoFile(path, width); })
+            .then([promise](PhotoResult result) {
+                promise->addResult(std::optional<PhotoResult>(std::move(result)));
+                promise->finish();
+            });
+    });
+    QObject::connect(dialog, &QDialog::finished, dialog, [promise, answered](int) {
+        if (*answered) return;
+        *answered = true;
+        promise->addResult(std::optional<PhotoResult>());
+        promise->finish();
+    });
+    dialog->open();
+    return promise->future();
+}
+
+void pickPhotoThen(QWidget* anchor, int width, std::function<void(const QByteArray& png)> apply) {
+    QPointer<QWidget> guard(anchor);
+    pickPhoto(anchor, width).then(anchor, [guard, apply](const std::optional<PhotoResult>& picked) {
+        if (!picked || !guard) return;  // cancelled: nothing to say
+        if (const auto* refusal = std::get_if<PhotoRefusal>(&*picked)) {
+            AppSnackbar::info(guard, photoRefusalText(*refusal));
+            return;
+        }
+        apply(std::get<QByteArray>(*picked));
+    });
+}
+
+}  // namespace borvik

@@ -1,0 +1,52 @@
+#include "features/staff/staff_providers.h"
+
+#include "core/utils/phone.h"
+#include "features/auth/session_providers.h"
+
+#include <QPointer>
+
+namespace borvik {
+
+const Provider<ManagementApi> managementApiProvider("managementApi", [](Ref& ref) {
+    return std::make_shared<ManagementApi>(ref.watch(apiClientProvider));
+});
+
+const FutureProvider<QList<AuthUser>> staffListProvider("staffList", [](Ref& ref) {
+    return ref.watch(managementApiProvider)->listStaff().then([](const QList<UserDto>& users) {
+        QList<AuthUser> staff;
+        staff.reserve(users.size());
+        for (const UserDto& user : users) {
+            AuthUser member = user.toUser();
+            member.email.reset();  // the page shows no email
+            staff.append(member);
+        }
+        return staff;
+    });
+});
+
+QFuture<AuthUser> StaffController::thenReload(QFuture<UserDto> pending, bool reload) {
+    QPointer<ProviderContainer> container(&m_container);
+    return pending.then([container, reload](const UserDto& user) {
+        if (reload && container) container->invalidate(staffListProvider);
+        return user.toUser();
+    });
+}
+
+QFuture<AuthUser> StaffController::addSeller(const QString& fullName, const QString& phone, const QString& password) {
+    auto api = m_container.read(managementApiProvider);
+    return thenReload(api->createStaff(fullName.trimmed(), normalizePhone(phone), password), true);
+}
+
+QFuture<AuthUser> StaffController::setActive(const QString& userId, bool active) {
+    return thenReload(m_container.read(managementApiProvider)->updateStaff(userId, StaffChange::activeOnly(active)), true);
+}
+
+QFuture<AuthUser> StaffController::changePassword(const QString& userId, const QString& password) {
+    return thenReload(m_container.read(managementApiProvider)->updateStaff(userId, StaffChange::passwordOnly(password)), false);
+}
+
+const Provider<StaffController> staffControllerProvider("staffController", [](Ref& ref) {
+    return std::make_shared<StaffController>(ref.container());
+});
+
+}  // namespace borvik

@@ -1,2 +1,0 @@
-# The places of the program whose screens are not written yet.
-borvik_feature(upcoming)

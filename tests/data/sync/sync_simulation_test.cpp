@@ -1,0 +1,459 @@
+// A seeded simulation of one shop's devices (the owner's two and a
+// seller's) and a second shop, against the real service over loopback:
+// random writes of every kind, offline spells, service restarts, devices
+// killed mid-sync and opened again from their files, changes the service
+// refuses for good (a text longer than its column, an amount above the bound,
+// both written below the table layer as only a fault could), refusals to a
+// seller, and a device signed out of one shop into another and back. At each
+// quiet point (everyone online and synced), for every device's current shop:
+// its outbox holds only the changes refused for good, each in the failures
+// list; its live rows are the service's (read by a device that never writes);
+// its allocations are what an oldest-first spread gives. At the end, every
+// row any device made reached the service.
+//
+// The seed fixes every choice; how far a run killed mid-sync got depends on
+// timing, so a seed's runs differ in that alone. CI runs the seeds below.
+// By hand: BORVIK_SIM_SEEDS=1-1000 and
+// BORVIK_SIM_OPS=2000 (seeds as "a-b" or "a,b,c"; operations per seed).
+
+#include "data/sync/service_devices.h"
+
+#include "core/utils/column_bounds.h"
+#include "core/utils/ids.h"
+#include "data/sync/ledger_rules_check.h"
+#include "data/sync/sync_queue_dao.h"
+
+#include <QTemporaryDir>
+
+#include <random>
+
+using namespace borvik;
+using namespace borvik::testing;
+
+namespace {
+
+struct RolledBackSpread : std::exception {};
+
+std::string joined(const QStringList& list) { return list.join(QLatin1Char('\n')).toStdString(); }
+
+// One installation kept in a file, so that it can be killed and opened again.
+struct SimDevice {
+    SimDevice(const QString& name, const QString& file, const QUrl& url) : name(name), file(file) {
+        tokens = std::make_shared<TokenStore>(&storage);
+        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{3000, 10000}, qtHttpTransport());
+        auth = std::make_unique<AuthRepositoryImpl>(api, tokens);
+        open();
+    }
+    // Everything in memory goes; the file and the keyring stay.
+    void open() {
+        engine.reset();
+        customers.reset();
+        debts.reset();
+        payments.reset();
+        dao.reset();
+        db.reset();
+        db = std::make_shared<AppDatabase>(openDatabaseAt(file));
+        if (session) use(*session);
+    }
+    void use(const Session& s) {
+        session = s;
+        dao = std::make_shared<LedgerDao>(*db, s.shop.id, s.user.id);
+        customers = std::make_unique<LocalCustomerRepository>(dao);
+        debts = std::make_unique<LocalDebtRepository>(dao);
+        payments = std::make_unique<LocalPaymentRepository>(dao);
+        engine = std::make_unique<SyncService>(std::make_shared<SyncApi>(api, QStringLiteral("1.4.1+8")), db,
+                                               s.shop.id, s.user.id);
+    }
+    QString shop() const { return session->shop.id; }
+    QStringList column(const QString& sql, const SqlParams& params = {}) {
+        return wait(db->read([sql, params](Connection& c) {
+            QStringList out;
+            c.forEachRow(sql, params, [&](const RowView& row) { out << (row.isNull(0) ? QString() : row.text(0)); });
+            return out;
+        }));
+    }
+
+    QString name;
+    QString file;
+    InMemorySecureStorage storage;
+    std::shared_ptr<TokenStore> tokens;
+    std::shared_ptr<ApiClient> api;
+    std::unique_ptr<AuthRepositoryImpl> auth;
+    std::shared_ptr<AppDatabase> db;
+    std::optional<Session> session;
+    std::shared_ptr<LedgerDao> dao;
+    std::unique_ptr<LocalCustomerRepository> customers;
+    std::unique_ptr<LocalDebtRepository> debts;
+    std::unique_ptr<LocalPaymentRepository> payments;
+    std::unique_ptr<SyncService> engine;
+    bool offline = false;
+};
+
+// A shop's ledger as one device holds it, one line per row, rows of the
+// given ids left out. Versions are left out (an undone refusal keeps the
+// version the change gave it), allocations are compared by what they say.
+QStringList shopLedger(Connection& c, const QString& shop, const QSet<QString>& leftOut) {
+    QStringList out;
+    const auto rows = [&](const QString& sql) {
+        c.forEachRow(sql, {shop}, [&](const RowView& row) {
+            if (leftOut.contains(row.text(0))) return;
+            QStringList cells;
+            for (int i = 0; i < row.columnCount(); ++i)
+                cells << (row.isNull(i) ? QStringLiteral("-") : row.value(i).toText());
+            out << cells.join(QLatin1Char('|'));
+        });
+    };
+    rows(QStringLiteral("SELECT id, full_name, phone, deleted_at IS NULL FROM customers WHERE shop_id = ?1 ORDER BY id"));
+    rows(QStringLiteral("SELECT id, customer_id, amount, remaining, status, debt_date, number, deleted_at IS NULL "
+                        "FROM debts WHERE shop_id = ?1 ORDER BY id"));
+    rows(QStringLiteral("SELECT id, customer_id, amount, payment_date, deleted_at IS NULL FROM payments "
+                        "WHERE shop_id = ?1 ORDER BY id"));
+    rows(QStringLiteral("SELECT payment_id, debt_id, amount FROM payment_allocations WHERE shop_id = ?1 AND "
+                        "deleted_at IS NULL ORDER BY 1, 2, 3"));
+    rows(QStringLiteral("SELECT id, title, amount FROM personal_items WHERE shop_id = ?1 ORDER BY id"));
+    return out;
+}
+
+class SyncSimulation : public ::testing::Test {
+protected:
+    struct Shop {
+        QString ownerPhone;
+        Session owner;
+    };
+
+    void SetUp() override {
+        shopA.ownerPhone = uniquePhone();
+        shopB.ownerPhone = uniquePhone();
+        Device registrar{service.url()};
+        shopA.owner = wait(registrar.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"),
+                                                          shopA.ownerPhone, kPassword));
+        registrar.signedIn(shopA.owner);
+        sellerPhone = addSeller(registrar);
+        Device other{service.url()};
+        shopB.owner = wait(other.auth->registerShop(QStringLiteral("Nur"), QStringLiteral("Vali"), shopB.ownerPhone,
+                                                      kPassword));
+        observerA.signedIn(wait(observerA.auth->login(shopA.ownerPhone, kPassword)));
+        observerB.signedIn(wait(observerB.auth->login(shopB.ownerPhone, kPassword)));
+    }
+
+    std::vector<unsigned> seeds() const {
+        const QString given = qEnvironmentVariable("BORVIK_SIM_SEEDS");
+        if (given.isEmpty()) return {1, 2};
+        std::vector<unsigned> out;
+        for (const QString& part : given.split(QLatin1Char(','))) {
+            const QStringList range = part.split(QLatin1Char('-'));
+            for (unsigned s = range[0].toUInt(); s <= range.value(1, range[0]).toUInt(); ++s) out.push_back(s);
+        }
+        return out;
+    }
+    int operations() const {
+        bool ok = false;
+        const int given = qEnvironmentVariable("BORVIK_SIM_OPS").toInt(&ok);
+        return ok ? given : 50;
+    }
+
+    void runSeed(unsigned seed);
+
+    RealService service;
+    Shop shopA, shopB;
+    QString sellerPhone;
+    Device observerA{service.url()};
+    Device observerB{service.url()};
+};
+
+class SeedRun {
+public:
+    SeedRun(const QUrl& url, const QString& dir, unsigned seed, const QString& ownerA, const QString& seller,
+            const QString& ownerB, Device& observerA, Device& observerB)
+        : m_rng(seed), m_observerA(observerA), m_observerB(observerB), m_ownerA(ownerA), m_ownerB(ownerB) {
+        const QString prefix = QStringLiteral("%1/seed%2-").arg(dir).arg(seed);
+        m_devices.push_back(std::make_unique<SimDevice>(QStringLiteral("owner's device"), prefix + "1.db", url));
+        m_devices.push_back(std::make_unique<SimDevice>(QStringLiteral("owner's second device"), prefix + "2.db", url));
+        m_devices.push_back(std::make_unique<SimDevice>(QStringLiteral("seller's device"), prefix + "3.db", url));
+        signIn(*m_devices[0], ownerA);
+        signIn(*m_devices[1], ownerA);
+        signIn(*m_devices[2], seller);
+    }
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+    template <class L>
+    QString anyOf(const L& list) {
+        return list.isEmpty() ? QString() : list[pick(0, int(list.size()) - 1)];
+    }
+    SimDevice& device(int i) { return *m_devices[size_t(i)]; }
+
+    void signIn(SimDevice& d, const QString& phone) {
+        d.use(wait(d.auth->login(phone, kPassword)));
+    }
+
+    // One random step; returns what it did for the trace.
+    QString step(std::function<void()> restartService) {
+        SimDevice& d = device(pick(0, 2));
+        const int kind = pick(0, 99);
+        QString what = d.name + QStringLiteral(": ");
+        try {
+            if (kind < 40) {
+                what += write(d);
+            } else if (kind < 58) {
+                what += QStringLiteral("sync");
+                if (!d.offline) d.engine->sync();  // runs on while the next steps go
+            } else if (kind < 66) {
+                d.offline = !d.offline;
+                what += d.offline ? QStringLiteral("goes offline") : QStringLiteral("comes online");
+            } else if (kind < 72) {
+                // Killed mid-run or between runs, opened again from its file.
+                if (!d.offline) d.engine->sync();
+                QTest::qWait(pick(0, 30));
+                d.open();
+                what += QStringLiteral("killed and opened again");
+            } else if (kind < 75) {
+                what += QStringLiteral("service restarts");
+                restartService();
+            } else if (kind < 79) {
+                what += refusedWrite(d);
+            } else if (kind < 81 && &d == &device(1)) {
+                // The owner's second device is also the owner of another shop.
+                const bool toB = d.shop() == m_observerA.session.shop.id;
+                wait(d.auth->logout());
+                signIn(d, toB ? m_ownerB : m_ownerA);
+                what += toB ? QStringLiteral("signs out, into the other shop") : QStringLiteral("signs back in");
+            } else {
+                what += write(d);
+            }
+        } catch (const std::exception& e) {
+            what += QStringLiteral(" (refused: %1)").arg(QString::fromUtf8(e.what()));
+        }
+        return what;
+    }
+
+    QString write(SimDevice& d) {
+        const QString shop = d.shop();
+        const QStringList customers =
+            d.column(QStringLiteral("SELECT id FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL AND "
+                                    "length(full_name) <= 200 ORDER BY id"),
+                     {shop});
+        const QString customer = anyOf(customers);
+        const QDate day(2026, 11, pick(1, 12));
+        const qint64 amount = qint64(pick(1, 20)) * 10000;
+        const bool seller = d.session->user.role == UserRole::seller;
+        const int kind = customer.isEmpty() ? 0 : pick(0, 9);
+        if (kind == 0) {
+            const Customer made = wait(d.customers->create(QStringLiteral("C%1").arg(pick(0, 9999)), std::nullopt,
+                                                           std::nullopt, std::nullopt, false));
+            m_made << made.id;
+            return QStringLiteral("customer %1").arg(made.id.left(4));
+        }
+        if (kind <= 3) {
+            DebtRepository::NewDebt input;
+            input.customerId = customer;
+            input.amount = amount;
+            input.debtDate = day;
+            m_made << wait(d.debts->create(input)).id;
+            return QStringLiteral("debt %1 for %2").arg(amount).arg(customer.left(4));
+        }
+        if (kind <= 6) {
+            m_made << wait(d.payments->create(amount, customer, PaymentMethod::cash, std::nullopt, day)).payment.id;
+            return QStringLiteral("payment %1 for %2").arg(amount).arg(customer.left(4));
+        }
+        const QString openDebt = anyOf(
+            d.column(QStringLiteral("SELECT id FROM debts WHERE shop_id = ?1 AND deleted_at IS NULL AND status <> "
+                                    "'cancelled' AND (?2 OR id NOT IN (SELECT entity_id FROM sync_queue)) ORDER BY id"),
+                     {shop, !seller}));
+        if (kind == 7 && !openDebt.isEmpty()) {
+            DebtRepository::DebtChanges changes;
+            changes.amount = amount;
+            wait(d.debts->update(openDebt, changes));
+            return QStringLiteral("debt %1 to %2").arg(openDebt.left(4)).arg(amount);
+        }
+        if (kind == 8 && !openDebt.isEmpty()) {
+            // A seller's cancel is refused and undone to open; an edit of the
+            // same debt since the last sync would travel in the refused
+            // change, so the seller cancels only debts it has not changed.
+            wait(d.debts->cancel(openDebt));
+            return QStringLiteral("cancel debt %1").arg(openDebt.left(4));
+        }
+        const QString paid = anyOf(d.column(
+            QStringLiteral("SELECT id FROM payments WHERE shop_id = ?1 AND deleted_at IS NULL ORDER BY id"), {shop}));
+        if (paid.isEmpty()) return QStringLiteral("nothing to change");
+        wait(d.payments->softDelete(paid));
+        return QStringLiteral("delete payment %1").arg(paid.left(4));
+    }
+
+    // What only a fault could store: written below the table layer, queued
+    // as a write would queue it, and refused by the service for good.
+    QString refusedWrite(SimDevice& d) {
+        const bool longName = pick(0, 1) == 0;
+        const QString id = newId();
+        const QString shop = d.shop();
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        AppDatabase* db = d.db.get();
+        wait(d.db->transaction([=](Connection& c) {
+            if (longName) {
+                c.execute(QStringLiteral("INSERT INTO customers (id, shop_id, created_at, updated_at, full_name) "
+                                         "VALUES (?1, ?2, ?3, ?3, ?4)"),
+                          {id, shop, now, QString(250, QLatin1Char('x'))});
+                SyncQueueDao(*db).enqueueRow(c, id, QStringLiteral("insert"), QStringLiteral("customers"));
+            } else {
+                c.execute(QStringLiteral("INSERT INTO personal_items (id, shop_id, created_at, updated_at, kind, "
+                                         "title, amount) VALUES (?1, ?2, ?3, ?3, 'plan', 'Dream', ?4)"),
+                          {id, shop, now, bounds::kMaxAmount + 1});
+                SyncQueueDao(*db).enqueueRow(c, id, QStringLiteral("insert"), QStringLiteral("personal_items"));
+            }
+        }));
+        m_refused.insert(id);
+        return longName ? QStringLiteral("a 250-character name") : QStringLiteral("an amount above the bound");
+    }
+
+    // Everyone online, synced until nothing moves; then the checks.
+    void quiesce() {
+        for (auto& d : m_devices) d->offline = false;
+        for (int round = 0; round < 3; ++round) {
+            for (auto& d : m_devices) {
+                // The first round may join a run that met the service down.
+                const SyncOutcome outcome = wait(d->engine->sync());
+                if (round > 0) {
+                    EXPECT_EQ(outcome.error, nullptr) << d->name.toStdString();
+                }
+            }
+        }
+        wait(m_observerA.engine->sync());
+        wait(m_observerB.engine->sync());
+    }
+
+    void check(const QString& when) {
+        SCOPED_TRACE(when.toStdString());
+        for (auto& owned : m_devices) {
+            SimDevice& d = *owned;
+            SCOPED_TRACE(d.name.toStdString());
+            const QString shop = d.shop();
+            Device& observer = shop == m_observerA.session.shop.id ? m_observerA : m_observerB;
+
+            // The outbox holds only what the service refused for good, and
+            // the failures list shows each of it.
+            const QStringList queued = d.column(
+                QStringLiteral("SELECT q.entity_id || ' ' || ifnull(q.last_error, 'no error') FROM sync_queue q "
+                               "WHERE q.entity_id IN (SELECT id FROM customers WHERE shop_id = ?1 UNION ALL SELECT id "
+                               "FROM debts WHERE shop_id = ?1 UNION ALL SELECT id FROM payments WHERE shop_id = ?1 "
+                               "UNION ALL SELECT id FROM personal_items WHERE shop_id = ?1) ORDER BY 1"),
+                {shop});
+            QStringList unexpected;
+            for (const QString& line : queued) {
+                const QString id = line.section(QLatin1Char(' '), 0, 0);
+                if (!m_refused.contains(id) || !line.contains(QStringLiteral("INVALID_DATA"))) unexpected << line;
+            }
+            EXPECT_EQ(joined(unexpected), "") << "queued beyond the refusals";
+            const FailurePage page = wait(d.engine->failurePage(1000));
+            EXPECT_EQ(page.total, queued.size());
+            EXPECT_EQ(qsizetype(page.rows.size()), queued.size());
+
+            // Its live rows are the service's, refused rows aside.
+            const QSet<QString> leftOut = m_refused;
+            const QStringList mine =
+                wait(d.db->read([shop, leftOut](Connection& c) { return shopLedger(c, shop, leftOut); }));
+            const QStringList theirs =
+                wait(observer.db.read([shop, leftOut](Connection& c) { return shopLedger(c, shop, leftOut); }));
+            EXPECT_EQ(joined(mine), joined(theirs));
+
+            // The money rules hold and the allocations are an oldest-first
+            // spread (spread again in a transaction that is rolled back).
+            QStringList breaches, respread;
+            LedgerDao dao(*d.db, shop, d.session->user.id);
+            try {
+                wait(d.db->transaction([&](Connection& c) {
+                    breaches = breachesOf(c);
+                    const QStringList before = shopLedger(c, shop, leftOut);
+                    c.forEachRow(QStringLiteral("SELECT id FROM customers WHERE shop_id = ?1"), {shop},
+                                 [&](const RowView& row) { dao.recomputeAllocations(c, row.text(0)); });
+                    for (const QString& line : shopLedger(c, shop, leftOut)) {
+                        if (!before.contains(line)) respread << line;
+                    }
+                    throw RolledBackSpread();
+                }));
+            } catch (const RolledBackSpread&) {
+            }
+            EXPECT_EQ(joined(breaches), "");
+            EXPECT_EQ(joined(respread), "");
+        }
+    }
+
+    // Every row any device made reached the service (live or deleted).
+    void checkNothingLost() {
+        QStringList missing;
+        const QSet<QString> atService = [&] {
+            QSet<QString> ids;
+            for (Device* observer : {&m_observerA, &m_observerB}) {
+                const QStringList all = wait(observer->db.read([](Connection& c) {
+                    QStringList out;
+                    c.forEachRow(QStringLiteral("SELECT id FROM customers UNION ALL SELECT id FROM debts UNION ALL "
+                                                "SELECT id FROM payments"),
+                                 {}, [&](const RowView& row) { out << row.text(0); });
+                    return out;
+                }));
+                for (const QString& id : all) ids.insert(id);
+            }
+            return ids;
+        }();
+        for (const QString& id : m_made) {
+            if (!atService.contains(id)) missing << id;
+        }
+        EXPECT_EQ(joined(missing), "") << "made on a device, never at the service";
+    }
+
+    // The device that switches shops keeps each shop's unsent changes until
+    // it is signed in to that shop again: it visits the other shop, then
+    // comes back to its first, syncing in each.
+    void visitEveryShop() {
+        SimDevice& d = device(1);
+        const auto switchTo = [&](const QString& phone) {
+            wait(d.auth->logout());
+            signIn(d, phone);
+        };
+        if (d.shop() == m_observerA.session.shop.id) switchTo(m_ownerB);
+        quiesce();
+        switchTo(m_ownerA);
+        quiesce();
+    }
+
+private:
+    std::mt19937 m_rng;
+    std::vector<std::unique_ptr<SimDevice>> m_devices;
+    Device& m_observerA;
+    Device& m_observerB;
+    QString m_ownerA, m_ownerB;
+    QStringList m_made;
+    QSet<QString> m_refused;
+};
+
+void SyncSimulation::runSeed(unsigned seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    QTemporaryDir dir;
+    SeedRun run(service.url(), dir.path(), seed, shopA.ownerPhone, sellerPhone, shopB.ownerPhone, observerA,
+                observerB);
+    QStringList trace;
+    const int total = operations();
+    for (int i = 1; i <= total; ++i) {
+        trace << run.step([this] {
+            service.stop();
+            service.start();
+        });
+        if (i % 20 == 0 || i == total) {
+            run.quiesce();
+            SCOPED_TRACE(("after: " + trace.join(QStringLiteral("; "))).toStdString());
+            run.check(QStringLiteral("quiet point after %1 steps").arg(i));
+            if (HasFailure()) return;
+        }
+    }
+    SCOPED_TRACE(("after: " + trace.join(QStringLiteral("; "))).toStdString());
+    run.visitEveryShop();
+    run.check(QStringLiteral("after the visit to every shop"));
+    run.checkNothingLost();
+}
+
+TEST_F(SyncSimulation, seededRunsConvergeAndLoseNothing) {
+    for (unsigned seed : seeds()) {
+        runSeed(seed);
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "../cash/cash_ui_support.h"
+#include "features/home/presentation/home_screen.h"
+#include "features/sync/sync_providers.h"
+#include "l10n/texts/home_texts.h"
+
+namespace borvik::testing {
+namespace {
+
+namespace ht = texts::home;
+
+class HomeBillsCardTest : public CashUiFixture {
+protected:
+    std::vector<ProviderOverride> extraOverrides() override {
+        std::vector<ProviderOverride> overrides = CashUiFixture::extraOverrides();
+        // No service behind the dashboard's sync badge: an idle engine.
+        overrides.push_back(overrideWithValue(syncServiceProvider, std::make_shared<SyncServiceRef>()));
+        return overrides;
+    }
+    std::unique_ptr<HomeScreen> home() {
+        auto made = std::make_unique<HomeScreen>(container(), nullptr, m_host.get());
+        made->resize(1200, 800);
+        made->show();
+        return made;
+    }
+    static SummaryCard* billsCardOf(const HomeScreen& screen) {
+        for (QPushButton* card : screen.cards()) {
+            auto* summary = qobject_cast<SummaryCard*>(card);
+            if (summary && summary->title() == ht::utilityBills()) return summary;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(HomeBillsCardTest, theOwnerSeesTheUpcomingBillsCountAndTheFirstOne) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    addDebt(ali.id, 300000, QDate(2024, 3, 1));
+    auto screen = home();
+    SummaryCard* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (card = billsCardOf(*screen)) != nullptr; }));
+    EXPECT_EQ(card->figure(), "0");
+    EXPECT_EQ(card->third(), ht::noBillsSoon());
+
+    bill(QStringLiteral("Svet"), QDate(2024, 3, 18));
+    bill(QStringLiteral("Gaz"), QDate(2024, 3, 25));
+    bill(QStringLiteral("Later"), QDate(2024, 4, 30));  // beyond 30 days
+    ASSERT_TRUE(spinUntil([&] { return (card = billsCardOf(*screen)) && card->figure() == "2"; }));
+    EXPECT_TRUE(card->third().startsWith(QStringLiteral("Svet · ")));
+}
+
+// Each write rebuilds the page from the dashboard's value; the control that
+// had the keyboard has it again afterwards.
+TEST_F(HomeBillsCardTest, anUpdateKeepsTheKeyboardOnTheSameControl) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    addDebt(ali.id, 100000, QDate(2024, 3, 10));
+    auto screen = home();
+    ASSERT_TRUE(spinUntil([&] { return screen->cards().size() >= 4; }));
+    QPushButton* before = screen->cards()[1];
+    before->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(m_host->focusWidget(), before);
+
+    addDebt(addCustomer(QStringLiteral("Vali")).id, 50000, QDate(2024, 3, 11));
+    ASSERT_TRUE(spinUntil([&] { return screen->cards().size() >= 4 && screen->cards()[1] != before; }));
+    EXPECT_TRUE(spinUntil([&] { return m_host->focusWidget() == screen->cards()[1]; }))
+        << (m_host->focusWidget() ? m_host->focusWidget()->metaObject()->className() : "nothing") << " has the keyboard";
+}
+
+TEST(HomeBillsCard, turnsRedWhenAnUpcomingBillIsOverdue) {
+    ScheduledPayment late;
+    late.title = QStringLiteral("Ijara");
+    late.dueDate = QDate(2024, 3, 14);
+    ScheduledPayment soon = late;
+    soon.dueDate = QDate(2024, 3, 16);
+    const QDateTime now(QDate(2024, 3, 15), QTime(12, 0));
+    EXPECT_TRUE(HomeScreen::billsCard({{late, std::nullopt}, {soon, std::nullopt}}, now).anyOverdue);
+    EXPECT_FALSE(HomeScreen::billsCard({{soon, std::nullopt}}, now).anyOverdue);
+    EXPECT_EQ(HomeScreen::billsCard({}, now).count, 0);
+}
+
+class SellerHomeTest : public HomeBillsCardTest {
+protected:
+    UserRole sessionRole() const override { return UserRole::seller; }
+};
+
+TEST_F(SellerHomeTest, aSellerSeesTheFourBaseCardsAlone) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    addDebt(ali.id, 300000, QDate(2024, 3, 1));
+    auto screen = home();
+    ASSERT_TRUE(spinUntil([&] { return screen->cards().size() == 4; }));
+    EXPECT_EQ(billsCardOf(*screen), nullptr);
+}
+
+}  // namespace
+}  // namespace borvik::testing
+
+namespace borvik::testing {
+namespace {
+
+TEST(HomeComingCard, countsTheEventsOfTheComingWeekEarliestFirst) {
+    const QDateTime now(QDate(2024, 3, 15), QTime(12, 0));
+    const QList<PersonalItem> items{
+        {"a", "event", "Onam", "birthday", QDate(1960, 3, 22), true},    // today + 7 counts
+        {"b", "event", "Yubiley", "important", QDate(2024, 3, 17)},
+        {"c", "event", "Later", "important", QDate(2024, 3, 23)},         // today + 8 does not
+        {"d", "plan", "Plan", "todo", QDate(2024, 3, 16)},                // not an event
+        {"e", "event", "Past", "important", QDate(2024, 3, 14)},
+    };
+    const HomeScreen::ComingCard card = HomeScreen::comingCard(items, now);
+    EXPECT_EQ(card.count, 2);
+    EXPECT_TRUE(card.subtitle.startsWith(QStringLiteral("Yubiley · ")));
+    EXPECT_EQ(HomeScreen::comingCard({}, now).subtitle, texts::home::noSpecialDates());
+}
+
+}  // namespace
+}  // namespace borvik::testing

@@ -1,0 +1,266 @@
+#include "features/ledger/ledger_extensions.h"
+#include "../cash/cash_ui_support.h"
+#include "features/ledger/presentation/debts_screen.h"
+#include "features/personal/personal_providers.h"
+#include "features/personal/personal_rules.h"
+#include "features/personal/presentation/borrowings.h"
+#include "features/personal/presentation/personal_item_form_sheet.h"
+#include "features/personal/presentation/personal_items_screen.h"
+#include "features/reminders/reminder_sources.h"
+#include "l10n/texts/personal_texts.h"
+#include "l10n/texts/shared_texts.h"
+#include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/app_text_field.h"
+#include "shared/widgets/money_field.h"
+#include "shared/widgets/screen_widgets.h"
+
+#include <QCheckBox>
+#include <QListView>
+
+namespace borvik::testing {
+namespace {
+
+namespace pt = texts::personal;
+
+TEST(PersonalRules, priceAndRepaymentChecks) {
+    const L10nKind en = L10nKind::en;
+    EXPECT_FALSE(personalPriceError(QStringLiteral("   "), en));
+    EXPECT_FALSE(personalPriceError(QStringLiteral("0"), en));
+    EXPECT_EQ(personalPriceError(QStringLiteral("45 ming"), en), "Enter an amount");
+    EXPECT_EQ(personalPriceError(QStringLiteral("-5"), en), "Enter an amount");
+    EXPECT_EQ(personalPriceOf(QStringLiteral("  ")), std::nullopt);
+    EXPECT_EQ(personalPriceOf(QStringLiteral("45 000")), 4500000);
+
+    const struct {
+        const char* text;
+        std::optional<const char*> error;
+    } cases[] = {{"350,01", "Can't be more than what's left"},
+                 {"0", "Amount must be greater than zero"},
+                 {"", "Enter an amount"},
+                 {"abc", "Enter an amount"},
+                 {"350", std::nullopt},
+                 {"0,01", std::nullopt}};
+    for (const auto& c : cases) {
+        const std::optional<QString> error = repaymentError(QString::fromUtf8(c.text), 35000, en);
+        if (c.error) EXPECT_EQ(error, QString::fromUtf8(*c.error)) << c.text;
+        else EXPECT_FALSE(error) << c.text;
+    }
+}
+
+PersonalItem planOn(const QString& id, std::optional<QDate> date) {
+    PersonalItem item;
+    item.id = id;
+    item.kind = QStringLiteral("plan");
+    item.title = id;
+    item.status = QStringLiteral("todo");
+    item.date = date;
+    return item;
+}
+
+TEST(PersonalRules, tabOrderAndLines) {
+    const QDateTime now(QDate(2025, 3, 1), QTime(10, 0));
+    const QList<PersonalItem> plans = {planOn("undated", std::nullopt), planOn("late", QDate(2025, 5, 1)),
+                                       planOn("early", QDate(2025, 2, 1))};
+    const QList<PersonalItem> rows = personalTabItems(PersonalKind::plan, QStringLiteral("todo"), plans, now);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].id, "early");
+    EXPECT_TRUE(personalItemLine(rows[0], now, L10nKind::en, QStringLiteral("en")).endsWith(QStringLiteral("overdue")));
+    EXPECT_EQ(rows[2].id, "undated");
+
+    PersonalItem done = planOn("done", QDate(2025, 2, 1));
+    done.status = QStringLiteral("done");
+    EXPECT_FALSE(personalItemLine(done, now, L10nKind::en, QStringLiteral("en")).contains(QStringLiteral("overdue")));
+
+    PersonalItem birthday = planOn("b", QDate(2024, 2, 29));
+    birthday.kind = QStringLiteral("event");
+    birthday.status = QStringLiteral("birthday");
+    birthday.repeatYearly = true;
+    PersonalItem passed = birthday;
+    passed.id = QStringLiteral("passed");
+    passed.repeatYearly = false;
+    passed.date = QDate(2025, 1, 1);
+    // 29 February on 28 February in 2026; the passed one-time day has no line.
+    const QList<PersonalItem> events =
+        personalTabItems(PersonalKind::event, QStringLiteral("birthday"), {passed, birthday}, now);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0].id, "b");
+    EXPECT_EQ(personalItemLine(events[0], now, L10nKind::en, QStringLiteral("en")),
+              QStringLiteral("28.02.2026 · in 364 days · turns 2"));
+    EXPECT_TRUE(personalItemLine(events[1], now, L10nKind::en, QStringLiteral("en")).isEmpty());
+
+    PersonalItem book = planOn("book", std::nullopt);
+    book.kind = QStringLiteral("book");
+    book.status = QStringLiteral("read");
+    book.amount = 0;
+    EXPECT_TRUE(personalItemLine(book, now, L10nKind::en, QStringLiteral("en")).isEmpty());
+    PersonalItem lastYear = book;
+    lastYear.date = QDate(2024, 6, 1);
+    lastYear.amount = 9900;
+    PersonalItem thisYear = book;
+    thisYear.amount = 4500;
+    const BookSpending spending = bookSpending({book, lastYear, thisYear}, now);
+    EXPECT_EQ(spending.spent, 4500);
+    EXPECT_EQ(spending.read, 2);
+}
+
+class PersonalUiTest : public CashUiFixture {
+protected:
+    std::shared_ptr<PersonalDao> dao() { return container().read(personalDaoProvider); }
+    PersonalItem item(PersonalKind kind, const QString& title, std::optional<qint64> amount = std::nullopt,
+                      std::optional<QDate> date = std::nullopt) {
+        tick();
+        return awaitUi(dao()->createItem(
+            {.amount = amount, .date = date, .kind = kind, .status = PersonalStatus::initial(kind), .title = title}));
+    }
+    Borrowing borrowing(qint64 amount, const QString& lender = QStringLiteral("Aziz")) {
+        tick();
+        return awaitUi(dao()->createBorrowing({.amount = amount, .borrowedDate = QDate(2024, 3, 1), .lenderName = lender}));
+    }
+};
+
+// A price that does not read as an amount stops the save: the stored price
+// is not quietly removed.
+TEST_F(PersonalUiTest, anUnreadablePriceIsRefusedAndTheStoredPriceStays) {
+    const PersonalItem book = item(PersonalKind::book, QStringLiteral("Kitob"), 4500000);
+    auto* form = openOverlay<PersonalItemFormSheet>(
+        [&] { PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::book, std::nullopt, book); });
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->priceField()->value(), 4500000);
+    form->priceField()->lineEdit()->setText(QStringLiteral("45 ming"));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->priceField()->errorText(), texts::shared::enterAmount());
+    EXPECT_FALSE(form->isBusy());
+    EXPECT_EQ(count(QStringLiteral("SELECT amount FROM personal_items")), 4500000);
+    EXPECT_EQ(count(QStringLiteral("SELECT version FROM personal_items")), 1);
+
+    // A blank price removes it, as the user asked.
+    form->priceField()->lineEdit()->setText(QStringLiteral("  "));
+    form->save();
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("SELECT version FROM personal_items")) == 2; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM personal_items WHERE amount IS NULL")), 1);
+}
+
+TEST_F(PersonalUiTest, aNewSpecialDayNeedsADateAndStartsAsAYearlyBirthday) {
+    QFuture<std::optional<PersonalItem>> result;
+    auto* form = openOverlay<PersonalItemFormSheet>(
+        [&] { result = PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::event); });
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->statusChips()->selected(), 0);
+    ASSERT_NE(form->yearlySwitch(), nullptr);
+    EXPECT_TRUE(form->yearlySwitch()->isChecked());
+    form->titleField()->setText(QStringLiteral("Onam"));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(snackbarText(), pt::pickDate());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM personal_items")), 0);
+
+    form->yearlySwitch()->setChecked(false);
+    form->chooseStatus(0);  // "birthday" turns the switch back on
+    EXPECT_TRUE(form->yearlySwitch()->isChecked());
+    form->setDate(QDate(1960, 5, 10));
+    form->save();
+    const std::optional<PersonalItem> saved = awaitUi(result);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->status, "birthday");
+    EXPECT_TRUE(saved->repeatYearly);
+    EXPECT_EQ(saved->date, QDate(1960, 5, 10));
+}
+
+TEST_F(PersonalUiTest, aCalendarDayFillsTheDateAndAPlanIsNeverYearly) {
+    QFuture<std::optional<PersonalItem>> result;
+    auto* form = openOverlay<PersonalItemFormSheet>([&] {
+        result = PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::plan, QDate(2024, 4, 2));
+    });
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->date(), QDate(2024, 4, 2));
+    EXPECT_EQ(form->yearlySwitch(), nullptr);
+    form->titleField()->setText(QStringLiteral(" Reja "));
+    form->save();
+    const std::optional<PersonalItem> saved = awaitUi(result);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->title, "Reja");
+    EXPECT_EQ(saved->status, "todo");
+    EXPECT_FALSE(saved->repeatYearly);
+}
+
+TEST_F(PersonalUiTest, thePlanCheckBoxWritesTheStatusAlone) {
+    const PersonalItem plan = item(PersonalKind::plan, QStringLiteral("Reja"));
+    PersonalItemsScreen screen(container(), PersonalKind::plan);
+    screen.resize(600, 600);
+    screen.show();
+    ASSERT_TRUE(spinUntil([&] { return screen.model()->rowCount() == 1; }));
+    EXPECT_EQ(screen.tabs()->chip(0)->text(), pt::statusTodo() + QStringLiteral(" (1)"));
+    // A title synced from another device meanwhile survives the flip.
+    awaitUi(m_db->transaction([id = plan.id](Connection& c) {
+        c.execute(QStringLiteral("UPDATE personal_items SET title = 'Yangi nom' WHERE id = ?1"), {id});
+    }));
+    screen.activateRow(0, true);
+    ASSERT_TRUE(spinUntil([&] { return screen.tabs()->chip(1)->text() == pt::statusDone() + QStringLiteral(" (1)"); }));
+    EXPECT_EQ(awaitUi(m_db->read([](Connection& c) {
+                  return c.scalar(QStringLiteral("SELECT title FROM personal_items"))->toText();
+              })),
+              QStringLiteral("Yangi nom"));
+}
+
+// Two parts, the second of them exactly what is left; what is left is
+// checked again at the write.
+TEST_F(PersonalUiTest, aBorrowingRepaidInTwoPartsCloses) {
+    const Borrowing b = borrowing(100000);
+    auto* sheet = openOverlay<BorrowingDetailSheet>([&] { BorrowingDetailSheet::show(m_host.get(), container(), b.id); });
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return sheet->canRepay(); }));
+    EXPECT_EQ(sheet->leftText(), QStringLiteral("1 000"));
+
+    auto* dialog = openOverlay<RepayDialog>([&] { sheet->repay(); });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->amountField()->text(), QStringLiteral("1 000"));
+    dialog->amountField()->lineEdit()->setText(QStringLiteral("1 000,01"));
+    dialog->accept();
+    EXPECT_EQ(dialog->amountField()->errorText(), pt::notAboveLeft());
+    dialog->amountField()->lineEdit()->setText(QStringLiteral("400"));
+    dialog->accept();
+    ASSERT_TRUE(spinUntil([&] { return sheet->leftText() == QStringLiteral("600"); }));
+    EXPECT_EQ(sheet->repaymentCount(), 1);
+
+    dialog = openOverlay<RepayDialog>([&] { sheet->repay(); });
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->amountField()->text(), QStringLiteral("600"));
+    dialog->accept();
+    ASSERT_TRUE(spinUntil([&] { return sheet->leftText() == QStringLiteral("0"); }));
+    EXPECT_FALSE(sheet->canRepay());
+    EXPECT_EQ(sheet->repaymentCount(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT SUM(amount) FROM borrowing_repayments")), 100000);
+}
+
+TEST_F(PersonalUiTest, theRemindersReadTheRealBorrowingsAndDatedItems) {
+    borrowing(100000);
+    item(PersonalKind::event, QStringLiteral("Onam"), std::nullopt, QDate(1960, 5, 10));
+    item(PersonalKind::book, QStringLiteral("Sanasiz"));
+    const auto borrowings = container().read(borrowingsProvider);
+    const auto dated = container().read(datedItemsProvider);
+    ASSERT_TRUE(spinUntil([&] {
+        return borrowings->state().valueOr({}).size() == 1 && dated->state().valueOr({}).size() == 1;
+    }));
+    EXPECT_EQ(borrowings->state().value()->first().lenderName, "Aziz");
+    EXPECT_EQ(dated->state().value()->first().title, "Onam");
+}
+
+TEST_F(PersonalUiTest, theDebtsScreensTakenSideListsTheBorrowings) {
+    borrowing(100000, QStringLiteral("Aziz"));
+    borrowing(50000, QStringLiteral("Bobur"));
+    DebtsScreen screen(container());
+    screen.resize(800, 700);
+    screen.show();
+    ASSERT_NE(screen.sidePicker(), nullptr);
+    EXPECT_EQ(screen.sidePicker()->selected(), 0);
+    container().read(debtSideProvider)->setState(DebtSide::taken);
+    BorrowingsBody* body = screen.findChild<BorrowingsBody*>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return body->isVisible() && body->tiles().size() == 2; }));
+    EXPECT_EQ(body->totalText(), QStringLiteral("1 500 so'm"));
+    EXPECT_FALSE(screen.filterChips()->isVisible());
+}
+
+}  // namespace
+}  // namespace borvik::testing
