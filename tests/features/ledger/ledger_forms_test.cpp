@@ -468,8 +468,13 @@ TEST_F(LedgerFormsTest, datePickersStayInsideTheirRange) {
     // One click on a day picks it.
     future = pickDate(m_host.get(), QDate(2024, 3, 1), first, lastAllowedDate(1));
     QCoreApplication::processEvents();
-    calendar = m_host->findChild<QCalendarWidget*>();
+    // The closed picker is deleted later; the open one is the one shown.
+    calendar = nullptr;
+    for (QCalendarWidget* shown : m_host->findChildren<QCalendarWidget*>()) {
+        if (shown->isVisible()) calendar = shown;
+    }
     ASSERT_NE(calendar, nullptr);
+    ASSERT_EQ(calendar->selectedDate(), QDate(2024, 3, 1));
     auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
     ASSERT_NE(days, nullptr);
     QModelIndex fifteenth;

@@ -174,11 +174,14 @@ void AuditScreen::render() {
     }
 
     const auto& state = m_container.read(auditEntriesProvider)->state();
-    // The row that has the keyboard keeps it through the rebuild.
-    QString focusedEntry;
+    // The row that has the keyboard keeps it through the rebuild (and through
+    // a loading state in between). Meanwhile the page holds it, so deleting
+    // the row does not send it to some other control.
     const QWidget* focused = window()->focusWidget();
     for (FrameTile* row : std::as_const(m_rows)) {
-        if (row == focused) focusedEntry = row->property("entryKey").toString();
+        if (row != focused) continue;
+        m_focusedEntry = row->property("entryKey").toString();
+        setFocus(Qt::OtherFocusReason);
     }
     qDeleteAll(m_list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     // The spacers too: one left behind per update pushes the list down.
@@ -227,11 +230,13 @@ void AuditScreen::render() {
             row->setProperty("entryKey", entryKey(entry));
             m_listLayout->addWidget(row);
             m_rows << row;
-            if (!focusedEntry.isEmpty() && row->property("entryKey").toString() == focusedEntry) {
+            if (!m_focusedEntry.isEmpty() && row->property("entryKey").toString() == m_focusedEntry) {
+                row->show();  // a hidden widget cannot take the focus
                 row->setFocus(Qt::OtherFocusReason);
             }
         }
     }
+    m_focusedEntry.clear();  // an entry that is gone leaves the keyboard on the page
     m_listLayout->addStretch(1);
     m_stack->setCurrentIndex(3);
 }

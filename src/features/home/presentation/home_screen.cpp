@@ -41,6 +41,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace borvik {
 
 namespace h = texts::home;
@@ -222,6 +224,17 @@ void HomeScreen::go(const QString& routeName) {
 }
 
 void HomeScreen::render() {
+    // The page is rebuilt from the value: a few dozen widgets at most. The
+    // control that has the keyboard is found again by its key afterwards, also
+    // across a loading state in between; meanwhile the page itself holds the
+    // keyboard, so it does not go with a widget that is deleted or hidden.
+    if (QWidget* focused = window()->focusWidget(); focused && m_dashboard->isAncestorOf(focused)) {
+        const QString key = focused->property("focusKey").toString();
+        if (!key.isEmpty()) {
+            m_focusKey = key;
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
     const auto& state = m_container.read(dashboardProvider)->state();
     if (state.hasError() && !state.hasValue()) return m_area->showError(state.error());
     if (!state.hasValue()) return m_area->showLoading();
@@ -231,18 +244,18 @@ void HomeScreen::render() {
                                                 [this] { go(QStringLiteral("customers")); }));
     }
 
-    // The page is rebuilt from the value: a few dozen widgets at most. The
-    // control that has the keyboard is found again by its key afterwards.
-    QString focusKey;
-    if (QWidget* focused = window()->focusWidget(); focused && m_dashboard->isAncestorOf(focused)) {
-        focusKey = focused->property("focusKey").toString();
-        if (!focusKey.isEmpty()) setFocus(Qt::OtherFocusReason);  // not on a widget about to go
-    }
+    // Deleted later, and unkeyed now: the keyboard goes back to a new control.
+    const auto drop = [](QWidget* widget) {
+        if (!widget) return;
+        widget->setProperty("focusKey", QVariant());
+        for (QWidget* child : widget->findChildren<QWidget*>()) child->setProperty("focusKey", QVariant());
+        widget->deleteLater();
+    };
     while (QLayoutItem* item = m_content->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        drop(item->widget());
         if (item->layout()) {
             while (QLayoutItem* inner = item->layout()->takeAt(0)) {
-                if (inner->widget()) inner->widget()->deleteLater();
+                drop(inner->widget());
                 delete inner;
             }
         }
@@ -366,12 +379,14 @@ void HomeScreen::render() {
     }
     m_content->addStretch(1);
     m_area->showContent();
-    if (!focusKey.isEmpty()) {
+    if (!m_focusKey.isEmpty()) {
+        const QString key = std::exchange(m_focusKey, QString());
+        const QWidget* now = window()->focusWidget();
         for (QWidget* widget : m_dashboard->findChildren<QWidget*>()) {
-            if (widget->property("focusKey").toString() == focusKey) {
-                widget->setFocus(Qt::OtherFocusReason);
-                break;
-            }
+            if ((now && now != this) || widget->property("focusKey").toString() != key) continue;
+            widget->show();  // a widget not shown yet cannot take the keyboard
+            widget->setFocus(Qt::OtherFocusReason);
+            break;
         }
     }
 }
