@@ -40,7 +40,7 @@ public:
 private:
     static bool isDialogContext(const char* context) {
         for (const char* dialog : {"QPlatformTheme", "QDialogButtonBox", "QMessageBox", "QFileDialog",
-                                   "QFileSystemModel"}) {
+                                   "QFileSystemModel", "QAbstractFileIconProvider"}) {
             if (std::strcmp(context, dialog) == 0) return true;
         }
         return false;

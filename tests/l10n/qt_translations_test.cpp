@@ -45,6 +45,7 @@ TEST(QtTranslations, theDialogsTheAppOpensSpeakUzbek) {
         {"QFileDialog", "%1 already exists.\nDo you want to replace it?", "%1 allaqachon bor.\nUning o'rniga yozilsinmi?"},
         {"QFileSystemModel", "Date Modified", "O'zgartirilgan sana"},
         {"QFileSystemModel", "Computer", "Kompyuter"},
+        {"QAbstractFileIconProvider", "Folder", "Papka"},  // the file list's kind column
     };
     installQtTranslations(L10nKind::uz);
     for (const auto& c : cases) {

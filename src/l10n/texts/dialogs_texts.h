@@ -48,6 +48,8 @@
     T(computer, "Computer", "Компьютер", "Kompyuter")                                                         \
     T(folder, "Folder", "Папка", "Papka")                                                                     \
     T(fileFolder, "File Folder", "Папка с файлами", "Papka")                                                  \
+    T(kindFile, "%1 File", "Файл %1", "%1 fayl")                                                              \
+    T(kindFileAlone, "File", "Файл", "Fayl")                                                                  \
     T(renameMenu, "&Rename", "&Переименовать", "&Nomini o'zgartirish")                                        \
     T(deleteMenu, "&Delete", "&Удалить", "&O'chirish")                                                        \
     T(showHidden, "Show &hidden files", "Показать скр&ытые файлы", "&Yashirin fayllarni ko'rsatish")          \
