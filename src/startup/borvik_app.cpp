@@ -13,6 +13,7 @@
 #include "l10n/app_l10n.h"
 #include "l10n/qt_translations.h"
 #include "shared/registry/feature_registry.h"
+#include "shared/widgets/enter_presses_button.h"
 #include "shared/widgets/overlay_route.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ BorvikApp::BorvikApp(ProviderContainer& container, QWidget* parent, const std::f
     m_router = m_container.read(routerProvider);
     applyTheme();
     applyLanguage();
+    pressButtonsOnEnter(this);
     m_container.listen(themeModeProvider, this, [this] { applyTheme(); });
     connect(&system, &SystemBrightness::changed, this, [this] { applyTheme(); });
     m_container.listen(localeProvider, this, [this] { applyLanguage(); });

@@ -7,6 +7,7 @@
 #include "l10n/texts/desktop_texts.h"
 #include "l10n/texts/errors_texts.h"
 #include "l10n/texts/onboarding_texts.h"
+#include "l10n/texts/dialogs_texts.h"
 #include "l10n/texts/reminders_texts.h"
 #include "l10n/texts/reports_texts.h"
 #include "l10n/texts/home_texts.h"
@@ -70,6 +71,7 @@ const L10nArea* const kAreas[] = {
     &texts::staff::area,
     &texts::account::area,
     &texts::photos::area,
+    &texts::dialogs::area,
 };
 
 QSet<QString> placeholders(const QString& text) {

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace borvik {
@@ -183,6 +185,27 @@ TEST_F(ElementsTest, avatarColour) {
     EXPECT_EQ(CustomerAvatar::colorOf(QStringLiteral("A")), QColor(0x26A69A));
     // The name is not trimmed for the colour: a tab (9) moves "A" from 1 to 2.
     EXPECT_EQ(CustomerAvatar::colorOf(QStringLiteral("\tA")), QColor(0xEF6C00));
+}
+
+// WCAG's contrast ratio of two colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(ElementsTest, avatarInitialsStandOutOnTheDarkTheme) {
+    // Large bold text needs 3:1 against what is behind it; the names pick
+    // each of the eight colours.
+    const ThemeData dark = AppTheme::build(Brightness::dark);
+    for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"}) {
+        EXPECT_GE(contrast(CustomerAvatar::inkOf(QString::fromLatin1(name), dark), dark.colors.surface), 4.5) << name;
+    }
+    const ThemeData light = AppTheme::build(Brightness::light);
+    EXPECT_EQ(CustomerAvatar::inkOf(QStringLiteral("A"), light), CustomerAvatar::colorOf(QStringLiteral("A")));
 }
 
 TEST_F(ElementsTest, loadingOverlayCoversTheChildAndTakesItsClicks) {

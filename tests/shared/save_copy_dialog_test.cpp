@@ -59,6 +59,7 @@ TEST_F(SaveCopyTest, theChosenFileReceivesTheWholeCopyAndReplacesAnOlderOne) {
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->selectFile(target);
     QMetaObject::invokeMethod(dialog, "accept");
+    EXPECT_FALSE(saved.isFinished()) << "the copy ran on the UI thread";
     ASSERT_TRUE(testing::waitUntil([&] { return saved.isFinished(); }));
     EXPECT_EQ(saved.result(), target);
     EXPECT_EQ(contentOf(target), contentOf(source));

@@ -58,9 +58,16 @@ BuiltValue makeBuiltValue(std::shared_ptr<T> value) {
 // A named holder: a description of how to make one shared value. The value
 // itself lives in a container, made on first read. Holders are defined once,
 // as globals, and identified by their address.
+// How long a holder's value lives: until invalidated, or (for a holder made
+// per key, one per customer viewed, say) only while a listener or another
+// holder follows it: once the last of them goes, the value is released, live
+// queries and all, and its next read makes it again.
+enum class ProviderLife { kept, whileFollowed };
+
 class ProviderBase {
 public:
-    explicit ProviderBase(QString name) : m_name(std::move(name)) {}
+    explicit ProviderBase(QString name, ProviderLife life = ProviderLife::kept)
+        : m_name(std::move(name)), m_life(life) {}
     virtual ~ProviderBase() = default;
     ProviderBase(const ProviderBase&) = delete;
     ProviderBase& operator=(const ProviderBase&) = delete;
@@ -68,8 +75,11 @@ public:
     const QString& name() const { return m_name; }
     virtual BuiltValue build(Ref& ref) const = 0;
 
+    ProviderLife life() const { return m_life; }
+
 private:
     QString m_name;
+    ProviderLife m_life;
 };
 
 /**
@@ -86,7 +96,8 @@ template <class T>
 class Provider : public ProviderBase {
 public:
     using Build = std::function<std::shared_ptr<T>(Ref&)>;
-    Provider(QString name, Build build) : ProviderBase(std::move(name)), m_build(std::move(build)) {}
+    Provider(QString name, Build build, ProviderLife life = ProviderLife::kept)
+        : ProviderBase(std::move(name), life), m_build(std::move(build)) {}
 
     BuiltValue build(Ref& ref) const override { return makeBuiltValue<T>(m_build(ref)); }
 
@@ -211,6 +222,7 @@ private:
     void onNotifierChanged(detail::ProviderEntry& entry);
     bool scheduleRetry(detail::ProviderEntry& entry, const std::exception_ptr& error);
     void retryNow(detail::ProviderEntry& entry);
+    void releaseLaterIfUnfollowed(detail::ProviderEntry& entry);
 
     std::unordered_map<const ProviderBase*, std::function<BuiltValue(Ref&)>> m_overrides;
     std::unordered_map<const ProviderBase*, std::unique_ptr<detail::ProviderEntry>> m_entries;
@@ -313,17 +325,20 @@ template <class T>
 class StreamProvider : public Provider<AsyncController<T>> {
 public:
     using Start = std::function<void(Ref&, AsyncController<T>&)>;
-    StreamProvider(QString name, Start start)
-        : Provider<AsyncController<T>>(std::move(name), [start = std::move(start)](Ref& ref) {
-              auto controller = std::make_shared<AsyncController<T>>();
-              std::optional<T> previous;
-              if (auto snap = ref.previousSnapshot()) {
-                  previous = *std::static_pointer_cast<T>(snap);
-              }
-              controller->setState(AsyncValue<T>::loading(previous));
-              start(ref, *controller);
-              return controller;
-          }) {}
+    StreamProvider(QString name, Start start, ProviderLife life = ProviderLife::kept)
+        : Provider<AsyncController<T>>(
+              std::move(name),
+              [start = std::move(start)](Ref& ref) {
+                  auto controller = std::make_shared<AsyncController<T>>();
+                  std::optional<T> previous;
+                  if (auto snap = ref.previousSnapshot()) {
+                      previous = *std::static_pointer_cast<T>(snap);
+                  }
+                  controller->setState(AsyncValue<T>::loading(previous));
+                  start(ref, *controller);
+                  return controller;
+              },
+              life) {}
 };
 
 }  // namespace borvik

@@ -32,6 +32,7 @@ struct ProviderEntry {
     QMetaObject::Connection notifierConnection;
     std::map<quint64, Listener> listeners;
     int retryCount = 0;
+    bool releaseQueued = false;
 };
 
 }  // namespace detail
@@ -212,6 +213,7 @@ void ProviderContainer::dispose(ProviderEntry& entry, std::vector<ProviderEntry*
     }
     for (ProviderEntry* dependency : entry.dependencies) {
         dependency->dependents.erase(&entry);
+        releaseLaterIfUnfollowed(*dependency);
     }
     entry.dependencies.clear();
     entry.built = {};
@@ -271,8 +273,30 @@ void ProviderContainer::listen(const ProviderBase& provider, QObject* context, s
     const quint64 id = m_nextListenerId++;
     entry.listeners[id] = {context, std::move(onChange)};
     if (context) {
-        connect(context, &QObject::destroyed, this, [&entry, id] { entry.listeners.erase(id); });
+        connect(context, &QObject::destroyed, this, [this, &entry, id] {
+            entry.listeners.erase(id);
+            releaseLaterIfUnfollowed(entry);
+        });
     }
+}
+
+void ProviderContainer::releaseLaterIfUnfollowed(ProviderEntry& entry) {
+    if (entry.provider->life() != ProviderLife::whileFollowed || entry.releaseQueued || m_destroying) {
+        return;
+    }
+    // Later, not now: a screen being rebuilt drops its listener and listens
+    // again in one go, and a holder read during a build is watched right after.
+    entry.releaseQueued = true;
+    QTimer::singleShot(0, this, [this, &entry] {
+        entry.releaseQueued = false;
+        if (!entry.isBuilt || entry.building || !entry.listeners.empty() || !entry.dependents.empty()) {
+            return;
+        }
+        std::vector<ProviderEntry*> affected;
+        dispose(entry, affected, false);
+        entry.previousSnapshot.reset();
+        notify(affected);
+    });
 }
 
 bool ProviderContainer::scheduleRetry(ProviderEntry& entry, const std::exception_ptr& error) {

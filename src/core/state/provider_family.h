@@ -10,9 +10,9 @@
 
 namespace borvik {
 
-// One holder per parameter value, made on first use and kept for the life of
-// the process (a holder is identified by its address, so members never move).
-// Key needs operator<.
+// One holder per parameter value, made on first use. A member's value is
+// released once nothing follows it; the member itself (a name and a build
+// function) stays, as a holder is identified by its address. Key needs operator<.
 // @code
 //   const auto& holder = debtListProvider({customerId, DebtFilter::all});
 //   container.listen(holder, this, [this] { render(); });
@@ -29,7 +29,8 @@ public:
             auto build = m_build;
             it = m_members
                      .emplace(key, std::make_unique<Provider<T>>(
-                                       m_name, [build, key](Ref& ref) { return build(ref, key); }))
+                                       m_name, [build, key](Ref& ref) { return build(ref, key); },
+                                       ProviderLife::whileFollowed))
                      .first;
         }
         return *it->second;

@@ -307,6 +307,7 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today) {
     const int first = headerRow + 1;
     const int count = std::max(0, int(rows.size()) - first);
     plan.rows.reserve(count);
+    plan.rowNumbers.reserve(count);
 
     // Every row is checked on its own, the parts of a long file on the cores
     // side by side; only the file's running total needs the rows in order.
@@ -325,21 +326,22 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today) {
     }
 
     // An amount that would carry the file's total past what an amount can
-    // hold is as bad as an unreadable one; the total counts only the rows
-    // taken, and this check comes before those of the dates.
+    // hold is refused as such; the total counts only the rows taken, and this
+    // check comes before those of the dates.
     qint64 total = 0;
     for (int i = 0; i < count; ++i) {
         RowOutcome& out = outcomes[size_t(i)];
         if (out.blank) continue;
         qint64 newTotal = 0;
         if (out.amount && __builtin_add_overflow(total, *out.amount, &newTotal)) {
-            plan.errors.append({first + i + 1, ImportProblem::badAmount,
+            plan.errors.append({first + i + 1, ImportProblem::totalTooLarge,
                                 out.amountText.isEmpty() ? std::nullopt : std::optional(out.amountText)});
         } else if (out.error) {
             plan.errors.append(std::move(*out.error));
         } else {
             total = newTotal;
             plan.rows.append(std::move(*out.row));
+            plan.rowNumbers.append(first + i + 1);
         }
     }
     return plan;

@@ -13,7 +13,9 @@
 namespace borvik {
 
 enum class ImportColumn { customer, phone, amount, debtDate, dueDate, kind, description, status };
-enum class ImportProblem { noCustomer, badAmount, nonPositiveAmount, badDate, cancelled };
+// totalTooLarge: a good amount that would carry the file's total past what an
+// amount can hold.
+enum class ImportProblem { noCustomer, badAmount, nonPositiveAmount, badDate, cancelled, totalTooLarge };
 
 struct ImportRow {
     QString customerName;
@@ -35,6 +37,9 @@ struct ImportError {
 
 struct ImportPlan {
     QList<ImportRow> rows;
+    // Each row's number in the file (its index + 1), when the plan came from
+    // one, so that a row the write refuses can be named.
+    QList<int> rowNumbers;
     QList<ImportError> errors;
     QSet<ImportColumn> columns;
 

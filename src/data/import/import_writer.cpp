@@ -729,7 +729,15 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     // found holds until the import makes a customer, which can change what
     // a name or a phone finds (even for the row that made it, when several
     // customers have its name): `found`.
-    for (const ImportRow& row : plan.rows) {
+    // A refusal of one row names it, so the user can find it in the file.
+    qsizetype at = 0;
+    const auto refusedRow = [&] {
+        const int number = plan.rowNumbers.value(at);
+        if (number <= 0) throw;
+        throw ImportRowFailure(number, std::current_exception());
+    };
+    for (; at < plan.rows.size(); ++at) {
+        const ImportRow& row = plan.rows[at];
         const FileCustomer named{row.customerName, row.phone};
         QString customerId;
         Touched* customer = nullptr;
@@ -745,7 +753,11 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
                 customer = &it->second;
                 found.insert(named, {customerId, customer, result.newCustomers});
             } else {
-                customerId = writes.addCustomer(row.customerName, phone);
+                try {
+                    customerId = writes.addCustomer(row.customerName, phone);
+                } catch (...) {
+                    refusedRow();
+                }
                 index.add(customerId, row.customerName, phone);
                 customer = &touched[customerId];
                 ++result.newCustomers;
@@ -759,7 +771,11 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
             ++result.duplicates;
             continue;
         }
-        writes.addDebt(customerId, *customer, row, day);
+        try {
+            writes.addDebt(customerId, *customer, row, day);
+        } catch (...) {
+            refusedRow();
+        }
         if (!customer->hasNewDebts) withNewDebts.append(customerId);
         customer->hasNewDebts = true;
         if (customer->existing && !customer->queuedForAllocation) {

@@ -4,7 +4,10 @@
 
 #include <QFuture>
 
+#include <exception>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace borvik {
 
@@ -18,13 +21,28 @@ struct ImportResult {
     bool operator==(const ImportResult&) const = default;
 };
 
+// A row of the file that could not be written: its number in the file and
+// the refusal (an AppException kind), which undid the whole import.
+class ImportRowFailure : public std::runtime_error {
+public:
+    ImportRowFailure(int row, std::exception_ptr cause)
+        : std::runtime_error("import row " + std::to_string(row) + " refused"), m_row(row), m_cause(std::move(cause)) {}
+    int row() const { return m_row; }
+    const std::exception_ptr& cause() const { return m_cause; }
+
+private:
+    int m_row;
+    std::exception_ptr m_cause;
+};
+
 // Writes a plan's importable rows into the signed-in shop's ledger in one
 // transaction: each row finds its customer by phone (last 9 digits) or by a
 // name exactly one customer has, else creates one; a row already in the
 // ledger is skipped; every debt gets what the ordinary debt create writes:
 // the row, its audit entry and its sync queue entry, after the same totals
 // check. An advance a customer already has is placed once after its rows.
-// Any failure leaves the ledger as it was.
+// Any failure leaves the ledger as it was; a row refused on its own is named
+// by an ImportRowFailure when the plan has its row numbers.
 class ImportWriter {
 public:
     explicit ImportWriter(std::shared_ptr<const LedgerDao> dao);

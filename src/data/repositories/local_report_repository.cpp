@@ -353,6 +353,12 @@ QFuture<LedgerReport> LocalReportRepository::load(ReportPeriod period) const {
     return db().read([shopId, period](Connection& c) { return load(c, shopId, period, Clock::nowUtc()); });
 }
 
+WatchPtr<LedgerReport> LocalReportRepository::watchReport(ReportPeriod period) const {
+    const QString shopId = dao().shopId();
+    return db().watch({QStringLiteral("customers"), QStringLiteral("debts"), QStringLiteral("payments")},
+                      [shopId, period](Connection& c) { return load(c, shopId, period, Clock::nowUtc()); });
+}
+
 QFuture<QList<DebtorRow>> LocalReportRepository::debtors(int limit) const {
     const QString shopId = dao().shopId();
     return db().read([shopId, limit](Connection& c) { return debtors(c, shopId, limit, Clock::today()); });

@@ -15,12 +15,13 @@ namespace borvik {
 
 // The ledger's reports for the signed-in shop: the period report, the
 // debtors list, the export data and a customer's reconciliation statement.
-// Reads only; nothing is watched.
+// Reads only; the period report can also be watched.
 class LocalReportRepository : public ReportRepository, private LocalRepositoryBase {
 public:
     explicit LocalReportRepository(std::shared_ptr<const LedgerDao> dao);
 
     QFuture<LedgerReport> load(ReportPeriod period) const override;
+    WatchPtr<LedgerReport> watchReport(ReportPeriod period) const override;
     QFuture<QList<DebtorRow>> debtors(int limit) const override;
     QFuture<QList<OverdueBucket>> overdue() const override;
     QFuture<std::optional<CustomerStatement>> statement(const QString& customerId, const QDate& from,

@@ -155,7 +155,13 @@ QFuture<void> restoreBackup(ProviderContainer& container, const QByteArray& byte
     auto service = container.read(backupServiceProvider);
     auto hold = container.read(restoreSyncHoldProvider);
     const QString live = liveDatabaseFile();
-    const QString folder = QDir::tempPath();
+    // The working copy of the restored ledger is as private as a backup's.
+    QString folder;
+    try {
+        folder = PrivateTempFolder::path();
+    } catch (...) {
+        return failedFuture<void>(std::current_exception());
+    }
     QPointer<ProviderContainer> guard(&container);
 
     auto promise = std::make_shared<QPromise<void>>();

@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "data/repositories/local_report_repository.h"
 #include "features/ledger/ledger_providers.h"
+#include "features/ledger/watch_follow.h"
 
 namespace borvik {
 
@@ -35,11 +36,17 @@ LedgerReport emptyReport(ReportPeriod period, const QDateTime& now) {
     return report;
 }
 
-const FutureProvider<LedgerReport> ledgerReportProvider("ledgerReport", [](Ref& ref) {
-    const auto repository = ref.watch(reportRepositoryProvider);
-    const ReportPeriod period = ref.watch(reportPeriodProvider)->state();
-    if (!repository) return QtFuture::makeReadyFuture(emptyReport(period, Clock::nowUtc()));
-    return repository->load(period);
-});
+// Released with its last screen: the report's queries are the heaviest of
+// the ledger's, and nobody needs them run after each write while no screen
+// shows them.
+const StreamProvider<LedgerReport> ledgerReportProvider(
+    "ledgerReport",
+    [](Ref& ref, AsyncController<LedgerReport>& controller) {
+        const auto repository = ref.watch(reportRepositoryProvider);
+        const ReportPeriod period = ref.watch(reportPeriodProvider)->state();
+        if (!repository) return controller.setValue(emptyReport(period, Clock::nowUtc()));
+        follow(ref, controller, repository->watchReport(period));
+    },
+    ProviderLife::whileFollowed);
 
 }  // namespace borvik

@@ -28,10 +28,10 @@ private:
 extern const Provider<ReportRepository> reportRepositoryProvider;
 extern const Provider<ReportPeriodController> reportPeriodProvider;
 
-// The report of the selected period, computed once and kept: a new period,
-// a new repository or an explicit invalidation computes it again; ledger
-// writes do not. Signed out it is the empty report of the period's range.
-extern const FutureProvider<LedgerReport> ledgerReportProvider;
+// The report of the selected period, following the ledger's writes while a
+// screen shows it (a new period or repository computes it anew). Signed out it
+// is the empty report of the period's range.
+extern const StreamProvider<LedgerReport> ledgerReportProvider;
 
 // Writes the importable rows of a checked plan into the signed-in shop's
 // ledger in one transaction (ImportWriter).

@@ -117,6 +117,9 @@
     T(readFailed, "Couldn't read the file. It must be .xlsx or .csv.",                                   \
       "Не удалось прочитать файл. Нужен .xlsx или .csv.",                                                \
       "Faylni o'qib bo'lmadi. U .xlsx yoki .csv bo'lishi kerak.")                                        \
+    T(fileTooLarge, "The file is too large: an import takes at most %1 rows and %2 MB.",                 \
+      "Файл слишком большой: импорт принимает не более %1 строк и %2 МБ.",                               \
+      "Fayl juda katta: importga ko'pi bilan %1 qator va %2 MB olinadi.")                               \
     T(noColumns, "The file has no \"Customer\" and \"Amount\" columns. See the sample file.",            \
       "В файле нет колонок «Клиент» и «Сумма». Посмотрите образец.",                                     \
       "Faylda \"Mijoz\" va \"Summa\" ustunlari topilmadi. Namuna faylga qarang.")                        \
@@ -145,6 +148,9 @@
     T(problemNonPositive, "amount must be greater than zero", "сумма должна быть больше нуля",           \
       "summa noldan katta bo'lishi kerak")                                                               \
     T(problemBadDate, "invalid date", "неверная дата", "sana noto'g'ri")                                 \
+    T(rowRefused, "Row %1: %2", "Строка %1: %2", "%1-qator: %2")                                         \
+    T(problemTotalTooLarge, "the file's total would be too large", "сумма по файлу стала бы слишком большой", \
+      "fayl bo'yicha jami summa juda katta bo'lib qoladi")                                               \
     T(problemCancelled, "cancelled entry", "отменённая запись", "bekor qilingan yozuv")                  \
     T(readingFile, "Reading the file…", "Читаем файл…", "Fayl o'qilmoqda…")                              \
     T(importing, "Importing…", "Записываем…", "Yozilmoqda…")                                             \

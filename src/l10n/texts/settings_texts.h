@@ -25,6 +25,7 @@
       "Bu qurilmada bildirishnoma yo'q — dastur ochilganda eslatiladi")                                       \
     T(desktop, "Desktop", "Компьютер", "Kompyuter")                                                           \
     T(startWithWindows, "Start with Windows", "Запускать вместе с Windows", "Windows bilan ishga tushish")     \
+    T(startWithSystem, "Start with the system", "Запускать вместе с системой", "Tizim bilan ishga tushish")   \
     T(keepInTray, "Keep in tray when closed", "При закрытии сворачивать в трей", "Yopilganda tray'da qolsin") \
     T(keepInTrayHint, "To fully exit, use the tray icon menu.", "Полный выход — через меню значка в трее.",   \
       "To'liq chiqish — pastdagi tray belgisi menyusidan.")                                                   \

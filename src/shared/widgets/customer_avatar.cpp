@@ -43,10 +43,19 @@ QColor CustomerAvatar::colorOf(const QString& name) {
 
 QSize CustomerAvatar::sizeHint() const { return {2 * m_radius, 2 * m_radius}; }
 
-void CustomerAvatar::paint(QPainter& painter, const QRectF& rect, const QString& name) {
+QColor CustomerAvatar::inkOf(const QString& name, const ThemeData& theme) {
     const QColor color = colorOf(name);
-    QColor fill = color;
-    fill.setAlphaF(0.15f);
+    if (!theme.isDark()) return color;
+    // The palette's mid tones sink into a dark surface: on it the initial
+    // takes a light tint of the same hue.
+    return QColor::fromHslF(color.hslHueF(), color.hslSaturationF(), 0.78f);
+}
+
+void CustomerAvatar::paint(QPainter& painter, const QRectF& rect, const QString& name) {
+    const ThemeData& theme = AppTheme::current();
+    const QColor color = inkOf(name, theme);
+    QColor fill = colorOf(name);
+    fill.setAlphaF(theme.isDark() ? 0.35f : 0.15f);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

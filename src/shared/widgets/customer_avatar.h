@@ -7,6 +7,8 @@ class QPainter;
 
 namespace borvik {
 
+struct ThemeData;
+
 // A circle with a customer's initial in the customer's colour.
 class CustomerAvatar : public QWidget {
     Q_OBJECT
@@ -19,6 +21,9 @@ public:
     static QString initialOf(const QString& name);
     // The palette colour picked by the sum of the name's UTF-16 units.
     static QColor colorOf(const QString& name);
+    // The initial's colour on `theme`: the name's colour, or a light tint of
+    // it on a dark surface.
+    static QColor inkOf(const QString& name, const ThemeData& theme);
     // Paints an avatar into `rect` (for delegates of long lists).
     static void paint(QPainter& painter, const QRectF& rect, const QString& name);
 

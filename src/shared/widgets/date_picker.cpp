@@ -31,7 +31,10 @@ public:
         m_calendar->setSelectedDate(initial);
         m_calendar->setFirstDayOfWeek(Qt::Monday);
         layout->addWidget(m_calendar);
+        // Enter or a double click, and a single click too: a day is picked where
+        // it is touched.
         connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate& date) { finish(date); });
+        connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate& date) { finish(date); });
         setFocusProxy(m_calendar);
         setFixedSize(360, 320);
     }

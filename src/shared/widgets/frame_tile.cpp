@@ -27,10 +27,13 @@ FrameTile::FrameTile(std::optional<FrameIcon> icon, const QString& title, QWidge
     m_row->addWidget(m_iconLabel);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
+    // Rows carry a shop's, a user's or a customer's own words: plain text.
     m_title = new QLabel(title, this);
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setProperty("textStyle", textStyleName(TextStyleRole::bodyLarge));
     m_title->setWordWrap(true);
     m_subtitle = new QLabel(this);
+    m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
     m_subtitle->setWordWrap(true);
     m_subtitle->hide();

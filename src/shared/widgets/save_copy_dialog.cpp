@@ -4,6 +4,7 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/name_only_file_icons.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -66,13 +67,23 @@ QFuture<std::optional<QString>> saveCopyAs(QWidget* anchor, const QString& sourc
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [=](const QString& target) {
         if (*done) return;
         *done = true;
-        try {
-            copyFileReplacing(sourcePath, target);
-            finish(target);
-        } catch (const std::exception& error) {
-            if (guard) AppSnackbar::error(guard, texts::shared::saveCopyFailed().arg(QString::fromStdString(error.what())));
-            finish(std::nullopt);
-        }
+        // A backup can be hundreds of megabytes: the copy runs on a pool
+        // thread, and the window goes on answering meanwhile.
+        QtFuture::makeReadyFuture()
+            .then(QtFuture::Launch::Async,
+                  [sourcePath, target]() -> QString {
+                      try {
+                          copyFileReplacing(sourcePath, target);
+                          return {};
+                      } catch (const std::exception& error) {
+                          return QString::fromStdString(error.what());
+                      }
+                  })
+            .then(QCoreApplication::instance(), [=](const QString& problem) {
+                if (problem.isEmpty()) return finish(target);
+                if (guard) AppSnackbar::error(guard, texts::shared::saveCopyFailed().arg(problem));
+                finish(std::nullopt);
+            });
     });
     QObject::connect(dialog, &QDialog::finished, dialog, [=](int) {
         if (*done) return;

@@ -1,4 +1,5 @@
 #include "core/state/provider.h"
+#include "core/state/provider_family.h"
 #include "core/state/state_test_support.h"
 #include "core/state/uncaught_errors.h"
 
@@ -6,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -340,6 +343,61 @@ TEST(StreamHolderTest, followsItsSourceAndUnsubscribesOnDisposal) {
     EXPECT_FALSE(subscribed);
     EXPECT_EQ(container.read(provider)->state().value(), 2) << "previous value kept while reloading";
     EXPECT_TRUE(container.read(provider)->state().isLoading());
+}
+
+TEST(ProviderFamilyTest, aMemberIsReleasedOnceNothingFollowsIt) {
+    // One live query per customer viewed: each stays open only while a screen
+    // (or a holder) follows it.
+    std::map<int, int> open;
+    const ProviderFamily<int, int> detail("detail", [&](Ref& ref, const int& id) {
+        ++open[id];
+        ref.onDispose([&open, id] { --open[id]; });
+        return std::make_shared<int>(id);
+    });
+    const Provider<int> summary("summary", [&](Ref& ref) { return std::make_shared<int>(*ref.watch(detail(3)) * 2); });
+    ProviderContainer container;
+    auto screenOne = std::make_unique<QObject>();
+    auto screenTwo = std::make_unique<QObject>();
+    for (int id : {1, 2}) {
+        container.read(detail(id));
+        container.listen(detail(id), id == 1 ? screenOne.get() : screenTwo.get(), [] {});
+    }
+    container.listen(detail(2), screenOne.get(), [] {});
+    EXPECT_EQ(*container.read(summary), 6);
+    QObject other;
+    container.listen(detail(2), &other, [] {});
+
+    screenOne.reset();
+    drainEvents();
+    EXPECT_EQ(open[1], 0) << "its one screen is gone";
+    EXPECT_EQ(open[2], 1) << "another screen still follows it";
+    EXPECT_EQ(open[3], 1) << "a holder still watches it";
+
+    screenTwo.reset();
+    container.invalidate(summary);
+    drainEvents();
+    EXPECT_EQ(open[2], 1) << "its last listener remains";
+    EXPECT_EQ(open[3], 0) << "its watcher is gone";
+
+    EXPECT_EQ(*container.read(detail(1)), 1) << "made again on its next read";
+    EXPECT_EQ(open[1], 1);
+}
+
+TEST(ProviderFamilyTest, aScreenRebuiltInOneGoKeepsItsMember) {
+    int builds = 0;
+    const ProviderFamily<int, int> detail("detail", [&](Ref&, const int& id) {
+        ++builds;
+        return std::make_shared<int>(id);
+    });
+    ProviderContainer container;
+    auto screen = std::make_unique<QObject>();
+    container.listen(detail(1), screen.get(), [] {});
+    container.read(detail(1));
+    screen = std::make_unique<QObject>();
+    container.listen(detail(1), screen.get(), [] {});
+    drainEvents();
+    container.read(detail(1));
+    EXPECT_EQ(builds, 1);
 }
 
 }  // namespace

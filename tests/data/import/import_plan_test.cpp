@@ -149,8 +149,9 @@ TEST(ImportPlanTest, AmountsAboveTheBoundAreBad) {
 }
 
 // Rows at the bound, enough of them to carry the file's total past 64 bits:
-// the rows from there on are bad, in every part of the file.
-TEST(ImportPlanTest, AmountsThatWouldOverflowTheTotalAreBad) {
+// the rows from there on are refused for the total, not called invalid, in
+// every part of the file.
+TEST(ImportPlanTest, AmountsThatWouldOverflowTheTotalAreRefusedForTheTotal) {
     const QString top = QStringLiteral("10000000000000");
     const int fit = int(std::numeric_limits<qint64>::max() / bounds::kMaxAmount);
     SheetRows table = {{"Mijoz", "Summa"}};
@@ -158,9 +159,9 @@ TEST(ImportPlanTest, AmountsThatWouldOverflowTheTotalAreBad) {
     table.append(QStringList{"Soli", "1"});
     const ImportPlan plan = planImport(table, kToday);
     ASSERT_EQ(plan.rows.size(), fit + 1);
-    EXPECT_EQ(plan.errors, (QList<ImportError>{{fit + 2, ImportProblem::badAmount, top},
-                                               {fit + 3, ImportProblem::badAmount, top},
-                                               {fit + 4, ImportProblem::badAmount, top}}));
+    EXPECT_EQ(plan.errors, (QList<ImportError>{{fit + 2, ImportProblem::totalTooLarge, top},
+                                               {fit + 3, ImportProblem::totalTooLarge, top},
+                                               {fit + 4, ImportProblem::totalTooLarge, top}}));
     EXPECT_EQ(plan.total(), fit * bounds::kMaxAmount + 100);
 }
 

@@ -435,6 +435,53 @@ TEST_F(ImportWriterTest, ValuesTheCreatesRefuseAreRefusedWithNothingWritten) {
     }
 }
 
+template <class E>
+bool holds(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+// A row refused on its own is named by its number in the file, with why.
+TEST_F(ImportWriterTest, ARefusedRowOfAFileIsNamed) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901111111"));
+    exec(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, remaining, "
+                        "debt_date) VALUES ('pulled', 'shop-1', 1700000000, 1700000000, '%1', %2, %2, '2024-01-01')")
+             .arg(ali.id)
+             .arg(std::numeric_limits<qint64>::max() - 50));
+    const struct {
+        const char* name;
+        SheetRows table;
+        int row;
+        bool (*cause)(const std::exception_ptr&);
+    } cases[] = {
+        {"a name longer than a customer's",
+         {{"Mijoz", "Summa"}, {"Vali", "10"}, {}, {QString(250, u'a'), "10"}},
+         4, &holds<InvalidDataException>},
+        {"a debt past the customer's total",
+         {{"Mijoz", "Telefon", "Summa"}, {"Vali", "", "10"}, {"Ali", "+998901111111", "1"}},
+         3, &holds<AmountTooLargeException>},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = dump();
+        const ImportPlan plan = planImport(c.table, QDate(2024, 3, 15));
+        ASSERT_TRUE(plan.errors.isEmpty());
+        try {
+            await(m_writer.write(plan));
+            ADD_FAILURE() << "the import was written";
+        } catch (const ImportRowFailure& refused) {
+            EXPECT_EQ(refused.row(), c.row);
+            EXPECT_TRUE(c.cause(refused.cause()));
+        }
+        EXPECT_EQ(dump(), before);
+    }
+}
+
 // A fault in any of the writes, at the end of the import, leaves the ledger
 // as it was, with its totals still kept by every later write.
 TEST_F(ImportWriterTest, AFailureOnTheLastRowLeavesTheLedgerAsItWas) {

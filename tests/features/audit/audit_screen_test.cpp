@@ -157,7 +157,7 @@ TEST_F(AuditScreenTest, listsLedgerChangesNewestFirstFilteredByKindAndAge) {
 }
 
 TEST_F(AuditScreenTest, anUpdateOpensItsBeforeAndAfter) {
-    Customer ali = addCustomer(QStringLiteral("Ali"));
+    Customer ali = addCustomer(QStringLiteral("<b>Ali</b>"));
     tick();
     ali.phone = QStringLiteral("+998901112233");
     testing::await(m_customers.update(ali));
@@ -191,9 +191,34 @@ TEST_F(AuditScreenTest, anUpdateOpensItsBeforeAndAfter) {
     EXPECT_EQ(phoneBefore->text(), QStringLiteral("—"));
     EXPECT_EQ(phoneAfter->text(), QStringLiteral("+998901112233"));
     EXPECT_TRUE(phoneBefore->property("struck").toBool());
-    EXPECT_EQ(nameBefore->text(), QStringLiteral("Ali"));
+    EXPECT_EQ(nameBefore->text(), QStringLiteral("<b>Ali</b>"));
+    EXPECT_EQ(nameBefore->textFormat(), Qt::PlainText) << "a user's words are shown as typed, never as markup";
     EXPECT_EQ(nameAfter->text(), QStringLiteral("—")) << "unchanged fields show no after value";
     EXPECT_FALSE(nameBefore->property("struck").toBool());
+}
+
+TEST_F(AuditScreenTest, anUpdateKeepsTheListAtTheTopAndTheFocusedRowFocused) {
+    Customer ali = addCustomer(QStringLiteral("Ali"));
+    tick();
+    ali.phone = QStringLiteral("+998901112233");
+    testing::await(m_customers.update(ali));
+    open();
+    const int top = screen->rows().first()->y();
+    for (int chip : {1, 0, 1, 0}) choose(chip);
+    EXPECT_EQ(screen->rows().first()->y(), top) << "a short list after a filter stays at the top";
+
+    FrameTile* changed = nullptr;
+    for (FrameTile* row : screen->rows()) {
+        if (row->title() == QStringLiteral("Customer changed")) changed = row;
+    }
+    ASSERT_NE(changed, nullptr);
+    changed->setFocus(Qt::TabFocusReason);
+    tick();
+    addDebt(ali.id, 500000, QDate(2024, 3, 15));
+    ASSERT_TRUE(testing::waitUntil([&] { return screen->rows().size() == 3; }));
+    auto* focused = qobject_cast<FrameTile*>(window->focusWidget());
+    ASSERT_NE(focused, nullptr) << "the keyboard was lost";
+    EXPECT_EQ(focused->title(), QStringLiteral("Customer changed"));
 }
 
 TEST_F(AuditScreenTest, withoutASessionTheLogIsEmpty) {

@@ -9,6 +9,9 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/overlay_route.h"
 
+#include <QLabel>
+#include <QRegularExpression>
+
 namespace borvik::testing {
 namespace {
 
@@ -161,6 +164,11 @@ TEST_F(BackupSectionTest, confirmedRestoreReplacesTheDataAndSaysSo) {
     question = waitForOverlay<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->confirmButton()->label(), "Restore from backup");
+    // A backup made today still names its day.
+    const QRegularExpression madeOn(QStringLiteral("The backup was made on \\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d\\."));
+    QStringList texts;
+    for (QLabel* label : question->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.join(u'|').contains(madeOn)) << texts.join(u'|').toStdString();
     QTest::mouseClick(question->confirmButton(), Qt::LeftButton);
     EXPECT_EQ(waitForMessage(), "Restored. Syncing with the server has started.");
     EXPECT_TRUE(OverlayRoute::openOn(&m_window).isEmpty()) << "the progress stays open";

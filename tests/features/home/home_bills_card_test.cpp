@@ -47,6 +47,23 @@ TEST_F(HomeBillsCardTest, theOwnerSeesTheUpcomingBillsCountAndTheFirstOne) {
     EXPECT_TRUE(card->third().startsWith(QStringLiteral("Svet · ")));
 }
 
+// Each write rebuilds the page from the dashboard's value; the control that
+// had the keyboard has it again afterwards.
+TEST_F(HomeBillsCardTest, anUpdateKeepsTheKeyboardOnTheSameControl) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    addDebt(ali.id, 100000, QDate(2024, 3, 10));
+    auto screen = home();
+    ASSERT_TRUE(spinUntil([&] { return screen->cards().size() >= 4; }));
+    QPushButton* before = screen->cards()[1];
+    before->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(m_host->focusWidget(), before);
+
+    addDebt(addCustomer(QStringLiteral("Vali")).id, 50000, QDate(2024, 3, 11));
+    ASSERT_TRUE(spinUntil([&] { return screen->cards().size() >= 4 && screen->cards()[1] != before; }));
+    EXPECT_TRUE(spinUntil([&] { return m_host->focusWidget() == screen->cards()[1]; }))
+        << (m_host->focusWidget() ? m_host->focusWidget()->metaObject()->className() : "nothing") << " has the keyboard";
+}
+
 TEST(HomeBillsCard, turnsRedWhenAnUpcomingBillIsOverdue) {
     ScheduledPayment late;
     late.title = QStringLiteral("Ijara");

@@ -217,6 +217,47 @@ TEST_F(CustomersScreenTest, onDesktopAnOpenedOrAddedCustomerShowsInThePane) {
     EXPECT_EQ(container().read(selectedCustomerProvider)->state(), screen->detailPane()->customerId());
 }
 
+TEST_F(CustomersScreenTest, aCustomerLeftBehindReleasesItsLiveQueries) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Customer bek = addCustomer(QStringLiteral("Bek"));
+    container().read(customerQueryProvider)->setSort(CustomerSort::name);
+    auto screen = open(1280);
+    ASSERT_TRUE(spinUntil([&] { return screen->model()->rowCount() == 2; }));
+    const auto followed = [&](const QString& id) {
+        return container().isBuilt(customerDetailProvider(id)) || container().isBuilt(customerByIdProvider(id)) ||
+               container().isBuilt(debtListProvider({id, DebtFilter::all})) ||
+               container().isBuilt(paymentListProvider(id));
+    };
+    screen->openCustomer(0);
+    ASSERT_TRUE(spinUntil([&] { return followed(ali.id); }));
+    screen->openCustomer(1);
+    ASSERT_TRUE(spinUntil([&] { return followed(bek.id); }));
+    EXPECT_TRUE(spinUntil([&] { return !followed(ali.id); }));
+    EXPECT_TRUE(followed(bek.id));
+}
+
+TEST_F(CustomersScreenTest, theHighlightFollowsTheCustomerInThePaneWhenAPaymentResorts) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Customer bek = addCustomer(QStringLiteral("Bek"));
+    const Customer vali = addCustomer(QStringLiteral("Vali"));
+    addDebt(ali.id, 300000, QDate(2024, 3, 1));
+    addDebt(bek.id, 200000, QDate(2024, 3, 1));
+    addDebt(vali.id, 100000, QDate(2024, 3, 1));
+    container().read(customerQueryProvider)->setSort(CustomerSort::balance);
+    auto screen = open(1280);
+    ASSERT_TRUE(spinUntil([&] { return screen->model()->rowCount() == 3; }));
+    screen->openCustomer(1);
+    ASSERT_EQ(screen->detailPane()->customerId(), bek.id);
+
+    pay(bek.id, 200000, QDate(2024, 3, 5));
+    ASSERT_TRUE(spinUntil([&] { return screen->model()->item(2).customer.id == bek.id; }));
+    const QModelIndex current = screen->table()->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(screen->model()->item(current.row()).customer.id, bek.id);
+    EXPECT_EQ(screen->table()->selectionModel()->selectedRows().value(0).row(), current.row());
+    EXPECT_EQ(screen->detailPane()->customerId(), bek.id);
+}
+
 TEST_F(CustomersScreenTest, theTableDropsPhoneAndDaysWhenThePaneLeavesItNarrow) {
     addCustomer(QStringLiteral("Ali"));
     auto screen = open(1180);

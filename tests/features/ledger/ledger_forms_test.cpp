@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 
 namespace borvik {
 namespace {
@@ -215,6 +216,29 @@ TEST_F(DebtFormTest, anEmptyScheduleRowIsAnErrorNotAPartOfZero) {
     EXPECT_EQ(form->schedule()->amountFieldOf(1)->errorText(), QStringLiteral("Summa kiriting"));
     EXPECT_FALSE(result.isFinished());
     EXPECT_EQ(rowsIn("debts"), 0);
+}
+
+TEST_F(DebtFormTest, scheduleRowsComeInTheTabOrderRightAfterTheMonthChips) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    QFuture<std::optional<Debt>> result;
+    auto* form = openDebtForm(result, {.customerId = ali.id});
+    ASSERT_TRUE(spinUntil([&] { return form->customer().has_value(); }));
+    form->amountField()->setText(QStringLiteral("300"));
+    form->schedule()->monthChip(3)->click();
+    ASSERT_EQ(form->schedule()->rows().size(), 3);
+    // Walking on from the last chip meets each row's date and amount, in order.
+    QWidget* stop = form->schedule()->monthChip(12);
+    QList<QWidget*> expected;
+    for (int i = 0; i < 3; ++i) {
+        expected << form->schedule()->dateTileOf(i) << form->schedule()->amountFieldOf(i)->lineEdit();
+    }
+    QList<QWidget*> walked;
+    for (QWidget* w = stop->nextInFocusChain(); w && walked.size() < 40; w = w->nextInFocusChain()) {
+        if (expected.contains(w) || w->objectName() == QLatin1String("saveButton")) walked << w;
+        if (w->objectName() == QLatin1String("saveButton")) break;
+    }
+    expected << form->findChild<QWidget*>(QStringLiteral("saveButton"));
+    EXPECT_EQ(walked, expected);
 }
 
 TEST_F(DebtFormTest, goodsLinesFillTheAmountAndAreSavedWithAThreeMonthSchedule) {
@@ -440,6 +464,29 @@ TEST_F(LedgerFormsTest, datePickersStayInsideTheirRange) {
     EXPECT_EQ(calendar->maximumDate(), QDate(2025, 12, 31));
     QTest::keyClick(calendar, Qt::Key_Escape);
     EXPECT_FALSE(awaitUi(future).has_value());
+
+    // One click on a day picks it.
+    future = pickDate(m_host.get(), QDate(2024, 3, 1), first, lastAllowedDate(1));
+    QCoreApplication::processEvents();
+    // The closed picker is deleted later; the open one is the one shown.
+    calendar = nullptr;
+    for (QCalendarWidget* shown : m_host->findChildren<QCalendarWidget*>()) {
+        if (shown->isVisible()) calendar = shown;
+    }
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_EQ(calendar->selectedDate(), QDate(2024, 3, 1));
+    auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    QModelIndex fifteenth;
+    for (int r = 0; r < days->model()->rowCount(); ++r) {
+        for (int c = 0; c < days->model()->columnCount(); ++c) {
+            if (days->model()->index(r, c).data().toString() == QLatin1String("15"))
+                fifteenth = days->model()->index(r, c);
+        }
+    }
+    ASSERT_TRUE(fifteenth.isValid());
+    QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(fifteenth).center());
+    EXPECT_EQ(awaitUi(future), std::optional<QDate>(QDate(2024, 3, 15)));
 }
 
 }  // namespace

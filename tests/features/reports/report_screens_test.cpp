@@ -198,26 +198,30 @@ protected:
     }
 };
 
-TEST_F(ReportScreensTest, reportIsComputedOncePerPeriodAndKeptUntilRefreshed) {
+TEST_F(ReportScreensTest, reportFollowsThePeriodAndTheLedgersWrites) {
     const Customer aziz = addCustomer(QStringLiteral("Aziz"));
     addDebt(aziz.id, 50'000, QDate(2024, 3, 1));
+    auto* screen = shown(new ReportsScreen(container()));
     const LedgerReport month = awaitReport();
     EXPECT_EQ(month.range, (ReportRange{QDate(2024, 2, 15), QDate(2024, 3, 15)}));
     EXPECT_EQ(month.givenTotal(), 50'000);
 
-    // A write alone leaves the kept report as it was.
+    // Writes show without a refresh, as on the ledger's screens.
     addDebt(aziz.id, 7'000, QDate(2024, 3, 14));
-    EXPECT_EQ(awaitReport().givenTotal(), 50'000);
+    pay(aziz.id, 3'000, QDate(2024, 3, 15));
+    EXPECT_TRUE(spinUntil([&] { return awaitReport().givenTotal() == 57'000; }));
+    EXPECT_TRUE(spinUntil([&] { return awaitReport().debtTotal() == 54'000; }));
+    EXPECT_TRUE(spinUntil([&] {
+        auto* total = screen->findChild<MoneyText*>(QStringLiteral("totalDebt"));
+        return total && total->amount() == 54'000;
+    }));
 
     container().read(reportPeriodProvider)->setState(ReportPeriod::week);
     const LedgerReport week = awaitReport();
     EXPECT_EQ(week.range, (ReportRange{QDate(2024, 3, 9), QDate(2024, 3, 15)}));
     EXPECT_EQ(week.givenTotal(), 7'000);
-    EXPECT_EQ(week.debtTotal(), 57'000);
-
-    container().invalidate(ledgerReportProvider);
-    container().read(reportPeriodProvider)->setState(ReportPeriod::month);
-    EXPECT_EQ(awaitReport().givenTotal(), 57'000);
+    EXPECT_EQ(week.debtTotal(), 54'000);
+    delete screen;
 }
 
 TEST_F(ReportScreensTest, signedOutReportIsEmptyOverThePeriodsRange) {
@@ -474,8 +478,17 @@ TEST_F(ReportScreensTest, importStopsWithoutWritingWhenNothingFitsOrTheUserCance
         QByteArray bytes;
         const char* message;
     } refused[] = {
-        {"no required columns", "Date,Note\n2024-03-01,flour\n", "The file has no \"Customer\" and \"Amount\" columns. See the sample file."},
+        {"no required columns", "Date,Note\n2024-03-01,flour\n",
+         "The file has no \"Customer\" and \"Amount\" columns. See the sample file."},
         {"not a workbook", QByteArray("PK\x03\x04garbage", 11), "Couldn't read the file. It must be .xlsx or .csv."},
+        {"neither format",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01\x00\x00",
+                    9),
+         "Couldn't read the file. It must be .xlsx or .csv."},
+        {"more rows than an import takes",
+         "Customer,Amount\n" + QByteArray("Aziz,500\n").repeated(int(sheet::kMaxRows)),
+         "The file is too large: an import takes at most 200 000 rows and 64 MB."},
     };
     for (const auto& c : refused) {
         m_files->open = writeFile(QStringLiteral("refused"), c.bytes);

@@ -86,6 +86,7 @@ TEST_F(LockTest, whileLockedNothingBehindTheLockTakesFocusOrKeys) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QLineEdit* pin = gate->lockScreen()->pinField()->lineEdit();
+    EXPECT_EQ(window->focusWidget(), pin) << "the PIN field waits for the PIN";
     pin->setFocus();
     for (int i = 0; i < 8; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

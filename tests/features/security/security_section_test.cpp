@@ -134,6 +134,9 @@ TEST_F(SecuritySectionTest, aChangeTheStoreRefusesIsReportedAsAFailure) {
     ASSERT_NE(AppSnackbar::visibleOn(window.get()), nullptr);
     EXPECT_EQ(AppSnackbar::visibleOn(window.get())->tone(), AppSnackbar::Tone::error);
     EXPECT_FALSE(h.container->read(lockControllerProvider)->isLocked());
+    EXPECT_TRUE(h.secrets->values.contains(QStringLiteral("pin_hash")))
+        << "the old PIN stays until a new one is stored";
+    EXPECT_TRUE(settled([&] { return pinSet(); }));
 }
 
 TEST_F(SecuritySectionTest, autoLockChoiceStoresTheMinutes) {

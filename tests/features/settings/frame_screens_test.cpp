@@ -9,6 +9,7 @@
 #include "features/settings/settings_providers.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/app_l10n.h"
+#include "l10n/texts/settings_texts.h"
 #include "shared/widgets/app_button.h"
 #include "startup/app_composition.h"
 #include "shared/widgets/confirm_dialog.h"
@@ -136,11 +137,24 @@ TEST_F(FrameScreensTest, accountRowEditsTheShopOnlyForTheOwner) {
     AppL10n::setActive(L10nKind::uz);
 }
 
-TEST_F(FrameScreensTest, moreRowsOpenTheirRoutesAndAMissingEmailInvitesOne) {
+TEST_F(FrameScreensTest, moreRowsOpenTheirRoutesAndNothingInvitesWhatDoesNotExist) {
     AppL10n::setActive(L10nKind::en);
     start(UserRole::owner);
     MoreScreen* screen = more();
-    EXPECT_EQ(screen->emailLine(), QStringLiteral("Add email"));
+    // Changing the email does not exist: no link. Changing the photo does, so
+    // its badge is there.
+    EXPECT_EQ(screen->emailLine(), QString());
+    int photoBadges = 0;
+    for (QWidget* widget : screen->findChildren<QWidget*>()) {
+        if (widget->accessibleName() == QStringLiteral("Change photo")) ++photoBadges;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            EXPECT_NE(label->text(), QStringLiteral("Add email"));
+            if (label->text().contains(QStringLiteral("Dilnoza")) || label->text().contains(QStringLiteral("Baraka"))) {
+                EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(photoBadges, 1);
     struct Case {
         const char* row;
         const char* location;
@@ -176,11 +190,26 @@ TEST_F(FrameScreensTest, choicesShowTheStateAndStoreTheirValue) {
     screen->moneyChoices()[0]->click();
     screen->closeToTraySwitch()->click();
     EXPECT_EQ(h.prefs->values.value(QStringLiteral("pref_close_to_tray")), QStringLiteral("0"));
+#if !defined(Q_OS_WIN)
+    // The language is the system's default here, whichever it is.
+    EXPECT_EQ(screen->autoStartTile()->title(), texts::settings::startWithSystem());
+    EXPECT_NE(screen->autoStartTile()->title(), texts::settings::startWithWindows());
+#endif
     screen->autoStartSwitch()->click();
     testing::drainEvents();
     EXPECT_TRUE(screen->autoStartSwitch()->isChecked());
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("borvik.desktop"))));
     AppL10n::setActive(L10nKind::uz);
+}
+
+TEST(AboutWebsiteTest, onlyADomainNameIsShownAsTheWebsite) {
+    const struct {
+        const char* host;
+        bool website;
+    } cases[] = {{"borvik.uz", true}, {"api.borvik.uz", true}, {"127.0.0.1", false}, {"10.0.0.7", false},
+                 {"::1", false},      {"fe80::1", false},      {"localhost", false}, {"app.localhost", false},
+                 {"", false},         {"intranet", false}};
+    for (const auto& c : cases) EXPECT_EQ(isWebsiteHost(QString::fromLatin1(c.host)), c.website) << c.host;
 }
 
 // The question before signing out waits for the real number of unsent

@@ -155,6 +155,16 @@ void AuditScreen::retranslate() {
     render();
 }
 
+namespace {
+
+// What tells one entry from the others across a reload: entries have no id.
+QString entryKey(const AuditEntry& entry) {
+    return QString::number(entry.createdAt.toSecsSinceEpoch()) + u'/' + QString::number(int(entry.entity)) + u'/' +
+           QString::number(int(entry.action)) + u'/' + QString::fromStdString(entry.after.dump());
+}
+
+}  // namespace
+
 void AuditScreen::render() {
     const L10nKind kind = AppL10n::of().kind();
     const AuditFilter filter = m_container.read(auditFilterProvider)->state();
@@ -164,7 +174,18 @@ void AuditScreen::render() {
     }
 
     const auto& state = m_container.read(auditEntriesProvider)->state();
+    // The row that has the keyboard keeps it through the rebuild (and through
+    // a loading state in between). Meanwhile the page holds it, so deleting
+    // the row does not send it to some other control.
+    const QWidget* focused = window()->focusWidget();
+    for (FrameTile* row : std::as_const(m_rows)) {
+        if (row != focused) continue;
+        m_focusedEntry = row->property("entryKey").toString();
+        setFocus(Qt::OtherFocusReason);
+    }
     qDeleteAll(m_list->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    // The spacers too: one left behind per update pushes the list down.
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) delete item;
     m_rows.clear();
     m_headers.clear();
     if (state.hasError()) {
@@ -206,10 +227,16 @@ void AuditScreen::render() {
                 row->setAction([this, entry] { openDiff(entry); });
             }
             row->setMinimumHeight(48);
+            row->setProperty("entryKey", entryKey(entry));
             m_listLayout->addWidget(row);
             m_rows << row;
+            if (!m_focusedEntry.isEmpty() && row->property("entryKey").toString() == m_focusedEntry) {
+                row->show();  // a hidden widget cannot take the focus
+                row->setFocus(Qt::OtherFocusReason);
+            }
         }
     }
+    m_focusedEntry.clear();  // an entry that is gone leaves the keyboard on the page
     m_listLayout->addStretch(1);
     m_stack->setCurrentIndex(3);
 }
@@ -234,6 +261,7 @@ AuditDiffSheet::AuditDiffSheet(const AuditEntry& entry) {
     grid->setColumnStretch(2, 3);
     auto label = [this](const QString& text, TextStyleRole role) {
         auto* l = new QLabel(text, this);
+        l->setTextFormat(Qt::PlainText);  // the values are what users typed
         l->setProperty("textStyle", textStyleName(role));
         l->setWordWrap(true);
         return l;

@@ -50,6 +50,8 @@ private:
     QVBoxLayout* m_listLayout;
     QList<FrameTile*> m_rows;
     QList<QLabel*> m_headers;
+    // The entry whose row had the keyboard, until a rebuild shows it again.
+    QString m_focusedEntry;
 };
 
 // The before/after sheet of one entry.

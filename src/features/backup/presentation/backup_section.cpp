@@ -213,7 +213,10 @@ void BackupSection::startRestore() {
 
 void BackupSection::confirmAndRestore(const QByteArray& bytes, const QString& password, const QDateTime& createdAt) {
     namespace t = texts::backup;
-    const QString date = AppDate::dayTimeLabel(createdAt.toLocalTime(), AppL10n::of().localeName());
+    // The day always, even today's: "made on 12:24" reads as no date at all.
+    const QDateTime local = createdAt.toLocalTime();
+    const QString locale = AppL10n::of().localeName();
+    const QString date = AppDate::day(local.date(), locale) + QLatin1Char(' ') + AppDate::clock(local, locale);
     confirmThenWrite<void>(
         this, {t::restoreTitle(), t::restoreConfirm().arg(date), t::restoreTitle(), true},
         [this, bytes, password]() -> QFuture<void> {

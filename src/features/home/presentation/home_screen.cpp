@@ -41,6 +41,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace borvik {
 
 namespace h = texts::home;
@@ -222,6 +224,17 @@ void HomeScreen::go(const QString& routeName) {
 }
 
 void HomeScreen::render() {
+    // The page is rebuilt from the value: a few dozen widgets at most. The
+    // control that has the keyboard is found again by its key afterwards, also
+    // across a loading state in between; meanwhile the page itself holds the
+    // keyboard, so it does not go with a widget that is deleted or hidden.
+    if (QWidget* focused = window()->focusWidget(); focused && m_dashboard->isAncestorOf(focused)) {
+        const QString key = focused->property("focusKey").toString();
+        if (!key.isEmpty()) {
+            m_focusKey = key;
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
     const auto& state = m_container.read(dashboardProvider)->state();
     if (state.hasError() && !state.hasValue()) return m_area->showError(state.error());
     if (!state.hasValue()) return m_area->showLoading();
@@ -231,12 +244,18 @@ void HomeScreen::render() {
                                                 [this] { go(QStringLiteral("customers")); }));
     }
 
-    // The page is rebuilt from the value: a few dozen widgets at most.
+    // Deleted later, and unkeyed now: the keyboard goes back to a new control.
+    const auto drop = [](QWidget* widget) {
+        if (!widget) return;
+        widget->setProperty("focusKey", QVariant());
+        for (QWidget* child : widget->findChildren<QWidget*>()) child->setProperty("focusKey", QVariant());
+        widget->deleteLater();
+    };
     while (QLayoutItem* item = m_content->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        drop(item->widget());
         if (item->layout()) {
             while (QLayoutItem* inner = item->layout()->takeAt(0)) {
-                if (inner->widget()) inner->widget()->deleteLater();
+                drop(inner->widget());
                 delete inner;
             }
         }
@@ -250,11 +269,12 @@ void HomeScreen::render() {
     auto card = [this](const QString& title, const QString& figure, const QString& third, const QColor& color,
                        std::function<void()> tap) {
         auto* c = new SummaryCard(title, figure, third, color, m_dashboard);
+        c->setProperty("focusKey", QStringLiteral("card%1").arg(m_cards.size()));
         connect(c, &QPushButton::clicked, this, tap);
         m_cards.append(c);
     };
     card(h::totalOwed(), Money::format(s.totalDebt), {}, kOwedRed, [this] { go(QStringLiteral("debts")); });
-    card(h::debtors(), QString::number(s.debtorCount), {}, theme.colors.primary,
+    card(h::debtors(), groupedCount(s.debtorCount), {}, theme.colors.primary,
          [this] { go(QStringLiteral("customers")); });
     card(h::todaysPayments(), Money::format(s.todayPaid), {}, kPaidGreen, [this] { go(QStringLiteral("payments")); });
     card(h::overdue(), Money::format(s.overdueTotal), s.overdueCount >= 1 ? countLabel(s.overdueCount, l10n) : QString(),
@@ -313,6 +333,9 @@ void HomeScreen::render() {
     auto* customer = new AppButton(h::newCustomer(), m_dashboard);
     customer->setVariant(AppButton::Variant::outlined);
     customer->setAction([this] { CustomerFormSheet::show(this, m_container); });
+    loan->setProperty("focusKey", QStringLiteral("giveLoan"));
+    payment->setProperty("focusKey", QStringLiteral("newPayment"));
+    customer->setProperty("focusKey", QStringLiteral("newCustomer"));
     actions->addWidget(loan);
     actions->addWidget(payment);
     if (const auto& voice = m_container.read(ledgerVoiceEntryProvider)->button) {
@@ -332,6 +355,7 @@ void HomeScreen::render() {
             auto* row = entryRow(new CustomerAvatar(debtor.fullName, 18), debtor.fullName, {}, amount, m_dashboard);
             const QString id = debtor.id;
             const QString name = debtor.fullName;
+            row->setProperty("focusKey", QStringLiteral("debtor:") + id);
             connect(row, &QPushButton::clicked, this, [this, id, name] { openCustomerPage(this, m_container, id, name); });
             m_content->addWidget(row);
         }
@@ -355,6 +379,16 @@ void HomeScreen::render() {
     }
     m_content->addStretch(1);
     m_area->showContent();
+    if (!m_focusKey.isEmpty()) {
+        const QString key = std::exchange(m_focusKey, QString());
+        const QWidget* now = window()->focusWidget();
+        for (QWidget* widget : m_dashboard->findChildren<QWidget*>()) {
+            if ((now && now != this) || widget->property("focusKey").toString() != key) continue;
+            widget->show();  // a widget not shown yet cannot take the keyboard
+            widget->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void HomeScreen::layoutCards() {

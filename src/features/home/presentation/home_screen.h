@@ -73,6 +73,8 @@ private:
     QGridLayout* m_grid = nullptr;
     QList<QPushButton*> m_cards;
     int m_columns = 4;
+    // The key of the control that had the keyboard, until a rebuild gives it back.
+    QString m_focusKey;
 };
 
 // A tappable card: icon and title, the figure in bold, an optional third

@@ -226,6 +226,7 @@ void CustomersScreen::render() {
     const QList<CustomerListItem>& rows = *state.value();
     m_model->setRows(rows);
     if (!rows.isEmpty()) {
+        highlightSelected();
         m_results->showContent();
         return;
     }
@@ -251,16 +252,21 @@ void CustomersScreen::renderSelection() {
     }
     m_paneHost->setVisible(showPane);
     m_paneDivider->setVisible(showPane);
-    if (selected) {
-        const int row = m_model->rowOf(*selected);
-        if (row >= 0 && m_table->currentIndex().row() != row) {
-            const QSignalBlocker block(m_table->selectionModel());
-            m_table->selectionModel()->setCurrentIndex(
-                m_model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            m_table->viewport()->update();
-        }
-    }
+    highlightSelected();
     applyTableColumns();
+}
+
+void CustomersScreen::highlightSelected() {
+    // The highlight follows the customer in the pane, not a row number: a
+    // write that re-sorts the list moves it with the customer.
+    const std::optional<QString> selected = m_container.read(selectedCustomerProvider)->state();
+    if (!selected) return;
+    const int row = m_model->rowOf(*selected);
+    QItemSelectionModel* selection = m_table->selectionModel();
+    if (row < 0 || (m_table->currentIndex().row() == row && selection->isRowSelected(row))) return;
+    const QSignalBlocker block(selection);
+    selection->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_table->viewport()->update();
 }
 
 void CustomersScreen::applyLayout() {

@@ -60,6 +60,7 @@ private:
     void render();
     void renderQuery();
     void renderSelection();
+    void highlightSelected();
     void applyLayout();
     void applyTableColumns();
     void retranslate();

@@ -159,6 +159,13 @@ void ScheduleEditor::appendRow(const QDate& due, qint64 amount) {
         Q_EMIT changed();
     });
     m_lines->addWidget(row.line);
+    // A row made after the form's own fields still comes next in the tab
+    // order, after the row above it (or the month chips), not after Save.
+    QWidget* previous = m_rows.isEmpty() ? static_cast<QWidget*>(m_chips.last()) : m_rows.last().remove;
+    QWidget::setTabOrder(previous, row.tile);
+    QWidget::setTabOrder(row.tile, row.amount->lineEdit());
+    QWidget::setTabOrder(row.amount->lineEdit(), remove);
+    row.remove = remove;
     m_rows.append(row);
 }
 

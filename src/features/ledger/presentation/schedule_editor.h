@@ -67,6 +67,7 @@ private:
         DateTile* tile = nullptr;
         MoneyField* amount = nullptr;
         QLabel* mark = nullptr;
+        QWidget* remove = nullptr;
     };
     void appendRow(const QDate& due, qint64 amount);
     void clearRows();

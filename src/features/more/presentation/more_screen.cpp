@@ -13,6 +13,7 @@
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/frame_tile.h"
 #include "shared/widgets/page_scaffold.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +52,8 @@ const MoreEntry kRows[] = {
 };
 
 // The avatar with the camera badge at its bottom end corner; a click runs
-// the photo choice.
+// the photo choice. Without a photo choice there is no badge: an affordance
+// that does nothing is a dead end.
 class BadgedAvatar : public QWidget {
 public:
     BadgedAvatar(QWidget* avatar, std::function<void()> change, QWidget* parent = nullptr)
@@ -59,8 +61,9 @@ public:
         setFixedSize(80, 80);
         avatar->setParent(this);
         avatar->setGeometry(2, 2, 76, 76);
+        if (!m_change) return;
         setAccessibleName(texts::more::changePhoto());
-        if (m_change) setCursor(Qt::PointingHandCursor);
+        setCursor(Qt::PointingHandCursor);
     }
 
 protected:
@@ -68,6 +71,7 @@ protected:
         if (m_change && rect().contains(event->position().toPoint())) m_change();
     }
     void paintEvent(QPaintEvent*) override {
+        if (!m_change) return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const ThemeData& theme = AppTheme::current();
@@ -148,28 +152,22 @@ QWidget* MoreScreen::buildHeader() {
     row->addWidget(new BadgedAvatar(picture, change, header), 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    auto* name = new QLabel(session->user.fullName, header);
+    // The user's and the shop's own words: plain text, never markup.
+    auto* name = makeLabel(session->user.fullName, nullptr, header);
     name->setProperty("textStyle", textStyleName(TextStyleRole::titleMedium));
     name->setWordWrap(true);
     column->addWidget(name);
-    if (!session->user.phone.isEmpty()) column->addWidget(new QLabel(session->user.phone, header));
-    m_email = new QLabel(header);
-    m_email->setMinimumHeight(48);
+    if (!session->user.phone.isEmpty()) column->addWidget(makeLabel(session->user.phone, nullptr, header));
     if (session->user.email && !session->user.email->isEmpty()) {
-        m_email->setText(*session->user.email);
+        m_email = makeLabel(*session->user.email, nullptr, header);
+        m_email->setMinimumHeight(48);
         m_email->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
-    } else {
-        m_email->setText(texts::more::addEmail());
-        m_email->setProperty("tone", QStringLiteral("primary"));
-        QFont underlined = m_email->font();
-        underlined.setUnderline(true);
-        m_email->setFont(underlined);
+        column->addWidget(m_email);
     }
-    column->addWidget(m_email);
-    m_headerLine = new QLabel(header);
+    m_headerLine = makeLabel(session->shop.name + QStringLiteral(" · ")
+                                 + (session->user.role == UserRole::owner ? texts::more::owner() : texts::more::seller()),
+                             nullptr, header);
     m_headerLine->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
-    m_headerLine->setText(session->shop.name + QStringLiteral(" · ")
-                          + (session->user.role == UserRole::owner ? texts::more::owner() : texts::more::seller()));
     column->addWidget(m_headerLine);
     row->addLayout(column, 1);
     return header;

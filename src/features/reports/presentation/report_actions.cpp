@@ -57,6 +57,7 @@ QString problemText(ImportProblem problem, L10nKind kind) {
     case ImportProblem::badAmount: return t::problemBadAmount.in(kind);
     case ImportProblem::nonPositiveAmount: return t::problemNonPositive.in(kind);
     case ImportProblem::badDate: return t::problemBadDate.in(kind);
+    case ImportProblem::totalTooLarge: return t::problemTotalTooLarge.in(kind);
     case ImportProblem::cancelled: break;
     }
     return t::problemCancelled.in(kind);
@@ -116,6 +117,37 @@ void runLedgerExport(QWidget* anchor, ProviderContainer& container) {
         });
 }
 
+namespace {
+
+// What the user is told when a picked file gives no table: its size when it
+// is beyond what an import takes, otherwise the formats it must have.
+QString importReadFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const QUnhandledException& wrapped) {
+        if (wrapped.exception()) return importReadFailure(wrapped.exception());
+    } catch (const SheetReadException& refused) {
+        if (refused.code() == QLatin1String("too-many-rows") || refused.code() == QLatin1String("too-large")) {
+            return t::fileTooLarge().arg(groupedCount(sheet::kMaxRows), groupedCount(sheet::kMaxFileBytes >> 20));
+        }
+    } catch (...) {
+    }
+    return t::readFailed();
+}
+
+// A refused write names the file's row at fault when it is one row's.
+QString importWriteFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ImportRowFailure& refused) {
+        return t::rowRefused().arg(groupedCount(refused.row()), describeFailure(refused.cause()));
+    } catch (...) {
+    }
+    return describeFailure(error);
+}
+
+}  // namespace
+
 void runDebtImport(QWidget* anchor, ProviderContainer& container) {
     std::shared_ptr<DebtImportController> importer;
     try {
@@ -133,6 +165,7 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
             if (isAppDatabaseFile(source)) throw std::runtime_error("the ledger's own file is no sheet");
             QFile file(source);
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+            if (file.size() > sheet::kMaxFileBytes) throw SheetReadException(QStringLiteral("too-large"));
             return planImport(readSheet(file.readAll()), today);
         }).then(guard, [guard, importer, reading](QFuture<ImportPlan> done) {
             reading->close();
@@ -141,7 +174,7 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
                 plan = done.result();
             } catch (...) {
                 // Whatever went wrong, the user learns the one thing that helps.
-                AppSnackbar::error(guard, t::readFailed());
+                AppSnackbar::error(guard, importReadFailure(std::current_exception()));
                 return;
             }
             if (!plan.hasRequiredColumns()) {
@@ -155,12 +188,13 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
                     guard, [importer, plan] { return importer->importPlan(plan); },
                     [guard, writing](const ImportResult& r) {
                         writing->close();
-                        AppSnackbar::success(guard, t::imported().arg(t::debtCount(r.debts), t::newCustomerCount(r.newCustomers),
-                                                                      QString::number(r.duplicates)));
+                        AppSnackbar::success(
+                            guard, t::imported().arg(t::debtCount(r.debts), t::newCustomerCount(r.newCustomers),
+                                                     groupedCount(r.duplicates)));
                     },
                     [guard, writing](const std::exception_ptr& error) {
                         writing->close();
-                        showWriteFailure(guard, error);
+                        if (guard) AppSnackbar::error(guard, importWriteFailure(error));
                     });
             });
         });

@@ -357,7 +357,7 @@ QWidget* ReportsScreen::buildOverdue(const LedgerReport& report) {
         rowColumn->setSpacing(4);
         auto* line = new QHBoxLayout;
         line->addWidget(makeLabel(overdueBucketName(b.label, kind), "bodyMedium", rowBox), 1);
-        QLabel* count = makeLabel(QString::number(b.count), "bodySmall", rowBox);
+        QLabel* count = makeLabel(groupedCount(b.count), "bodySmall", rowBox);
         count->setObjectName(QStringLiteral("bucketCount"));
         count->setProperty("tone", QStringLiteral("variant"));
         line->addWidget(count);

@@ -5,10 +5,12 @@
 #include "core/utils/clock.h"
 #include "features/security/presentation/lock_screen.h"
 #include "features/security/security_providers.h"
+#include "shared/widgets/app_text_field.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -130,6 +132,8 @@ void LockGate::refresh() {
         m_screen->setGeometry(rect());
         m_screen->show();
         m_screen->raise();
+        // The PIN is what the user types next.
+        m_screen->pinField()->lineEdit()->setFocus(Qt::OtherFocusReason);
     } else if (!locked && m_screen) {
         // The screen, its PIN text and countdown go with every unlock.
         m_screen->hide();

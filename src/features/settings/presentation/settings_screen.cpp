@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -277,7 +278,11 @@ void SettingsScreen::retranslate() {
         m_notification->setTitle(texts::settings::dailyReminder());
         m_notification->setSubtitle(texts::settings::notificationsUnavailable());
     }
+#if defined(Q_OS_WIN)
     if (m_autoStartTile) m_autoStartTile->setTitle(texts::settings::startWithWindows());
+#else
+    if (m_autoStartTile) m_autoStartTile->setTitle(texts::settings::startWithSystem());
+#endif
     if (m_trayTile) {
         m_trayTile->setTitle(texts::settings::keepInTray());
         m_trayTile->setSubtitle(texts::settings::keepInTrayHint());
@@ -326,6 +331,13 @@ void SettingsScreen::refresh() {
     });
 }
 
+bool isWebsiteHost(const QString& host) {
+    static const QRegularExpression address(QStringLiteral("^[0-9.]*$"));
+    const QString name = host.toLower();
+    return name.contains(u'.') && !name.contains(u':') && !address.match(name).hasMatch() &&
+           name != QLatin1String("localhost") && !name.endsWith(QLatin1String(".localhost"));
+}
+
 void SettingsScreen::openAbout() {
     auto* dialog = new QWidget;
     dialog->setMinimumWidth(320);
@@ -337,7 +349,7 @@ void SettingsScreen::openAbout() {
     column->addWidget(title);
     column->addWidget(new QLabel(texts::settings::version() + QCoreApplication::applicationVersion(), dialog));
     const QUrl service(qEnvironmentVariable("BORVIK_SERVICE_URL"));
-    if (service.isValid() && !service.host().isEmpty()) {
+    if (isWebsiteHost(service.host())) {
         auto* site = new QLabel(dialog);
         const QString link = QStringLiteral("https://") + service.host() + QLatin1Char('/');
         site->setText(texts::settings::website() + QStringLiteral("<a href=\"%1\">%2</a>").arg(link, service.host()));

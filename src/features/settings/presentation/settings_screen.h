@@ -32,6 +32,7 @@ public:
     QList<QRadioButton*> themeChoices() const { return m_themes; }
     QList<QRadioButton*> moneyChoices() const { return m_money; }
     QCheckBox* autoStartSwitch() const { return m_autoStart; }
+    FrameTile* autoStartTile() const { return m_autoStartTile; }
     QCheckBox* closeToTraySwitch() const { return m_closeToTray; }
     FrameTile* logOutTile() const { return m_logOut; }
 
@@ -69,5 +70,9 @@ private:
     FrameTile* m_about = nullptr;
     FrameTile* m_logOut = nullptr;
 };
+
+// Whether a service's host names a website to show in About: a domain name,
+// not an address or this machine.
+bool isWebsiteHost(const QString& host);
 
 }  // namespace borvik
