@@ -388,3 +388,5 @@ void SerialSecureStorage::readEach(QStringList remaining, QMap<QString, QString>
 }
 
 } // namespace borvik
+
+#include "moc_keychain_secure_storage.cpp"

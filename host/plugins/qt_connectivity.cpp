@@ -66,3 +66,5 @@ void QtConnectivity::refresh() {
 }
 
 } // namespace borvik
+
+#include "moc_qt_connectivity.cpp"

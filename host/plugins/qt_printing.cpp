@@ -58,3 +58,5 @@ void QtPrinting::preview(const QString& jobName, const DocumentRenderer& render,
 }
 
 } // namespace borvik
+
+#include "moc_qt_printing.cpp"

@@ -32,3 +32,5 @@ QList<ScreenInfo> QtScreenInformation::screens() const {
 }
 
 } // namespace borvik
+
+#include "moc_qt_screen_information.cpp"

@@ -27,3 +27,5 @@ bool QtShare::shareFiles(const QStringList& paths, const QString&, const QString
 }
 
 } // namespace borvik
+
+#include "moc_qt_share.cpp"

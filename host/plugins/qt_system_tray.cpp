@@ -63,3 +63,5 @@ void QtSystemTray::remove() {
 }
 
 } // namespace borvik
+
+#include "moc_qt_system_tray.cpp"

@@ -10,3 +10,5 @@ QString QtTimeZone::localTimeZone() const {
 }
 
 } // namespace borvik
+
+#include "moc_qt_time_zone.cpp"

@@ -76,3 +76,5 @@ bool QtUrlLauncher::openUrl(const QUrl& url) {
 }
 
 } // namespace borvik
+
+#include "moc_qt_url_launcher.cpp"

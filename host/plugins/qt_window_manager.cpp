@@ -154,3 +154,5 @@ bool QtWindowManager::eventFilter(QObject* watched, QEvent* event) {
 }
 
 } // namespace borvik
+
+#include "moc_qt_window_manager.cpp"

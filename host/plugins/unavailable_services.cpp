@@ -20,3 +20,5 @@ void UnavailableSpeechRecognition::listen(const SpeechListenOptions&) {
 }
 
 } // namespace borvik
+
+#include "moc_unavailable_services.cpp"

@@ -112,3 +112,5 @@ L10nKind resolveL10nKind(const std::optional<QString>& chosen, const QString& sy
 }
 
 }  // namespace borvik
+
+#include "moc_app_l10n.cpp"

@@ -16,3 +16,5 @@ QString connectionKindName(ConnectionKind kind) {
 }
 
 } // namespace borvik
+
+#include "moc_connectivity.cpp"

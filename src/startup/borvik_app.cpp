@@ -120,3 +120,5 @@ void BorvikApp::applyLanguage() {
 }
 
 }  // namespace borvik
+
+#include "moc_borvik_app.cpp"

@@ -543,7 +543,7 @@ TEST_P(ServiceSync, refusesChangesTheAppCouldNotStore) {
 
 // Times are kept as UTC with milliseconds whatever form they came in, and
 // text lengths are counted as the app counts them (UTF-16 units).
-TEST_F(ServiceSync, storesTimesInOneFormAndTakesTextUpToTheAppsLength) {
+TEST_P(ServiceSync, storesTimesInOneFormAndTakesTextUpToTheAppsLength) {
     const Account a = newShop();
     struct Case {
         const char* sent;

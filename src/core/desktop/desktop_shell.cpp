@@ -162,3 +162,5 @@ void DesktopShell::onTrayMenuItem(const QString& key) {
 }
 
 }  // namespace borvik
+
+#include "moc_desktop_shell.cpp"

@@ -219,3 +219,5 @@ QFuture<void> ErrorReporter::report(const QString& typeName, const QString& text
 }
 
 }  // namespace borvik
+
+#include "moc_client_error_reporter.cpp"

@@ -192,3 +192,5 @@ void AppNavigator::pop(QWidget* page) {
 }
 
 }  // namespace borvik
+
+#include "moc_app_navigator.cpp"

@@ -100,3 +100,5 @@ void AppRouter::goBranch(int branch) {
 void AppRouter::refresh() { go(m_location); }
 
 }  // namespace borvik
+
+#include "moc_app_router.cpp"

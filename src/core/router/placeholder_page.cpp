@@ -41,3 +41,5 @@ PlaceholderPage::PlaceholderPage(QString routeName, QWidget* parent)
 void PlaceholderPage::retranslate() { m_title->setText(titleFor(m_routeName)); }
 
 }  // namespace borvik
+
+#include "moc_placeholder_page.cpp"

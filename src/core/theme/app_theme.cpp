@@ -399,3 +399,5 @@ bool AppTheme::loadFonts(const QString& fontsDir, const QStringList& registered)
 }
 
 }  // namespace borvik
+
+#include "moc_app_theme.cpp"

@@ -139,3 +139,5 @@ bool SystemBrightness::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_system_brightness.cpp"

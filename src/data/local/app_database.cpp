@@ -387,3 +387,5 @@ void AppDatabase::shutdown() {
 }
 
 } // namespace borvik
+
+#include "moc_app_database.cpp"

@@ -339,3 +339,5 @@ QFuture<PinVerdict> PinLock::countWrongPin(const QDateTime& now) {
 }
 
 }  // namespace borvik
+
+#include "moc_pin_store.cpp"

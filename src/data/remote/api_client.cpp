@@ -337,3 +337,5 @@ QFuture<ApiClient::RefreshOutcome> ApiClient::refresh() {
 }
 
 }  // namespace borvik
+
+#include "moc_api_client.cpp"

@@ -591,3 +591,5 @@ void SyncService::fail(std::shared_ptr<Run> run, std::exception_ptr error) {
 }
 
 }  // namespace borvik
+
+#include "moc_sync_service.cpp"

@@ -55,3 +55,5 @@ const StreamProvider<QList<AuditEntry>> auditEntriesProvider(
     });
 
 }  // namespace borvik
+
+#include "moc_audit_providers.cpp"

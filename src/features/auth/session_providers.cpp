@@ -234,3 +234,5 @@ AuthGate authGateOf(const SessionState& state) {
 }
 
 }  // namespace borvik
+
+#include "moc_session_providers.cpp"

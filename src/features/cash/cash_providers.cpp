@@ -220,3 +220,5 @@ const StreamProvider<QList<ScheduledPaymentView>> cashUpcomingPaymentsProvider(
     });
 
 }  // namespace borvik
+
+#include "moc_cash_providers.cpp"

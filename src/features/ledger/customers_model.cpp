@@ -71,3 +71,5 @@ void CustomersModel::retranslate() {
 }
 
 }  // namespace borvik
+
+#include "moc_customers_model.cpp"

@@ -221,3 +221,5 @@ const ProviderFamily<QString, AsyncController<std::optional<DebtWithAllocations>
     });
 
 }  // namespace borvik
+
+#include "moc_ledger_providers.cpp"

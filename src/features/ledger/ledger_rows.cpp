@@ -97,3 +97,5 @@ bool DayRowsModel::sameShown(const DayRow& a, const DayRow& b) const {
 }
 
 }  // namespace borvik
+
+#include "moc_ledger_rows.cpp"

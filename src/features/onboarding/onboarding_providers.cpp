@@ -32,3 +32,5 @@ const Provider<OnboardingSeenController> onboardingSeenProvider("onboardingSeen"
 });
 
 }  // namespace borvik
+
+#include "moc_onboarding_providers.cpp"

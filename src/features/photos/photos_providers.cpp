@@ -154,3 +154,5 @@ const Provider<ProfilePhotoController> profilePhotoProvider("profilePhoto", [](R
 });
 
 }  // namespace borvik
+
+#include "moc_photos_providers.cpp"

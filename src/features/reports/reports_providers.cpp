@@ -50,3 +50,5 @@ const StreamProvider<LedgerReport> ledgerReportProvider(
     ProviderLife::whileFollowed);
 
 }  // namespace borvik
+
+#include "moc_reports_providers.cpp"

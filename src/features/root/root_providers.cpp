@@ -23,3 +23,5 @@ const Provider<SettingsStore> settingsStoreProvider("settingsStore", [](Ref& ref
 });
 
 }  // namespace borvik
+
+#include "moc_root_providers.cpp"

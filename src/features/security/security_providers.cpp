@@ -120,3 +120,5 @@ const Provider<AutoLockController> autoLockMinutesProvider("autoLockMinutes", ma
 const Provider<BiometricPrefController> biometricPrefProvider("biometricPref", makeRestored<BiometricPrefController>);
 
 }  // namespace borvik
+
+#include "moc_security_providers.cpp"

@@ -258,3 +258,5 @@ void AppShell::updateSelection() {
 }
 
 }  // namespace borvik
+
+#include "moc_app_shell.cpp"

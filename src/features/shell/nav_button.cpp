@@ -74,3 +74,5 @@ void NavButton::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace borvik
+
+#include "moc_nav_button.cpp"

@@ -27,3 +27,5 @@ SplashPage::SplashPage(QWidget* parent) : QWidget(parent) {
 }
 
 }  // namespace borvik
+
+#include "moc_splash_page.cpp"

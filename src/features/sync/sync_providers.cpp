@@ -219,3 +219,5 @@ const Provider<SyncRecordOpener> syncRecordOpenerProvider(
     "syncRecordOpener", [](Ref&) { return std::make_shared<SyncRecordOpener>(); });
 
 }  // namespace borvik
+
+#include "moc_sync_providers.cpp"

@@ -97,3 +97,5 @@ void AppButton::refresh() {
 }
 
 }  // namespace borvik
+
+#include "moc_app_button.cpp"

@@ -103,3 +103,5 @@ void AppSnackbar::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace borvik
+
+#include "moc_app_snackbar.cpp"

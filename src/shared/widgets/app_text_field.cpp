@@ -134,3 +134,5 @@ void AppTextField::showEvent(QShowEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_app_text_field.cpp"

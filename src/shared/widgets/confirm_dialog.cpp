@@ -52,3 +52,5 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, const
 }
 
 }  // namespace borvik
+
+#include "moc_confirm_dialog.cpp"

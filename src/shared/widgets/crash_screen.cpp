@@ -97,3 +97,5 @@ void CrashScreen::installCrashScreen() {
 }
 
 }  // namespace borvik
+
+#include "moc_crash_screen.cpp"

@@ -76,3 +76,5 @@ void CustomerAvatar::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace borvik
+
+#include "moc_customer_avatar.cpp"

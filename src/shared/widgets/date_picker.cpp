@@ -120,3 +120,5 @@ void DateTile::setClearVisible(bool visible) {
 }
 
 }  // namespace borvik
+
+#include "moc_date_picker.cpp"

@@ -89,3 +89,5 @@ void EmptyState::refreshIcon() {
 }
 
 }  // namespace borvik
+
+#include "moc_empty_state.cpp"

@@ -162,3 +162,5 @@ void DetailField::setTexts(const QString& label, const QString& value) {
 }
 
 }  // namespace borvik
+
+#include "moc_form_sheet.cpp"

@@ -172,3 +172,5 @@ QLabel* makeFrameHeading(const QString& text, QWidget* parent) {
 }
 
 }  // namespace borvik
+
+#include "moc_frame_tile.cpp"

@@ -78,3 +78,5 @@ void LoadingOverlay::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_loading_overlay.cpp"

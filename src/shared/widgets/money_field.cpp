@@ -75,3 +75,5 @@ void MoneyField::placeSuffix() {
 }
 
 }  // namespace borvik
+
+#include "moc_money_field.cpp"

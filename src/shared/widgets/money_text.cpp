@@ -62,3 +62,5 @@ void MoneyText::refresh() {
 }
 
 }  // namespace borvik
+
+#include "moc_money_text.cpp"

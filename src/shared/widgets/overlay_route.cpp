@@ -181,3 +181,5 @@ void OverlayRoute::keyPressEvent(QKeyEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_overlay_route.cpp"

@@ -46,3 +46,5 @@ void ProgressSpinner::hideEvent(QHideEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_progress_spinner.cpp"

@@ -314,3 +314,5 @@ QLabel* makeLabel(const QString& text, const char* textStyle, QWidget* parent) {
 }
 
 }  // namespace borvik
+
+#include "moc_screen_widgets.cpp"

@@ -130,3 +130,5 @@ ChipLook OverdueChip::lookFor(int daysOverdue) {
 
 
 }  // namespace borvik
+
+#include "moc_status_chip.cpp"

@@ -156,3 +156,5 @@ FrameTile* makeDeleteAccountTile(ProviderContainer& container) {
 }
 
 }  // namespace borvik
+
+#include "moc_delete_account.cpp"

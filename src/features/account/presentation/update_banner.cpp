@@ -77,3 +77,5 @@ void UpdateBanner::paintEvent(QPaintEvent*) {
 }
 
 }  // namespace borvik
+
+#include "moc_update_banner.cpp"

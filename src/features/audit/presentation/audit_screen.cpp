@@ -297,3 +297,5 @@ AuditDiffSheet::AuditDiffSheet(const AuditEntry& entry) {
 }
 
 }  // namespace borvik
+
+#include "moc_audit_screen.cpp"

@@ -77,3 +77,5 @@ void AuthScaffold::setLoading(bool loading) { m_overlay->setLoading(loading); }
 bool AuthScaffold::isLoading() const { return m_overlay->isLoading(); }
 
 }  // namespace borvik
+
+#include "moc_auth_scaffold.cpp"

@@ -205,3 +205,5 @@ void EmailAuthSheet::runMain() {
 }
 
 }  // namespace borvik
+
+#include "moc_email_auth_sheet.cpp"

@@ -221,3 +221,5 @@ void RegisterScreen::submit() {
 }
 
 }  // namespace borvik
+
+#include "moc_login_screen.cpp"

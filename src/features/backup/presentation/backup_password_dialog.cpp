@@ -87,3 +87,5 @@ void BackupPasswordDialog::submit() {
 }
 
 }  // namespace borvik
+
+#include "moc_backup_password_dialog.cpp"

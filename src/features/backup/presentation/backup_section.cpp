@@ -240,3 +240,5 @@ void BackupSection::confirmAndRestore(const QByteArray& bytes, const QString& pa
 }
 
 }  // namespace borvik
+
+#include "moc_backup_section.cpp"

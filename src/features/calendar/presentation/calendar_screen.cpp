@@ -405,3 +405,5 @@ void CalendarScreen::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_calendar_screen.cpp"

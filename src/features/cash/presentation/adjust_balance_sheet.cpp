@@ -80,3 +80,5 @@ void AdjustBalanceSheet::save() {
 }
 
 }  // namespace borvik
+
+#include "moc_adjust_balance_sheet.cpp"

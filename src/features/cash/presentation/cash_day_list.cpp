@@ -214,3 +214,5 @@ QListView* makeCashDayList(CashDayRowsModel* model, CashDayDelegate::Mode mode,
 }
 
 }  // namespace borvik
+
+#include "moc_cash_day_list.cpp"

@@ -434,3 +434,5 @@ void CashEntryFormSheet::save() {
 }
 
 }  // namespace borvik
+
+#include "moc_cash_entry_form_sheet.cpp"

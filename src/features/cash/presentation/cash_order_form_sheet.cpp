@@ -152,3 +152,5 @@ void CashOrderFormSheet::save() {
 }
 
 }  // namespace borvik
+
+#include "moc_cash_order_form_sheet.cpp"

@@ -404,3 +404,5 @@ void CashOrderDetailScreen::setStatus(OrderStatus status) {
 }
 
 }  // namespace borvik
+
+#include "moc_cash_orders_screen.cpp"

@@ -347,3 +347,5 @@ void SpendingScreen::render() {
 }
 
 }  // namespace borvik
+
+#include "moc_cash_report_screen.cpp"

@@ -410,3 +410,5 @@ void CashScreen::removeEntry(const CashEntry& entry) {
 }
 
 }  // namespace borvik
+
+#include "moc_cash_screen.cpp"

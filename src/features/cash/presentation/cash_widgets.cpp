@@ -196,3 +196,5 @@ ComparisonRow::ComparisonRow(const CategoryComparison& row, bool higherIsWorse, 
 QString ComparisonRow::changeText() const { return m_change->text(); }
 
 }  // namespace borvik
+
+#include "moc_cash_widgets.cpp"

@@ -563,3 +563,5 @@ void ScheduledPaymentFormSheet::save() {
 }
 
 }  // namespace borvik
+
+#include "moc_scheduled_payments.cpp"

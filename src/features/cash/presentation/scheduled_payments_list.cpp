@@ -156,3 +156,5 @@ QListView* makeScheduledPaymentsList(ScheduledPaymentsModel* model, std::functio
 }
 
 }  // namespace borvik
+
+#include "moc_scheduled_payments_list.cpp"

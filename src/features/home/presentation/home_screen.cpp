@@ -406,3 +406,5 @@ void HomeScreen::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_home_screen.cpp"

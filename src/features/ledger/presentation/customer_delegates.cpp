@@ -144,3 +144,5 @@ void CustomerTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 }
 
 }  // namespace borvik
+
+#include "moc_customer_delegates.cpp"

@@ -405,3 +405,5 @@ void openCustomerPage(QWidget* anchor, ProviderContainer& container, const QStri
 }
 
 }  // namespace borvik
+
+#include "moc_customer_detail_view.cpp"

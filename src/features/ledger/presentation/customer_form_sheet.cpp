@@ -134,3 +134,5 @@ QFuture<Customer> CustomerFormSheet::write(LedgerController& ledger, std::option
 }
 
 }  // namespace borvik
+
+#include "moc_customer_form_sheet.cpp"

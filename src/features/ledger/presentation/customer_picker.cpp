@@ -171,3 +171,5 @@ bool CustomerPicker::eventFilter(QObject* watched, QEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_customer_picker.cpp"

@@ -337,3 +337,5 @@ void CustomersScreen::addCustomer() {
 }
 
 }  // namespace borvik
+
+#include "moc_customers_screen.cpp"

@@ -230,3 +230,5 @@ void DebtDetailSheet::cancelEntry() {
 }
 
 }  // namespace borvik
+
+#include "moc_debt_detail_sheet.cpp"

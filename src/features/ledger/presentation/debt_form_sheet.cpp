@@ -450,3 +450,5 @@ QFuture<Debt> DebtFormSheet::write() {
 }
 
 }  // namespace borvik
+
+#include "moc_debt_form_sheet.cpp"

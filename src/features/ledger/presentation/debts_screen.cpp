@@ -190,3 +190,5 @@ void DebtsScreen::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_debts_screen.cpp"

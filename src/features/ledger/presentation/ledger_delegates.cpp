@@ -199,3 +199,5 @@ void DayRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 }
 
 }  // namespace borvik
+
+#include "moc_ledger_delegates.cpp"

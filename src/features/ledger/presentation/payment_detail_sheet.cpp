@@ -107,3 +107,5 @@ void PaymentDetailSheet::deletePayment() {
 }
 
 }  // namespace borvik
+
+#include "moc_payment_detail_sheet.cpp"

@@ -371,3 +371,5 @@ QFuture<std::optional<bool>> PaymentResultSheet::show(QWidget* anchor, ProviderC
 }
 
 }  // namespace borvik
+
+#include "moc_payment_form_sheet.cpp"

@@ -67,3 +67,5 @@ void PaymentsScreen::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_payments_screen.cpp"

@@ -275,3 +275,5 @@ void ScheduleEditor::refresh() {
 }
 
 }  // namespace borvik
+
+#include "moc_schedule_editor.cpp"

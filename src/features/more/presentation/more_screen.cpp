@@ -232,3 +232,5 @@ void MoreScreen::rebuild() {
 }
 
 }  // namespace borvik
+
+#include "moc_more_screen.cpp"

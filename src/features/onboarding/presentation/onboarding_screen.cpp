@@ -337,3 +337,5 @@ void OnboardingScreen::finish(const QString& routeName) {
 }
 
 }  // namespace borvik
+
+#include "moc_onboarding_screen.cpp"

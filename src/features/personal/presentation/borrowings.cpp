@@ -554,3 +554,5 @@ void BorrowingFormSheet::save() {
 }
 
 }  // namespace borvik
+
+#include "moc_borrowings.cpp"

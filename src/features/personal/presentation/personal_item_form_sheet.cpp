@@ -175,3 +175,5 @@ void PersonalItemFormSheet::remove() {
 }
 
 }  // namespace borvik
+
+#include "moc_personal_item_form_sheet.cpp"

@@ -254,3 +254,5 @@ void PersonalItemsScreen::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_personal_items_screen.cpp"

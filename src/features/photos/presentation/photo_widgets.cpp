@@ -285,3 +285,5 @@ void changeProfilePhoto(QWidget* anchor, ProviderContainer& container) {
 }
 
 }  // namespace borvik
+
+#include "moc_photo_widgets.cpp"

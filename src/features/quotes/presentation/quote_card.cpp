@@ -294,3 +294,5 @@ void QuoteSplashGate::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_quote_card.cpp"

@@ -130,3 +130,5 @@ void CustomerMessagesTab::openMessage() {
 }
 
 }  // namespace borvik
+
+#include "moc_customer_messages_tab.cpp"

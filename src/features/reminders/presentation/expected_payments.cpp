@@ -90,3 +90,5 @@ void ExpectedPayments::render() {
 }
 
 }  // namespace borvik
+
+#include "moc_expected_payments.cpp"

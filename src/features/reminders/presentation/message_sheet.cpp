@@ -224,3 +224,5 @@ void MessageTemplateSheet::save() {
 }
 
 }  // namespace borvik
+
+#include "moc_message_sheet.cpp"

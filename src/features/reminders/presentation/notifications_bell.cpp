@@ -220,3 +220,5 @@ void NotificationsScreen::render() {
 }
 
 }  // namespace borvik
+
+#include "moc_notifications_bell.cpp"

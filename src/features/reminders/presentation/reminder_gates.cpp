@@ -139,3 +139,5 @@ void ReminderScheduler::maybeShowDialog(const QList<ReminderSection>& sections) 
 }
 
 }  // namespace borvik
+
+#include "moc_reminder_gates.cpp"

@@ -107,3 +107,5 @@ void ReminderTuning::retranslate() {
 }
 
 }  // namespace borvik
+
+#include "moc_reminder_tuning.cpp"

@@ -43,3 +43,5 @@ QRect reminderActionRect(const QRect& rowRect, ReminderAction action) {
 }
 
 }  // namespace borvik
+
+#include "moc_reminders_model.cpp"

@@ -294,3 +294,5 @@ void RemindersScreen::extendItem(const DueDebt& item, int days) {
 }
 
 }  // namespace borvik
+
+#include "moc_reminders_screen.cpp"

@@ -173,3 +173,5 @@ void DebtorsScreen::render() {
 }
 
 }  // namespace borvik
+
+#include "moc_debtors_screen.cpp"

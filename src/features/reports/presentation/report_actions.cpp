@@ -371,3 +371,5 @@ QString ImportPreviewSheet::skippedText() const { return m_skipped ? m_skipped->
 QPushButton* ImportPreviewSheet::confirmButton() const { return m_confirm; }
 
 }  // namespace borvik
+
+#include "moc_report_actions.cpp"

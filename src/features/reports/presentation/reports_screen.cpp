@@ -457,3 +457,5 @@ QWidget* ReportsScreen::buildDebtors(const LedgerReport& report) {
 }
 
 }  // namespace borvik
+
+#include "moc_reports_screen.cpp"

@@ -279,3 +279,5 @@ void StatementScreen::saveAsPdf() {
 }
 
 }  // namespace borvik
+
+#include "moc_statement_screen.cpp"

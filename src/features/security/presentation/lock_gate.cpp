@@ -217,3 +217,5 @@ void LockGate::resizeEvent(QResizeEvent* event) {
 }
 
 }  // namespace borvik
+
+#include "moc_lock_gate.cpp"

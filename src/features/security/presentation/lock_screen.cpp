@@ -254,3 +254,5 @@ void LockScreen::retranslate() {
 }
 
 }  // namespace borvik
+
+#include "moc_lock_screen.cpp"

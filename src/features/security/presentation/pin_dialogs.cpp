@@ -88,3 +88,5 @@ void NewPinDialog::save() {
 }
 
 }  // namespace borvik
+
+#include "moc_pin_dialogs.cpp"

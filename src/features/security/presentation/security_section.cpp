@@ -197,3 +197,5 @@ QFuture<bool> SecuritySection::verifyCurrent() {
 }
 
 }  // namespace borvik
+
+#include "moc_security_section.cpp"

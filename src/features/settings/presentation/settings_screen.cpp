@@ -373,3 +373,5 @@ void SettingsScreen::openAbout() {
 }
 
 }  // namespace borvik
+
+#include "moc_settings_screen.cpp"

@@ -73,3 +73,5 @@ void ShopFormSheet::save() {
 }
 
 }  // namespace borvik
+
+#include "moc_shop_form_sheet.cpp"

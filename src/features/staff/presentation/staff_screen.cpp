@@ -143,3 +143,5 @@ void StaffScreen::setActive(const AuthUser& user, bool active) {
 }
 
 }  // namespace borvik
+
+#include "moc_staff_screen.cpp"

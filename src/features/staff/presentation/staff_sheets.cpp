@@ -81,3 +81,5 @@ void StaffPasswordSheet::save() {
 }
 
 }  // namespace borvik
+
+#include "moc_staff_sheets.cpp"

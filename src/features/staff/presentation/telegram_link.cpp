@@ -112,3 +112,5 @@ FrameTile* makeTelegramSettingsTile(ProviderContainer& container) {
 }
 
 }  // namespace borvik
+
+#include "moc_telegram_link.cpp"

@@ -207,3 +207,5 @@ void SyncFailuresPanel::retranslate() {
 }
 
 }  // namespace borvik
+
+#include "moc_sync_failures_view.cpp"

@@ -264,3 +264,5 @@ void SyncSettingsSection::confirmFullReload() {
 }
 
 }  // namespace borvik
+
+#include "moc_sync_widgets.cpp"

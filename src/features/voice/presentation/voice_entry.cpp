@@ -368,3 +368,5 @@ QWidget* makeVoiceEntryButton(ProviderContainer& container, bool compact, QWidge
 }
 
 }  // namespace borvik
+
+#include "moc_voice_entry.cpp"
