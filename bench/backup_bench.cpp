@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -146,6 +147,35 @@ void BM_Export(benchmark::State& state) {
     sizes(state);
 }
 
+// How long a screen's read waits while a backup is being made: the read is
+// issued just after the backup starts. The backup's copy is made beside the
+// worker (/0) or, as it was before, as a job of the worker's own (/1).
+void BM_ReadDuringBackup(benchmark::State& state) {
+    Ledger& l = ledger();
+    AppDatabase db(openDatabaseAt(l.source, appConnectionOptions()));
+    const QString temp = l.dir.filePath(QStringLiteral("export"));
+    QDir().mkpath(temp);
+    const QString onWorker = l.dir.filePath(QStringLiteral("on-worker.sqlite"));
+    db.read([](Connection&) { return 0; }).waitForFinished();  // the file is open
+    for (auto _ : state) {
+        QFuture<void> backup;
+        if (state.range(0) == 0) {
+            backup = BackupService().exportArchive(QStringLiteral("1.4.1+8"), db, kPassword, kShop, temp).then([](QByteArray) {});
+        } else {
+            QFile::remove(onWorker);
+            backup = db.read([onWorker](Connection& c) { c.execute(QStringLiteral("VACUUM INTO ?1"), {SqlValue(onWorker)}); });
+        }
+        QElapsedTimer waited;
+        waited.start();
+        db.read([](Connection& c) { return c.scalar(QStringLiteral("SELECT count(*) FROM customers"))->toInteger(); })
+            .waitForFinished();
+        state.SetIterationTime(double(waited.nsecsElapsed()) / 1e9);
+        backup.waitForFinished();
+    }
+    QFile::remove(onWorker);
+    db.close().waitForFinished();
+}
+
 // Only the archive: the compacted copy deflated and encrypted in memory.
 void BM_ArchiveOnly(benchmark::State& state) {
     Ledger& l = ledger();
@@ -221,6 +251,7 @@ void BM_SevenZipExtract(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ReadDuringBackup)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_ArchiveOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SevenZipArchive)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RestoreInto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -12,11 +12,18 @@ namespace borvik {
 
 namespace {
 
-QTemporaryDir& folder() {
+// The folder's path; throws when it cannot be made.
+QString folderPath() {
     static std::unique_ptr<QTemporaryDir> dir;
-    static std::once_flag once;
-    std::call_once(once, [] { dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/borvik-XXXXXX")); });
-    return *dir;
+    static std::mutex guard;
+    const std::lock_guard lock(guard);
+    // Made again when it is gone: the system's cleaner empties /tmp of
+    // what has not been touched for days, and the app may run that long.
+    if (!dir || !dir->isValid() || !QFileInfo::exists(dir->path())) {
+        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/borvik-XXXXXX"));
+    }
+    if (!dir->isValid()) throw TempFileError("no private temporary folder: " + dir->errorString().toStdString());
+    return dir->path();
 }
 
 QString checkedName(const QString& fileName) {
@@ -31,9 +38,7 @@ QString checkedName(const QString& fileName) {
 }  // namespace
 
 QString PrivateTempFolder::path() {
-    QTemporaryDir& dir = folder();
-    if (!dir.isValid()) throw TempFileError("no private temporary folder: " + dir.errorString().toStdString());
-    return dir.path();
+    return folderPath();
 }
 
 QString PrivateTempFolder::create(const QString& fileName) {

@@ -4,6 +4,7 @@
 #include "data/backup/live_file.h"
 #include "data/local/day_totals.h"
 #include "data/local/allocation_marks.h"
+#include "data/local/aside_read.h"
 #include "data/local/ledger_totals.h"
 #include "data/local/app_database.h"
 #include "data/local/schema.h"
@@ -166,14 +167,16 @@ QFuture<QByteArray> BackupService::exportArchive(const QString& appVersion, AppD
     // Removes the copy when the last step that may still need it is done,
     // whichever way the export ends.
     auto remover = std::make_shared<backup::TemporaryDatabaseFile>(copy);
-    return database
-        .read([copy](Connection& connection) {
-            // Created empty and private first: the copy holds the whole ledger,
-            // and VACUUM INTO keeps the permissions of an empty target.
-            backup::createPrivateFile(copy, {});
-            connection.execute(QStringLiteral("VACUUM INTO ?1"), {SqlValue(copy)});
-            return 0;
-        })
+    // The copy of a large ledger takes seconds: beside the worker, so the
+    // screens go on reading and writing meanwhile.
+    const auto copyLedger = [copy](Connection& connection) {
+        // Created empty and private first: the copy holds the whole ledger,
+        // and VACUUM INTO keeps the permissions of an empty target.
+        backup::createPrivateFile(copy, {});
+        connection.execute(QStringLiteral("VACUUM INTO ?1"), {SqlValue(copy)});
+        return 0;
+    };
+    return readAside(database, copyLedger, AsideRead::eachStatement)
         .then(QtFuture::Launch::Async,
               [copy, appVersion, password, shopId, remover](int) {
                   const QByteArray manifestBytes = manifest(appVersion, shopId, nowMicroseconds());

@@ -1,13 +1,16 @@
 #include "data/export/ledger_export.h"
 
 #include "data/export/xlsx_writer.h"
+#include "data/local/aside_read.h"
 #include "data/local/connection.h"
 #include "data/repositories/local_report_repository.h"
 #include "l10n/texts/reports_texts.h"
 
 #include <QBuffer>
+#include <QFile>
 
 #include <array>
+#include <stdexcept>
 
 namespace borvik {
 
@@ -202,6 +205,19 @@ bool LedgerExcel::write(Connection& c, const QString& shopId, const QDate& today
     out.endSheet();
     out.finish();
     return true;
+}
+
+QFuture<bool> LedgerExcel::writeFile(AppDatabase& db, const QString& shopId, const QDate& today,
+                                     const ExportLabels& labels, const QString& path) {
+    // One snapshot: the four sheets agree, and the rows stream into the file
+    // without being held.
+    return readAside(db, [shopId, today, labels, path](Connection& c) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error(file.errorString().toStdString());
+        const bool wrote = write(c, shopId, today, labels, &file);
+        if (wrote && !file.flush()) throw std::runtime_error(file.errorString().toStdString());
+        return wrote;
+    });
 }
 
 }  // namespace borvik

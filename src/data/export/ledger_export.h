@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QFuture>
 #include <QString>
 
 #include <functional>
@@ -13,6 +14,7 @@ class QIODevice;
 
 namespace borvik {
 
+class AppDatabase;
 class Connection;
 
 // The sheet names, column headers and value labels of one language.
@@ -48,6 +50,12 @@ public:
     // agree. Returns false, writing nothing, when there is nothing to export.
     static bool write(Connection& c, const QString& shopId, const QDate& today, const ExportLabels& labels,
                       QIODevice* device);
+
+    // The same into the file at `path`, read beside the database's worker
+    // (AppDatabase::readAside), so a large ledger's export holds up no
+    // screen. False, with the file left empty, when there is nothing to export.
+    static QFuture<bool> writeFile(AppDatabase& db, const QString& shopId, const QDate& today,
+                                   const ExportLabels& labels, const QString& path);
 };
 
 }  // namespace borvik

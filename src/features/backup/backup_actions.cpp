@@ -112,7 +112,7 @@ QString backupFileName(const QDate& localDay) {
 }
 
 QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const QString& password,
-                                             QWidget* anchor) {
+                                             QWidget* anchor, std::function<void()> archiveReady) {
     const std::optional<QString> shop = signedInShop(container);
     if (!shop) return QtFuture::makeReadyFuture(std::optional<QString>());
     try {
@@ -125,7 +125,8 @@ QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const
         QPointer<QWidget> guard = anchor;
         return service->exportArchive(QCoreApplication::applicationVersion(), *database, password, *shop, folder)
             .then(&container,
-                  [database, sharer, guard](const QByteArray& bytes) {
+                  [database, sharer, guard, archiveReady](const QByteArray& bytes) {
+                      if (archiveReady) archiveReady();
                       const QString path = PrivateTempFolder::write(
                           backupFileName(Clock::nowUtc().toLocalTime().date()), bytes);
                       return (*sharer)(guard.data(), path).then([path](std::optional<QString> saved) {

@@ -53,8 +53,9 @@ QString backupFileName(const QDate& localDay);
 // Writes a backup of the live database to the private temporary folder and
 // hands it to the user over `anchor`; gives where it was saved, or none when
 // nobody is signed in or the user cancelled. The temporary copy is removed.
+// `archiveReady` runs once the file is made, before it is handed over.
 QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const QString& password,
-                                             QWidget* anchor = nullptr);
+                                             QWidget* anchor = nullptr, std::function<void()> archiveReady = {});
 
 // The backup's manifest when the signed-in shop can restore it; fails with
 // BackupException otherwise (differentShop when nobody is signed in).

@@ -20,6 +20,9 @@
       "Текущие данные на этом устройстве будут ЗАМЕНЕНЫ данными из копии. Копия сделана %1. Продолжить?",    \
       "Bu qurilmadagi hozirgi ma'lumotlar zaxiradagisi bilan ALMASHTIRILADI. Zaxira %1 da olingan. "         \
       "Davom etasizmi?")                                                                                     \
+    T(makingBackup, "Making the backup… It takes a moment on a large ledger.",                                \
+      "Создаётся резервная копия… На большой базе это займёт немного времени.",                              \
+      "Zaxira nusxa tayyorlanmoqda… Katta bazada biroz vaqt oladi.")                                         \
     T(restoring, "Restoring… Don't close the app.", "Восстановление… Не закрывайте приложение.",             \
       "Tiklanmoqda… Dasturni yopmang.")                                                                      \
     T(restored, "Restored. Syncing with the server has started.", "Восстановлено. Началась сверка с сервером.", \

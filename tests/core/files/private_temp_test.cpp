@@ -27,6 +27,15 @@ TEST(PrivateTempFolderTest, FolderAndFilesAreTheUsersAlone) {
     EXPECT_EQ(file.readAll(), "second");
 }
 
+TEST(PrivateTempFolderTest, AFolderRemovedUnderTheAppIsMadeAgain) {
+    const QString first = PrivateTempFolder::path();
+    ASSERT_TRUE(QDir(first).removeRecursively());  // as a cleaner of /tmp does
+    const QString file = PrivateTempFolder::write(QStringLiteral("statement.pdf"), "x");
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QFileInfo(QFileInfo(file).absolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+}
+
 TEST(PrivateTempFolderTest, OnlyPlainNamesAreAccepted) {
     for (const char* name : {"", ".", "..", "../escape.xlsx", "a/b.pdf", "a\\b.pdf"}) {
         EXPECT_THROW(PrivateTempFolder::write(QString::fromLatin1(name), "x"), TempFileError) << name;

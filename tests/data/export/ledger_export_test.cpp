@@ -5,6 +5,10 @@
 #include "data/import/sheet_reader.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace borvik {
 namespace {
@@ -107,6 +111,45 @@ TEST_F(LedgerExportTest, AnEmptyShopHasNothingToExport) {
     const std::optional<QByteArray> book = exportNow();
     ASSERT_TRUE(book) << "customers alone are worth a file";
     EXPECT_EQ(sheetOf(*book, 2).size(), 1) << "header only";
+}
+
+// The export reads a ledger file like the app's (a write-ahead log) beside the
+// database's worker. Its file is a pipe that nobody reads yet, so the export
+// waits on its first write for as long as the test likes.
+TEST(LedgerFileExportTest, ReadsAndWritesGoOnWhileAnExportRunsAndItKeepsItsSnapshot) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shop = QStringLiteral("shop-1");
+    AppDatabase db(openDatabaseAt(dir.filePath(QStringLiteral("borvik.sqlite")), appConnectionOptions()));
+    LocalCustomerRepository customers(std::make_shared<const LedgerDao>(db, shop, QStringLiteral("user-1")));
+    const auto addCustomer = [&](const QString& name) {
+        return customers.create(name, std::nullopt, std::nullopt, std::nullopt, false);
+    };
+    await(addCustomer(QStringLiteral("Ali")));
+    const QString pipe = dir.filePath(QStringLiteral("export.xlsx"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+
+    QFuture<bool> exported =
+        LedgerExcel::writeFile(db, shop, Clock::today(), exportLabels(AppL10n(L10nKind::en)), pipe);
+    QFuture<Customer> added = addCustomer(QStringLiteral("Vali"));
+    QFuture<qint64> counted = db.read([](Connection& c) {
+        return c.scalar(QStringLiteral("SELECT count(*) FROM customers"))->toInteger();
+    });
+    const bool othersRan = testing::waitUntil([&] { return counted.isFinished(); });
+    const bool exportWaited = !exported.isFinished();
+    // Read the pipe whatever happened, so that nothing stays blocked on it.
+    QFuture<QByteArray> drained = QtFuture::makeReadyFuture().then(QtFuture::Launch::Async, [pipe] {
+        QFile file(pipe);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    });
+    EXPECT_TRUE(othersRan) << "a read waited for the export";
+    EXPECT_TRUE(exportWaited);
+    EXPECT_EQ(await(counted), 2) << "the write issued after the export went first";
+    await(added);
+    ASSERT_TRUE(await(exported));
+    const SheetRows names = sheet::readXlsxPart(await(drained), QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_EQ(names.size(), 2) << "the export sees the ledger as it was when it was asked for";
+    EXPECT_EQ(names[1][0], QStringLiteral("Ali"));
 }
 
 TEST(ExportFileNameTest, SlugOfTheShopName) {

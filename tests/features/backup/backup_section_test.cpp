@@ -11,6 +11,8 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
 
 namespace borvik::testing {
 namespace {
@@ -144,6 +146,35 @@ TEST_F(BackupSectionTest, aBackupThatCannotBeRestoredIsRefusedBeforeTheQuestion)
     }
     EXPECT_TRUE(m_hold->events.isEmpty());
     EXPECT_EQ(customerNames(), (QStringList{"Ali", "Vali"}));
+}
+
+TEST_F(BackupSectionTest, aBackupSaysItIsBeingMadeUntilTheFileIsReady) {
+    seed();
+    // The worker is kept busy, as a large ledger's copy keeps it, until the
+    // test has looked.
+    auto gate = std::make_shared<QSemaphore>();
+    QFuture<void> busy = m_db->read([gate](Connection&) { gate->acquire(); });
+    const auto openGate = qScopeGuard([&] {
+        if (!busy.isFinished()) gate->release();
+    });
+    m_section->startBackup();
+    auto* dialog = waitForOverlay<BackupPasswordDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->passwordField()->lineEdit()->setText(m_password);
+    dialog->repeatField()->lineEdit()->setText(m_password);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    const auto progressText = [&]() -> QString {
+        for (OverlayRoute* route : OverlayRoute::openOn(&m_window)) {
+            if (auto* label = route->findChild<QLabel*>(QStringLiteral("workProgressText"))) return label->text();
+        }
+        return {};
+    };
+    ASSERT_TRUE(waitUntil([&] { return !progressText().isEmpty(); })) << "nothing says a backup is being made";
+    EXPECT_EQ(progressText(), texts::backup::makingBackup());
+    gate->release();
+    EXPECT_EQ(waitForMessage(), texts::backup::backupReady());
+    EXPECT_EQ(m_shared.size(), 1);
+    EXPECT_TRUE(OverlayRoute::openOn(&m_window).isEmpty()) << "the progress stays open";
 }
 
 TEST_F(BackupSectionTest, confirmedRestoreReplacesTheDataAndSaysSo) {

@@ -505,7 +505,8 @@ TEST_F(ReportScreensTest, exportWritesAWorkbookOurReaderReadsBack) {
     pay(a.id, 50'000, QDate(2024, 3, 2));
     m_files->save = m_dir.filePath(QStringLiteral("ledger.xlsx"));
     runLedgerExport(m_host.get(), container());
-    ASSERT_TRUE(spinUntil([&] { return snackbarText().startsWith(QStringLiteral("Saved")); }));
+    ASSERT_TRUE(spinUntil([&] { return snackbarText().startsWith(QStringLiteral("Saved")); }))
+        << snackbarText().toStdString();
     EXPECT_EQ(m_files->suggested.last(), QStringLiteral("borvik-baraka-2024-03-15.xlsx"));
     QFile file(*m_files->save);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

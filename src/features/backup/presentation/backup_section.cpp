@@ -50,13 +50,15 @@ QString problemText(BackupProblem problem) {
 
 // Covers the window while a restore runs; nothing dismisses it but the
 // restore's end.
-OverlayRoute* openRestoreProgress(QWidget* anchor) {
+// A spinner and what is being done, until the work ends.
+OverlayRoute* openWorkProgress(QWidget* anchor, const QString& what) {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(24, 24, 24, 24);
     row->addWidget(new ProgressSpinner(24, 3, content));
     row->addSpacing(20);
-    auto* text = new QLabel(texts::backup::restoring(), content);
+    auto* text = new QLabel(what, content);
+    text->setObjectName(QStringLiteral("workProgressText"));
     text->setWordWrap(true);
     row->addWidget(text, 1);
     OverlayRoute* route = OverlayRoute::open(anchor, content, OverlayRoute::Kind::dialog);
@@ -170,12 +172,23 @@ void BackupSection::showFailure(const std::exception_ptr& error) {
 void BackupSection::startBackup() {
     BackupPasswordDialog::show(this, true).then(this, [this](std::optional<QString> password) {
         if (!password) return;
+        // A large ledger's copy takes seconds: say so until the file is
+        // ready to be saved.
+        QPointer<OverlayRoute> progress = openWorkProgress(this, texts::backup::makingBackup());
+        const auto closeProgress = [progress] {
+            if (progress) progress->finish({});
+        };
         runWrite<std::optional<QString>>(
-            this, [this, password] { return exportBackup(m_container, *password, this); },
-            [this](const std::optional<QString>& saved) {
+            this, [this, password, closeProgress] { return exportBackup(m_container, *password, this, closeProgress); },
+            [this, closeProgress](const std::optional<QString>& saved) {
+                closeProgress();
                 if (saved) AppSnackbar::success(this, texts::backup::backupReady());
             },
-            [this](const std::exception_ptr& error) { showFailure(error); });
+            [this, closeProgress](const std::exception_ptr& error) {
+                closeProgress();
+                showFailure(error);
+            })
+            .onCanceled(this, closeProgress);
     });
 }
 
@@ -220,7 +233,7 @@ void BackupSection::confirmAndRestore(const QByteArray& bytes, const QString& pa
     confirmThenWrite<void>(
         this, {t::restoreTitle(), t::restoreConfirm().arg(date), t::restoreTitle(), true},
         [this, bytes, password]() -> QFuture<void> {
-            QPointer<OverlayRoute> progress = openRestoreProgress(this);
+            QPointer<OverlayRoute> progress = openWorkProgress(this, texts::backup::restoring());
             QFuture<void> restore;
             try {
                 restore = restoreBackup(m_container, bytes, password);

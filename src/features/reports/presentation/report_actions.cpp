@@ -88,18 +88,7 @@ void runLedgerExport(QWidget* anchor, ProviderContainer& container) {
     ProviderContainer* holders = &container;
     auto progress = std::make_shared<WorkProgress>(anchor, t::preparingFile());
     const ExportLabels labels = exportLabels(AppL10n::of());
-    // One read on the database's worker: the four sheets agree, and the rows
-    // stream into the file without being held.
-    dao->db()
-        .read([dao, shopId = dao->shopId(), today, labels, path](Connection& c) {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                throw std::runtime_error(file.errorString().toStdString());
-            }
-            const bool wrote = LedgerExcel::write(c, shopId, today, labels, &file);
-            if (wrote && !file.flush()) throw std::runtime_error(file.errorString().toStdString());
-            return wrote;
-        })
+    LedgerExcel::writeFile(dao->db(), dao->shopId(), today, labels, path)
         .then(anchor, [guard, progress, holders, path, name](QFuture<bool> done) {
             progress->close();
             try {
