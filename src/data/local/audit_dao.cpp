@@ -2,6 +2,9 @@
 
 #include "core/utils/clock.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace borvik {
 
 AuditDao::AuditDao(AppDatabase& db, QString shopId) : m_db(&db), m_shopId(std::move(shopId)) {}
@@ -30,11 +33,61 @@ AuditDao::Query AuditDao::queryFor(const QString& shopId, const AuditFilter& fil
 
 WatchPtr<QList<AuditEntry>> AuditDao::watch(const AuditFilter& filter) const {
     const Query q = queryFor(m_shopId, filter, Clock::nowUtc());
-    return m_db->watch({QStringLiteral("audit_logs")}, [q](Connection& c) {
+    // The customers' table too: a renamed customer is named anew.
+    return m_db->watch({QStringLiteral("audit_logs"), QStringLiteral("customers")}, [q](Connection& c) {
         QList<AuditEntry> entries;
-        c.forEachRow(q.sql, q.params, [&](const RowView& row) { entries.append(entryFrom(row)); });
+        QStringList customerIds;  // one per entry, empty when it names none
+        c.forEachRow(q.sql, q.params, [&](const RowView& row) {
+            entries.append(entryFrom(row));
+            customerIds << customerIdOf(entries.last(), row.text(QStringLiteral("entity_id")));
+        });
+        nameCustomers(c, entries, customerIds);
         return entries;
     });
+}
+
+QString AuditDao::customerIdOf(const AuditEntry& entry, const QString& entityId) {
+    if (entry.entity == AuditEntity::customer) return entityId;
+    if (entry.entity != AuditEntity::debt && entry.entity != AuditEntity::payment) return {};
+    for (const nlohmann::ordered_json* side : {&entry.after, &entry.before}) {
+        const auto it = side->find("customer_id");
+        if (it != side->end() && it->is_string()) return QString::fromStdString(it->get<std::string>());
+    }
+    return {};
+}
+
+void AuditDao::nameCustomers(Connection& c, QList<AuditEntry>& entries, const QStringList& customerIds) {
+    // One look-up for the page's (at most a hundred) customers.
+    SqlParams params;
+    QStringList marks;
+    QSet<QString> asked;
+    for (const QString& id : customerIds) {
+        if (id.isEmpty() || asked.contains(id)) continue;
+        asked.insert(id);
+        params.push_back(id);
+        marks << QStringLiteral("?%1").arg(params.size());
+    }
+    QHash<QString, QString> names;
+    if (!params.empty()) {
+        c.forEachRow(QStringLiteral("SELECT id, full_name FROM customers WHERE id IN (%1)").arg(marks.join(u',')),
+                     params, [&](const RowView& row) { names.insert(row.text(0), row.text(1)); });
+    }
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        AuditEntry& entry = entries[i];
+        if (const auto found = names.constFind(customerIds[i]); found != names.constEnd()) {
+            entry.customerName = *found;
+            continue;
+        }
+        if (entry.entity != AuditEntity::customer) continue;
+        // A customer the ledger no longer holds goes by the name the entry kept.
+        for (const nlohmann::ordered_json* side : {&entry.after, &entry.before}) {
+            const auto it = side->find("full_name");
+            if (it != side->end() && it->is_string()) {
+                entry.customerName = QString::fromStdString(it->get<std::string>());
+                break;
+            }
+        }
+    }
 }
 
 AuditEntry AuditDao::entryFrom(const RowView& row) {

@@ -31,6 +31,10 @@ public:
     static nlohmann::ordered_json decode(const std::optional<QString>& text);
 
 private:
+    // The id of the customer an entry is about; empty for none.
+    static QString customerIdOf(const AuditEntry& entry, const QString& entityId);
+    static void nameCustomers(Connection& c, QList<AuditEntry>& entries, const QStringList& customerIds);
+
     AppDatabase* m_db;
     QString m_shopId;
 };

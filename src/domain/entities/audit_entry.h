@@ -32,6 +32,9 @@ struct AuditEntry {
     QDateTime createdAt;  // UTC, whole seconds
     nlohmann::ordered_json before = nlohmann::ordered_json::object();
     nlohmann::ordered_json after = nlohmann::ordered_json::object();
+    // The customer the entry is about (the customer itself, or the one of a
+    // debt or payment), by the name the ledger holds now; none for the rest.
+    std::optional<QString> customerName;
 
     // Keys of both maps, once each, without "sync", in code-unit order.
     QStringList changedKeys() const;

@@ -88,6 +88,34 @@ TEST_F(AuditDaoTest, payloadsThatAreNotObjectsReadAsEmptyMaps) {
     EXPECT_EQ(all[2].userId, QStringLiteral("u"));
 }
 
+TEST_F(AuditDaoTest, entriesNameTheirCustomerAsTheLedgerNamesThemNow) {
+    const QString ali = SqlLedger::pad(QStringLiteral("ali"));
+    f.customer({QStringLiteral("ali"), QStringLiteral("Ali Valiyev")});
+    const auto logged = [&](const QString& type, const QString& entityId, const QString& newData) {
+        f.exec(QStringLiteral("INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, "
+                              "entity_id, action, new_data) VALUES (?1, 'shop-1', ?2, ?2, 'u', ?3, ?4, 'create', ?5)"),
+               {SqlLedger::pad(QStringLiteral("a%1").arg(++n)), now.toSecsSinceEpoch() - 100 + n, type, entityId,
+                newData});
+    };
+    logged(QStringLiteral("customer"), ali, QStringLiteral(R"({"full_name":"Ali"})"));
+    logged(QStringLiteral("debt"), QStringLiteral("d1"), QStringLiteral(R"({"customer_id":"%1"})").arg(ali));
+    logged(QStringLiteral("payments"), QStringLiteral("p1"), QStringLiteral(R"({"customer_id":"%1"})").arg(ali));
+    logged(QStringLiteral("customer"), QStringLiteral("gone"), QStringLiteral(R"({"full_name":"Soli"})"));
+    logged(QStringLiteral("cash_orders"), QStringLiteral("o1"), QStringLiteral(R"({"customer_id":"%1"})").arg(ali));
+    logged(QStringLiteral("debt"), QStringLiteral("d2"), QStringLiteral(R"({"customer_id":7})"));
+
+    auto w = AuditDao(*f.db, QStringLiteral("shop-1")).watch(AuditFilter());
+    ASSERT_TRUE(waitUntil([&] { return w->hasValue(); }));
+    const auto names = [&] {
+        QStringList out;  // oldest first
+        for (const AuditEntry& e : w->value()) out.prepend(e.customerName.value_or(QStringLiteral("-")));
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList{"Ali Valiyev", "Ali Valiyev", "Ali Valiyev", "Soli", "-", "-"}));
+    f.exec(QStringLiteral("UPDATE customers SET full_name = 'Ali Karimov' WHERE id = ?1"), {ali});
+    EXPECT_TRUE(waitUntil([&] { return names().first() == QLatin1String("Ali Karimov"); })) << "a rename shows";
+}
+
 TEST_F(AuditDaoTest, watchRerunsAfterAnAuditWriteWithTheSameCutoff) {
     auto w = AuditDao(*f.db, QStringLiteral("shop-1")).watch(AuditFilter(std::nullopt, 1));
     ASSERT_TRUE(waitUntil([&] { return w->hasValue(); }));

@@ -132,9 +132,9 @@ TEST_F(AuditScreenTest, listsLedgerChangesNewestFirstFilteredByKindAndAge) {
 
     const QStringList recent = titles();
     ASSERT_FALSE(recent.isEmpty());
-    EXPECT_EQ(recent.first(), QStringLiteral("Payment created"));
-    EXPECT_EQ(recent.last(), QStringLiteral("Customer created"));
-    EXPECT_LT(recent.indexOf(QStringLiteral("Credit created")), recent.indexOf(QStringLiteral("Customer changed")));
+    EXPECT_EQ(recent.first(), QStringLiteral("Payment created — Ali")) << "the row names its customer";
+    EXPECT_EQ(recent.last(), QStringLiteral("Customer created — Ali"));
+    EXPECT_LT(recent.indexOf(QStringLiteral("Credit created — Ali")), recent.indexOf(QStringLiteral("Customer changed — Ali")));
     EXPECT_EQ(screen->dayHeaders().size(), 1);
     EXPECT_TRUE(screen->chips()[0]->isChecked());
     EXPECT_TRUE(screen->chips()[6]->isChecked()) << "30 days at first";
@@ -173,7 +173,7 @@ TEST_F(AuditScreenTest, anUpdateOpensItsBeforeAndAfter) {
     EXPECT_TRUE(note->subtitle().endsWith(QStringLiteral("Another device")));
 
     FrameTile* update = screen->rows()[1];
-    ASSERT_EQ(update->title(), QStringLiteral("Customer changed"));
+    ASSERT_EQ(update->title(), QStringLiteral("Customer changed — <b>Ali</b>"));
     ASSERT_TRUE(update->hasChevron());
     update->activate();
     AuditDiffSheet* sheet = nullptr;
@@ -209,7 +209,7 @@ TEST_F(AuditScreenTest, anUpdateKeepsTheListAtTheTopAndTheFocusedRowFocused) {
 
     FrameTile* changed = nullptr;
     for (FrameTile* row : screen->rows()) {
-        if (row->title() == QStringLiteral("Customer changed")) changed = row;
+        if (row->title() == QStringLiteral("Customer changed — Ali")) changed = row;
     }
     ASSERT_NE(changed, nullptr);
     changed->setFocus(Qt::TabFocusReason);
@@ -218,7 +218,7 @@ TEST_F(AuditScreenTest, anUpdateKeepsTheListAtTheTopAndTheFocusedRowFocused) {
     ASSERT_TRUE(testing::waitUntil([&] { return screen->rows().size() == 3; }));
     auto* focused = qobject_cast<FrameTile*>(window->focusWidget());
     ASSERT_NE(focused, nullptr) << "the keyboard was lost";
-    EXPECT_EQ(focused->title(), QStringLiteral("Customer changed"));
+    EXPECT_EQ(focused->title(), QStringLiteral("Customer changed — Ali"));
 }
 
 TEST_F(AuditScreenTest, withoutASessionTheLogIsEmpty) {

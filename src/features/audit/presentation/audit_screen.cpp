@@ -68,7 +68,8 @@ QColor actionColor(AuditAction action) {
 
 QString entryTitle(const AuditEntry& entry, L10nKind kind) {
     if (entry.isSyncNote()) return texts::audit::syncNote.in(kind);
-    return auditEntityName(entry.entity, kind) + QLatin1Char(' ') + auditActionName(entry.action, kind);
+    const QString what = auditEntityName(entry.entity, kind) + QLatin1Char(' ') + auditActionName(entry.action, kind);
+    return entry.customerName ? what + QStringLiteral(" — ") + *entry.customerName : what;
 }
 
 }  // namespace
