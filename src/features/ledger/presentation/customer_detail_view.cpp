@@ -156,6 +156,8 @@ QWidget* CustomerDetailView::buildHeader() {
     m_name = makeLabel({}, "titleLarge", header);
     m_name->setWordWrap(true);
     m_name->setMaximumHeight(60);
+    // A name of one long word would otherwise set the pane's least width.
+    m_name->setMinimumWidth(1);
     who->addWidget(m_name);
     m_phone = new QToolButton(header);
     m_phone->setObjectName(QStringLiteral("phoneMenu"));

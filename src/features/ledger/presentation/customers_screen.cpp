@@ -15,6 +15,7 @@
 #include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/screen_widgets.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -26,6 +27,8 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace borvik {
 
@@ -108,6 +111,11 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, QWidget* parent)
     m_paneHost = new QWidget(m_wide);
     auto* paneLayout = new QVBoxLayout(m_paneHost);
     paneLayout->setContentsMargins(0, 0, 0, 0);
+    // The table and the pane share the width 3 to 4 whatever they hold: a
+    // long customer name wraps in the pane instead of squeezing the table.
+    for (QWidget* side : {static_cast<QWidget*>(m_table), m_paneHost}) {
+        side->setSizePolicy(QSizePolicy::Ignored, side->sizePolicy().verticalPolicy());
+    }
     wideLayout->addWidget(m_table, 3);
     wideLayout->addWidget(m_paneDivider);
     wideLayout->addWidget(m_paneHost, 4);
@@ -194,6 +202,7 @@ void CustomersScreen::retranslate() {
     for (CustomerFilter filter : kCustomerFilters) labels << customerFilterName(filter, l10n);
     m_filters->setLabels(labels);
     m_model->retranslate();
+    applyTableColumns();  // the headers' length changed
     renderQuery();
     render();
 }
@@ -285,7 +294,19 @@ void CustomersScreen::applyTableColumns() {
     // The table spans the page, or 3 of 7 parts of it beside the pane.
     const bool paneOpen = m_paneHost->isVisibleTo(m_wide);
     const int available = paneOpen ? width() * 3 / 7 : width();
-    const bool wide = available > kNarrowTable;
+    // The columns share the width alike: all five show only when each
+    // header keeps its whole text (Russian headers are the longest).
+    QFont headerFont = m_table->horizontalHeader()->font();
+    headerFont.setWeight(QFont::DemiBold);  // the headers' style
+    const QFontMetrics metrics(headerFont);
+    int widestHeader = 0;
+    for (int column = 0; column < CustomersModel::columnCount_; ++column) {
+        widestHeader = std::max(
+            widestHeader, metrics.horizontalAdvance(m_model->headerData(column, Qt::Horizontal).toString()));
+    }
+    constexpr int kHeaderPadding = 2 * 12 + 8;
+    const bool wide =
+        available > kNarrowTable && available / CustomersModel::columnCount_ >= widestHeader + kHeaderPadding;
     m_table->setColumnHidden(CustomersModel::phoneColumn, !wide);
     m_table->setColumnHidden(CustomersModel::lastDebtColumn, !wide);
     m_table->setColumnHidden(CustomersModel::lastPaymentColumn, !wide);

@@ -15,6 +15,7 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/screen_widgets.h"
+#include "shared/widgets/floating_button_room.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,6 +98,7 @@ DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
     }, this);
     m_fab->setObjectName(QStringLiteral("debtsFab"));
     m_fab->setFloating();
+    leaveRoomForFloatingButton(m_list);
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] {

@@ -10,6 +10,7 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/screen_widgets.h"
+#include "shared/widgets/floating_button_room.h"
 
 #include <QListView>
 #include <QShortcut>
@@ -35,6 +36,7 @@ PaymentsScreen::PaymentsScreen(ProviderContainer& container, QWidget* parent)
     m_fab = new IconButton(AppIcon::add, {}, [this] { PaymentFormSheet::show(this, m_container); }, this);
     m_fab->setObjectName(QStringLiteral("paymentsFab"));
     m_fab->setFloating();
+    leaveRoomForFloatingButton(m_list);
     auto* refresh = new QShortcut(QKeySequence::Refresh, this);
     refresh->setContext(Qt::WidgetWithChildrenShortcut);
     connect(refresh, &QShortcut::activated, this, [this] { m_container.invalidate(paymentListProvider(std::nullopt)); });
