@@ -8,9 +8,11 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QtConcurrent>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace borvik {
@@ -59,10 +61,19 @@ struct Fonts {
         // case-shaped dash) have no character of their own, so text copied
         // or extracted from the PDF would lose them; plain glyphs keep every
         // character findable.
-        f.setStyleStrategy(QFont::PreferNoShaping);
+        // No font of the machine's stands in for a missing character: the
+        // document looks the same everywhere and embeds Inter alone.
+        f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferNoShaping | QFont::NoFontMerging));
         return f;
     }
 };
+
+bool joinsTheCharacterBefore(char32_t c) {
+    // Zero-width joiner, variation selectors, skin tones, combining marks for
+    // symbols: parts of one picture with the character before them.
+    return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0xE0020 && c <= 0xE007F) || (c >= 0x20D0 && c <= 0x20FF);
+}
 
 double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
 
@@ -91,6 +102,42 @@ Columns tableColumns() {
 
 }  // namespace
 
+QString StatementPdf::printable(const QString& text, const QRawFont& font) {
+    // Marks without a glyph of their own in Inter that it draws alike.
+    static const std::pair<char32_t, char32_t> kLookalikes[] = {
+        {0x2714, 0x2713}, {0x2705, 0x2713}, {0x2611, 0x2713}, {0x2716, 0x2717}, {0x274C, 0x2717}, {0x274E, 0x2717}};
+    constexpr char32_t kMissing = 0x25A1;  // a white square: "a character the statement cannot show"
+    QString out;
+    out.reserve(text.size());
+    bool replaced = false;  // the last character kept or replaced was replaced
+    bool joining = false;   // a zero-width joiner follows a replaced character
+    for (const char32_t c : text.toUcs4()) {
+        const bool shown = font.supportsCharacter(c);
+        if (joinsTheCharacterBefore(c) && (!shown || replaced)) {
+            // Invisible by itself; after a replaced picture, part of it.
+            joining = replaced && c == 0x200D;
+            continue;
+        }
+        if (joining && !shown) {
+            joining = false;
+            continue;  // the next part of a picture already replaced
+        }
+        joining = false;
+        if (shown) {
+            out += QString::fromUcs4(&c, 1);
+            replaced = false;
+            continue;
+        }
+        char32_t stand = kMissing;
+        for (const auto& [from, to] : kLookalikes) {
+            if (from == c && font.supportsCharacter(to)) stand = to;
+        }
+        out += QString::fromUcs4(&stand, 1);
+        replaced = true;
+    }
+    return out;
+}
+
 void StatementPdf::setFontsDir(const QString& dir) {
     QMutexLocker lock(&g_fontMutex);
     g_fontsDir = dir;
@@ -116,7 +163,11 @@ QByteArray StatementPdf::build(const FormatDay& formatDay, const FormatDayTime& 
 int StatementPdf::paint(QPagedPaintDevice& device, const FormatDay& formatDay, const FormatDayTime& formatDayTime,
                         const StatementLabels& labels, const QString& shopName, const CustomerStatement& statement) {
     const Fonts fonts{loadFonts()};
-    const QString fullName = statement.customer.fullName;
+    // The user's words may hold what Inter cannot draw (emoji, symbols).
+    const QRawFont inter = QRawFont::fromFont(fonts.make(10));
+    const auto shown = [&inter](const QString& text) { return printable(text, inter); };
+    const QString fullName = shown(statement.customer.fullName);
+    const QString shop = shown(shopName);
     const QString currency = QLatin1Char(' ') + labels.currency;
 
     // ---- first-page header and the later pages' one line
@@ -147,7 +198,7 @@ int StatementPdf::paint(QPagedPaintDevice& device, const FormatDay& formatDay, c
         double y = kMarginY;
         p.setPen(Qt::black);
         p.setFont(shopFont);
-        p.drawText(QPointF(kMarginX, y + QFontMetricsF(shopFont).ascent()), shopName);
+        p.drawText(QPointF(kMarginX, y + QFontMetricsF(shopFont).ascent()), shop);
         y += lineHeight(shopFont) + 2;
         p.setFont(titleFont);
         p.drawText(QPointF(kMarginX, y + QFontMetricsF(titleFont).ascent()), labels.title.toUpper());
@@ -155,7 +206,7 @@ int StatementPdf::paint(QPagedPaintDevice& device, const FormatDay& formatDay, c
         p.fillRect(QRectF(kMarginX, y + 7 - 0.4, kContentW, 0.8), Qt::black);
         y += 14;
         drawField(p, kMarginX, y, labels.customer, fullName);
-        if (statement.customer.phone) drawField(p, kMarginX, y + fieldH, labels.phone, *statement.customer.phone);
+        if (statement.customer.phone) drawField(p, kMarginX, y + fieldH, labels.phone, shown(*statement.customer.phone));
         drawField(p, kMarginX + kContentW / 2, y, labels.period,
                   formatDay(statement.from) + QStringLiteral(" — ") + formatDay(statement.to));
     };
@@ -223,7 +274,7 @@ int StatementPdf::paint(QPagedPaintDevice& device, const FormatDay& formatDay, c
     } else {
         body.push_back({headH, drawHead, true});
         for (const StatementRow& row : statement.rows) {
-            QString note = row.note.value_or(QString());
+            QString note = shown(row.note.value_or(QString()));
             if (row.debtNumber) {
                 note = QStringLiteral("N-%1  ").arg(*row.debtNumber, 6, 10, QLatin1Char('0')) + note;
             }

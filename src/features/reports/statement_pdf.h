@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 class QPagedPaintDevice;
+class QRawFont;
 
 namespace borvik {
 
@@ -48,6 +49,11 @@ public:
     // preview's); returns the page count. Same fonts and failures as build.
     static int paint(QPagedPaintDevice& device, const FormatDay& formatDay, const FormatDayTime& formatDayTime,
                      const StatementLabels& labels, const QString& shopName, const CustomerStatement& statement);
+    // `text` with each character `font` has no glyph for replaced, so that
+    // nothing is drawn from another font: a check or a cross by Inter's own
+    // (✔ by ✓), anything else (an emoji with its skin tone and joined
+    // parts) by one white square, □.
+    static QString printable(const QString& text, const QRawFont& font);
     // The same on a worker thread, so the window stays responsive.
     static QFuture<QByteArray> buildAsync(FormatDay formatDay, FormatDayTime formatDayTime, StatementLabels labels,
                                           QString shopName, CustomerStatement statement);

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -45,23 +46,32 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
     }
 
-    // The document's text as pdftotext extracts it, pages split by form feeds.
-    QStringList pagesOf(const CustomerStatement& statement) {
+    // The statement written to a file; its path.
+    QString writePdf(const CustomerStatement& statement, const QString& shopName = QStringLiteral("Baraka")) {
         const QByteArray pdf = StatementPdf::build([](const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); },
                                                    [](const QDateTime& t) {
                                                        return t.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
                                                    },
-                                                   englishLabels(), QStringLiteral("Baraka"), statement);
+                                                   englishLabels(), shopName, statement);
         EXPECT_TRUE(pdf.startsWith("%PDF-"));
         const QString path = m_dir.filePath(QStringLiteral("statement.pdf"));
         QFile file(path);
         file.open(QIODevice::WriteOnly);
         file.write(pdf);
         file.close();
+        return path;
+    }
+    static QString outputOf(const QString& program, const QStringList& arguments) {
         QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        p.start(program, arguments);
         EXPECT_TRUE(p.waitForFinished(30000));
-        QString text = QString::fromUtf8(p.readAllStandardOutput());
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // The document's text as pdftotext extracts it, pages split by form feeds.
+    QStringList pagesOf(const CustomerStatement& statement, const QString& shopName = QStringLiteral("Baraka")) {
+        const QString path = writePdf(statement, shopName);
+        QString text = outputOf(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
         QStringList pages = text.split(QChar(u'\f'));
         if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
         return pages;
@@ -98,6 +108,43 @@ protected:
     // Enough rows to fill two pages and start a third.
     const int m_threePages = 70;
 };
+
+TEST(StatementPrintableTest, WhatInterCannotDrawIsReplacedVisibly) {
+    const QRawFont inter(QStringLiteral(BORVIK_ASSETS_DIR "/fonts/Inter-400.ttf"), 10);
+    ASSERT_TRUE(inter.isValid());
+    const struct {
+        const char* name;
+        QString text;
+        QString printed;
+    } cases[] = {
+        {"lettersOfTheThreeLanguages", QStringLiteral("Ўткир Ғулом o‘g‘li, Щука ё"), QStringLiteral("Ўткир Ғулом o‘g‘li, Щука ё")},
+        {"heavyCheckByInters", QStringLiteral("paid ✔"), QStringLiteral("paid ✓")},
+        {"crossByInters", QStringLiteral("❌ returned"), QStringLiteral("✗ returned")},
+        {"emojiByOneSquare", QStringLiteral("rice 😀!"), QStringLiteral("rice □!")},
+        {"skinToneGoesWithItsPicture", QStringLiteral("👍🏽 ok"), QStringLiteral("□ ok")},
+        {"joinedPicturesAreOne", QStringLiteral("👨‍👩‍👧 family"), QStringLiteral("□ family")},
+        {"invisibleSelectorDropped", QStringLiteral("1\uFE0F\u20E3 box ✔\uFE0F"), QStringLiteral("1 box ✓")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StatementPdf::printable(c.text, inter), c.printed) << c.name;
+    }
+}
+
+TEST_F(StatementPdfTest, OnlyTheBundledFontIsEmbeddedWhateverTheNotesHold) {
+    CustomerStatement s = statement(2, 0);
+    s.customer.fullName = QStringLiteral("Ali 😀 Valiyev");
+    s.rows[1].note = QStringLiteral("paid ✔ 👍🏽");
+    const QString path = writePdf(s, QStringLiteral("Baraka 🛒"));
+    const QString fonts = outputOf(QStringLiteral("pdffonts"), {path});
+    // Its table: two header lines, then one line a font.
+    const QStringList lines = fonts.split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty()) << fonts.toStdString();
+    for (const QString& line : lines) EXPECT_TRUE(line.contains(QStringLiteral("Inter"))) << line.toStdString();
+    const QString text = outputOf(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Baraka □"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Ali □ Valiyev")));
+    EXPECT_TRUE(text.contains(QStringLiteral("paid ✓ □")));
+}
 
 TEST_F(StatementPdfTest, EmptyPeriodWithAnAdvance) {
     const QStringList pages = pagesOf(statement(0, -5000000, false));
