@@ -1,8 +1,12 @@
 #include "data/local/aside_read.h"
 
+#include <sqlite3.h>
+
 namespace borvik {
 
 std::unique_ptr<Connection> openAsideConnection(Connection& worker, AsideRead how) {
+    // Inside a transaction the read must see its writes: it stays there.
+    if (worker.inTransaction() || sqlite3_get_autocommit(worker.handle()) == 0) return nullptr;
     const QString path = worker.path();
     if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:"))) return nullptr;
     // Only a write-ahead log lets a reader and the writer go on without

@@ -28,13 +28,14 @@ enum class AsideRead {
 };
 
 // On the worker, with its connection: a second connection to the same file,
-// or null when the file cannot be read beside its writer (in memory, or
-// without a write-ahead log, where a long reader holds every write off).
+// or null when the read belongs on the worker: inside a transaction, or when
+// the file cannot be read beside its writer (in memory, or without a
+// write-ahead log, where a long reader holds every write off).
 std::unique_ptr<Connection> openAsideConnection(Connection& worker, AsideRead how);
 
 // Runs fn(Connection&) on a pool thread over a connection of its own, or on
 // the worker as AppDatabase::read() does where the file cannot be shared.
-// Called inside a job, it runs in that job.
+// Called inside a transaction, it reads in that transaction, on the worker.
 //
 // @code
 //   readAside(db, [path](Connection& c) { return writeWorkbook(c, path); })
