@@ -26,6 +26,10 @@ QString debtStatusName(DebtStatus status, const AppL10n& l10n) {
     return {};
 }
 
+QString debtKindName(DebtKind kind, const AppL10n& l10n) {
+    return l10n(kind == DebtKind::qemdo ? t::kindCredit : t::kindLoan);
+}
+
 QString customerSortName(CustomerSort sort, const AppL10n& l10n) {
     switch (sort) {
     case CustomerSort::balance: return l10n(t::sortBalance);

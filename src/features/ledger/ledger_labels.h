@@ -10,6 +10,9 @@ namespace borvik {
 // The names of ledger values that several screens show, in the catalogue's language.
 QString paymentMethodName(PaymentMethod method, const AppL10n& l10n);
 QString debtStatusName(DebtStatus status, const AppL10n& l10n);
+// "Qarz" or "Qemdo": the one word that says which kind an entry is, where a
+// screen names an entry by its kind rather than by its number.
+QString debtKindName(DebtKind kind, const AppL10n& l10n);
 QString customerSortName(CustomerSort sort, const AppL10n& l10n);
 QString debtFilterName(DebtFilter filter, const AppL10n& l10n);
 QString customerFilterName(CustomerFilter filter, const AppL10n& l10n);

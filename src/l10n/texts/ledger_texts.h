@@ -61,7 +61,6 @@
     T(noActivity, "No activity yet", "Пока нет операций", "Hali harakat yo'q")                                     \
     T(noActivityHint, "Give a loan or accept a payment.", "Дайте в долг или примите платёж.",                     \
       "Qarz bering yoki to'lov qabul qiling.")                                                                     \
-    T(creditTitle, "Credit", "Долг", "Qemdo")                                                                      \
     T(creditKindWord, "Credit", "Товар в долг", "Qemdo")                                                           \
     T(paymentTitle, "Payment", "Платёж", "To'lov")                                                                 \
     T(noEntries, "No entries", "Долгов нет", "Yozuv yo'q")                                                         \

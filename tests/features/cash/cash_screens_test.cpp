@@ -8,12 +8,15 @@
 #include "features/cash/presentation/cash_widgets.h"
 #include "features/cash/presentation/scheduled_payments.h"
 #include "features/cash/presentation/scheduled_payments_list.h"
+#include "l10n/app_l10n.h"
 #include "l10n/texts/cash_texts.h"
+#include "shared/widgets/app_button.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/screen_widgets.h"
 
 #include <QListView>
+#include <QMenu>
 #include <QToolButton>
 
 namespace borvik::testing {
@@ -306,6 +309,25 @@ TEST_F(CashScreensTest, anOrdersPageShowsItsFiguresAndTheStatusMenuFollowsTheSta
         return count(QStringLiteral("SELECT version FROM cash_orders WHERE id = '") + job.id + QStringLiteral("'")) == 3;
     }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE deleted_at IS NULL")), 2);
+}
+
+// The page is built once; a language chosen while it is open reaches its
+// buttons and its status menu, not only the figures drawn afresh.
+TEST_F(CashScreensTest, anOrdersPageSpeaksTheLanguageChosenWhileItIsOpen) {
+    const CashOrder job = order(QStringLiteral("Eshik"), 100000);
+    AppBar bar;
+    CashOrderDetailScreen page(container(), job.id, &bar, m_host.get());
+    ASSERT_TRUE(spinUntil([&] { return page.header() != nullptr; }));
+    for (const L10nKind kind : {L10nKind::ru, L10nKind::uz}) {
+        AppL10n::setActive(kind);
+        EXPECT_EQ(page.incomeButton()->label(), ct::income());
+        EXPECT_EQ(page.expenseButton()->label(), ct::expense());
+        EXPECT_EQ(page.noEntriesLabel()->text(), ct::noOrderEntries());
+        Q_EMIT page.statusMenu()->aboutToShow();
+        QStringList entries;
+        for (QAction* action : page.statusMenu()->actions()) entries << action->text();
+        EXPECT_EQ(entries, (QStringList{ct::markDone(), ct::statusCancelled()}));
+    }
 }
 
 TEST_F(CashScreensTest, aDollarOrderWithoutAnyRateShowsZeroAndItsDollars) {

@@ -15,7 +15,11 @@
 #include "l10n/texts/staff_texts.h"
 #include "platform/in_memory_secure_storage.h"
 
+#include <QLabel>
+#include <QListView>
 #include <QMenu>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -28,6 +32,62 @@ using testing::awaitUi;
 using testing::spinUntil;
 
 namespace lt = texts::ledger;
+
+// A paint device that keeps the texts drawn on it, so a test can read what a
+// delegate painted in a row.
+class PaintedTexts : public QPaintDevice {
+public:
+    QStringList texts;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth: return 600;
+        case PdmHeight: return 80;
+        case PdmDepth: return 32;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+        default: return 1;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(QStringList& texts) : QPaintEngine(AllFeatures), m_texts(texts) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem& item) override { m_texts << item.text(); }
+        Type type() const override { return User; }
+
+    private:
+        QStringList& m_texts;
+    };
+    mutable Engine m_engine{texts};
+};
+
+// The texts each row of a list's delegate paints.
+QList<QStringList> paintedRows(QListView* list) {
+    QList<QStringList> rows;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        PaintedTexts device;
+        {
+            QPainter painter(&device);
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, 600, 60);
+            option.widget = list;
+            list->itemDelegate()->paint(&painter, option, list->model()->index(row, 0));
+        }
+        rows << device.texts;
+    }
+    return rows;
+}
 
 // The writes of the detail sheets and the customer view: each asks first
 // where it should, goes to the ledger only on a yes, and says what it did.

@@ -20,13 +20,40 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPromise>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace borvik {
 
 namespace t = texts::account;
+
+namespace {
+
+// A scroll body that asks for its content's wrapped height, up to half the
+// window: a scroll area otherwise sizes itself from its content's unwrapped
+// hint, which cuts a long explanation and the password field under it. In a
+// short window the content still scrolls.
+class FittingScrollBody : public QScrollArea {
+public:
+    explicit FittingScrollBody(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setWidget(content);
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    int heightForWidth(int width) const override {
+        const int wrapped = widget()->heightForWidth(width);
+        const int needed = wrapped >= 0 ? wrapped : widget()->sizeHint().height();
+        return std::min(needed, std::max(window()->height() / 2, 120));
+    }
+};
+
+}  // namespace
 
 QFuture<std::optional<QString>> DeleteAccountDialog::show(QWidget* anchor, bool owner) {
     return OverlayRoute::present<QString>(anchor, new DeleteAccountDialog(owner), OverlayRoute::Kind::dialog);
@@ -50,7 +77,7 @@ DeleteAccountDialog::DeleteAccountDialog(bool owner) {
     m_password->setObscured(true);
     m_password->setAutofocus(true);
     column->addWidget(m_password);
-    layout->addWidget(makeScrollBody(content, this), 1);
+    layout->addWidget(new FittingScrollBody(content, this), 1);
 
     m_cancel = new AppButton(t::cancel(), this);
     m_cancel->setVariant(AppButton::Variant::text);

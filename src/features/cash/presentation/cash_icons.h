@@ -53,4 +53,8 @@ QIcon cashIconOf(CashIcon icon, const QColor& color);
 // The icon of a wallet's kind: banknotes, a card, a bank.
 CashIcon walletIcon(AccountKind kind);
 
+// The fill of the Income buttons: one dark green in both themes, so their
+// white text stays legible where the theme's advance green is light.
+inline QColor incomeButtonGreen() { return QColor(0x15, 0x80, 0x3D); }
+
 }  // namespace borvik

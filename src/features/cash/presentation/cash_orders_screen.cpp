@@ -17,6 +17,7 @@
 #include "l10n/texts/cash_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/menu_placement.h"
 #include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
 #include "shared/widgets/screen_widgets.h"
@@ -211,13 +212,19 @@ CashOrderDetailScreen::CashOrderDetailScreen(ProviderContainer& container, const
     m_actions = new QWidget(m_bar);
     auto* actions = new QHBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
-    actions->addWidget(makeCashIconButton(CashIcon::pencil, t::edit(), [this] {
+    m_editButton = makeCashIconButton(CashIcon::pencil, t::edit(), [this] {
         const auto& state = m_container.read(cashOrderProvider(m_orderId))->state();
         if (state.hasValue() && *state.value()) CashOrderFormSheet::show(this, m_container, (*state.value())->order);
-    }, m_actions));
-    auto* menu = new IconButton(AppIcon::moreVert, QString(), [this] { showStatusMenu(); }, m_actions);
-    menu->setObjectName(QStringLiteral("statusMenuButton"));
-    actions->addWidget(menu);
+    }, m_actions);
+    actions->addWidget(m_editButton);
+    auto* menuButton = new IconButton(AppIcon::moreVert, QString(), {}, m_actions);
+    menuButton->setObjectName(QStringLiteral("statusMenuButton"));
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_statusMenu = new QMenu(menuButton);
+    // Filled as it opens: its entries follow the status and the language of that moment.
+    connect(m_statusMenu, &QMenu::aboutToShow, this, &CashOrderDetailScreen::fillStatusMenu);
+    setMenuInsideWindow(menuButton, m_statusMenu);
+    actions->addWidget(menuButton);
     m_bar->addAction(m_actions);
 
     m_loading = new QWidget(this);
@@ -236,17 +243,15 @@ CashOrderDetailScreen::CashOrderDetailScreen(ProviderContainer& container, const
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(16, 0, 16, 0);
     buttonRow->setSpacing(12);
-    const BalanceColors ledger = BalanceColors::current();
     for (const CashDirection direction : {CashDirection::income, CashDirection::expense}) {
         const bool income = direction == CashDirection::income;
         auto* button = new AppButton(income ? t::income() : t::expense(), buttons);
         button->setObjectName(income ? QStringLiteral("orderIncomeButton") : QStringLiteral("orderExpenseButton"));
         button->setIcon(cashIconOf(income ? CashIcon::income : CashIcon::expense, Qt::white));
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }")
-                                  .arg((income ? ledger.advanceColor() : ledger.debtColor()).name()));
         button->setAction([this, direction] {
             CashEntryFormSheet::show(this, m_container, direction, {.orderId = m_orderId});
         });
+        (income ? m_incomeButton : m_expenseButton) = button;
         buttonRow->addWidget(button, 1);
     }
     m_column->addWidget(buttons);
@@ -277,6 +282,14 @@ CashOrderDetailScreen::CashOrderDetailScreen(ProviderContainer& container, const
 }
 
 void CashOrderDetailScreen::render() {
+    // Made once with the page: their words and colours follow the language and theme here.
+    m_editButton->setToolTip(t::edit());
+    m_incomeButton->setLabel(t::income());
+    m_expenseButton->setLabel(t::expense());
+    const QString fill = QStringLiteral("QPushButton { background: %1; color: white; }");
+    m_incomeButton->setStyleSheet(fill.arg(incomeButtonGreen().name()));
+    m_expenseButton->setStyleSheet(fill.arg(BalanceColors::current().debtColor().name()));
+    m_noEntries->setText(t::noOrderEntries());
     const auto& state = m_container.read(cashOrderProvider(m_orderId))->state();
     // Loading, failed, or gone (deleted elsewhere): an empty bar over the spinner.
     const bool present = state.hasValue() && state.value()->has_value();
@@ -379,18 +392,17 @@ void CashOrderDetailScreen::renderHeader(const OrderSummary& summary) {
     m_column->insertWidget(0, m_header);
 }
 
-void CashOrderDetailScreen::showStatusMenu() {
+void CashOrderDetailScreen::fillStatusMenu() {
+    m_statusMenu->clear();
     const auto& state = m_container.read(cashOrderProvider(m_orderId))->state();
     if (!state.hasValue() || !*state.value()) return;
     const OrderStatus current = (*state.value())->order.status;
-    QMenu menu(this);
     for (const OrderStatus status : menuStatuses(current)) {
         const QString label = status == OrderStatus::done   ? t::markDone()
                               : status == OrderStatus::open ? t::reopen()
                                                             : t::statusCancelled();
-        menu.addAction(label, this, [this, status] { setStatus(status); });
+        m_statusMenu->addAction(label, this, [this, status] { setStatus(status); });
     }
-    menu.exec(QCursor::pos());
 }
 
 void CashOrderDetailScreen::setStatus(OrderStatus status) {

@@ -9,9 +9,13 @@
 
 class QLabel;
 class QListView;
+class QMenu;
+class QToolButton;
 class QVBoxLayout;
 
 namespace borvik {
+
+class AppButton;
 
 class AppBar;
 class AsyncArea;
@@ -85,17 +89,24 @@ public:
     QWidget* header() const { return m_header; }
     CashDayRowsModel* entriesModel() const { return m_entries; }
     QLabel* noEntriesLabel() const { return m_noEntries; }
+    AppButton* incomeButton() const { return m_incomeButton; }
+    AppButton* expenseButton() const { return m_expenseButton; }
+    QMenu* statusMenu() const { return m_statusMenu; }
     void setStatus(OrderStatus status);
 
 private:
     void render();
     void renderHeader(const OrderSummary& summary);
-    void showStatusMenu();
+    void fillStatusMenu();
 
     ProviderContainer& m_container;
     QString m_orderId;
     AppBar* m_bar;
     QWidget* m_actions;
+    QToolButton* m_editButton;
+    QMenu* m_statusMenu;
+    AppButton* m_incomeButton = nullptr;
+    AppButton* m_expenseButton = nullptr;
     QWidget* m_body;
     QWidget* m_loading;
     QWidget* m_header = nullptr;

@@ -40,8 +40,6 @@ namespace t = texts::cash;
 
 namespace {
 
-// The Income button's own green, the same in both themes.
-const QColor kIncomeGreen(0x15, 0x80, 0x3D);
 constexpr int kUpcomingShown = 3;
 const std::optional<CashDirection> kDirectionFilters[] = {std::nullopt, CashDirection::income, CashDirection::expense};
 
@@ -323,7 +321,7 @@ QWidget* CashScreen::buildActions(QWidget* parent) {
         button->setIcon(cashIconOf(income ? CashIcon::income : CashIcon::expense, Qt::white));
         button->setMinimumHeight(48);
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; }")
-                                  .arg((income ? kIncomeGreen : expense).name()));
+                                  .arg((income ? incomeButtonGreen() : expense).name()));
         button->setAction([this, direction] { CashEntryFormSheet::show(this, m_container, direction); });
         line->addWidget(button, 1);
     }

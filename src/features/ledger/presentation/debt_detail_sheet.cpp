@@ -8,6 +8,7 @@
 #include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
+#include "features/ledger/ledger_labels.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -101,7 +102,7 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
     menu->addAction(t::edit(), this, [this] { edit(); })->setData(QStringLiteral("edit"));
     if (m_canCancel) menu->addAction(t::cancelledItem(), this, [this] { cancelEntry(); })->setData(QStringLiteral("cancel"));
     setMenuInsideWindow(m_menu, menu);
-    col->addWidget(new SheetHandle(debt.label().value_or(t::creditTitle()), m_menu, body));
+    col->addWidget(new SheetHandle(debt.label().value_or(debtKindName(debt.kind, AppL10n::of())), m_menu, body));
 
     auto* remaining = makeLabel(Money::formatWithSuffix(debt.remaining, texts::shared::currencySuffix()),
                                 "headlineMedium", body);

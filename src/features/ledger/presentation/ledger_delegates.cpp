@@ -160,7 +160,7 @@ void DayRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (row.debt) {
         RowPaint::badge(painter, QPointF(r.left() + 20, mid), 20, c.errorContainer, int(AppIcon::arrowUp),
                         c.onErrorContainer);
-        title = l10n(t::creditTitle);
+        title = debtKindName(row.debt->kind, l10n);
         subtitle = AppDate::dayShort(row.debt->debtDate, activeLocaleTag());
         amount = MoneyText::textFor(row.debt->amount, false, true);
         amountColor = ledger.balanceColor(row.debt->amount);
