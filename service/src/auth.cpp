@@ -111,8 +111,8 @@ int RateLimiter::secondsToNext(double turns) const {
 
 int RateLimiter::take(const std::string& key, std::int64_t now) {
     // A key without a turn is refused on a read alone: turns only come back
-    // with time, and other processes only take them, so the read cannot be
-    // wrong in the key's favour. A flood of refused calls then costs no write.
+    // with time, and other processes only take them, so a read never shows
+    // fewer turns than the key has. A flood of refused calls costs no write.
     if (const double turns = turnsAt(m_store.limitEntry(m_name, key, now), now); turns < 1.0) {
         return secondsToNext(turns);
     }
