@@ -4,11 +4,15 @@
 // probe waits while a thousand idle and eight slow connections are open. The
 // service runs in this process on loopback, behind its own connection
 // handling with the limits it ships with, over its real SQLite store (WAL,
-// synchronous=FULL) in a temporary folder.
+// synchronous=FULL) in a temporary folder, or over the PostgreSQL store when
+// BORVIK_BENCH_STORE names a server (postgresql://...).
 
 #include "http_server.h"
 #include "service.h"
 #include "sqlite_store.h"
+#ifdef BORVIK_WITH_POSTGRES
+#include "postgres_store.h"
+#endif
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -28,6 +32,7 @@
 #include <cerrno>
 #include <ctime>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,7 +53,7 @@ class RunningService {
 public:
     RunningService() {
         initCrypto();
-        m_store = std::make_unique<SqliteStore>(m_dir.path().toStdString() + "/service.sqlite");
+        m_store = openStore();
         ServiceConfig config;
         config.log = [](const std::string&) {};
         m_service = std::make_unique<Service>(*m_store, config);
@@ -61,11 +66,20 @@ public:
         m_thread.join();
     }
     int port() const { return m_port; }
-    SqliteStore& store() { return *m_store; }
 
 private:
+    std::unique_ptr<Store> openStore() const {
+        const char* url = std::getenv("BORVIK_BENCH_STORE");
+        if (!url || !*url) return std::make_unique<SqliteStore>(m_dir.path().toStdString() + "/service.sqlite");
+#ifdef BORVIK_WITH_POSTGRES
+        return std::make_unique<PostgresStore>(url);
+#else
+        throw std::runtime_error("BORVIK_BENCH_STORE is set, but this build has no PostgreSQL store");
+#endif
+    }
+
     QTemporaryDir m_dir;
-    std::unique_ptr<SqliteStore> m_store;
+    std::unique_ptr<Store> m_store;
     std::unique_ptr<Service> m_service;
     GuardedServer m_server{ConnectionLimits{}};
     std::thread m_thread;

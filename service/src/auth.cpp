@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <vector>
 
 namespace borvik::service {
 
@@ -68,76 +67,69 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool LoginThrottle::hasFailed(const std::string& key, std::int64_t now) {
-    std::lock_guard lock(m_lock);
-    const Entry* e = m_entries.find(key);
-    return e && e->failures > 0 && now - e->lastFailure <= kForgetAfterMs;
-}
-
-int LoginThrottle::retryAfter(const std::string& key, std::int64_t now) {
-    std::lock_guard lock(m_lock);
-    const Entry* e = m_entries.find(key);
-    if (!e || e->blockedUntil <= now) return 0;
-    return int((e->blockedUntil - now + 999) / 1000);
+LoginThrottle::Standing LoginThrottle::standing(const std::string& key, std::int64_t now) {
+    const auto entry = m_store.limitEntry(m_name, key, now);
+    if (!entry) return {};
+    return Standing{entry->waitUntil > now ? int((entry->waitUntil - now + 999) / 1000) : 0, true};
 }
 
 void LoginThrottle::failed(const std::string& key, std::int64_t now) {
-    std::lock_guard lock(m_lock);
-    // Keys are in the order of their last failure: the stale ones are at the front.
-    m_entries.forgetStale([now](const Entry& e) { return now - e.lastFailure > kForgetAfterMs; });
-    Entry& e = *m_entries.touch(key, Entry{}).first;
-    if (now - e.lastFailure > kForgetAfterMs) e = Entry{};
-    e.failures += 1;
-    e.lastFailure = now;
-    if (e.failures >= m_freeFailures) {
-        const int steps = std::min(e.failures - m_freeFailures, 5);
-        const std::int64_t wait = std::min<std::int64_t>(30'000LL << steps, 15LL * 60 * 1000);
-        e.blockedUntil = now + wait;
-    }
-}
-
-void LoginThrottle::succeeded(const std::string& key) {
-    std::lock_guard lock(m_lock);
-    m_entries.erase(key);
-}
-
-std::size_t LoginThrottle::size() {
-    std::lock_guard lock(m_lock);
-    return m_entries.size();
-}
-
-RateLimiter::Bucket& RateLimiter::refilled(const std::string& key, std::int64_t now) {
-    // The least recently used buckets come first; those refilled to the full
-    // burst hold nothing a fresh bucket would not.
-    m_buckets.forgetStale([&](const Bucket& b) {
-        return b.turns + double(now - b.at) / double(m_limit.refillMs) >= m_limit.burst;
+    // An entry without failures for an hour comes forgotten: counting starts again.
+    m_store.changeLimit(m_name, key, now, [&](std::optional<LimitEntry>& entry) {
+        LimitEntry e = entry.value_or(LimitEntry{});
+        e.amount += 1;
+        e.setAt = now;
+        if (e.amount >= m_freeFailures) {
+            const int steps = std::min(int(e.amount) - m_freeFailures, 5);
+            e.waitUntil = now + std::min<std::int64_t>(30'000LL << steps, 15LL * 60 * 1000);
+        }
+        e.forgetAt = now + kForgetAfterMs;
+        entry = e;
+        return true;
     });
-    const auto [bucket, added] = m_buckets.touch(key, Bucket{double(m_limit.burst), now});
-    Bucket& b = *bucket;
-    if (!added && now > b.at) {
-        b.turns = std::min(double(m_limit.burst), b.turns + double(now - b.at) / double(m_limit.refillMs));
-        b.at = now;
-    }
-    return b;
 }
 
-int RateLimiter::secondsToNext(const Bucket& b) const {
-    const double missingMs = (1.0 - b.turns) * double(m_limit.refillMs);
+void LoginThrottle::succeeded(const std::string& key, std::int64_t now) {
+    // Most sign-ins come without failures before them: those need no write.
+    if (!m_store.limitEntry(m_name, key, now)) return;
+    m_store.changeLimit(m_name, key, now, [](std::optional<LimitEntry>& entry) {
+        entry.reset();
+        return true;
+    });
+}
+
+double RateLimiter::turnsAt(const std::optional<LimitEntry>& entry, std::int64_t now) const {
+    if (!entry) return m_limit.burst;
+    const double refilled = double(std::max<std::int64_t>(0, now - entry->setAt)) / double(m_limit.refillMs);
+    return std::min(double(m_limit.burst), entry->amount + refilled);
+}
+
+int RateLimiter::secondsToNext(double turns) const {
+    const double missingMs = (1.0 - turns) * double(m_limit.refillMs);
     return std::max(1, int((missingMs + 999) / 1000));
 }
 
 int RateLimiter::take(const std::string& key, std::int64_t now) {
-    std::lock_guard lock(m_lock);
-    Bucket& b = refilled(key, now);
-    if (b.turns < 1.0) return secondsToNext(b);
-    b.turns -= 1.0;
-    return 0;
-}
-
-int RateLimiter::wait(const std::string& key, std::int64_t now) {
-    std::lock_guard lock(m_lock);
-    const Bucket& b = refilled(key, now);
-    return b.turns < 1.0 ? secondsToNext(b) : 0;
+    // A key without a turn is refused on a read alone: turns only come back
+    // with time, and other processes only take them, so a read never shows
+    // fewer turns than the key has. A flood of refused calls costs no write.
+    if (const double turns = turnsAt(m_store.limitEntry(m_name, key, now), now); turns < 1.0) {
+        return secondsToNext(turns);
+    }
+    int wait = 0;
+    m_store.changeLimit(m_name, key, now, [&](std::optional<LimitEntry>& entry) {
+        const double turns = turnsAt(entry, now);
+        if (turns < 1.0) {
+            wait = secondsToNext(turns);
+            return false;
+        }
+        const double left = turns - 1.0;
+        // Full again, and so the same as none, once the missing turns have come back.
+        const auto fullAt = now + std::int64_t((double(m_limit.burst) - left) * double(m_limit.refillMs) + 0.5);
+        entry = LimitEntry{left, now, 0, fullAt};
+        return true;
+    });
+    return wait;
 }
 
 }  // namespace borvik::service

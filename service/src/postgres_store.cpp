@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <map>
 
@@ -62,6 +63,10 @@ CREATE TABLE IF NOT EXISTS link_codes(
 CREATE TABLE IF NOT EXISTS client_errors(
   id BIGSERIAL PRIMARY KEY, received_at TEXT NOT NULL, platform TEXT, message TEXT,
   stack TEXT, app_version TEXT, context TEXT);
+CREATE TABLE IF NOT EXISTS throttles(
+  name TEXT COLLATE "C" NOT NULL, subject TEXT COLLATE "C" NOT NULL, amount DOUBLE PRECISION NOT NULL,
+  set_at BIGINT NOT NULL, wait_until BIGINT NOT NULL, forget_at BIGINT NOT NULL, PRIMARY KEY(name, subject));
+CREATE INDEX IF NOT EXISTS throttles_forget ON throttles(forget_at);
 CREATE TABLE IF NOT EXISTS sync_rows(
   tbl TEXT COLLATE "C" NOT NULL, id TEXT COLLATE "C" NOT NULL, shop_id TEXT COLLATE "C" NOT NULL,
   version BIGINT NOT NULL, seq BIGINT NOT NULL, ref TEXT COLLATE "C" NOT NULL DEFAULT '',
@@ -79,6 +84,12 @@ Param toParam(const std::optional<std::string>& v) { return v; }
 Param toParam(std::int64_t v) { return std::to_string(v); }
 Param toParam(int v) { return std::to_string(v); }
 Param toParam(bool v) { return std::string(v ? "true" : "false"); }
+// Shortest exact text, whatever the process's locale.
+Param toParam(double v) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+    return std::string(text, end);
+}
 
 // A finished statement's rows, freed with it.
 class Result {
@@ -95,6 +106,12 @@ public:
     }
     std::int64_t integer(int row, int col) const { return std::stoll(text(row, col)); }
     bool boolean(int row, int col) const { return text(row, col) == "t"; }
+    double real(int row, int col) const {
+        const char* begin = PQgetvalue(m_r.get(), row, col);
+        double v = 0;
+        std::from_chars(begin, begin + PQgetlength(m_r.get(), row, col), v);
+        return v;
+    }
     // Rows an INSERT, UPDATE or DELETE touched.
     std::int64_t affected() const {
         const char* n = PQcmdTuples(m_r.get());
@@ -425,6 +442,7 @@ int PostgresStore::purge(const std::string& now, const std::string& usersDeleted
                                    std::chrono::system_clock::now().time_since_epoch()).count();
     c->run("DELETE FROM email_codes WHERE expires_at <= $1", nowMs);
     c->run("DELETE FROM link_codes WHERE expires_at <= $1", nowMs);
+    c->run("DELETE FROM throttles WHERE forget_at <= $1", nowMs);
     const Result shops = c->run("DELETE FROM shops WHERE purge_after IS NOT NULL AND purge_after <= $1", now);
     tx.commit();
     return int(shops.affected());
@@ -496,6 +514,51 @@ EmailCodeCheck PostgresStore::useEmailCode(const std::string& purpose, const std
     }
     tx.commit();
     return check;
+}
+
+std::optional<LimitEntry> PostgresStore::limitEntry(const std::string& limit, const std::string& key,
+                                                    std::int64_t now) {
+    Lease c(*this);
+    const Result r = c->run("SELECT amount, set_at, wait_until, forget_at FROM throttles "
+                            "WHERE name = $1 AND subject = $2 AND forget_at > $3",
+                            limit, key, now);
+    if (r.rows() == 0) return std::nullopt;
+    return LimitEntry{r.real(0, 0), r.integer(0, 1), r.integer(0, 2), r.integer(0, 3)};
+}
+
+void PostgresStore::changeLimit(const std::string& limit, const std::string& key, std::int64_t now,
+                                const std::function<bool(std::optional<LimitEntry>&)>& change) {
+    // The key's row is locked from the read to the commit, so changes of one
+    // key from every process run one after another. A missing row is put in
+    // first (forgotten at 0, so read as none) to have a row to lock; one
+    // removed by another change meanwhile is put in again.
+    Lease c(*this);
+    Transaction tx(*c);
+    std::optional<LimitEntry> entry;
+    for (;;) {
+        c->run("INSERT INTO throttles(name, subject, amount, set_at, wait_until, forget_at) "
+               "VALUES($1, $2, 0, 0, 0, 0) ON CONFLICT DO NOTHING",
+               limit, key);
+        const Result r = c->run("SELECT amount, set_at, wait_until, forget_at FROM throttles "
+                                "WHERE name = $1 AND subject = $2 FOR UPDATE",
+                                limit, key);
+        if (r.rows() == 0) continue;
+        if (r.integer(0, 3) > now) entry = LimitEntry{r.real(0, 0), r.integer(0, 1), r.integer(0, 2), r.integer(0, 3)};
+        break;
+    }
+    if (!change(entry)) return;
+    if (entry) {
+        c->run("UPDATE throttles SET amount = $3, set_at = $4, wait_until = $5, forget_at = $6 "
+               "WHERE name = $1 AND subject = $2",
+               limit, key, entry->amount, entry->setAt, entry->waitUntil, entry->forgetAt);
+    } else {
+        c->run("DELETE FROM throttles WHERE name = $1 AND subject = $2", limit, key);
+    }
+    // Rows another change holds are left to it.
+    c->run("DELETE FROM throttles WHERE (name, subject) IN (SELECT name, subject FROM throttles "
+           "WHERE forget_at <= $1 LIMIT 4 FOR UPDATE SKIP LOCKED)",
+           now);
+    tx.commit();
 }
 
 void PostgresStore::insertLinkCode(const LinkCodeRecord& code) {

@@ -59,6 +59,11 @@ public:
     EmailCodeCheck useEmailCode(const std::string& purpose, const std::string& email, const std::string& codeHash,
                                 std::int64_t nowMillis, int maxAttempts) override;
 
+    std::optional<LimitEntry> limitEntry(const std::string& limit, const std::string& key,
+                                         std::int64_t nowMillis) override;
+    void changeLimit(const std::string& limit, const std::string& key, std::int64_t nowMillis,
+                     const std::function<bool(std::optional<LimitEntry>&)>& change) override;
+
     void insertLinkCode(const LinkCodeRecord& code) override;
     void insertClientError(const ClientErrorRecord& error, int keep) override;
 

@@ -23,7 +23,8 @@ class RouteGroup;
 
 // How often one client address may make the calls that cost the service
 // CPU, disk or an account's safety. Each limit lets `burst` calls through at
-// once and one more every `refillMs`.
+// once and one more every `refillMs`. The counts live in the store, so
+// several processes on one store let no more through than one.
 struct ThrottleConfig {
     // Failed sign-ins before a phone, or an address, waits (30 s, doubling).
     int loginFailuresPerPhone = LoginThrottle::kFreeFailures;

@@ -49,6 +49,10 @@ CREATE TABLE IF NOT EXISTS link_codes(
 CREATE TABLE IF NOT EXISTS client_errors(
   id INTEGER PRIMARY KEY AUTOINCREMENT, received_at TEXT NOT NULL, platform TEXT, message TEXT,
   stack TEXT, app_version TEXT, context TEXT);
+CREATE TABLE IF NOT EXISTS throttles(
+  name TEXT NOT NULL, subject TEXT NOT NULL, amount REAL NOT NULL, set_at INTEGER NOT NULL,
+  wait_until INTEGER NOT NULL, forget_at INTEGER NOT NULL, PRIMARY KEY(name, subject));
+CREATE INDEX IF NOT EXISTS throttles_forget ON throttles(forget_at);
 CREATE TABLE IF NOT EXISTS rows(
   tbl TEXT NOT NULL, id TEXT NOT NULL, shop_id TEXT NOT NULL, version INTEGER NOT NULL,
   seq INTEGER NOT NULL, ref TEXT NOT NULL DEFAULT '', deleted INTEGER NOT NULL DEFAULT 0, data TEXT NOT NULL);
@@ -141,6 +145,10 @@ public:
     }
     Query& bind(int v) { return bind(std::int64_t(v)); }
     Query& bind(bool v) { return bind(std::int64_t(v ? 1 : 0)); }
+    Query& bind(double v) {
+        sqlite3_bind_double(m_stmt, ++m_index, v);
+        return *this;
+    }
 
     // True while there is a row.
     bool step() {
@@ -163,6 +171,7 @@ public:
         return text(i);
     }
     std::int64_t integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
+    double real(int i) const { return sqlite3_column_double(m_stmt, i); }
     int changes() const { return sqlite3_changes(m_c.db()); }
 
 private:
@@ -403,6 +412,7 @@ int SqliteStore::purge(const std::string& now, const std::string& usersDeletedBe
                                    std::chrono::system_clock::now().time_since_epoch()).count();
     Query(*c, "DELETE FROM email_codes WHERE expires_at <= ?").bind(nowMs).run();
     Query(*c, "DELETE FROM link_codes WHERE expires_at <= ?").bind(nowMs).run();
+    Query(*c, "DELETE FROM throttles WHERE forget_at <= ?").bind(nowMs).run();
     Query shops(*c, "DELETE FROM shops WHERE purge_after IS NOT NULL AND purge_after <= ?");
     shops.bind(now).run();
     const int removed = shops.changes();
@@ -479,6 +489,42 @@ EmailCodeCheck SqliteStore::useEmailCode(const std::string& purpose, const std::
     }
     tx.commit();
     return check;
+}
+
+std::optional<LimitEntry> SqliteStore::limitEntry(const std::string& limit, const std::string& key,
+                                                  std::int64_t now) {
+    Lease c(*this);
+    Query q(*c, "SELECT amount, set_at, wait_until, forget_at FROM throttles WHERE name = ? AND subject = ? "
+                "AND forget_at > ?");
+    q.bind(limit).bind(key).bind(now);
+    if (!q.step()) return std::nullopt;
+    return LimitEntry{q.real(0), q.integer(1), q.integer(2), q.integer(3)};
+}
+
+void SqliteStore::changeLimit(const std::string& limit, const std::string& key, std::int64_t now,
+                              const std::function<bool(std::optional<LimitEntry>&)>& change) {
+    // The write lock (SQLite's own, across processes) is held from the read
+    // to the commit: two changes of one key cannot both see the old entry.
+    WriterLease c(*this);
+    WriteTransaction tx(*c);
+    std::optional<LimitEntry> entry;
+    {
+        Query q(*c, "SELECT amount, set_at, wait_until, forget_at FROM throttles WHERE name = ? AND subject = ? "
+                    "AND forget_at > ?");
+        q.bind(limit).bind(key).bind(now);
+        if (q.step()) entry = LimitEntry{q.real(0), q.integer(1), q.integer(2), q.integer(3)};
+    }
+    if (!change(entry)) return;
+    if (entry) {
+        Query q(*c, "INSERT OR REPLACE INTO throttles(name, subject, amount, set_at, wait_until, forget_at) "
+                    "VALUES(?,?,?,?,?,?)");
+        q.bind(limit).bind(key).bind(entry->amount).bind(entry->setAt).bind(entry->waitUntil).bind(entry->forgetAt).run();
+    } else {
+        Query(*c, "DELETE FROM throttles WHERE name = ? AND subject = ?").bind(limit).bind(key).run();
+    }
+    Query(*c, "DELETE FROM throttles WHERE rowid IN (SELECT rowid FROM throttles WHERE forget_at <= ? LIMIT 4)")
+        .bind(now).run();
+    tx.commit();
 }
 
 void SqliteStore::insertLinkCode(const LinkCodeRecord& code) {

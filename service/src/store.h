@@ -69,6 +69,16 @@ struct EmailCodeCheck {
     EmailCodeRecord code;  // the used code
 };
 
+// What a limit (of sign-ins, code requests, ...) holds for one key: a phone,
+// an email, a client address. Kept in the store, so every process on it
+// counts against the same entry.
+struct LimitEntry {
+    double amount = 0;          // turns left, or failures in a row
+    std::int64_t setAt = 0;     // Unix ms: when `amount` was set
+    std::int64_t waitUntil = 0; // Unix ms: the key may try again from then on
+    std::int64_t forgetAt = 0;  // Unix ms: from then on the entry is the same as none
+};
+
 struct LinkCodeRecord {
     std::string code;
     std::string shopId;
@@ -167,7 +177,8 @@ public:
 
     // Removes for good every shop whose purge time is at or before `now`, with
     // all its users, tokens, codes and rows, every user deleted at or before
-    // `usersDeletedBefore`, and the expired email and link codes. Gives the
+    // `usersDeletedBefore`, the expired email and link codes, and the
+    // forgotten entries of the limits. Gives the
     // number of shops removed.
     virtual int purge(const std::string& now, const std::string& usersDeletedBefore) = 0;
 
@@ -186,6 +197,18 @@ public:
     // gives it back, a mismatch counts a try. Parallel guesses each count.
     virtual EmailCodeCheck useEmailCode(const std::string& purpose, const std::string& email,
                                         const std::string& codeHash, std::int64_t nowMillis, int maxAttempts) = 0;
+
+    // The entry of a limit's key; none when there is none or it is forgotten
+    // (`forgetAt` at or before `nowMillis`). Reads only.
+    virtual std::optional<LimitEntry> limitEntry(const std::string& limit, const std::string& key,
+                                                 std::int64_t nowMillis) = 0;
+    // In one write: `change` gets the entry of the limit's key (none as above)
+    // and may set, alter or clear it (cleared: removed); it is written back
+    // when `change` says so. Changes of one key, from any process on the
+    // store, run one after another. A few forgotten entries of any key go
+    // with each write, so new keys leave no more behind than they find.
+    virtual void changeLimit(const std::string& limit, const std::string& key, std::int64_t nowMillis,
+                             const std::function<bool(std::optional<LimitEntry>&)>& change) = 0;
 
     virtual void insertLinkCode(const LinkCodeRecord& code) = 0;
     // Keeps only the newest `keep` reports.

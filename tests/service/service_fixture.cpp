@@ -366,10 +366,15 @@ InProcessService::~InProcessService() {
 }
 
 std::int64_t InProcessService::clientErrorsKept() {
-    const char* const sql = "SELECT COUNT(*) FROM client_errors";
+    return countOnStore(m_schema ? StoreKind::PostgreSQL : StoreKind::SQLite, dataDir(), m_schema.get(),
+                        "SELECT COUNT(*) FROM client_errors");
+}
+
+std::int64_t countOnStore(StoreKind kind, const std::string& dir, [[maybe_unused]] const TestSchema* schema,
+                          const char* sql) {
 #ifdef BORVIK_WITH_POSTGRES
-    if (m_schema) {
-        PGconn* conn = PQconnectdb(m_schema->url().c_str());
+    if (kind == StoreKind::PostgreSQL) {
+        PGconn* conn = PQconnectdb(schema->url().c_str());
         PGresult* r = PQexec(conn, sql);
         const std::int64_t count = PQresultStatus(r) == PGRES_TUPLES_OK ? std::stoll(PQgetvalue(r, 0, 0)) : -1;
         PQclear(r);
@@ -377,16 +382,17 @@ std::int64_t InProcessService::clientErrorsKept() {
         return count;
     }
 #endif
+    if (kind == StoreKind::PostgreSQL) return -1;
     sqlite3* db = nullptr;
     sqlite3_stmt* count = nullptr;
-    std::int64_t kept = -1;
-    if (sqlite3_open_v2((dataDir() + "/borvik-service.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+    std::int64_t result = -1;
+    if (sqlite3_open_v2((dir + "/borvik-service.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
         sqlite3_prepare_v2(db, sql, -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW) {
-        kept = sqlite3_column_int64(count, 0);
+        result = sqlite3_column_int64(count, 0);
     }
     sqlite3_finalize(count);
     sqlite3_close(db);
-    return kept;
+    return result;
 }
 
 std::vector<std::string> InProcessService::logLines() const {

@@ -71,6 +71,10 @@ private:
 std::unique_ptr<Store> openStore(StoreKind kind, const std::string& dir, const TestSchema* schema,
                                  StoreOptions options = {});
 
+// The number a COUNT statement gives on the store of `kind` (a file in `dir`,
+// or the tables in `schema`); -1 when it cannot be run.
+std::int64_t countOnStore(StoreKind kind, const std::string& dir, const TestSchema* schema, const char* sql);
+
 // A suite each of whose tests runs once on every store kind: derive from it
 // and name the suite in BORVIK_ON_EVERY_STORE. The services and stores a test
 // makes use the kind of its run.

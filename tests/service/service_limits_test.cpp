@@ -1,5 +1,5 @@
 // Limits a client cannot talk its way past: tries of email codes across new
-// codes, and the size of a pull page.
+// codes, the size of a pull page, and several processes on one store.
 
 #include "service/service_fixture.h"
 
@@ -124,6 +124,60 @@ TEST_P(ServiceLimits, capsAPullPageByBytes) {
 }
 
 BORVIK_ON_EVERY_STORE(ServiceLimits);
+
+// Two service processes on one store and one mail folder, as behind a load
+// balancer: a client whose calls alternate between them is slowed as soon as
+// it would be by one.
+class ServiceLimitsAcrossProcesses : public OnEveryStore {
+protected:
+    void SetUp() override {
+        const std::vector<std::string> options{"--mail-dir", mail()};
+        if (GetParam() == StoreKind::PostgreSQL) {
+            m_schema = std::make_unique<TestSchema>();
+            for (auto& process : m_processes) process = std::make_unique<ServiceProcess>(*m_schema, options);
+        } else {
+            for (auto& process : m_processes) process = std::make_unique<ServiceProcess>(data(), options);
+        }
+    }
+    // The process the `n`th call goes to.
+    const ServiceProcess& at(int n) const { return *m_processes[std::size_t(n % 2)]; }
+    std::string mail() const { return m_dir.path().toStdString() + "/mail"; }
+    std::string data() const { return m_dir.path().toStdString() + "/data"; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TestSchema> m_schema;
+    std::unique_ptr<ServiceProcess> m_processes[2];
+};
+
+TEST_P(ServiceLimitsAcrossProcesses, countFailedSignInsAndCodeRequestsOnce) {
+    const Account owner = registerShop(at(0), 1);
+    const auto signIn = [&](int n, const std::string& from, const std::string& password) {
+        return at(n).callFrom(from, "POST", "/api/v1/auth/login", json{{"phone", owner.phone}, {"password", password}});
+    };
+    for (int n = 0; n < LoginThrottle::kFreeFailures; ++n) {
+        EXPECT_EQ(signIn(n, "127.0.0.2", "guess" + std::to_string(n)).status, 401);
+    }
+    // Five failures in all, never five on one process: the guesser waits on both.
+    EXPECT_EQ(signIn(0, "127.0.0.2", "secret1").status, 429);
+    EXPECT_EQ(signIn(1, "127.0.0.2", "secret1").status, 429);
+    // The owner's success on one forgets the phone's failures on both.
+    EXPECT_EQ(signIn(1, "127.0.0.3", "secret1").status, 200);
+    EXPECT_EQ(signIn(0, "127.0.0.2", "secret1").status, 200);
+
+    // Five codes per email, then one every three minutes, whoever asks where.
+    const auto ask = [&](int n) {
+        return at(n).callFrom("127.0.0." + std::to_string(10 + n), "POST", "/api/v1/auth/email/login/request",
+                              json{{"email", "shared@mail.uz"}});
+    };
+    for (int n = 0; n < 5; ++n) EXPECT_EQ(ask(n).status, 200) << n;
+    const Reply refused = ask(5);
+    EXPECT_EQ(refused.status, 429) << refused.body;
+    EXPECT_EQ(refused.code(), "TOO_MANY_ATTEMPTS");
+    EXPECT_EQ(ask(6).status, 429);
+}
+
+BORVIK_ON_EVERY_STORE(ServiceLimitsAcrossProcesses);
 
 }  // namespace
 }  // namespace borvik::service::test

@@ -1,7 +1,7 @@
 // The stores on their own: purging deleted shops when their time comes, using
 // email codes under parallel guesses, handing out every change of concurrent
 // pushes, writing pushes in groups, shops writing in parallel on PostgreSQL;
-// and the throttles' bounded memory.
+// and the limits, shared through the store and bounded.
 
 #include "auth.h"
 #include "service/service_fixture.h"
@@ -46,6 +46,9 @@ protected:
     std::unique_ptr<Store> open(StoreOptions options = {}) {
         if (GetParam() == StoreKind::PostgreSQL && !m_schema) m_schema = std::make_unique<TestSchema>();
         return openStore(GetParam(), m_dir.path().toStdString(), m_schema.get(), std::move(options));
+    }
+    std::int64_t count(const char* sql) {
+        return countOnStore(GetParam(), m_dir.path().toStdString(), m_schema.get(), sql);
     }
 
 private:
@@ -382,32 +385,66 @@ TEST(ServiceSqliteStore, writesWaitingPushesAsOneGroupEachAtomicOnItsOwn) {
     }
 }
 
-// A flood of failing phones or addresses keeps the throttle's memory bounded:
-// stale keys go as new failures come, and at the bound the key that failed
-// least recently goes first, while the ones failing now stay slowed.
-TEST(ServiceThrottle, keepsItsKeysBoundedForgettingTheStalestFirst) {
-    constexpr std::int64_t kHour = 3'600'000;
-    LoginThrottle throttle(1, 3);
-    throttle.failed("a", 0);
-    throttle.failed("b", 1);
-    throttle.failed("c", 2);
-    throttle.failed("a", 3);  // failed again: "b" is now the stalest
-    throttle.failed("d", 4);
-    EXPECT_EQ(throttle.size(), 3u);
-    EXPECT_EQ(throttle.retryAfter("b", 5), 0);
-    EXPECT_FALSE(throttle.hasFailed("b", 5));
-    for (const char* kept : {"a", "c", "d"}) {
-        EXPECT_GT(throttle.retryAfter(kept, 5), 0) << kept;
+// The limits are counted in the store: turns taken at once through two
+// handles of one store (as two processes take them) are each counted, and a
+// key's failures and their end are seen through both.
+TEST_P(ServiceStore, countsEveryTurnOfALimitOnceAcrossHandles) {
+    const auto first = open();
+    const auto second = open();
+    const std::int64_t now = nowMs();
+    RateLimiter viaFirst(*first, "calls", RateLimit{10, 3'600'000});
+    RateLimiter viaSecond(*second, "calls", RateLimit{10, 3'600'000});
+    std::atomic<int> taken{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 32; ++i) {
+        callers.emplace_back([&, i] {
+            if ((i % 2 ? viaSecond : viaFirst).take("10.0.0.1", now) == 0) ++taken;
+        });
     }
+    for (std::thread& t : callers) t.join();
+    EXPECT_EQ(taken.load(), 10);
+    EXPECT_GE(viaFirst.take("10.0.0.1", now), 3599);
+    // The turn comes back with time, and other keys and limits have their own.
+    EXPECT_EQ(viaSecond.take("10.0.0.1", now + 3'600'000), 0);
+    EXPECT_EQ(viaSecond.take("10.0.0.2", now), 0);
+    EXPECT_EQ(RateLimiter(*first, "other", RateLimit{1, 1000}).take("10.0.0.1", now), 0);
 
-    // An hour without failing: forgotten as soon as any key fails again.
-    throttle.failed("e", 4 + kHour + 1);
-    EXPECT_EQ(throttle.size(), 1u);
-    EXPECT_TRUE(throttle.hasFailed("e", 4 + kHour + 1));
+    LoginThrottle phoneViaFirst(*first, "phone", 3);
+    LoginThrottle phoneViaSecond(*second, "phone", 3);
+    phoneViaFirst.failed("+998901", now);
+    phoneViaSecond.failed("+998901", now);
+    EXPECT_EQ(phoneViaFirst.standing("+998901", now).wait, 0);
+    EXPECT_TRUE(phoneViaFirst.standing("+998901", now).failed);
+    phoneViaFirst.failed("+998901", now);
+    EXPECT_EQ(phoneViaSecond.standing("+998901", now).wait, 30);
+    phoneViaSecond.failed("+998901", now + 1000);  // one more doubles the wait
+    EXPECT_EQ(phoneViaFirst.standing("+998901", now + 1000).wait, 60);
+    // An hour without failing starts again from nothing; so does a success.
+    EXPECT_FALSE(phoneViaFirst.standing("+998901", now + 1000 + 3'600'000).failed);
+    phoneViaFirst.succeeded("+998901", now + 2000);
+    EXPECT_FALSE(phoneViaSecond.standing("+998901", now + 2000).failed);
+}
 
-    // A success forgets the key at once.
-    throttle.succeeded("e");
-    EXPECT_EQ(throttle.size(), 0u);
+// A flood of new phones or addresses leaves no pile of keys behind: each
+// write takes forgotten entries with it, and the purge takes the rest, while
+// the entries still counting stay.
+TEST_P(ServiceStore, dropsForgottenLimitEntriesAsNewOnesCome) {
+    const auto opened = open();
+    Store& store = *opened;
+    const std::int64_t now = nowMs();
+    const std::int64_t hour = 3'600'000;
+    LoginThrottle throttle(store, "address", 1);
+    for (int i = 0; i < 10; ++i) throttle.failed("old-" + std::to_string(i), now - 2 * hour);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM throttles"), 10);
+    for (int i = 0; i < 3; ++i) throttle.failed("new-" + std::to_string(i), now);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM throttles"), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_GT(throttle.standing("new-" + std::to_string(i), now).wait, 0);
+
+    // Entries forgotten since, of any limit, go with the hourly purge.
+    RateLimiter(store, "calls", RateLimit{5, 1}).take("10.0.0.1", now - 1000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM throttles"), 4);
+    store.purge("2025-01-01T00:00:00.000Z", "2025-01-01T00:00:00.000Z");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM throttles"), 3);
 }
 
 }  // namespace

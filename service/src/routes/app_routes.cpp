@@ -14,7 +14,7 @@ namespace {
 class AppRoutes final : public RouteGroup {
 public:
     explicit AppRoutes(const RouteContext& context)
-        : RouteGroup(context), m_clientErrors(m_config.throttle.clientErrorsPerAddress) {}
+        : RouteGroup(context), m_clientErrors(m_store, "client-errors-address", m_config.throttle.clientErrorsPerAddress) {}
     void mount(httplib::Server& server) override;
 
 private:

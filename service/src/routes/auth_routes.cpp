@@ -22,14 +22,14 @@ class AuthRoutes final : public RouteGroup {
 public:
     explicit AuthRoutes(const RouteContext& context)
         : RouteGroup(context),
-          m_phoneFailures(m_config.throttle.loginFailuresPerPhone),
-          m_addressFailures(m_config.throttle.loginFailuresPerAddress),
-          m_passwordCalls(m_config.throttle.passwordCallsPerAddress),
-          m_registrations(m_config.throttle.registrationsPerAddress),
-          m_codeRequestsByEmail(m_config.throttle.codeRequestsPerEmail),
-          m_codeRequestsByAddress(m_config.throttle.codeRequestsPerAddress),
-          m_codeTriesByEmail(m_config.throttle.codeTriesPerEmail),
-          m_codeTriesByAddress(m_config.throttle.codeTriesPerAddress) {}
+          m_phoneFailures(m_store, "login-phone", m_config.throttle.loginFailuresPerPhone),
+          m_addressFailures(m_store, "login-address", m_config.throttle.loginFailuresPerAddress),
+          m_passwordCalls(m_store, "password-calls-address", m_config.throttle.passwordCallsPerAddress),
+          m_registrations(m_store, "registrations-address", m_config.throttle.registrationsPerAddress),
+          m_codeRequestsByEmail(m_store, "code-requests-email", m_config.throttle.codeRequestsPerEmail),
+          m_codeRequestsByAddress(m_store, "code-requests-address", m_config.throttle.codeRequestsPerAddress),
+          m_codeTriesByEmail(m_store, "code-tries-email", m_config.throttle.codeTriesPerEmail),
+          m_codeTriesByAddress(m_store, "code-tries-address", m_config.throttle.codeTriesPerAddress) {}
 
     void mount(httplib::Server& server) override;
 
@@ -48,14 +48,15 @@ private:
                           httplib::Response& res) {
         const std::int64_t now = nowMs();
         const std::string& address = req.remote_addr;
-        int wait = m_addressFailures.retryAfter(address, now);
-        if (wait == 0 && m_addressFailures.hasFailed(address, now)) wait = m_phoneFailures.retryAfter(phone, now);
+        const LoginThrottle::Standing byAddress = m_addressFailures.standing(address, now);
+        int wait = byAddress.wait;
+        if (wait == 0 && byAddress.failed) wait = m_phoneFailures.standing(phone, now).wait;
         if (wait > 0) tooMany(res, wait);
         takeTurn(m_passwordCalls, address, res);
         const auto user = m_store.userByPhone(phone);
         const bool ok = verifyPassword(user ? user->passwordHash : m_decoyHash, password) && user;
         if (ok) {
-            m_phoneFailures.succeeded(phone);
+            m_phoneFailures.succeeded(phone, now);
         } else {
             m_phoneFailures.failed(phone, now);
             m_addressFailures.failed(address, now);
