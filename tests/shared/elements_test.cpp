@@ -61,6 +61,23 @@ TEST_F(ElementsTest, buttonWithoutActionIsDisabledAndLongLabelsAreCut) {
     EXPECT_TRUE(button.text().endsWith(QChar(0x2026))) << button.text().toStdString();
 }
 
+TEST_F(ElementsTest, aButtonTheScreenDisabledStaysDisabledThroughResizes) {
+    int presses = 0;
+    AppButton button(QStringLiteral("Continue"));
+    button.setAction([&] { ++presses; });
+    button.resize(200, 48);
+    button.show();
+    button.setEnabled(false);
+    button.resize(260, 48);
+    EXPECT_FALSE(button.isEnabled());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(presses, 0);
+    button.setEnabled(true);
+    button.setLoading(true);
+    button.setLoading(false);
+    EXPECT_TRUE(button.isEnabled());
+}
+
 TEST_F(ElementsTest, aButtonMakesRoomForItsIconBesideTheWholeLabel) {
     QPixmap icon(18, 18);
     icon.fill(Qt::black);

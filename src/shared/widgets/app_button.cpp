@@ -81,7 +81,14 @@ void AppButton::changeEvent(QEvent* event) {
 }
 
 void AppButton::refresh() {
-    setEnabled(m_action && !m_loading);
+    // Only a change of action or loading decides the enabled state here: a
+    // screen that disabled the button itself (an empty field, a lock-out)
+    // keeps it disabled through the refreshes a resize or a style change runs.
+    const bool usable = m_action && !m_loading;
+    if (usable != m_usable) {
+        m_usable = usable;
+        setEnabled(usable);
+    }
     if (m_loading) {
         setText(QString());
         m_spinner->setColor(palette().color(QPalette::Disabled, QPalette::ButtonText));

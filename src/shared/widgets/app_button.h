@@ -50,6 +50,7 @@ private:
     QString m_label;
     std::function<void()> m_action;
     bool m_loading = false;
+    bool m_usable = true;  // what refresh last decided, so it does not undo a screen's own setEnabled
     ProgressSpinner* m_spinner;
 };
 

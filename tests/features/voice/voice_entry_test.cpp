@@ -76,6 +76,10 @@ TEST_F(VoiceEntryTest, withoutARecogniserTheSheetTakesATypedPhrase) {
     EXPECT_FALSE(sheet->microphone()->isVisibleTo(sheet));
     sheet->phraseField()->lineEdit()->setText(QStringLiteral("   "));
     EXPECT_FALSE(sheet->continueButton()->isEnabled());
+    // The sheet's later layout passes resize the button: it stays off.
+    ASSERT_TRUE(spinUntil([&] { return sheet->continueButton()->isVisible(); }));
+    sheet->continueButton()->resize(sheet->continueButton()->width() + 20, sheet->continueButton()->height());
+    EXPECT_FALSE(sheet->continueButton()->isEnabled());
     EXPECT_FALSE(sheet->preview()->isVisibleTo(sheet));
     sheet->phraseField()->lineEdit()->setText(QStringLiteral("Tolvek 500 to'ladi"));
     EXPECT_TRUE(sheet->continueButton()->isEnabled());

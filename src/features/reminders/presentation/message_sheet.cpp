@@ -14,6 +14,7 @@
 #include "platform/plugin_registry.h"
 #include "platform/url_launcher.h"
 #include "shared/widgets/app_button.h"
+#include "shared/widgets/app_icons.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/screen_widgets.h"
@@ -48,6 +49,26 @@ QPlainTextEdit* makeMessageEdit(QWidget* parent) {
     edit->setMinimumHeight(line * 4 + 16);
     edit->setMaximumHeight(line * 8 + 16);
     return edit;
+}
+
+// The channels' 24 x 24 outlines: a paper plane, a text bubble, a round
+// chat bubble and two sheets.
+QIcon channelIcon(MessageChannel channel, const QColor& color) {
+    const char* body = "";
+    switch (channel) {
+    case MessageChannel::telegram: body = R"(<path d="M21.5 3 10.5 13.5"/><path d="M21.5 3 15 21l-4.5-7.5L3 9.5z"/>)"; break;
+    case MessageChannel::sms:
+        body = R"(<path d="M4 4h16a1.5 1.5 0 0 1 1.5 1.5v10A1.5 1.5 0 0 1 20 17H9l-5 4v-4a1.5 1.5 0 0 1-1.5-1.5v-10A1.5 1.5 0 0 1 4 4z"/>)"
+               R"(<path d="M8 10.5h.01M12 10.5h.01M16 10.5h.01"/>)";
+        break;
+    case MessageChannel::whatsapp:
+        body = R"(<path d="M3.5 20.5l1.3-4.2A8.5 8.5 0 1 1 8 19.3z"/><path d="M9 8.5c0 3.5 3 6.5 6.5 6.5l1-1.5-2-1-1 .8a5 5 0 0 1-2.8-2.8l.8-1-1-2z"/>)";
+        break;
+    case MessageChannel::copy:
+        body = R"(<rect x="9" y="9" width="12" height="12" rx="2"/><path d="M15 9V5a2 2 0 0 0-2-2H5a2 2 0 0 0-2 2v8a2 2 0 0 0 2 2h4"/>)";
+        break;
+    }
+    return QIcon(lineIconPixmap(QString::fromLatin1(body), 18, color, 2.0));
 }
 
 QString shopNameOf(ProviderContainer& container) {
@@ -86,6 +107,9 @@ MessageSheet::MessageSheet(ProviderContainer& container, const Customer& custome
         auto* button = new AppButton(messageChannelName(channel, AppL10n::of().kind()), this);
         button->setObjectName(name);
         button->setVariant(channel == MessageChannel::copy ? AppButton::Variant::outlined : AppButton::Variant::filled);
+        const ColorScheme& colors = AppTheme::current().colors;
+        button->setIcon(channelIcon(channel, channel == MessageChannel::copy ? colors.primary : colors.onPrimary));
+        button->setIconSize(QSize(18, 18));
         button->setAction([this, channel = channel] { send(channel); });
         m_buttons.insert(channel, button);
         row->addWidget(button);

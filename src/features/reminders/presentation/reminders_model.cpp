@@ -37,7 +37,7 @@ const DueDebt& ReminderRowsModel::item(int index) const {
 }
 
 QRect reminderActionRect(const QRect& rowRect, ReminderAction action) {
-    constexpr int width = 120, height = 30, gap = 8, left = 70;  // under the name, past the avatar
+    constexpr int width = 136, height = 30, gap = 8, left = 70;  // under the name, past the avatar
     const int x = rowRect.left() + left + int(action) * (width + gap);
     return QRect(x, rowRect.bottom() - height - 8, width, height);
 }

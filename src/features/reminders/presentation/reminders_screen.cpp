@@ -12,6 +12,7 @@
 #include "features/reminders/reminder_labels.h"
 #include "features/reminders/reminder_providers.h"
 #include "features/reminders/reminders_controller.h"
+#include "shared/widgets/frame_icons.h"
 #include "core/utils/app_date.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/reminders_texts.h"
@@ -33,6 +34,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStyledItemDelegate>
+
+#include <tuple>
 
 namespace borvik {
 
@@ -120,20 +123,27 @@ private:
         RowPaint::text(painter, QRect(left, r.top() + 22, width, 20), status, RowPaint::font(int(TS::bodySmall)),
                        group == ReminderGroup::overdue ? balance.overdueColor() : c.onSurfaceVariant, Qt::AlignLeft);
 
-        const std::pair<ReminderAction, QString> actions[] = {
-            {ReminderAction::message, t::messageAction.in(kind)},
-            {ReminderAction::payment, t::paymentAction.in(kind)},
-            {ReminderAction::extend, t::extendButton.in(kind) + QStringLiteral(" ▾")},
+        const std::tuple<ReminderAction, FrameIcon, QString> actions[] = {
+            {ReminderAction::message, FrameIcon::chat, t::messageAction.in(kind)},
+            {ReminderAction::payment, FrameIcon::banknotes, t::paymentAction.in(kind)},
+            {ReminderAction::extend, FrameIcon::calendar, t::extendButton.in(kind) + QStringLiteral(" ▾")},
         };
         const QFont label = RowPaint::font(int(TS::labelLarge), 600);
-        for (const auto& [action, text] : actions) {
+        constexpr int iconSize = 16, iconGap = 6;
+        for (const auto& [action, icon, text] : actions) {
             const QRect button = reminderActionRect(rect, action);
             QPainterPath path;
             path.addRoundedRect(QRectF(button).adjusted(0.5, 0.5, -0.5, -0.5), 15, 15);
             painter->setPen(QPen(c.outlineVariant, 1));
             painter->setBrush(Qt::NoBrush);
             painter->drawPath(path);
-            RowPaint::text(painter, button, text, label, c.primary, Qt::AlignHCenter);
+            const int textWidth = qMin(QFontMetrics(label).horizontalAdvance(text) + 2,
+                                       button.width() - iconSize - iconGap - 16);
+            const int left = button.left() + (button.width() - iconSize - iconGap - textWidth) / 2;
+            painter->drawPixmap(QRect(left, button.center().y() - iconSize / 2 + 1, iconSize, iconSize),
+                                frameIconPixmap(icon, iconSize, c.primary, painter->device()->devicePixelRatioF()));
+            RowPaint::text(painter, QRect(left + iconSize + iconGap, button.top(), textWidth, button.height()), text,
+                           label, c.primary, Qt::AlignLeft);
         }
         painter->setPen(QPen(c.outlineVariant, 1));
         painter->drawLine(rect.left() + 16, rect.bottom(), rect.right() - 16, rect.bottom());

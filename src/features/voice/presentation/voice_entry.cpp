@@ -341,6 +341,8 @@ void ListenSheet::refresh() {
     const QString text = m_phrase->text();
     const auto command = parseVoiceCommand(text);
     m_preview->setVisible(command.has_value());
+    m_preview->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 10px 12px; }")
+                                 .arg(c.surfaceContainer.name(), c.onSurface.name()));
     m_preview->setText(command ? QStringLiteral("✦ ") + understoodText(*command) : QString());
     m_continue->setEnabled(!text.trimmed().isEmpty());
 }
