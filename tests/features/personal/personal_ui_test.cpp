@@ -220,16 +220,15 @@ TEST_F(PersonalUiTest, aBorrowingRepaidInTwoPartsCloses) {
     EXPECT_EQ(dialog->amountField()->errorText(), pt::notAboveLeft());
     dialog->amountField()->lineEdit()->setText(QStringLiteral("400"));
     dialog->accept();
-    ASSERT_TRUE(spinUntil([&] { return sheet->leftText() == QStringLiteral("600"); }));
-    EXPECT_EQ(sheet->repaymentCount(), 1);
+    // What is left and the list of repayments are read apart: wait for both.
+    ASSERT_TRUE(spinUntil([&] { return sheet->leftText() == QStringLiteral("600") && sheet->repaymentCount() == 1; }));
 
     dialog = openOverlay<RepayDialog>([&] { sheet->repay(); });
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->amountField()->text(), QStringLiteral("600"));
     dialog->accept();
-    ASSERT_TRUE(spinUntil([&] { return sheet->leftText() == QStringLiteral("0"); }));
+    ASSERT_TRUE(spinUntil([&] { return sheet->leftText() == QStringLiteral("0") && sheet->repaymentCount() == 2; }));
     EXPECT_FALSE(sheet->canRepay());
-    EXPECT_EQ(sheet->repaymentCount(), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT SUM(amount) FROM borrowing_repayments")), 100000);
 }
 
