@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
 
@@ -104,11 +105,41 @@ T moveResult(QFuture<T>& done) {
     return std::move(const_cast<T&>(*done.constBegin()));
 }
 
-// Calls `next` with the finished future on `context`'s thread; nothing runs
-// when the context is gone first.
+// Calls `next` with the finished future on `context`'s thread, which is the
+// calling thread; nothing runs when the context is gone first. A future
+// already finished is handed on at once.
+//
+// QFuture::then is not used: in Qt 6.4 a continuation attached to a future
+// that another thread (the database's worker) has just marked finished runs
+// at once here, and again on that thread when it goes on to run the
+// continuations, this time with its promise already moved out, which crashes
+// this thread. A watcher is told of the finish under the future's own lock,
+// once, and goes with its context.
 template <class T, class F>
 void whenDone(QFuture<T> future, QObject* context, F&& next) {
-    future.then(context, [next = std::forward<F>(next)](QFuture<T> done) mutable { next(done); });
+    // A failure that escapes `next` is dropped, as it was in the future
+    // QFuture::then made and nobody read; the steps report their own.
+    const auto run = [](auto& step, QFuture<T>& done) {
+        try {
+            step(done);
+        } catch (...) {
+        }
+    };
+    if (future.isFinished()) {
+        run(next, future);
+        return;
+    }
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, run, next = std::forward<F>(next)]() mutable {
+                         QFuture<T> done = watcher->future();
+                         // The step may delete the context, and with it its
+                         // children, while the watcher still delivers this.
+                         watcher->setParent(nullptr);
+                         watcher->deleteLater();
+                         run(next, done);
+                     });
+    watcher->setFuture(future);
 }
 
 }  // namespace borvik

@@ -309,6 +309,22 @@ TEST(AsyncStep, moveResultHandsTheValueOnOnceAndRethrowsAFailure) {
     EXPECT_EQ(failure, "refused");
 }
 
+// A worker ends a future in two moves: it marks it finished, then runs its
+// continuations. A step attached between the two (this thread saw it
+// finished) runs once, and the worker's second move runs nothing again.
+TEST(AsyncStep, aStepAttachedWhileItsFutureIsBeingFinishedRunsOnce) {
+    QObject context;
+    QFutureInterface<int> job;
+    job.reportStarted();
+    job.reportResult(7);
+    job.QFutureInterfaceBase::reportFinished();  // the worker's first move
+    std::vector<int> seen;
+    whenDone(job.future(), &context, [&](QFuture<int>& done) { seen.push_back(takeResult(done)); });
+    job.reportFinished();  // its second: the continuations run
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, std::vector<int>{7});
+}
+
 TEST(ServiceAddress, plainHttpOnlyOnLoopback) {
     struct Case {
         const char* url;

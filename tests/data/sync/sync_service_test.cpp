@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include "core/errors/app_exception.h"
@@ -644,4 +645,30 @@ TEST_F(SyncEngine, aResetRunIsRunningFromItsRequestAndFollowsARunInFlight) {
     // Two runs: the one in flight, then the retry's own.
     EXPECT_EQ(m_stub->count("/api/v1/sync/pull"), 2);
     EXPECT_FALSE(m_engine->running().has_value());
+}
+
+// An engine destroyed while its run waits on the database (a device's
+// in-memory state dropped at once): the job still runs and ends on the
+// worker, nothing of the run comes back to the engine, the callers' futures
+// end, and no request goes out.
+TEST_F(SyncEngine, anEngineDestroyedWithADatabaseJobInFlightRunsNothingMore) {
+    addCustomer(QStringLiteral("Queued"));
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    QFuture<int> blocker = m_db.read([opened](Connection&) {
+        opened.wait();
+        return 0;
+    });
+    m_stub->clearSeen();
+    QFuture<SyncOutcome> running = m_engine->sync();
+    m_engine.reset();
+    gate.set_value();
+    await(blocker);
+    await(m_db.read([](Connection&) { return 0; }));  // the run's first job has ended too
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(running.isFinished());
+    EXPECT_TRUE(running.isCanceled());
+    EXPECT_TRUE(m_stub->seen().empty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 1);
 }

@@ -30,6 +30,7 @@
 
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <random>
 
 using namespace borvik;
@@ -536,6 +537,8 @@ TEST_F(SyncSimulation, seededRunsConvergeAndLoseNothing) {
     for (unsigned seed : seeds()) {
         runSeed(seed);
         if (HasFailure()) return;
+        // A long run by hand shows which of its seeds ended clean.
+        std::fprintf(stderr, "seed %u: %d operations, no finding\n", seed, operations());
     }
 }
 
