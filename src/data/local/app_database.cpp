@@ -98,8 +98,15 @@ void WatchCore::run(Connection* connection, const std::exception_ptr& failure, Q
     } catch (...) {
         error = std::current_exception();
     }
+    // The result waits in the event queue holding the watch weakly: a watch
+    // let go meanwhile is not kept, nor the database its query holds. Were
+    // the queue its last holder, the database would end inside Qt's clean-up
+    // of that queue at exit, which then waits for its own lock for ever.
     QMetaObject::invokeMethod(
-        uiContext, [self = shared_from_this(), store = std::move(store), error] { self->deliver(store, error); },
+        uiContext,
+        [weak = weak_from_this(), store = std::move(store), error] {
+            if (const auto self = weak.lock()) self->deliver(store, error);
+        },
         Qt::QueuedConnection);
 }
 

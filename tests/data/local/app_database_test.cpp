@@ -299,6 +299,22 @@ TEST(AppDatabaseLifecycle, theLastReferenceMayGoInsideOneOfItsOwnJobs) {
     }));
 }
 
+// A watch's result waiting in the event queue keeps neither the watch nor
+// the database its query holds: as their last holder, the queue would end the
+// database inside Qt's clean-up at exit, which hung the process.
+TEST(AppDatabaseLifecycle, aResultWaitingForTheEventLoopKeepsNoDatabaseAlive) {
+    auto db = std::make_shared<AppDatabase>(openDatabaseAt(QStringLiteral(":memory:")));
+    const std::weak_ptr<AppDatabase> alive = db;
+    auto watch = db->watch({"sync_meta"}, [held = db](Connection& c) { return countRows(c, "sync_meta"); });
+    // Jobs run in issue order: once this read is done, so is the watch's
+    // first run, and its result is queued. No event is processed meanwhile.
+    db->read([](Connection&) {}).waitForFinished();
+    watch.reset();
+    db.reset();
+    EXPECT_TRUE(alive.expired());
+    QCoreApplication::processEvents();  // the queued result finds no watch
+}
+
 TEST(AppDatabaseIdleWork, waitsForTheOpenAndForEveryJobIssuedMeanwhile) {
     QTemporaryDir dir;
     const QString path = dir.filePath("borvik.sqlite");
