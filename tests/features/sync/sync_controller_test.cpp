@@ -76,7 +76,12 @@ protected:
         pending->setValue(n);
         drainEvents();
     }
+    // Long enough for a debounced sync that should not come to show.
     void waitPastDebounce() { QTest::qWait(150); }
+    // One that should come is waited for, however late a loaded machine's timer fires.
+    bool runsReach(int n) {
+        return QTest::qWaitFor([&] { return controller->triggeredRuns() >= n; }, 5000);
+    }
 };
 
 TEST_F(SyncTriggers, risesWithinTheWaitMakeOneDebouncedSync) {
@@ -87,13 +92,14 @@ TEST_F(SyncTriggers, risesWithinTheWaitMakeOneDebouncedSync) {
     count(2);
     count(3);
     EXPECT_EQ(controller->triggeredRuns(), 1);
+    ASSERT_TRUE(runsReach(2));
     waitPastDebounce();
     EXPECT_EQ(controller->triggeredRuns(), 2);
     count(0);  // a fall schedules nothing
     waitPastDebounce();
     EXPECT_EQ(controller->triggeredRuns(), 2);
     count(1);
-    waitPastDebounce();
+    ASSERT_TRUE(runsReach(3));
     EXPECT_EQ(controller->triggeredRuns(), 3);
 }
 
