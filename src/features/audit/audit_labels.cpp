@@ -20,6 +20,18 @@ QString auditEntityName(AuditEntity entity, L10nKind kind) {
     return texts::audit::other.in(kind);
 }
 
+QString auditSubjectName(const AuditEntry& entry, L10nKind kind) {
+    if (entry.entity == AuditEntity::debt) {
+        for (const auto* side : {&entry.after, &entry.before}) {
+            const auto found = side->find("kind");
+            if (found != side->end() && found->is_string() && found->get<std::string>() == "qarz") {
+                return texts::audit::debtLoan.in(kind);
+            }
+        }
+    }
+    return auditEntityName(entry.entity, kind);
+}
+
 QString auditActionName(AuditAction action, L10nKind kind) {
     switch (action) {
     case AuditAction::create: return texts::audit::created.in(kind);

@@ -14,6 +14,9 @@ namespace borvik {
 // The activity log's words in a language: kinds, actions and field labels.
 QString auditEntityName(AuditEntity entity, L10nKind kind);
 QString auditActionName(AuditAction action, L10nKind kind);
+// What an entry is about: its kind's name, and for a debt whose change
+// records its kind, the name of that kind (a loan is no credit).
+QString auditSubjectName(const AuditEntry& entry, L10nKind kind);
 // The label of a value key; a key without a label is shown as it is.
 QString auditFieldName(const QString& key, L10nKind kind);
 

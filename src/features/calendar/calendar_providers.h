@@ -6,7 +6,6 @@
 #include "domain/entities/personal.h"
 
 #include <QDate>
-#include <QPixmap>
 
 #include <functional>
 #include <optional>
@@ -33,8 +32,6 @@ struct CalendarPersonalActions {
     std::function<void(QWidget* anchor, ProviderContainer& container, const PersonalItem& item)> openItem;
     // A new special day on the day given.
     std::function<void(QWidget* anchor, ProviderContainer& container, const QDate& day)> addSpecialDay;
-    // The stored photo of an item, or none.
-    std::function<std::optional<QPixmap>(ProviderContainer& container, const QString& itemId)> itemPhoto;
 };
 extern const Provider<CalendarPersonalActions> calendarPersonalActionsProvider;
 

@@ -1,3 +1,3 @@
 # The month calendar of what falls due: debts, bills, borrowings and the
 # owner's dates.
-borvik_feature(calendar DEPENDS auth root ledger reminders cash)
+borvik_feature(calendar DEPENDS auth root ledger reminders cash photos)

@@ -30,6 +30,14 @@ QString debtKindName(DebtKind kind, const AppL10n& l10n) {
     return l10n(kind == DebtKind::qemdo ? t::kindCredit : t::kindLoan);
 }
 
+QString debtSavedText(DebtKind kind, const AppL10n& l10n) {
+    return l10n(kind == DebtKind::qemdo ? t::creditSaved : t::loanSaved);
+}
+
+QString debtCancelledText(DebtKind kind, const AppL10n& l10n) {
+    return l10n(kind == DebtKind::qemdo ? t::creditCancelled : t::loanCancelled);
+}
+
 QString customerSortName(CustomerSort sort, const AppL10n& l10n) {
     switch (sort) {
     case CustomerSort::balance: return l10n(t::sortBalance);

@@ -15,6 +15,7 @@ const QString kBackgroundImageKey = QStringLiteral("pref_background_image");
 const QString kColorPrefix = QStringLiteral("color:");
 
 QString profileKey(const QString& userId) { return QStringLiteral("pref_pp_") + userId; }
+QString itemPhotoKey(const QString& itemId) { return QStringLiteral("pref_photo_") + itemId; }
 
 // Standard Base64 with padding, or none for text that is not.
 std::optional<QByteArray> fromBase64(const QString& text) {
@@ -152,6 +153,40 @@ const Provider<ProfilePhotoController> profilePhotoProvider("profilePhoto", [](R
     if (const std::optional<Session> session = *ref.watch(currentSessionProvider)) userId = session->user.id;
     return std::make_shared<ProfilePhotoController>(ref.watch(settingsStoreProvider), userId);
 });
+
+const ProviderFamily<QString, AsyncController<std::optional<QByteArray>>> itemPhotoProvider(
+    "itemPhoto", [](Ref& ref, const QString& itemId) {
+        auto controller = std::make_shared<AsyncController<std::optional<QByteArray>>>();
+        controller->load(ref, ref.watch(settingsStoreProvider)
+                                  ->read(itemPhotoKey(itemId))
+                                  .then([](const std::optional<QString>& text) -> std::optional<QByteArray> {
+                                      return text ? fromBase64(*text) : std::nullopt;
+                                  }));
+        return controller;
+    });
+
+namespace {
+
+// Reads the item's photo again once `written` is over, then passes on how it went.
+QFuture<void> rereadItemPhotoAfter(ProviderContainer& container, const QString& itemId, QFuture<void> written) {
+    QPointer<ProviderContainer> guard(&container);
+    return written.then(&container, [guard, itemId](QFuture<void> done) {
+        if (guard) guard->invalidate(itemPhotoProvider(itemId));
+        done.waitForFinished();  // rethrows a failed write
+    });
+}
+
+}  // namespace
+
+QFuture<void> saveItemPhoto(ProviderContainer& container, const QString& itemId, const QByteArray& png) {
+    return rereadItemPhotoAfter(
+        container, itemId,
+        container.read(settingsStoreProvider)->write(itemPhotoKey(itemId), QString::fromLatin1(png.toBase64())));
+}
+
+QFuture<void> removeItemPhoto(ProviderContainer& container, const QString& itemId) {
+    return rereadItemPhotoAfter(container, itemId, container.read(settingsStoreProvider)->remove(itemPhotoKey(itemId)));
+}
 
 }  // namespace borvik
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider.h"
+#include "core/state/provider_family.h"
 #include "features/photos/photo_routines.h"
 
 #include <QByteArray>
@@ -32,6 +33,7 @@ std::optional<QColor> parseBackgroundColor(const QString& value);
 // The widths pictures are stored at.
 inline constexpr int kProfilePhotoWidth = 320;
 inline constexpr int kBackgroundWidth = 1080;
+inline constexpr int kItemPhotoWidth = 240;
 
 /**
  * The app background of this device. Starts as the default, then restores
@@ -80,6 +82,17 @@ private:
 };
 
 extern const Provider<BackgroundController> backgroundProvider;
+
+// The stored photo of one personal item (PNG bytes), or none; text that is no
+// Base64 reads as none. Read once per item id until saveItemPhoto or
+// removeItemPhoto makes it read again.
+extern const ProviderFamily<QString, AsyncController<std::optional<QByteArray>>> itemPhotoProvider;
+
+// An item's photo, kept on this device under its id. Each completes once the
+// settings store has it, and the item's holder then reads it again (also when
+// the write failed, so the screen shows what is really stored).
+QFuture<void> saveItemPhoto(ProviderContainer& container, const QString& itemId, const QByteArray& png);
+QFuture<void> removeItemPhoto(ProviderContainer& container, const QString& itemId);
 extern const Provider<ProfilePhotoController> profilePhotoProvider;
 
 }  // namespace borvik

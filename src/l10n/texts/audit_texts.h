@@ -6,6 +6,7 @@
 #define BORVIK_TEXTS_AUDIT(T, P)                                                                              \
     T(customer, "Customer", "Клиент", "Mijoz")                                                                \
     T(debt, "Credit", "Долг", "Qemdo")                                                                        \
+    T(debtLoan, "Loan", "Долг", "Qarz")                                                                       \
     T(payment, "Payment", "Оплата", "To'lov")                                                                 \
     T(cash, "Cash book", "Касса", "Kassa")                                                                    \
     T(other, "Other", "Другое", "Boshqa")                                                                     \

@@ -99,6 +99,7 @@
     T(scheduleMismatch, "The schedule total doesn't match the debt amount",                                        \
       "Сумма графика не совпадает с суммой долга", "Jadval jami qarz summasiga teng emas")                         \
     T(creditSaved, "Credit saved", "Долг сохранён", "Qemdo saqlandi")                                              \
+    T(loanSaved, "Loan saved", "Долг сохранён", "Qarz saqlandi")                                                   \
     T(paymentSchedule, "Payment schedule", "График платежей", "To'lov jadvali")                                    \
     P(paymentsCount, "%n payment", "%n payments", "%n платёж", "%n платежа", "%n платежей", "%n ta to'lov")        \
     T(inOnePayment, "In one payment", "Одним платежом", "Bir martada")                                             \
@@ -117,6 +118,7 @@
       "Bu yozuvni bekor qilasizmi? Balansdan chiqadi, tarixda qoladi.")                                            \
     T(confirm, "Confirm", "Подтвердить", "Tasdiqlash")                                                             \
     T(creditCancelled, "Credit cancelled", "Долг отменён", "Qemdo bekor qilindi")                                  \
+    T(loanCancelled, "Loan cancelled", "Долг отменён", "Qarz bekor qilindi")                                       \
     T(debtsTitle, "Debts", "Долги", "Qarzlar")                                                                     \
     T(filterOpen, "Open", "Открыт", "Ochiq")                                                                       \
     T(filterPartial, "Partially paid", "Частично оплачен", "Qisman to'langan")                                     \

@@ -2,7 +2,7 @@
 
 #include "l10n/l10n_text.h"
 
-// Texts of the profile photo and the app background.
+// Texts of the item and profile photos and the app background.
 #define BORVIK_TEXTS_PHOTOS(T, P)                                                                                 \
     T(background, "Background", "Фон", "Orqa fon")                                                                \
     T(defaultBackground, "Default", "Обычный", "Odatiy")                                                          \
@@ -10,6 +10,7 @@
     T(couldNotOpen, "Couldn't open the photo", "Не удалось открыть фото", "Rasmni ochib bo'lmadi")                \
     T(chooseFromGallery, "Choose from gallery", "Выбрать из галереи", "Galereyadan tanlash")                      \
     T(removePhoto, "Remove photo", "Удалить фото", "Rasmni o'chirish")                                            \
+    T(removeItemPhoto, "Remove photo", "Удалить фото", "Rasmni olib tashlash")                                    \
     T(changePhoto, "Change photo", "Сменить фото", "Rasmni o'zgartirish")                                         \
     T(pictures, "Pictures", "Изображения", "Rasmlar")                                                             \
     T(fileTooLarge, "The picture is too large to open (more than 30 MB).",                                        \

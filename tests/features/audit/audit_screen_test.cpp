@@ -127,6 +127,13 @@ TEST_F(AuditScreenTest, listsLedgerChangesNewestFirstFilteredByKindAndAge) {
     ali.phone = QStringLiteral("+998901112233");
     testing::await(m_customers.update(ali));
     addDebt(ali.id, 500000, QDate(2024, 3, 15));
+    DebtRepository::NewDebt loan;
+    loan.amount = 90000;
+    loan.customerId = ali.id;
+    loan.debtDate = QDate(2024, 3, 15);
+    loan.kind = DebtKind::qarz;
+    tick();
+    testing::await(m_debts.create(loan));
     pay(ali.id, 200000, QDate(2024, 3, 15));
     open();
 
@@ -135,6 +142,8 @@ TEST_F(AuditScreenTest, listsLedgerChangesNewestFirstFilteredByKindAndAge) {
     EXPECT_EQ(recent.first(), QStringLiteral("Payment created — Ali")) << "the row names its customer";
     EXPECT_EQ(recent.last(), QStringLiteral("Customer created — Ali"));
     EXPECT_LT(recent.indexOf(QStringLiteral("Credit created — Ali")), recent.indexOf(QStringLiteral("Customer changed — Ali")));
+    // Each debt's row names its kind: the loan is not called a credit.
+    EXPECT_TRUE(recent.contains(QStringLiteral("Loan created — Ali")));
     EXPECT_EQ(screen->dayHeaders().size(), 1);
     EXPECT_TRUE(screen->chips()[0]->isChecked());
     EXPECT_TRUE(screen->chips()[6]->isChecked()) << "30 days at first";

@@ -1,4 +1,5 @@
 #include "data/sync/sync_payloads.h"
+#include "features/ledger/ledger_labels.h"
 #include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/debt_detail_sheet.h"
 #include "features/ledger/presentation/payment_detail_sheet.h"
@@ -129,7 +130,38 @@ TEST_F(LedgerDetailTest, aDebtIsCancelledFromItsSheetOnlyAfterAYes) {
     ASSERT_TRUE(spinUntil([&] { return closed.isFinished(); }));
     EXPECT_EQ(closed.result(), std::optional<bool>(true));
     EXPECT_EQ(statusOf(debt.id), DebtStatus::cancelled);
+    // The message names the entry's kind: a loan is never called a credit.
+    EXPECT_EQ(snackbarText(), lt::loanCancelled());
+
+    const Debt credit = addDebt(ali.id, 300000, QDate(2024, 3, 2), DebtKind::qemdo);
+    closed = DebtDetailSheet::show(m_host.get(), container(), credit.id);
+    sheet = topOverlay<DebtDetailSheet>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return sheet->state() == QStringLiteral("found"); }));
+    sheet->cancelEntry();
+    ASSERT_TRUE(answer(true));
+    ASSERT_TRUE(spinUntil([&] { return closed.isFinished(); }));
     EXPECT_EQ(snackbarText(), lt::creditCancelled());
+}
+
+TEST(LedgerLabels, theSavedAndCancelledMessagesNameTheKind) {
+    const struct {
+        DebtKind kind;
+        L10nKind language;
+        const char* saved;
+        const char* cancelled;
+    } cases[] = {
+        {DebtKind::qarz, L10nKind::uz, "Qarz saqlandi", "Qarz bekor qilindi"},
+        {DebtKind::qemdo, L10nKind::uz, "Qemdo saqlandi", "Qemdo bekor qilindi"},
+        {DebtKind::qarz, L10nKind::en, "Loan saved", "Loan cancelled"},
+        {DebtKind::qemdo, L10nKind::en, "Credit saved", "Credit cancelled"},
+        {DebtKind::qarz, L10nKind::ru, "Долг сохранён", "Долг отменён"},
+    };
+    for (const auto& c : cases) {
+        const AppL10n l10n(c.language);
+        EXPECT_EQ(debtSavedText(c.kind, l10n), QString::fromUtf8(c.saved));
+        EXPECT_EQ(debtCancelledText(c.kind, l10n), QString::fromUtf8(c.cancelled));
+    }
 }
 
 TEST_F(LedgerDetailTest, aPaymentIsDeletedFromItsSheetOnlyAfterAYes) {

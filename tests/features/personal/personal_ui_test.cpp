@@ -6,7 +6,12 @@
 #include "features/personal/presentation/borrowings.h"
 #include "features/personal/presentation/personal_item_form_sheet.h"
 #include "features/personal/presentation/personal_items_screen.h"
+#include "features/photos/photos_providers.h"
+#include "features/photos/presentation/item_photo_widgets.h"
 #include "features/reminders/reminder_sources.h"
+#include "features/root/root_providers.h"
+#include "data/local/settings_store.h"
+#include "l10n/texts/photos_texts.h"
 #include "l10n/texts/personal_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_snackbar.h"
@@ -15,6 +20,9 @@
 #include "shared/widgets/screen_widgets.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QListView>
 
 namespace borvik::testing {
@@ -165,6 +173,90 @@ TEST_F(PersonalUiTest, aNewSpecialDayNeedsADateAndStartsAsAYearlyBirthday) {
     EXPECT_EQ(saved->status, "birthday");
     EXPECT_TRUE(saved->repeatYearly);
     EXPECT_EQ(saved->date, QDate(1960, 5, 10));
+}
+
+class PersonalPhotoTest : public PersonalUiTest {
+protected:
+    QTemporaryDir dir;
+    std::optional<QString> storedPhoto(const QString& itemId) {
+        return awaitUi(container().read(settingsStoreProvider)->read(QStringLiteral("pref_photo_") + itemId));
+    }
+    QString pictureFile(int width, int height) {
+        const QString path = dir.filePath(QStringLiteral("p%1x%2.png").arg(width).arg(height));
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(path);
+        return path;
+    }
+    // Taps the block's circle and answers the picture dialog with `path`, or
+    // cancels it when there is none.
+    void pickInto(ItemPhotoBlock* block, const std::optional<QString>& path) {
+        QFileDialog* dialog = nullptr;
+        block->pick();
+        spinUntil([&] { return (dialog = m_host->findChild<QFileDialog*>(QStringLiteral("photoDialog"))) != nullptr; });
+        ASSERT_NE(dialog, nullptr);
+        if (path) {
+            Q_EMIT dialog->fileSelected(*path);
+            dialog->close();
+        } else {
+            dialog->reject();
+        }
+        QCoreApplication::processEvents();
+        spinUntil([&] { return !m_host->findChild<QFileDialog*>(QStringLiteral("photoDialog")); });
+    }
+};
+
+// A new special day's photo waits for Save and is stored under the new id,
+// 240 pixels wide; an existing day's photo is replaced and removed at once;
+// a cancelled pick and a file that is no picture change nothing and say so.
+TEST_F(PersonalPhotoTest, aSpecialDaysPhotoIsStoredWithItAndChangedAtOnce) {
+    QFuture<std::optional<PersonalItem>> result;
+    auto* form = openOverlay<PersonalItemFormSheet>(
+        [&] { result = PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::event); });
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(form->photoBlock(), nullptr);
+    EXPECT_TRUE(form->photoBlock()->removeButton()->isHidden());
+    pickInto(form->photoBlock(), pictureFile(100, 50));
+    ASSERT_TRUE(spinUntil([&] { return form->photoBlock()->pending().has_value(); }));
+    EXPECT_TRUE(form->photoBlock()->circle()->showsPhoto());
+    EXPECT_FALSE(form->photoBlock()->removeButton()->isHidden());
+    form->titleField()->setText(QStringLiteral("Onam"));
+    form->setDate(QDate(1960, 5, 10));
+    form->save();
+    const std::optional<PersonalItem> saved = awaitUi(result);
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(spinUntil([&] { return storedPhoto(saved->id).has_value(); }));
+    const QImage stored = QImage::fromData(QByteArray::fromBase64(storedPhoto(saved->id)->toLatin1()), "PNG");
+    EXPECT_EQ(stored.size(), QSize(240, 120));
+
+    form = openOverlay<PersonalItemFormSheet>([&] {
+        PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::event, std::nullopt, *saved);
+    });
+    ASSERT_NE(form, nullptr);
+    ItemPhotoBlock* block = form->photoBlock();
+    ASSERT_TRUE(spinUntil([&] { return block->circle()->showsPhoto(); }));
+
+    QFile notAPicture(dir.filePath(QStringLiteral("notes.png")));
+    ASSERT_TRUE(notAPicture.open(QIODevice::WriteOnly));
+    notAPicture.write("these are notes, not a picture");
+    notAPicture.close();
+    const std::optional<QString> before = storedPhoto(saved->id);
+    pickInto(block, notAPicture.fileName());
+    EXPECT_TRUE(spinUntil([&] { return snackbarText() == texts::photos::notAPicture(); })) << snackbarText().toStdString();
+    EXPECT_EQ(storedPhoto(saved->id), before);
+
+    pickInto(block, pictureFile(480, 480));
+    ASSERT_TRUE(spinUntil([&] { return storedPhoto(saved->id) != before; }));
+    EXPECT_EQ(QImage::fromData(QByteArray::fromBase64(storedPhoto(saved->id)->toLatin1()), "PNG").size(),
+              QSize(240, 240));
+
+    block->removePhoto();
+    ASSERT_TRUE(spinUntil([&] { return !storedPhoto(saved->id) && !block->circle()->showsPhoto(); }));
+    EXPECT_TRUE(block->removeButton()->isHidden());
+
+    pickInto(block, std::nullopt);
+    EXPECT_TRUE(spinUntil([&] { return snackbarText() == texts::photos::couldNotOpen(); })) << snackbarText().toStdString();
+    EXPECT_FALSE(storedPhoto(saved->id));
 }
 
 TEST_F(PersonalUiTest, aCalendarDayFillsTheDateAndAPlanIsNeverYearly) {

@@ -91,6 +91,35 @@ TEST_F(PhotoHolders, aColourAfterAPictureRemovesThePicture) {
     EXPECT_EQ(stored(QStringLiteral("pref_background")), std::nullopt);
 }
 
+// An item's photo reads what is stored under its id and reads again after
+// each save and removal; text that is no Base64 reads as no photo.
+TEST_F(PhotoHolders, anItemPhotoFollowsSavesAndRemovals) {
+    start();
+    QObject follower;  // keeps the holders while the test reads them
+    const auto photoOf = [&](const QString& id) -> std::optional<QByteArray> {
+        const auto& holder = itemPhotoProvider(id);
+        container->listen(holder, &follower, [] {});
+        EXPECT_TRUE(testing::waitUntil([&] { return !container->read(holder)->state().isLoading(); }));
+        return container->read(holder)->state().valueOr(std::nullopt);
+    };
+    const auto finish = [](QFuture<void> done) {
+        ASSERT_TRUE(testing::waitUntil([&] { return done.isFinished(); }));
+        done.waitForFinished();  // a failed write throws here
+    };
+    write(QStringLiteral("pref_photo_bad"), QStringLiteral("***"));
+    EXPECT_EQ(photoOf(QStringLiteral("bad")), std::nullopt);
+    EXPECT_EQ(photoOf(QStringLiteral("i1")), std::nullopt);
+
+    finish(saveItemPhoto(*container, QStringLiteral("i1"), QByteArray("png-1")));
+    EXPECT_EQ(stored(QStringLiteral("pref_photo_i1")), QString::fromLatin1(QByteArray("png-1").toBase64()));
+    EXPECT_EQ(photoOf(QStringLiteral("i1")), QByteArray("png-1"));
+    finish(saveItemPhoto(*container, QStringLiteral("i1"), QByteArray("png-2")));
+    EXPECT_EQ(photoOf(QStringLiteral("i1")), QByteArray("png-2"));
+    finish(removeItemPhoto(*container, QStringLiteral("i1")));
+    EXPECT_EQ(stored(QStringLiteral("pref_photo_i1")), std::nullopt);
+    EXPECT_EQ(photoOf(QStringLiteral("i1")), std::nullopt);
+}
+
 TEST_F(PhotoHolders, theProfilePhotoBelongsToTheSignedInUser) {
     start();
     container->read(profilePhotoProvider)->set(QByteArray("png")).waitForFinished();

@@ -68,7 +68,7 @@ QColor actionColor(AuditAction action) {
 
 QString entryTitle(const AuditEntry& entry, L10nKind kind) {
     if (entry.isSyncNote()) return texts::audit::syncNote.in(kind);
-    const QString what = auditEntityName(entry.entity, kind) + QLatin1Char(' ') + auditActionName(entry.action, kind);
+    const QString what = auditSubjectName(entry, kind) + QLatin1Char(' ') + auditActionName(entry.action, kind);
     return entry.customerName ? what + QStringLiteral(" — ") + *entry.customerName : what;
 }
 
@@ -252,7 +252,7 @@ AuditDiffSheet::AuditDiffSheet(const AuditEntry& entry) {
     setObjectName(QStringLiteral("auditDiffSheet"));
     const L10nKind kind = AppL10n::of().kind();
     QVBoxLayout* body = FormSheet::fill(this);
-    body->addWidget(new SheetHandle(auditEntityName(entry.entity, kind) + QLatin1Char(' ')
+    body->addWidget(new SheetHandle(auditSubjectName(entry, kind) + QLatin1Char(' ')
                                     + auditActionName(entry.action, kind)));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);

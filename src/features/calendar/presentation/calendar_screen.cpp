@@ -10,6 +10,8 @@
 #include "features/cash/presentation/cash_icons.h"
 #include "features/cash/presentation/scheduled_payments.h"
 #include "features/ledger/presentation/debt_detail_sheet.h"
+#include "features/photos/photos_providers.h"
+#include "features/photos/presentation/photo_widgets.h"
 #include "features/reminders/reminder_sources.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/calendar_texts.h"
@@ -60,7 +62,7 @@ QPixmap kindPixmap(CalendarMarkKind kind, const QColor& color) {
 
 // The round badge before a mark: the kind's icon on its colour, faint; or a
 // birthday's photo filling the circle.
-QLabel* markBadge(CalendarMarkKind kind, const std::optional<QPixmap>& photo) {
+QLabel* markBadge(CalendarMarkKind kind, const QImage& photo) {
     const QColor color = CalendarScreen::kindColor(kind);
     constexpr int kSize = 40;
     QPixmap badge(kSize * 2, kSize * 2);
@@ -70,9 +72,10 @@ QLabel* markBadge(CalendarMarkKind kind, const std::optional<QPixmap>& photo) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath circle;
     circle.addEllipse(QRectF(0, 0, kSize, kSize));
-    if (photo && !photo->isNull()) {
+    if (!photo.isNull()) {
         painter.setClipPath(circle);
-        painter.drawPixmap(QRect(0, 0, kSize, kSize), *photo);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawCovering(painter, QRectF(0, 0, kSize, kSize), photo);
     } else {
         QColor fill = color;
         fill.setAlphaF(0.15f);
@@ -353,14 +356,20 @@ void CalendarScreen::renderDay() {
     const QList<CalendarMark> dayMarks = m_marks.value(m_selected);
     m_emptyDay->setText(c::nothingOnDay());
     m_emptyDay->setVisible(dayMarks.isEmpty());
-    const auto actions = m_container.read(calendarPersonalActionsProvider);
     for (const CalendarMark& mark : dayMarks) {
         auto* tile = new FrameTile(std::nullopt, mark.title, m_dayList);
         tile->setObjectName(QStringLiteral("calendarMark"));
         tile->setSubtitle(kindLabel(mark.kind));
-        std::optional<QPixmap> photo;
-        if (mark.kind == CalendarMarkKind::birthday && actions->itemPhoto) {
-            photo = actions->itemPhoto(m_container, mark.refId);
+        QImage photo;
+        if (mark.kind == CalendarMarkKind::birthday) {
+            const auto& holder = itemPhotoProvider(mark.refId);
+            const auto& stored = m_container.read(holder)->state();
+            if (stored.hasValue() && *stored.value()) photo = QImage::fromData(**stored.value(), "PNG");
+            // The day is drawn again once the photo arrives or changes; the
+            // listener goes with the row.
+            m_container.listen(holder, tile, [this] {
+                QMetaObject::invokeMethod(this, [this] { renderDay(); }, Qt::QueuedConnection);
+            });
         }
         tile->setLeading(markBadge(mark.kind, photo));
         if (mark.amount) {

@@ -227,7 +227,9 @@ void DebtDetailSheet::cancelEntry() {
     if (!m_canCancel) return;
     confirmThenWrite<Debt>(this, {t::cancelledItem(), t::cancelEntryAsk(), t::confirm(), true},
                            ledgerWrite<Debt>(m_container, [id = m_id](LedgerController& ledger) { return ledger.cancelDebt(id); }),
-                           [this](const Debt&) { closeSheetAfterWrite(this, t::creditCancelled()); });
+                           [this](const Debt& debt) {
+                               closeSheetAfterWrite(this, debtCancelledText(debt.kind, AppL10n::of()));
+                           });
 }
 
 }  // namespace borvik

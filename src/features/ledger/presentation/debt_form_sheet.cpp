@@ -5,6 +5,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "features/ledger/ledger_controller.h"
+#include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/presentation/customer_picker.h"
 #include "shared/widgets/date_picker.h"
@@ -194,7 +195,7 @@ DebtFormSheet::DebtFormSheet(ProviderContainer& container, const Options& option
 
     m_save = addSaveButton({}, [this] { save(); });
     connect(m_description, &AppTextField::submitted, this, [this] { m_dateTile->setFocus(Qt::TabFocusReason); });
-    connect(this, &FormSheet::saved, this, [this] { AppSnackbar::success(this, t::creditSaved()); });
+    connect(this, &FormSheet::saved, this, [this] { AppSnackbar::success(this, debtSavedText(m_kind, AppL10n::of())); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &DebtFormSheet::retranslate);
 
     retranslate();

@@ -1,5 +1,6 @@
 #include "features/personal/presentation/personal_item_form_sheet.h"
 
+#include "core/errors/error_presentation.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
@@ -9,6 +10,8 @@
 #include "features/personal/personal_controller.h"
 #include "features/personal/personal_rules.h"
 #include "features/personal/presentation/personal_icons.h"
+#include "features/photos/photos_providers.h"
+#include "features/photos/presentation/item_photo_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/personal_texts.h"
 #include "shared/widgets/app_snackbar.h"
@@ -18,6 +21,7 @@
 #include "shared/widgets/write_report.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace borvik {
@@ -44,6 +48,11 @@ PersonalItemFormSheet::PersonalItemFormSheet(ProviderContainer& container, Perso
     m_date = m_editing ? m_editing->date : initialDate;
 
     body()->addWidget(new SheetHandle(personalKindNew(m_kind, m_editing.has_value())(), nullptr, this));
+
+    if (isEvent) {
+        m_photo = new ItemPhotoBlock(m_container, m_editing ? std::optional<QString>(m_editing->id) : std::nullopt, this);
+        body()->addWidget(m_photo, 0, Qt::AlignHCenter);
+    }
 
     m_title = new AppTextField(personalTitleLabel(m_kind)(), this);
     m_title->setObjectName(QStringLiteral("titleField"));
@@ -157,8 +166,22 @@ void PersonalItemFormSheet::save() {
             values.subtitle = m_author ? std::optional<QString>(m_author->text())
                                        : (m_editing ? m_editing->subtitle : std::nullopt);
             values.title = m_title->text();
-            return personalWrite<PersonalItem>(m_container, [editing = m_editing, values](PersonalController& p) {
-                return p.saveItem(editing, values);
+            // Empty when there is no pending photo (a picked one never is).
+            const QByteArray photo = m_editing || !m_photo ? QByteArray() : m_photo->pending().value_or(QByteArray());
+            ProviderContainer* container = &m_container;
+            QPointer<QWidget> window = this->window();
+            return personalWrite<PersonalItem>(m_container, [editing = m_editing, values, photo, container,
+                                                             window](PersonalController& p) {
+                QFuture<PersonalItem> saved = p.saveItem(editing, values);
+                if (photo.isEmpty()) return saved;
+                // The item is stored by now: a failed photo is told on its own
+                // and the save still succeeds, so a second Save makes no copy.
+                return saved.then(container, [photo, container, window](const PersonalItem& item) {
+                    saveItemPhoto(*container, item.id, photo).onFailed(container, [window](const std::exception& e) {
+                        if (window) AppSnackbar::error(window, ErrorPresentation::describeError(e, AppL10n::of().kind()));
+                    });
+                    return item;
+                });
             })();
         });
 }

@@ -15,6 +15,7 @@ namespace borvik {
 class AppTextField;
 class ChoiceChips;
 class DateTile;
+class ItemPhotoBlock;
 class MoneyField;
 class ProviderContainer;
 
@@ -35,6 +36,8 @@ public:
     MoneyField* priceField() const { return m_price; }
     ChoiceChips* statusChips() const { return m_statusChips; }
     QCheckBox* yearlySwitch() const { return m_yearly; }
+    // Special days only; null for the other kinds.
+    ItemPhotoBlock* photoBlock() const { return m_photo; }
     const std::optional<QDate>& date() const { return m_date; }
     void setDate(const std::optional<QDate>& date);
     void chooseStatus(int index);
@@ -58,6 +61,7 @@ private:
     QCheckBox* m_yearly = nullptr;
     MoneyField* m_price = nullptr;
     AppTextField* m_note;
+    ItemPhotoBlock* m_photo = nullptr;
 };
 
 }  // namespace borvik

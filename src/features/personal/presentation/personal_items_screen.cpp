@@ -8,6 +8,8 @@
 #include "features/personal/personal_providers.h"
 #include "features/personal/presentation/personal_icons.h"
 #include "features/personal/presentation/personal_item_form_sheet.h"
+#include "features/photos/photos_providers.h"
+#include "features/photos/presentation/photo_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/personal_texts.h"
 #include "shared/widgets/empty_state.h"
@@ -21,6 +23,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace borvik {
@@ -85,6 +88,15 @@ QString PersonalItemsModel::line(int index) const {
     return *it;
 }
 
+void PersonalItemsModel::setPhoto(const QString& itemId, const QImage& photo) {
+    if (photo.isNull() && !m_photos.contains(itemId)) return;
+    if (photo.isNull()) m_photos.remove(itemId);
+    else m_photos.insert(itemId, photo);
+    for (qsizetype row = 0; row < m_items.size(); ++row) {
+        if (m_items[row].id == itemId) Q_EMIT dataChanged(index(int(row)), index(int(row)));
+    }
+}
+
 QSize PersonalItemDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return QSize(240, 64); }
 
 QRect PersonalItemDelegate::markRect(const QRect& row) {
@@ -112,8 +124,20 @@ void PersonalItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         ink = QColor(0xF5, 0x9E, 0x0B);
     }
     const QRect mark = markRect(option.rect);
-    const QPixmap pixmap = personalIconPixmap(icon, 24, ink, painter->device()->devicePixelRatioF());
-    painter->drawPixmap(QRectF(mark), pixmap, QRectF(pixmap.rect()));
+    const QImage photo = kind == PersonalKind::event ? model->photo(index.row()) : QImage();
+    if (!photo.isNull()) {
+        const QRectF avatar(QPointF(mark.center()) - QPointF(18, 18), QSizeF(36, 36));
+        QPainterPath circle;
+        circle.addEllipse(avatar);
+        painter->save();
+        painter->setClipPath(circle);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        drawCovering(*painter, avatar, photo);
+        painter->restore();
+    } else {
+        const QPixmap pixmap = personalIconPixmap(icon, 24, ink, painter->device()->devicePixelRatioF());
+        painter->drawPixmap(QRectF(mark), pixmap, QRectF(pixmap.rect()));
+    }
 
     const QRect text = option.rect.adjusted(56, 8, -16, -8);
     if (line.isEmpty()) {
@@ -240,11 +264,31 @@ void PersonalItemsScreen::render() {
     if (state.hasError()) return m_results->showError(state.error());
     m_model->setItems(personalTabItems(m_kind, m_statuses.value(m_tab), items, now), now, l10n.kind(),
                       activeLocaleTag());
+    followPhotos();
     if (m_model->rowCount() == 0) {
         auto* empty = new EmptyState(AppIcon::event, l10n(t::nothingHere), personalEmptyHint(m_kind)());
         return m_results->showEmpty(empty);
     }
     m_results->showContent();
+}
+
+void PersonalItemsScreen::followPhotos() {
+    if (m_kind != PersonalKind::event) return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QString id = m_model->item(row).id;
+        if (m_photosFollowed.contains(id)) continue;
+        m_photosFollowed.insert(id);
+        const auto& holder = itemPhotoProvider(id);
+        auto take = [this, id, &holder] {
+            const auto& photo = m_container.read(holder)->state();
+            // While it reloads the last photo stays.
+            if (photo.hasValue()) {
+                m_model->setPhoto(id, *photo.value() ? QImage::fromData(**photo.value(), "PNG") : QImage());
+            }
+        };
+        m_container.listen(holder, this, take);
+        take();
+    }
 }
 
 void PersonalItemsScreen::resizeEvent(QResizeEvent* event) {

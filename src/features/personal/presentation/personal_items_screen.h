@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QImage>
+#include <QSet>
+
 #include "domain/entities/personal.h"
 #include "features/personal/personal_rules.h"
 
@@ -30,9 +33,14 @@ public:
     void setItems(QList<PersonalItem> items, const QDateTime& now, L10nKind l10n, const QString& localeTag);
     const PersonalItem& item(int index) const { return m_items[index]; }
     QString line(int index) const;
+    // A special day's stored photo (a null image for none), kept by item id
+    // across refreshes of the rows.
+    void setPhoto(const QString& itemId, const QImage& photo);
+    QImage photo(int index) const { return m_photos.value(m_items[index].id); }
 
 private:
     QList<PersonalItem> m_items;
+    QHash<QString, QImage> m_photos;
     QDateTime m_now;
     L10nKind m_l10n = L10nKind::uz;
     QString m_locale;
@@ -74,8 +82,11 @@ protected:
 
 private:
     void render();
+    // Follows the stored photos of the special days shown.
+    void followPhotos();
 
     ProviderContainer& m_container;
+    QSet<QString> m_photosFollowed;
     PersonalKind m_kind;
     QStringList m_statuses;
     int m_tab = 0;

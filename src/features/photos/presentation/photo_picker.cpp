@@ -42,10 +42,15 @@ QFuture<std::optional<PhotoResult>> pickPhoto(QWidget* anchor, int width) {
     return promise->future();
 }
 
-void pickPhotoThen(QWidget* anchor, int width, std::function<void(const QByteArray& png)> apply) {
+void pickPhotoThen(QWidget* anchor, int width, std::function<void(const QByteArray& png)> apply,
+                   bool sayWhenCancelled) {
     QPointer<QWidget> guard(anchor);
-    pickPhoto(anchor, width).then(anchor, [guard, apply](const std::optional<PhotoResult>& picked) {
-        if (!picked || !guard) return;  // cancelled: nothing to say
+    pickPhoto(anchor, width).then(anchor, [guard, apply, sayWhenCancelled](const std::optional<PhotoResult>& picked) {
+        if (!guard) return;
+        if (!picked) {
+            if (sayWhenCancelled) AppSnackbar::info(guard, texts::photos::couldNotOpen());
+            return;
+        }
         if (const auto* refusal = std::get_if<PhotoRefusal>(&*picked)) {
             AppSnackbar::info(guard, photoRefusalText(*refusal));
             return;

@@ -32,16 +32,6 @@ QColor blend(const QColor& from, const QColor& to, double amount) {
                             float(from.blueF() + (to.blueF() - from.blueF()) * amount));
 }
 
-// Draws `image` over `area`, scaled to cover it and cropped to it. The crop
-// is taken from the picture, so nothing is drawn outside `area`: a clip of
-// its own would replace the caller's (the avatar's circle), and a thin
-// picture enlarged whole reaches sizes the raster engine draws as garbage.
-void drawCovering(QPainter& p, const QRectF& area, const QImage& image) {
-    const QSizeF crop = area.size().scaled(QSizeF(image.size()), Qt::KeepAspectRatio);
-    const QRectF source(QPointF((image.width() - crop.width()) / 2, (image.height() - crop.height()) / 2), crop);
-    p.drawImage(area, image, source);
-}
-
 // A round colour swatch; "Default" carries the blocked sign.
 class Swatch : public QAbstractButton {
 public:
@@ -87,6 +77,16 @@ AppBackground currentBackground(ProviderContainer& container) {
 }
 
 }  // namespace
+
+// Draws `image` over `area`, scaled to cover it and cropped to it. The crop
+// is taken from the picture, so nothing is drawn outside `area`: a clip of
+// its own would replace the caller's (the avatar's circle), and a thin
+// picture enlarged whole reaches sizes the raster engine draws as garbage.
+void drawCovering(QPainter& p, const QRectF& area, const QImage& image) {
+    const QSizeF crop = area.size().scaled(QSizeF(image.size()), Qt::KeepAspectRatio);
+    const QRectF source(QPointF((image.width() - crop.width()) / 2, (image.height() - crop.height()) / 2), crop);
+    p.drawImage(area, image, source);
+}
 
 QColor backgroundTint(const QColor& surface, const QColor& chosen, bool dark) {
     return blend(surface, chosen, dark ? 0.22 : 0.16);

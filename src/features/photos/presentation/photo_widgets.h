@@ -5,11 +5,15 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QPainter;
 
 namespace borvik {
 
 class AppButton;
 class ProviderContainer;
+
+// Draws `image` over `area`, scaled to cover it and cropped to it.
+void drawCovering(QPainter& p, const QRectF& area, const QImage& image);
 
 // The colour a background colour gives the pages: the theme's surface blended
 // towards it, more so in a dark theme.
