@@ -15,13 +15,14 @@
 
 namespace borvik::testing {
 
-// Runs the event loop until `done` holds or two seconds pass; continuations
+// Runs the event loop until `done` holds or ten seconds pass (a loaded CI
+// machine overran two); continuations
 // bound to a context object run through the loop.
 inline bool waitUntil(const std::function<bool()>& done) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > 2000) return false;
+        if (timer.elapsed() > 10000) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QTest::qWait(1);
     }
