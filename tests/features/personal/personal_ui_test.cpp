@@ -1,5 +1,7 @@
 #include "features/ledger/ledger_extensions.h"
 #include "../cash/cash_ui_support.h"
+#include "features/cash/presentation/cash_orders_screen.h"
+#include "features/cash/presentation/scheduled_payments.h"
 #include "features/ledger/presentation/debts_screen.h"
 #include "features/personal/personal_providers.h"
 #include "features/personal/personal_rules.h"
@@ -24,6 +26,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QListView>
+#include <QScrollBar>
 
 namespace borvik::testing {
 namespace {
@@ -351,6 +354,49 @@ TEST_F(PersonalUiTest, theDebtsScreensTakenSideListsTheBorrowings) {
     ASSERT_TRUE(spinUntil([&] { return body->isVisible() && body->tiles().size() == 2; }));
     EXPECT_EQ(body->totalText(), QStringLiteral("1 500 so'm"));
     EXPECT_FALSE(screen.filterChips()->isVisible());
+}
+
+// Scrolled to its end, a long list shows its last row, its amount and its
+// action at the right, above the page's floating add button.
+TEST_F(PersonalUiTest, aLongListScrolledToItsEndEndsAboveTheAddButton) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    constexpr int kRows = 30;
+    for (int i = 0; i < kRows; ++i) {
+        order(QStringLiteral("Order %1").arg(i));
+        bill(QStringLiteral("Bill %1").arg(i), QDate(2024, 4, 1).addDays(i));
+        item(PersonalKind::event, QStringLiteral("Day %1").arg(i), std::nullopt, QDate(1990, 1, 1).addDays(i));
+        addDebt(ali.id, 10000 + i, QDate(2024, 3, 1));
+    }
+    const struct {
+        const char* name;
+        std::function<QWidget*()> make;
+        const char* list;
+        const char* fab;
+    } cases[] = {
+        {"orders", [&] { return new CashOrdersScreen(container()); }, "ordersList", "newOrderFab"},
+        {"bills", [&] { return new ScheduledPaymentsScreen(container()); }, "scheduledPaymentsList", "newPaymentFab"},
+        {"special days", [&] { return new PersonalItemsScreen(container(), PersonalKind::event); },
+         "personalItemsList", "newItemFab"},
+        {"debts", [&] { return new DebtsScreen(container()); }, "debtsList", "debtsFab"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<QWidget> page(c.make());
+        page->resize(800, 600);
+        page->show();
+        auto* list = page->findChild<QListView*>(QLatin1String(c.list));
+        auto* fab = page->findChild<QWidget*>(QLatin1String(c.fab));
+        ASSERT_TRUE(list && fab) << c.name;
+        ASSERT_TRUE(spinUntil([&] { return list->isVisible() && list->model()->rowCount() == kRows; })) << c.name;
+        list->scrollToBottom();
+        ASSERT_TRUE(spinUntil([&] {
+            const QScrollBar* bar = list->verticalScrollBar();
+            return bar->maximum() > 0 && bar->value() == bar->maximum();
+        })) << c.name << ": the list scrolls";
+        const QRect last = list->visualRect(list->model()->index(kRows - 1, 0));
+        ASSERT_TRUE(last.top() >= 0 && last.bottom() < list->viewport()->height()) << c.name << ": shown whole";
+        const QRect onPage(list->viewport()->mapTo(page.get(), last.topLeft()), last.size());
+        EXPECT_FALSE(onPage.intersects(fab->geometry())) << c.name;
+    }
 }
 
 }  // namespace

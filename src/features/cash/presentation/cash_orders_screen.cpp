@@ -17,6 +17,7 @@
 #include "l10n/texts/cash_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/floating_button_room.h"
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/progress_spinner.h"
@@ -152,6 +153,7 @@ CashOrdersScreen::CashOrdersScreen(ProviderContainer& container, QWidget* parent
     fab->setObjectName(QStringLiteral("newOrderFab"));
     fab->setFloating();
     m_fab = fab;
+    leaveRoomForFloatingButton(m_list);
 
     m_container.listen(orderFilterProvider, this, [this] { render(); });
     m_container.listen(cashOrdersProvider, this, [this] { render(); });

@@ -18,6 +18,7 @@
 #include "l10n/texts/more_texts.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/floating_button_room.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/screen_widgets.h"
@@ -313,6 +314,7 @@ ScheduledPaymentsScreen::ScheduledPaymentsScreen(ProviderContainer& container, Q
     fab->setObjectName(QStringLiteral("newPaymentFab"));
     fab->setFloating();
     m_fab = fab;
+    leaveRoomForFloatingButton(m_list);
     m_container.listen(cashScheduledPaymentsProvider, this, [this] { render(); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, [this] { m_list->viewport()->update(); });
     // Colours and amounts are painted with the row: a new theme or money format repaints it.

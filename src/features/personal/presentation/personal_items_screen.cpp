@@ -13,6 +13,7 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/personal_texts.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/floating_button_room.h"
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/screen_widgets.h"
@@ -123,10 +124,14 @@ void PersonalItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     } else if (kind == PersonalKind::achievement && item.status == QLatin1String("achieved")) {
         ink = QColor(0xF5, 0x9E, 0x0B);
     }
-    const QRect mark = markRect(option.rect);
-    const QImage photo = kind == PersonalKind::event ? model->photo(index.row()) : QImage();
+    // Special days lead with a 40 px avatar from the row's 16 px margin, as
+    // the calendar's marks do; the other kinds with their 24 px mark.
+    const bool avatarRow = kind == PersonalKind::event;
+    const QRectF avatar(option.rect.left() + 16, option.rect.top() + (option.rect.height() - 40) / 2.0, 40, 40);
+    const QRect mark = avatarRow ? avatar.toRect().marginsRemoved(QMargins(8, 8, 8, 8)) : markRect(option.rect);
+    const int textLeft = avatarRow ? 72 : 56;
+    const QImage photo = avatarRow ? model->photo(index.row()) : QImage();
     if (!photo.isNull()) {
-        const QRectF avatar(QPointF(mark.center()) - QPointF(18, 18), QSizeF(36, 36));
         QPainterPath circle;
         circle.addEllipse(avatar);
         painter->save();
@@ -139,7 +144,7 @@ void PersonalItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->drawPixmap(QRectF(mark), pixmap, QRectF(pixmap.rect()));
     }
 
-    const QRect text = option.rect.adjusted(56, 8, -16, -8);
+    const QRect text = option.rect.adjusted(textLeft, 8, -16, -8);
     if (line.isEmpty()) {
         RowPaint::text(painter, text, item.title, RowPaint::font(int(TS::bodyLarge), 600),
                        done ? c.outline : c.onSurface, Qt::AlignLeft, done);
@@ -152,7 +157,7 @@ void PersonalItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                        Qt::AlignLeft);
     }
     painter->setPen(c.outlineVariant);
-    painter->drawLine(option.rect.bottomLeft() + QPoint(56, 0), option.rect.bottomRight());
+    painter->drawLine(option.rect.bottomLeft() + QPoint(textLeft, 0), option.rect.bottomRight());
     painter->restore();
 }
 
@@ -217,6 +222,7 @@ PersonalItemsScreen::PersonalItemsScreen(ProviderContainer& container, PersonalK
     }, this);
     m_fab->setObjectName(QStringLiteral("newItemFab"));
     m_fab->setFloating();
+    leaveRoomForFloatingButton(m_list);
 
     m_container.listen(personalItemsProvider(kind), this, [this] { render(); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &PersonalItemsScreen::render);
