@@ -11,9 +11,11 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,55 @@ TEST_F(ElementsTest, avatarInitialsStandOutOnTheDarkTheme) {
     }
     const ThemeData light = AppTheme::build(Brightness::light);
     EXPECT_EQ(CustomerAvatar::inkOf(QStringLiteral("A"), light), CustomerAvatar::colorOf(QStringLiteral("A")));
+}
+
+// Tab onto a button or a chip draws a ring that stands out from the control
+// as it looked without the keyboard (3:1, what a control's edge needs), in
+// both brightnesses: the loan/credit chips, the payment form's customer
+// tile (an outlined button) and the method chips among them.
+TEST_F(ElementsTest, aButtonOrChipReachedByTabShowsAFocusRingThatStandsOut) {
+    for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+        AppTheme::apply(AppTheme::build(brightness));
+        const char* look = brightness == Brightness::dark ? "dark" : "light";
+        const struct {
+            const char* name;
+            const char* variant;
+            bool chosen;
+        } cases[] = {
+            {"filled button", "", false},
+            {"outlined button", "outlined", false},
+            {"text button", "text", false},
+            {"chip", "chip", false},
+            {"chosen chip", "chip", true},
+        };
+        for (const auto& c : cases) {
+            QWidget window;
+            auto* column = new QVBoxLayout(&window);
+            auto* before = new QLineEdit;
+            auto* button = new QPushButton(QStringLiteral("Qarz berish"));
+            button->setProperty("variant", QString::fromLatin1(c.variant));
+            button->setCheckable(c.chosen);
+            button->setChecked(c.chosen);
+            column->addWidget(before);
+            column->addWidget(button);
+            window.show();
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+            before->setFocus();
+            const QImage plain = button->grab().toImage();
+            QTest::keyClick(before, Qt::Key_Tab);
+            ASSERT_TRUE(button->hasFocus()) << c.name;
+            const QImage focused = button->grab().toImage();
+            // Down the middle of the top edge, where the ring crosses.
+            double strongest = 1;
+            for (int y = 0; y < 6; ++y) {
+                const int x = focused.width() / 2;
+                strongest = std::max(strongest, contrast(focused.pixelColor(x, y), plain.pixelColor(x, y)));
+            }
+            EXPECT_GE(strongest, 3.0) << c.name << ", " << look;
+        }
+    }
+    AppTheme::apply(AppTheme::light());
 }
 
 TEST_F(ElementsTest, loadingOverlayCoversTheChildAndTakesItsClicks) {

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -89,9 +90,38 @@ ThemeData& currentTheme() {
     return theme;
 }
 
+// Keyboard focus on a push button or chip: a 2 px ring just inside its edge,
+// in the colour of its label, which stands out on whatever fills it. The base
+// style draws its ring in the primary colour, lost on a filled button and on
+// a chosen chip.
+bool drawButtonFocusRing(const QStyleOption* option, QPainter* painter, const QWidget* widget) {
+    const auto* button = qobject_cast<const QPushButton*>(widget);
+    if (!button || !(option->state & QStyle::State_KeyboardFocusChange)) return false;
+    const ColorScheme& c = AppTheme::current().colors;
+    const QString variant = button->property("variant").toString();
+    QColor ink = c.onPrimary;
+    qreal radius = 12;
+    if (variant == QLatin1String("chip")) {
+        ink = button->isChecked() ? c.onSecondaryContainer : c.primary;
+        radius = 8;
+    } else if (variant == QLatin1String("outlined") || variant == QLatin1String("text")) {
+        ink = c.primary;
+    } else if (variant == QLatin1String("destructive")) {
+        ink = c.onError;
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(ink, 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(button->rect()).adjusted(3, 3, -3, -3), radius - 3, radius - 3);
+    painter->restore();
+    return true;
+}
+
 // Radio buttons and check boxes in the theme's colours. The base style draws
 // them from palette roles that leave the dark theme's indicators without a
 // visible edge, and style-sheet indicators would need image files for the tick.
+// Buttons' focus rings too (drawButtonFocusRing).
 class IndicatorStyle : public QProxyStyle {
 public:
     IndicatorStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -110,6 +140,7 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect && drawButtonFocusRing(option, painter, widget)) return;
         if (element != PE_IndicatorRadioButton && element != PE_IndicatorCheckBox) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;
