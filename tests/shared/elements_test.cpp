@@ -5,10 +5,13 @@
 #include "shared/widgets/crash_screen.h"
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/form_sheet.h"
 #include "shared/widgets/loading_overlay.h"
 #include "shared/widgets/progress_spinner.h"
+#include "shared/widgets/screen_widgets.h"
 #include "shared/widgets/status_chip.h"
 
+#include <QApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -274,6 +277,61 @@ TEST_F(ElementsTest, aButtonOrChipReachedByTabShowsAFocusRingThatStandsOut) {
         }
     }
     AppTheme::apply(AppTheme::light());
+}
+
+// Chips labelled after the fields around them were made (as a form names
+// them once it is built) still stand in the row's place in the tab order:
+// Tab comes to the chosen chip (the arrows move along the row) and leaves
+// for what follows the row. The row's scrolling holder is no stop of its
+// own, where the focus would show nowhere.
+TEST_F(ElementsTest, tabComesToTheChosenChipWhereTheRowStands) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QLineEdit;
+    auto* chips = new ChoiceChips;
+    auto* after = new QLineEdit;
+    column->addWidget(before);
+    column->addWidget(chips);
+    column->addWidget(after);
+    chips->setLabels({QStringLiteral("Qarz"), QStringLiteral("Qemdo")});
+    chips->setSelected(0);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto walk = [&](int steps) {
+        before->setFocus();
+        QList<QWidget*> walked;
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget();
+        }
+        return walked;
+    };
+    EXPECT_EQ(walk(2), (QList<QWidget*>{chips->chip(0), after}));
+    // A label added later joins the row, not the end of the order.
+    chips->setLabels({QStringLiteral("Qarz"), QStringLiteral("Qemdo"), QStringLiteral("Boshqa")});
+    chips->setSelected(2);
+    QCoreApplication::processEvents();  // a chip added to a shown row shows on the next turn
+    EXPECT_EQ(walk(2), (QList<QWidget*>{chips->chip(2), after}));
+}
+
+// A form's first Tab stop is its first field, not the sheet that scrolls
+// it, which shows no focus at all.
+TEST_F(ElementsTest, tabGoesFromBeforeAFormStraightToItsFirstField) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* before = new QLineEdit;
+    auto* form = new FormSheet;
+    auto* first = new QLineEdit;
+    form->body()->addWidget(first);
+    column->addWidget(before);
+    column->addWidget(form);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
 TEST_F(ElementsTest, loadingOverlayCoversTheChildAndTakesItsClicks) {

@@ -43,6 +43,9 @@ QVBoxLayout* FormSheet::fill(QWidget* sheet) {
 }
 
 FormSheet::FormSheet(QWidget* parent) : QScrollArea(parent) {
+    // The fields take the keyboard (Tab scrolls to each); the sheet itself
+    // would be a stop that shows no focus. Escape still reaches it from them.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace borvik {
 
 AppBar::AppBar(QWidget* parent) : QWidget(parent), m_title(new QLabel(this)), m_actions(new QHBoxLayout) {
@@ -101,6 +103,15 @@ private:
     ChoiceChips* m_chips;
 };
 
+// Tab stops at one chip of the row, as at one radio button of a group: the
+// chosen one, else the first. Qt moves the stop only when a chip takes the
+// focus, so a choice made by the program would leave it on another chip.
+void chosenChipTakesTab(const QList<QPushButton*>& chips) {
+    const auto chosen = std::find_if(chips.begin(), chips.end(), [](QPushButton* c) { return c->isChecked(); });
+    QPushButton* stop = chosen != chips.end() ? *chosen : (chips.isEmpty() ? nullptr : chips.first());
+    for (QPushButton* chip : chips) chip->setFocusPolicy(chip == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 }  // namespace
 
 ChoiceChips::ChoiceChips(QWidget* parent) : QWidget(parent), m_group(new QButtonGroup(this)), m_row(new QHBoxLayout) {
@@ -108,6 +119,8 @@ ChoiceChips::ChoiceChips(QWidget* parent) : QWidget(parent), m_group(new QButton
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
+    // The chips take the keyboard; their holder is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -135,8 +148,10 @@ void ChoiceChips::setLabels(const QStringList& labels) {
         m_group->removeButton(gone);
         delete gone;
     }
+    bool made = false;
     for (int i = 0; i < labels.size(); ++i) {
         if (i == m_chips.size()) {
+            made = true;
             auto* chip = new QPushButton(this);
             chip->setProperty("variant", QStringLiteral("chip"));
             chip->setCheckable(true);
@@ -148,11 +163,28 @@ void ChoiceChips::setLabels(const QStringList& labels) {
         }
         m_chips[i]->setText(labels[i]);
     }
+    if (made) {
+        // Chips made after the fields around the row (a form names its chips
+        // once it is built) would come last in the tab order, after Save:
+        // they go where the row stands, marked by their holder. Qt orders
+        // only widgets that take focus, so all take it for that moment.
+        QWidget* holder = findChild<QScrollArea*>({}, Qt::FindDirectChildrenOnly);
+        holder->setFocusPolicy(Qt::TabFocus);
+        QWidget* previous = holder;
+        for (QPushButton* chip : std::as_const(m_chips)) {
+            chip->setFocusPolicy(Qt::StrongFocus);
+            QWidget::setTabOrder(previous, chip);
+            previous = chip;
+        }
+        holder->setFocusPolicy(Qt::NoFocus);
+    }
     if (keep >= 0) setSelected(keep);
+    chosenChipTakesTab(m_chips);
 }
 
 void ChoiceChips::setSelected(int index) {
     if (QPushButton* target = chip(index)) target->setChecked(true);
+    chosenChipTakesTab(m_chips);
 }
 
 void ChoiceChips::clearSelection() {
@@ -160,6 +192,7 @@ void ChoiceChips::clearSelection() {
     m_group->setExclusive(false);
     for (QPushButton* chip : m_chips) chip->setChecked(false);
     m_group->setExclusive(true);
+    chosenChipTakesTab(m_chips);
 }
 
 int ChoiceChips::selected() const {
