@@ -230,6 +230,23 @@ TEST_F(ElementsTest, avatarInitialsStandOutOnTheDarkTheme) {
     EXPECT_EQ(CustomerAvatar::inkOf(QStringLiteral("A"), light), CustomerAvatar::colorOf(QStringLiteral("A")));
 }
 
+// A shown window holding a line edit, then `middle`, then another line
+// edit: what Tab walks through.
+struct BetweenFields {
+    explicit BetweenFields(QWidget* middle) {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(before);
+        column->addWidget(middle);
+        column->addWidget(after);
+        window.show();
+        window.activateWindow();
+    }
+    bool active() { return QTest::qWaitForWindowActive(&window); }
+    QWidget window;
+    QLineEdit* before = new QLineEdit;
+    QLineEdit* after = new QLineEdit;
+};
+
 // Tab onto a button or a chip draws a ring that stands out from the control
 // as it looked without the keyboard (3:1, what a control's edge needs), in
 // both brightnesses: the loan/credit chips, the payment form's customer
@@ -250,21 +267,15 @@ TEST_F(ElementsTest, aButtonOrChipReachedByTabShowsAFocusRingThatStandsOut) {
             {"chosen chip", "chip", true},
         };
         for (const auto& c : cases) {
-            QWidget window;
-            auto* column = new QVBoxLayout(&window);
-            auto* before = new QLineEdit;
             auto* button = new QPushButton(QStringLiteral("Qarz berish"));
             button->setProperty("variant", QString::fromLatin1(c.variant));
             button->setCheckable(c.chosen);
             button->setChecked(c.chosen);
-            column->addWidget(before);
-            column->addWidget(button);
-            window.show();
-            window.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-            before->setFocus();
+            BetweenFields page(button);
+            ASSERT_TRUE(page.active());
+            page.before->setFocus();
             const QImage plain = button->grab().toImage();
-            QTest::keyClick(before, Qt::Key_Tab);
+            QTest::keyClick(page.before, Qt::Key_Tab);
             ASSERT_TRUE(button->hasFocus()) << c.name;
             const QImage focused = button->grab().toImage();
             // Down the middle of the top edge, where the ring crosses.
@@ -285,21 +296,15 @@ TEST_F(ElementsTest, aButtonOrChipReachedByTabShowsAFocusRingThatStandsOut) {
 // for what follows the row. The row's scrolling holder is no stop of its
 // own, where the focus would show nowhere.
 TEST_F(ElementsTest, tabComesToTheChosenChipWhereTheRowStands) {
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    auto* before = new QLineEdit;
     auto* chips = new ChoiceChips;
-    auto* after = new QLineEdit;
-    column->addWidget(before);
-    column->addWidget(chips);
-    column->addWidget(after);
+    BetweenFields page(chips);
+    // Named once the fields around them stand, as a form names them.
     chips->setLabels({QStringLiteral("Qarz"), QStringLiteral("Qemdo")});
     chips->setSelected(0);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(page.active());
+    QLineEdit* after = page.after;
     auto walk = [&](int steps) {
-        before->setFocus();
+        page.before->setFocus();
         QList<QWidget*> walked;
         for (int i = 0; i < steps; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -318,19 +323,13 @@ TEST_F(ElementsTest, tabComesToTheChosenChipWhereTheRowStands) {
 // A form's first Tab stop is its first field, not the sheet that scrolls
 // it, which shows no focus at all.
 TEST_F(ElementsTest, tabGoesFromBeforeAFormStraightToItsFirstField) {
-    QWidget window;
-    auto* column = new QVBoxLayout(&window);
-    auto* before = new QLineEdit;
     auto* form = new FormSheet;
     auto* first = new QLineEdit;
     form->body()->addWidget(first);
-    column->addWidget(before);
-    column->addWidget(form);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    before->setFocus();
-    QTest::keyClick(before, Qt::Key_Tab);
+    BetweenFields page(form);
+    ASSERT_TRUE(page.active());
+    page.before->setFocus();
+    QTest::keyClick(page.before, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), first);
 }
 
