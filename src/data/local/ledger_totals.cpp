@@ -173,7 +173,7 @@ void fill(Connection& c, QString (*sum)(const QString&), const QString& customer
 
 // The whole table made again clamps as the screens' sums do: a file whose
 // rows no longer fit a total (written by another program) still opens, and
-// its writes are then refused until the rows fit again.
+// a write that leaves a customer's rows beyond what a total holds is refused.
 void ensure(Connection& c) {
     ensureDerivedTable(c, {kTable, tableDefinition(), triggerSpecs()}, [&c] { fill(c, &ledgerSql::sum); });
 }
