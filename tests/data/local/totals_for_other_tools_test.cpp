@@ -43,11 +43,12 @@ private:
 class TotalsForOtherTools : public ::testing::Test {
 protected:
     QTemporaryDir m_dir;
-    QString path() const { return m_dir.filePath(QStringLiteral("ledger.sqlite")); }
+    const QString m_path = m_dir.filePath(QStringLiteral("ledger.sqlite"));
 
-    // A file as the app leaves it, with two customers.
-    std::unique_ptr<Connection> openByTheApp() {
-        auto c = Connection::open(path());
+    // The file as the app opens it: its schema, totals and triggers brought
+    // to this program's definitions.
+    std::unique_ptr<Connection> openByTheApp() const {
+        std::unique_ptr<Connection> c = Connection::open(m_path);
         openSchema(*c);
         return c;
     }
@@ -68,8 +69,8 @@ TEST_F(TotalsForOtherTools, stockSqliteWritesDebtsAndPaymentsAndEveryTotalFollow
     openByTheApp()->exec(QString::fromLatin1(kCustomers));
     // Read beside the writer, never rebuilt: what it sees is what the
     // triggers wrote.
-    auto app = Connection::open(path());
-    StockSqlite stock(path());
+    auto app = Connection::open(m_path);
+    StockSqlite stock(m_path);
     ASSERT_EQ(stock.run("SELECT ledger_sum(1)"), "no such function: ledger_sum");
 
     struct Step {
@@ -141,7 +142,7 @@ TEST_F(TotalsForOtherTools, aFileWithTheOlderTriggersGetsTheseWhenItOpensWithIts
     const char* const payment = "INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, amount, "
                                 "payment_date) VALUES ('p3', 's', 10, 10, 'c2', 120, '2024-01-05')";
     // What the sqlite3 shell met in such a file.
-    EXPECT_EQ(StockSqlite(path()).run(payment), "no such function: ledger_sum");
+    EXPECT_EQ(StockSqlite(m_path).run(payment), "no such function: ledger_sum");
 
     {
         auto c = openByTheApp();
@@ -153,8 +154,8 @@ TEST_F(TotalsForOtherTools, aFileWithTheOlderTriggersGetsTheseWhenItOpensWithIts
         EXPECT_EQ(storedTotals(*c), totalsBefore);
         EXPECT_EQ(storedDayTotals(*c), dayTotalsBefore);
     }
-    ASSERT_EQ(StockSqlite(path()).run(payment), "");
-    auto c = Connection::open(path());
+    ASSERT_EQ(StockSqlite(m_path).run(payment), "");
+    auto c = Connection::open(m_path);
     EXPECT_EQ(storedTotals(*c), recomputedTotals(*c));
     EXPECT_EQ(storedTotals(*c), QStringLiteral("c1: 800/200 5 7 2024-01-02 2024-01-04\n"
                                                "c2: 300/120 6 10 2024-01-03 2024-01-05\n"));
