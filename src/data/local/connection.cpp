@@ -1,5 +1,6 @@
 #include "data/local/connection.h"
 
+#include "core/errors/app_exception.h"
 #include "data/local/ledger_sql.h"
 
 #include <sqlite3.h>
@@ -85,6 +86,22 @@ bool onlySeparatorsLeft(const char* tail) {
 
 DatabaseError::DatabaseError(int code, const QString& message)
     : std::runtime_error(message.toStdString()), m_code(code) {}
+
+namespace {
+
+// SQLite's SUM fails a statement with this text when a total leaves 64
+// bits: the derived totals' triggers use it to refuse a write whose totals
+// would no longer fit, which the user is told as an amount too large, not
+// as a database failure.
+[[noreturn]] void throwStatementFailure(int code, const QString& message, const QString& context) {
+    const QString described = QStringLiteral("%1 (%2)").arg(message, context);
+    if ((code & 0xff) == SQLITE_ERROR && message == QLatin1String("integer overflow")) {
+        throw AmountTooLargeException(std::nullopt, nlohmann::json(described.toStdString()));
+    }
+    throw DatabaseError(code, described);
+}
+
+}  // namespace
 
 // ---- RowView ---------------------------------------------------------------
 
@@ -376,7 +393,7 @@ Connection::~Connection() {
 }
 
 void Connection::fail(int code, const QString& context) const {
-    throw DatabaseError(code, QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(m_db)), context));
+    throwStatementFailure(code, QString::fromUtf8(sqlite3_errmsg(m_db)), context);
 }
 
 int Connection::authorize(void* self, int action, const char* a1, const char*, const char*, const char*) {
@@ -482,7 +499,7 @@ void Connection::exec(const QString& sql) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
         if (sqlite3_get_autocommit(m_db)) clearPendingWrites();
-        throw DatabaseError(sqlite3_extended_errcode(m_db), QStringLiteral("%1 (%2)").arg(message, sql));
+        throwStatementFailure(sqlite3_extended_errcode(m_db), message, sql);
     }
 }
 

@@ -96,7 +96,8 @@ QString addRow(const Part& p) {
 }
 
 // After the steps above: a total that could not be kept by arithmetic is
-// summed again from its group, and a key left without rows goes.
+// summed again from its group with SQLite's SUM (a group whose total does
+// not fit refuses the write), and a key left without rows goes.
 QString settle(const Part& p, const QString& row) {
     const QString methodMatch =
         p.method.isEmpty() ? QString() : QStringLiteral(" AND %1 = %2%1").arg(p.method, row);
@@ -104,7 +105,7 @@ QString settle(const Part& p, const QString& row) {
                "UPDATE day_totals SET total = (SELECT COALESCE(%1, 0) FROM %2 WHERE shop_id = %3shop_id AND %4 "
                "AND %5 = %3%5%6) WHERE %7 AND total IS NULL; "
                "DELETE FROM day_totals WHERE %7 AND count = 0; ")
-        .arg(ledgerSql::sum(p.value), p.table, row, p.counted(QString()), p.day, methodMatch, keyOf(p, row));
+        .arg(ledgerSql::exactSum(p.value), p.table, row, p.counted(QString()), p.day, methodMatch, keyOf(p, row));
 }
 
 QList<DerivedTable::Trigger> triggerSpecs() {
@@ -143,6 +144,8 @@ QList<DerivedTable::Trigger> triggerSpecs() {
     return out;
 }
 
+// Clamps as the screens' sums do, so that a file whose rows do not fit a
+// day's total still opens.
 void fill(Connection& c) {
     c.exec(QStringLiteral("DELETE FROM day_totals"));
     for (const Part& p : parts()) {
@@ -155,7 +158,8 @@ void fill(Connection& c) {
 }
 
 // The kind's rows of the shop's `days` made again from the debts or payments
-// of those keys alone; a day left without rows keeps none.
+// of those keys alone; a day left without rows keeps none. Summed exactly, as
+// the set-aside triggers would have.
 void fillDays(Connection& c, const Part& p, const QString& shopId, const QStringList& days) {
     const QString method = p.method.isEmpty() ? QStringLiteral("''") : p.method;
     const QString remove =
@@ -169,7 +173,7 @@ void fillDays(Connection& c, const Part& p, const QString& shopId, const QString
         QStringLiteral("INSERT INTO day_totals (shop_id, kind, day, method, count, total) "
                        "SELECT shop_id, '%1', %2, %3, COUNT(*), COALESCE(%4, 0) FROM %5 WHERE shop_id = ?1 AND %2 = ?2 "
                        "AND %6 GROUP BY %7")
-            .arg(kindName(p.kind), p.day, method, ledgerSql::sum(p.value), p.table, p.counted(QString()), groups);
+            .arg(kindName(p.kind), p.day, method, ledgerSql::exactSum(p.value), p.table, p.counted(QString()), groups);
     for (const QString& day : days) {
         c.execute(remove, {shopId, day});
         c.execute(insert, {shopId, day});

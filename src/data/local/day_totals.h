@@ -14,12 +14,15 @@
 //          remaining
 // method is empty for the two debt kinds. A key without rows has no row.
 //
-// A row's total is always the clamped sum a full recompute of its group
-// gives (ledger_sum): it takes a row by addition or subtraction only while no
-// term can leave the 64-bit range, and is summed again from the group's rows
-// otherwise. A total at either end of the range may therefore be a clamped
-// one; a figure summed over several rows then has to be read from the rows
-// (see rangeSum).
+// The triggers use SQLite's built-in SQL alone, so that any SQLite tool can
+// write the file. A row's total takes a row by addition or subtraction only
+// while no term can leave the 64-bit range, and is summed again from the
+// group's rows with SQLite's SUM otherwise: a write that would take a day's
+// total beyond 64 bits fails with "integer overflow" and is undone whole.
+// The rebuild when the file opens sums with ledger_sum, which clamps, so that
+// a file whose rows do not fit still opens: a total at either end of the
+// range may therefore be a clamped one, and a figure summed over several rows
+// then has to be read from the rows (see rangeSum).
 
 #include "data/local/sql_value.h"
 

@@ -70,6 +70,10 @@ QString sum(const QString& column) {
     return QStringLiteral("ledger_sum(%1)").arg(column);
 }
 
+QString exactSum(const QString& column) {
+    return QStringLiteral("SUM(%1)").arg(column);
+}
+
 QString countedDebt(const QString& alias) {
     return QStringLiteral("%1deleted_at IS NULL AND %1status <> 'cancelled'").arg(alias);
 }

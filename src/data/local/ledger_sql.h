@@ -29,6 +29,15 @@ int registerFunctions(sqlite3* db);
 // row has a value, like SUM.
 QString sum(const QString& column);
 
+// SQLite's own SUM, for what the derived tables' triggers and refreshes
+// write (ledger_totals.h, day_totals.h): those run on every write of debts
+// and payments, whichever program makes it, so they may use nothing but
+// SQLite's built-in SQL. It fails the statement with "integer overflow"
+// when a running total leaves 64 bits, and that refuses the write (the
+// connection reports it as AmountTooLargeException) instead of storing a
+// total that is no longer the exact one.
+QString exactSum(const QString& column);
+
 // A debt counts toward the customer's balance while it is live and not
 // cancelled: a cancelled debt stays visible but was never owed.
 // `alias` is the table's alias with its dot ("d.") or empty.

@@ -30,7 +30,8 @@ QString tableDefinition() {
 }
 
 // The customer's row made again from its live rows: first removed, then
-// inserted when anything is left. Removing first means the insert never
+// inserted when anything is left. Summed exactly: a total that no longer
+// fits fails the write. Removing first means the insert never
 // meets a conflict, so an outer "INSERT OR IGNORE" or similar on the
 // triggering statement, which would override a conflict clause here,
 // changes nothing.
@@ -45,8 +46,9 @@ QStringList refreshStatements(const QString& who) {
                 "(SELECT %3 AS total, MAX(created_at) AS last_at, MAX(payment_date) AS last_day FROM payments "
                 "WHERE customer_id = %1 AND %4) AS p "
                 "WHERE d.last_at IS NOT NULL OR p.last_at IS NOT NULL;")
-                .arg(who, ledgerSql::sum(QStringLiteral("CASE WHEN %1 THEN amount END").arg(ledgerSql::countedDebt())),
-                     ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment())};
+                .arg(who,
+                     ledgerSql::exactSum(QStringLiteral("CASE WHEN %1 THEN amount END").arg(ledgerSql::countedDebt())),
+                     ledgerSql::exactSum(QStringLiteral("amount")), ledgerSql::countedPayment())};
 }
 
 QString refreshOf(const QString& who) { return refreshStatements(who).join(u' '); }
@@ -54,11 +56,12 @@ QString refreshOf(const QString& who) { return refreshStatements(who).join(u' ')
 using TriggerSpec = DerivedTable::Trigger;
 
 // Two numbers strictly inside ±2^62 add up to one strictly inside ±2^63,
-// so the stored total (which is then the exact sum, not a clamped one)
-// takes the new row by one addition. The edge itself is out: 2^62 + 2^62
-// is one past the largest 64-bit integer, which SQLite would store as a
-// REAL. Beyond the bound the customer's total is summed again with
-// ledger_sum.
+// so the stored total (which is then the exact sum, not one the rebuild
+// clamped) takes the new row by one addition. The edge itself is out:
+// 2^62 + 2^62 is one past the largest 64-bit integer, which SQLite's "+"
+// turns into a REAL without a word. Beyond the bound the customer's total
+// is summed again with SQLite's SUM, which refuses the write when the total
+// does not fit.
 const QString kSmall = QStringLiteral("BETWEEN -4611686018427387903 AND 4611686018427387903");
 
 // A new live row adds itself to its customer's row (or makes it): one
@@ -117,8 +120,8 @@ QList<TriggerSpec> triggerSpecs() {
                                       : ledgerSql::countedPayment(QStringLiteral("NEW."));
         const QString fullSum =
             QStringLiteral("SELECT COALESCE(%1, 0) FROM %2 WHERE customer_id = NEW.customer_id AND deleted_at IS NULL")
-                .arg(ledgerSql::sum(QStringLiteral("CASE WHEN %1 THEN amount END")
-                                        .arg(debts ? ledgerSql::countedDebt() : ledgerSql::countedPayment())),
+                .arg(ledgerSql::exactSum(QStringLiteral("CASE WHEN %1 THEN amount END")
+                                             .arg(debts ? ledgerSql::countedDebt() : ledgerSql::countedPayment())),
                      table);
         out.append({QStringLiteral("customer_totals_%1_insert").arg(table),
                     addNewRow(table, QString::fromLatin1(s.total), QString::fromLatin1(s.lastAt),
@@ -141,9 +144,11 @@ QList<TriggerSpec> triggerSpecs() {
     return out;
 }
 
-// The rows made again from the debts and payments: every row, or those of
-// the customers a condition on customer_id picks (with its parameters).
-void fill(Connection& c, const QString& customers = {}, const SqlParams& params = {}) {
+// The rows made again from the debts and payments, each total summed by
+// `sum` (ledgerSql::sum or exactSum): every row, or those of the customers a
+// condition on customer_id picks (with its parameters).
+void fill(Connection& c, QString (*sum)(const QString&), const QString& customers = {},
+          const SqlParams& params = {}) {
     const QString only = customers.isEmpty() ? QString() : QStringLiteral(" AND ") + customers;
     c.execute(customers.isEmpty() ? QStringLiteral("DELETE FROM customer_totals")
                                   : QStringLiteral("DELETE FROM customer_totals WHERE ") + customers,
@@ -152,8 +157,7 @@ void fill(Connection& c, const QString& customers = {}, const SqlParams& params 
                              "last_debt_day) "
                              "SELECT customer_id, COALESCE(%1, 0), 0, MAX(created_at), MAX(debt_date) FROM debts "
                              "WHERE deleted_at IS NULL%2 GROUP BY customer_id")
-                  .arg(ledgerSql::sum(QStringLiteral("CASE WHEN %1 THEN amount END").arg(ledgerSql::countedDebt())),
-                       only),
+                  .arg(sum(QStringLiteral("CASE WHEN %1 THEN amount END").arg(ledgerSql::countedDebt())), only),
               params);
     c.execute(QStringLiteral("INSERT INTO customer_totals (customer_id, debt_total, paid_total, paid_last_at, "
                              "last_payment_day) "
@@ -161,19 +165,22 @@ void fill(Connection& c, const QString& customers = {}, const SqlParams& params 
                              "WHERE %2%3 GROUP BY customer_id "
                              "ON CONFLICT (customer_id) DO UPDATE SET paid_total = excluded.paid_total, "
                              "paid_last_at = excluded.paid_last_at, last_payment_day = excluded.last_payment_day")
-                  .arg(ledgerSql::sum(QStringLiteral("amount")), ledgerSql::countedPayment(), only),
+                  .arg(sum(QStringLiteral("amount")), ledgerSql::countedPayment(), only),
               params);
 }
 
 }  // namespace
 
+// The whole table made again clamps as the screens' sums do: a file whose
+// rows no longer fit a total (written by another program) still opens, and
+// a write that leaves a customer's rows beyond what a total holds is refused.
 void ensure(Connection& c) {
-    ensureDerivedTable(c, {kTable, tableDefinition(), triggerSpecs()}, [&c] { fill(c); });
+    ensureDerivedTable(c, {kTable, tableDefinition(), triggerSpecs()}, [&c] { fill(c, &ledgerSql::sum); });
 }
 
 void rebuild(Connection& c) {
     Transaction transaction(c);
-    fill(c);
+    fill(c, &ledgerSql::sum);
     transaction.commit();
 }
 
@@ -182,8 +189,9 @@ QString debtInsertTrigger() { return QStringLiteral("customer_totals_debts_inser
 void refreshCustomers(Connection& c, const QStringList& customerIds) {
     if (customerIds.isEmpty()) return;
     // The rebuild's three statements over the named customers, whatever
-    // their number, rather than two statements per customer.
-    fill(c, QStringLiteral("customer_id IN (SELECT value FROM json_each(?1))"),
+    // their number, rather than two statements per customer; summed exactly,
+    // as the set-aside trigger would have.
+    fill(c, &ledgerSql::exactSum, QStringLiteral("customer_id IN (SELECT value FROM json_each(?1))"),
          {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(customerIds)).toJson(QJsonDocument::Compact))});
 }
 

@@ -17,8 +17,15 @@
 //   paid_last_at     latest created_at of a live payment
 //   last_debt_day    latest debt_date of a live debt
 //   last_payment_day latest payment_date of a live payment
-// A customer without live debts and payments has no row. Sums go through
-// ledger_sum, so they clamp exactly as a full recompute would.
+// A customer without live debts and payments has no row.
+//
+// The triggers use SQLite's built-in SQL alone, so any SQLite tool (the
+// sqlite3 shell, a recovery script) can write the ledger file and keep the
+// rows right. A write that would take a total beyond 64 bits fails with
+// "integer overflow" and is undone whole. Only the rebuild when the file
+// opens sums with ledger_sum, which clamps, so that a file whose rows do not
+// fit (written by another program) still opens and reads as the screens'
+// sums read it.
 
 #include "data/local/connection.h"
 

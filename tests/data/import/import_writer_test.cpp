@@ -387,19 +387,39 @@ TEST_F(ImportWriterTest, RowsThatWouldCarryATotalPastTheLimitAreRefused) {
         {"two rows over together", "+998902222222", kTop - 150, {100, 101}},
         {"the last of many rows over", "+998903333333", kTop - 800000, many},
     };
+    int day = 0;
     for (const auto& c : cases) {
         const Customer ali = addCustomer(QString::fromLatin1(c.name), QString::fromLatin1(c.phone));
+        // Each on a day of its own: two on one day would not fit that day's total.
         exec(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, remaining, "
                             "debt_date) VALUES ('pulled-%1', 'shop-1', 1700000000, 1700000000, '%1', %2, %2, "
-                            "'2024-01-01')")
+                            "'2024-01-0%3')")
                  .arg(ali.id)
-                 .arg(c.stored));
+                 .arg(c.stored)
+                 .arg(++day));
         const QString before = dump();
         QList<ImportRow> rows;
         for (qint64 amount : c.amounts) rows << row(QString::fromLatin1(c.name), amount, ali.phone);
         EXPECT_THROW(import(rows), AmountTooLargeException) << c.name;
         EXPECT_EQ(dump(), before) << c.name;
     }
+}
+
+// The import sets the days' triggers aside and makes the days again after
+// its rows: a day whose total would leave 64 bits refuses the import as the
+// triggers would have, instead of keeping a clamped total.
+TEST_F(ImportWriterTest, AnImportThatWouldCarryADaysTotalPastTheLimitIsRefused) {
+    const Customer pulled = addCustomer(QStringLiteral("Pulled"));
+    exec(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, remaining, "
+                        "debt_date) VALUES ('pulled', 'shop-1', 1700000000, 1700000000, '%1', %2, %2, '2024-03-01')")
+             .arg(pulled.id)
+             .arg(std::numeric_limits<qint64>::max() - 5));
+    const QString before = dump();
+    EXPECT_THROW(import({row(QStringLiteral("Vali"), 6)}), AmountTooLargeException);
+    EXPECT_EQ(dump(), before);
+    import({row(QStringLiteral("Vali"), 5)});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT total FROM day_totals WHERE kind = 'given' AND day = '2024-03-01'")),
+              std::numeric_limits<qint64>::max());
 }
 
 // The import writes its customers and debts by statements of its own: it

@@ -5,6 +5,7 @@
 #include "ledger_write_mix.h"
 #include "db_test_support.h"
 
+#include "core/errors/app_exception.h"
 #include "core/utils/clock.h"
 
 #include <QProcess>
@@ -58,56 +59,81 @@ INSTANTIATE_TEST_SUITE_P(Mixes, TotalsUnderWrites,
 
 // ---- amounts near the ends of the 64-bit range ---------------------------------
 
+struct BigRow {
+    qint64 amount;
+    bool fits;  // whether the customer's total still fits 64 bits with it
+};
+
 struct BigCase {
     const char* name;
-    std::vector<qint64> debts;
-    std::vector<qint64> payments;
+    std::vector<BigRow> debts;
+    std::vector<BigRow> payments;
 };
 
 class TotalsOfBigAmounts : public ::testing::TestWithParam<BigCase> {};
 
 // Rows as a pull may bring them, past every check of this device: the
 // running total takes a row by addition only while that cannot overflow,
-// and otherwise sums again, clamping as the full recompute does.
-TEST_P(TotalsOfBigAmounts, equalAFullRecomputeRowByRow) {
+// and otherwise sums again; a row that would take the total beyond 64 bits
+// is refused, leaving the rows and the totals as they were.
+TEST_P(TotalsOfBigAmounts, equalAFullRecomputeOrRefuseTheRow) {
     auto c = Connection::open(QStringLiteral(":memory:"));
     openSchema(*c);
     int n = 0;
-    const auto insert = [&](const char* table, qint64 amount) {
+    const auto rowsOf = [&](const char* table) {
+        return c->scalar(QStringLiteral("SELECT group_concat(id || '=' || amount) FROM %1").arg(QLatin1String(table)))
+            ->toText();
+    };
+    const auto insert = [&](const char* table, const BigRow& row) {
         const QString id = QStringLiteral("r%1").arg(++n);
-        if (QLatin1String(table) == QLatin1String("debts")) {
-            c->execute(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, "
-                                      "remaining, debt_date) VALUES (?1, 's', ?2, ?2, 'c1', ?3, ?3, '2024-01-01')"),
-                       {id, qint64(n), amount});
+        const QString debtsBefore = rowsOf("debts"), paymentsBefore = rowsOf("payments"), totals = storedTotals(*c);
+        const auto write = [&] {
+            if (QLatin1String(table) == QLatin1String("debts")) {
+                c->execute(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, "
+                                          "amount, remaining, debt_date) VALUES (?1, 's', ?2, ?2, 'c1', ?3, ?3, "
+                                          "'2024-01-01')"),
+                           {id, qint64(n), row.amount});
+            } else {
+                c->execute(QStringLiteral("INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, "
+                                          "amount, payment_date) VALUES (?1, 's', ?2, ?2, 'c1', ?3, '2024-01-01')"),
+                           {id, qint64(n), row.amount});
+            }
+        };
+        if (row.fits) {
+            write();
         } else {
-            c->execute(QStringLiteral("INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, "
-                                      "amount, payment_date) VALUES (?1, 's', ?2, ?2, 'c1', ?3, '2024-01-01')"),
-                       {id, qint64(n), amount});
+            EXPECT_THROW(write(), AmountTooLargeException) << table << " " << row.amount;
+            EXPECT_EQ(rowsOf("debts"), debtsBefore);
+            EXPECT_EQ(rowsOf("payments"), paymentsBefore);
+            EXPECT_EQ(storedTotals(*c), totals);
         }
-        EXPECT_EQ(storedTotals(*c), recomputedTotals(*c)) << table << " " << amount;
-        // A total that overflowed into a REAL reads back clamped, as the
-        // recompute's does, yet sorts and compares as something else.
+        EXPECT_EQ(storedTotals(*c), recomputedTotals(*c)) << table << " " << row.amount;
+        // SQLite's "+" turns an overflowing sum into a REAL without a word:
+        // none may be stored.
         EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM customer_totals WHERE typeof(debt_total) <> "
                                            "'integer' OR typeof(paid_total) <> 'integer'"))
                       ->toInteger(),
                   0)
-            << table << " " << amount;
+            << table << " " << row.amount;
     };
-    for (qint64 amount : GetParam().debts) insert("debts", amount);
-    for (qint64 amount : GetParam().payments) insert("payments", amount);
+    for (const BigRow& row : GetParam().debts) insert("debts", row);
+    for (const BigRow& row : GetParam().payments) insert("payments", row);
 }
 
 constexpr qint64 kTop = std::numeric_limits<qint64>::max();
 constexpr qint64 kBottom = std::numeric_limits<qint64>::min();
+constexpr qint64 kBound = 4611686018427387904;  // 2^62: the running total adds below it
 
 INSTANTIATE_TEST_SUITE_P(
     Amounts, TotalsOfBigAmounts,
-    ::testing::Values(BigCase{"overflowAndBack", {kTop, kTop, -kTop, -kTop, 5}, {kTop, 1, -1}},
-                      BigCase{"clampedAtTheTop", {kTop - 1, 1, 1, 1}, {}},
-                      BigCase{"clampedAtTheBottom", {kBottom, -1, 100}, {kBottom, kBottom}},
-                      BigCase{"justUnderTheBound", {4611686018427387903, 4611686018427387903, -1}, {}},
-                      BigCase{"atTheBound", {4611686018427387904, 4611686018427387904, -1},
-                              {4611686018427387904, 4611686018427387904}}),
+    ::testing::Values(
+        BigCase{"overflowAndBack",
+                {{kTop, true}, {kTop, false}, {-kTop, true}, {5, true}},
+                {{kTop, true}, {1, false}, {-1, true}}},
+        BigCase{"upToTheTop", {{kTop - 1, true}, {1, true}, {1, false}, {kTop, false}}, {}},
+        BigCase{"downToTheBottom", {{kBottom, true}, {-1, false}, {100, true}}, {{kBottom, true}, {kBottom, false}}},
+        BigCase{"justUnderTheBound", {{kBound - 1, true}, {kBound - 1, true}, {-1, true}}, {}},
+        BigCase{"atTheBound", {{kBound, true}, {kBound, false}, {-1, true}}, {{kBound, true}, {kBound, false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- a file whose totals cannot be trusted is rebuilt when it opens -----------

@@ -1,7 +1,9 @@
+#include "core/errors/app_exception.h"
 #include "core/utils/checked_math.h"
 #include "data/local/connection.h"
 #include "data/local/day_totals.h"
 #include "day_totals_check.h"
+#include "older_totals_triggers.h"
 #include "data/local/schema.h"
 #include "data/repositories/local_dashboard_repository.h"
 #include "data/repositories/local_report_repository.h"
@@ -29,12 +31,41 @@ constexpr qint64 kDayBottom = std::numeric_limits<qint64>::min();
 
 // Raw statements straight on the tables, as a pull, an import or a repair may
 // write them: single-row inserts, edits of each column, removals, and
-// statements that change many rows at once.
+// statements that change many rows at once. With amounts at the edges some
+// would take a total beyond 64 bits: those are refused, and must leave the
+// rows and the figures as they were.
 class RawWrites {
 public:
     RawWrites(Connection& c, unsigned seed, bool bigAmounts) : m_c(c), m_rng(seed), m_big(bigAmounts) {}
 
     QString step() {
+        const QString before = rows();
+        try {
+            return write();
+        } catch (const AmountTooLargeException&) {
+            EXPECT_TRUE(m_big) << "refused a write of small amounts";
+            EXPECT_EQ(rows(), before) << "a refused write changed the rows";
+            ++m_refused;
+            return QStringLiteral("(refused)");
+        }
+    }
+
+    int refused() const { return m_refused; }
+
+private:
+    QString rows() {
+        QString out;
+        for (const char* table : {"debts", "payments"}) {
+            m_c.forEachRow(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(QLatin1String(table)), {},
+                           [&](const RowView& row) {
+                               for (int i = 0; i < row.columnCount(); ++i) out += row.value(i).debugText() + u'|';
+                               out += u'\n';
+                           });
+        }
+        return out;
+    }
+
+    QString write() {
         switch (pick(0, 9)) {
         case 0:
         case 1: return insertDebt();
@@ -55,7 +86,6 @@ public:
         }
     }
 
-private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
     QString day() { return QStringLiteral("2024-03-%1").arg(pick(1, 4), 2, 10, QLatin1Char('0')); }
     QString shop() { return pick(0, 3) ? QStringLiteral("s1") : QStringLiteral("s2"); }
@@ -132,9 +162,11 @@ private:
         const bool debt = pick(0, 1) == 0;
         QStringList& ids = debt ? m_debts : m_payments;
         if (ids.isEmpty()) return debt ? insertDebt() : insertPayment();
-        const QString id = ids.takeAt(pick(0, int(ids.size()) - 1));
+        const int at = pick(0, int(ids.size()) - 1);
+        const QString id = ids[at];
         m_c.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?1").arg(debt ? QStringLiteral("debts") : QStringLiteral("payments")),
                     {id});
+        ids.removeAt(at);
         return QStringLiteral("remove ") + id;
     }
 
@@ -142,6 +174,7 @@ private:
     std::mt19937 m_rng;
     bool m_big;
     int m_rows = 0;
+    int m_refused = 0;
     QStringList m_debts, m_payments;
 };
 
@@ -163,6 +196,10 @@ TEST_P(DayTotalsUnderWrites, equalAFullRecomputeAfterEveryWrite) {
         done << writes.step();
         ASSERT_EQ(storedDayTotals(*c), recomputedDayTotals(*c)) << "after: " << done.join(QStringLiteral(", ")).toStdString();
     }
+    // Amounts at the edges do take totals past 64 bits, and small ones never.
+    if (GetParam().bigAmounts) {
+        EXPECT_GT(writes.refused(), 0);
+    }
     // The rebuild gives what the triggers kept.
     const QString kept = storedDayTotals(*c);
     dayTotals::rebuild(*c);
@@ -180,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Mixes, DayTotalsUnderWrites,
 
 struct ClampCase {
     const char* name;
-    qint64 big;    // two of these on one day clamp that day's total
+    qint64 big;    // two of these on one day clamp that day's total (written without the totals)
     qint64 small;  // one of these on another day pulls the true sum back inside
 };
 
@@ -200,13 +237,22 @@ TEST_P(FiguresOverClampedDays, equalTheSumOfTheRows) {
                                   "payment_date, method) VALUES (?1, 's', 1, 1, 'c1', ?2, '2024-03-15', ?3)"),
                    {QString::fromLatin1(id), amount, QString::fromLatin1(method)});
     };
-    // Due and given on 1 and 2 March: 13 and 14 days late on the 15th.
-    debt("d1", p.big, "2024-03-01");
-    debt("d2", p.big, "2024-03-01");
-    debt("d3", p.small, "2024-03-02");
-    payment("p1", p.big, "cash");
-    payment("p2", p.big, "cash");
-    payment("p3", p.small, "card");
+    // Due and given on 1 and 2 March: 13 and 14 days late on the 15th. The
+    // triggers would refuse the second big row, so the rows come from a
+    // program that kept no totals and the open clamps them.
+    writeWithoutTotals(*c, [&] {
+        debt("d1", p.big, "2024-03-01");
+        debt("d2", p.big, "2024-03-01");
+        debt("d3", p.small, "2024-03-02");
+        payment("p1", p.big, "cash");
+        payment("p2", p.big, "cash");
+        payment("p3", p.small, "card");
+    });
+    ASSERT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM day_totals WHERE total IN (%1, %2)")
+                            .arg(kDayTop)
+                            .arg(kDayBottom))
+                  ->toInteger(),
+              3);
 
     const QDate today(2024, 3, 15);
     const DashboardSummary s = LocalDashboardRepository::load(*c, QStringLiteral("s"), today).summary;

@@ -1,4 +1,5 @@
 #include "../ledger_test_support.h"
+#include "../local/older_totals_triggers.h"
 
 #include "core/errors/app_exception.h"
 #include "core/utils/column_bounds.h"
@@ -116,8 +117,18 @@ TEST_F(LedgerTotals, storedTotalsBeyond64BitsNeitherFailTheShopNorBlockPayments)
                         "INSERT INTO customers (id, shop_id, created_at, updated_at, full_name) "
                         "SELECT printf('filler-%d', i), 'shop-1', 1700000000, 1700000000, 'Filler' FROM n"));
     addDebt(plain.id, 500, mar1);
-    storeDebt(QStringLiteral("pulled-1"), huge.id, kTop);
-    storeDebt(QStringLiteral("pulled-2"), huge.id, kTop);
+    // The triggers refuse the second row, so both come from a program that
+    // kept no totals, and the open clamps the totals they make.
+    run([huge = huge.id](Connection& c) {
+        testing::writeWithoutTotals(c, [&] {
+            for (const char* id : {"pulled-1", "pulled-2"}) {
+                c.execute(QStringLiteral("INSERT INTO debts (id, shop_id, created_at, updated_at, customer_id, amount, "
+                                         "remaining, debt_date) VALUES (?1, 'shop-1', 1710000000, 1710000000, ?2, ?3, "
+                                         "?3, '2024-03-02')"),
+                          {QString::fromLatin1(id), huge, kTop});
+            }
+        });
+    });
 
     // The customer's own figures read clamped to the top of the range.
     EXPECT_EQ(await(m_customers.balanceOf(huge.id)), kTop);
@@ -150,6 +161,47 @@ TEST_F(LedgerTotals, storedTotalsBeyond64BitsNeitherFailTheShopNorBlockPayments)
     EXPECT_EQ(paid.payment.amount, 100);
     EXPECT_EQ(paid.balance, kTop - 100);
     EXPECT_THROW(addDebt(huge.id, 1, mar5), AmountTooLargeException);
+}
+
+// A day's figures are shared by all the shop's customers, so a write whose
+// own customer's totals fit can still take a day's total past 64 bits: the
+// triggers refuse it, and the user is told the amount is too large.
+TEST_F(LedgerTotals, writesThatWouldOverflowADaysTotalsAreRefusedAndWriteNothing) {
+    const Customer pulled = addCustomer(QStringLiteral("Pulled"));
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    storeDebt(QStringLiteral("pulled-1"), pulled.id, kTop - 5);  // given on 2 March
+    exec(QStringLiteral("INSERT INTO payments (id, shop_id, created_at, updated_at, customer_id, amount, payment_date, "
+                        "method) VALUES ('pulled-2', 'shop-1', 1710000000, 1710000000, '%1', %2, '2024-03-05', 'cash')")
+             .arg(pulled.id)
+             .arg(kTop - 5));
+    addDebt(ali.id, 1000, mar1);
+    const QDate mar2{2024, 3, 2};
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Case cases[] = {
+        {"debtGivenTheSameDay", [&] { addDebt(ali.id, 6, mar2); }},
+        {"paymentTakenTheSameDayAndWay", [&] { pay(ali.id, 6, mar5); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = dump();
+        try {
+            c.write();
+            ADD_FAILURE() << "the write went through";
+        } catch (const AmountTooLargeException& e) {
+            EXPECT_EQ(e.messageKey(), ErrorMessage::amountTooLarge);
+        }
+        EXPECT_EQ(dump(), before);
+    }
+    // What still fits goes through.
+    addDebt(ali.id, 5, mar2);
+    pay(ali.id, 5, mar5);
+    EXPECT_EQ(await(m_customers.balanceOf(ali.id)), 1000);
+    EXPECT_EQ(text(QStringLiteral("SELECT group_concat(kind || ' ' || total, ', ') FROM (SELECT kind, total FROM "
+                                  "day_totals WHERE day IN ('2024-03-02', '2024-03-05') ORDER BY kind)")),
+              QStringLiteral("given %1, taken %1").arg(kTop));
 }
 
 TEST_F(LedgerTotals, ledgerSumIsExactInRangeAndClampsBeyondIt) {
