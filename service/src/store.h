@@ -129,6 +129,11 @@ public:
     virtual std::vector<SyncRow> byRef(const std::string& table, const std::string& ref) = 0;
     // Inserts or replaces the row; sets row.seq.
     virtual void save(SyncRow& row) = 0;
+    // Saves each row in turn (a table and id at most once); a store may send
+    // them together.
+    virtual void saveAll(std::vector<SyncRow>& rows) {
+        for (SyncRow& row : rows) save(row);
+    }
     // The shop's next debt number (1, 2, ...).
     virtual std::int64_t nextDebtNumber() = 0;
 };
