@@ -263,6 +263,21 @@ public:
         return syncRowAt(r, 0);
     }
 
+    // One round trip for the rows a whole push looks at, not one per change.
+    std::vector<SyncRow> findAll(const std::vector<std::pair<std::string, std::string>>& keys) override {
+        if (keys.empty()) return {};
+        std::vector<std::string> tables, ids;
+        for (const auto& [table, id] : keys) {
+            tables.push_back(table);
+            ids.push_back(id);
+        }
+        const Result r = m_c.run(BORVIK_PG_ROWS "WHERE (tbl, id) IN (SELECT * FROM unnest($1::text[], $2::text[]))",
+                                 textArray(tables), textArray(ids));
+        std::vector<SyncRow> rows;
+        for (int i = 0; i < r.rows(); ++i) rows.push_back(syncRowAt(r, i));
+        return rows;
+    }
+
     std::vector<SyncRow> byRef(const std::string& table, const std::string& ref) override {
         const Result r = m_c.run(BORVIK_PG_ROWS "WHERE shop_id = $1 AND tbl = $2 AND ref = $3", m_shopId, table, ref);
         std::vector<SyncRow> rows;

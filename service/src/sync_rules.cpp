@@ -262,9 +262,21 @@ class PendingRows {
 public:
     explicit PendingRows(ShopWriter& w) : m_w(w) {}
 
+    // Looks up the stored rows of these pairs at once; `find` then answers
+    // for them without asking the store.
+    void fetch(const std::vector<std::pair<std::string, std::string>>& keys) {
+        for (const auto& [table, id] : keys) m_fetched.emplace(key(table, id), std::nullopt);
+        for (SyncRow& row : m_w.findAll(keys)) {
+            const std::string k = key(row.table, row.id);
+            m_fetched[k] = std::move(row);
+        }
+    }
+
     // The row as this push left it, else as the store holds it.
     std::optional<SyncRow> find(const std::string& table, const std::string& id) {
         if (const SyncRow* row = held(table, id)) return *row;
+        const auto fetched = m_fetched.find(key(table, id));
+        if (fetched != m_fetched.end()) return fetched->second;
         return m_w.find(table, id);
     }
 
@@ -313,6 +325,7 @@ private:
     ShopWriter& m_w;
     std::vector<SyncRow> m_rows;
     std::unordered_map<std::string, std::size_t> m_at;
+    std::unordered_map<std::string, std::optional<SyncRow>> m_fetched;
 };
 
 // Spreads the customer's payments over the customer's debts again and writes
@@ -463,6 +476,16 @@ std::optional<std::string> roleRefusal(const Actor& actor, const PushChange& cha
     return std::nullopt;
 }
 
+struct ParentLink {
+    const char* table;
+    const char* column;
+    const char* parent;
+};
+const ParentLink kParentLinks[] = {{"debts", "customer_id", "customers"},
+                                   {"payments", "customer_id", "customers"},
+                                   {"debt_items", "debt_id", "debts"},
+                                   {"debt_installments", "debt_id", "debts"}};
+
 // A debt or payment belongs to a customer, a goods line or instalment to a
 // debt. The service takes such a row only once it holds the parent, in the
 // same shop: a device pulls nothing it could not join to its parent. Devices
@@ -470,16 +493,7 @@ std::optional<std::string> roleRefusal(const Actor& actor, const PushChange& cha
 // A parent this push holds needs no look-up: the usual push brings a
 // customer and then its debts.
 std::optional<std::string> orphanRefusal(PendingRows& w, const Actor& actor, const PushChange& change) {
-    struct Link {
-        const char* table;
-        const char* column;
-        const char* parent;
-    };
-    static const Link links[] = {{"debts", "customer_id", "customers"},
-                                 {"payments", "customer_id", "customers"},
-                                 {"debt_items", "debt_id", "debts"},
-                                 {"debt_installments", "debt_id", "debts"}};
-    for (const Link& link : links) {
+    for (const ParentLink& link : kParentLinks) {
         if (change.table != link.table) continue;
         const std::string parentId = textOf(change.columns, link.column);
         const std::optional<SyncRow> parent = w.find(link.parent, parentId);
@@ -578,6 +592,25 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
         results.clear();
         std::vector<std::string> touched;  // customers whose debts or payments changed
         PendingRows w(writer);
+        {
+            // The rows the changes name and the parents they need, in one look-up.
+            // A parent the push brings itself is not looked up.
+            std::vector<std::pair<std::string, std::string>> keys;
+            std::unordered_set<std::string> named;
+            const auto add = [&](const std::string& table, const std::string& id) {
+                if (named.insert(table + '/' + id).second) keys.emplace_back(table, id);
+            };
+            for (const PushChange& change : changes) {
+                if (!change.refusal) add(change.table, change.id);
+            }
+            for (const PushChange& change : changes) {
+                if (change.refusal) continue;
+                for (const ParentLink& link : kParentLinks) {
+                    if (change.table == link.table) add(link.parent, textOf(change.columns, link.column));
+                }
+            }
+            w.fetch(keys);
+        }
         const auto touch = [&](const std::string& customer) {
             if (!customer.empty() && std::find(touched.begin(), touched.end(), customer) == touched.end()) {
                 touched.push_back(customer);

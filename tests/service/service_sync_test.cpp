@@ -236,11 +236,13 @@ TEST_P(ServiceSync, keepsAllocationRowsAcrossRepeatedSpreads) {
 // The second push moves a debt to another customer and changes it twice, and
 // both customers' spreads must still see it where it ended.
 TEST_P(ServiceSync, storesEachRowOncePerPushWithItsDerivedValues) {
+    // Quotes and backslashes come back as they went, however the store sends rows together.
+    const std::string kQuoted = "One \"quoted\" \\ {a,b}";
     const Account a = newShop();
     const std::string c1 = newRowId(), c2 = newRowId(), d1 = newRowId(), d2 = newRowId(), p1 = newRowId(),
                       p2 = newRowId();
     const Reply first = push(service(), a.access,
-                             {change("customers", c1, "insert", 1, customerData("One")),
+                             {change("customers", c1, "insert", 1, customerData(kQuoted)),
                               change("customers", c2, "insert", 1, customerData("Two")),
                               change("debts", d1, "insert", 1, debtData(c1, 1000, "2025-03-01")),
                               change("debts", d2, "insert", 1, debtData(c1, 500, "2025-03-02")),
@@ -251,6 +253,7 @@ TEST_P(ServiceSync, storesEachRowOncePerPushWithItsDerivedValues) {
     EXPECT_EQ(afterFirst.changes.size(), 7u);
     EXPECT_EQ(afterFirst.cursor, "7");
     std::map<std::string, json> rows = rowsById(afterFirst);
+    EXPECT_EQ(rows.at(c1)["full_name"], kQuoted);
     EXPECT_EQ(rows.at(d1)["remaining"], 0);
     EXPECT_EQ(rows.at(d1)["status"], "closed");
     EXPECT_EQ(rows.at(d2)["remaining"], 300);
