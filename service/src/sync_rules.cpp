@@ -255,9 +255,9 @@ std::string debtStatus(std::int64_t remaining, std::int64_t amount) {
 }
 
 // The rows a push writes, held until the push's end: a new debt then gets its
-// remaining amount from the re-spread before it is stored, and a row changed
-// twice in one push is stored once. Each store write dirties index pages the
-// commit syncs, so two writes of one row cost nearly twice one.
+// remaining amount from the re-spread before it is stored, a row changed
+// twice in one push is stored once, and a store that talks to a server sends
+// them all in one statement.
 class PendingRows {
 public:
     explicit PendingRows(ShopWriter& w) : m_w(w) {}
