@@ -231,6 +231,23 @@ std::optional<UserRecord> oneUser(const Result& r) {
     return userAt(r, 0);
 }
 
+// A text array's literal for a parameter: each element quoted, its quotes
+// and backslashes escaped, so any text comes through as it is.
+std::string textArray(const std::vector<std::string>& items) {
+    std::string out = "{";
+    for (const std::string& item : items) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (const char c : item) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        out += '"';
+    }
+    out += '}';
+    return out;
+}
+
 class PgShopWriter final : public ShopWriter {
 public:
     PgShopWriter(Connection& c, std::string shopId) : m_c(c), m_shopId(std::move(shopId)) {
@@ -244,6 +261,21 @@ public:
         const Result r = m_c.run(BORVIK_PG_ROWS "WHERE tbl = $1 AND id = $2", table, id);
         if (r.rows() == 0) return std::nullopt;
         return syncRowAt(r, 0);
+    }
+
+    // One round trip for the rows a whole push looks at, not one per change.
+    std::vector<SyncRow> findAll(const std::vector<std::pair<std::string, std::string>>& keys) override {
+        if (keys.empty()) return {};
+        std::vector<std::string> tables, ids;
+        for (const auto& [table, id] : keys) {
+            tables.push_back(table);
+            ids.push_back(id);
+        }
+        const Result r = m_c.run(BORVIK_PG_ROWS "WHERE (tbl, id) IN (SELECT * FROM unnest($1::text[], $2::text[]))",
+                                 textArray(tables), textArray(ids));
+        std::vector<SyncRow> rows;
+        for (int i = 0; i < r.rows(); ++i) rows.push_back(syncRowAt(r, i));
+        return rows;
     }
 
     std::vector<SyncRow> byRef(const std::string& table, const std::string& ref) override {
@@ -266,6 +298,41 @@ public:
                                  "WHERE sync_rows.shop_id = excluded.shop_id",
                                  row.table, row.id, m_shopId, row.version, row.seq, row.ref, deleted, row.data.dump());
         if (r.affected() != 1) throw IdTakenMeanwhile();
+    }
+
+    // One statement for the whole push: a round trip to the server costs more
+    // than writing a row, and a push of 200 changes took 200 of them.
+    void saveAll(std::vector<SyncRow>& rows) override {
+        if (rows.empty()) return;
+        std::vector<std::string> tables, ids, refs, data;
+        std::string versions = "{", seqs = "{", deleted = "{";
+        for (SyncRow& row : rows) {
+            row.seq = ++m_seq;
+            const auto deletedAt = row.data.find("deleted_at");
+            const bool isDeleted = deletedAt != row.data.end() && !deletedAt->is_null();
+            const char* comma = versions.size() > 1 ? "," : "";
+            versions += comma + std::to_string(row.version);
+            seqs += comma + std::to_string(row.seq);
+            deleted += comma + std::string(isDeleted ? "t" : "f");
+            tables.push_back(row.table);
+            ids.push_back(row.id);
+            refs.push_back(row.ref);
+            data.push_back(row.data.dump());
+        }
+        versions += '}';
+        seqs += '}';
+        deleted += '}';
+        // As in save: a row another shop stored meanwhile is left alone, and the push runs again.
+        const Result r = m_c.run(
+            "INSERT INTO sync_rows(tbl, id, shop_id, version, seq, ref, deleted, data) "
+            "SELECT u.tbl, u.id, $3, u.version, u.seq, u.ref, u.deleted, u.data "
+            "FROM unnest($1::text[], $2::text[], $4::bigint[], $5::bigint[], $6::text[], $7::boolean[], $8::text[]) "
+            "AS u(tbl, id, version, seq, ref, deleted, data) "
+            "ON CONFLICT(tbl, id) DO UPDATE SET version = excluded.version, seq = excluded.seq, "
+            "ref = excluded.ref, deleted = excluded.deleted, data = excluded.data "
+            "WHERE sync_rows.shop_id = excluded.shop_id",
+            textArray(tables), textArray(ids), m_shopId, versions, seqs, textArray(refs), deleted, textArray(data));
+        if (r.affected() != std::int64_t(rows.size())) throw IdTakenMeanwhile();
     }
 
     std::int64_t nextDebtNumber() override { return ++m_debtNumber; }

@@ -82,6 +82,13 @@ public:
         // Reads through the OS's page cache instead of one pread per page.
         exec("PRAGMA mmap_size=1073741824");
         exec("PRAGMA cache_size=-32768");
+        // The index pages a push dirties are mostly dirtied again by the next
+        // pushes: copied back to the file every 10 000 WAL pages (40 MB) rather
+        // than SQLite's 1 000, each is copied once for many pushes. 16 Dec 2026,
+        // service_bench BM_PushOneDevice, three interleaved runs: 3 300 -> 5 900
+        // accepted changes/s, service CPU 140 -> 113 us a change. Every commit
+        // is still synced (synchronous=FULL).
+        exec("PRAGMA wal_autocheckpoint=10000");
     }
     ~Connection() {
         for (auto& [sql, stmt] : m_statements) sqlite3_finalize(stmt);

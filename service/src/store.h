@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace borvik::service {
@@ -127,8 +128,22 @@ public:
     virtual std::optional<SyncRow> find(const std::string& table, const std::string& id) = 0;
     // The shop's rows of a table whose ref is the given one (deleted rows included).
     virtual std::vector<SyncRow> byRef(const std::string& table, const std::string& ref) = 0;
+    // The stored rows of these (table, id) pairs, in whichever shop they are;
+    // pairs the store does not hold are left out. A store may fetch them at once.
+    virtual std::vector<SyncRow> findAll(const std::vector<std::pair<std::string, std::string>>& keys) {
+        std::vector<SyncRow> rows;
+        for (const auto& [table, id] : keys) {
+            if (std::optional<SyncRow> row = find(table, id)) rows.push_back(std::move(*row));
+        }
+        return rows;
+    }
     // Inserts or replaces the row; sets row.seq.
     virtual void save(SyncRow& row) = 0;
+    // Saves each row in turn (a table and id at most once); a store may send
+    // them together.
+    virtual void saveAll(std::vector<SyncRow>& rows) {
+        for (SyncRow& row : rows) save(row);
+    }
     // The shop's next debt number (1, 2, ...).
     virtual std::int64_t nextDebtNumber() = 0;
 };

@@ -18,6 +18,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace borvik::service {
@@ -253,10 +254,84 @@ std::string debtStatus(std::int64_t remaining, std::int64_t amount) {
     return remaining < amount ? "partial" : "open";
 }
 
+// The rows a push writes, held until the push's end: a new debt then gets its
+// remaining amount from the re-spread before it is stored, a row changed
+// twice in one push is stored once, and a store that talks to a server sends
+// them all in one statement.
+class PendingRows {
+public:
+    explicit PendingRows(ShopWriter& w) : m_w(w) {}
+
+    // Looks up the stored rows of these pairs at once; `find` then answers
+    // for them without asking the store.
+    void fetch(const std::vector<std::pair<std::string, std::string>>& keys) {
+        for (const auto& [table, id] : keys) m_fetched.emplace(key(table, id), std::nullopt);
+        for (SyncRow& row : m_w.findAll(keys)) {
+            const std::string k = key(row.table, row.id);
+            m_fetched[k] = std::move(row);
+        }
+    }
+
+    // The row as this push left it, else as the store holds it.
+    std::optional<SyncRow> find(const std::string& table, const std::string& id) {
+        if (const SyncRow* row = held(table, id)) return *row;
+        const auto fetched = m_fetched.find(key(table, id));
+        if (fetched != m_fetched.end()) return fetched->second;
+        return m_w.find(table, id);
+    }
+
+    const SyncRow* held(const std::string& table, const std::string& id) const {
+        const auto it = m_at.find(key(table, id));
+        return it == m_at.end() ? nullptr : &m_rows[it->second];
+    }
+
+    // The shop's rows of a table with that ref, this push's changes in place
+    // of the stored ones, in the order the store would give them.
+    std::vector<SyncRow> byRef(const std::string& table, const std::string& ref) {
+        std::vector<SyncRow> rows;
+        std::unordered_set<std::string> seen;
+        for (SyncRow& row : m_w.byRef(table, ref)) {
+            if (const SyncRow* mine = held(table, row.id)) {
+                seen.insert(row.id);
+                if (mine->ref == ref) rows.push_back(*mine);
+                continue;
+            }
+            rows.push_back(std::move(row));
+        }
+        for (const SyncRow& mine : m_rows) {
+            if (mine.table == table && mine.ref == ref && seen.count(mine.id) == 0) rows.push_back(mine);
+        }
+        return rows;
+    }
+
+    void save(const SyncRow& row) {
+        const auto [it, added] = m_at.emplace(key(row.table, row.id), m_rows.size());
+        if (added) m_rows.push_back(row);
+        else m_rows[it->second] = row;
+    }
+
+    std::int64_t nextDebtNumber() { return m_w.nextDebtNumber(); }
+
+    // Stores every held row once, in the order each was first changed.
+    void flush() {
+        m_w.saveAll(m_rows);
+        m_rows.clear();
+        m_at.clear();
+    }
+
+private:
+    static std::string key(const std::string& table, const std::string& id) { return table + '/' + id; }
+
+    ShopWriter& m_w;
+    std::vector<SyncRow> m_rows;
+    std::unordered_map<std::string, std::size_t> m_at;
+    std::unordered_map<std::string, std::optional<SyncRow>> m_fetched;
+};
+
 // Spreads the customer's payments over the customer's debts again and writes
 // only what changed, as the app's own recompute does: versions stay, new
 // sequence numbers make the derived rows reach every device.
-void recomputeCustomer(ShopWriter& w, const Actor& actor, const std::string& customerId, const std::string& now) {
+void recomputeCustomer(PendingRows& w, const Actor& actor, const std::string& customerId, const std::string& now) {
     std::vector<SyncRow> debts = w.byRef("debts", customerId);
     const std::vector<SyncRow> payments = w.byRef("payments", customerId);
     std::vector<SyncRow> allocations = w.byRef("payment_allocations", customerId);
@@ -401,27 +476,26 @@ std::optional<std::string> roleRefusal(const Actor& actor, const PushChange& cha
     return std::nullopt;
 }
 
+struct ParentLink {
+    const char* table;
+    const char* column;
+    const char* parent;
+};
+const ParentLink kParentLinks[] = {{"debts", "customer_id", "customers"},
+                                   {"payments", "customer_id", "customers"},
+                                   {"debt_items", "debt_id", "debts"},
+                                   {"debt_installments", "debt_id", "debts"}};
+
 // A debt or payment belongs to a customer, a goods line or instalment to a
 // debt. The service takes such a row only once it holds the parent, in the
 // same shop: a device pulls nothing it could not join to its parent. Devices
 // push parents first, so this meets only a child whose parent was refused.
-// `heldHere` names ("table/id") the rows this push has stored so far, which
-// need no look-up: the usual push brings a customer and then its debts.
-std::optional<std::string> orphanRefusal(ShopWriter& w, const Actor& actor, const PushChange& change,
-                                         const std::unordered_set<std::string>& heldHere) {
-    struct Link {
-        const char* table;
-        const char* column;
-        const char* parent;
-    };
-    static const Link links[] = {{"debts", "customer_id", "customers"},
-                                 {"payments", "customer_id", "customers"},
-                                 {"debt_items", "debt_id", "debts"},
-                                 {"debt_installments", "debt_id", "debts"}};
-    for (const Link& link : links) {
+// A parent this push holds needs no look-up: the usual push brings a
+// customer and then its debts.
+std::optional<std::string> orphanRefusal(PendingRows& w, const Actor& actor, const PushChange& change) {
+    for (const ParentLink& link : kParentLinks) {
         if (change.table != link.table) continue;
         const std::string parentId = textOf(change.columns, link.column);
-        if (heldHere.count(std::string(link.parent) + '/' + parentId) != 0) return std::nullopt;
         const std::optional<SyncRow> parent = w.find(link.parent, parentId);
         if (parent && parent->shopId == actor.shopId) return std::nullopt;
         return std::string("MISSING_PARENT: ") + link.column + ": the shop holds no such row of " + link.parent;
@@ -514,10 +588,29 @@ PushChange readChange(const json& element) {
 std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::vector<PushChange>& changes,
                                   const std::string& now) {
     std::vector<PushResult> results;
-    store.writeShop(actor.shopId, [&](ShopWriter& w) {
+    store.writeShop(actor.shopId, [&](ShopWriter& writer) {
         results.clear();
         std::vector<std::string> touched;  // customers whose debts or payments changed
-        std::unordered_set<std::string> heldHere;
+        PendingRows w(writer);
+        {
+            // The rows the changes name and the parents they need, in one look-up.
+            // A parent the push brings itself is not looked up.
+            std::vector<std::pair<std::string, std::string>> keys;
+            std::unordered_set<std::string> named;
+            const auto add = [&](const std::string& table, const std::string& id) {
+                if (named.insert(table + '/' + id).second) keys.emplace_back(table, id);
+            };
+            for (const PushChange& change : changes) {
+                if (!change.refusal) add(change.table, change.id);
+            }
+            for (const PushChange& change : changes) {
+                if (change.refusal) continue;
+                for (const ParentLink& link : kParentLinks) {
+                    if (change.table == link.table) add(link.parent, textOf(change.columns, link.column));
+                }
+            }
+            w.fetch(keys);
+        }
         const auto touch = [&](const std::string& customer) {
             if (!customer.empty() && std::find(touched.begin(), touched.end(), customer) == touched.end()) {
                 touched.push_back(customer);
@@ -548,7 +641,7 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 results.push_back(result);
                 continue;
             }
-            if (auto refusal = orphanRefusal(w, actor, change, heldHere)) {
+            if (auto refusal = orphanRefusal(w, actor, change)) {
                 result.reason = refusal;
                 if (stored) result.serverVersion = stored->version;
                 results.push_back(result);
@@ -582,13 +675,13 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 if (stored) touch(stored->ref);
             }
             w.save(row);
-            heldHere.insert(row.table + '/' + row.id);
             result.status = "applied";
             result.reason.reset();
             result.serverVersion = row.version;
             results.push_back(result);
         }
         for (const std::string& customer : touched) recomputeCustomer(w, actor, customer, now);
+        w.flush();
     });
     return results;
 }

@@ -252,52 +252,69 @@ TEST(ServicePostgresStore, shopsWriteInParallel) {
 // Two shops store one new row id at once, from two processes: the second
 // looked before the first committed, so it saw no row; it must not take the
 // first shop's row over, but run again and find it taken, as the sync rules
-// then answer ID_TAKEN.
+// then answer ID_TAKEN. Rows stored together, the second shop's other row
+// goes with the refused one.
 TEST(ServicePostgresStore, neverHandsARowIdOfOneShopToAnother) {
     BORVIK_NEEDS_POSTGRES();
-    TestSchema schema;
-    const auto first = openPostgres(schema);
-    const auto second = openPostgres(schema);
-    addShop(*first, "one", "+998900000001");
-    addShop(*first, "two", "+998900000002");
-    // The sync rules' way with an id: store it unless another shop holds it.
-    const auto pushShared = [](const std::string& shop, const std::function<void()>& afterLook,
-                               bool& sawOtherShop) {
-        return [&, shop](ShopWriter& w) {
-            const std::optional<SyncRow> stored = w.find("customers", "shared");
-            afterLook();
-            sawOtherShop = stored && stored->shopId != shop;
-            if (sawOtherShop) return;
-            SyncRow row{"customers", "shared", shop, 1, 0, "", nlohmann::ordered_json{{"by", shop}}};
-            w.save(row);
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "rows looked up and stored together" : "one row at a time");
+        TestSchema schema;
+        const auto first = openPostgres(schema);
+        const auto second = openPostgres(schema);
+        addShop(*first, "one", "+998900000001");
+        addShop(*first, "two", "+998900000002");
+        // The sync rules' way with an id: store it unless another shop holds it.
+        const auto pushShared = [together](const std::string& shop, const std::function<void()>& afterLook,
+                                           bool& sawOtherShop) {
+            return [&, shop, together](ShopWriter& w) {
+                std::optional<SyncRow> stored;
+                if (!together) {
+                    stored = w.find("customers", "shared");
+                } else if (std::vector<SyncRow> found = w.findAll({{"customers", "shared"}, {"customers", "own-" + shop}});
+                           !found.empty()) {
+                    stored = found.front();
+                }
+                afterLook();
+                sawOtherShop = stored && stored->shopId != shop;
+                if (sawOtherShop) return;
+                SyncRow row{"customers", "shared", shop, 1, 0, "", nlohmann::ordered_json{{"by", shop}}};
+                if (!together) {
+                    w.save(row);
+                    return;
+                }
+                std::vector<SyncRow> rows{
+                    SyncRow{"customers", "own-" + shop, shop, 1, 0, "", nlohmann::ordered_json{{"by", shop}}}, row};
+                w.saveAll(rows);
+            };
         };
-    };
-    std::promise<void> oneSaved, twoLooked;
-    std::future<void> twoLookedSeen = twoLooked.get_future();
-    bool oneSawOther = false, twoSawOther = false;
-    int twoRuns = 0;
-    auto one = std::async(std::launch::async, [&] {
-        first->writeShop("one", [&](ShopWriter& w) {
-            pushShared("one", [] {}, oneSawOther)(w);
-            oneSaved.set_value();
-            // Commits only once shop two has looked and found nothing.
-            ASSERT_EQ(twoLookedSeen.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        std::promise<void> oneSaved, twoLooked;
+        std::future<void> twoLookedSeen = twoLooked.get_future();
+        bool oneSawOther = false, twoSawOther = false;
+        int twoRuns = 0;
+        auto one = std::async(std::launch::async, [&] {
+            first->writeShop("one", [&](ShopWriter& w) {
+                pushShared("one", [] {}, oneSawOther)(w);
+                oneSaved.set_value();
+                // Commits only once shop two has looked and found nothing.
+                ASSERT_EQ(twoLookedSeen.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+            });
         });
-    });
-    ASSERT_EQ(oneSaved.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
-    second->writeShop("two", pushShared("two", [&] {
-                          if (++twoRuns == 1) twoLooked.set_value();
-                      }, twoSawOther));
-    one.get();
+        ASSERT_EQ(oneSaved.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        second->writeShop("two", pushShared("two", [&] {
+                              if (++twoRuns == 1) twoLooked.set_value();
+                          }, twoSawOther));
+        one.get();
 
-    EXPECT_FALSE(oneSawOther);
-    EXPECT_TRUE(twoSawOther);
-    EXPECT_EQ(twoRuns, 2);
-    const std::optional<SyncRow> shared = first->row("customers", "shared");
-    ASSERT_TRUE(shared);
-    EXPECT_EQ(shared->shopId, "one");
-    EXPECT_EQ(shared->data.at("by"), "one");
-    EXPECT_TRUE(second->changesAfter("two", 1, 1000, 1u << 30).rows.empty());
+        EXPECT_FALSE(oneSawOther);
+        EXPECT_TRUE(twoSawOther);
+        EXPECT_EQ(twoRuns, 2);
+        const std::optional<SyncRow> shared = first->row("customers", "shared");
+        ASSERT_TRUE(shared);
+        EXPECT_EQ(shared->shopId, "one");
+        EXPECT_EQ(shared->data.at("by"), "one");
+        EXPECT_TRUE(second->changesAfter("two", 1, 1000, 1u << 30).rows.empty());
+        EXPECT_FALSE(first->row("customers", "own-two"));
+    }
 }
 
 // The database URL may hold a password: a store that cannot connect says so

@@ -231,6 +231,63 @@ TEST_P(ServiceSync, keepsAllocationRowsAcrossRepeatedSpreads) {
     EXPECT_EQ(live, 1);
 }
 
+// A push stores each row it changes once, its derived values included: every
+// store of a row takes a sequence number, so the shop's cursor counts them.
+// The second push moves a debt to another customer and changes it twice, and
+// both customers' spreads must still see it where it ended.
+TEST_P(ServiceSync, storesEachRowOncePerPushWithItsDerivedValues) {
+    // Quotes and backslashes come back as they went, however the store sends rows together.
+    const std::string kQuoted = "One \"quoted\" \\ {a,b}";
+    const Account a = newShop();
+    const std::string c1 = newRowId(), c2 = newRowId(), d1 = newRowId(), d2 = newRowId(), p1 = newRowId(),
+                      p2 = newRowId();
+    const Reply first = push(service(), a.access,
+                             {change("customers", c1, "insert", 1, customerData(kQuoted)),
+                              change("customers", c2, "insert", 1, customerData("Two")),
+                              change("debts", d1, "insert", 1, debtData(c1, 1000, "2025-03-01")),
+                              change("debts", d2, "insert", 1, debtData(c1, 500, "2025-03-02")),
+                              change("payments", p1, "insert", 1, paymentData(c1, 1200, "2025-03-03"))});
+    ASSERT_EQ(first.status, 200) << first.body;
+    const PullAll afterFirst = pullAll(service(), a.access);
+    // Two customers, two debts, a payment and its two allocations.
+    EXPECT_EQ(afterFirst.changes.size(), 7u);
+    EXPECT_EQ(afterFirst.cursor, "7");
+    std::map<std::string, json> rows = rowsById(afterFirst);
+    EXPECT_EQ(rows.at(c1)["full_name"], kQuoted);
+    EXPECT_EQ(rows.at(d1)["remaining"], 0);
+    EXPECT_EQ(rows.at(d1)["status"], "closed");
+    EXPECT_EQ(rows.at(d2)["remaining"], 300);
+    EXPECT_EQ(rows.at(d2)["status"], "partial");
+
+    const Reply second = push(service(), a.access,
+                              {change("debts", d2, "update", 2, debtData(c2, 500, "2025-03-02")),
+                               change("debts", d2, "update", 3, debtData(c2, 800, "2025-03-02")),
+                               change("payments", p2, "insert", 1, paymentData(c2, 100, "2025-03-04"))});
+    ASSERT_EQ(second.status, 200) << second.body;
+    for (const json& r : second.data()["results"]) EXPECT_EQ(r["status"], "applied") << r;
+    const PullAll afterSecond = pullAll(service(), a.access, afterFirst.cursor);
+    // The moved debt, the new payment, its allocation, and the first payment's
+    // share of the moved debt deleted.
+    EXPECT_EQ(afterSecond.changes.size(), 4u);
+    EXPECT_EQ(afterSecond.cursor, "11");
+    rows = rowsById(pullAll(service(), a.access));
+    EXPECT_EQ(rows.at(d2)["customer_id"], c2);
+    EXPECT_EQ(rows.at(d2)["amount"], 800);
+    EXPECT_EQ(rows.at(d2)["version"], 3);
+    EXPECT_EQ(rows.at(d2)["remaining"], 700);
+    EXPECT_EQ(rows.at(d2)["status"], "partial");
+    EXPECT_EQ(rows.at(d1)["remaining"], 0);
+    std::map<std::string, long long> liveShares;  // payment -> its live allocations' total
+    for (const auto& [id, data] : rows) {
+        if (data.contains("payment_id") && data.contains("debt_id") && data["deleted_at"].is_null()) {
+            liveShares[data["payment_id"].get<std::string>() + ">" + data["debt_id"].get<std::string>()] +=
+                data["amount"].get<long long>();
+        }
+    }
+    const std::map<std::string, long long> wanted{{p1 + ">" + d1, 1000}, {p2 + ">" + d2, 100}};
+    EXPECT_EQ(liveShares, wanted);
+}
+
 TEST_P(ServiceSync, derivesNumbersRemainingAmountsAndAllocations) {
     const Account a = newShop();
     const std::string c = newRowId(), debtA = newRowId(), debtB = newRowId(), pay1 = newRowId(), pay2 = newRowId();
