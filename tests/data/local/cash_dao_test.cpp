@@ -167,7 +167,7 @@ TEST_F(CashDaoTest, theHeadListsEveryWalletInOneOrderAndConvertsEachDollarEntryO
     } expected[] = {{firstDollar, 0, 0}, {dollar, 334, 333994}, {som, 5000, 5000}, {laterSom, 0, 0}};
     ASSERT_EQ(s.accounts.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
-        EXPECT_EQ(s.accounts[i].account.id, expected[i].wallet.id) << i;
+        EXPECT_EQ(s.accounts[i].account.name.toStdString(), expected[i].wallet.name.toStdString()) << i;
         EXPECT_EQ(s.accounts[i].balance, expected[i].balance) << i;
         EXPECT_EQ(s.accounts[i].balanceUzs, expected[i].balanceUzs) << i;
     }
