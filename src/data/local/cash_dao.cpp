@@ -55,18 +55,26 @@ const QString kWalletBalance = QStringLiteral(
 const QString kAnyAccount = QStringLiteral("SELECT 1 FROM cash_accounts WHERE shop_id = ?1 LIMIT 1");
 
 // Every column of "e" it reads is in ix_cash_entries_account, so the sums
-// never visit an entry's row: no e.id, a wallet without entries is told by
-// its missing account_id.
+// never visit an entry's row. The so'm wallets and the dollar wallets are
+// summed apart, so the currency is read once per wallet and not once per
+// entry, and a so'm wallet's rates are never multiplied: each wallet is still
+// one pass over its entries. A wallet without entries joins one row of NULLs,
+// which SUM skips.
 const QString kWalletBalances = QStringLiteral(
-    "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, "
-    "COALESCE(SUM(CASE WHEN e.account_id IS NULL THEN 0 WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), "
-    "0) AS balance, "
-    "COALESCE(SUM(CASE WHEN e.account_id IS NULL THEN 0 WHEN e.direction = 'in' THEN %1 ELSE -%1 END), 0) "
-    "AS balance_uzs "
+    "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
+    "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance, "
+    "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance_uzs "
     "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
-    "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 "
-    "GROUP BY a.id ORDER BY a.sort_order ASC, a.name ASC")
-                                      .arg(QLatin1String(kSomValueSql));
+    "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND NOT %1 GROUP BY a.id "
+    "UNION ALL "
+    "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
+    "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0), "
+    "COALESCE(SUM(CASE WHEN e.rate_to_uzs >= 100000 THEN (CASE WHEN e.direction = 'in' "
+    "THEN e.amount * e.rate_to_uzs / 100 ELSE -(e.amount * e.rate_to_uzs / 100) END) ELSE 0 END), 0) "
+    "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
+    "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND %1 GROUP BY a.id "
+    "ORDER BY sort_order ASC, name ASC")
+                                      .arg(QLatin1String(kDollarWalletSql));
 // No upper bound: an entry dated later this month, or later still, counts now.
 const QString kMonthFigures = QStringLiteral(
     "SELECT COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %1 ELSE 0 END), 0) AS month_in, "

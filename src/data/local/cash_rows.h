@@ -42,6 +42,11 @@ inline constexpr const char* kSomValueSql =
     "(CASE WHEN UPPER(a.currency) <> 'USD' THEN e.amount WHEN e.rate_to_uzs >= 100000 "
     "THEN e.amount * e.rate_to_uzs / 100 ELSE 0 END)";
 
+// The same test said of wallet "a" alone, so a query can apply it once per
+// wallet rather than once per entry. IS, not =: every wallet is one or the
+// other.
+inline constexpr const char* kDollarWalletSql = "(UPPER(a.currency) IS 'USD')";
+
 // The condition that leaves the balance adjustments of entry "e" out,
 // whatever the adjustment category's shop or deletion mark.
 inline constexpr const char* kNotAdjustmentSql =

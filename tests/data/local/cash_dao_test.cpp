@@ -146,6 +146,33 @@ TEST_F(CashDaoTest, balancesCountEveryEntryWhileMonthFiguresFollowTheRateRuleWit
     EXPECT_EQ(run([](const CashDao& dao, Connection& c) { return dao.ratelessCount(c); }), 2);
 }
 
+// So'm and dollar wallets are summed apart yet listed in one order, and a
+// dollar entry's so'm value is rounded entry by entry, as everywhere else:
+// rounding the wallet's sum once would give 333 993 here.
+TEST_F(CashDaoTest, theHeadListsEveryWalletInOneOrderAndConvertsEachDollarEntryOnItsOwn) {
+    const CashAccount laterSom = wallet(QStringLiteral("B so'm"), Currency::uzs, 2);
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd, 1);
+    const CashAccount som = wallet(QStringLiteral("A so'm"), Currency::uzs, 2);
+    const CashAccount firstDollar = wallet(QStringLiteral("Sent"), Currency::usd, 0);
+    add(dollar, CashDirection::income, 1000, 100000);  // 1 000 000 so'm
+    add(dollar, CashDirection::expense, 333, 100001);  // 333 003.33 so'm
+    add(dollar, CashDirection::expense, 333, 100001);
+    add(som, CashDirection::income, 5000, 100001);  // a so'm entry's rate is never applied
+    await(m_dao.deleteEntry(add(laterSom, CashDirection::income, 7000).id));
+
+    const CashSummary s = summary();
+    const struct {
+        const CashAccount& wallet;
+        qint64 balance, balanceUzs;
+    } expected[] = {{firstDollar, 0, 0}, {dollar, 334, 333994}, {som, 5000, 5000}, {laterSom, 0, 0}};
+    ASSERT_EQ(s.accounts.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(s.accounts[i].account.name.toStdString(), expected[i].wallet.name.toStdString()) << i;
+        EXPECT_EQ(s.accounts[i].balance, expected[i].balance) << i;
+        EXPECT_EQ(s.accounts[i].balanceUzs, expected[i].balanceUzs) << i;
+    }
+}
+
 TEST_F(CashDaoTest, archivedAndDeletedWalletsLeaveTheSummaryButTheirEntriesStillCountInTheMonth) {
     const CashAccount kept = wallet(QStringLiteral("Naqd"));
     const CashAccount archived = wallet(QStringLiteral("Eski"));

@@ -12,10 +12,13 @@
 #include "features/photos/presentation/item_photo_widgets.h"
 #include "features/reminders/reminder_sources.h"
 #include "features/root/root_providers.h"
+#include "core/errors/error_presentation.h"
 #include "data/local/settings_store.h"
 #include "l10n/texts/photos_texts.h"
 #include "l10n/texts/personal_texts.h"
 #include "l10n/texts/shared_texts.h"
+#include "l10n/app_l10n.h"
+#include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/money_field.h"
@@ -26,6 +29,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QListView>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace borvik::testing {
@@ -259,6 +263,41 @@ TEST_F(PersonalPhotoTest, aSpecialDaysPhotoIsStoredWithItAndChangedAtOnce) {
 
     pickInto(block, std::nullopt);
     EXPECT_TRUE(spinUntil([&] { return snackbarText() == texts::photos::couldNotOpen(); })) << snackbarText().toStdString();
+    EXPECT_FALSE(storedPhoto(saved->id));
+}
+
+// The item commits before its photo is stored. When the photo cannot be
+// stored the save is still the success that closes the sheet, the photo's
+// failure is told apart, and pressing Save again makes no second item.
+TEST_F(PersonalPhotoTest, aRefusedPhotoLeavesTheSavedItemAloneAndSaysSoApart) {
+    // The settings table refuses every item photo, as a full disk would; the
+    // item's own write is untouched. One connection, so TEMP reaches it.
+    awaitUi(m_db->read([](Connection& c) {
+        c.exec(QStringLiteral("CREATE TEMP TRIGGER refuse_item_photos BEFORE INSERT ON sync_meta "
+                              "WHEN NEW.key LIKE 'pref_photo_%' BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    }));
+    QFuture<std::optional<PersonalItem>> result;
+    QPointer<PersonalItemFormSheet> form = openOverlay<PersonalItemFormSheet>(
+        [&] { result = PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::event); });
+    ASSERT_NE(form, nullptr);
+    pickInto(form->photoBlock(), pictureFile(100, 50));
+    ASSERT_TRUE(spinUntil([&] { return form->photoBlock()->pending().has_value(); }));
+    form->titleField()->setText(QStringLiteral("Onam"));
+    form->setDate(QDate(1960, 5, 10));
+    QPointer<AppButton> saveButton = form->findChild<AppButton*>(QStringLiteral("saveButton"));
+    ASSERT_NE(saveButton, nullptr);
+
+    saveButton->click();
+    const QString refused = ErrorPresentation::describeError(std::runtime_error("refused"), AppL10n::of().kind());
+    ASSERT_TRUE(spinUntil([&] { return snackbarText() == refused; })) << snackbarText().toStdString();
+    // Whoever reads the error presses Save again, while the sheet is there.
+    if (saveButton) saveButton->click();
+    EXPECT_TRUE(spinUntil([&] { return !form || !form->isBusy(); }));
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM personal_items WHERE title = 'Onam'")), 1);
+    ASSERT_TRUE(spinUntil([&] { return result.isFinished(); })) << "the save was reported as failed";
+    const std::optional<PersonalItem> saved = result.result();
+    ASSERT_TRUE(saved);
     EXPECT_FALSE(storedPhoto(saved->id));
 }
 
