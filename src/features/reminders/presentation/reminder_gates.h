@@ -16,7 +16,7 @@ class AppButton;
 // total so'm", in section order.
 QStringList todayReminderLines(const QList<ReminderSection>& sections, L10nKind kind);
 // The items that make the dialog show: overdue and today's together.
-int dueNowCount(const QList<ReminderSection>& sections);
+qint64 dueNowCount(const QList<ReminderSection>& sections);
 
 // "Today's reminders": "Close" gives false, "Open list" true.
 class TodayRemindersDialog : public QWidget {
