@@ -142,6 +142,15 @@ protected:
         for (FrameTile* row : screen->rows()) out << row->title();
         return out;
     }
+    Debt addLoan(const QString& customerId, qint64 amount, const QDate& day) {
+        DebtRepository::NewDebt loan;
+        loan.amount = amount;
+        loan.customerId = customerId;
+        loan.debtDate = day;
+        loan.kind = DebtKind::qarz;
+        tick();
+        return testing::await(m_debts.create(loan));
+    }
     void choose(int chip) {
         screen->chips()[chip]->click();
         waitForList();
@@ -157,13 +166,7 @@ TEST_F(AuditScreenTest, listsLedgerChangesNewestFirstFilteredByKindAndAge) {
     ali.phone = QStringLiteral("+998901112233");
     testing::await(m_customers.update(ali));
     addDebt(ali.id, 500000, QDate(2024, 3, 15));
-    DebtRepository::NewDebt loan;
-    loan.amount = 90000;
-    loan.customerId = ali.id;
-    loan.debtDate = QDate(2024, 3, 15);
-    loan.kind = DebtKind::qarz;
-    tick();
-    testing::await(m_debts.create(loan));
+    addLoan(ali.id, 90000, QDate(2024, 3, 15));
     pay(ali.id, 200000, QDate(2024, 3, 15));
     open();
 
@@ -197,13 +200,7 @@ TEST_F(AuditScreenTest, listsLedgerChangesNewestFirstFilteredByKindAndAge) {
 
 TEST_F(AuditScreenTest, aCancelledLoanIsNamedALoan) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
-    DebtRepository::NewDebt loan;
-    loan.amount = 90000;
-    loan.customerId = ali.id;
-    loan.debtDate = QDate(2024, 3, 15);
-    loan.kind = DebtKind::qarz;
-    tick();
-    const Debt created = testing::await(m_debts.create(loan));
+    const Debt created = addLoan(ali.id, 90000, QDate(2024, 3, 15));
     tick();
     const Debt credit = addDebt(ali.id, 5000, QDate(2024, 3, 15));
     tick();
