@@ -95,18 +95,22 @@ void BM_RemindersQuery(benchmark::State& state) {
     const QString shop = app.shop;
     const QDate today = app.today;
     qsizetype items = 0;
+    qint64 tallied = 0;
     for (auto _ : state) {
         const QList<ReminderSection> sections =
             app.db->read([&](Connection& c) { return LocalReminderRepository::reminders(c, shop, today); }).result();
         items = sections[0].items.size() + sections[1].items.size() + sections[2].items.size();
+        tallied = sections[0].count() + sections[1].count() + sections[2].count();
         benchmark::DoNotOptimize(items);
     }
     state.counters["items"] = double(items);
+    state.counters["tallied"] = double(tallied);
 }
 BENCHMARK(BM_RemindersQuery)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Each group's earliest 300 owed debts by due day, their customers' names
-// joined: what the page shows, without instalment lines.
+// joined, and the group's count and total: what the page shows, without
+// instalment lines.
 void BM_RemindersQuery_RawBaseline(benchmark::State& state) {
     sqlite3* db = rawLedger(int(state.range(0)));
     const std::string shop = "bench-shop";
@@ -123,6 +127,13 @@ void BM_RemindersQuery_RawBaseline(benchmark::State& state) {
                                        .c_str());
             q.text(1, shop).text(2, today).text(3, horizon);
             while (q.step()) ++rows;
+            RawStatement tally(db, (std::string("SELECT COUNT(*), SUM(d.remaining) FROM debts d "
+                                                "WHERE d.shop_id = ?1 AND d.deleted_at IS NULL "
+                                                "AND d.status IN ('open', 'partial') AND ") +
+                                    condition)
+                                       .c_str());
+            tally.text(1, shop).text(2, today).text(3, horizon);
+            while (tally.step()) rows += tally.col(0);
         }
         benchmark::DoNotOptimize(rows);
     }

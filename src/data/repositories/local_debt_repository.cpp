@@ -15,7 +15,9 @@ namespace borvik {
 namespace {
 
 const QString kLiveInstallment = QStringLiteral(
-    "SELECT debt_id, due_date FROM debt_installments WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
+    "SELECT i.debt_id AS debt_id, i.due_date AS due_date, d.kind AS kind"
+    " FROM debt_installments i LEFT JOIN debts d ON d.id = i.debt_id"
+    " WHERE i.id = ?1 AND i.shop_id = ?2 AND i.deleted_at IS NULL");
 
 std::optional<QString> dayKeyOrNull(const std::optional<QDate>& day) {
     if (!day) return std::nullopt;
@@ -179,7 +181,10 @@ QFuture<Debt> LocalDebtRepository::cancel(const QString& id) {
         LedgerDao::writeChange(c, dao->db().debts(), id, row, Clock::nowUtc());
         dao->recomputeAllocations(c, stored.customerId);
 
+        // The kind rides along, as in every debt entry, so the log can name
+        // what was cancelled: a loan or a credit.
         nlohmann::ordered_json before = nlohmann::ordered_json::object();
+        before["kind"] = text(toName(stored.kind));
         before["status"] = text(toName(stored.status));
         nlohmann::ordered_json after = nlohmann::ordered_json::object();
         after["status"] = text(toName(DebtStatus::cancelled));
@@ -195,11 +200,13 @@ QFuture<void> LocalDebtRepository::moveInstallment(const QString& installmentId,
         // revive nothing and queue a change of a deleted row.
         QString debtId;
         QString storedDue;
+        std::optional<QString> kind;
         bool found = false;
         c.forEachRow(kLiveInstallment, {installmentId, dao->shopId()}, [&](const RowView& row) {
             found = true;
             debtId = row.text(QStringLiteral("debt_id"));
             storedDue = row.text(QStringLiteral("due_date"));
+            kind = row.optText(QStringLiteral("kind"));
         });
         if (!found) throw UnknownException();
 
@@ -209,6 +216,7 @@ QFuture<void> LocalDebtRepository::moveInstallment(const QString& installmentId,
         LedgerDao::writeChange(c, dao->db().debtInstallments(), installmentId, row, Clock::nowUtc());
 
         nlohmann::ordered_json before = nlohmann::ordered_json::object();
+        if (kind) before["kind"] = text(toName(parseDebtKind(kind)));
         before["installment_due_date"] = text(storedDue);
         nlohmann::ordered_json after = nlohmann::ordered_json::object();
         after["installment_due_date"] = text(newKey);

@@ -23,50 +23,87 @@ const QString kTemplateKey = QStringLiteral("reminder_template");
     "d.created_by AS created_by, d.created_at AS created_at, d.updated_at AS updated_at, "  \
     "c.full_name AS customer_name"
 
-// One group's two halves: the owed debts without a live schedule whose due
+// A group's two halves: the owed debts without a live schedule whose due
 // day meets `condition` ("{due}" stands for the day), and the live
 // instalment lines that meet it and that the debt's payments do not cover
 // yet (the lines before one, by due day and then id, take the paid part
-// first: `covered_before`). Each half walks its due-day index in order and
-// stops at its first ?4 rows, so neither a long overdue list nor old paid
-// lines push today's or the coming days' items out. Day keys compare as
-// text, which is date order.
-QString reminderHalves(const QString& condition, int group) {
+// first: `covered_before`). Day keys compare as text, which is date order.
+struct ReminderHalves {
+    QString debtsWhere;
+    QString linesWhere;  // without the condition on what is covered
+};
+
+ReminderHalves reminderHalves(const QString& condition) {
     const QString owed = ledgerSql::owedDebt(QStringLiteral("d."));
-    const QString coveredBefore = QStringLiteral(
-        "COALESCE((SELECT %1 FROM debt_installments x WHERE x.debt_id = i.debt_id AND x.deleted_at IS NULL"
-        " AND (x.due_date < i.due_date OR (x.due_date = i.due_date AND x.id < i.id))), 0)")
-                                      .arg(ledgerSql::sum(QStringLiteral("x.amount")));
     QString debtDue = condition;
     debtDue.replace(QStringLiteral("{due}"), QStringLiteral("d.due_date"));
     QString lineDue = condition;
     lineDue.replace(QStringLiteral("{due}"), QStringLiteral("i.due_date"));
-    const QString debts = QStringLiteral(
-        "SELECT * FROM (SELECT %1 AS grp, " BORVIK_REMINDER_DEBT_COLUMNS ", "
-        "  NULL AS line_id, d.due_date AS item_due, NULL AS line_amount, NULL AS covered_before"
-        "  FROM debts d LEFT JOIN customers c ON c.id = d.customer_id"
-        "  WHERE d.shop_id = ?1 AND %2 AND %3"
-        "    AND NOT EXISTS (SELECT 1 FROM debt_installments x WHERE x.debt_id = d.id AND x.deleted_at IS NULL)"
-        "  ORDER BY d.due_date LIMIT ?4)")
-                              .arg(group)
-                              .arg(debtDue, owed);
-    const QString lines = QStringLiteral(
-        "SELECT * FROM (SELECT %1 AS grp, " BORVIK_REMINDER_DEBT_COLUMNS ", "
-        "  i.id AS line_id, i.due_date AS item_due, i.amount AS line_amount, %4 AS covered_before"
-        "  FROM debt_installments i JOIN debts d ON d.id = i.debt_id"
-        "  LEFT JOIN customers c ON c.id = d.customer_id"
-        "  WHERE i.shop_id = ?1 AND i.deleted_at IS NULL AND %2 AND %3"
-        "    AND %4 + i.amount > d.amount - d.remaining"
-        "  ORDER BY i.due_date LIMIT ?4)")
-                              .arg(group)
-                              .arg(lineDue, owed, coveredBefore);
-    return debts + QStringLiteral(" UNION ALL ") + lines;
+    return {QStringLiteral("d.shop_id = ?1 AND %1 AND %2"
+                           " AND NOT EXISTS (SELECT 1 FROM debt_installments x"
+                           "                 WHERE x.debt_id = d.id AND x.deleted_at IS NULL)")
+                .arg(debtDue, owed),
+            QStringLiteral("i.shop_id = ?1 AND i.deleted_at IS NULL AND %1 AND %2").arg(lineDue, owed)};
+}
+
+QString coveredBeforeSql() {
+    return QStringLiteral(
+               "COALESCE((SELECT %1 FROM debt_installments x WHERE x.debt_id = i.debt_id AND x.deleted_at IS NULL"
+               " AND (x.due_date < i.due_date OR (x.due_date = i.due_date AND x.id < i.id))), 0)")
+        .arg(ledgerSql::sum(QStringLiteral("x.amount")));
 }
 
 // Overdue (before today, ?3), today, and soon (up to the horizon, ?2).
-const QString kRemindersSql = reminderHalves(QStringLiteral("{due} < ?3"), 0) + QStringLiteral(" UNION ALL ") +
-                              reminderHalves(QStringLiteral("{due} = ?3"), 1) + QStringLiteral(" UNION ALL ") +
-                              reminderHalves(QStringLiteral("{due} > ?3 AND {due} <= ?2"), 2);
+const ReminderHalves kReminderGroups[] = {reminderHalves(QStringLiteral("{due} < ?3")),
+                                  reminderHalves(QStringLiteral("{due} = ?3")),
+                                  reminderHalves(QStringLiteral("{due} > ?3 AND {due} <= ?2"))};
+
+// The listed items: each half walks its due-day index in order and stops at
+// its first ?4 rows, so neither a long overdue list nor old paid lines push
+// today's or the coming days' items out.
+QString reminderItemsSql() {
+    QStringList parts;
+    for (int group = 0; group < 3; ++group) {
+        parts << QStringLiteral("SELECT * FROM (SELECT %1 AS grp, " BORVIK_REMINDER_DEBT_COLUMNS ", "
+                                "  NULL AS line_id, d.due_date AS item_due, NULL AS line_amount, NULL AS covered_before"
+                                "  FROM debts d LEFT JOIN customers c ON c.id = d.customer_id"
+                                "  WHERE %2 ORDER BY d.due_date LIMIT ?4)")
+                     .arg(group)
+                     .arg(kReminderGroups[group].debtsWhere);
+        parts << QStringLiteral("SELECT * FROM (SELECT %1 AS grp, " BORVIK_REMINDER_DEBT_COLUMNS ", "
+                                "  i.id AS line_id, i.due_date AS item_due, i.amount AS line_amount, %3 AS covered_before"
+                                "  FROM debt_installments i JOIN debts d ON d.id = i.debt_id"
+                                "  LEFT JOIN customers c ON c.id = d.customer_id"
+                                "  WHERE %2 AND %3 + i.amount > d.amount - d.remaining"
+                                "  ORDER BY i.due_date LIMIT ?4)")
+                     .arg(group)
+                     .arg(kReminderGroups[group].linesWhere, coveredBeforeSql());
+    }
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+// Every group's count and what it owes, over all its rows and not only the
+// listed ones. A line owes what the listed item says it does: its amount
+// less the part of the payments the lines before it leave for it.
+QString reminderTalliesSql() {
+    QStringList parts;
+    for (int group = 0; group < 3; ++group) {
+        parts << QStringLiteral("SELECT %1 AS grp, COUNT(*) AS n, %2 AS owed FROM debts d WHERE %3")
+                     .arg(group)
+                     .arg(ledgerSql::sum(QStringLiteral("d.remaining")), kReminderGroups[group].debtsWhere);
+        parts << QStringLiteral("SELECT %1 AS grp, COUNT(*) AS n, %2 AS owed FROM ("
+                                "  SELECT i.amount AS amount, d.amount - d.remaining AS paid, %3 AS covered_before"
+                                "  FROM debt_installments i JOIN debts d ON d.id = i.debt_id WHERE %4)"
+                                " WHERE covered_before + amount > paid")
+                     .arg(group)
+                     .arg(ledgerSql::sum(QStringLiteral("amount - MIN(MAX(0, paid - covered_before), amount)")),
+                          coveredBeforeSql(), kReminderGroups[group].linesWhere);
+    }
+    return parts.join(QStringLiteral(" UNION ALL "));
+}
+
+const QString kRemindersSql = reminderItemsSql();
+const QString kReminderTalliesSql = reminderTalliesSql();
 
 // The plan's debts, with only what the plan reads: the owed debts without a
 // live schedule due by ?2, and the owed debts with a live line due by ?2.
@@ -113,14 +150,19 @@ Debt debtOf(const RowView& row, const QList<Installment>& lines) {
 LocalReminderRepository::LocalReminderRepository(std::shared_ptr<const LedgerDao> dao) : LocalRepositoryBase(std::move(dao)) {}
 
 QList<ReminderSection> LocalReminderRepository::reminders(Connection& c, const QString& shopId,
-                                                          const QDate& today) {
+                                                          const QDate& today, int limit) {
     const QDate horizon = today.addDays(horizonDays);
-    QList<ReminderSection> sections = {{ReminderGroup::overdue, {}},
-                                       {ReminderGroup::today, {}},
-                                       {ReminderGroup::soon, {}}};
+    QList<ReminderSection> sections = {{ReminderGroup::overdue, {}, ReminderTally{}},
+                                       {ReminderGroup::today, {}, ReminderTally{}},
+                                       {ReminderGroup::soon, {}, ReminderTally{}}};
+    c.forEachRow(kReminderTalliesSql, {shopId, dayKey(horizon), dayKey(today)}, [&](const RowView& row) {
+        ReminderTally& tally = *sections[int(row.integer(QStringLiteral("grp")))].tally;
+        tally.count += row.integer(QStringLiteral("n"));
+        tally.owed = saturatingAdd(tally.owed, row.optInteger(QStringLiteral("owed")).value_or(0));
+    });
     // A debt carries the lines of it that were listed.
     QHash<QString, QList<Installment>> listedLines;
-    c.forEachRow(kRemindersSql, {shopId, dayKey(horizon), dayKey(today), sectionLimit}, [&](const RowView& row) {
+    c.forEachRow(kRemindersSql, {shopId, dayKey(horizon), dayKey(today), limit}, [&](const RowView& row) {
         const QString customerName = row.optText(QStringLiteral("customer_name")).value_or(QStringLiteral("—"));
         DueDebt item{debtOf(row, {}), customerName, std::nullopt};
         if (const auto lineId = row.optText(QStringLiteral("line_id"))) {
@@ -140,7 +182,7 @@ QList<ReminderSection> LocalReminderRepository::reminders(Connection& c, const Q
         // Each half gave its earliest; together they keep the earliest of both.
         std::stable_sort(section.items.begin(), section.items.end(),
                          [](const DueDebt& a, const DueDebt& b) { return *a.dueDate() < *b.dueDate(); });
-        if (section.items.size() > sectionLimit) section.items.resize(sectionLimit);
+        if (section.items.size() > limit) section.items.resize(limit);
         for (DueDebt& item : section.items) {
             item.debt.installments = listedLines.value(item.debt.id);
             std::stable_sort(item.debt.installments.begin(), item.debt.installments.end(),

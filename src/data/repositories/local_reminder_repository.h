@@ -32,8 +32,10 @@ public:
 
     QFuture<ReminderPlanInputs> planInputs(const QDate& lastDue) const override;
 
-    // One run of the reminders query on a connection.
-    static QList<ReminderSection> reminders(Connection& c, const QString& shopId, const QDate& today);
+    // One run of the reminders query on a connection: each section lists its
+    // earliest `limit` items and tallies the whole group.
+    static QList<ReminderSection> reminders(Connection& c, const QString& shopId, const QDate& today,
+                                            int limit = sectionLimit);
     static ReminderPlanInputs planInputs(Connection& c, const QString& shopId, const QDate& lastDue);
 };
 

@@ -53,7 +53,12 @@ std::optional<qint64> DueDebt::daysUntilDue(const QDate& today) const {
     return today.daysTo(*due);
 }
 
+qint64 ReminderSection::count() const {
+    return tally ? tally->count : items.size();
+}
+
 qint64 ReminderSection::total() const {
+    if (tally) return tally->owed;
     SaturatingSum sum;
     for (const DueDebt& item : items) {
         sum.add(item.amount());

@@ -32,10 +32,23 @@ struct DueDebt {
     std::optional<qint64> daysUntilDue(const QDate& today) const;
 };
 
+// A whole group, however many of its items a list shows.
+struct ReminderTally {
+    qint64 count = 0;  // debts and unpaid instalment lines
+    qint64 owed = 0;   // what they still owe, as DueDebt::amount counts it
+
+    bool operator==(const ReminderTally&) const = default;
+};
+
 struct ReminderSection {
     ReminderGroup group = ReminderGroup::overdue;
-    QList<DueDebt> items;  // at most 300, by due date
+    QList<DueDebt> items;  // the earliest by due date; the repository lists at most 300
+    // The whole group as the database counts it, past the listed items. A
+    // section built by hand from a full list leaves it empty.
+    std::optional<ReminderTally> tally;
 
+    // The group's figures: the tally when there is one, else the listed items'.
+    qint64 count() const;
     qint64 total() const;
 };
 

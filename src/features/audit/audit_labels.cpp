@@ -1,6 +1,7 @@
 #include "features/audit/audit_labels.h"
 
 #include "core/utils/money.h"
+#include "domain/entities/ledger_enums.h"
 #include "l10n/texts/audit_texts.h"
 #include "l10n/texts/shared_texts.h"
 
@@ -23,11 +24,17 @@ QString auditEntityName(AuditEntity entity, L10nKind kind) {
 QString auditSubjectName(const AuditEntry& entry, L10nKind kind) {
     if (entry.entity == AuditEntity::debt) {
         for (const auto* side : {&entry.after, &entry.before}) {
+            if (!side->is_object()) continue;
             const auto found = side->find("kind");
-            if (found != side->end() && found->is_string() && found->get<std::string>() == "qarz") {
-                return texts::audit::debtLoan.in(kind);
-            }
+            if (found == side->end() || !found->is_string()) continue;
+            // Read as the debt itself is read.
+            return parseDebtKind(QString::fromStdString(found->get<std::string>())) == DebtKind::qemdo
+                       ? texts::audit::debt.in(kind)
+                       : texts::audit::debtLoan.in(kind);
         }
+        // Entries written before the kind was recorded (cancellations, moved
+        // parts) cannot tell a loan from a credit: a word that fits both.
+        return texts::audit::debtAnyKind.in(kind);
     }
     return auditEntityName(entry.entity, kind);
 }

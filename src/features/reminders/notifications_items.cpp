@@ -14,10 +14,10 @@ namespace {
 constexpr int kHorizonDays = 3;
 }
 
-int NotificationItems::count() const {
-    qsizetype n = dueBills.size() + dueBorrowings.size() + dueEvents.size();
-    for (const ReminderSection& s : dueSections) n += s.items.size();
-    return int(n);
+qint64 NotificationItems::count() const {
+    qint64 n = dueBills.size() + dueBorrowings.size() + dueEvents.size();
+    for (const ReminderSection& s : dueSections) n += s.count();
+    return n;
 }
 
 NotificationItems buildNotificationItems(const QList<ReminderSection>& sections, bool isOwner,
@@ -49,7 +49,7 @@ NotificationItems buildNotificationItems(const QList<ReminderSection>& sections,
     return items;
 }
 
-QString bellBadgeText(int count) {
+QString bellBadgeText(qint64 count) {
     if (count < 1) return {};
     return count < 100 ? QString::number(count) : QStringLiteral("99+");
 }

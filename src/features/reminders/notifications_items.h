@@ -21,7 +21,7 @@ struct NotificationItems {
     QList<Borrowing> dueBorrowings;
     QList<std::pair<PersonalItem, QDate>> dueEvents;  // by date
 
-    int count() const;
+    qint64 count() const;
     bool isEmpty() const { return count() == 0; }
 };
 
@@ -33,7 +33,7 @@ NotificationItems buildNotificationItems(const QList<ReminderSection>& sections,
                                          const QDateTime& now);
 
 // The badge: the count below 100, else "99+"; empty for none.
-QString bellBadgeText(int count);
+QString bellBadgeText(qint64 count);
 
 extern const Provider<NotificationItems> notificationItemsProvider;
 

@@ -7,6 +7,7 @@
     T(customer, "Customer", "Клиент", "Mijoz")                                                                \
     T(debt, "Credit", "Долг", "Qemdo")                                                                        \
     T(debtLoan, "Loan", "Долг", "Qarz")                                                                       \
+    T(debtAnyKind, "Debt", "Долг", "Qarzdorlik")                                                              \
     T(payment, "Payment", "Оплата", "To'lov")                                                                 \
     T(cash, "Cash book", "Касса", "Kassa")                                                                    \
     T(other, "Other", "Другое", "Boshqa")                                                                     \

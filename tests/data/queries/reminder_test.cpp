@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/utils/clock.h"
 #include "data/repositories/local_reminder_repository.h"
 #include "sql_ledger.h"
@@ -118,6 +120,44 @@ TEST_F(ReminderTest, manyOverdueDebtsLeaveTodayAndSoonInPlace) {
     EXPECT_LE(*s[0].items.last().dueDate(), QDate(2023, 6, 1).addDays(150));
     EXPECT_EQ(ids(s[1]), QStringList{"today"});
     EXPECT_EQ(ids(s[2]), QStringList{"in2"});
+}
+
+// A section lists its earliest items but counts and sums its whole group:
+// both halves past the cut, each line at what the payments leave of it, and
+// fully paid lines nowhere.
+TEST_F(ReminderTest, eachGroupIsTalliedPastTheListedItems) {
+    f.customer({"A", "Aziz"});
+    for (const auto& [id, remaining, due] : {std::tuple{"o1", 1000, "2024-03-01"}, std::tuple{"o2", 2000, "2024-03-02"},
+                                             std::tuple{"o3", 3000, "2024-03-14"}, std::tuple{"t1", 500, "2024-03-15"},
+                                             std::tuple{"t2", 700, "2024-03-15"}, std::tuple{"n1", 2000, "2024-03-18"}}) {
+        f.debt({.id = id, .customerId = "A", .amount = 5000, .remaining = remaining, .debtDate = "2024-01-01",
+                .dueDate = due, .status = remaining == 5000 ? "open" : "partial"});
+    }
+    f.debt({.id = "closed", .customerId = "A", .amount = 900, .remaining = 0, .debtDate = "2024-01-01",
+            .dueDate = "2024-03-01", .status = "closed"});
+    // Paid 15 000 of 30 000: the first line is covered, the second half.
+    f.debt({.id = "s", .customerId = "A", .amount = 30000, .remaining = 15000, .debtDate = "2024-01-01",
+            .status = "partial"});
+    f.line({"s1", "s", "2024-03-01", 10000});
+    f.line({"s2", "s", "2024-03-05", 10000});
+    f.line({"s3", "s", "2024-03-15", 10000});
+    f.debt({.id = "u", .customerId = "A", .amount = 9000, .debtDate = "2024-01-01"});
+    for (const auto& [id, due] : {std::pair{"u1", "2024-03-02"}, std::pair{"u2", "2024-03-03"},
+                                  std::pair{"u3", "2024-03-04"}}) {
+        f.line({id, "u", due, 3000});
+    }
+
+    const QList<ReminderSection> s = await(f.db->read([](Connection& c) {
+        return LocalReminderRepository::reminders(c, QStringLiteral("shop-1"), QDate(2024, 3, 15), 2);
+    }));
+    ASSERT_EQ(s.size(), 3);
+    EXPECT_EQ(s[0].items.size(), 2);
+    EXPECT_EQ(s[0].tally, (ReminderTally{.count = 7, .owed = 1000 + 2000 + 3000 + 5000 + 9000}));
+    EXPECT_EQ(s[0].count(), 7);
+    EXPECT_EQ(s[0].total(), 20000);
+    EXPECT_EQ(s[1].items.size(), 2);
+    EXPECT_EQ(s[1].tally, (ReminderTally{.count = 3, .owed = 500 + 700 + 10000}));
+    EXPECT_EQ(s[2].tally, (ReminderTally{.count = 1, .owed = 2000}));
 }
 
 // Paid lines are dropped before any cut: old covered lines never push an

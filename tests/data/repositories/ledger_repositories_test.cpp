@@ -16,6 +16,10 @@ protected:
         return text(QStringLiteral("SELECT new_data FROM audit_logs WHERE entity_id = ?1 ORDER BY rowid DESC LIMIT 1"),
                     {entityId});
     }
+    QString auditBefore(const QString& entityId) {
+        return text(QStringLiteral("SELECT old_data FROM audit_logs WHERE entity_id = ?1 ORDER BY rowid DESC LIMIT 1"),
+                    {entityId});
+    }
     qint64 count(const QString& table) {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table));
     }
@@ -270,6 +274,7 @@ TEST_F(LedgerRepositories, cancelAndAlreadyCancelled) {
     EXPECT_EQ(cancelled.status, DebtStatus::cancelled);
     EXPECT_EQ(cancelled.remaining, 1000);
     EXPECT_EQ(auditAfter(d.id), QStringLiteral("{\"status\":\"cancelled\"}"));
+    EXPECT_EQ(auditBefore(d.id), QStringLiteral("{\"kind\":\"qemdo\",\"status\":\"open\"}")) << "names what it cancelled";
     EXPECT_THROW(await(m_debts.cancel(d.id)), DebtAlreadyCancelledException);
     EXPECT_THROW(await(m_debts.update(d.id, {})), DebtAlreadyCancelledException);
     const auto found = await(m_debts.findWithAllocations(d.id));
@@ -286,6 +291,7 @@ TEST_F(LedgerRepositories, moveInstallmentAuditsUnderTheDebtAndRefusesDeletedPar
     await(m_debts.moveInstallment(part.id, QDate(2024, 4, 20)));
     EXPECT_EQ(scalar(QStringLiteral("SELECT version FROM debt_installments WHERE id = ?1"), {part.id}), 2);
     EXPECT_EQ(auditAfter(d.id), QStringLiteral("{\"installment_due_date\":\"2024-04-20\"}"));
+    EXPECT_EQ(auditBefore(d.id), QStringLiteral("{\"kind\":\"qemdo\",\"installment_due_date\":\"2024-04-01\"}"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entity_id = ?1"), {part.id}), 0);
 
     DebtRepository::DebtChanges replace;

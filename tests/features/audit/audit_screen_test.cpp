@@ -54,6 +54,36 @@ TEST(AuditLabels, valuesReadAsTheLedgerShowsThem) {
     EXPECT_EQ(auditFieldName(QStringLiteral("version"), L10nKind::en), QStringLiteral("version"));
 }
 
+TEST(AuditLabels, aDebtEntryIsNamedByTheKindItRecords) {
+    auto entry = [](AuditEntity entity, ordered_json before, ordered_json after) {
+        AuditEntry e;
+        e.entity = entity;
+        e.before = std::move(before);
+        e.after = std::move(after);
+        return e;
+    };
+    const struct {
+        const char* what;
+        AuditEntry entry;
+        L10nKind kind;
+        const char* shown;
+    } cases[] = {
+        {"a loan's creation", entry(AuditEntity::debt, nullptr, {{"kind", "qarz"}}), L10nKind::en, "Loan"},
+        {"a credit's creation", entry(AuditEntity::debt, nullptr, {{"kind", "qemdo"}}), L10nKind::uz, "Qemdo"},
+        {"a loan's cancellation", entry(AuditEntity::debt, {{"kind", "qarz"}, {"status", "open"}}, {{"status", "cancelled"}}),
+         L10nKind::uz, "Qarz"},
+        {"an unknown kind reads as a loan, as the debt does",
+         entry(AuditEntity::debt, nullptr, {{"kind", "other"}}), L10nKind::en, "Loan"},
+        {"an old cancellation without its kind", entry(AuditEntity::debt, {{"status", "open"}}, {{"status", "cancelled"}}),
+         L10nKind::uz, "Qarzdorlik"},
+        {"an old part move without its kind",
+         entry(AuditEntity::debt, {{"installment_due_date", "2024-04-01"}}, {{"installment_due_date", "2024-04-20"}}),
+         L10nKind::en, "Debt"},
+        {"a customer", entry(AuditEntity::customer, nullptr, {{"kind", "qarz"}}), L10nKind::en, "Customer"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(auditSubjectName(c.entry, c.kind), QString::fromUtf8(c.shown)) << c.what;
+}
+
 TEST(AuditLabels, groupsByLocalDayKeepingTheListOrder) {
     auto local = [](int day, int hour, int minute) {
         return QDateTime(QDate(2024, 3, day), QTime(hour, minute)).toUTC();
@@ -112,6 +142,15 @@ protected:
         for (FrameTile* row : screen->rows()) out << row->title();
         return out;
     }
+    Debt addLoan(const QString& customerId, qint64 amount, const QDate& day) {
+        DebtRepository::NewDebt loan;
+        loan.amount = amount;
+        loan.customerId = customerId;
+        loan.debtDate = day;
+        loan.kind = DebtKind::qarz;
+        tick();
+        return testing::await(m_debts.create(loan));
+    }
     void choose(int chip) {
         screen->chips()[chip]->click();
         waitForList();
@@ -127,13 +166,7 @@ TEST_F(AuditScreenTest, listsLedgerChangesNewestFirstFilteredByKindAndAge) {
     ali.phone = QStringLiteral("+998901112233");
     testing::await(m_customers.update(ali));
     addDebt(ali.id, 500000, QDate(2024, 3, 15));
-    DebtRepository::NewDebt loan;
-    loan.amount = 90000;
-    loan.customerId = ali.id;
-    loan.debtDate = QDate(2024, 3, 15);
-    loan.kind = DebtKind::qarz;
-    tick();
-    testing::await(m_debts.create(loan));
+    addLoan(ali.id, 90000, QDate(2024, 3, 15));
     pay(ali.id, 200000, QDate(2024, 3, 15));
     open();
 
@@ -163,6 +196,22 @@ TEST_F(AuditScreenTest, listsLedgerChangesNewestFirstFilteredByKindAndAge) {
     screen->show();
     waitForList();
     EXPECT_TRUE(screen->chips()[7]->isChecked());
+}
+
+TEST_F(AuditScreenTest, aCancelledLoanIsNamedALoan) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Debt created = addLoan(ali.id, 90000, QDate(2024, 3, 15));
+    tick();
+    const Debt credit = addDebt(ali.id, 5000, QDate(2024, 3, 15));
+    tick();
+    testing::await(m_debts.cancel(created.id));
+    tick();
+    testing::await(m_debts.cancel(credit.id));
+    open();
+    const QStringList shown = titles();
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Credit changed"))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Loan changed"))) << shown[1].toStdString();
 }
 
 TEST_F(AuditScreenTest, anUpdateOpensItsBeforeAndAfter) {

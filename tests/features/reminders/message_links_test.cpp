@@ -105,6 +105,24 @@ TEST(TodayReminders, listEachSectionWithItsTotalAndShowOnlyForOverdueOrToday) {
     EXPECT_EQ(dueNowCount(soonOnly), 0);
 }
 
+// The repository lists a group's earliest items only; what the dialog and
+// the bell count is the whole group it tallied.
+TEST(TodayReminders, countTheWholeGroupNotTheListedItems) {
+    QList<DueDebt> listed;
+    for (int i = 0; i < 300; ++i) listed << dueItem("a", 100'00, QDate(2024, 3, 1));
+    const QList<ReminderSection> sections = {
+        {ReminderGroup::overdue, listed, ReminderTally{6667, 6667 * 100'00}},
+        {ReminderGroup::today, {dueItem("t", 50'00, QDate(2024, 3, 9))}, ReminderTally{1, 50'00}},
+        {ReminderGroup::soon, {}, ReminderTally{}},
+    };
+    EXPECT_EQ(todayReminderLines(sections, L10nKind::en),
+              (QStringList{QStringLiteral("Overdue: 6667 — 666 700 so'm"), QStringLiteral("Today: 1 — 50 so'm")}));
+    EXPECT_EQ(dueNowCount(sections), 6668);
+    const NotificationItems bell = buildNotificationItems(sections, false, {}, {}, {}, QDateTime(QDate(2024, 3, 9), QTime(9, 0)));
+    EXPECT_EQ(bell.count(), 6668);
+    EXPECT_EQ(bellBadgeText(bell.count()), QStringLiteral("99+"));
+}
+
 TEST(NotificationBell, badgeReadsTheCountUpTo99) {
     EXPECT_EQ(bellBadgeText(0), QString());
     EXPECT_EQ(bellBadgeText(99), QStringLiteral("99"));

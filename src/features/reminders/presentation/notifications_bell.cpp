@@ -86,7 +86,7 @@ NotificationsBell::NotificationsBell(ProviderContainer& container, QWidget* pare
 }
 
 void NotificationsBell::refresh() {
-    const int count = m_container.read(notificationItemsProvider)->count();
+    const qint64 count = m_container.read(notificationItemsProvider)->count();
     m_badge = bellBadgeText(count);
     const ColorScheme& c = AppTheme::current().colors;
     // The empty bell while nothing waits, the ringing one otherwise.
@@ -210,7 +210,7 @@ void NotificationsScreen::render() {
     const QDate today = Clock::today();
     for (const ReminderSection& section : items.dueSections) {
         const QColor color = section.group == ReminderGroup::overdue ? theme.colors.error : QColor();
-        header(reminderGroupName(section.group, kind) + QStringLiteral(" · ") + QString::number(section.items.size()),
+        header(reminderGroupName(section.group, kind) + QStringLiteral(" · ") + QString::number(section.count()),
                color, [this] { goTo(QStringLiteral("reminders")); });
         for (qsizetype i = 0; i < section.items.size() && i < kRowsPerSection; ++i) {
             m_column->addWidget(dueItemRow(m_container, section.items[i], today, column));

@@ -39,17 +39,17 @@ void holdChild(QWidget* gate, QWidget* child) {
 QStringList todayReminderLines(const QList<ReminderSection>& sections, L10nKind kind) {
     QStringList lines;
     for (const ReminderSection& s : sections) {
-        if (s.items.isEmpty()) continue;
-        lines.append(reminderGroupName(s.group, kind) + QStringLiteral(": ") + QString::number(s.items.size()) +
+        if (s.count() == 0) continue;
+        lines.append(reminderGroupName(s.group, kind) + QStringLiteral(": ") + QString::number(s.count()) +
                      QStringLiteral(" — ") + Money::formatWithSuffix(s.total(), texts::shared::currencySuffix.in(kind)));
     }
     return lines;
 }
 
-int dueNowCount(const QList<ReminderSection>& sections) {
-    int count = 0;
+qint64 dueNowCount(const QList<ReminderSection>& sections) {
+    qint64 count = 0;
     for (const ReminderSection& s : sections) {
-        if (s.group != ReminderGroup::soon) count += int(s.items.size());
+        if (s.group != ReminderGroup::soon) count += s.count();
     }
     return count;
 }

@@ -13,10 +13,12 @@ namespace borvik {
 class AppButton;
 
 // The start-up dialog's lines: one per section with items, "group: count —
-// total so'm", in section order.
+// total so'm", in section order; count and total are the whole group's,
+// not only its listed items'.
 QStringList todayReminderLines(const QList<ReminderSection>& sections, L10nKind kind);
-// The items that make the dialog show: overdue and today's together.
-int dueNowCount(const QList<ReminderSection>& sections);
+// The items that make the dialog show: overdue and today's together, all of
+// them.
+qint64 dueNowCount(const QList<ReminderSection>& sections);
 
 // "Today's reminders": "Close" gives false, "Open list" true.
 class TodayRemindersDialog : public QWidget {

@@ -96,7 +96,7 @@ private:
         RowPaint::text(painter, QRect(r.right() - totalWidth, r.top(), totalWidth, r.height()), total, bold,
                        c.onSurface, Qt::AlignRight);
         const QString title =
-            reminderGroupName(section.group, kind) + QStringLiteral(" · ") + QString::number(section.items.size());
+            reminderGroupName(section.group, kind) + QStringLiteral(" · ") + QString::number(section.count());
         RowPaint::text(painter, QRect(r.left() + 18, r.top(), r.width() - totalWidth - 24, r.height()), title,
                        RowPaint::font(int(TS::titleSmall), 600), c.onSurface, Qt::AlignLeft);
     }
