@@ -21,7 +21,8 @@ inline constexpr char kFirstFrame[] = "first-frame";
 
 // Prints the marker at the first paint, in a window on screen, of the watched
 // widget or of anything inside it (a view covered by opaque children gets no
-// paint event of its own), then quits. Without a widget to watch, the first
+// paint event of its own), then quits (with BORVIK_BENCH_STAY set it stays
+// on, for its idle memory to be read). Without a widget to watch, the first
 // such paint of any widget counts. Paints while the window is hidden do not:
 // the host draws its first frame off screen, before it places and shows the
 // window, and the user sees nothing of it. The marker goes out as soon as
@@ -45,7 +46,9 @@ public:
             std::printf("%s\n", kFirstFrame);
             std::fflush(stdout);
             firstFrameShown();
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            if (qEnvironmentVariableIsEmpty("BORVIK_BENCH_STAY")) {
+                QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            }
             return true;
         }
         return QObject::eventFilter(watched, event);

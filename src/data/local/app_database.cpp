@@ -237,12 +237,23 @@ void AppDatabase::Worker::run() {
     for (;;) {
         Queued next;
         std::function<void(Connection&)> idleWork;
+        bool release = false;
         {
             QMutexLocker lock(&m_mutex);
             // Idle work waits for the connection that the first job opens.
             const auto idleReady = [this] { return m_opened && !m_idle.empty(); };
-            while (m_queue.empty() && !idleReady() && !m_stopping) m_wake.wait(&m_mutex);
-            if (!m_queue.empty()) {
+            while (m_queue.empty() && !idleReady() && !m_stopping) {
+                const int releaseAfter = m_releaseAfterIdleMs;
+                if (!m_holding || releaseAfter <= 0) {
+                    m_wake.wait(&m_mutex);
+                } else if (!m_wake.wait(&m_mutex, QDeadlineTimer(releaseAfter))) {
+                    release = m_queue.empty() && !idleReady() && !m_stopping;
+                    if (release) break;
+                }
+            }
+            if (release) {
+                // Nothing asked for a while: see below.
+            } else if (!m_queue.empty()) {
                 next = std::move(m_queue.front());
                 m_queue.pop_front();
             } else if (m_stopping) {
@@ -252,6 +263,11 @@ void AppDatabase::Worker::run() {
                 m_idle.pop_front();
             }
         }
+        if (release) {
+            releaseMemory();
+            continue;
+        }
+        m_holding = true;
         if (idleWork) {
             runIdle(idleWork);
             continue;
@@ -298,6 +314,24 @@ void AppDatabase::Worker::runIdle(const std::function<void(Connection&)>& work) 
         // Only a head start was lost: the job that needs the work does it
         // again and reports its own failure.
     }
+}
+
+void AppDatabase::releaseMemoryAfterIdle(int ms) { m_worker->setReleaseAfterIdle(ms); }
+
+void AppDatabase::Worker::releaseMemory() {
+    m_holding = false;
+    // What the last screens read stays in SQLite's page cache (up to its
+    // 64 MB), and what the jobs freed stays with the heaps (the thresholds
+    // above): at a 50 000-customer home screen about 30 MB of pages and 9 MB
+    // of free heap, a third of the app's resident memory. Kept while the
+    // user works, they are given back once nothing has asked for a while;
+    // the next read takes its pages from the system's file cache again.
+    // 16 Dec 2026, the app idle on its home screen at 50 000 customers:
+    // resident 98 MB before, see bench/README.md for after.
+    if (m_connection) sqlite3_db_release_memory(m_connection->handle());
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void AppDatabase::Worker::closeConnection() {

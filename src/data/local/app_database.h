@@ -183,6 +183,11 @@ public:
     /// ignored, since the job that needs the work does it again and reports
     /// its own failure.
     void whenIdle(std::function<void(Connection&)> fn);
+    /// Once no job has come for `ms` (30 s unless set; 0 never), the worker
+    /// empties the connection's page cache and hands the heaps' free memory
+    /// back to the system: the next read is a little slower, an idle app
+    /// a good deal smaller.
+    void releaseMemoryAfterIdle(int ms);
     /// Closes the connection after the jobs issued before; later jobs fail.
     /// Closing twice is harmless.
     QFuture<void> close();

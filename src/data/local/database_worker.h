@@ -71,6 +71,10 @@ public:
     /// Queues a run of the watch unless one is already waiting.
     void requestRun(const std::shared_ptr<internal::WatchCore>& core);
 
+    /// How long the worker waits without a job before it gives back the
+    /// memory its jobs left behind; 0 keeps it.
+    void setReleaseAfterIdle(int ms) { m_releaseAfterIdleMs = ms; }
+
     /// Lets every job issued so far run, then closes the connection.
     void stop();
     /// The same without waiting for it: for the worker itself.
@@ -89,6 +93,7 @@ private:
     void runIdle(const std::function<void(Connection&)>& work);
     void closeConnection();
     void announceCommits();
+    void releaseMemory();
 
     AppDatabase* m_database;
     DeferredConnection m_deferred;
@@ -103,6 +108,9 @@ private:
     std::deque<Queued> m_queue;
     std::deque<std::function<void(Connection&)>> m_idle;
     bool m_stopping = false;
+    // On the worker only: a job ran since the memory was last given back.
+    bool m_holding = false;
+    std::atomic<int> m_releaseAfterIdleMs{30000};
 
     QMutex m_watchMutex;
     std::vector<std::weak_ptr<internal::WatchCore>> m_watches;

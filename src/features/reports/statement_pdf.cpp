@@ -5,7 +5,9 @@
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QMutex>
+#include <QtMath>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
@@ -160,12 +162,19 @@ QByteArray StatementPdf::build(const FormatDay& formatDay, const FormatDayTime& 
     return bytes;
 }
 
-int StatementPdf::paint(QPagedPaintDevice& device, const FormatDay& formatDay, const FormatDayTime& formatDayTime,
-                        const StatementLabels& labels, const QString& shopName, const CustomerStatement& statement) {
+namespace {
+
+// Where each laid-out page is drawn: a painter already scaled to points, or
+// none to lay the page out without drawing it.
+using PagePainter = std::function<QPainter*(int page)>;
+
+int layOutStatement(const PagePainter& pageAt, const StatementPdf::FormatDay& formatDay,
+                    const StatementPdf::FormatDayTime& formatDayTime, const StatementLabels& labels,
+                    const QString& shopName, const CustomerStatement& statement) {
     const Fonts fonts{loadFonts()};
     // The user's words may hold what Inter cannot draw (emoji, symbols).
     const QRawFont inter = QRawFont::fromFont(fonts.make(10));
-    const auto shown = [&inter](const QString& text) { return printable(text, inter); };
+    const auto shown = [&inter](const QString& text) { return StatementPdf::printable(text, inter); };
     const QString fullName = shown(statement.customer.fullName);
     const QString shop = shown(shopName);
     const QString currency = QLatin1Char(' ') + labels.currency;
@@ -360,16 +369,11 @@ int StatementPdf::paint(QPagedPaintDevice& device, const FormatDay& formatDay, c
     }
 
     // ---- drawing
-    // Always A4 from the paper's corner, in points, whatever the device's
-    // resolution (the PDF writer at 72 dpi, a printer at its own).
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Point));
-    QPainter painter(&device);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
     const int pageCount = int(pages.size());
     for (int page = 0; page < pageCount; ++page) {
-        if (page > 0) device.newPage();
+        QPainter* target = pageAt(page);
+        if (!target) continue;
+        QPainter& painter = *target;
         if (page == 0) {
             drawFirstHeader(painter);
         } else {
@@ -387,8 +391,64 @@ int StatementPdf::paint(QPagedPaintDevice& device, const FormatDay& formatDay, c
         painter.drawText(QRectF(kMarginX, end + 8, kContentW, lineHeight(footerFont)), Qt::AlignRight | Qt::AlignTop,
                          footer);
     }
-    painter.end();
     return pageCount;
+}
+
+}  // namespace
+
+int StatementPdf::paint(QPagedPaintDevice& device, const FormatDay& formatDay, const FormatDayTime& formatDayTime,
+                        const StatementLabels& labels, const QString& shopName, const CustomerStatement& statement) {
+    std::optional<QPainter> painter;
+    const int pageCount = layOutStatement(
+        [&](int page) {
+            if (page > 0) {
+                device.newPage();
+                return &*painter;
+            }
+            // Always A4 from the paper's corner, in points, whatever the
+            // device's resolution (the PDF writer at 72 dpi, a printer at its own).
+            device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                             QPageLayout::Point));
+            painter.emplace(&device);
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
+            return &*painter;
+        },
+        formatDay, formatDayTime, labels, shopName, statement);
+    if (painter) painter->end();
+    return pageCount;
+}
+
+QSizeF StatementPdf::pageSizePoints() { return {kPageW, kPageH}; }
+
+StatementPdf::PageImages StatementPdf::renderPages(const FormatDay& formatDay, const FormatDayTime& formatDayTime,
+                                                   const StatementLabels& labels, const QString& shopName,
+                                                   const CustomerStatement& statement, double pixelsPerPoint,
+                                                   int firstPage, int count) {
+    PageImages out;
+    out.firstPage = firstPage;
+    std::optional<QPainter> painter;
+    const QSize pixels(qCeil(kPageW * pixelsPerPoint), qCeil(kPageH * pixelsPerPoint));
+    out.pageCount = layOutStatement(
+        [&](int page) -> QPainter* {
+            painter.reset();
+            if (page < firstPage || page >= firstPage + count) return nullptr;
+            QImage image(pixels, QImage::Format_RGB32);
+            // Fonts are resolved at 72 dpi, a point to a pixel, as in the
+            // PDF; the painter's scale gives the density.
+            image.setDotsPerMeterX(qRound(72 / 0.0254));
+            image.setDotsPerMeterY(qRound(72 / 0.0254));
+            image.fill(Qt::white);
+            out.images.append(image);
+            painter.emplace(&out.images.last());
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setRenderHint(QPainter::TextAntialiasing);
+            painter->scale(pixelsPerPoint, pixelsPerPoint);
+            return &*painter;
+        },
+        formatDay, formatDayTime, labels, shopName, statement);
+    painter.reset();
+    return out;
 }
 
 QFuture<QByteArray> StatementPdf::buildAsync(FormatDay formatDay, FormatDayTime formatDayTime, StatementLabels labels,

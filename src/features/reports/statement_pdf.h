@@ -6,6 +6,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFuture>
+#include <QImage>
+#include <QList>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
@@ -49,6 +52,20 @@ public:
     // preview's); returns the page count. Same fonts and failures as build.
     static int paint(QPagedPaintDevice& device, const FormatDay& formatDay, const FormatDayTime& formatDayTime,
                      const StatementLabels& labels, const QString& shopName, const CustomerStatement& statement);
+    // Pages `firstPage` to `firstPage + count - 1` (those that exist) as
+    // images of `pixelsPerPoint` pixels to a point, for showing the statement
+    // on screen; the whole document is laid out to know them and the count.
+    // Safe on a worker thread. Same fonts and failures as build.
+    struct PageImages {
+        int pageCount = 0;
+        int firstPage = 0;
+        QList<QImage> images;
+    };
+    static PageImages renderPages(const FormatDay& formatDay, const FormatDayTime& formatDayTime,
+                                  const StatementLabels& labels, const QString& shopName,
+                                  const CustomerStatement& statement, double pixelsPerPoint, int firstPage, int count);
+    // A4 in points.
+    static QSizeF pageSizePoints();
     // `text` with each character `font` has no glyph for replaced, so that
     // nothing is drawn from another font: a check or a cross by Inter's own
     // (✔ by ✓), anything else (an emoji with its skin tone and joined

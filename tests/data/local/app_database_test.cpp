@@ -6,6 +6,8 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <sqlite3.h>
+
 #include <optional>
 
 namespace borvik {
@@ -363,6 +365,33 @@ TEST(AppDatabaseIdleWork, aFailureStaysInsideAndWorkLeftAtCloseIsDropped) {
     db.whenIdle([&](Connection&) { ++runs; });
     QTest::qWait(50);
     EXPECT_EQ(runs, 1);
+}
+
+TEST(AppDatabaseIdleWork, thePageCacheIsKeptWhileJobsComeAndGivenBackOnceNoneHasForAWhile) {
+    QTemporaryDir dir;
+    AppDatabase db(openDatabaseAt(dir.filePath("borvik.sqlite"), appConnectionOptions()));
+    db.releaseMemoryAfterIdle(0);
+    await(db.transaction([](Connection& c) {
+        for (int i = 0; i < 2000; ++i) {
+            c.execute("INSERT INTO sync_meta (key, value, updated_at) VALUES (?1, ?2, 0)",
+                      {QStringLiteral("k%1").arg(i), QString(1000, QLatin1Char('v'))});
+        }
+    }));
+    const auto cacheUsed = [&db] {
+        return await(db.read([](Connection& c) {
+            int used = 0, highest = 0;
+            sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+            return used;
+        }));
+    };
+    await(db.read([](Connection& c) { countRows(c, "sync_meta"); }));
+    QTest::qWait(100);
+    EXPECT_GT(cacheUsed(), 1'000'000) << "the pages read stay while the worker is told to keep them";
+
+    // A millisecond: the checks below leave the worker longer gaps than that.
+    db.releaseMemoryAfterIdle(1);
+    ASSERT_TRUE(waitUntil([&] { return cacheUsed() < 200'000; }));
+    EXPECT_EQ(await(db.read([](Connection& c) { return countRows(c, "sync_meta"); })), 2000);
 }
 
 TEST(AppDatabaseLifecycle, copiesItselfWithVacuumIntoABoundPath) {

@@ -8,6 +8,7 @@
 #include "features/reports/presentation/debtors_screen.h"
 #include "features/reports/presentation/report_actions.h"
 #include "features/reports/presentation/reports_screen.h"
+#include "features/reports/presentation/statement_pages_view.h"
 #include "features/reports/presentation/statement_screen.h"
 #include "features/reports/report_charts_module.h"
 #include "features/reports/report_labels.h"
@@ -25,6 +26,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -403,6 +407,15 @@ TEST_F(ReportScreensTest, statementPreviewFollowsThePeriodAndReportsAMissingCust
     EXPECT_EQ(screen->statement()->from, QDate(2023, 12, 17));
     EXPECT_EQ(screen->statement()->rows.size(), 2);
     EXPECT_EQ(screen->fileName(), QStringLiteral("akt-sverka-zarvon-otolvek-2024-03-15.pdf"));
+    // The statement's page is shown, drawn.
+    EXPECT_EQ(screen->pagesView()->pageCount(), 1);
+    const QImage page = screen->pagesView()->pageImage(0);
+    ASSERT_FALSE(page.isNull());
+    int dark = 0;
+    for (int y = 0; y < page.height(); y += 2) {
+        for (int x = 0; x < page.width(); x += 2) dark += qGray(page.pixel(x, y)) < 100;
+    }
+    EXPECT_GT(dark, 500) << "text in black on the page";
 
     // The selected chip chosen again generates the document again.
     const int before = screen->generation();
@@ -429,6 +442,92 @@ TEST_F(ReportScreensTest, statementPreviewFollowsThePeriodAndReportsAMissingCust
     auto* missing = shown(new StatementScreen(container(), QStringLiteral("no-such-customer")));
     ASSERT_TRUE(spinUntil([&] { return missing->shownState() == QLatin1String("error"); }));
     EXPECT_EQ(missing->errorText(), QStringLiteral("Customer not found."));
+}
+
+// Pages of a made-up document, each its own colour, handed out as a worker
+// thread asks for them; each batch waits for the test's word.
+struct HeldPages {
+    static constexpr int kPages = 10;
+    int tint = 0;  // tells two documents apart
+    QSemaphore go;
+    std::atomic<int> calls{0};
+    std::atomic<bool> offTheUiThread{true};
+
+    static QRgb colourOf(int tint, int page) { return qRgb(page * 25, tint, 255 - page * 25); }
+
+    StatementPagesView::Renderer renderer(QThread* uiThread) {
+        return [this, uiThread](double, int first, int count) {
+            const int tint = this->tint;
+            ++calls;
+            if (QThread::currentThread() == uiThread) offTheUiThread = false;
+            if (!go.tryAcquire(1, 10000)) throw std::runtime_error("the test never let the pages go");
+            StatementPdf::PageImages pages;
+            pages.pageCount = kPages;
+            pages.firstPage = first;
+            for (int page = first; page < std::min(kPages, first + count); ++page) {
+                QImage image(20, 28, QImage::Format_RGB32);
+                image.fill(colourOf(tint, page));
+                pages.images.append(image);
+            }
+            return pages;
+        };
+    }
+};
+
+TEST(StatementPagesViewTest, pagesAreDrawnOffTheUiThreadAndOnlyThoseNearTheViewKept) {
+    HeldPages held;
+    StatementPagesView view;
+    view.resize(500, 700);
+    view.show();
+    int ready = 0;
+    QObject::connect(&view, &StatementPagesView::firstPagesReady, [&] { ++ready; });
+    view.setRenderer(held.renderer(QThread::currentThread()));
+
+    // While the worker draws, the UI thread goes on and shows no page yet.
+    ASSERT_TRUE(spinUntil([&] { return held.calls == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(view.pageCount(), 0);
+    held.go.release();
+    ASSERT_TRUE(spinUntil([&] { return ready == 1; }));
+    EXPECT_TRUE(held.offTheUiThread);
+    EXPECT_EQ(view.pageCount(), HeldPages::kPages);
+    EXPECT_EQ(view.pageImage(0).pixel(0, 0), HeldPages::colourOf(0, 0));
+
+    // Scrolled to the end: the last pages are asked for, the first forgotten.
+    held.go.release(8);
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    view.grab();
+    ASSERT_TRUE(spinUntil([&] { return !view.pageImage(HeldPages::kPages - 1).isNull(); }));
+    EXPECT_EQ(view.pageImage(HeldPages::kPages - 1).pixel(0, 0), HeldPages::colourOf(0, HeldPages::kPages - 1));
+    EXPECT_TRUE(view.pageImage(0).isNull());
+    EXPECT_LE(view.keptPages(), 3 * StatementPagesView::kBatch);
+    EXPECT_EQ(ready, 1);
+}
+
+TEST(StatementPagesViewTest, pagesOfAReplacedDocumentOrAClosedViewAreDropped) {
+    HeldPages old{.tint = 180};
+    HeldPages current;
+    auto view = std::make_unique<StatementPagesView>();
+    view->resize(500, 700);
+    view->setRenderer(old.renderer(nullptr));
+    view->setRenderer(current.renderer(nullptr));
+    ASSERT_TRUE(spinUntil([&] { return old.calls == 1 && current.calls == 1; }));
+    current.go.release();
+    ASSERT_TRUE(spinUntil([&] { return view->pageCount() > 0; }));
+    old.go.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->pageImage(0).pixel(0, 0), HeldPages::colourOf(0, 0));
+
+    // Closed while its pages are drawn: they arrive to nothing.
+    HeldPages late;
+    view->setRenderer(late.renderer(nullptr));
+    ASSERT_TRUE(spinUntil([&] { return late.calls == 1; }));
+    view.reset();
+    late.go.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ReportScreensTest, importPreviewsGoodAndBadRowsAndWritesOnConfirm) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QtMath>
 #include <QProcess>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -186,6 +188,30 @@ TEST_F(StatementPdfTest, RowsFlowOverPagesWithHeadersAndFooters) {
                                                               Money::format(debits - credits)))));
     EXPECT_TRUE(pages[2].contains(QStringLiteral("Customer owes the shop")));
     EXPECT_TRUE(pages[2].contains(QStringLiteral("Customer (signature)")));
+}
+
+TEST_F(StatementPdfTest, PagesDrawnForTheScreenAreThePdfsPages) {
+    const CustomerStatement threePages = statement(m_threePages, 0);
+    const auto render = [&](int first, int count) {
+        return StatementPdf::renderPages([](const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); },
+                                         [](const QDateTime& t) { return t.toString(QStringLiteral("dd.MM.yyyy HH:mm")); },
+                                         englishLabels(), QStringLiteral("Baraka"), threePages, 1.5, first, count);
+    };
+    const QSizeF a4 = StatementPdf::pageSizePoints();
+    QImage blank(qCeil(a4.width() * 1.5), qCeil(a4.height() * 1.5), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+
+    const StatementPdf::PageImages last = render(2, 4);
+    EXPECT_EQ(last.pageCount, pagesOf(threePages).size());
+    EXPECT_EQ(last.firstPage, 2);
+    ASSERT_EQ(last.images.size(), 1) << "only the pages that exist";
+    EXPECT_EQ(last.images[0].size(), blank.size());
+    EXPECT_NE(last.images[0].convertToFormat(QImage::Format_RGB32), blank) << "the page is drawn on";
+
+    const StatementPdf::PageImages first = render(0, 1);
+    ASSERT_EQ(first.images.size(), 1);
+    EXPECT_NE(first.images[0], last.images[0]);
+    EXPECT_TRUE(render(5, 4).images.isEmpty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "features/auth/session_providers.h"
 #include "features/reports/file_pickers.h"
 #include "features/reports/presentation/report_widgets.h"
+#include "features/reports/presentation/statement_pages_view.h"
 #include "features/reports/reports_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/reports_texts.h"
@@ -23,12 +24,13 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPrintDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace borvik {
 
@@ -39,6 +41,14 @@ namespace {
 // The chips in order: 30 days, 3 months, 1 year, all time.
 const std::optional<ReportPeriod> kStatementPeriods[] = {ReportPeriod::month, ReportPeriod::quarter, ReportPeriod::year,
                                                 std::nullopt};
+
+StatementPdf::FormatDay daysIn(const QString& locale) {
+    return [locale](const QDate& d) { return AppDate::day(d, locale); };
+}
+
+StatementPdf::FormatDayTime instantsIn(const QString& locale) {
+    return [locale](const QDateTime& at) { return StatementScreen::madeAt(at, locale); };
+}
 
 }  // namespace
 
@@ -113,10 +123,17 @@ StatementScreen::StatementScreen(ProviderContainer& container, QString customerI
     auto* loading = new QWidget;
     (new QVBoxLayout(loading))->addWidget(new ProgressSpinner(32, 3.0, loading), 0, Qt::AlignCenter);
     m_error = EmptyState::error(QString());
-    m_previewPage = new QWidget;
-    auto* previewLayout = new QVBoxLayout(m_previewPage);
-    previewLayout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* page : {loading, static_cast<QWidget*>(m_error), m_previewPage}) m_stack->addWidget(page);
+    m_pages = new StatementPagesView;
+    m_pages->setObjectName(QStringLiteral("statementPreview"));
+    for (QWidget* page : {loading, static_cast<QWidget*>(m_error), static_cast<QWidget*>(m_pages)}) {
+        m_stack->addWidget(page);
+    }
+    connect(m_pages, &StatementPagesView::firstPagesReady, this, [this] {
+        m_stack->setCurrentIndex(2);
+        m_print->setEnabled(true);
+        m_save->setEnabled(true);
+    });
+    connect(m_pages, &StatementPagesView::renderFailed, this, &StatementScreen::showError);
     layout->addWidget(m_stack, 1);
 
     const auto retranslate = [this] {
@@ -135,11 +152,6 @@ StatementScreen::StatementScreen(ProviderContainer& container, QString customerI
         generate();
     });
     setPeriod(m_period);
-}
-
-StatementScreen::~StatementScreen() {
-    // The preview refers to the printer; it goes first.
-    delete m_preview;
 }
 
 void StatementScreen::open(QWidget* anchor, ProviderContainer& container, const QString& customerId) {
@@ -206,12 +218,10 @@ void StatementScreen::paintOn(QPrinter* printer) {
     const QString locale = activeLocaleTag();
     printer->setFullPage(true);
     try {
-        StatementPdf::paint(
-            *printer, [locale](const QDate& d) { return AppDate::day(d, locale); },
-            [locale](const QDateTime& at) { return madeAt(at, locale); },
-            labels(AppL10n::of().kind()), m_shopName, *m_statement);
+        StatementPdf::paint(*printer, daysIn(locale), instantsIn(locale), labels(AppL10n::of().kind()), m_shopName,
+                            *m_statement);
     } catch (...) {
-        // Reported after the preview's paint request has returned.
+        // Reported once the print dialog has closed.
         const QString text = describeFailure(std::current_exception());
         QPointer<StatementScreen> self(this);
         QTimer::singleShot(0, this, [self, text] {
@@ -221,23 +231,13 @@ void StatementScreen::paintOn(QPrinter* printer) {
 }
 
 void StatementScreen::showPreview() {
-    // A new document gets a new preview, so nothing of the old one stays.
-    delete m_preview;
-    m_printer = std::make_unique<QPrinter>();
-    // The statement's sizes are points, its fonts measured as the PDF's are:
-    // at 72 dpi the pages match the saved PDF exactly, and stay vectors.
-    m_printer->setResolution(72);
-    m_printer->setFullPage(true);
-    m_printer->setPageSize(QPageSize(QPageSize::A4));
-    m_preview = new QPrintPreviewWidget(m_printer.get(), m_previewPage);
-    m_preview->setObjectName(QStringLiteral("statementPreview"));
-    m_preview->setZoomMode(QPrintPreviewWidget::FitToWidth);
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, &StatementScreen::paintOn);
-    m_previewPage->layout()->addWidget(m_preview);
-    m_stack->setCurrentIndex(2);
-    m_preview->updatePreview();
-    m_print->setEnabled(true);
-    m_save->setEnabled(true);
+    // The busy state stays until the first pages arrive; everything the
+    // worker draws from is copied into the renderer.
+    const QString locale = activeLocaleTag();
+    m_pages->setRenderer([day = daysIn(locale), instant = instantsIn(locale), labels = labels(AppL10n::of().kind()),
+                          shop = m_shopName, statement = *m_statement](double density, int first, int count) {
+        return StatementPdf::renderPages(day, instant, labels, shop, statement, density, first, count);
+    });
 }
 
 void StatementScreen::print() {
@@ -258,9 +258,8 @@ void StatementScreen::saveAsPdf() {
     const QString name = m_fileName;
     QPointer<StatementScreen> self(this);
     auto progress = std::make_shared<WorkProgress>(this, t::preparingFile());
-    StatementPdf::buildAsync([locale](const QDate& d) { return AppDate::day(d, locale); },
-                             [locale](const QDateTime& at) { return madeAt(at, locale); },
-                             labels(AppL10n::of().kind()), m_shopName, *m_statement)
+    StatementPdf::buildAsync(daysIn(locale), instantsIn(locale), labels(AppL10n::of().kind()), m_shopName,
+                             *m_statement)
         .then(this, [self, progress, name](QFuture<QByteArray> done) {
             progress->close();
             QString path;

@@ -7,11 +7,9 @@
 #include <QDate>
 #include <QWidget>
 
-#include <memory>
 #include <optional>
 
 class QPrinter;
-class QPrintPreviewWidget;
 class QStackedWidget;
 
 namespace borvik {
@@ -20,23 +18,25 @@ class ChoiceChips;
 class EmptyState;
 class IconButton;
 class ProviderContainer;
+class StatementPagesView;
 
 /**
  * One customer's reconciliation statement over a period the user picks,
  * shown as the pages it prints on, with print and save-as-PDF actions. The
- * statement is read off the UI thread; the PDF that is saved is laid out
- * off it too. Every opening starts at 3 months.
+ * statement is read, laid out and drawn off the UI thread (the pages shown
+ * as images, the PDF that is saved); the screen shows its busy state until
+ * the first pages are ready. Every opening starts at 3 months.
  */
 class StatementScreen : public QWidget {
     Q_OBJECT
 public:
     StatementScreen(ProviderContainer& container, QString customerId, QWidget* parent = nullptr);
-    ~StatementScreen() override;
     // Pushes the screen as a page of its own.
     static void open(QWidget* anchor, ProviderContainer& container, const QString& customerId);
 
-    // "loading", "error" or "preview".
+    // "loading" (also while the first pages are drawn), "error" or "preview".
     QString shownState() const;
+    StatementPagesView* pagesView() const { return m_pages; }
     QString errorText() const;
     ChoiceChips* periodBar() const { return m_periods; }
     // The name the saved PDF is offered under.
@@ -79,9 +79,7 @@ private:
     QStackedWidget* m_stack;
     EmptyState* m_error;
     QString m_errorText;
-    QWidget* m_previewPage;
-    QPrintPreviewWidget* m_preview = nullptr;
-    std::unique_ptr<QPrinter> m_printer;
+    StatementPagesView* m_pages;
 };
 
 }  // namespace borvik
