@@ -318,6 +318,9 @@ TEST_F(ElementsTest, tabComesToTheChosenChipWhereTheRowStands) {
     chips->setSelected(2);
     QCoreApplication::processEvents();  // a chip added to a shown row shows on the next turn
     EXPECT_EQ(walk(2), (QList<QWidget*>{chips->chip(2), after}));
+    // So does one the user clicks.
+    QTest::mouseClick(chips->chip(1), Qt::LeftButton);
+    EXPECT_EQ(walk(2), (QList<QWidget*>{chips->chip(1), after}));
 }
 
 // A form's first Tab stop is its first field, not the sheet that scrolls
