@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 
 #include <QEventLoop>
 #include <QFuture>

@@ -20,7 +20,7 @@
 #include "data/local/ledger_dao.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "data/remote/sync_api.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/local_customer_repository.h"

@@ -17,7 +17,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
 #include "data/local/app_database.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "data/sync/sync_queue_dao.h"
 #include "features/sync/presentation/sync_failures_view.h"
 

@@ -41,7 +41,9 @@ void beginFontconfig() {
     // the Qt-Widgets-only child with this, the app set up while Qt fills its
     // font database, libzip and libcrypto out of app.so and Qt Network and
     // PrintSupport out of the start; the same benchmark's pairs earlier that
-    // morning, before all of these, 1.38-1.66x.
+    // morning, before all of these, 1.38-1.66x. Those four libraries have
+    // since come back into the start (the archive routines into app.so,
+    // connectivity and printing into the host): 16 Dec, 1.50x.
     fontconfigStart() = std::make_unique<BackgroundTask>([] { FcInit(); });
 #endif
 }

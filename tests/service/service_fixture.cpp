@@ -21,6 +21,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,8 +177,13 @@ void ServiceProcess::start() {
         args.insert(args.end(), {"--data", m_dataDir});
     }
     args.insert(args.end(), m_options.begin(), m_options.end());
+    const pid_t parent = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
+        // A test program that aborts or is killed runs no destructor: the
+        // service goes with it instead of holding its port and CPU on.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);
         ::dup2(out[1], STDOUT_FILENO);
         if (!m_stderrFile.empty()) {
             const int err = ::open(m_stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);

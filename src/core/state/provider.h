@@ -2,6 +2,7 @@
 
 #include "core/state/async_value.h"
 #include "core/state/retry_policy.h"
+#include "core/utils/async_step.h"
 
 #include <QFuture>
 #include <QObject>
@@ -107,7 +108,7 @@ private:
 
 namespace detail {
 struct ProviderEntry;
-}
+}  // namespace detail
 
 // What a holder's build function gets: the way to read and watch other
 // holders, register clean-up, and (for async controllers) report how the
@@ -158,7 +159,8 @@ struct ProviderOverride {
 
 template <class T, class F>
 ProviderOverride overrideWith(const Provider<T>& provider, F build) {
-    return {&provider, [build = std::move(build)](Ref& ref) { return makeBuiltValue<T>(std::shared_ptr<T>(build(ref))); }};
+    return {&provider,
+            [build = std::move(build)](Ref& ref) { return makeBuiltValue<T>(std::shared_ptr<T>(build(ref))); }};
 }
 
 template <class T>
@@ -263,7 +265,7 @@ public:
             previous = *std::static_pointer_cast<T>(snap);
         }
         m_state = AsyncValue<T>::loading(previous);
-        future.then(this, [this, ref](QFuture<T> done) { finishLoad(ref, done); });
+        whenDone(std::move(future), this, [this, ref](QFuture<T>& done) { finishLoad(ref, done); });
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/utils/async_step.h"
 #include "core/utils/stream.h"
 
 namespace borvik {
@@ -63,35 +64,32 @@ Stream<R> combineLatest2(Stream<A> a, Stream<B> b, Combine combine) {
                 }
                 return;
             }
-            result
-                .then(s->context.get(),
-                      [weak, next](const R& value) {
-                          auto st = weak.lock();
-                          if (!st || st->closed) {
-                              return;
-                          }
-                          if (st->out.onData) {
-                              st->out.onData(value);
-                          }
-                          if (st->rerun) {
-                              (*next)();
-                          } else {
-                              st->running = false;
-                          }
-                      })
-                .onFailed(s->context.get(), [weak] {
-                    const std::exception_ptr error = std::current_exception();
-                    auto st = weak.lock();
-                    if (!st) {
-                        return;
-                    }
-                    // A pending re-run is dropped; the next input starts anew.
+            thenOn(std::move(result), s->context.get(), [weak, next](const R& value) {
+                auto st = weak.lock();
+                if (!st || st->closed) {
+                    return;
+                }
+                if (st->out.onData) {
+                    st->out.onData(value);
+                }
+                if (st->rerun) {
+                    (*next)();
+                } else {
                     st->running = false;
-                    st->rerun = false;
-                    if (!st->closed && st->out.onError) {
-                        st->out.onError(error);
-                    }
-                });
+                }
+            }).onFailed(s->context.get(), [weak] {
+                const std::exception_ptr error = std::current_exception();
+                auto st = weak.lock();
+                if (!st) {
+                    return;
+                }
+                // A pending re-run is dropped; the next input starts anew.
+                st->running = false;
+                st->rerun = false;
+                if (!st->closed && st->out.onError) {
+                    st->out.onError(error);
+                }
+            });
         };
 
         auto tryEmit = [weak, step] {
@@ -123,22 +121,20 @@ Stream<R> combineLatest2(Stream<A> a, Stream<B> b, Combine combine) {
             }
         };
 
-        state->subA = a.listen(Listener<A>{
-            [weak, tryEmit](const A& v) {
-                if (auto s = weak.lock()) {
-                    s->lastA = v;
-                    tryEmit();
-                }
-            },
-            onError, onDone});
-        state->subB = b.listen(Listener<B>{
-            [weak, tryEmit](const B& v) {
-                if (auto s = weak.lock()) {
-                    s->lastB = v;
-                    tryEmit();
-                }
-            },
-            onError, onDone});
+        state->subA = a.listen(Listener<A>{[weak, tryEmit](const A& v) {
+                                               if (auto s = weak.lock()) {
+                                                   s->lastA = v;
+                                                   tryEmit();
+                                               }
+                                           },
+                                           onError, onDone});
+        state->subB = b.listen(Listener<B>{[weak, tryEmit](const B& v) {
+                                               if (auto s = weak.lock()) {
+                                                   s->lastB = v;
+                                                   tryEmit();
+                                               }
+                                           },
+                                           onError, onDone});
 
         return Subscription([state, step]() mutable {
             state->closed = true;

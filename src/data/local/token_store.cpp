@@ -1,6 +1,6 @@
 #include "data/local/token_store.h"
 
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "platform/secure_storage.h"
 
 #include <QDebug>

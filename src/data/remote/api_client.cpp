@@ -4,7 +4,7 @@
 #include "core/http/http_transport.h"
 #include "core/utils/gzip.h"
 #include "data/local/token_store.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 
 #include <QUrlQuery>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "data/remote/http_failure.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 #include "data/remote/sync_api.h"
 
 #include "data/remote/api_client.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "data/local/token_store.h"
 #include "data/sync/sync_payloads.h"
 

@@ -4,7 +4,7 @@
 #include "data/local/token_store.h"
 #include "data/remote/account_dtos.h"
 #include "data/remote/api_client.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 
 namespace borvik {
 

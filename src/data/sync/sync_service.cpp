@@ -3,7 +3,7 @@
 #include "core/errors/app_exception.h"
 #include "core/utils/clock.h"
 #include "data/local/ledger_dao.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "data/remote/sync_api.h"
 #include "data/sync/sync_payloads.h"
 #include "data/sync/sync_queue_dao.h"

@@ -3,7 +3,7 @@
 #include "core/state/engine_context_provider.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "features/root/root_providers.h"
 #include "network/qt_http_transport.h"

@@ -3,7 +3,7 @@
 #include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
 #include "data/remote/api_client.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "data/remote/sync_api.h"
 #include "features/auth/session_providers.h"
 #include "features/root/root_providers.h"

@@ -1,5 +1,6 @@
 #include "shared/widgets/save_copy_dialog.h"
 
+#include "core/utils/async_step.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/name_only_file_icons.h"
@@ -69,21 +70,21 @@ QFuture<std::optional<QString>> saveCopyAs(QWidget* anchor, const QString& sourc
         *done = true;
         // A backup can be hundreds of megabytes: the copy runs on a pool
         // thread, and the window goes on answering meanwhile.
-        QtFuture::makeReadyFuture()
-            .then(QtFuture::Launch::Async,
-                  [sourcePath, target]() -> QString {
-                      try {
-                          copyFileReplacing(sourcePath, target);
-                          return {};
-                      } catch (const std::exception& error) {
-                          return QString::fromStdString(error.what());
-                      }
-                  })
-            .then(QCoreApplication::instance(), [=](const QString& problem) {
-                if (problem.isEmpty()) return finish(target);
-                if (guard) AppSnackbar::error(guard, texts::shared::saveCopyFailed().arg(problem));
-                finish(std::nullopt);
+        QFuture<QString> copied =
+            QtFuture::makeReadyFuture().then(QtFuture::Launch::Async, [sourcePath, target]() -> QString {
+                try {
+                    copyFileReplacing(sourcePath, target);
+                    return {};
+                } catch (const std::exception& error) {
+                    return QString::fromStdString(error.what());
+                }
             });
+        whenDone(std::move(copied), QCoreApplication::instance(), [=](QFuture<QString>& copy) {
+            const QString problem = copy.result();
+            if (problem.isEmpty()) return finish(target);
+            if (guard) AppSnackbar::error(guard, texts::shared::saveCopyFailed().arg(problem));
+            finish(std::nullopt);
+        });
     });
     QObject::connect(dialog, &QDialog::finished, dialog, [=](int) {
         if (*done) return;

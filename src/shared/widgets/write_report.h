@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/async_step.h"
+
 #include <QFuture>
 #include <QPointer>
 #include <QString>
@@ -67,24 +69,25 @@ QFuture<void> runWrite(QWidget* anchor, const std::function<QFuture<T>()>& write
         failed(std::current_exception());
         return QtFuture::makeReadyFuture();
     }
-    return pending.then(anchor, [done = std::move(done), failed = std::move(failed)](QFuture<T> finished) {
-        if constexpr (std::is_void_v<T>) {
-            try {
-                finished.waitForFinished();
-            } catch (...) {
-                return failed(std::current_exception());
-            }
-            if (done) done();
-        } else {
-            std::optional<T> result;
-            try {
-                result = finished.result();
-            } catch (...) {
-                return failed(std::current_exception());
-            }
-            if (done) done(std::move(*result));
-        }
-    });
+    return thenOn(std::move(pending), anchor,
+                  [done = std::move(done), failed = std::move(failed)](QFuture<T> finished) {
+                      if constexpr (std::is_void_v<T>) {
+                          try {
+                              finished.waitForFinished();
+                          } catch (...) {
+                              return failed(std::current_exception());
+                          }
+                          if (done) done();
+                      } else {
+                          std::optional<T> result;
+                          try {
+                              result = finished.result();
+                          } catch (...) {
+                              return failed(std::current_exception());
+                          }
+                          if (done) done(std::move(*result));
+                      }
+                  });
 }
 
 // Asks `question` over `anchor`; `confirmed` runs on the confirm button,

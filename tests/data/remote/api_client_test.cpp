@@ -6,7 +6,7 @@
 #include "core/errors/error_presentation.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "data/remote/reply_wait.h"
 #include "data/remote/service_stub.h"
 #include "network/qt_http_transport.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 
 namespace borvik::testing {
 

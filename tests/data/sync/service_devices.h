@@ -13,11 +13,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 #include "data/local/db_test_support.h"
 #include "data/local/ledger_dao.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "data/remote/sync_api.h"
 #include "data/repositories/auth_repository_impl.h"
 #include "data/repositories/local_customer_repository.h"
@@ -57,6 +60,9 @@ public:
 
     void start() {
         m_process.setProgram(QStringLiteral(BORVIK_SERVICE_BIN));
+        // A test program that aborts or is killed runs no destructor: the
+        // service goes with it instead of holding its port and CPU on.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.setArguments({QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"),
                                 m_port ? QString::number(m_port) : QStringLiteral("0")});
         m_process.start();

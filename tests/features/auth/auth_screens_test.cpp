@@ -1,7 +1,7 @@
 #include "core/errors/app_exception.h"
 #include "features/auth/session_providers.h"
 #include "core/state/state_test_support.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "features/auth/presentation/email_auth_sheet.h"
 #include "features/auth/presentation/login_screen.h"
 #include "l10n/app_l10n.h"

@@ -5,7 +5,7 @@
 #include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/validators.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "features/auth/presentation/auth_fields.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/auth_texts.h"

@@ -1,10 +1,11 @@
 #include "features/reports/presentation/statement_pages_view.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "shared/widgets/screen_widgets.h"
 
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QtConcurrent>
 
@@ -84,27 +85,28 @@ void StatementPagesView::request(int batch, double pixelsPerPoint) {
     if (m_inFlight.contains(batch)) return;
     m_inFlight.insert(batch);
     const int generation = m_generation;
-    QtConcurrent::run([renderer = m_renderer, pixelsPerPoint, batch] {
-        return renderer(pixelsPerPoint, batch * kBatch, kBatch);
-    }).then(this, [this, generation, batch, pixelsPerPoint](QFuture<StatementPdf::PageImages> done) {
-        if (generation != m_generation) return;  // pages of a document no longer shown
-        if (pixelsPerPoint == m_inFlightDensity) m_inFlight.remove(batch);
-        StatementPdf::PageImages pages;
-        try {
-            pages = done.result();
-        } catch (...) {
-            Q_EMIT renderFailed(describeFailure(std::current_exception()));
-            return;
-        }
-        const bool first = m_pageCount == 0;
-        m_pageCount = pages.pageCount;
-        for (int i = 0; i < pages.images.size(); ++i) {
-            m_pages.insert(pages.firstPage + i, Page{pages.images[i], pixelsPerPoint});
-        }
-        updateScrollRange();
-        viewport()->update();
-        if (first) Q_EMIT firstPagesReady();
-    });
+    QFuture<StatementPdf::PageImages> render = QtConcurrent::run(
+        [renderer = m_renderer, pixelsPerPoint, batch] { return renderer(pixelsPerPoint, batch * kBatch, kBatch); });
+    whenDone(std::move(render), this,
+             [this, generation, batch, pixelsPerPoint](QFuture<StatementPdf::PageImages>& done) {
+                 if (generation != m_generation) return;  // pages of a document no longer shown
+                 if (pixelsPerPoint == m_inFlightDensity) m_inFlight.remove(batch);
+                 StatementPdf::PageImages pages;
+                 try {
+                     pages = done.result();
+                 } catch (...) {
+                     Q_EMIT renderFailed(describeFailure(std::current_exception()));
+                     return;
+                 }
+                 const bool first = m_pageCount == 0;
+                 m_pageCount = pages.pageCount;
+                 for (int i = 0; i < pages.images.size(); ++i) {
+                     m_pages.insert(pages.firstPage + i, Page{pages.images[i], pixelsPerPoint});
+                 }
+                 updateScrollRange();
+                 viewport()->update();
+                 if (first) Q_EMIT firstPagesReady();
+             });
 }
 
 void StatementPagesView::requestVisible() {

@@ -3,7 +3,7 @@
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "l10n/texts/sync_texts.h"
 #include "shared/widgets/account_icons.h"
 #include "shared/widgets/app_button.h"

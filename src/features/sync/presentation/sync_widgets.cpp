@@ -7,7 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/app_date.h"
-#include "data/remote/async_step.h"
+#include "core/utils/async_step.h"
 #include "features/sync/presentation/sync_failures_view.h"
 #include "features/sync/presentation/sync_view.h"
 #include "features/sync/sync_providers.h"

@@ -1,0 +1,260 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPromise>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace borvik {
+
+/**
+ * The far end of a future that several asynchronous steps fill in turn: a
+ * step chain keeps one Completer and finishes it (with a value or a failure)
+ * from whichever callback ends the chain. Finishing twice is harmless: the
+ * first outcome stays.
+ *
+ * @code
+ * Completer<int> done;
+ * first().then(ctx, [done](QFuture<X> x) mutable { ... done.finish(42); });
+ * return done.future();
+ * @endcode
+ */
+template <class T>
+class Completer {
+public:
+    Completer() : m_state(std::make_shared<State>()) { m_state->promise.start(); }
+
+    QFuture<T> future() const { return m_state->promise.future(); }
+    bool isFinished() const { return m_state->finished; }
+
+    template <class U = T>
+        requires(!std::is_void_v<T>)
+    void finish(U&& value) {
+        if (!claim()) return;
+        m_state->promise.addResult(std::forward<U>(value));
+        m_state->promise.finish();
+    }
+    void finish()
+        requires std::is_void_v<T>
+    {
+        if (claim()) m_state->promise.finish();
+    }
+    void fail(std::exception_ptr error) {
+        if (!claim()) return;
+        m_state->promise.setException(std::move(error));
+        m_state->promise.finish();
+    }
+    // Runs `step`; whatever it throws fails the future.
+    template <class F>
+    void guard(F&& step) {
+        try {
+            step();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+private:
+    // True for the first outcome only.
+    bool claim() { return !std::exchange(m_state->finished, true); }
+
+    struct State {
+        QPromise<T> promise;
+        bool finished = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// The future's value, or its failure rethrown; a cancelled future without a
+// stored failure becomes std::runtime_error.
+template <class T>
+T takeResult(QFuture<T>& done) {
+    if (done.isCanceled() && done.resultCount() == 0) {
+        done.waitForFinished();  // rethrows a stored failure
+        throw std::runtime_error("the operation was cancelled");
+    }
+    if constexpr (std::is_void_v<T>) {
+        done.waitForFinished();
+    } else {
+        return done.result();
+    }
+}
+
+// As takeResult, but the value is moved out of the future instead of copied
+// (an answer's parsed body, a page of rows). Only for a future nothing else
+// reads: it holds no value afterwards.
+template <class T>
+    requires(!std::is_void_v<T>)
+T moveResult(QFuture<T>& done) {
+    if (done.isCanceled() && done.resultCount() == 0) {
+        done.waitForFinished();  // rethrows a stored failure
+        throw std::runtime_error("the operation was cancelled");
+    }
+    done.waitForFinished();  // rethrows a stored failure
+    if (done.resultCount() == 0) throw std::runtime_error("the operation gave no result");
+    // QFuture::takeResult would reset the future under its promise, which
+    // then runs the continuations again when it ends: the stored value is
+    // moved out in place instead, and the future keeps an emptied one.
+    return std::move(const_cast<T&>(*done.constBegin()));
+}
+
+// Calls `next` with the finished future on `context`'s thread, which is the
+// calling thread; nothing runs when the context is gone first. A future
+// already finished is handed on at once.
+//
+// QFuture::then (and onFailed) is not used on a future that another thread
+// finishes (the database's worker, a pool thread): Qt 6.4 runs a continuation
+// attached to an already finished future at once and then still stores it,
+// so when the finishing thread, between marking the future finished and
+// running its continuations, is overtaken by the attaching one, it finds the
+// stored continuation and runs it a second time, with its promise already
+// moved out, which crashes. A watcher is told of the finish under the
+// future's own lock, once, and goes with its context.
+template <class T, class F>
+void whenDone(QFuture<T> future, QObject* context, F&& next) {
+    // A failure that escapes `next` is dropped, as it was in the future
+    // QFuture::then made and nobody read; the steps report their own.
+    const auto run = [](auto& step, QFuture<T>& done) {
+        try {
+            step(done);
+        } catch (...) {
+        }
+    };
+    if (future.isFinished()) {
+        run(next, future);
+        return;
+    }
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, run, next = std::forward<F>(next)]() mutable {
+                         QFuture<T> done = watcher->future();
+                         // The step may delete the context, and with it its
+                         // children, while the watcher still delivers this.
+                         watcher->setParent(nullptr);
+                         watcher->deleteLater();
+                         run(next, done);
+                     });
+    watcher->setFuture(future);
+}
+
+namespace detail {
+
+template <class T, class F>
+struct ContinuationOf {
+    static constexpr bool takesFuture = std::is_invocable_v<F&, QFuture<T>>;
+    using type = typename decltype([] {
+        if constexpr (takesFuture) {
+            return std::type_identity<std::remove_cvref_t<std::invoke_result_t<F&, QFuture<T>>>>{};
+        } else if constexpr (std::is_void_v<T>) {
+            return std::type_identity<std::remove_cvref_t<std::invoke_result_t<F&>>>{};
+        } else {
+            return std::type_identity<std::remove_cvref_t<std::invoke_result_t<F&, T>>>{};
+        }
+    }())::type;
+};
+
+// The promise of thenOn's future, held by the watcher's step. When the
+// context goes first, the step goes with it, in the middle of the context's
+// destruction; an unfinished promise dropped there would cancel at once and
+// run what follows it, and a step bound to that same context would find it
+// half destroyed. The last reference is let go of from the event loop
+// instead, by when the context is gone for good (QFuture::then, likewise,
+// lets go of its own only once the future it follows ends).
+template <class R>
+struct PromiseHold {
+    std::shared_ptr<QPromise<R>> promise;
+
+    explicit PromiseHold(std::shared_ptr<QPromise<R>> p) : promise(std::move(p)) {}
+    PromiseHold(const PromiseHold&) = default;
+    PromiseHold(PromiseHold&&) = default;
+    ~PromiseHold() {
+        if (!promise || promise->future().isFinished()) return;
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app, [last = std::move(promise)] {}, Qt::QueuedConnection);
+        }
+    }
+};
+
+template <class R, class T, class F>
+void continueInto(QPromise<R>& promise, F& next, QFuture<T>& done) {
+    constexpr bool takesFuture = ContinuationOf<T, F>::takesFuture;
+    if (done.isCanceled()) {
+        std::exception_ptr failure;
+        try {
+            done.waitForFinished();  // rethrows a stored failure
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // As QFuture::then: a cancelled future skips the step and cancels
+        // what follows; a failed one reaches only a step that takes the
+        // future, and otherwise fails what follows.
+        if (!failure || !takesFuture) {
+            if (failure) {
+                promise.setException(failure);
+            } else {
+                promise.future().cancel();
+            }
+            promise.finish();
+            return;
+        }
+    }
+    try {
+        const auto call = [&]() -> decltype(auto) {
+            if constexpr (takesFuture) {
+                return next(done);
+            } else if constexpr (std::is_void_v<T>) {
+                return next();
+            } else {
+                return next(done.result());
+            }
+        };
+        if constexpr (std::is_void_v<R>) {
+            call();
+        } else {
+            promise.addResult(call());
+        }
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
+}  // namespace detail
+
+/**
+ * QFuture::then(context, next) without its race (see whenDone): `next` runs
+ * once on `context`'s thread (the calling thread) with the future, its value,
+ * or nothing for a void future, and the future returned holds what `next`
+ * returns or throws. As with QFuture::then, a cancelled future skips `next`
+ * and cancels the one returned, a failure skips a `next` that takes a value
+ * and fails the one returned, and the one returned is cancelled when
+ * `context` goes first. The future returned is finished on this thread, so
+ * what is attached to it here has no race to lose.
+ *
+ * @code
+ * thenOn(repo->findById(id), this, [this](std::optional<Customer> found) { show(found); });
+ * @endcode
+ */
+template <class T, class F>
+auto thenOn(QFuture<T> future, QObject* context, F&& next) {
+    using R = typename detail::ContinuationOf<T, std::decay_t<F>>::type;
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> result = promise->future();
+    whenDone(std::move(future), context,
+             [hold = detail::PromiseHold<R>{promise}, next = std::forward<F>(next)](QFuture<T>& done) mutable {
+                 detail::continueInto(*hold.promise, next, done);
+             });
+    return result;
+}
+
+}  // namespace borvik
