@@ -1,5 +1,6 @@
 #include "data/local/pin_store.h"
 
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "data/archive/archive_routines.h"
 
@@ -33,7 +34,7 @@ QDateTime parseIsoLocal(const QString& text) {
 // future or of `fn` ends `promise` with that failure.
 template <class T, class R, class F>
 void then(QObject* context, QFuture<T> future, std::shared_ptr<QPromise<R>> promise, F fn) {
-    future.then(context, [promise, fn = std::move(fn)](QFuture<T> done) mutable {
+    whenDone(std::move(future), context, [promise, fn = std::move(fn)](QFuture<T>& done) mutable {
         try {
             if constexpr (std::is_void_v<T>) {
                 done.waitForFinished();  // rethrows the failure
@@ -141,7 +142,7 @@ QFuture<T> PinLock::inTurn(std::function<QFuture<T>()> call) {
         } catch (...) {
             running = QtFuture::makeExceptionalFuture<T>(std::current_exception());
         }
-        running.then(this, [this, promise](QFuture<T> done) {
+        whenDone(std::move(running), this, [this, promise](QFuture<T>& done) {
             try {
                 if constexpr (std::is_void_v<T>) {
                     done.waitForFinished();

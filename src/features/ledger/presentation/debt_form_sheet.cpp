@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "features/ledger/ledger_controller.h"
@@ -291,7 +292,7 @@ void DebtFormSheet::setDueDate(std::optional<QDate> date) {
 void DebtFormSheet::loadCustomer(const QString& id) {
     auto repository = m_container.read(customerRepositoryProvider);
     if (!repository) return;
-    repository->findById(id).then(this, [this](QFuture<std::optional<Customer>> done) {
+    whenDone(repository->findById(id), this, [this](QFuture<std::optional<Customer>>& done) {
         try {
             if (const std::optional<Customer> found = done.result()) setCustomer(*found);
         } catch (...) {

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "features/ledger/ledger_controller.h"
@@ -202,7 +203,7 @@ void PaymentFormSheet::loadCustomer(const QString& id) {
     // Both reads run in order on the database worker; the state changes once.
     auto found = repository->findById(id);
     auto balance = repository->balanceOf(id);
-    balance.then(this, [this, found](QFuture<qint64> done) mutable {
+    whenDone(std::move(balance), this, [this, found](QFuture<qint64>& done) mutable {
         try {
             const std::optional<Customer> customer = found.result();
             const qint64 owed = done.result();
