@@ -108,7 +108,7 @@ private:
 
 namespace detail {
 struct ProviderEntry;
-}  // namespace detail
+}
 
 // What a holder's build function gets: the way to read and watch other
 // holders, register clean-up, and (for async controllers) report how the
@@ -159,8 +159,7 @@ struct ProviderOverride {
 
 template <class T, class F>
 ProviderOverride overrideWith(const Provider<T>& provider, F build) {
-    return {&provider,
-            [build = std::move(build)](Ref& ref) { return makeBuiltValue<T>(std::shared_ptr<T>(build(ref))); }};
+    return {&provider, [build = std::move(build)](Ref& ref) { return makeBuiltValue<T>(std::shared_ptr<T>(build(ref))); }};
 }
 
 template <class T>

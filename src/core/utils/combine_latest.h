@@ -121,20 +121,22 @@ Stream<R> combineLatest2(Stream<A> a, Stream<B> b, Combine combine) {
             }
         };
 
-        state->subA = a.listen(Listener<A>{[weak, tryEmit](const A& v) {
-                                               if (auto s = weak.lock()) {
-                                                   s->lastA = v;
-                                                   tryEmit();
-                                               }
-                                           },
-                                           onError, onDone});
-        state->subB = b.listen(Listener<B>{[weak, tryEmit](const B& v) {
-                                               if (auto s = weak.lock()) {
-                                                   s->lastB = v;
-                                                   tryEmit();
-                                               }
-                                           },
-                                           onError, onDone});
+        state->subA = a.listen(Listener<A>{
+            [weak, tryEmit](const A& v) {
+                if (auto s = weak.lock()) {
+                    s->lastA = v;
+                    tryEmit();
+                }
+            },
+            onError, onDone});
+        state->subB = b.listen(Listener<B>{
+            [weak, tryEmit](const B& v) {
+                if (auto s = weak.lock()) {
+                    s->lastB = v;
+                    tryEmit();
+                }
+            },
+            onError, onDone});
 
         return Subscription([state, step]() mutable {
             state->closed = true;

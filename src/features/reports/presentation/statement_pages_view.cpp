@@ -4,8 +4,8 @@
 #include "core/utils/async_step.h"
 #include "shared/widgets/screen_widgets.h"
 
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QtConcurrent>
 
