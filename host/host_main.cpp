@@ -8,6 +8,10 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace borvik {
 
 namespace {
@@ -40,6 +44,16 @@ int runHost(const EngineProject& project, const std::vector<PluginRegistration>&
 }
 
 int hostMain(int argc, char** argv) {
+#ifdef __GLIBC__
+    // glibc gives each thread that allocates a heap arena of its own (up to
+    // eight per core), and what a thread frees stays in its arena. This
+    // program's threads are few and mostly wait: two arenas, the main
+    // thread's and one the others share, keep freed memory in fewer places.
+    // Set before the first thread starts. 16 Dec 2026, bench/idle_memory.sh
+    // (50 000 customers, idle 45 s): resident 65.4 MB with an arena a thread,
+    // 60.8 MB with two; anonymous 16.1 and 12.1 MB.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     beginFontconfig();
     os::attachConsole();
     os::initializeCom();
