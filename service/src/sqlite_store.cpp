@@ -1,7 +1,5 @@
 #include "sqlite_store.h"
 
-#include "json_text.h"
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -142,11 +140,6 @@ public:
         sqlite3_bind_text(m_stmt, ++m_index, v.data(), int(v.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    // Bound without a copy: the text must stay as it is until the statement has run.
-    Query& bindKept(const std::string& v) {
-        sqlite3_bind_text(m_stmt, ++m_index, v.data(), int(v.size()), SQLITE_STATIC);
-        return *this;
-    }
     Query& bind(const char* v) { return bind(std::string(v)); }
     Query& bind(const std::optional<std::string>& v) {
         if (v) return bind(*v);
@@ -223,44 +216,6 @@ ShopRecord readShop(const Query& q) {
 UserRecord readUser(const Query& q) {
     return UserRecord{q.text(0),          q.text(1),    q.text(2),          q.text(3), q.optText(4),
                       q.text(5),          q.integer(6) != 0, q.text(7),     q.text(8), q.optText(9)};
-}
-
-// The text of a JSON value, the same as nlohmann's dump() gives: a push
-// stores hundreds of rows, and dump() writes a character at a time. A
-// fraction goes through dump() itself.
-void appendJson(std::string& out, const json& value) {
-    switch (value.type()) {
-    case json::value_t::null: out += "null"; return;
-    case json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    case json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
-    case json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
-    case json::value_t::string: appendJsonText(out, value.get_ref<const std::string&>()); return;
-    case json::value_t::array: {
-        out += '[';
-        bool first = true;
-        for (const json& element : value) {
-            if (!first) out += ',';
-            first = false;
-            appendJson(out, element);
-        }
-        out += ']';
-        return;
-    }
-    case json::value_t::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, element] : value.items()) {
-            if (!first) out += ',';
-            first = false;
-            appendJsonText(out, key);
-            out += ':';
-            appendJson(out, element);
-        }
-        out += '}';
-        return;
-    }
-    default: out += value.dump(); return;
-    }
 }
 
 SyncRow readRow(const Query& q) {
@@ -635,13 +590,11 @@ public:
         row.seq = ++m_seq;
         const auto deletedAt = row.data.find("deleted_at");
         const bool deleted = deletedAt != row.data.end() && !deletedAt->is_null();
-        m_text.clear();
-        appendJson(m_text, row.data);
         Query(m_c, "INSERT INTO rows(tbl, id, shop_id, version, seq, ref, deleted, data) VALUES(?,?,?,?,?,?,?,?) "
                    "ON CONFLICT(tbl, id) DO UPDATE SET shop_id = excluded.shop_id, version = excluded.version, "
                    "seq = excluded.seq, ref = excluded.ref, deleted = excluded.deleted, data = excluded.data")
             .bind(row.table).bind(row.id).bind(m_shopId).bind(row.version).bind(row.seq).bind(row.ref).bind(deleted)
-            .bindKept(m_text)
+            .bind(row.data.dump())
             .run();
     }
 
@@ -656,7 +609,6 @@ private:
     std::string m_shopId;
     std::int64_t m_seq = 0;
     std::int64_t m_debtNumber = 0;
-    std::string m_text;  // the row being saved, as JSON; its buffer kept from row to row
 };
 
 }  // namespace

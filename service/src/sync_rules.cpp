@@ -1,7 +1,5 @@
 #include "sync_rules.h"
 
-#include "json_text.h"
-
 #include "core/utils/allocation.h"
 #include "core/utils/app_date.h"
 #include "core/utils/column_bounds.h"
@@ -20,7 +18,6 @@
 #include <map>
 #include <set>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -50,23 +47,23 @@ const TableInfo* tableInfo(const std::string& table) {
     return it == byName.end() ? nullptr : it->second;
 }
 
-bool isSyncedColumn(std::string_view c) {
+bool isSyncedColumn(const std::string& c) {
     return c == "id" || c == "shop_id" || c == "created_at" || c == "updated_at" || c == "deleted_at" ||
            c == "version" || c == "is_synced";
 }
 
-bool isDerivedColumn(const std::string& table, std::string_view c) {
+bool isDerivedColumn(const std::string& table, const std::string& c) {
     return table == "debts" && (c == "remaining" || c == "number");
 }
 
-bool isDayColumn(std::string_view c) {
+bool isDayColumn(const std::string& c) {
     return c == "debt_date" || c == "due_date" || c == "payment_date" || c == "started_at" ||
            c == "borrowed_date" || c == "paid_date" || c == "item_date";
 }
 
 // Wire key of a column (the quantity travels as a decimal text "qty").
-std::string wireKey(std::string_view c) {
-    return c == "qty_milli" ? "qty" : std::string(c);
+std::string wireKey(const std::string& c) {
+    return c == "qty_milli" ? "qty" : c;
 }
 
 struct Refusal {
@@ -163,7 +160,7 @@ std::string readQuantity(const json& v) {
 // The value of one column as the change carries it, checked against the
 // column's kind, nullability and length.
 ojson readColumn(const std::string& table, const ColumnInfo& column, const json& data) {
-    const std::string_view name = column.name;
+    const std::string name = column.name;
     const std::string key = wireKey(name);
     const auto it = data.find(key);
     const bool absent = it == data.end();
@@ -184,7 +181,7 @@ ojson readColumn(const std::string& table, const ColumnInfo& column, const json&
     if (v.is_null()) {
         if (column.nullable) return nullptr;
         if (absent && column.defaultSql) {
-            const std::string literal = column.defaultSql;
+            std::string literal = column.defaultSql;
             if (column.kind == ColumnKind::Text) return literal.substr(1, literal.size() - 2);
             if (column.kind == ColumnKind::Boolean) return literal != "0";
             return std::stoll(literal);
@@ -233,13 +230,6 @@ ojson readColumn(const std::string& table, const ColumnInfo& column, const json&
 }
 
 QDateTime secondsOf(const std::string& iso) {
-    // Stored times are in the one form isoUtc writes: read without Qt's parser.
-    // (Before 1970 the parser's whole seconds round toward 1970: left to it.)
-    if (hasShape(iso, "9999-99-99T99:99:99.999Z") && digitsAt(iso, 0, 4) >= 1970) {
-        const QDate day(digitsAt(iso, 0, 4), digitsAt(iso, 5, 2), digitsAt(iso, 8, 2));
-        const QTime time(digitsAt(iso, 11, 2), digitsAt(iso, 14, 2), digitsAt(iso, 17, 2));
-        if (day.isValid() && time.isValid()) return QDateTime(day, time, QTimeZone::utc());
-    }
     QDateTime t = QDateTime::fromString(QString::fromStdString(iso), Qt::ISODateWithMs);
     if (!t.isValid()) return {};
     return QDateTime::fromSecsSinceEpoch(t.toSecsSinceEpoch(), QTimeZone::utc());
@@ -284,17 +274,10 @@ public:
 
     // The row as this push left it, else as the store holds it.
     std::optional<SyncRow> find(const std::string& table, const std::string& id) {
-        if (const SyncRow* row = peek(table, id)) return *row;
-        return std::nullopt;
-    }
-
-    // As find, without a copy; valid until the next save.
-    const SyncRow* peek(const std::string& table, const std::string& id) {
-        std::string k = key(table, id);
-        if (const auto at = m_at.find(k); at != m_at.end()) return &m_rows[at->second];
-        auto fetched = m_fetched.find(k);
-        if (fetched == m_fetched.end()) fetched = m_fetched.emplace(std::move(k), m_w.find(table, id)).first;
-        return fetched->second ? &*fetched->second : nullptr;
+        if (const SyncRow* row = held(table, id)) return *row;
+        const auto fetched = m_fetched.find(key(table, id));
+        if (fetched != m_fetched.end()) return fetched->second;
+        return m_w.find(table, id);
     }
 
     const SyncRow* held(const std::string& table, const std::string& id) const {
@@ -315,27 +298,16 @@ public:
             }
             rows.push_back(std::move(row));
         }
-        // Every held row of a customer, not all the push's rows: a push of
-        // many customers would otherwise scan them all for each one.
-        const auto under = m_byRef.find(key(table, ref));
-        if (under != m_byRef.end()) {
-            std::vector<std::size_t> order = under->second;
-            std::sort(order.begin(), order.end());
-            for (const std::size_t at : order) {
-                const SyncRow& mine = m_rows[at];
-                if (mine.ref == ref && seen.count(mine.id) == 0) rows.push_back(mine);
-            }
+        for (const SyncRow& mine : m_rows) {
+            if (mine.table == table && mine.ref == ref && seen.count(mine.id) == 0) rows.push_back(mine);
         }
         return rows;
     }
 
-    void save(SyncRow row) {
+    void save(const SyncRow& row) {
         const auto [it, added] = m_at.emplace(key(row.table, row.id), m_rows.size());
-        const std::size_t at = it->second;
-        std::vector<std::size_t>& under = m_byRef[key(row.table, row.ref)];
-        if (std::find(under.begin(), under.end(), at) == under.end()) under.push_back(at);
-        if (added) m_rows.push_back(std::move(row));
-        else m_rows[at] = std::move(row);
+        if (added) m_rows.push_back(row);
+        else m_rows[it->second] = row;
     }
 
     std::int64_t nextDebtNumber() { return m_w.nextDebtNumber(); }
@@ -345,7 +317,6 @@ public:
         m_w.saveAll(m_rows);
         m_rows.clear();
         m_at.clear();
-        m_byRef.clear();
     }
 
 private:
@@ -354,7 +325,6 @@ private:
     ShopWriter& m_w;
     std::vector<SyncRow> m_rows;
     std::unordered_map<std::string, std::size_t> m_at;
-    std::unordered_map<std::string, std::vector<std::size_t>> m_byRef;  // table/ref -> m_rows indexes
     std::unordered_map<std::string, std::optional<SyncRow>> m_fetched;
 };
 
@@ -426,7 +396,7 @@ void recomputeCustomer(PendingRows& w, const Actor& actor, const std::string& cu
                          {"payment_id", line.paymentId.toStdString()},
                          {"debt_id", line.debtId.toStdString()},
                          {"amount", line.amount}};
-        w.save(std::move(row));
+        w.save(row);
     }
     for (const auto& [rowId, amount] : diff.updates) {
         SyncRow* row = allocationById.at(rowId.toStdString());
@@ -468,12 +438,7 @@ struct ServiceValues {
 template <class Json>
 Json rowObject(const PushChange& change, std::int64_t version, const ServiceValues& v) {
     Json data = Json::object();
-    const auto columns = tableInfo(change.table)->columns();
-    // The ordered object is a vector: grown once, not a column at a time.
-    if constexpr (std::is_same_v<Json, ojson>) {
-        data.template get_ref<typename Json::object_t&>().reserve(columns.size());
-    }
-    for (const ColumnInfo& column : columns) {
+    for (const ColumnInfo& column : tableInfo(change.table)->columns()) {
         const std::string_view name = column.name;
         if (name == "id") data["id"] = change.id;
         else if (name == "shop_id") data["shop_id"] = v.shopId;
@@ -485,7 +450,7 @@ Json rowObject(const PushChange& change, std::int64_t version, const ServiceValu
         else if (name == "number") data["number"] = v.number;
         else if (name == "remaining") data["remaining"] = v.remaining;
         else {
-            const std::string key = wireKey(name);
+            const std::string key = wireKey(std::string(name));
             data[key] = change.columns.at(key);
         }
     }
@@ -531,7 +496,7 @@ std::optional<std::string> orphanRefusal(PendingRows& w, const Actor& actor, con
     for (const ParentLink& link : kParentLinks) {
         if (change.table != link.table) continue;
         const std::string parentId = textOf(change.columns, link.column);
-        const SyncRow* parent = w.peek(link.parent, parentId);
+        const std::optional<SyncRow> parent = w.find(link.parent, parentId);
         if (parent && parent->shopId == actor.shopId) return std::nullopt;
         return std::string("MISSING_PARENT: ") + link.column + ": the shop holds no such row of " + link.parent;
     }
@@ -597,9 +562,8 @@ PushChange readChange(const json& element) {
 
         const TableInfo* info = tableInfo(change.table);
         change.columns = ojson::object();
-        change.columns.get_ref<ojson::object_t&>().reserve(info->columns().size());
         for (const ColumnInfo& column : info->columns()) {
-            const std::string_view name = column.name;
+            const std::string name = column.name;
             if (isSyncedColumn(name) || isDerivedColumn(change.table, name)) continue;
             change.columns[wireKey(name)] = readColumn(change.table, column, *data);
         }
@@ -710,17 +674,36 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 touch(row.ref);
                 if (stored) touch(stored->ref);
             }
+            w.save(row);
             result.status = "applied";
             result.reason.reset();
             result.serverVersion = row.version;
-            w.save(std::move(row));
-            results.push_back(std::move(result));
+            results.push_back(result);
         }
         for (const std::string& customer : touched) recomputeCustomer(w, actor, customer, now);
         w.flush();
     });
     return results;
 }
+
+namespace {
+
+// A JSON string as nlohmann's writer gives it: UTF-8 as it is, the quote,
+// the backslash and control characters escaped. Most texts need no escape.
+void appendJsonText(std::string& out, const std::string& text) {
+    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    if (!plain) {
+        out += ojson(text).dump();
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+}  // namespace
 
 void appendPushResult(std::string& out, const PushResult& result) {
     out += R"({"table":)";
