@@ -50,8 +50,9 @@ int hostMain(int argc, char** argv) {
     // program's threads are few and mostly wait: two arenas, the main
     // thread's and one the others share, keep freed memory in fewer places.
     // Set before the first thread starts. 16 Dec 2026, bench/idle_memory.sh
-    // (50 000 customers, idle 45 s): resident 65.4 MB with an arena a thread,
-    // 60.8 MB with two; anonymous 16.1 and 12.1 MB.
+    // (50 000 customers, idle 45 s, two runs each): resident 65.0-65.4 MB
+    // with an arena a thread, 61.1-62.3 MB with two; anonymous 16.1-16.3 and
+    // 12.2-13.0 MB.
     mallopt(M_ARENA_MAX, 2);
 #endif
     beginFontconfig();
