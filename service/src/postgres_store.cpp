@@ -285,6 +285,24 @@ public:
         return rows;
     }
 
+    // One round trip for the customers a whole push touches: a push of 40
+    // customers asked 120 times, and the waits were half the push's time.
+    std::vector<SyncRow> byRefs(const std::vector<std::string>& tables, const std::vector<std::string>& refs) override {
+        if (tables.empty() || refs.empty()) return {};
+        std::vector<std::string> pairTables, pairRefs;
+        for (const std::string& table : tables) {
+            for (const std::string& ref : refs) {
+                pairTables.push_back(table);
+                pairRefs.push_back(ref);
+            }
+        }
+        const Result r = m_c.run(BORVIK_PG_ROWS "WHERE shop_id = $1 AND (tbl, ref) IN (SELECT * FROM unnest($2::text[], $3::text[]))",
+                                 m_shopId, textArray(pairTables), textArray(pairRefs));
+        std::vector<SyncRow> rows;
+        for (int i = 0; i < r.rows(); ++i) rows.push_back(syncRowAt(r, i));
+        return rows;
+    }
+
     void save(SyncRow& row) override {
         row.seq = ++m_seq;
         const auto deletedAt = row.data.find("deleted_at");

@@ -137,6 +137,18 @@ public:
         }
         return rows;
     }
+    // The shop's rows of any of these tables whose ref is any of these refs,
+    // each (table, ref) group in the order byRef gives it. A store may fetch
+    // them at once.
+    virtual std::vector<SyncRow> byRefs(const std::vector<std::string>& tables, const std::vector<std::string>& refs) {
+        std::vector<SyncRow> rows;
+        for (const std::string& table : tables) {
+            for (const std::string& ref : refs) {
+                for (SyncRow& row : byRef(table, ref)) rows.push_back(std::move(row));
+            }
+        }
+        return rows;
+    }
     // Inserts or replaces the row; sets row.seq.
     virtual void save(SyncRow& row) = 0;
     // Saves each row in turn (a table and id at most once); a store may send

@@ -285,12 +285,27 @@ public:
         return it == m_at.end() ? nullptr : &m_rows[it->second];
     }
 
+    // Looks up the stored rows of these tables and refs at once; `byRef` then
+    // answers for them without asking the store. The store is not written
+    // before `flush`, so what it gave stays true for the whole push.
+    void fetchByRef(const std::vector<std::string>& tables, const std::vector<std::string>& refs) {
+        for (const std::string& table : tables) {
+            for (const std::string& ref : refs) m_fetchedByRef.emplace(key(table, ref), std::vector<SyncRow>{});
+        }
+        for (SyncRow& row : m_w.byRefs(tables, refs)) {
+            const auto group = m_fetchedByRef.find(key(row.table, row.ref));
+            if (group != m_fetchedByRef.end()) group->second.push_back(std::move(row));
+        }
+    }
+
     // The shop's rows of a table with that ref, this push's changes in place
     // of the stored ones, in the order the store would give them.
     std::vector<SyncRow> byRef(const std::string& table, const std::string& ref) {
         std::vector<SyncRow> rows;
         std::unordered_set<std::string> seen;
-        for (SyncRow& row : m_w.byRef(table, ref)) {
+        const auto fetched = m_fetchedByRef.find(key(table, ref));
+        std::vector<SyncRow> stored = fetched != m_fetchedByRef.end() ? fetched->second : m_w.byRef(table, ref);
+        for (SyncRow& row : stored) {
             if (const SyncRow* mine = held(table, row.id)) {
                 seen.insert(row.id);
                 if (mine->ref == ref) rows.push_back(*mine);
@@ -326,6 +341,7 @@ private:
     std::vector<SyncRow> m_rows;
     std::unordered_map<std::string, std::size_t> m_at;
     std::unordered_map<std::string, std::optional<SyncRow>> m_fetched;
+    std::unordered_map<std::string, std::vector<SyncRow>> m_fetchedByRef;
 };
 
 // Spreads the customer's payments over the customer's debts again and writes
@@ -680,6 +696,7 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
             result.serverVersion = row.version;
             results.push_back(result);
         }
+        w.fetchByRef({"debts", "payments", "payment_allocations"}, touched);
         for (const std::string& customer : touched) recomputeCustomer(w, actor, customer, now);
         w.flush();
     });
