@@ -234,14 +234,25 @@ std::optional<UserRecord> oneUser(const Result& r) {
 // A text array's literal for a parameter: each element quoted, its quotes
 // and backslashes escaped, so any text comes through as it is.
 std::string textArray(const std::vector<std::string>& items) {
-    std::string out = "{";
+    // A push's rows are sent as such arrays: their JSON is copied in runs
+    // between the quotes, not a character at a time.
+    std::size_t size = 2;
+    for (const std::string& item : items) size += item.size() + 3;
+    std::string out;
+    out.reserve(size + size / 8);
+    out += '{';
     for (const std::string& item : items) {
         if (out.size() > 1) out += ',';
         out += '"';
-        for (const char c : item) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
+        std::size_t from = 0;
+        for (std::size_t at = item.find_first_of("\"\\"); at != std::string::npos;
+             at = item.find_first_of("\"\\", at + 1)) {
+            out.append(item, from, at - from);
+            out += '\\';
+            out += item[at];
+            from = at + 1;
         }
+        out.append(item, from);
         out += '"';
     }
     out += '}';
