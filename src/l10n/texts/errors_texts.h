@@ -36,9 +36,9 @@
     T(debtAlreadyCancelled, "This credit has already been cancelled.", "Долг уже отменён.",          \
       "Qemdo allaqachon bekor qilingan.")                                                           \
     T(customerNotFound, "Customer not found.", "Клиент не найден.", "Mijoz topilmadi.")             \
-    T(amountTooLarge, "The amount is too large for this customer's account.",                       \
-      "Слишком большая сумма: счёт клиента не может её вместить.",                                  \
-      "Summa juda katta: mijoz hisobi buncha summani sig'dira olmaydi.")                           \
+    T(amountTooLarge, "The amount is too large to be recorded.",                                    \
+      "Слишком большая сумма: её нельзя записать.",                                                 \
+      "Summa juda katta: uni yozib bo'lmaydi.")                                                     \
     T(amountAboveLimit, "The amount or quantity is too large: an amount can be at most 10 000 000 000 000.", \
       "Слишком большая сумма или количество: сумма может быть не больше 10 000 000 000 000.",         \
       "Summa yoki miqdor juda katta: summa ko'pi bilan 10 000 000 000 000 bo'lishi mumkin.")         \
