@@ -296,8 +296,12 @@ public:
         return rows;
     }
 
-    // One round trip for the customers a whole push touches: a push of 40
-    // customers asked 120 times, and the waits were half the push's time.
+    // One round trip for the customers a whole push touches, where a push of
+    // 40 customers asked 120 times. 16 Dec 2026, service_bench on this store,
+    // two interleaved runs of each build: eight devices of one shop 10 365 and
+    // 9 490 -> 14 119 and 12 586 accepted changes/s. Pairs joined through
+    // unnest, not `tbl = ANY(...) AND ref = ANY(...)`: the server took that
+    // form slower than the 120 statements (eight devices about 6 000/s).
     std::vector<SyncRow> byRefs(const std::vector<std::string>& tables, const std::vector<std::string>& refs) override {
         if (tables.empty() || refs.empty()) return {};
         std::vector<std::string> pairTables, pairRefs;
@@ -307,8 +311,9 @@ public:
                 pairRefs.push_back(ref);
             }
         }
-        const Result r = m_c.run(BORVIK_PG_ROWS "WHERE shop_id = $1 AND (tbl, ref) IN (SELECT * FROM unnest($2::text[], $3::text[]))",
-                                 m_shopId, textArray(pairTables), textArray(pairRefs));
+        const Result r = m_c.run(
+            BORVIK_PG_ROWS "WHERE shop_id = $1 AND (tbl, ref) IN (SELECT * FROM unnest($2::text[], $3::text[]))",
+            m_shopId, textArray(pairTables), textArray(pairRefs));
         std::vector<SyncRow> rows;
         for (int i = 0; i < r.rows(); ++i) rows.push_back(syncRowAt(r, i));
         return rows;
