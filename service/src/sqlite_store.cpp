@@ -86,7 +86,7 @@ public:
         // page the push changes: past 64 KiB SQLite spills it to a file of its
         // own, one write a page. A push's pages fit in memory (its body is
         // bounded). 16 Dec 2026, strace of service_bench BM_PushOneDevice: 44 000
-        // of the run's 107 000 page writes went to that file.
+        // of the run's 107 000 pwrite calls went to that file.
         exec("PRAGMA temp_store=MEMORY");
         // The index pages a push dirties are mostly dirtied again by the next
         // pushes: copied back to the file every 10 000 WAL pages (40 MB) rather
