@@ -450,10 +450,9 @@ CustomerChoiceSheet::CustomerChoiceSheet(const QString& spokenName, const QStrin
                                          const QList<QPair<QString, QString>>& candidates, QWidget* parent)
     : FormSheet(parent) {
     setObjectName(QStringLiteral("customerChoiceSheet"));
-    body()->addWidget(new SheetHandle(t::byVoice(), nullptr, this));
-    QLabel* question = makeLabel(t::notFound().arg(spokenName), "bodyMedium", this);
-    question->setWordWrap(true);
-    body()->addWidget(question);
+    // The question is the title: "By voice" would promise a microphone on a
+    // machine where the phrase was typed.
+    body()->addWidget(new SheetHandle(t::notFound().arg(spokenName), nullptr, this));
     for (const auto& [id, name] : candidates) {
         auto* button = new AppButton(name, this);
         button->setObjectName(QStringLiteral("choiceCustomer"));
