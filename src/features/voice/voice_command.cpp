@@ -135,13 +135,14 @@ const QSet<QString>& paymentWords() {
     return words;
 }
 
-// The Russian verbs and nouns of paying, by their stems: every ending of
-// "заплатил", "оплата", "вернули", "погасила", "внёс" counts.
-bool isRussianPaymentWord(const QString& token) {
+// The verbs and nouns of paying by their stems, where no name begins like
+// them: every ending of "qaytardi", "to'layapti", "заплатил", "оплата",
+// "погасила", "внёс" counts. ("tola" alone would take To'lanboy.)
+bool isPaymentStem(const QString& token) {
     static const QStringList stems = [] {
         QStringList out;
-        for (const char* stem : {"заплат", "оплат", "вернул", "отдал", "погасил", "платеж", "платёж", "внес", "внёс",
-                                 "принес", "принёс", "возврат"})
+        for (const char* stem : {"qaytar", "tolad", "tolab", "tolag", "tolay", "tolov", "заплат", "оплат", "вернул",
+                                 "отдал", "погасил", "платеж", "платёж", "внес", "внёс", "принес", "принёс", "возврат"})
             out.append(QString::fromUtf8(stem));
         return out;
     }();
@@ -179,7 +180,7 @@ bool isStopWord(const QString& token) {
     // A name may begin with "mol" (Molik); the goods words "mol" and "molga"
     // are stop words by themselves.
     return nameStopWords().contains(token) || moreStopWords().contains(token) || paymentWords().contains(token) ||
-           isRussianPaymentWord(token) || (isGoodsWord(token) && !token.startsWith(QLatin1String("mol")));
+           isPaymentStem(token) || (isGoodsWord(token) && !token.startsWith(QLatin1String("mol")));
 }
 
 // How people write amounts in digits: "1500000", "1,5", "2.5", and grouped
@@ -503,7 +504,7 @@ std::optional<VoiceCommand> parseVoiceCommand(const QString& text) {
     VoiceCommand command;
     // "berdi" (he gave) is a payment unless the shop says it gave: "berdim".
     const bool saysPaid = std::any_of(tokens.cbegin(), tokens.cend(), [](const QString& t) {
-        return paymentWords().contains(t) || isRussianPaymentWord(t);
+        return paymentWords().contains(t) || isPaymentStem(t);
     });
     if (saysPaid || (hasToken("berdi") && !hasToken("berdim") && !hasToken("berdik"))) {
         command.intent = VoiceIntent::payment;

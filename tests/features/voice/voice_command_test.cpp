@@ -120,6 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Otabek 2 mln qaytarib berdi", I::payment, u8("otabek"), 200'000'000, none, none},
         ParseCase{"Nigora 35 ming uzdi", I::payment, u8("nigora"), 3'500'000, none, none},
         ParseCase{"Muhabbat 60 ming qaytardi", I::payment, u8("muhabbat"), 6'000'000, none, none},
+        ParseCase{"Doniyor 80 ming qaytaryapti", I::payment, u8("doniyor"), 8'000'000, none, none},
         ParseCase{"Toshpo'lat 250 ming oldi", I::debt, u8("toshpolat"), 25'000'000, none, none},
         // Goods taken on credit: nasiya, mahsulot, tovar, mol.
         ParseCase{"Dilnozaga 350 ming nasiya", I::debt, u8("dilnoza"), 35'000'000, none, none, DebtKind::qemdo},
