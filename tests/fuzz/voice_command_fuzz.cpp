@@ -18,8 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto command = borvik::parseVoiceCommand(text)) {
         (void)command->displayName();
         (void)command->dueDate(QDateTime(QDate(2024, 1, 31), QTime(12, 0)));
-        if (command->name) (void)borvik::matchCustomer(*command->name, names);
+        (void)borvik::newCustomerName(*command);
+        if (command->name) {
+            (void)borvik::matchCustomer(*command->name, names);
+            (void)borvik::closestCustomers(*command->name, names);
+        }
     }
     (void)borvik::matchCustomer(text, names);
+    (void)borvik::closestCustomers(text, names);
     return 0;
 }

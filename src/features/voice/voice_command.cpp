@@ -1,11 +1,14 @@
 #include "features/voice/voice_command.h"
 
+#include "core/utils/column_bounds.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <functional>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -22,15 +25,14 @@ struct Period {
 // (at most six years ahead), and keep every count far from int overflow.
 constexpr double kMaxDueDays = 36600;
 constexpr double kMaxDueMonths = 1200;
-// The largest amount in tiyin a phrase may give; beyond it no 64-bit total
-// could hold even one such debt.
-constexpr double kMaxAmountTiyin = 9.0e18;
+// The largest amount in tiyin a phrase may give: what the ledger records.
+constexpr double kMaxAmountTiyin = double(bounds::kMaxAmount);
 
 const QHash<QString, Period>& periodWords() {
     static const QHash<QString, Period> words = [] {
         QHash<QString, Period> w;
         for (const char* t : {"kun", "kunga", "kunda", "kunlik", "день", "дня", "дней"}) w.insert(QString::fromUtf8(t), {1, 0});
-        for (const char* t : {"hafta", "haftaga", "haftada", "неделю", "недели", "недель"})
+        for (const char* t : {"hafta", "haftaga", "haftada", "haftalik", "неделю", "неделя", "недели", "недель"})
             w.insert(QString::fromUtf8(t), {7, 0});
         for (const char* t : {"oy", "oyga", "oyda", "oylik", "месяц", "месяца", "месяцев"})
             w.insert(QString::fromUtf8(t), {0, 1});
@@ -42,10 +44,16 @@ const QHash<QString, Period>& periodWords() {
 const QHash<QString, double>& multiplierWords() {
     static const QHash<QString, double> words = [] {
         QHash<QString, double> w;
-        for (const char* t : {"ming", "тысяча", "тысячи", "тысяч", "тыс", "k"}) w.insert(QString::fromUtf8(t), 1e3);
-        for (const char* t : {"million", "mln", "миллион", "миллиона", "миллионов", "млн"})
+        // Besides the written forms, the ones people say: "тыщ", "лям",
+        // "mingga" (for so many thousand).
+        for (const char* t : {"ming", "mingga", "тысяча", "тысячи", "тысяч", "тысячу", "тыс", "тыщ", "тыщи", "тыща",
+                              "тыщу", "k"})
+            w.insert(QString::fromUtf8(t), 1e3);
+        for (const char* t : {"million", "millionga", "mln", "миллион", "миллиона", "миллионов", "млн", "лям", "ляма",
+                              "лямов"})
             w.insert(QString::fromUtf8(t), 1e6);
-        for (const char* t : {"milliard", "mlrd", "миллиард"}) w.insert(QString::fromUtf8(t), 1e9);
+        for (const char* t : {"milliard", "mlrd", "миллиард", "миллиарда", "миллиардов", "млрд"})
+            w.insert(QString::fromUtf8(t), 1e9);
         return w;
     }();
     return words;
@@ -54,7 +62,9 @@ const QHash<QString, double>& multiplierWords() {
 const QString kHundredWord = QStringLiteral("yuz");
 
 bool isHalfWord(const QString& token) {
-    return token == QLatin1String("yarim") || token == QString::fromUtf8("половина");
+    // "половиной" is what "с половиной" leaves once the tokens are read.
+    return token == QLatin1String("yarim") || token == QString::fromUtf8("половина") ||
+           token == QString::fromUtf8("половиной");
 }
 
 // Units, tens and the Russian hundreds: each adds its value to the group.
@@ -73,6 +83,12 @@ const QHash<QString, double>& valueWords() {
             {"восемьдесят", 80},  {"toqson", 90},      {"девяносто", 90},   {"сто", 100},
             {"двести", 200},      {"триста", 300},     {"четыреста", 400},  {"пятьсот", 500},
             {"шестьсот", 600},    {"семьсот", 700},    {"восемьсот", 800},  {"девятьсот", 900},
+            // The Russian teens, "ноль", "одну" (as in "одну тысячу") and
+            // "полтора": one and a half, as in "полтора миллиона".
+            {"ноль", 0},          {"одну", 1},         {"одиннадцать", 11}, {"двенадцать", 12},
+            {"тринадцать", 13},   {"четырнадцать", 14}, {"пятнадцать", 15}, {"шестнадцать", 16},
+            {"семнадцать", 17},   {"восемнадцать", 18}, {"девятнадцать", 19}, {"полтора", 1.5},
+            {"полторы", 1.5},
         };
         QHash<QString, double> w;
         for (const auto& [word, value] : list) w.insert(QString::fromUtf8(word), value);
@@ -107,23 +123,104 @@ const QSet<QString>& newCustomerStopWords() {
     return words;
 }
 
-const QRegularExpression& numericLiteral() {
-    static const QRegularExpression re(QStringLiteral("^[0-9]+([.,][0-9]+)?$"));
-    return re;
+// Words that say money came back: a payment. Whole words, never parts of
+// one, so that a name ("Berdimurod", "To'lanboy") decides nothing.
+const QSet<QString>& paymentWords() {
+    static const QSet<QString> words = wordSet(
+        {"toladi",    "toladim",   "toladik",   "toladilar", "tolandi",  "tolab",     "tolagan",  "tolaydi",
+         "tolayapti", "tolasin",   "tolayman",  "tolov",     "tolovi",   "tolovni",   "tolovlar", "tolovga",
+         "qaytardi",  "qaytardim", "qaytardik", "qaytarib",  "qaytargan", "qaytaradi", "qaytarildi",
+         "qaytardilar", "uzdi",    "uzdim",     "uzib",      "uzildi",   "oldim",     "oldik",    "olindi",
+         "keltirdi",  "keltirib",  "topshirdi", "kiritdi",   "kirim"});
+    return words;
 }
 
-bool isNumericLiteral(const QString& token) { return numericLiteral().match(token).hasMatch(); }
+// The verbs and nouns of paying by their stems, where no name begins like
+// them: every ending of "qaytardi", "to'layapti", "заплатил", "оплата",
+// "погасила", "внёс" counts. ("tola" alone would take To'lanboy.)
+bool isPaymentStem(const QString& token) {
+    static const QStringList stems = [] {
+        QStringList out;
+        for (const char* stem : {"qaytar", "tolad", "tolab", "tolag", "tolay", "tolov", "заплат", "оплат", "вернул",
+                                 "отдал", "погасил", "платеж", "платёж", "внес", "внёс", "принес", "принёс", "возврат"})
+            out.append(QString::fromUtf8(stem));
+        return out;
+    }();
+    return std::any_of(stems.cbegin(), stems.cend(), [&token](const QString& stem) { return token.startsWith(stem); });
+}
 
-std::optional<double> numberWord(const QString& token) {
-    if (isNumericLiteral(token)) {
-        // A literal of hundreds of digits reads as infinity: the callers'
-        // bounds turn it into "no value" rather than a wrapped integer.
-        QString text = token;
-        text.replace(QLatin1Char(','), QLatin1Char('.'));
-        bool ok = false;
-        const double value = text.toDouble(&ok);
-        return ok ? value : HUGE_VAL;
+// Words of a sale on credit: goods taken now and paid for later.
+bool isGoodsWord(const QString& token) {
+    static const QStringList stems = [] {
+        QStringList out;
+        for (const char* stem : {"qemdo", "tovar", "mol", "nasiya", "rassrochka", "mahsulot", "товар", "рассрочк",
+                                 "продукт"})
+            out.append(QString::fromUtf8(stem));
+        return out;
+    }();
+    return std::any_of(stems.cbegin(), stems.cend(), [&token](const QString& stem) { return token.startsWith(stem); });
+}
+
+// Words of the phrase that are never a name beside the fixed stop words:
+// the words of lending, paying and goods above, and the little words of a
+// shopkeeper's sentence.
+const QSet<QString>& moreStopWords() {
+    static const QSet<QString> words = wordSet(
+        {"men",     "biz",     "menga",   "bizga",   "unga",    "qarzini", "qarzi",   "qarzidan", "qarzdan",
+         "olib",    "ketdi",   "qildi",   "qildim",  "kerak",   "summa",   "summasi", "uzs",      "somdan",
+         "sumdan",  "soum",    "muddatli", "bolib",  "ichida",  "gacha",   "я",       "мне",      "ему",
+         "ей",      "он",      "она",     "от",      "из",      "за",      "до",      "с",        "у",
+         "по",      "и",       "к",       "через",   "долга",   "долгу",   "долги",   "под",      "запись",
+         "наличными", "сумов", "сума",    "суммы",   "сумму",   "сумма",   "взял",    "взяла",    "взяли",
+         "занял",   "заняла",  "одолжил", "одолжила", "дали",   "кредит",  "рублей"});
+    return words;
+}
+
+bool isStopWord(const QString& token) {
+    // A name may begin with "mol" (Molik); the goods words "mol" and "molga"
+    // are stop words by themselves.
+    return nameStopWords().contains(token) || moreStopWords().contains(token) || paymentWords().contains(token) ||
+           isPaymentStem(token) || (isGoodsWord(token) && !token.startsWith(QLatin1String("mol")));
+}
+
+// How people write amounts in digits: "1500000", "1,5", "2.5", and grouped
+// in thousands by points or commas, "1.500.000", "1,500,000", "1.500.000,50".
+// A single separator before three digits groups ("1.500" is fifteen hundred)
+// unless a multiplier follows ("1.250 mln" is a million and a quarter).
+std::optional<double> literalValue(const QString& token, bool beforeMultiplier) {
+    static const QRegularExpression plain(QStringLiteral("^[0-9]+$"));
+    static const QRegularExpression single(QStringLiteral("^([0-9]+)[.,]([0-9]+)$"));
+    static const QRegularExpression grouped(QStringLiteral("^[0-9]{1,3}([.,])[0-9]{3}(\\1[0-9]{3})+$"));
+    static const QRegularExpression groupedDecimal(
+        QStringLiteral("^[0-9]{1,3}(\\.[0-9]{3})+,[0-9]{1,2}$|^[0-9]{1,3}(,[0-9]{3})+\\.[0-9]{1,2}$"));
+    QString digits;
+    if (plain.match(token).hasMatch()) {
+        digits = token;
+    } else if (const auto one = single.match(token); one.hasMatch()) {
+        const bool groups = one.capturedLength(2) == 3 && one.capturedLength(1) <= 3 && !beforeMultiplier;
+        digits = groups ? one.captured(1) + one.captured(2) : one.captured(1) + QLatin1Char('.') + one.captured(2);
+    } else if (grouped.match(token).hasMatch()) {
+        digits = token;
+        digits.remove(QLatin1Char('.')).remove(QLatin1Char(','));
+    } else if (groupedDecimal.match(token).hasMatch()) {
+        const qsizetype last = std::max(token.lastIndexOf(QLatin1Char('.')), token.lastIndexOf(QLatin1Char(',')));
+        digits = token.left(last);
+        digits.remove(QLatin1Char('.')).remove(QLatin1Char(','));
+        digits += QLatin1Char('.') + token.mid(last + 1);
+    } else {
+        return std::nullopt;
     }
+    // A literal of hundreds of digits reads as infinity: the callers'
+    // bounds turn it into "no value" rather than a wrapped integer.
+    bool ok = false;
+    const double value = digits.toDouble(&ok);
+    return ok ? value : HUGE_VAL;
+}
+
+bool isNumericLiteral(const QString& token) { return literalValue(token, false).has_value(); }
+
+std::optional<double> numberWord(const QString& token, bool beforeMultiplier = false) {
+    if (const auto value = literalValue(token, beforeMultiplier)) return value;
     if (const auto it = valueWords().constFind(token); it != valueWords().cend()) return *it;
     return std::nullopt;
 }
@@ -136,37 +233,180 @@ bool isAmountToken(const QString& token) {
     return isNumberToken(token) || multiplierWords().contains(token) || token == kHundredWord || isHalfWord(token);
 }
 
+bool hasDigit(const QString& token) {
+    return std::any_of(token.cbegin(), token.cend(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// The phrase's tokens, with what people glue or split read as one amount:
+// "200k", "500ming", "1,5mln" become a number and its multiplier; a Cyrillic
+// "к" counts as a thousand only right after a number ("200 к", never "к
+// пятнице"); "с половиной" is a half.
+QStringList voiceTokens(const QString& s) {
+    static const QRegularExpression glued(
+        QString::fromUtf8("^([0-9][0-9.,]*)(k|к|ming|mln|mlrd|млн|млрд|тыс|тыщ)$"));
+    const QString cyrillicK = QString::fromUtf8("к");
+    QStringList tokens;
+    for (const QString& token : s.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const auto m = glued.match(token);
+        if (m.hasMatch() && isNumericLiteral(m.captured(1))) {
+            tokens.append(m.captured(1));
+            tokens.append(m.captured(2) == cyrillicK ? QStringLiteral("k") : m.captured(2));
+        } else if (token == cyrillicK && !tokens.isEmpty() && isNumericLiteral(tokens.last())) {
+            tokens.append(QStringLiteral("k"));
+        } else if (token == QString::fromUtf8("половиной") && !tokens.isEmpty() &&
+                   tokens.last() == QString::fromUtf8("с")) {
+            tokens.last() = token;
+        } else {
+            tokens.append(token);
+        }
+    }
+    return tokens;
+}
+
+// Many names end like a case: Malika, Farida, Saida. The dative is "-ka"
+// only after a k (Ulug'bekka) and "-qa" only after a q (Ishoqqa), and the
+// locative "-da" follows a consonant (Sardorda), so a name ending in a vowel
+// and "da" keeps it.
 QString stripCase(const QString& word) {
+    static const QString vowels = QStringLiteral("aeiouy");
     for (const char* suffix : {"ning", "dan", "ga", "ka", "qa", "ni", "da"}) {
         const QLatin1String s(suffix);
-        if (word.size() > s.size() + 2 && word.endsWith(s)) return word.left(word.size() - s.size());
+        if (word.size() <= s.size() + 2 || !word.endsWith(s)) continue;
+        const QString stem = word.left(word.size() - s.size());
+        const QChar last = stem.back();
+        if (s == QLatin1String("ka") && last != QLatin1Char('k')) continue;
+        if (s == QLatin1String("qa") && last != QLatin1Char('q')) continue;
+        if (s == QLatin1String("da") && vowels.contains(last)) continue;
+        return stem;
     }
     return word;
 }
 
 constexpr auto kUnicode = QRegularExpression::UseUnicodePropertiesOption;
 
-std::optional<VoiceCommand> parseNewCustomer(const QString& s) {
+// `ownCountryCode`: the phrase wrote the number after a "+", so its first
+// digits are its country's code and stay as they are.
+std::optional<VoiceCommand> parseNewCustomer(const QString& s, bool ownCountryCode) {
     QString digits;
     for (const QChar c : s) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
     }
     QStringList words;
     for (const QString& token : s.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const bool hasDigit = std::any_of(token.cbegin(), token.cend(),
-                                          [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-        if (!hasDigit && !newCustomerStopWords().contains(token)) words.append(token);
+        if (!hasDigit(token) && !newCustomerStopWords().contains(token)) words.append(token);
     }
     VoiceCommand command;
     command.intent = VoiceIntent::customer;
-    if (digits.size() >= 9) command.phone = digits;
+    if (digits.size() >= 9) {
+        const bool foreign = ownCountryCode && !digits.startsWith(QLatin1String("998"));
+        command.phone = foreign ? QLatin1Char('+') + digits : digits;
+    }
     if (!words.isEmpty()) command.name = words.join(QLatin1Char(' '));
     if (!command.name && !command.phone) return std::nullopt;
     return command;
 }
 
-bool containsAny(const QString& s, std::initializer_list<const char*> parts) {
-    return std::any_of(parts.begin(), parts.end(), [&s](const char* p) { return s.contains(QString::fromUtf8(p)); });
+// Letters apart, for the nearest names (insertions, deletions, changes).
+int editDistance(const QString& a, const QString& b) {
+    std::vector<int> row(std::size_t(b.size()) + 1);
+    for (std::size_t j = 0; j < row.size(); ++j) row[j] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[std::size_t(j)];
+            const int change = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+            row[std::size_t(j)] = std::min({above + 1, row[std::size_t(j - 1)] + 1, change});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+// Cyrillic letters spelt as Uzbek Latin writes them, so that "Алишер" said
+// in Russian is near "Alisher" kept in Latin.
+QString latinSpelling(const QString& text) {
+    static const QHash<QChar, QString> letters = [] {
+        QHash<QChar, QString> map;
+        const std::pair<const char*, const char*> pairs[] = {
+            {"а", "a"}, {"б", "b"},  {"в", "v"},  {"г", "g"},  {"д", "d"}, {"е", "e"},  {"ё", "yo"}, {"ж", "j"},
+            {"з", "z"}, {"и", "i"},  {"й", "y"},  {"к", "k"},  {"л", "l"}, {"м", "m"},  {"н", "n"},  {"о", "o"},
+            {"п", "p"}, {"р", "r"},  {"с", "s"},  {"т", "t"},  {"у", "u"}, {"ф", "f"},  {"х", "x"},  {"ц", "ts"},
+            {"ч", "ch"}, {"ш", "sh"}, {"щ", "sh"}, {"ъ", ""},  {"ы", "i"}, {"ь", ""},   {"э", "e"},  {"ю", "yu"},
+            {"я", "ya"}};
+        for (const auto& [cyrillic, latin] : pairs) map.insert(QString::fromUtf8(cyrillic).at(0), QString::fromUtf8(latin));
+        return map;
+    }();
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const auto it = letters.constFind(c);
+        if (it == letters.cend()) out.append(c);
+        else out.append(*it);
+    }
+    return out;
+}
+
+// The forms a Russian-said name may stand for without its case ending:
+// "ивану" -> "иван", "марии" -> "мари", "с иваном" -> "иван". Longest ending
+// first; at least three letters stay.
+QStringList russianNameForms(const QString& name) {
+    static const QRegularExpression cyrillicWord(QString::fromUtf8("^[а-яё]+$"));
+    static const QStringList endings = [] {
+        QStringList out;
+        for (const char* e : {"ому", "ему", "ом", "ем", "ой", "ей", "у", "ю", "а", "е", "и", "я"}) out.append(QString::fromUtf8(e));
+        return out;
+    }();
+    QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty() || !cyrillicWord.match(words.first()).hasMatch()) return {};
+    QStringList forms;
+    const QString first = words.first();
+    for (const QString& ending : endings) {
+        if (first.size() - ending.size() < 3 || !first.endsWith(ending)) continue;
+        words.first() = first.left(first.size() - ending.size());
+        forms.append(words.join(QLatin1Char(' ')));
+        break;
+    }
+    return forms;
+}
+
+// `stem`: q is a name with its case ending cut, which only stands for a
+// whole word of a name or the start of one, never for a part inside it.
+std::optional<QString> matchNormalised(const QString& q, const QList<std::pair<QString, QString>>& normalised,
+                                       bool stem, bool& several) {
+    const auto wordsOf = [](const QString& name) { return name.split(QLatin1Char(' ')); };
+    const std::function<bool(const QString&)> asSaid[] = {
+        [&q](const QString& name) { return name == q; },
+        [&q](const QString& name) { return name.startsWith(q); },
+        [&q, &wordsOf](const QString& name) {
+            const QStringList words = wordsOf(name);
+            return std::any_of(words.cbegin(), words.cend(), [&q](const QString& w) { return w.startsWith(q); });
+        },
+        [&q](const QString& name) { return name.contains(q); },
+    };
+    const std::function<bool(const QString&)> asStem[] = {
+        [&q](const QString& name) { return name == q; },
+        [&q, &wordsOf](const QString& name) { return wordsOf(name).contains(q); },
+        asSaid[1],
+        asSaid[2],
+    };
+    const std::function<bool(const QString&)>* tests = stem ? asStem : asSaid;
+    several = false;
+    for (int t = 0; t < 4; ++t) {
+        const auto& test = tests[t];
+        std::optional<QString> found;
+        for (const auto& [id, name] : normalised) {
+            if (!test(name)) continue;
+            if (found) {
+                several = true;  // several fit: never guess
+                return std::nullopt;
+            }
+            found = id;
+        }
+        if (found) return found;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -208,12 +448,22 @@ std::optional<double> parseNumberWords(const QStringList& tokens) {
     double current = 0;
     bool half = false;
     bool seen = false;
-    for (const QString& token : tokens) {
+    // The multiplier just applied, while nothing has followed it: a half
+    // after it is half of it ("ming yarim" is 1 500, "миллион с половиной").
+    double lastMultiplier = 0;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString& token = tokens[i];
         if (token == kHundredWord) {
             current = (current == 0 ? 1 : current) * 100;
             seen = true;
+            lastMultiplier = 0;
         } else if (isHalfWord(token)) {
-            half = true;
+            if (lastMultiplier > 0 && current == 0 && !half) {
+                total += lastMultiplier / 2;
+            } else {
+                half = true;
+            }
+            lastMultiplier = 0;
             seen = true;
         } else if (const auto it = multiplierWords().constFind(token); it != multiplierWords().cend()) {
             if (current == 0 && !half) current = 1;
@@ -222,9 +472,14 @@ std::optional<double> parseNumberWords(const QStringList& tokens) {
             current = 0;
             half = false;
             seen = true;
-        } else if (const auto value = numberWord(token)) {
-            current += *value;
-            seen = true;
+            lastMultiplier = *it;
+        } else {
+            const bool beforeMultiplier = i + 1 < tokens.size() && multiplierWords().contains(tokens[i + 1]);
+            if (const auto value = numberWord(token, beforeMultiplier)) {
+                current += *value;
+                seen = true;
+                lastMultiplier = 0;
+            }
         }
     }
     if (!seen) return std::nullopt;
@@ -238,32 +493,51 @@ std::optional<VoiceCommand> parseVoiceCommand(const QString& text) {
 
     static const QRegularExpression newCustomer(
         QString::fromUtf8("yangi mijoz|mijoz qosh|mijozni qosh|mijoz yarat|mijoz och|новый клиент|добав[a-zа-яё]* клиент"));
-    if (newCustomer.match(s).hasMatch()) return parseNewCustomer(s);
+    static const QRegularExpression countryCode(QStringLiteral("\\+\\s*[0-9]"));
+    if (newCustomer.match(s).hasMatch()) return parseNewCustomer(s, countryCode.match(text).hasMatch());
 
-    const QStringList tokens = s.split(QLatin1Char(' '));
+    const QStringList tokens = voiceTokens(s);
     const qsizetype n = tokens.size();
     std::vector<bool> taken(std::size_t(n), false);
+    const auto hasToken = [&tokens](const char* word) { return tokens.contains(QString::fromUtf8(word)); };
 
     VoiceCommand command;
-    static const QRegularExpression berdiWord(QStringLiteral("\\bberdi\\b"), kUnicode);
-    if (containsAny(s, {"tola", "qaytar", "oldim", "заплат", "вернул", "оплат"}) ||
-        (berdiWord.match(s).hasMatch() && !s.contains(QLatin1String("berdim")))) {
+    // "berdi" (he gave) is a payment unless the shop says it gave: "berdim".
+    const bool saysPaid = std::any_of(tokens.cbegin(), tokens.cend(), [](const QString& t) {
+        return paymentWords().contains(t) || isPaymentStem(t);
+    });
+    if (saysPaid || (hasToken("berdi") && !hasToken("berdim") && !hasToken("berdik"))) {
         command.intent = VoiceIntent::payment;
     }
-    const bool goods = containsAny(s, {"qemdo", "tovar", "товар"}) ||
-                       std::any_of(tokens.cbegin(), tokens.cend(),
-                                   [](const QString& t) { return t.startsWith(QLatin1String("mol")); });
+    const bool onRecord = [&tokens] {
+        for (qsizetype i = 0; i + 1 < tokens.size(); ++i) {
+            if (tokens[i] == QString::fromUtf8("под") && tokens[i + 1] == QString::fromUtf8("запись")) return true;
+        }
+        return false;
+    }();
+    const bool goods = onRecord || std::any_of(tokens.cbegin(), tokens.cend(), isGoodsWord);
     command.kind = goods ? DebtKind::qemdo : DebtKind::qarz;
 
     // Only the first period word counts; the number words just before it
-    // are its count.
+    // are its count. Digits and number words never mix in one count, and two
+    // numbers in digits are never one: "500 000, 2 oyga" is an amount, then
+    // two months.
     bool periodFound = false;
     for (qsizetype i = 0; i < n && !periodFound; ++i) {
         const auto period = periodWords().constFind(tokens[i]);
         if (period == periodWords().cend()) continue;
         periodFound = true;
         qsizetype j = i;
-        while (j > 0 && (isNumberToken(tokens[j - 1]) || tokens[j - 1] == kHundredWord || isHalfWord(tokens[j - 1]))) {
+        bool digitsSeen = false;
+        bool wordsSeen = false;
+        while (j > 0) {
+            const QString& before = tokens[j - 1];
+            const bool literal = isNumericLiteral(before);
+            const bool word = valueWords().contains(before);
+            if (!literal && !word && before != kHundredWord && !isHalfWord(before)) break;
+            if ((literal && (digitsSeen || wordsSeen)) || (word && digitsSeen)) break;
+            digitsSeen = digitsSeen || literal;
+            wordsSeen = wordsSeen || word;
             --j;
         }
         double count = 1;
@@ -311,13 +585,16 @@ std::optional<VoiceCommand> parseVoiceCommand(const QString& text) {
             if (!hasMultiplier && *value < 10000) *value *= 1000;
             const double tiyin = std::round(*value * 100);
             if (std::isfinite(tiyin) && tiyin <= kMaxAmountTiyin) command.amount = qint64(tiyin);
+            else command.amountTooLarge = true;
         }
     }
 
+    // A token with a digit in it is never part of a name.
     QStringList nameWords;
     for (qsizetype i = 0; i < n; ++i) {
         const QString& token = tokens[i];
-        const bool nameToken = !taken[std::size_t(i)] && !nameStopWords().contains(token) && !isAmountToken(token);
+        const bool nameToken =
+            !taken[std::size_t(i)] && !isStopWord(token) && !isAmountToken(token) && !hasDigit(token);
         if (nameToken) {
             nameWords.append(stripCase(token));
         } else if (!nameWords.isEmpty()) {
@@ -326,7 +603,7 @@ std::optional<VoiceCommand> parseVoiceCommand(const QString& text) {
     }
     if (!nameWords.isEmpty()) command.name = nameWords.join(QLatin1Char(' '));
 
-    if (!command.amount && !command.name) return std::nullopt;
+    if (!command.amount && !command.amountTooLarge && !command.name) return std::nullopt;
     return command;
 }
 
@@ -337,25 +614,65 @@ std::optional<QString> matchCustomer(const QString& query, const QHash<QString, 
     normalised.reserve(names.size());
     for (auto it = names.cbegin(); it != names.cend(); ++it) normalised.append({it.key(), normaliseSpeech(it.value())});
 
-    const std::function<bool(const QString&)> tests[] = {
-        [&q](const QString& name) { return name == q; },
-        [&q](const QString& name) { return name.startsWith(q); },
-        [&q](const QString& name) {
-            const QStringList words = name.split(QLatin1Char(' '));
-            return std::any_of(words.cbegin(), words.cend(), [&q](const QString& w) { return w.startsWith(q); });
-        },
-        [&q](const QString& name) { return name.contains(q); },
-    };
-    for (const auto& test : tests) {
-        std::optional<QString> found;
-        for (const auto& [id, name] : normalised) {
-            if (!test(name)) continue;
-            if (found) return std::nullopt;  // several fit: never guess
-            found = id;
-        }
-        if (found) return found;
+    bool several = false;
+    if (auto found = matchNormalised(q, normalised, false, several); found || several) return found;
+    // Said in a Russian case: the name without its ending, when that alone
+    // fits one customer.
+    for (const QString& form : russianNameForms(q)) {
+        if (auto found = matchNormalised(form, normalised, true, several); found || several) return found;
     }
     return std::nullopt;
+}
+
+QStringList closestCustomers(const QString& query, const QHash<QString, QString>& names, int limit) {
+    const QString q = latinSpelling(normaliseSpeech(query));
+    if (q.isEmpty() || limit <= 0) return {};
+    QStringList forms{q};
+    for (const QString& form : russianNameForms(normaliseSpeech(query))) forms.append(latinSpelling(form));
+    const QString firstWord = q.section(QLatin1Char(' '), 0, 0);
+
+    struct Near {
+        int distance;
+        QString name;
+        QString id;
+    };
+    std::vector<Near> near;
+    for (auto it = names.cbegin(); it != names.cend(); ++it) {
+        const QString name = latinSpelling(normaliseSpeech(it.value()));
+        if (name.isEmpty()) continue;
+        int best = INT_MAX;
+        for (const QString& form : forms) {
+            const QString first = form.section(QLatin1Char(' '), 0, 0);
+            best = std::min(best, editDistance(form, name));
+            for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                best = std::min(best, editDistance(first, word));
+                // "alish" for "alisher": the start of a word, said short.
+                if (first.size() >= 3 && word.startsWith(first)) best = std::min(best, 1);
+            }
+        }
+        // A letter or two wrong in a short name, a third of a long one.
+        const int allowed = std::max(1, int(firstWord.size()) / 3);
+        if (best <= allowed) near.push_back({best, it.value(), it.key()});
+    }
+    std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
+        return a.distance != b.distance ? a.distance < b.distance : a.name < b.name;
+    });
+    QStringList ids;
+    for (const Near& n : near) {
+        if (ids.size() >= limit) break;
+        ids.append(n.id);
+    }
+    return ids;
+}
+
+QString newCustomerName(const VoiceCommand& command) {
+    static const QRegularExpression dative(QString::fromUtf8("^([А-ЯЁ][а-яё]*[бвгджзклмнпрстфхцчшщ])у$"));
+    QStringList words = command.displayName().value_or(QString()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (!words.isEmpty()) {
+        if (const auto m = dative.match(words.first()); m.hasMatch() && m.capturedLength(1) >= 3)
+            words.first() = m.captured(1);
+    }
+    return words.join(QLatin1Char(' '));
 }
 
 }  // namespace borvik

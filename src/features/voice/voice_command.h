@@ -26,13 +26,19 @@ enum class VoiceIntent { debt, payment, customer };
  * @endcode
  */
 struct VoiceCommand {
-    std::optional<QString> phone;  // digits, a new customer's only
+    // A new customer's only: the digits, after a "+" when the phrase wrote
+    // the number with its own country code ("+7 912 ..." stays Russian).
+    std::optional<QString> phone;
     VoiceIntent intent = VoiceIntent::debt;
     std::optional<QString> name;  // normalised, lower case
     std::optional<qint64> amount;  // tiyin
     std::optional<int> dueInDays;
     std::optional<int> dueInMonths;
     DebtKind kind = DebtKind::qarz;
+    // The phrase said an amount, but one past what the ledger can record:
+    // `amount` is then empty, and the preview says so instead of filling a
+    // form that cannot be saved.
+    bool amountTooLarge = false;
 
     // The name with each word's first letter upper-cased.
     std::optional<QString> displayName() const;
@@ -57,7 +63,17 @@ std::optional<VoiceCommand> parseVoiceCommand(const QString& text);
 
 // The one customer whose name fits `query` best (exact, then starts with,
 // then a word starts with, then contains); none when nobody or several fit.
-// `names` maps customer id to full name.
+// A name said in a Russian case ("Ивану", "с Иваном") is tried without its
+// ending when it fits nobody as said. `names` maps customer id to full name.
 std::optional<QString> matchCustomer(const QString& query, const QHash<QString, QString>& names);
+
+// The ids of the customers whose names are nearest to `query` (a letter or
+// two apart, in either script), nearest first, at most `limit`: what a name
+// that fits nobody may have meant.
+QStringList closestCustomers(const QString& query, const QHash<QString, QString>& names, int limit = 5);
+
+// The name to offer a new customer: the display name, with the dative "-у"
+// of a Cyrillic name said to someone ("Зарвону") taken off.
+QString newCustomerName(const VoiceCommand& command);
 
 }  // namespace borvik

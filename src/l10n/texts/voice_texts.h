@@ -5,6 +5,8 @@
 // Texts of voice entry: the listening sheet and the flow into the forms.
 #define BORVIK_TEXTS_VOICE(T, P)                                                                              \
     T(byVoice, "By voice", "Голосом", "Ovoz bilan")                                                           \
+    T(typePhrase, "Type a phrase", "Написать фразу", "Gapni yozish")                                          \
+    T(newCustomerNamed, "New customer \"%1\"", "Новый клиент «%1»", "Yangi mijoz \"%1\"")                    \
     T(preparing, "Getting the microphone ready...", "Готовлю микрофон...", "Mikrofon tayyorlanmoqda...")      \
     T(listening, "Listening... go ahead", "Слушаю... говорите", "Eshityapman... gapiring")                   \
     T(tapToSpeak, "Tap the microphone to speak", "Нажмите на микрофон, чтобы говорить",                       \

@@ -69,13 +69,74 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Zarvon berdi, men berdim", I::debt, u8("zarvon"), none, none, none},
         // Only the first suffix is cut, and short words keep theirs.
         ParseCase{"Olga 5 ming", I::debt, u8("olga"), 500'000, none, none},
+        // A name that only ends like a case keeps its ending.
+        ParseCase{"Farida 100 ming to'ladi", I::payment, u8("farida"), 10'000'000, none, none},
+        ParseCase{"Sardorda 200 ming qarz bor", I::debt, u8("sardor"), 20'000'000, none, none},
+        ParseCase{"Ulug'bekka 50 ming qarz", I::debt, u8("ulugbek"), 5'000'000, none, none},
+        ParseCase{"Malikaga 70 ming nasiya", I::debt, u8("malika"), 7'000'000, none, none, DebtKind::qemdo},
         ParseCase{"Tolvekdan 5 ming qaytardi", I::payment, u8("tolvek"), 500'000, none, none},
         ParseCase{"Yangi mijoz Zarvon Orzanov, telefon 90 123 45 67", I::customer, u8("zarvon orzanov"), none, none,
                   none, DebtKind::qarz, u8("901234567")},
         ParseCase{"Yangi mijoz Zarvon, telefon 90 12", I::customer, u8("zarvon"), none, none, none},
         // Only the first period word counts; a later one is an ordinary token.
         ParseCase{"Zarvonning 5 ming 2 hafta 3 kun", I::debt, u8("zarvon"), 500'000, 14, none},
-        ParseCase{"Zarvon 20 k", I::debt, u8("zarvon"), 2'000'000, none, none}));
+        ParseCase{"Zarvon 20 k", I::debt, u8("zarvon"), 2'000'000, none, none},
+        // A half after a multiplier is half of it.
+        ParseCase{"Malika ming yarim so'm to'ladi", I::payment, u8("malika"), 150'000, none, none},
+        ParseCase{"bir million yarim", I::debt, none, 150'000'000, none, none},
+        ParseCase{"Shahlo 2 yarim million qarz", I::debt, u8("shahlo"), 250'000'000, none, none},
+        ParseCase{"Nilufar ikki ming yarim to'ladi", I::payment, u8("nilufar"), 250'000, none, none},
+        // The count of a period never reaches back into the amount's digits.
+        ParseCase{"Alisherga 500 000, 2 oyga", I::debt, u8("alisher"), 50'000'000, none, 2},
+        ParseCase{"Alisherga 500 000 2 oyga", I::debt, u8("alisher"), 50'000'000, none, 2},
+        ParseCase{"Mansurga 1 500 000 so'm, 1 oyga", I::debt, u8("mansur"), 150'000'000, none, 1},
+        // Digits grouped by points, commas or spaces, and glued to their multiplier.
+        ParseCase{"Alisherga 1.500.000 qarz", I::debt, u8("alisher"), 150'000'000, none, none},
+        ParseCase{"Alisherga 1,500,000 qarz", I::debt, u8("alisher"), 150'000'000, none, none},
+        ParseCase{"Sevara 250.000 to'lov", I::payment, u8("sevara"), 25'000'000, none, none},
+        ParseCase{"Akmalga 3 000 000 so'm qarz, muddati 2 hafta", I::debt, u8("akmal"), 300'000'000, 14, none},
+        ParseCase{"Ibrohim 12 000 so'm qarz 1 hafta", I::debt, u8("ibrohim"), 1'200'000, 7, none},
+        ParseCase{"Jasur 500k to'ladi", I::payment, u8("jasur"), 50'000'000, none, none},
+        ParseCase{"Kamola 150ming qarz", I::debt, u8("kamola"), 15'000'000, none, none},
+        ParseCase{"Rustam 2,5 mln qarz oldi", I::debt, u8("rustam"), 250'000'000, none, none},
+        ParseCase{"Komil 1,2 mln to'ladi", I::payment, u8("komil"), 120'000'000, none, none},
+        ParseCase{"Baxtiyorga 2 mln 1 oyga", I::debt, u8("baxtiyor"), 200'000'000, none, 1},
+        ParseCase{"Ravshanga 10 mln qarz, 6 oyga", I::debt, u8("ravshan"), 1'000'000'000, none, 6},
+        ParseCase{"Bobur 3 ming to'ladi", I::payment, u8("bobur"), 300'000, none, none},
+        ParseCase{"O'tkirga yigirma besh ming qarz", I::debt, u8("otkir"), 2'500'000, none, none},
+        ParseCase{"Zuhra bir yuz ellik ming to'ladi", I::payment, u8("zuhra"), 15'000'000, none, none},
+        ParseCase{"Asalga 20 ming", I::debt, u8("asal"), 2'000'000, none, none},
+        // Intent by whole words: the words of paying, never a part of a name.
+        ParseCase{"Tolvek 200 ming to'lov qildi", I::payment, u8("tolvek"), 20'000'000, none, none},
+        ParseCase{"Berdimurod 200 ming berdi", I::payment, u8("berdimurod"), 20'000'000, none, none},
+        ParseCase{"To'lanboy 300 ming qarz", I::debt, u8("tolanboy"), 30'000'000, none, none},
+        ParseCase{"Bekzod 100 ming berdi", I::payment, u8("bekzod"), 10'000'000, none, none},
+        ParseCase{"Bekzodga 100 ming berdim", I::debt, u8("bekzod"), 10'000'000, none, none},
+        ParseCase{"Anvarga 300 ming qarz berdim, 10 kunga", I::debt, u8("anvar"), 30'000'000, 10, none},
+        ParseCase{"Nodira 750 ming to'ladi", I::payment, u8("nodira"), 75'000'000, none, none},
+        ParseCase{"Shaxzoddan 1 mln oldim", I::payment, u8("shaxzod"), 100'000'000, none, none},
+        ParseCase{"Gulnora 45 000 so'm to'ladi", I::payment, u8("gulnora"), 4'500'000, none, none},
+        ParseCase{"Lola qarzini to'ladi 400 ming", I::payment, u8("lola"), 40'000'000, none, none},
+        ParseCase{"Otabek 2 mln qaytarib berdi", I::payment, u8("otabek"), 200'000'000, none, none},
+        ParseCase{"Nigora 35 ming uzdi", I::payment, u8("nigora"), 3'500'000, none, none},
+        ParseCase{"Muhabbat 60 ming qaytardi", I::payment, u8("muhabbat"), 6'000'000, none, none},
+        ParseCase{"Doniyor 80 ming qaytaryapti", I::payment, u8("doniyor"), 8'000'000, none, none},
+        ParseCase{"Toshpo'lat 250 ming oldi", I::debt, u8("toshpolat"), 25'000'000, none, none},
+        // Goods taken on credit: nasiya, mahsulot, tovar, mol.
+        ParseCase{"Dilnozaga 350 ming nasiya", I::debt, u8("dilnoza"), 35'000'000, none, none, DebtKind::qemdo},
+        ParseCase{"Sardor nasiyaga 1 200 000 oldi, 3 oyga", I::debt, u8("sardor"), 120'000'000, none, 3,
+                  DebtKind::qemdo},
+        ParseCase{"Feruza 1,5mln nasiya 2 oy", I::debt, u8("feruza"), 150'000'000, none, 2, DebtKind::qemdo},
+        ParseCase{"Eldor 5 mln nasiyaga, 10 oyga", I::debt, u8("eldor"), 500'000'000, none, 10, DebtKind::qemdo},
+        ParseCase{"Dilshodga 400 ming mahsulot, 20 kunga", I::debt, u8("dilshod"), 40'000'000, 20, none,
+                  DebtKind::qemdo},
+        ParseCase{"Xurshidaga mol 80 ming, ertaga", I::debt, u8("xurshida"), 8'000'000, 1, none, DebtKind::qemdo},
+        ParseCase{"Oyjamol 200 ming qarz", I::debt, u8("oyjamol"), 20'000'000, none, none},
+        // A phone written with its own country code keeps it.
+        ParseCase{"Yangi mijoz Ivan Petrov +7 912 000 00 00", I::customer, u8("ivan petrov"), none, none, none,
+                  DebtKind::qarz, u8("+79120000000")},
+        ParseCase{"Yangi mijoz Laylo Karimova, telefon +998 93 555 12 34", I::customer, u8("laylo karimova"), none,
+                  none, none, DebtKind::qarz, u8("998935551234")}));
 
 INSTANTIATE_TEST_SUITE_P(
     Russian, VoiceParseTable,
@@ -92,7 +153,56 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Добавить клиента Зарвон телефон 901234567", I::customer, u8("зарвон"), none, none, none,
                   DebtKind::qarz, u8("901234567")},
         ParseCase{"Новый клиент Зарвон Орзанов", I::customer, u8("зарвон орзанов"), none, none, none},
-        ParseCase{"Добавь клиента Зарвон", I::customer, u8("зарвон"), none, none, none}));
+        ParseCase{"Добавь клиента Зарвон", I::customer, u8("зарвон"), none, none, none},
+        // "полтора", "с половиной", the teens and the spoken thousands.
+        ParseCase{"полтора миллиона", I::debt, none, 150'000'000, none, none},
+        ParseCase{"Ивану полтора миллиона", I::debt, u8("ивану"), 150'000'000, none, none},
+        ParseCase{"Сардору два с половиной миллиона", I::debt, u8("сардору"), 250'000'000, none, none},
+        ParseCase{"Шерзоду миллион с половиной", I::debt, u8("шерзоду"), 150'000'000, none, none},
+        ParseCase{"Иван заплатил пятнадцать тысяч", I::payment, u8("иван"), 1'500'000, none, none},
+        ParseCase{"Наталья заплатила двенадцать тысяч", I::payment, u8("наталья"), 1'200'000, none, none},
+        ParseCase{"Бахтиёр вернул девятнадцать тысяч", I::payment, u8("бахтиёр"), 1'900'000, none, none},
+        ParseCase{"Рамилю семнадцать тысяч", I::debt, u8("рамилю"), 1'700'000, none, none},
+        ParseCase{"Тимуру одиннадцать тысяч", I::debt, u8("тимуру"), 1'100'000, none, none},
+        ParseCase{"Лоле двести пятьдесят тысяч в долг", I::debt, u8("лоле"), 25'000'000, none, none},
+        ParseCase{"Хуршиду четыреста пятьдесят тысяч на месяц", I::debt, u8("хуршиду"), 45'000'000, none, 1},
+        ParseCase{"Шахноза вернула тысячу", I::payment, u8("шахноза"), 100'000, none, none},
+        ParseCase{"Карине 13 тыщ", I::debt, u8("карине"), 1'300'000, none, none},
+        ParseCase{"Азизу 40 тыщ", I::debt, u8("азизу"), 4'000'000, none, none},
+        ParseCase{"Марина вернула 50 тыс.", I::payment, u8("марина"), 5'000'000, none, none},
+        ParseCase{"Вике 15к", I::debt, u8("вике"), 1'500'000, none, none},
+        ParseCase{"Рустаму 800 к на две недели", I::debt, u8("рустаму"), 80'000'000, 14, none},
+        ParseCase{"Азамат отдал 2 ляма", I::payment, u8("азамат"), 200'000'000, none, none},
+        // A preposition "к" is no thousand.
+        ParseCase{"Азизе 300 тыс к пятнице", I::debt, u8("азизе"), 30'000'000, none, none},
+        // Digits as people group them.
+        ParseCase{"Максиму 1.200.000 на 10 дней", I::debt, u8("максиму"), 120'000'000, 10, none},
+        ParseCase{"Руслан вернул 1 500 000 сум", I::payment, u8("руслан"), 150'000'000, none, none},
+        ParseCase{"Эркин заплатил 45 000 сум", I::payment, u8("эркин"), 4'500'000, none, none},
+        ParseCase{"Тимур оплатил 1,5 млн", I::payment, u8("тимур"), 150'000'000, none, none},
+        ParseCase{"Дилшоду 300 тыс в долг на 3 месяца", I::debt, u8("дилшоду"), 30'000'000, none, 3},
+        ParseCase{"Ивану 300 тысяч через месяц", I::debt, u8("ивану"), 30'000'000, none, 1},
+        // The verbs and nouns of paying, whole words.
+        ParseCase{"Иван отдал 200 тысяч", I::payment, u8("иван"), 20'000'000, none, none},
+        ParseCase{"Алишер погасил долг 500 000", I::payment, u8("алишер"), 50'000'000, none, none},
+        ParseCase{"Гуля внесла 70 тысяч", I::payment, u8("гуля"), 7'000'000, none, none},
+        ParseCase{"Фарход принёс 250 тыс", I::payment, u8("фарход"), 25'000'000, none, none},
+        ParseCase{"Умида погасила 120 тысяч", I::payment, u8("умида"), 12'000'000, none, none},
+        ParseCase{"Ольга оплата 30 тысяч", I::payment, u8("ольга"), 3'000'000, none, none},
+        // Goods on credit: "в рассрочку", "под запись", "товар".
+        ParseCase{"Сергею 2 миллиона в рассрочку", I::debt, u8("сергею"), 200'000'000, none, none, DebtKind::qemdo},
+        ParseCase{"Олегу 150 тысяч под запись", I::debt, u8("олегу"), 15'000'000, none, none, DebtKind::qemdo},
+        ParseCase{"Нодиру четыреста тысяч под запись, через неделю", I::debt, u8("нодиру"), 40'000'000, 7, none,
+                  DebtKind::qemdo},
+        ParseCase{"Ильдару 2000000 в рассрочку на 6 месяцев", I::debt, u8("ильдару"), 200'000'000, none, 6,
+                  DebtKind::qemdo},
+        ParseCase{"Камиле товар на 600 тысяч на месяц", I::debt, u8("камиле"), 60'000'000, none, 1, DebtKind::qemdo},
+        ParseCase{"Зафар оплатил товар 90 тысяч", I::payment, u8("зафар"), 9'000'000, none, none, DebtKind::qemdo},
+        // Phones: a foreign one keeps its code, a local one is nine digits.
+        ParseCase{"Новый клиент Игорь Смирнов +7 912 000 00 00", I::customer, u8("игорь смирнов"), none, none, none,
+                  DebtKind::qarz, u8("+79120000000")},
+        ParseCase{"Добавить клиента Бобур телефон 93 555 12 34", I::customer, u8("бобур"), none, none, none,
+                  DebtKind::qarz, u8("935551234")}));
 
 TEST(VoiceParse, givesNothingWithoutAmountOrName) {
     for (const char* phrase : {"", "   ", "2 hafta", "ertaga", "qarz berdim", "!!!", "yangi mijoz"}) {
@@ -123,6 +233,23 @@ TEST(VoiceParse, leavesOverflowingNumbersEmpty) {
     EXPECT_EQ(months->dueInMonths, std::nullopt);
 }
 
+// What the ledger cannot record is said to be too large, not dropped quietly
+// nor passed on to a form whose save would refuse it.
+TEST(VoiceParse, marksAnAmountPastTheLedgersLimit) {
+    const auto sixteen = parseVoiceCommand(QStringLiteral("Zarvon 1234567890123456"));
+    ASSERT_TRUE(sixteen);
+    EXPECT_EQ(sixteen->amount, std::nullopt);
+    EXPECT_TRUE(sixteen->amountTooLarge);
+    const auto alone = parseVoiceCommand(QStringLiteral("99 999 999 999 999 999"));
+    ASSERT_TRUE(alone);
+    EXPECT_TRUE(alone->amountTooLarge);
+    // The largest amount the ledger keeps, ten trillion so'm, still fits.
+    const auto largest = parseVoiceCommand(QStringLiteral("Zarvon 10 000 000 000 000"));
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->amount, 1'000'000'000'000'000);
+    EXPECT_FALSE(largest->amountTooLarge);
+}
+
 TEST(VoiceNumbers, addWordsAndLiterals) {
     const struct {
         const char* tokens;
@@ -133,6 +260,12 @@ TEST(VoiceNumbers, addWordsAndLiterals) {
         {"ming", 1'000},                {"половина", 0.5},                {"yuz", 100},
         {"yarim ming", 500},            {"2.5", 2.5},                     {"kitob", std::nullopt},
         {"", std::nullopt},             {"девятьсот девяносто девять", 999},
+        {"ming yarim", 1'500},          {"bir million yarim", 1'500'000}, {"ikki ming yarim", 2'500},
+        {"полтора миллиона", 1'500'000}, {"полторы тысячи", 1'500},      {"пятнадцать тысяч", 15'000},
+        {"миллион половиной", 1'500'000}, {"два половиной миллиона", 2'500'000},
+        {"1.500.000", 1'500'000},       {"1,500,000", 1'500'000},         {"1.500.000,50", 1'500'000.5},
+        {"1,500,000.50", 1'500'000.5},  {"1.500", 1'500},                 {"1.250 mln", 1'250'000},
+        {"1,5", 1.5},                   {"12,75", 12.75},                 {"тыщ", 1'000},
     };
     for (const auto& c : cases) {
         const QString text = u8(c.tokens);
@@ -192,6 +325,54 @@ TEST(VoiceMatch, picksOneCustomerOrNone) {
     EXPECT_EQ(matchCustomer(QStringLiteral("  "), one), std::nullopt);
     const QHash<QString, QString> russian = {{"r", u8("Зарвон Орзанов")}};
     EXPECT_EQ(matchCustomer(u8("зарвон"), russian), QStringLiteral("r"));
+}
+
+// A Russian name said in a case finds the customer without its ending; a
+// name said as it is written still wins over a shorter one.
+TEST(VoiceMatch, readsRussianCaseEndings) {
+    const QHash<QString, QString> shop = {{"i", u8("Иван Петров")},  {"m", u8("Мария Иванова")},
+                                          {"o", u8("Ольга")},        {"k", u8("Малика")},
+                                          {"n", u8("Малик Бобоев")}, {"t", QStringLiteral("Tolvek")}};
+    const struct {
+        const char* said;
+        std::optional<QString> id;
+    } cases[] = {
+        {"ивану", QStringLiteral("i")}, {"иваном", QStringLiteral("i")}, {"марии", QStringLiteral("m")},
+        {"ольге", QStringLiteral("o")}, {"малика", QStringLiteral("k")}, {"малику", QStringLiteral("n")},
+        {"петрову", QStringLiteral("i")}, {"сергею", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(matchCustomer(u8(c.said), shop), c.id) << c.said;
+    // Two Ivans: the case ending cut, still two; never a guess.
+    const QHash<QString, QString> ivans = {{"a", u8("Иван Петров")}, {"b", u8("Иван Сидоров")}};
+    EXPECT_EQ(matchCustomer(u8("ивану"), ivans), std::nullopt);
+}
+
+TEST(VoiceMatch, offersTheClosestNamesInEitherScript) {
+    const QHash<QString, QString> shop = {{"a", QStringLiteral("Alisher Karimov")}, {"b", QStringLiteral("Alibek")},
+                                          {"i", QStringLiteral("Ivan Petrov")},     {"t", QStringLiteral("Tolvek")},
+                                          {"z", QStringLiteral("Zarina")}};
+    EXPECT_EQ(closestCustomers(QStringLiteral("alishr"), shop), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(closestCustomers(u8("ивану"), shop), QStringList{QStringLiteral("i")});
+    EXPECT_EQ(closestCustomers(u8("Толвек"), shop), QStringList{QStringLiteral("t")});
+    // Nearest first: one letter from Zarina, two from nobody else.
+    EXPECT_EQ(closestCustomers(QStringLiteral("zarima"), shop), QStringList{QStringLiteral("z")});
+    EXPECT_TRUE(closestCustomers(QStringLiteral("sardor"), shop).isEmpty());
+    EXPECT_EQ(closestCustomers(QStringLiteral("ali"), shop, 1).size(), 1);
+}
+
+TEST(VoiceCommandValues, newCustomerNameDropsTheDativeOfACyrillicName) {
+    const struct {
+        const char* phrase;
+        const char* name;
+    } cases[] = {
+        {"Зарвону 300 тысяч", "Зарвон"}, {"Ивану 5 тысяч", "Иван"}, {"Малике 5 тысяч", "Малике"},
+        {"Sardorga 5 ming", "Sardor"},   {"Шоу 5 тысяч", "Шоу"},   {"Андрею 5 тысяч", "Андрею"},
+    };
+    for (const auto& c : cases) {
+        const auto command = parseVoiceCommand(u8(c.phrase));
+        ASSERT_TRUE(command) << c.phrase;
+        EXPECT_EQ(newCustomerName(*command), u8(c.name)) << c.phrase;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "features/voice/presentation/voice_entry.h"
+#include "core/utils/phone.h"
+#include "l10n/texts/errors_texts.h"
 #include "l10n/texts/voice_texts.h"
 #include "platform/speech_recognition.h"
 #include "shared/widgets/app_button.h"
@@ -12,6 +14,7 @@
 #include "shared/widgets/money_field.h"
 
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -120,6 +123,102 @@ TEST_F(VoiceEntryTest, anUnknownNameOffersANewCustomerFirst) {
     EXPECT_EQ(snackbar(), vt::notFound().arg(QStringLiteral("Sardor")));
     EXPECT_FALSE(topOverlay<DebtFormSheet>()->customer().has_value());
     EXPECT_EQ(topOverlay<DebtFormSheet>()->kind(), DebtKind::qemdo);
+    EXPECT_EQ(topOverlay<DebtFormSheet>()->amountField()->value(), 30'000'000);
+}
+
+// A name a letter off a customer's offers that customer before a new one;
+// escaping the new-customer form goes back to that choice, and the amount
+// and the due date said are still there when the form opens.
+TEST_F(VoiceEntryTest, aNameThatFitsNobodyOffersTheClosestAndEscapeComesBack) {
+    const Customer alisher = addCustomer(QStringLiteral("Alisher Karimov"));
+    addCustomer(QStringLiteral("Tolvek"));
+    say(QStringLiteral("Alishrga 500 ming qarz, 2 oyga"));
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<CustomerChoiceSheet>() != nullptr; }));
+    CustomerChoiceSheet* choice = topOverlay<CustomerChoiceSheet>();
+    ASSERT_EQ(choice->customerButtons().size(), 1);
+    EXPECT_EQ(choice->customerButtons().first()->label(), QStringLiteral("Alisher Karimov"));
+    EXPECT_EQ(choice->newCustomerButton()->label(), vt::newCustomerNamed().arg(QStringLiteral("Alishr")));
+
+    choice->newCustomerButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<CustomerFormSheet>() != nullptr; }));
+    EXPECT_EQ(topOverlay<CustomerFormSheet>()->nameField()->text(), QStringLiteral("Alishr"));
+    QTest::keyClick(OverlayRoute::of(topOverlay<CustomerFormSheet>()), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<CustomerChoiceSheet>() != nullptr; }));
+
+    topOverlay<CustomerChoiceSheet>()->customerButtons().first()->click();
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<DebtFormSheet>() != nullptr; }));
+    DebtFormSheet* form = topOverlay<DebtFormSheet>();
+    ASSERT_TRUE(spinUntil([&] { return form->customer().has_value(); }));
+    EXPECT_EQ(form->customer()->id, alisher.id);
+    EXPECT_EQ(form->amountField()->value(), 50'000'000);
+    EXPECT_EQ(form->dueDate(), Clock::today().addMonths(2));
+    EXPECT_EQ(overlayCount(), 1);
+}
+
+// The customer said in the Russian dative is the customer, not a new one.
+TEST_F(VoiceEntryTest, aRussianCaseEndingFindsTheCustomer) {
+    const Customer ivan = addCustomer(QString::fromUtf8("Иван Петров"));
+    addCustomer(QString::fromUtf8("Мария Иванова"));
+    say(QString::fromUtf8("Ивану 300 тысяч через месяц"));
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<DebtFormSheet>() != nullptr; }));
+    DebtFormSheet* form = topOverlay<DebtFormSheet>();
+    ASSERT_TRUE(spinUntil([&] { return form->customer().has_value(); }));
+    EXPECT_EQ(form->customer()->id, ivan.id);
+    EXPECT_EQ(form->amountField()->value(), 30'000'000);
+    EXPECT_EQ(form->dueDate(), Clock::today().addMonths(1));
+}
+
+// The dashboard rebuilds its buttons on every refresh: the flow started by
+// one that is gone still ends in the form.
+TEST_F(VoiceEntryTest, theFlowOutlivesTheButtonThatStartedIt) {
+    auto* page = new QWidget(m_host.get());
+    QWidget* button = makeVoiceEntryButton(container(), false, page);
+    qobject_cast<AppButton*>(button)->click();
+    auto* sheet = topOverlay<ListenSheet>();
+    ASSERT_NE(sheet, nullptr);
+    delete page;
+    sheet->phraseField()->lineEdit()->setText(QStringLiteral("500 ming"));
+    sheet->continueButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<DebtFormSheet>() != nullptr; }));
+    EXPECT_EQ(topOverlay<DebtFormSheet>()->amountField()->value(), 50'000'000);
+}
+
+// More than the ledger can record is refused in the preview, before a form
+// whose save could only say "Enter an amount".
+TEST_F(VoiceEntryTest, anAmountTooLargeIsRefusedInThePreview) {
+    ListenSheet::show(m_host.get(), container());
+    auto* sheet = topOverlay<ListenSheet>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->phraseField()->lineEdit()->setText(QStringLiteral("Zarvon 1234567890123456"));
+    EXPECT_TRUE(sheet->preview()->isVisibleTo(sheet));
+    EXPECT_TRUE(sheet->preview()->text().contains(texts::errors::amountTooLarge()));
+    EXPECT_FALSE(sheet->continueButton()->isEnabled());
+    sheet->phraseField()->lineEdit()->setText(QStringLiteral("Zarvon 1234567890"));
+    EXPECT_FALSE(sheet->preview()->text().contains(texts::errors::amountTooLarge()));
+    EXPECT_TRUE(sheet->continueButton()->isEnabled());
+}
+
+TEST_F(VoiceEntryTest, aForeignPhoneKeepsItsCountryCode) {
+    say(QStringLiteral("Yangi mijoz Ivan Petrov +7 912 000 00 00"));
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<CustomerFormSheet>() != nullptr; }));
+    EXPECT_EQ(topOverlay<CustomerFormSheet>()->nameField()->text(), QStringLiteral("Ivan Petrov"));
+    EXPECT_EQ(normalizePhone(topOverlay<CustomerFormSheet>()->phoneField()->text()), QStringLiteral("+79120000000"));
+}
+
+// Without a recogniser the action is typing a phrase, and says so.
+TEST_F(VoiceEntryTest, withoutARecogniserTheActionIsNamedTyping) {
+    auto* labelled = qobject_cast<AppButton*>(makeVoiceEntryButton(container(), false, m_host.get()));
+    ASSERT_NE(labelled, nullptr);
+    EXPECT_EQ(labelled->label(), vt::typePhrase());
+    auto* compact = qobject_cast<QToolButton*>(makeVoiceEntryButton(container(), true, m_host.get()));
+    ASSERT_NE(compact, nullptr);
+    EXPECT_EQ(compact->toolTip(), vt::typePhrase());
+    ListenSheet::show(m_host.get(), container());
+    auto* sheet = topOverlay<ListenSheet>();
+    ASSERT_NE(sheet, nullptr);
+    const QList<QLabel*> labels = sheet->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [](QLabel* l) { return l->text() == vt::typePhrase(); }));
+    EXPECT_FALSE(std::any_of(labels.cbegin(), labels.cend(), [](QLabel* l) { return l->text() == vt::byVoice(); }));
 }
 
 TEST_F(VoiceEntryTest, aNewCustomerSavedOnTheWayGetsThePaymentForm) {
@@ -174,6 +273,15 @@ TEST_F(ListeningTest, listensInUzbekWithTheCustomersAsHints) {
     Q_EMIT m_speech->statusChanged(QStringLiteral("done"));
     EXPECT_FALSE(sheet->isListening());
     EXPECT_EQ(sheet->statusLine()->text(), vt::tapToSpeak());
+}
+
+TEST_F(ListeningTest, withARecogniserTheActionIsByVoice) {
+    auto* labelled = qobject_cast<AppButton*>(makeVoiceEntryButton(container(), false, m_host.get()));
+    ASSERT_NE(labelled, nullptr);
+    EXPECT_EQ(labelled->label(), vt::byVoice());
+    auto* compact = qobject_cast<QToolButton*>(makeVoiceEntryButton(container(), true, m_host.get()));
+    ASSERT_NE(compact, nullptr);
+    EXPECT_EQ(compact->toolTip(), vt::byVoice());
 }
 
 }  // namespace

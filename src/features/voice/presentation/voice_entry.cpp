@@ -2,6 +2,7 @@
 
 #include "core/state/engine_context_provider.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "core/utils/phone.h"
@@ -10,6 +11,7 @@
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "l10n/app_l10n.h"
+#include "l10n/texts/errors_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/voice_texts.h"
 #include "platform/engine_context.h"
@@ -46,6 +48,28 @@ QIcon microphoneIcon(const QColor& color, int size) {
     return QIcon(lineIconPixmap(body, size, color, 2.0));
 }
 
+// A keyboard: the action where no recogniser exists is typing.
+QIcon keyboardIcon(const QColor& color, int size) {
+    static const QString body = QStringLiteral(
+        "<rect x=\"2\" y=\"6\" width=\"20\" height=\"12\" rx=\"2\"/>"
+        "<path d=\"M6 10h1M10 10h1M14 10h1M18 10h1M7 14h10\"/>");
+    return QIcon(lineIconPixmap(body, size, color, 2.0));
+}
+
+// Whether the platform's recogniser answers, asked once for the process so
+// that the buttons the screens rebuild do not ask again.
+struct SpeechReadiness {
+    QFuture<bool> ready;
+};
+
+bool speechReady(QFuture<bool> ready) {
+    try {
+        return ready.isValid() && !ready.isCanceled() && ready.resultCount() > 0 && ready.result();
+    } catch (...) {
+        return false;
+    }
+}
+
 // A promise shared by the steps of the flow, finished by whichever ends it.
 using FlowEnd = std::shared_ptr<QPromise<void>>;
 
@@ -76,13 +100,59 @@ void openEntryForm(QWidget* anchor, ProviderContainer& container, const VoiceCom
     finishWhenClosed(DebtFormSheet::show(anchor, container, options), end);
 }
 
+void offerCustomers(QPointer<QWidget> anchor, ProviderContainer& container, const VoiceCommand& command,
+                    const QList<QPair<QString, QString>>& candidates, const FlowEnd& end);
+
+// The customer form for a name that fits nobody. Saved, the entry form
+// follows for the new customer. Escaped, the flow goes back to the choice it
+// came from, or without one on to the entry form without a customer: the
+// amount said is never lost on the way.
+void offerNewCustomer(QPointer<QWidget> anchor, ProviderContainer& container, const VoiceCommand& command,
+                      const QList<QPair<QString, QString>>& candidates, const FlowEnd& end) {
+    ProviderContainer* c = &container;
+    const QString display = command.displayName().value_or(QString());
+    CustomerFormSheet::show(anchor, container, {.initialName = newCustomerName(command)})
+        .then(anchor.data(), [anchor, c, command, candidates, display, end](std::optional<Customer> created) {
+            if (!anchor) return end->finish();
+            if (created) return openEntryForm(anchor, *c, command, created->id, end);
+            if (!candidates.isEmpty()) return offerCustomers(anchor, *c, command, candidates, end);
+            AppSnackbar::error(anchor, t::notFound().arg(display));
+            openEntryForm(anchor, *c, command, std::nullopt, end);
+        })
+        .onCanceled([end] { end->finish(); });
+}
+
+// The nearest names first, the new customer after them. Dismissed, the
+// entry form opens without a customer, with what was said.
+void offerCustomers(QPointer<QWidget> anchor, ProviderContainer& container, const VoiceCommand& command,
+                    const QList<QPair<QString, QString>>& candidates, const FlowEnd& end) {
+    ProviderContainer* c = &container;
+    const QString display = command.displayName().value_or(QString());
+    CustomerChoiceSheet::show(anchor, display, newCustomerName(command), candidates)
+        .then(anchor.data(), [anchor, c, command, candidates, display, end](std::optional<CustomerChoice> choice) {
+            if (!anchor) return end->finish();
+            if (!choice) {
+                AppSnackbar::error(anchor, t::notFound().arg(display));
+                return openEntryForm(anchor, *c, command, std::nullopt, end);
+            }
+            if (choice->customerId) return openEntryForm(anchor, *c, command, choice->customerId, end);
+            offerNewCustomer(anchor, *c, command, candidates, end);
+        })
+        .onCanceled([end] { end->finish(); });
+}
+
 void continueWithNames(QPointer<QWidget> anchor, ProviderContainer& container, const VoiceCommand& command,
                        const QHash<QString, QString>& names, const FlowEnd& end) {
     if (!anchor) return end->finish();
     const QString display = command.displayName().value_or(QString());
     if (command.intent == VoiceIntent::customer) {
-        // The phone as the form's own field shows a typed one.
-        const QString phone = command.phone ? UzPhoneInputFormatter::format(*command.phone).text : QString();
+        // A local number as the form's own field shows a typed one; one said
+        // with its own country code ("+7 ...") as it was said.
+        QString phone;
+        if (command.phone) {
+            phone = command.phone->startsWith(QLatin1Char('+')) ? *command.phone
+                                                                : UzPhoneInputFormatter::format(*command.phone).text;
+        }
         finishWhenClosed(CustomerFormSheet::show(anchor, container, {.initialName = display, .initialPhone = phone}), end);
         return;
     }
@@ -97,15 +167,21 @@ void continueWithNames(QPointer<QWidget> anchor, ProviderContainer& container, c
         AppSnackbar::error(anchor, t::severalMatch().arg(display));
         return openEntryForm(anchor, container, command, std::nullopt, end);
     }
-    ProviderContainer* c = &container;
-    CustomerFormSheet::show(anchor, container, {.initialName = display})
-        .then(anchor.data(), [anchor, c, command, display, end](std::optional<Customer> created) {
-            if (!anchor) return end->finish();
-            if (!created) AppSnackbar::error(anchor, t::notFound().arg(display));
-            openEntryForm(anchor, *c, command, created ? std::optional<QString>(created->id) : std::nullopt, end);
-        })
-        .onCanceled([end] { end->finish(); });
+    // A name a letter or two from a customer's ("Alishr", "Ивану" for Ivan)
+    // is more likely a slip than a new customer: those names come first.
+    QList<QPair<QString, QString>> candidates;
+    for (const QString& id : closestCustomers(*command.name, names)) candidates.append({id, names.value(id)});
+    if (candidates.isEmpty()) return offerNewCustomer(anchor, container, command, candidates, end);
+    offerCustomers(anchor, container, command, candidates, end);
 }
+
+const Provider<SpeechReadiness> speechReadinessProvider(
+    "speechReadiness", [](Ref& ref) -> std::shared_ptr<SpeechReadiness> {
+        auto readiness = std::make_shared<SpeechReadiness>();
+        const auto speech = ref.watch(speechRecognitionProvider);
+        readiness->ready = speech ? speech->initialize() : QtFuture::makeReadyFuture(false);
+        return readiness;
+    });
 
 }  // namespace
 
@@ -126,6 +202,7 @@ QString understoodText(const VoiceCommand& command) {
     }
     if (command.name) parts.append(*command.name);
     if (command.amount) parts.append(Money::formatWithSuffix(*command.amount, texts::shared::currencySuffix()));
+    if (command.amountTooLarge) parts.append(texts::errors::amountTooLarge());
     if (command.phone) parts.append(*command.phone);
     return parts.join(QStringLiteral(" · "));
 }
@@ -136,6 +213,11 @@ QFuture<void> continueVoiceEntry(QWidget* anchor, ProviderContainer& container, 
     const auto command = parseVoiceCommand(phrase);
     if (!command) {
         AppSnackbar::error(anchor, t::notUnderstood());
+        end->finish();
+        return done;
+    }
+    if (command->amountTooLarge) {
+        AppSnackbar::error(anchor, texts::errors::amountTooLarge());
         end->finish();
         return done;
     }
@@ -160,9 +242,14 @@ QFuture<void> continueVoiceEntry(QWidget* anchor, ProviderContainer& container, 
     return done;
 }
 
-QFuture<void> startVoiceEntry(QWidget* anchor, ProviderContainer& container) {
+QFuture<void> startVoiceEntry(QWidget* caller, ProviderContainer& container) {
     FlowEnd end = startFlow();
     QFuture<void> done = end->future();
+    // The flow belongs to the window's overlay host, not to the button that
+    // started it: the dashboard rebuilds its buttons on every refresh (a sync
+    // landing while the sheet is open), and a flow tied to the old button
+    // would end with no form and no word.
+    QWidget* anchor = OverlayHost::hostFor(caller);
     QPointer<QWidget> guard(anchor);
     ProviderContainer* c = &container;
     ListenSheet::show(anchor, container)
@@ -180,7 +267,8 @@ QFuture<std::optional<QString>> ListenSheet::show(QWidget* anchor, ProviderConta
 
 ListenSheet::ListenSheet(ProviderContainer& container, QWidget* parent) : FormSheet(parent), m_container(container) {
     setObjectName(QStringLiteral("listenSheet"));
-    body()->addWidget(new SheetHandle(t::byVoice(), nullptr, this));
+    m_handle = new SheetHandle(t::byVoice(), nullptr, this);
+    body()->addWidget(m_handle);
 
     m_mic = new QToolButton(this);
     m_mic->setObjectName(QStringLiteral("microphone"));
@@ -268,6 +356,7 @@ ListenSheet::~ListenSheet() {
 
 void ListenSheet::setAvailability(bool available) {
     m_available = available ? Availability::available : Availability::unavailable;
+    m_handle->setTitle(available ? t::byVoice() : t::typePhrase());
     refresh();
     if (available) listen();
 }
@@ -340,31 +429,88 @@ void ListenSheet::refresh() {
     }
     const QString text = m_phrase->text();
     const auto command = parseVoiceCommand(text);
+    // An amount the ledger cannot record is refused here, before any form.
+    const bool tooLarge = command && command->amountTooLarge;
     m_preview->setVisible(command.has_value());
     m_preview->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 10px 12px; }")
-                                 .arg(c.surfaceContainer.name(), c.onSurface.name()));
+                                 .arg((tooLarge ? c.errorContainer : c.surfaceContainer).name(),
+                                      (tooLarge ? c.onErrorContainer : c.onSurface).name()));
     m_preview->setText(command ? QStringLiteral("✦ ") + understoodText(*command) : QString());
-    m_continue->setEnabled(!text.trimmed().isEmpty());
+    m_continue->setEnabled(!text.trimmed().isEmpty() && !tooLarge);
+}
+
+QFuture<std::optional<CustomerChoice>> CustomerChoiceSheet::show(QWidget* anchor, const QString& spokenName,
+                                                                  const QString& newName,
+                                                                  const QList<QPair<QString, QString>>& candidates) {
+    return OverlayRoute::present<CustomerChoice>(anchor, new CustomerChoiceSheet(spokenName, newName, candidates),
+                                                 OverlayRoute::Kind::sheet);
+}
+
+CustomerChoiceSheet::CustomerChoiceSheet(const QString& spokenName, const QString& newName,
+                                         const QList<QPair<QString, QString>>& candidates, QWidget* parent)
+    : FormSheet(parent) {
+    setObjectName(QStringLiteral("customerChoiceSheet"));
+    // The question is the title: "By voice" would promise a microphone on a
+    // machine where the phrase was typed.
+    body()->addWidget(new SheetHandle(t::notFound().arg(spokenName), nullptr, this));
+    for (const auto& [id, name] : candidates) {
+        auto* button = new AppButton(name, this);
+        button->setObjectName(QStringLiteral("choiceCustomer"));
+        button->setVariant(AppButton::Variant::outlined);
+        button->setFullWidth(true);
+        button->setAction([this, id = id] {
+            if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(CustomerChoice{id});
+        });
+        body()->addWidget(button);
+        m_customers.append(button);
+    }
+    m_newCustomer = new AppButton(t::newCustomerNamed().arg(newName), this);
+    m_newCustomer->setObjectName(QStringLiteral("choiceNewCustomer"));
+    m_newCustomer->setVariant(AppButton::Variant::text);
+    m_newCustomer->setFullWidth(true);
+    m_newCustomer->setAction([this] {
+        if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(CustomerChoice{});
+    });
+    body()->addWidget(m_newCustomer);
+    body()->addStretch(1);
 }
 
 QWidget* makeVoiceEntryButton(ProviderContainer& container, bool compact, QWidget* parent) {
     ProviderContainer* c = &container;
+    // A container without the platform's plug-ins has no recogniser either.
+    QFuture<bool> ready = QtFuture::makeReadyFuture(false);
+    try {
+        ready = container.read(speechReadinessProvider)->ready;
+    } catch (const std::exception&) {
+    }
     if (compact) {
         auto* button = new QToolButton(parent);
         button->setObjectName(QStringLiteral("voiceEntryButton"));
-        button->setToolTip(t::byVoice());
-        button->setAccessibleName(t::byVoice());
         button->setCursor(Qt::PointingHandCursor);
-        button->setIcon(microphoneIcon(AppTheme::current().colors.onSurfaceVariant, 22));
         button->setIconSize(QSize(22, 22));
         button->setAutoRaise(true);
+        const auto name = [button](bool typed) {
+            const QString label = typed ? t::typePhrase() : t::byVoice();
+            const QColor ink = AppTheme::current().colors.onSurfaceVariant;
+            button->setToolTip(label);
+            button->setAccessibleName(label);
+            button->setIcon(typed ? keyboardIcon(ink, 22) : microphoneIcon(ink, 22));
+        };
+        name(false);
+        whenDone(ready, button, [name](QFuture<bool> answered) { name(!speechReady(answered)); });
         QObject::connect(button, &QToolButton::clicked, button, [button, c] { startVoiceEntry(button, *c); });
         return button;
     }
     auto* button = new AppButton(t::byVoice(), parent);
     button->setObjectName(QStringLiteral("voiceEntryButton"));
     button->setVariant(AppButton::Variant::outlined);
-    button->setIcon(microphoneIcon(AppTheme::current().colors.primary, 18));
+    const auto name = [button](bool typed) {
+        const QColor ink = AppTheme::current().colors.primary;
+        button->setLabel(typed ? t::typePhrase() : t::byVoice());
+        button->setIcon(typed ? keyboardIcon(ink, 18) : microphoneIcon(ink, 18));
+    };
+    name(false);
+    whenDone(ready, button, [name](QFuture<bool> answered) { name(!speechReady(answered)); });
     button->setAction([button, c] { startVoiceEntry(button, *c); });
     return button;
 }

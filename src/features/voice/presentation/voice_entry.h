@@ -5,6 +5,8 @@
 #include "shared/widgets/form_sheet.h"
 
 #include <QFuture>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QToolButton>
 
@@ -60,6 +62,7 @@ public:
 
 private:
     void setAvailability(bool available);
+    SheetHandle* m_handle;
     void listen();
     void refresh();
 
@@ -74,8 +77,34 @@ private:
     AppButton* m_continue;
 };
 
+// What the choice of customers gave: a customer, or none for a new one.
+struct CustomerChoice {
+    std::optional<QString> customerId;
+};
+
+// A name that fits nobody: the shop's nearest names to pick from, or a new
+// customer by that name. Dismissed, it gives nothing.
+class CustomerChoiceSheet : public FormSheet {
+    Q_OBJECT
+public:
+    // `candidates`: customer id and full name, nearest first.
+    static QFuture<std::optional<CustomerChoice>> show(QWidget* anchor, const QString& spokenName,
+                                                       const QString& newName,
+                                                       const QList<QPair<QString, QString>>& candidates);
+    CustomerChoiceSheet(const QString& spokenName, const QString& newName,
+                        const QList<QPair<QString, QString>>& candidates, QWidget* parent = nullptr);
+
+    const QList<AppButton*>& customerButtons() const { return m_customers; }
+    AppButton* newCustomerButton() const { return m_newCustomer; }
+
+private:
+    QList<AppButton*> m_customers;
+    AppButton* m_newCustomer;
+};
+
 // "By voice": an icon button with its tooltip (compact) or a labelled
-// button with the microphone; either runs voice entry.
+// button with the microphone; either runs voice entry. Where the platform
+// has no recogniser it is "Type a phrase", without the microphone.
 QWidget* makeVoiceEntryButton(ProviderContainer& container, bool compact, QWidget* parent = nullptr);
 
 }  // namespace borvik
