@@ -214,7 +214,12 @@ TEST_F(LockTest, fiveWrongPinsShowTheAttemptsThenACountdownThatReleasesTheField)
         ASSERT_TRUE(settled([&] { return screen->errorText().contains(QString::number(left)); })) << left;
         EXPECT_TRUE(screen->pinField()->text().isEmpty());
     }
-    typePin(QString());  // an empty field is a wrong attempt too
+    // A stray Enter on the empty field is no attempt: the last one stays.
+    typePin(QString());
+    typePin(QStringLiteral("   "));
+    EXPECT_EQ(screen->errorText(), texts::security::wrongPin(1));
+    EXPECT_EQ(h.secrets->values.value(QStringLiteral("pin_fails")), QStringLiteral("4"));
+    typePin(QStringLiteral("1111"));
     ASSERT_TRUE(settled([&] { return screen->secondsLeft() == 30; }));
     EXPECT_EQ(screen->errorText(), texts::security::lockedOut(30));
     EXPECT_FALSE(screen->pinField()->isEnabled());
