@@ -12,7 +12,7 @@ const QString kShops = QStringLiteral("shops");
 const QString kOutbox = QStringLiteral("sync_queue");
 const QString kSettings = QStringLiteral("sync_meta");
 
-QString quoted(const QString& name) {
+QString quotedSqlName(const QString& name) {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
@@ -20,7 +20,7 @@ QStringList tablesOf(Connection& c, const QString& schema) {
     QStringList names;
     c.forEachRow(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
                                 "ORDER BY name")
-                     .arg(quoted(schema)),
+                     .arg(quotedSqlName(schema)),
                  {}, [&](const RowView& row) { names << row.text(0); });
     return names;
 }
@@ -67,7 +67,7 @@ QString outboxEntryOfShop(const QString& schema, const QStringList& tables) {
     for (const QString& table : tables) {
         const QString literal = QLatin1Char('\'') + QString(table).replace(QLatin1Char('\''), QStringLiteral("''")) +
                                 QLatin1Char('\'');
-        const QString from = quoted(schema) + QLatin1Char('.') + quoted(table);
+        const QString from = quotedSqlName(schema) + QLatin1Char('.') + quotedSqlName(table);
         rowIsShops += QStringLiteral(" WHEN %1 THEN EXISTS (SELECT 1 FROM %2 r WHERE r.id = q.entity_id AND %3)")
                           .arg(literal, from, ownedBy(table));
         rowExists += QStringLiteral(" WHEN %1 THEN EXISTS (SELECT 1 FROM %2 r WHERE r.id = q.entity_id)")
@@ -86,11 +86,11 @@ QString settingOfOtherShop(const QString& schema, const QStringList& tables) {
     QStringList others;
     for (const QString& table : tables) {
         others << QStringLiteral("SELECT r.id FROM %1.%2 r WHERE NOT (%3)")
-                      .arg(quoted(schema), quoted(table), ownedBy(table));
+                      .arg(quotedSqlName(schema), quotedSqlName(table), ownedBy(table));
     }
     const QString otherIds = others.isEmpty() ? QStringLiteral("SELECT NULL WHERE 0") : others.join(QStringLiteral(" UNION "));
     const QString cursorShop =
-        QStringLiteral("(SELECT value FROM %1.sync_meta WHERE key = 'sync_cursor_shop')").arg(quoted(schema));
+        QStringLiteral("(SELECT value FROM %1.sync_meta WHERE key = 'sync_cursor_shop')").arg(quotedSqlName(schema));
     return QStringLiteral("((m.key LIKE 'pref\\_pp\\_%' ESCAPE '\\' AND substr(m.key, 9) IN (%1)) OR "
                           "(m.key LIKE 'pref\\_photo\\_%' ESCAPE '\\' AND substr(m.key, 12) IN (%1)) OR "
                           "(m.key IN ('sync_cursor', 'sync_cursor_shop') AND %2 IS NOT NULL AND %2 IS NOT ?1))")
@@ -115,7 +115,7 @@ void keepOnlyShop(Connection& c, const QString& shopId) {
                   {shopId});
     }
     for (const QString& table : tables) {
-        c.execute(QStringLiteral("DELETE FROM %1 AS r WHERE NOT (%2)").arg(quoted(table), ownedBy(table)), {shopId});
+        c.execute(QStringLiteral("DELETE FROM %1 AS r WHERE NOT (%2)").arg(quotedSqlName(table), ownedBy(table)), {shopId});
     }
     // This device's running totals and marks are kept by customer: those of
     // the customers that went go with them.
@@ -123,7 +123,7 @@ void keepOnlyShop(Connection& c, const QString& shopId) {
         const QStringList columns = columnsOf(c, main, table);
         if (columns.contains(QStringLiteral("shop_id")) || !columns.contains(QStringLiteral("customer_id"))) continue;
         if (!c.tableExists(QStringLiteral("customers"))) continue;
-        c.execute(QStringLiteral("DELETE FROM %1 WHERE customer_id NOT IN (SELECT id FROM customers)").arg(quoted(table)));
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE customer_id NOT IN (SELECT id FROM customers)").arg(quotedSqlName(table)));
     }
     transaction.commit();
 }
@@ -138,14 +138,14 @@ void copyOtherShops(Connection& c, const QString& schema, const QString& shopId)
         const QStringList mainColumns = columnsOf(c, main, table);
         QStringList columns;
         for (const QString& column : columnsOf(c, schema, table)) {
-            if (mainColumns.contains(column)) columns << quoted(column);
+            if (mainColumns.contains(column)) columns << quotedSqlName(column);
         }
         const QString list = columns.join(QStringLiteral(", "));
         c.execute(QStringLiteral("INSERT OR IGNORE INTO main.%1 (%2) SELECT %2 FROM %3.%1 AS r WHERE NOT (%4)")
-                      .arg(quoted(table), list, quoted(schema), ownedBy(table)),
+                      .arg(quotedSqlName(table), list, quotedSqlName(schema), ownedBy(table)),
                   {shopId});
     }
-    const QString from = quoted(schema);
+    const QString from = quotedSqlName(schema);
     const QStringList theirRows = rowTables(c, schema, theirs);
     if (c.tableExists(kOutbox) && tablesOf(c, schema).contains(kOutbox)) {
         // New ids, in the order the entries were queued.
