@@ -3,8 +3,10 @@
 #include "font_start.h"
 #include "host_window.h"
 #include "os_integration.h"
+#include "single_instance.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include <cstdio>
 
@@ -30,13 +32,26 @@ void configureApplication() {
 
 } // namespace
 
-int runHost(const EngineProject& project, const std::vector<PluginRegistration>& registrations) {
+int runHost(const EngineProject& project, const std::vector<PluginRegistration>& registrations,
+            SingleInstance* instance) {
     HostWindow window(project, registrations);
     if (!window.create(QStringLiteral("app"), QPoint(10, 10), QSize(1280, 720))) {
         std::fprintf(stderr, "Borvik could not start: %s\n", qUtf8Printable(window.lastError()));
         return 1;
     }
     window.setQuitOnClose(true);
+    if (instance) {
+        // A later start brings this window up, from the tray or from under
+        // other windows; the app sees it shown as after a click on the tray.
+        QObject::connect(instance, &SingleInstance::showRequested, window.window(), [&window] {
+            QWidget* top = window.window();
+            if (!top) return;
+            if (top->isMinimized()) top->showNormal();
+            else top->show();
+            top->raise();
+            top->activateWindow();
+        });
+    }
     QApplication::exec();
     os::uninitializeCom();
     window.destroy();
@@ -63,7 +78,24 @@ int hostMain(int argc, char** argv) {
     project.arguments = commandLineArguments(argc, argv);
     QApplication application(argc, argv);
     configureApplication();
-    return runHost(project, defaultPluginRegistrations());
+    // One copy per user: a second would open the same ledger, and count the
+    // PIN's wrong attempts in a run of its own.
+    SingleInstance instance(SingleInstance::defaultLockFile(), SingleInstance::defaultServerName());
+    switch (instance.claim()) {
+    case SingleInstance::Claim::first:
+        break;
+    case SingleInstance::Claim::runningElsewhere:
+        if (instance.askRunningToShow(10000)) {
+            std::fprintf(stderr, "Borvik is already running; its window was brought up.\n");
+        } else {
+            std::fprintf(stderr, "Borvik is already running.\n");
+        }
+        return 0;
+    case SingleInstance::Claim::unavailable:
+        std::fprintf(stderr, "Borvik cannot tell whether it runs already; starting all the same.\n");
+        break;
+    }
+    return runHost(project, defaultPluginRegistrations(), &instance);
 }
 
 } // namespace borvik

@@ -10,6 +10,9 @@
 //   covered         the root view is filled by an opaque child and the window
 //                   is shown at once through the window manager, so Qt never
 //                   sends the root view a paint event of its own
+//   tray            hides the window half a second after the first frame, as
+//                   the tray does, prints "hidden", then prints "shown again"
+//                   and closes when something shows it again
 //   fail            returns 3
 //   throw           throws
 //   no-view         returns 0 without a root view
@@ -18,11 +21,38 @@
 #include "platform/window_manager.h"
 
 #include <QFontDatabase>
+#include <QEvent>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 #include <stdexcept>
+
+namespace {
+
+// Says when the hidden window is shown again, then closes it.
+class ShownAgain final : public QObject {
+public:
+    ShownAgain(borvik::WindowManager* windows, QObject* parent) : QObject(parent), m_windows(windows) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && !m_seen) {
+            m_seen = true;
+            std::printf("shown again\n");
+            std::fflush(stdout);
+            QTimer::singleShot(0, this, [this] { m_windows->destroy(); });
+        }
+        return false;
+    }
+
+private:
+    borvik::WindowManager* m_windows;
+    bool m_seen = false;
+};
+
+}  // namespace
 
 extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int argc, const char* const* argv) {
     const QByteArray mode = qgetenv("BORVIK_TEST_APP");
@@ -81,6 +111,18 @@ extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int
         ctx->onFirstFrame([windows] {
             windows->setPosition(QPointF(300, 200));
             windows->show();
+        });
+    }
+
+    if (mode == "tray" && windows) {
+        ctx->onFirstFrame([windows, root] {
+            QTimer::singleShot(500, root, [windows, root] {
+                windows->hide();
+                auto* watch = new ShownAgain(windows, root);
+                root->window()->installEventFilter(watch);
+                std::printf("hidden\n");
+                std::fflush(stdout);
+            });
         });
     }
 

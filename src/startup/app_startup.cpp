@@ -1,6 +1,7 @@
 #include "startup/app_startup.h"
 
 #include "core/desktop/window_bounds.h"
+#include "core/files/private_temp.h"
 #include "core/errors/client_error_reporter.h"
 #include "core/errors/error_presentation.h"
 #include "core/router/app_navigator.h"
@@ -115,6 +116,14 @@ int startBorvik(EngineContext* context) {
         return 1;
     }
     installErrorPresentation();
+    // A run that was killed may have left an export, a statement or a backup
+    // (the whole ledger) in the private folder; the host lets one copy run
+    // per user, so nothing else is using it now.
+    try {
+        PrivateTempFolder::emptyAtStart();
+    } catch (const std::exception& error) {
+        qWarning("the private temporary folder could not be emptied: %s", error.what());
+    }
     const QString fontsDir = context->paths().assetsDir + QStringLiteral("/fonts");
     StatementPdf::setFontsDir(fontsDir);
     // The host fills the font database beside this start, and registers the

@@ -39,12 +39,28 @@ protected:
         QByteArray err;
     };
 
-    Outcome run(const QStringList& arguments, const QByteArray& mode) {
-        QProcess process;
+    // The program as the user of a home of its own in the test's folder runs
+    // it: its data folder, where the one-copy lock lives, is the test's.
+    void prepare(QProcess& process, const QByteArray& mode) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("BORVIK_TEST_APP"), QString::fromLatin1(mode));
+        const QString home = m_dir.filePath(QStringLiteral("home"));
+        const QString runtime = m_dir.filePath(QStringLiteral("run"));
+        QDir().mkpath(home);
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
         process.setProcessEnvironment(environment);
+    }
+
+    Outcome run(const QStringList& arguments, const QByteArray& mode) {
+        QProcess process;
+        prepare(process, mode);
         process.start(exe(), arguments);
         // Only a guard against a hung program.
         if (!process.waitForFinished(60000)) {
@@ -93,6 +109,41 @@ TEST_F(HostProcessTest, endsWithOneAndSaysWhyWhenTheAppCannotStart) {
         EXPECT_TRUE(outcome.err.contains("Borvik could not start")) << c.name << ": " << outcome.err.constData();
         EXPECT_TRUE(outcome.err.contains(c.reason)) << c.name << ": " << outcome.err.constData();
     }
+}
+
+// One copy runs per user: a second start brings the first one's window up
+// (here from the tray) and ends without starting the app.
+TEST_F(HostProcessTest, aSecondStartBringsTheRunningWindowUpAndEnds) {
+    installTestApp();
+    QProcess first;
+    prepare(first, "tray");
+    first.start(exe());
+    ASSERT_TRUE(first.waitForStarted());
+    QByteArray firstOut;
+    for (int i = 0; i < 600 && !firstOut.contains("hidden"); ++i) {
+        first.waitForReadyRead(100);
+        firstOut += first.readAllStandardOutput();
+    }
+    ASSERT_TRUE(firstOut.contains("hidden")) << first.readAllStandardError().constData();
+
+    const Outcome second = run({QStringLiteral("--second")}, "print-and-quit");
+    EXPECT_EQ(second.exitCode, 0) << second.err.constData();
+    EXPECT_TRUE(second.err.contains("already running; its window was brought up")) << second.err.constData();
+    EXPECT_EQ(second.out, QByteArray()) << "the second copy never ran the app";
+
+    if (!first.waitForFinished(30000)) {
+        first.kill();
+        first.waitForFinished();
+        ADD_FAILURE() << "the first copy's window was not brought up";
+    }
+    firstOut += first.readAllStandardOutput();
+    EXPECT_TRUE(firstOut.contains("shown again")) << firstOut.constData();
+    EXPECT_EQ(first.exitCode(), 0);
+
+    // The first copy ended: the next start runs as the only one.
+    const Outcome third = run({QStringLiteral("--third")}, "print-and-quit");
+    EXPECT_EQ(third.exitCode, 0) << third.err.constData();
+    EXPECT_EQ(third.out, QByteArray("arg:--third\n"));
 }
 
 // Connectivity and printing are the program's own (it starts above without

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -12,18 +13,40 @@ namespace borvik {
 
 namespace {
 
+const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// The user's own folder of the app: in their home, so nobody else can make
+// or replace it, and the same in every run, so that what a killed run left
+// is found and removed by the next start.
+QString fixedFolder() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("tmp"));
+}
+
 // The folder's path; throws when it cannot be made.
 QString folderPath() {
-    static std::unique_ptr<QTemporaryDir> dir;
+    static std::unique_ptr<QTemporaryDir> fallback;
     static std::mutex guard;
     const std::lock_guard lock(guard);
-    // Made again when it is gone: the system's cleaner empties /tmp of
-    // what has not been touched for days, and the app may run that long.
-    if (!dir || !dir->isValid() || !QFileInfo::exists(dir->path())) {
-        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/borvik-XXXXXX"));
+    const QString fixed = fixedFolder();
+    if (!fixed.isEmpty()) {
+        // Made again when it is gone: the user may clear the folder while the
+        // app runs.
+        const QFileInfo info(fixed);
+        if (info.isSymLink() || (info.exists() && !info.isDir())) {
+            throw TempFileError("not a private folder: " + fixed.toStdString());
+        }
+        if (!QDir().mkpath(fixed) || !QFile::setPermissions(fixed, kOwnerOnly)) {
+            throw TempFileError("no private temporary folder: cannot make " + fixed.toStdString());
+        }
+        return fixed;
     }
-    if (!dir->isValid()) throw TempFileError("no private temporary folder: " + dir->errorString().toStdString());
-    return dir->path();
+    // No home folder to keep it in: one of this run's own, removed at its end.
+    if (!fallback || !fallback->isValid() || !QFileInfo::exists(fallback->path())) {
+        fallback = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/borvik-XXXXXX"));
+    }
+    if (!fallback->isValid()) throw TempFileError("no private temporary folder: " + fallback->errorString().toStdString());
+    return fallback->path();
 }
 
 QString checkedName(const QString& fileName) {
@@ -39,6 +62,19 @@ QString checkedName(const QString& fileName) {
 
 QString PrivateTempFolder::path() {
     return folderPath();
+}
+
+int PrivateTempFolder::emptyAtStart() {
+    QDir folder(path());
+    int removed = 0;
+    const auto entries = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        // A link is removed as a link, never followed.
+        const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                              : QFile::remove(entry.filePath());
+        if (gone) ++removed;
+    }
+    return removed;
 }
 
 QString PrivateTempFolder::create(const QString& fileName) {

@@ -13,15 +13,22 @@ public:
 };
 
 // Files the app makes for the user (the ledger export, the statement, the
-// sample import file) are written here before they are handed on: a folder
-// of this process alone, readable by its user only (created by mkdtemp,
-// mode 0700), removed when the process ends. Nobody else can plant or read a
-// file under a name we are about to use.
+// sample import file, a backup and its working copies) are written here
+// before they are handed on: the folder "tmp" in the user's own data folder
+// of the app, readable by its user only (mode 0700). Nobody else can plant or
+// read a file under a name we are about to use. The app empties it at start
+// (one copy runs per user), so what a killed run left behind does not stay.
+// Without a data folder it is a folder of this process alone, made by
+// mkdtemp and removed when the process ends.
 class PrivateTempFolder {
 public:
     // The folder's path; created on first use. Throws TempFileError when the
     // system's temporary folder cannot hold it.
     static QString path();
+
+    // Removes everything in the folder; the number of entries removed. For
+    // the app's start, while no other part of it uses the folder.
+    static int emptyAtStart();
 
     // A new file under that name in the folder, created exclusively (never
     // following or reusing what is there): an older file of the same name

@@ -2,6 +2,7 @@
 
 #include "data/backup/backup_archive.h"
 #include "data/backup/live_file.h"
+#include "data/backup/shop_rows.h"
 #include "data/local/day_totals.h"
 #include "data/local/allocation_marks.h"
 #include "data/local/aside_read.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimeZone>
@@ -126,6 +128,31 @@ BackupInfo checkManifest(const std::vector<ArchiveEntry>& entries, const QString
     return info;
 }
 
+// The copy of the live file holds every shop that signed in on this
+// computer: the others' rows go, and the file is rewritten so that nothing
+// of them stays in its free pages.
+void keepOnlyShopInCopy(const QString& copy, const QString& shopId) {
+    auto connection = Connection::open(copy);
+    connection->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    backup::keepOnlyShop(*connection, shopId);
+    connection->exec(QStringLiteral("VACUUM"));
+}
+
+// The rows of the shops other than `shopId` as the live file has them, put
+// into the restored copy: a restore replaces one shop's ledger, never the
+// others' that share this computer.
+void keepOtherShopsOfLive(Connection& restored, const QString& liveFile, const QString& shopId) {
+    if (!QFileInfo::exists(liveFile)) return;
+    restored.execute(QStringLiteral("ATTACH DATABASE ?1 AS live"), {SqlValue(liveFile)});
+    try {
+        backup::copyOtherShops(restored, QStringLiteral("live"), shopId);
+    } catch (...) {
+        restored.exec(QStringLiteral("DETACH DATABASE live"));
+        throw;
+    }
+    restored.exec(QStringLiteral("DETACH DATABASE live"));
+}
+
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -179,6 +206,7 @@ QFuture<QByteArray> BackupService::exportArchive(const QString& appVersion, AppD
     return readAside(database, copyLedger, AsideRead::eachStatement)
         .then(QtFuture::Launch::Async,
               [copy, appVersion, password, shopId, remover](int) {
+                  keepOnlyShopInCopy(copy, shopId);
                   const QByteArray manifestBytes = manifest(appVersion, shopId, nowMicroseconds());
                   std::vector<ArchiveEntry> entries{{QString::fromLatin1(kManifestEntry), manifestBytes},
                                                     {QString::fromLatin1(kDatabaseEntry), readWholeFile(copy)}};
@@ -213,6 +241,11 @@ void BackupService::restoreInto(const QByteArray& bytes, const QString& password
         // decides. A newer ledger is never run through our older steps.
         if (connection->userVersion() > AppDatabase::schemaVersion) throw BackupException(BackupProblem::newerSchema);
         openSchema(*connection);
+        // Backups made before they were filtered carry every shop of the
+        // device they were made on: only this shop's rows are restored, and
+        // the others' stay as this device has them.
+        backup::keepOnlyShop(*connection, shopId);
+        keepOtherShopsOfLive(*connection, liveFile, shopId);
         // The customers' and days' running totals are this device's own:
         // made again from the restored rows rather than taken from the backup.
         ledgerTotals::rebuild(*connection);

@@ -53,9 +53,10 @@ public:
     static constexpr const char* kManifestEntry = "meta.json";
     static constexpr const char* kDatabaseEntry = "qemdo.sqlite";
 
-    /// The bytes of a backup of `database`: a compacted copy taken with
-    /// VACUUM INTO on the live connection (the copy is private and always
-    /// removed), then encrypted on a pool thread. The future fails with the
+    /// The bytes of a backup of `shopId`'s ledger in `database`: a compacted
+    /// copy taken with VACUUM INTO on the live connection (the copy is
+    /// private and always removed), stripped of every other shop's rows and
+    /// compacted again, then encrypted on a pool thread. The future fails with the
     /// database's or the file system's error.
     QFuture<QByteArray> exportArchive(const QString& appVersion, AppDatabase& database, const QString& password,
                                       const QString& shopId, const QString& temporaryFolder) const;
@@ -65,7 +66,9 @@ public:
     BackupInfo inspect(const QByteArray& bytes, const QString& shopId, const QString& password) const;
 
     /// Replaces `liveFile` by the backup's database, upgraded to the current
-    /// schema and without its sync keys. Every connection to the live file
+    /// schema and without its sync keys. Only `shopId`'s rows come from the
+    /// backup (older backups carry every shop of their device); the other
+    /// shops' rows are taken over from the live file as they are. Every connection to the live file
     /// must be closed. Runs the checks of inspect first (throwing
     /// BackupException), refuses a database of a newer schema, and works on a
     /// private copy in `temporaryFolder` that is always removed. Until the

@@ -6,8 +6,11 @@
 
 #include <QDebug>
 #include <QPromise>
+#include <QLockFile>
 #include <QRandomGenerator>
+#include <QTimer>
 
+#include <algorithm>
 #include <type_traits>
 
 namespace borvik {
@@ -21,6 +24,13 @@ const QString kSalt = QStringLiteral("pin_salt");
 const QString kSaltNext = QStringLiteral("pin_salt_next");
 const QString kFails = QStringLiteral("pin_fails");
 const QString kLockUntil = QStringLiteral("pin_lock_until");
+// Lock-outs in a row since the last right PIN: how long the next one lasts.
+const QString kLockOuts = QStringLiteral("pin_lockouts");
+
+// How long a copy waits for another to finish its turn with the PIN; a
+// verify is a few keyring calls, each limited to 20 s.
+constexpr int kTurnWaitMs = 90'000;
+constexpr int kTurnPollMs = 20;
 
 // Local date and time with milliseconds and no zone designator.
 QString isoLocal(const QDateTime& local) { return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")); }
@@ -136,13 +146,16 @@ template <class T>
 QFuture<T> PinLock::inTurn(std::function<QFuture<T>()> call) {
     auto promise = started<T>();
     m_waiting.push_back([this, promise, call = std::move(call)] {
+      takeSharedTurn([this, promise, call](std::shared_ptr<QLockFile> held, std::exception_ptr failure) {
         QFuture<T> running;
         try {
+            if (failure) std::rethrow_exception(failure);
             running = call();
         } catch (...) {
             running = QtFuture::makeExceptionalFuture<T>(std::current_exception());
         }
-        whenDone(std::move(running), this, [this, promise](QFuture<T>& done) {
+        whenDone(std::move(running), this, [this, promise, held](QFuture<T>& done) {
+            if (held) held->unlock();
             try {
                 if constexpr (std::is_void_v<T>) {
                     done.waitForFinished();
@@ -156,9 +169,54 @@ QFuture<T> PinLock::inTurn(std::function<QFuture<T>()> call) {
             m_running = false;
             runNext();
         });
+      });
     });
     runNext();
     return promise->future();
+}
+
+void PinLock::shareTurnsThrough(const QString& lockFilePath) { m_turnLockFile = lockFilePath; }
+
+void PinLock::takeSharedTurn(std::function<void(std::shared_ptr<QLockFile>, std::exception_ptr)> then) {
+    if (m_turnLockFile.isEmpty()) {
+        then(nullptr, nullptr);
+        return;
+    }
+    auto file = std::make_shared<QLockFile>(m_turnLockFile);
+    // A turn lasts seconds at most; a copy that died holding it is seen by
+    // its process id at once.
+    file->setStaleLockTime(kTurnWaitMs);
+    const QDateTime deadline = QDateTime::currentDateTimeUtc().addMSecs(kTurnWaitMs);
+    // Polled on this thread: the turn of the copy holding it runs on, and a
+    // check here is one open() call.
+    auto attempt = std::make_shared<std::function<void()>>();
+    // The pending timer's call keeps the attempt alive; the attempt knows
+    // itself only weakly, so nothing outlives the last try.
+    *attempt = [this, file, deadline, then, self = std::weak_ptr<std::function<void()>>(attempt)] {
+        if (file->tryLock(0)) {
+            then(file, nullptr);
+            return;
+        }
+        if (file->error() != QLockFile::LockFailedError || QDateTime::currentDateTimeUtc() > deadline) {
+            const QString why = file->error() == QLockFile::LockFailedError
+                                    ? QStringLiteral("another copy of the program holds the PIN's turn")
+                                    : QStringLiteral("cannot use %1").arg(m_turnLockFile);
+            then(nullptr, std::make_exception_ptr(PinStorageError(why.toStdString())));
+            return;
+        }
+        QTimer::singleShot(kTurnPollMs, this, [next = self.lock()] { (*next)(); });
+    };
+    (*attempt)();
+}
+
+const std::vector<qint64>& PinLock::lockOutWaits() {
+    static const std::vector<qint64> waits{kLockOutMs, 60'000, 5 * 60'000, 15 * 60'000, 60 * 60'000};
+    return waits;
+}
+
+qint64 PinLock::lockOutWait(int previousLockOuts) {
+    const auto& waits = lockOutWaits();
+    return waits[std::size_t(std::clamp(previousLockOuts, 0, int(waits.size()) - 1))];
 }
 
 void PinLock::runNext() {
@@ -199,6 +257,7 @@ QFuture<void> PinLock::setPinNow(const QString& pin) {
     // opens through the staged salt, so the change has happened.
     then(this, removeKey(kFails), promise, [this, promise, salt, hash] {
         then(this, removeKey(kLockUntil), promise, [this, promise, salt, hash] {
+          then(this, removeKey(kLockOuts), promise, [this, promise, salt, hash] {
             then(this, writeKey(kSaltNext, salt), promise, [this, promise, salt, hash] {
                 then(this, writeKey(kHash, hash), promise, [this, promise, salt] {
                     writeKey(kSalt, salt).then(this, [this, promise](QFuture<void> moved) {
@@ -211,6 +270,7 @@ QFuture<void> PinLock::setPinNow(const QString& pin) {
                     });
                 });
             });
+          });
         });
     });
     return promise->future();
@@ -227,7 +287,9 @@ QFuture<void> PinLock::clearNow() {
         then(this, removeKey(kSalt), promise, [this, promise] {
             then(this, removeKey(kSaltNext), promise, [this, promise] {
                 then(this, removeKey(kFails), promise, [this, promise] {
-                    then(this, removeKey(kLockUntil), promise, [promise] { finishVoid(promise); });
+                    then(this, removeKey(kLockUntil), promise, [this, promise] {
+                        then(this, removeKey(kLockOuts), promise, [promise] { finishVoid(promise); });
+                    });
                 });
             });
         });
@@ -275,6 +337,17 @@ QFuture<PinVerdict> PinLock::compare(const QString& pin, const QDateTime& now) {
                 if (!salt && !next) {
                     throw PinStorageError("a PIN is stored without its salt");
                 }
+                if (pin.isEmpty()) {
+                    // Never a PIN (they have 4 to 6 digits): nothing to compare,
+                    // and no attempt spent on a stray Enter.
+                    then(this, readKey(kFails), promise, [promise](std::optional<QString> stored) {
+                        bool ok = false;
+                        const int fails = stored ? stored->trimmed().toInt(&ok) : 0;
+                        finishWith(promise,
+                                   PinVerdict::rejected(kMaxFails - std::clamp(ok ? fails : 0, 0, kMaxFails - 1)));
+                    });
+                    return;
+                }
                 // The settled salt, then the staged one of a change cut short
                 // after its hash was written.
                 bool matches = false;
@@ -298,12 +371,18 @@ QFuture<PinVerdict> PinLock::compare(const QString& pin, const QDateTime& now) {
                         done.waitForFinished();
                     } catch (...) {
                     }
-                    removeKey(kLockUntil).then(this, [promise](QFuture<void> last) {
+                    removeKey(kLockUntil).then(this, [this, promise](QFuture<void> until) {
                         try {
-                            last.waitForFinished();
+                            until.waitForFinished();
                         } catch (...) {
                         }
-                        finishWith(promise, PinVerdict::accepted());
+                        removeKey(kLockOuts).then(this, [promise](QFuture<void> last) {
+                            try {
+                                last.waitForFinished();
+                            } catch (...) {
+                            }
+                            finishWith(promise, PinVerdict::accepted());
+                        });
                     });
                 });
             });
@@ -319,16 +398,26 @@ QFuture<PinVerdict> PinLock::countWrongPin(const QDateTime& now) {
         const int previous = stored ? stored->trimmed().toInt(&ok) : 0;
         const int count = (ok ? qMax(previous, 0) : 0) + 1;
         if (count >= kMaxFails) {
-            // The lock-out is written before the count is reset: if it cannot
-            // be stored the count stays and verify fails, so no attempt is free.
-            then(this, writeKey(kLockUntil, isoLocal(now.addMSecs(kLockOutMs))), promise, [this, promise] {
-                removeKey(kFails).then(this, [promise](QFuture<void> done) {
-                    try {
-                        done.waitForFinished();
-                    } catch (...) {
-                        // The count stays at its last value: stricter, never looser.
-                    }
-                    finishWith(promise, PinVerdict::lockedOut(kLockOutMs));
+            then(this, readKey(kLockOuts), promise, [this, promise, now](std::optional<QString> storedLockOuts) {
+                bool counted = false;
+                const int earlier = storedLockOuts ? qMax(storedLockOuts->trimmed().toInt(&counted), 0) : 0;
+                // Damaged text counts as many: stricter, never looser.
+                const int lockOuts = storedLockOuts && !counted ? int(lockOutWaits().size()) : earlier;
+                const qint64 wait = lockOutWait(lockOuts);
+                // The lock-out and its number are written before the count is
+                // reset: if they cannot be stored the count stays and verify
+                // fails, so no attempt is free.
+                then(this, writeKey(kLockUntil, isoLocal(now.addMSecs(wait))), promise, [this, promise, wait, lockOuts] {
+                    then(this, writeKey(kLockOuts, QString::number(lockOuts + 1)), promise, [this, promise, wait] {
+                        removeKey(kFails).then(this, [promise, wait](QFuture<void> done) {
+                            try {
+                                done.waitForFinished();
+                            } catch (...) {
+                                // The count stays at its last value: stricter, never looser.
+                            }
+                            finishWith(promise, PinVerdict::lockedOut(wait));
+                        });
+                    });
                 });
             });
             return;

@@ -11,6 +11,9 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
+
+class QLockFile;
 
 namespace borvik {
 
@@ -47,7 +50,7 @@ public:
 /**
  * The program's optional PIN and its wrong-attempt bookkeeping, kept in the
  * secure storage under "pin_hash", "pin_salt", "pin_fails" and
- * "pin_lock_until" (and, during a change, "pin_salt_next"). Nothing is cached: every call reads or writes the store.
+ * "pin_lock_until", "pin_lockouts" (and, during a change, "pin_salt_next"). Nothing is cached: every call reads or writes the store.
  * The stored key is PBKDF2-HMAC-SHA256 of the PIN's UTF-8 bytes with a 16-byte
  * random salt, 20000 iterations, 32 bytes, as base64.
  *
@@ -61,7 +64,13 @@ public:
  *
  * Calls run one at a time, in the order they were made: a wrong PIN's count
  * is read and written back with nothing in between, so checks sent together
- * are each counted and the fifth locks out.
+ * are each counted and the fifth locks out. With shareTurnsThrough() the
+ * same holds between copies of the program.
+ *
+ * Each lock-out in a row waits longer (30 s, 1 min, 5 min, 15 min, then an
+ * hour each), counted under "pin_lockouts" until the next right PIN, so a
+ * restart does not shorten it. The empty text is never a PIN: it is not
+ * compared and not counted.
  *
  * @code
  * PinLock lock(store);
@@ -76,7 +85,13 @@ public:
     static constexpr int kIterations = 20000;
     static constexpr int kKeyBytes = 32;
     static constexpr int kMaxFails = 5;
+    // The first lock-out's wait; each further one in a row waits longer.
     static constexpr qint64 kLockOutMs = 30'000;
+    // The waits of the first, second... lock-out since the last right PIN;
+    // from the last on, every lock-out waits as long as it.
+    static const std::vector<qint64>& lockOutWaits();
+    // How long the lock-out after `previousLockOuts` earlier ones lasts.
+    static qint64 lockOutWait(int previousLockOuts);
 
     using LocalClock = std::function<QDateTime()>;
     using RandomBytes = std::function<QByteArray(int count)>;
@@ -84,6 +99,12 @@ public:
     // Defaults: the app's clock in local time, the system's secure random source.
     explicit PinLock(std::shared_ptr<SecureKeyValueStore> store, LocalClock clock = {}, RandomBytes random = {},
                      QObject* parent = nullptr);
+
+    // Makes every change of the stored PIN state hold the lock file `path`
+    // (created when missing) for its whole read-and-write: every copy of the
+    // program with the same file takes its turn with the others, so two
+    // copies can never both count a wrong PIN as the first. Empty: none.
+    void shareTurnsThrough(const QString& lockFilePath);
 
     QFuture<bool> isSet();
     QFuture<void> setPin(const QString& pin);
@@ -110,8 +131,13 @@ private:
     std::shared_ptr<SecureKeyValueStore> m_store;
     LocalClock m_clock;
     RandomBytes m_random;
+    // Calls `then` with the turn lock held (or nothing to hold), or with the
+    // failure to take it within its time.
+    void takeSharedTurn(std::function<void(std::shared_ptr<QLockFile> held, std::exception_ptr failure)> then);
+
     std::deque<std::function<void()>> m_waiting;
     bool m_running = false;
+    QString m_turnLockFile;
 };
 
 }  // namespace borvik

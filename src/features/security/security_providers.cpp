@@ -4,7 +4,9 @@
 #include "platform/plugin_registry.h"
 #include "platform/secure_storage.h"
 
+#include <QDir>
 #include <QPromise>
+#include <QStandardPaths>
 
 namespace borvik {
 
@@ -50,7 +52,12 @@ const Provider<SecureKeyValueStore> secureKeyValueStoreProvider("secureKeyValueS
 });
 
 const Provider<PinLock> pinLockProvider("pinLock", [](Ref& ref) {
-    return std::make_shared<PinLock>(ref.read(secureKeyValueStoreProvider));
+    auto lock = std::make_shared<PinLock>(ref.read(secureKeyValueStoreProvider));
+    // The keyring is the user's, shared by every copy of the program they
+    // run; so is this folder, where the copies take turns with the count.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (!folder.isEmpty() && QDir().mkpath(folder)) lock->shareTurnsThrough(QDir(folder).filePath(QStringLiteral("pin.lock")));
+    return lock;
 });
 
 const FutureProvider<bool> pinExistsProvider("pinExists",

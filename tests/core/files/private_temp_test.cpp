@@ -5,14 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace borvik {
 namespace {
 
 TEST(PrivateTempFolderTest, FolderAndFilesAreTheUsersAlone) {
     const QString folder = PrivateTempFolder::path();
-    EXPECT_TRUE(folder.startsWith(QDir::tempPath()));
-    EXPECT_NE(QFileInfo(folder).fileName(), QStringLiteral("borvik-XXXXXX")) << "a random name";
+    // In the user's own data folder of the app, the same in every run.
+    EXPECT_EQ(folder, QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                          .filePath(QStringLiteral("tmp")));
     const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                         | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     EXPECT_EQ(QFileInfo(folder).permissions() & others, 0);
@@ -33,6 +35,21 @@ TEST(PrivateTempFolderTest, AFolderRemovedUnderTheAppIsMadeAgain) {
     const QString file = PrivateTempFolder::write(QStringLiteral("statement.pdf"), "x");
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(QFileInfo(QFileInfo(file).absolutePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
+}
+
+// What a run killed half-way through an export left behind is gone after
+// the next start, and the folder is there again, private.
+TEST(PrivateTempFolderTest, StartEmptiesWhatAnEarlierRunLeft) {
+    const QString folder = PrivateTempFolder::path();
+    const QString left = PrivateTempFolder::write(QStringLiteral("borvik-2025-03-05.bvk"), "whole ledger");
+    ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("restore-work")));
+    PrivateTempFolder::write(QStringLiteral(".hidden-copy.sqlite"), "x");
+    EXPECT_GE(PrivateTempFolder::emptyAtStart(), 3);
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_EQ(PrivateTempFolder::path(), folder);
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
 }
 

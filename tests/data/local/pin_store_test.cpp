@@ -1,6 +1,7 @@
 #include "data/local/fake_secure_store.h"
 #include "data/local/pin_store.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -97,7 +98,7 @@ TEST_F(PinLockTest, storesSaltAndHashAndAcceptsOnlyTheRightPin) {
 TEST_F(PinLockTest, fifthWrongPinLocksOutForThirtySeconds) {
     setPin(QStringLiteral("1234"));
     for (int left = 4; left >= 1; --left) {
-        EXPECT_EQ(verify(QString()), PinVerdict::rejected(left)) << left;  // the empty text counts too
+        EXPECT_EQ(verify(QStringLiteral("0000")), PinVerdict::rejected(left)) << left;
     }
     EXPECT_EQ(verify(QStringLiteral("9999")), PinVerdict::lockedOut(30'000));
     EXPECT_FALSE(store->values.contains(QStringLiteral("pin_fails")));
@@ -128,6 +129,83 @@ TEST_F(PinLockTest, checksSentTogetherAreEachCountedAndTheFifthLocksOut) {
         EXPECT_EQ(checks[i].result(), expected) << i;
     }
     EXPECT_EQ(verify(QStringLiteral("1234")), PinVerdict::lockedOut(30'000));
+}
+
+// A stray Enter is not a guess: the empty text is neither compared nor
+// counted, and tells how many attempts are left.
+TEST_F(PinLockTest, emptyTextIsNotAnAttempt) {
+    setPin(QStringLiteral("1234"));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(verify(QString()), PinVerdict::rejected(5)) << i;
+    EXPECT_FALSE(store->values.contains(QStringLiteral("pin_fails")));
+    EXPECT_EQ(verify(QStringLiteral("0000")), PinVerdict::rejected(4));
+    EXPECT_EQ(verify(QString()), PinVerdict::rejected(4));
+    EXPECT_EQ(verify(QStringLiteral("0000")), PinVerdict::rejected(3));
+}
+
+// Each lock-out in a row waits longer, and the program started again (a new
+// store object over the same keyring) goes on from where it was; a right
+// PIN starts again from 30 s. Damaged bookkeeping waits the longest.
+TEST_F(PinLockTest, lockOutsInARowWaitLongerAcrossRestarts) {
+    setPin(QStringLiteral("1234"));
+    const qint64 expected[] = {30'000, 60'000, 300'000, 900'000, 3'600'000, 3'600'000};
+    for (qint64 wait : expected) {
+        PinLock restarted{store, [this] { return now; }};
+        PinVerdict last;
+        for (int i = 0; i < PinLock::kMaxFails; ++i) {
+            auto f = restarted.verify(QStringLiteral("0000"));
+            ASSERT_TRUE(finish(f));
+            last = f.result();
+        }
+        EXPECT_EQ(last, PinVerdict::lockedOut(wait));
+        now = now.addMSecs(wait - 1);
+        auto early = restarted.verify(QStringLiteral("1234"));
+        ASSERT_TRUE(finish(early));
+        EXPECT_EQ(early.result(), PinVerdict::lockedOut(1)) << wait;
+        now = now.addMSecs(1);
+    }
+    EXPECT_EQ(verify(QStringLiteral("1234")).kind, Verdict::accepted);
+    for (int i = 0; i < 4; ++i) verify(QStringLiteral("0000"));
+    EXPECT_EQ(verify(QStringLiteral("0000")), PinVerdict::lockedOut(30'000));
+
+    now = now.addSecs(60);
+    store->values[QStringLiteral("pin_lockouts")] = QStringLiteral("two");
+    for (int i = 0; i < 4; ++i) verify(QStringLiteral("0000"));
+    EXPECT_EQ(verify(QStringLiteral("0000")), PinVerdict::lockedOut(3'600'000));
+
+    setPin(QStringLiteral("5678"));  // a new PIN starts afresh
+    EXPECT_FALSE(store->values.contains(QStringLiteral("pin_lockouts")));
+}
+
+// Two copies of the program over one keyring, each with its own store
+// object, checking wrong PINs at the same time over a slow keyring: each
+// check is counted, as if one copy had made them all.
+TEST_F(PinLockTest, copiesSharingTheTurnLockCountEveryCheck) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    setPin(QStringLiteral("1234"));
+    PinLock first{store, [this] { return now; }};
+    PinLock second{store, [this] { return now; }};
+    first.shareTurnsThrough(folder.filePath(QStringLiteral("pin.lock")));
+    second.shareTurnsThrough(folder.filePath(QStringLiteral("pin.lock")));
+    store->holdReads = true;
+    std::vector<QFuture<PinVerdict>> checks;
+    for (int i = 0; i < 2; ++i) {
+        checks.push_back(first.verify(QStringLiteral("0000")));
+        checks.push_back(second.verify(QStringLiteral("1111")));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        store->releaseHeldReads();
+        return std::all_of(checks.begin(), checks.end(), [](const auto& check) { return check.isFinished(); });
+    }, 10000));
+    store->holdReads = false;
+    std::vector<int> left;
+    for (auto& check : checks) {
+        ASSERT_EQ(check.result().kind, Verdict::rejected);
+        left.push_back(check.result().attemptsLeft);
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(store->values.value(QStringLiteral("pin_fails")), QStringLiteral("4"));
 }
 
 TEST_F(PinLockTest, rightPinResetsTheCountAndNewPinEndsALockOut) {

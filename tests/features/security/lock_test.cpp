@@ -4,8 +4,14 @@
 #include "l10n/texts/security_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_text_field.h"
+#include "shared/widgets/save_copy_dialog.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QKeyEvent>
 #include <QPainter>
@@ -208,7 +214,12 @@ TEST_F(LockTest, fiveWrongPinsShowTheAttemptsThenACountdownThatReleasesTheField)
         ASSERT_TRUE(settled([&] { return screen->errorText().contains(QString::number(left)); })) << left;
         EXPECT_TRUE(screen->pinField()->text().isEmpty());
     }
-    typePin(QString());  // an empty field is a wrong attempt too
+    // A stray Enter on the empty field is no attempt: the last one stays.
+    typePin(QString());
+    typePin(QStringLiteral("   "));
+    EXPECT_EQ(screen->errorText(), texts::security::wrongPin(1));
+    EXPECT_EQ(h.secrets->values.value(QStringLiteral("pin_fails")), QStringLiteral("4"));
+    typePin(QStringLiteral("1111"));
     ASSERT_TRUE(settled([&] { return screen->secondsLeft() == 30; }));
     EXPECT_EQ(screen->errorText(), texts::security::lockedOut(30));
     EXPECT_FALSE(screen->pinField()->isEnabled());
@@ -258,6 +269,56 @@ TEST_F(LockTest, idlePollLocksAfterTheChosenMinutesOfNoActivity) {
         testing::drainEvents();
         EXPECT_EQ(gate->isLocked(), c.locked);
     }
+}
+
+// A save dialog open when auto-lock comes goes with the lock, cancelled, and
+// nothing is written; until then typing in it was activity like any other.
+// A message that opens while locked goes at once.
+TEST_F(LockTest, lockingClosesEveryOtherWindowOfTheProgramAndNothingIsWritten) {
+    startGate(QStringLiteral("2468"), 1);
+    typePin(QStringLiteral("2468"));
+    ASSERT_TRUE(settled([&] { return !gate->isLocked(); }));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("ledger.xlsx"));
+    const QString target = dir.filePath(QStringLiteral("taken.xlsx"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("every customer and debt");
+    }
+    QFuture<std::optional<QString>> saved = saveCopyAs(page, source, QStringLiteral("ledger.xlsx"));
+    testing::drainEvents();
+    QPointer<QFileDialog> dialog = window->findChild<QFileDialog*>(QStringLiteral("saveCopyDialog"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->isVisible());
+    dialog->selectFile(target);
+
+    h.advanceSecs(50);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(dialog->focusWidget() ? dialog->focusWidget() : dialog.data(), &press);
+    h.advanceSecs(30);
+    gate->pollIdle();
+    testing::drainEvents();
+    EXPECT_FALSE(gate->isLocked()) << "typing in the dialog was activity";
+    ASSERT_TRUE(dialog && dialog->isVisible());
+
+    h.advanceSecs(60);
+    gate->pollIdle();
+    ASSERT_TRUE(settled([&] { return gate->isLocked(); }));
+    ASSERT_TRUE(settled([&] { return saved.isFinished(); }));
+    EXPECT_EQ(saved.result(), std::nullopt);
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    testing::drainEvents();
+    EXPECT_FALSE(QFile::exists(target));
+
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Information, QStringLiteral("Sync"), QStringLiteral("every debt"), QMessageBox::Ok,
+                        window.get());
+    box->show();
+    ASSERT_TRUE(settled([&] { return !box || !box->isVisible(); }));
+    EXPECT_TRUE(gate->lockScreen() && gate->lockScreen()->isVisible());
+    delete box.data();
 }
 
 TEST_F(LockTest, unlockingWithTheKeyboardCountsAsActivity) {

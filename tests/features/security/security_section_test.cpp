@@ -102,7 +102,8 @@ TEST_F(SecuritySectionTest, wrongOrEmptyCurrentPinChangesNothingAndShowsTheAttem
         QString pin;
         int attemptsLeft;
     };
-    const Case cases[] = {{"wrong PIN", QStringLiteral("1111"), 4}, {"empty PIN", QString(), 3}};
+    // The empty text is no attempt: the count stays where the wrong PIN left it.
+    const Case cases[] = {{"wrong PIN", QStringLiteral("1111"), 4}, {"empty PIN", QString(), 4}};
     for (const Case& c : cases) {
         auto done = section->runRemove();
         enterCurrentPin(c.pin);

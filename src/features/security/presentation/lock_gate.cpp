@@ -8,11 +8,13 @@
 #include "shared/widgets/app_text_field.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -127,6 +129,7 @@ void LockGate::refresh() {
         m_cover->deleteLater();
         m_cover = nullptr;
     }
+    if (locked) closeOtherWindows();
     if (locked && !deciding && !m_screen) {
         m_screen = new LockScreen(m_container, this);
         m_screen->setGeometry(rect());
@@ -139,6 +142,39 @@ void LockGate::refresh() {
         m_screen->hide();
         m_screen->deleteLater();
         m_screen = nullptr;
+    }
+}
+
+bool LockGate::belongsToLockScreen(const QWidget* widget) const {
+    // Up through the owners, across window boundaries: the lock screen's own
+    // dialogs (the log-out's confirmation) stay.
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (w == m_screen || w == m_cover) return true;
+    }
+    return false;
+}
+
+void LockGate::closeOtherWindows() {
+    QWidget* main = window();
+    const auto other = [&](QWidget* w) {
+        return w && w != main && w->isWindow() && w->isVisible() && w->windowType() != Qt::ToolTip &&
+               !belongsToLockScreen(w);
+    };
+    // Modal dialogs first, the one on top first: a file dialog goes before the
+    // dialog that opened it. A dialog is rejected, so whoever waits on it
+    // hears "cancelled" and writes nothing.
+    for (int guard = 0; guard < 64; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!other(modal)) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        }
+        if (modal->isVisible()) modal->hide();
+    }
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!other(w)) continue;
+        if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+        if (w->isVisible()) w->hide();
     }
 }
 
@@ -185,13 +221,27 @@ bool LockGate::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
     case QEvent::TouchBegin:
     case QEvent::KeyPress: {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == window()) markActive();
+        // Input in any window of the program is the user at work: typing a
+        // file name in a save dialog as much as a press in the main window.
+        if (watched->isWidgetType() || watched->isWindowType()) markActive();
         break;
     }
+    case QEvent::Show:
+        // Nothing of the program may open above the lock: a message or a
+        // dialog that a timer or a finished task brings up while locked goes
+        // at once, as those open at the lock did.
+        // Menus (the tray's "Exit" among them) and tips are left alone: nothing
+        // behind the lock can open one.
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() && watched != window() &&
+            static_cast<QWidget*>(watched)->windowType() != Qt::Popup &&
+            static_cast<QWidget*>(watched)->windowType() != Qt::ToolTip && isLocked()) {
+            QTimer::singleShot(0, this, [this] {
+                if (isLocked()) closeOtherWindows();
+            });
+        }
+        [[fallthrough]];
     case QEvent::Hide:
-    case QEvent::WindowStateChange:
-    case QEvent::Show: {
+    case QEvent::WindowStateChange: {
         // The window hidden to the tray or minimised counts as the background.
         if (watched != window() || watched == this) break;
         runGuarded(QStringLiteral("lock lifecycle"), [&] {

@@ -19,8 +19,12 @@ class ProviderContainer;
  * every 20 s locks after the chosen minutes without activity; coming back
  * from the background after that long locks too.
  *
- * Activity is a mouse press, a wheel turn or a key press anywhere in the
- * window, and an unlock: a keyboard-only user is not locked again seconds
+ * Locking rejects every dialog of the program (a file dialog cancelled
+ * writes nothing) and hides its other windows; one that opens while locked
+ * goes the same way.
+ *
+ * Activity is a mouse press, a wheel turn or a key press in any window of
+ * the program, and an unlock: a keyboard-only user is not locked again seconds
  * after typing the PIN.
  *
  * While the lock state is still being read, a plain cover hides the page;
@@ -54,6 +58,11 @@ protected:
 private:
     void refresh();
     void markActive();
+    // Rejects every dialog and hides every other window of the program but
+    // the main one and the lock screen's own: nothing stays usable above the
+    // lock.
+    void closeOtherWindows();
+    bool belongsToLockScreen(const QWidget* widget) const;
     int minutes() const;
     bool pinKnownSet() const;
     bool stateLoading() const;

@@ -158,6 +158,11 @@ void LockScreen::setError(const QString& error) {
 void LockScreen::submit() {
     if (m_secondsLeft > 0 || m_checking) return;
     const QString pin = m_pin->text().trimmed();
+    // An empty field is a stray Enter, not a guess: it costs no attempt.
+    if (pin.isEmpty()) {
+        m_pin->setFocus();
+        return;
+    }
     QFuture<PinVerdict> verdict;
     try {
         verdict = m_container.read(lockControllerProvider)->unlock(pin);

@@ -1,0 +1,187 @@
+#include "data/backup/backup_test_support.h"
+
+#include <QStandardPaths>
+
+namespace borvik::testing {
+namespace {
+
+// One ledger file that two shops signed in on: shop-1's owner makes and
+// restores backups, shop-2's rows must never leave with them nor be touched
+// by them.
+class BackupShopsTest : public BackupFixture {
+public:
+    const QString m_other = QStringLiteral("shop-2");
+
+    void addCustomerOf(const QString& shop, const QString& name, const QString& phone) {
+        auto dao = std::make_shared<const LedgerDao>(*m_db, shop, QStringLiteral("user-") + shop);
+        LocalCustomerRepository customers(dao);
+        await(customers.create(name, phone, std::nullopt, std::nullopt, false));
+    }
+    void addShopsAndUsers() {
+        await(m_db->transaction([this](Connection& c) {
+            for (const QString& shop : {m_shop, m_other}) {
+                c.execute(QStringLiteral("INSERT INTO shops (id, shop_id, created_at, updated_at, name) "
+                                         "VALUES (?1, ?1, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z', ?2)"),
+                          {shop, QStringLiteral("Name of ") + shop});
+                c.execute(QStringLiteral("INSERT INTO users (id, shop_id, created_at, updated_at, phone, full_name, role) "
+                                         "VALUES (?1, ?2, '2025-01-01T00:00:00.000Z', '2025-01-01T00:00:00.000Z', "
+                                         "'+998900000000', ?1, 'owner')"),
+                          {QStringLiteral("user-") + shop, shop});
+            }
+        }));
+    }
+    // Both shops' rows, outbox entries (the repository queues each write),
+    // a profile photo each, the other's pull cursor and a device setting.
+    void seedTwoShops() {
+        addShopsAndUsers();
+        addCustomerOf(m_shop, QStringLiteral("Ali"), QStringLiteral("+998901111111"));
+        addCustomerOf(m_shop, QStringLiteral("Vali"), QStringLiteral("+998902222222"));
+        addCustomerOf(m_other, QStringLiteral("Zafar Othershop"), QStringLiteral("+998907777777"));
+        setSetting(QStringLiteral("pref_pp_user-") + m_shop, QStringLiteral("OURPHOTO"));
+        setSetting(QStringLiteral("pref_pp_user-") + m_other, QStringLiteral("THEIRPHOTO"));
+        setSetting(QStringLiteral("sync_cursor_shop"), m_other);
+        setSetting(QStringLiteral("sync_cursor"), QStringLiteral("cursor-of-shop-2"));
+        setSetting(QStringLiteral("pref_locale"), QStringLiteral("ru"));
+    }
+
+    // Rows per shop in every table that carries one, and the outbox's
+    // entries per shop of their rows, as "table:shop=count".
+    static QStringList rowsByShop(Connection& c) {
+        QStringList out;
+        QStringList tables;
+        c.forEachRow(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                                    "ORDER BY name"),
+                     {}, [&](const RowView& row) { tables << row.text(0); });
+        for (const QString& table : tables) {
+            if (!c.columnNames(table).contains(QStringLiteral("shop_id"))) continue;
+            c.forEachRow(QStringLiteral("SELECT shop_id, COUNT(*) FROM \"%1\" GROUP BY shop_id ORDER BY shop_id").arg(table),
+                         {}, [&](const RowView& row) {
+                             out << QStringLiteral("%1:%2=%3").arg(table, row.text(0)).arg(row.integer(1));
+                         });
+        }
+        c.forEachRow(QStringLiteral("SELECT c.shop_id, COUNT(*) FROM sync_queue q JOIN customers c "
+                                    "ON q.table_name = 'customers' AND c.id = q.entity_id GROUP BY c.shop_id"),
+                     {}, [&](const RowView& row) {
+                         out << QStringLiteral("outbox:%1=%2").arg(row.text(0)).arg(row.integer(1));
+                     });
+        return out;
+    }
+    QStringList liveRowsByShop() {
+        return await(m_db->read([](Connection& c) { return rowsByShop(c); }));
+    }
+    QStringList namesOf(const QString& shop) {
+        return await(m_db->read([shop](Connection& c) {
+            QStringList names;
+            c.forEachRow(QStringLiteral("SELECT full_name FROM customers WHERE shop_id = ?1 ORDER BY full_name"), {shop},
+                         [&](const RowView& row) { names << row.text(0); });
+            return names;
+        }));
+    }
+    qint64 outboxCountOf(const QString& shop) {
+        return await(m_db->read([shop](Connection& c) {
+            return c.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue q JOIN customers c ON c.id = q.entity_id "
+                                           "WHERE q.table_name = 'customers' AND c.shop_id = ?1"),
+                            {shop})
+                ->toInteger();
+        }));
+    }
+    // The database a backup carries.
+    QByteArray databaseOf(const QByteArray& backupFile) {
+        const auto entries = backup::readEncryptedArchive(backupFile, {m_password.toUtf8()});
+        for (const auto& entry : entries) {
+            if (entry.name == QLatin1String("qemdo.sqlite")) return entry.data;
+        }
+        ADD_FAILURE() << "no database in the backup";
+        return {};
+    }
+    // Backups as they were made before they were filtered: the whole file.
+    QByteArray wholeFileBackup() {
+        const QByteArray manifest = BackupService::manifest(QStringLiteral("1.4.1+8"), m_shop, 1'700'000'000'000'000);
+        return backup::writeEncryptedArchive({{"meta.json", manifest}, {"qemdo.sqlite", snapshotOfLive()}},
+                                             m_password.toUtf8());
+    }
+    void restore(const QByteArray& file) {
+        closeLive();
+        m_service.restoreInto(file, m_password, m_live, m_temp, m_shop);
+        openLive();
+    }
+};
+
+TEST_F(BackupShopsTest, backupCarriesOnlyTheSignedInShopsRowsOutboxAndSettings) {
+    seedTwoShops();
+    const QByteArray database = databaseOf(exportBackup(m_password, m_shop));
+    // Not even in the file's free pages.
+    for (const char* gone : {"Othershop", "998907777777", "THEIRPHOTO", "cursor-of-shop-2", "Name of shop-2"}) {
+        EXPECT_FALSE(database.contains(gone)) << gone;
+    }
+    for (const char* kept : {"Vali", "998902222222", "OURPHOTO"}) EXPECT_TRUE(database.contains(kept)) << kept;
+
+    const QString path = m_root.filePath(QStringLiteral("carried.sqlite"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(database);
+    file.close();
+    auto carried = Connection::open(path);
+    const QStringList rows = rowsByShop(*carried);
+    EXPECT_TRUE(rows.filter(m_other).isEmpty()) << rows.join(u' ').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("customers:shop-1=2"))) << rows.join(u' ').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("outbox:shop-1=2"))) << rows.join(u' ').toStdString();
+    EXPECT_EQ(carried->scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue"))->toInteger(), 2);
+    EXPECT_EQ(carried->scalar(QStringLiteral("SELECT value FROM sync_meta WHERE key = 'pref_locale'"))->toText(),
+              QStringLiteral("ru"));
+    EXPECT_FALSE(carried->scalar(QStringLiteral("SELECT value FROM sync_meta WHERE key = 'sync_cursor_shop'")));
+    carried.reset();
+    EXPECT_TRUE(temporaryLeftovers().isEmpty()) << temporaryLeftovers().join(u',').toStdString();
+}
+
+// Today's backups and the whole-file backups of before restore the same way:
+// shop-1's rows come from the backup, shop-2's stay as the device has them
+// now, with their outbox entries and settings.
+TEST_F(BackupShopsTest, restoreReplacesOnlyTheSignedInShopsRows) {
+    struct Case {
+        const char* name;
+        std::function<QByteArray(BackupShopsTest&)> make;
+    };
+    const Case cases[] = {
+        {"filtered backup", [](BackupShopsTest& t) { return t.exportBackup(t.m_password, t.m_shop); }},
+        {"whole-file backup of before", [](BackupShopsTest& t) { return t.wholeFileBackup(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeLive();
+        QFile::remove(m_live);
+        openLive();
+        seedTwoShops();
+        const QByteArray file = c.make(*this);
+
+        // After the backup: both shops go on working on this device.
+        addCustomerOf(m_shop, QStringLiteral("Soli"), QStringLiteral("+998903333333"));
+        addCustomerOf(m_other, QStringLiteral("Karim Othershop"), QStringLiteral("+998908888888"));
+        setSetting(QStringLiteral("pref_pp_user-") + m_other, QStringLiteral("THEIRNEWPHOTO"));
+        await(m_db->transaction([this](Connection& c) {
+            c.execute(QStringLiteral("UPDATE customers SET full_name = 'Zafar Renamed' WHERE shop_id = ?1 AND "
+                                     "full_name = 'Zafar Othershop'"),
+                      {m_other});
+        }));
+        const qint64 theirOutbox = outboxCountOf(m_other);
+        ASSERT_EQ(theirOutbox, 2);
+
+        restore(file);
+
+        EXPECT_EQ(namesOf(m_shop), (QStringList{"Ali", "Vali"}));
+        EXPECT_EQ(namesOf(m_other), (QStringList{"Karim Othershop", "Zafar Renamed"}));
+        EXPECT_EQ(outboxCountOf(m_shop), 2);
+        EXPECT_EQ(outboxCountOf(m_other), theirOutbox);
+        EXPECT_EQ(setting(QStringLiteral("pref_pp_user-") + m_other), QStringLiteral("THEIRNEWPHOTO"));
+        EXPECT_EQ(setting(QStringLiteral("pref_pp_user-") + m_shop), QStringLiteral("OURPHOTO"));
+        EXPECT_EQ(setting(QStringLiteral("pref_locale")), QStringLiteral("ru"));
+        const QStringList rows = liveRowsByShop();
+        for (const char* expected : {"shops:shop-1=1", "shops:shop-2=1", "users:shop-2=1", "customers:shop-2=2"}) {
+            EXPECT_TRUE(rows.contains(QLatin1String(expected))) << expected << " in " << rows.join(u' ').toStdString();
+        }
+        EXPECT_TRUE(temporaryLeftovers().isEmpty()) << temporaryLeftovers().join(u',').toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace borvik::testing
