@@ -646,7 +646,10 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
             }
             if (auto refusal = roleRefusal(actor, change, stored)) {
                 result.reason = refusal;
-                if (stored) result.serverVersion = stored->version;
+                if (stored) {
+                    result.serverVersion = stored->version;
+                    result.serverRow = stored->data;
+                }
                 results.push_back(result);
                 continue;
             }
@@ -736,6 +739,10 @@ void appendPushResult(std::string& out, const PushResult& result) {
     if (result.reason) {
         out += R"(,"reason":)";
         appendJsonText(out, *result.reason);
+    }
+    if (result.serverRow) {
+        out += R"(,"server_row":)";
+        out += result.serverRow->dump();
     }
     out += '}';
 }

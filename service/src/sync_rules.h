@@ -44,6 +44,10 @@ struct PushResult {
     std::string status;  // "applied", "conflict", "rejected"
     std::optional<std::int64_t> serverVersion;
     std::optional<std::string> reason;
+    // The stored row, as a pull hands it out, on a refusal for the role: the
+    // device undoes its change to exactly this row. Its cursor may already be
+    // past the row, so no pull would bring it again.
+    std::optional<nlohmann::ordered_json> serverRow;
 };
 
 // Reads one element of "changes". Never throws: faults become the refusal.
@@ -55,7 +59,7 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                                   const std::string& now);
 
 // The wire text of a push's answer to one change: {"table", "id", "status"},
-// then "server_version" and "reason" when it has them.
+// then "server_version", "reason" and "server_row" when it has them.
 void appendPushResult(std::string& out, const PushResult& result);
 
 // The wire text of a pulled change: {"table", "op", "id", "version", "data"}.

@@ -87,7 +87,12 @@ QList<PushResult> SyncApi::parsePush(const nlohmann::json& body) {
         if (!element.is_object()) throw SyncAnswerError("a push result is not an object");
         PushResult result{text(element, "table"), text(element, "id"), text(element, "status"),
                           syncOptionalText(element, "reason")};
-        optionalInteger(element, "server_version");  // checked, then dropped: nothing uses it
+        result.serverVersion = optionalInteger(element, "server_version");
+        const auto row = element.find("server_row");
+        if (row != element.end() && !row->is_null()) {
+            if (!row->is_object()) throw SyncAnswerError("\"server_row\" of a result is not an object");
+            result.serverRow = *row;
+        }
         results.append(std::move(result));
     }
     return results;

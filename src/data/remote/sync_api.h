@@ -24,6 +24,10 @@ struct PushResult {
     QString id;
     QString status;
     std::optional<QString> reason;
+    // The version the service holds, when it holds the row.
+    std::optional<qint64> serverVersion = std::nullopt;
+    // On a refusal for the role, the row the service holds, as a pull gives it.
+    std::optional<nlohmann::json> serverRow = std::nullopt;
 };
 
 struct PulledChange {

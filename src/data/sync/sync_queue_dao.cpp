@@ -21,6 +21,8 @@ const QString kPending = QStringLiteral("SELECT * FROM sync_queue ORDER BY creat
 const QString kDeleteIfUnchanged = QStringLiteral("DELETE FROM sync_queue WHERE id = ?1 AND payload = ?2");
 const QString kEntryOfEntity = QStringLiteral(
     "SELECT 1 FROM sync_queue WHERE table_name = ?1 AND entity_id = ?2 LIMIT 1");
+const QString kQueuedEntry = QStringLiteral("SELECT * FROM sync_queue WHERE table_name = ?1 AND entity_id = ?2");
+const QString kHoldsSnapshot = QStringLiteral("SELECT 1 FROM sync_queue WHERE id = ?1 AND payload = ?2");
 const QString kRecordFailure = QStringLiteral(
     "UPDATE sync_queue SET attempts = ?2, last_error = ?3 WHERE id = ?1 AND payload = ?4");
 const QString kResetFailures = QStringLiteral("UPDATE sync_queue SET attempts = 0, last_error = NULL");
@@ -333,6 +335,21 @@ void SyncQueueDao::markAccepted(Connection& c, const QList<PendingChange>& chang
             c.execute(QStringLiteral("UPDATE \"%1\" SET is_synced = 1 WHERE id = ?1").arg(change.table), {change.id});
         }
     }
+}
+
+std::optional<PendingChange> SyncQueueDao::queuedEntry(Connection& c, const QString& table, const QString& id) const {
+    std::optional<PendingChange> entry;
+    const auto& queue = m_db->syncQueue();
+    c.forEachRow(kQueuedEntry, {table, id}, [&](const RowView& row) { entry = decode(queue.map(row)); });
+    return entry;
+}
+
+bool SyncQueueDao::holdsSnapshot(Connection& c, const PendingChange& change) const {
+    return c.scalar(kHoldsSnapshot, {change.queueId, change.payload}).has_value();
+}
+
+void SyncQueueDao::drop(Connection& c, qint64 queueId) const {
+    c.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?1"), {queueId});
 }
 
 void SyncQueueDao::recordFailure(Connection& c, const PendingChange& change, const QString& reason) const {

@@ -100,6 +100,13 @@ public:
     // Removes each entry that still holds the pushed snapshot and marks its
     // row synced, in the caller's transaction.
     void markAccepted(Connection& c, const QList<PendingChange>& changes) const;
+    // The row's queued entry, decoded, if the outbox holds one.
+    std::optional<PendingChange> queuedEntry(Connection& c, const QString& table, const QString& id) const;
+    // Whether the outbox still holds exactly this snapshot of its row (the
+    // row was not written again since it was read).
+    bool holdsSnapshot(Connection& c, const PendingChange& change) const;
+    // Takes the entry out of the outbox, whatever it holds.
+    void drop(Connection& c, qint64 queueId) const;
     // Counts a failed attempt, unless the entry was re-queued since.
     void recordFailure(Connection& c, const PendingChange& change, const QString& reason) const;
     qint64 pendingCount(Connection& c) const;

@@ -107,6 +107,73 @@ void noteServerCopyKept(Connection& c, LedgerDao& ledger, const PendingChange& c
 
 QString keyOf(const QString& table, const QString& id) { return table + QLatin1Char(':') + id; }
 
+// A debt's number is the service's to give: a pulled copy that does not
+// replace the local row still brings it.
+void keepServiceNumber(Connection& c, const PulledChange& change, const QString& id, const QString& shop) {
+    if (change.table != QLatin1String("debts")) return;
+    const auto number = change.data.find("number");
+    if (number == change.data.end() || !number->is_number_integer()) return;
+    c.execute(QStringLiteral("UPDATE debts SET number = ?1 WHERE id = ?2 AND shop_id = ?3 AND number IS NULL"),
+              {qint64(number->get<std::int64_t>()), id, shop});
+}
+
+bool isLedgerTable(const QString& table) {
+    return table == QLatin1String("debts") || table == QLatin1String("payments");
+}
+
+// Puts back a change the service refused for the user's role. The row becomes
+// the service's own row, version included: a version the service never
+// accepted would let this device's next edit pass for a newer copy and
+// overwrite, without a conflict, what other devices changed in between. The
+// refusal carries the service's row, since this device's cursor may already
+// be past it. A service that sends no row has its version taken at least; one
+// that holds no row (an insert refused) leaves the local row as it is.
+void undoForbidden(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbox, const QString& shop,
+                   const PendingChange& change, const PushResult& result) {
+    // Written again while this snapshot was out: the newer entry is answered
+    // by a push of its own, and the row shows what the user wrote last.
+    if (!outbox.holdsSnapshot(c, change)) return;
+    const QString& table = change.table;
+    QStringList customers;
+    const auto addCustomer = [&](const std::optional<QString>& customer) {
+        if (customer && !customers.contains(*customer)) customers.append(*customer);
+    };
+    const auto customerOf = [&]() -> std::optional<QString> {
+        const std::optional<SqlValue> id =
+            c.scalar(QStringLiteral("SELECT customer_id FROM \"%1\" WHERE id = ?1").arg(table), {change.id});
+        if (!id || id->isNull()) return std::nullopt;
+        return id->toText();
+    };
+    std::optional<PulledRow> row;
+    if (result.serverRow) {
+        const auto owner = result.serverRow->find("shop_id");
+        const bool ours = owner != result.serverRow->end() && owner->is_string() &&
+                          QString::fromStdString(owner->get<std::string>()) == shop;
+        if (ours) row = pulledRow(table, *result.serverRow);
+    }
+    if (isLedgerTable(table)) {
+        addCustomer(customerOf());
+        addCustomer(textField(change.data, "customer_id"));
+    }
+    const QString undone = QStringLiteral("UPDATE \"%1\" SET %2 WHERE id = ?1 AND shop_id = ?2");
+    if (row) {
+        upsertPulledRow(c, *row);
+    } else if (change.op == QLatin1String("delete")) {
+        c.execute(undone.arg(table, QStringLiteral("deleted_at = NULL, is_synced = 1")), {change.id, shop});
+    } else if (table == QLatin1String("debts") && textField(change.data, "status") == QStringLiteral("cancelled")) {
+        c.execute(undone.arg(table, QStringLiteral("status = 'open', is_synced = 1")), {change.id, shop});
+    } else {
+        c.execute(undone.arg(table, QStringLiteral("is_synced = 1")), {change.id, shop});
+    }
+    if (!row && result.serverVersion) {
+        c.execute(undone.arg(table, QStringLiteral("version = ?3")), {change.id, shop, *result.serverVersion});
+    }
+    // A payment or debt back as the service holds it takes its share of the
+    // allocations again (and leaves the customer it was moved to, if any).
+    if (isLedgerTable(table)) addCustomer(customerOf());
+    for (const QString& customer : customers) ledger.recomputeAllocations(c, customer);
+}
+
 struct PassCounts {
     QList<PendingChange> conflicted;
     qint64 applied = 0;
@@ -338,27 +405,8 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
                 ++counts.conflicts;
             } else if (result.reason && result.reason->startsWith(QLatin1String("ROLE_FORBIDDEN"))) {
                 if (SyncTables::isPushed(change->table)) {
-                    const QString table = change->table;
-                    const QString undone = QStringLiteral("UPDATE \"%1\" SET %2 WHERE id = ?1 AND shop_id = ?2");
-                    if (change->op == QLatin1String("delete")) {
-                        c.execute(undone.arg(table, QStringLiteral("deleted_at = NULL, is_synced = 1")),
-                                  {change->id, shop});
-                        // A payment or debt back in the ledger takes its share of the allocations again.
-                        if (table == QLatin1String("debts") || table == QLatin1String("payments")) {
-                            if (const auto customer = textField(change->data, "customer_id")) {
-                                ledger.recomputeAllocations(c, *customer);
-                            }
-                        }
-                    } else if (table == QLatin1String("debts") &&
-                               textField(change->data, "status") == QStringLiteral("cancelled")) {
-                        const std::optional<Debt> debt = ledger.findDebt(c, change->id);
-                        c.execute(undone.arg(table, QStringLiteral("status = 'open', is_synced = 1")),
-                                  {change->id, shop});
-                        if (debt) ledger.recomputeAllocations(c, debt->customerId);
-                    } else {
-                        c.execute(undone.arg(table, QStringLiteral("is_synced = 1")), {change->id, shop});
-                    }
-                    ledger.writeAudit(c, table, change->id, QStringLiteral("update"), change->data,
+                    undoForbidden(c, ledger, outbox, shop, *change, result);
+                    ledger.writeAudit(c, change->table, change->id, QStringLiteral("update"), change->data,
                                       syncNote("role_forbidden_undone"));
                 }
                 accepted.append(*change);
@@ -449,6 +497,19 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
                 return row->values.at(row->columns.indexOf(QLatin1String(name))).toText();
             };
             const QString id = column("id");
+            // A change of the row still queued here: a higher version than the
+            // pulled one is what the service will hold once it is pushed, so
+            // the screen keeps it; any other is one the service can only
+            // answer with a conflict, so the pulled row takes its place now
+            // and the change leaves the outbox, noted as a conflict would be.
+            if (const std::optional<PendingChange> queued = outbox.queuedEntry(c, change.table, id)) {
+                if (queued->version > change.version) {
+                    keepServiceNumber(c, change, id, shop);
+                    continue;
+                }
+                noteServerCopyKept(c, ledger, *queued);
+                outbox.drop(c, queued->queueId);
+            }
             const auto conflict = conflicts.constFind(keyOf(change.table, id));
             if (conflict != conflicts.constEnd()) {
                 if (!sameWrite(change, *conflict)) noteServerCopyKept(c, ledger, *conflict);

@@ -99,8 +99,10 @@ struct SimDevice {
 };
 
 // A shop's ledger as one device holds it, one line per row, rows of the
-// given ids left out. Versions are left out (an undone refusal keeps the
-// version the change gave it), allocations are compared by what they say.
+// given ids left out. Versions are compared too: a synced row carries the
+// version the service accepted, so that the device's next edit of it is
+// either made from the newest copy or answered as a conflict. Allocations
+// are compared by what they say.
 QStringList shopLedger(Connection& c, const QString& shop, const QSet<QString>& leftOut) {
     QStringList out;
     const auto rows = [&](const QString& sql) {
@@ -112,10 +114,11 @@ QStringList shopLedger(Connection& c, const QString& shop, const QSet<QString>& 
             out << cells.join(QLatin1Char('|'));
         });
     };
-    rows(QStringLiteral("SELECT id, full_name, phone, deleted_at IS NULL FROM customers WHERE shop_id = ?1 ORDER BY id"));
-    rows(QStringLiteral("SELECT id, customer_id, amount, remaining, status, debt_date, number, deleted_at IS NULL "
-                        "FROM debts WHERE shop_id = ?1 ORDER BY id"));
-    rows(QStringLiteral("SELECT id, customer_id, amount, payment_date, deleted_at IS NULL FROM payments "
+    rows(QStringLiteral("SELECT id, full_name, phone, deleted_at IS NULL, version FROM customers WHERE shop_id = ?1 "
+                        "ORDER BY id"));
+    rows(QStringLiteral("SELECT id, customer_id, amount, remaining, status, debt_date, number, deleted_at IS NULL, "
+                        "description, version FROM debts WHERE shop_id = ?1 ORDER BY id"));
+    rows(QStringLiteral("SELECT id, customer_id, amount, payment_date, deleted_at IS NULL, version FROM payments "
                         "WHERE shop_id = ?1 ORDER BY id"));
     rows(QStringLiteral("SELECT payment_id, debt_id, amount FROM payment_allocations WHERE shop_id = ?1 AND "
                         "deleted_at IS NULL ORDER BY 1, 2, 3"));
@@ -228,6 +231,8 @@ public:
                 what += toB ? QStringLiteral("signs out, into the other shop") : QStringLiteral("signs back in");
             } else if (kind < 86) {
                 what += importSheet(d);
+            } else if (kind < 89) {
+                what += refusedThenEditedElsewhere();
             } else {
                 what += write(d);
             }
@@ -288,6 +293,54 @@ public:
         if (paid.isEmpty()) return QStringLiteral("nothing to change");
         wait(d.payments->softDelete(paid));
         return QStringLiteral("delete payment %1").arg(paid.left(4));
+    }
+
+    // The seller cancels a debt (refused and undone), the owner then changes
+    // its amount, and the seller edits the debt from its copy. The owner's
+    // accepted change must not be overwritten by an edit made from an older
+    // copy without a conflict. The debt is made in this step, so no other
+    // device has a change of it queued.
+    QString refusedThenEditedElsewhere() {
+        SimDevice& owner = device(pick(0, 1));
+        SimDevice& seller = device(2);
+        if (owner.offline || seller.offline || owner.shop() != seller.shop()) return QStringLiteral("nothing to refuse");
+        const auto settle = [](SimDevice& d) {
+            if (std::optional<QFuture<SyncOutcome>> run = d.engine->running()) wait(*run);
+            return wait(d.engine->sync());
+        };
+        const Customer customer = wait(owner.customers->create(QStringLiteral("R%1").arg(pick(0, 9999)), std::nullopt,
+                                                               std::nullopt, std::nullopt, false));
+        DebtRepository::NewDebt loan;
+        loan.customerId = customer.id;
+        loan.amount = qint64(pick(1, 20)) * 10000;
+        loan.debtDate = QDate(2026, 11, pick(1, 12));
+        const QString debt = wait(owner.debts->create(loan)).id;
+        m_made << customer.id << debt;
+        settle(owner);
+        settle(seller);
+        if (seller.column(QStringLiteral("SELECT id FROM debts WHERE id = ?1"), {debt}).isEmpty()) {
+            return QStringLiteral("the seller did not get the debt (the service restarted)");
+        }
+        wait(seller.debts->cancel(debt));
+        settle(seller);
+        // An odd amount no other write makes: seen at the end, it can only be the owner's.
+        const qint64 owners = 1234567 + qint64(pick(0, 999)) * 100;
+        DebtRepository::DebtChanges change;
+        change.amount = owners;
+        wait(owner.debts->update(debt, change));
+        const SyncOutcome ownerPushed = settle(owner);
+        DebtRepository::DebtChanges note;
+        note.description = QStringLiteral("seller's note");
+        wait(seller.debts->update(debt, note));
+        settle(seller);
+        if (ownerPushed.error == nullptr) {
+            settle(owner);
+            const QString kept = QString::number(owners);
+            EXPECT_EQ(owner.column(QStringLiteral("SELECT amount FROM debts WHERE id = ?1"), {debt}).value(0), kept)
+                << "the owner's accepted change was overwritten by the seller's edit of an older copy";
+            EXPECT_EQ(seller.column(QStringLiteral("SELECT amount FROM debts WHERE id = ?1"), {debt}).value(0), kept);
+        }
+        return QStringLiteral("seller's refused cancel of %1, the owner's amount, the seller's edit").arg(debt.left(4));
     }
 
     // A sheet of debts as a user would import it: its customers found by
