@@ -1,5 +1,6 @@
 #include "features/cash/cash_feature.h"
 
+#include "core/state/today_provider.h"
 #include "features/cash/cash_providers.h"
 #include "features/cash/presentation/cash_report_screen.h"
 #include "features/cash/presentation/cash_screen.h"
@@ -27,8 +28,10 @@ void registerCash(FeatureRegistry& features) {
     // The reminders read the shop's bills through holders of their own.
     features.bind(overrideWith(scheduledPaymentsProvider,
                                [](Ref& ref) { return ref.read(cashScheduledPaymentsProvider); }));
-    features.bind(overrideWith(upcomingPaymentsProvider,
-                               [](Ref& ref) { return ref.read(cashUpcomingPaymentsProvider); }));
+    features.bind(overrideWith(upcomingPaymentsProvider, [](Ref& ref) {
+        ref.watch(todayProvider);  // the list of the new day once the day moves on
+        return ref.read(cashUpcomingPaymentsProvider);
+    }));
 }
 
 }  // namespace borvik
