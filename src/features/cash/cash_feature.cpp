@@ -5,6 +5,7 @@
 #include "features/cash/presentation/cash_report_screen.h"
 #include "features/cash/presentation/cash_screen.h"
 #include "features/cash/presentation/scheduled_payments.h"
+#include "features/reminders/bell_links.h"
 #include "features/reminders/reminder_sources.h"
 #include "l10n/texts/more_texts.h"
 #include "l10n/texts/shell_texts.h"
@@ -31,6 +32,17 @@ void registerCash(FeatureRegistry& features) {
     features.bind(overrideWith(upcomingPaymentsProvider, [](Ref& ref) {
         ref.watch(todayProvider);  // the list of the new day once the day moves on
         return ref.read(cashUpcomingPaymentsProvider);
+    }));
+    // The bell's bills: paid and deleted from their rows, all of them a tap away.
+    features.bind(overrideWith(bellBillLinksProvider, [](Ref&) {
+        auto links = std::make_shared<BellBillLinks>();
+        links->row = [](ProviderContainer& container, const ScheduledPaymentView& bill, QWidget* parent) -> QWidget* {
+            return new ScheduledPaymentTile(container, bill, true, parent);
+        };
+        links->openAll = [](QWidget* anchor, ProviderContainer& container) {
+            ScheduledPaymentsScreen::open(anchor, container);
+        };
+        return links;
     }));
 }
 
