@@ -1,11 +1,17 @@
+#include "core/desktop/fake_platform.h"
+#include "core/router/app_router.h"
+#include "core/router/router_provider.h"
+#include "core/state/engine_context_provider.h"
 #include "core/utils/day_clock.h"
 #include "data/local/settings_store.h"
 #include "features/ledger/ledger_ui_support.h"
 #include "features/reminders/held_notifications.h"
+#include "features/reminders/presentation/reminder_gates.h"
 #include "features/reminders/presentation/reminder_tuning.h"
 #include "features/reminders/reminder_notifications.h"
 #include "features/reminders/reminder_providers.h"
 #include "features/reminders/reminder_sources.h"
+#include "features/sync/sync_providers.h"
 #include "l10n/texts/settings_texts.h"
 #include "plugins/freedesktop_notifier.h"
 #include "shared/widgets/frame_tile.h"
@@ -106,13 +112,14 @@ private:
 
 QDateTime bookedAt(const QDate& day, int hour, int minute = 0) { return QDateTime(day, QTime(hour, minute)).toUTC(); }
 
-// The app as composed, booking through the host's notifier on a private bus
-// where the notification service runs (or does not).
+// The app as composed in a host whose notifier is the freedesktop one on a
+// private bus where the notification service runs (or does not).
 class DesktopNotificationsTest : public LedgerUiFixture {
 protected:
     PrivateBus m_bus;
     FakeNotificationDaemon m_daemon;
-    std::unique_ptr<FreedesktopNotifier> m_notifier;
+    std::unique_ptr<FakeEngineContext> m_engine;
+    FreedesktopNotifier* m_notifier = nullptr;
     UserRole m_role = UserRole::owner;
     bool m_serviceRuns = true;
 
@@ -125,11 +132,10 @@ protected:
         rent.dueDate = QDate(2024, 3, 17);
         rent.remindHoursBefore = {24};
         PersonalItem birthday{"ev1", "event", "Onam", "birthday", QDate(1960, 3, 18), true};
-        FreedesktopNotifier* notifier = m_notifier.get();
-        return {overrideWith(localNotificationsProvider,
-                             [notifier](Ref& ref) {
-                                 return new HeldNotifications(notifier, ref.watch(settingsStoreProvider));
-                             }),
+        return {bindEngineContext(m_engine.get()),
+                // The onboarding flag stays unknown, which lets the router in.
+                overrideWithValue(routerOnboardingSeenProvider, std::make_shared<std::optional<bool>>()),
+                overrideWithValue(syncServiceProvider, std::make_shared<SyncServiceRef>()),
                 overrideWith(scheduledPaymentsProvider,
                              [rent](Ref&) {
                                  auto c = new AsyncController<QList<ScheduledPaymentView>>();
@@ -150,7 +156,10 @@ protected:
                                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
             ASSERT_TRUE(daemonSide.registerService(QStringLiteral("org.freedesktop.Notifications")));
         }
-        m_notifier = std::make_unique<FreedesktopNotifier>(m_bus.connect(QStringLiteral("app")));
+        m_engine = std::make_unique<FakeEngineContext>();
+        auto notifier = std::make_unique<FreedesktopNotifier>(m_bus.connect(QStringLiteral("app")));
+        m_notifier = notifier.get();
+        m_engine->plugins().registrarFor(QString::fromLatin1(DesktopNotifier::kName)).registerPlugin(std::move(notifier));
         // 08:00 on the 15th, local time.
         LedgerUiFixture::SetUp();
         m_clock.set(bookedAt(QDate(2024, 3, 15), 8));
@@ -159,7 +168,8 @@ protected:
     void TearDown() override {
         if (!m_bus.running()) return;
         LedgerUiFixture::TearDown();
-        m_notifier.reset();
+        m_notifier = nullptr;
+        m_engine.reset();
     }
 
     std::shared_ptr<HeldNotifications> held() {
@@ -230,7 +240,7 @@ TEST_F(DesktopNotificationsTest, eachBookingIsShownAtItsTimeOnceAndAClickIsRepor
     QTest::qWait(100);
     EXPECT_EQ(m_daemon.shown.size(), 1);
 
-    QSignalSpy clicks(m_notifier.get(), &DesktopNotifier::activated);
+    QSignalSpy clicks(m_notifier, &DesktopNotifier::activated);
     for (int attempt = 0; attempt < 50 && clicks.isEmpty(); ++attempt) {
         Q_EMIT m_daemon.ActionInvoked(1, QStringLiteral("default"));
         QTest::qWait(50);
@@ -255,6 +265,38 @@ TEST_F(DesktopNotificationsTest, aRefusedNotificationDoesNotStopTheNextOne) {
     EXPECT_EQ(m_daemon.shown[0].body, QStringLiteral("water"));
 }
 
+// Around the shell: the new day is booked once it comes, and a click on a
+// reminder brings the window up on the reminders.
+TEST_F(DesktopNotificationsTest, theNewDayIsBookedAndAClickOpensTheReminders) {
+    addDueDebts();
+    awaitUi(ReminderSwitch::switchTo(container(), true));
+    auto* scheduler = new ReminderScheduler(container(), new QWidget, m_host.get());
+    scheduler->show();
+    const auto bookedFor = [&](const QDateTime& at) {
+        for (const LocalNotification& n : held()->held()) {
+            if (n.id == 1000 && n.when == at) return true;
+        }
+        return false;
+    };
+    // From 08:00 the first morning is today's; after 09:00 a new booking only comes with the next day.
+    ASSERT_TRUE(spinUntil([&] { return bookedFor(QDateTime(QDate(2024, 3, 15), QTime(9, 0))); }));
+    m_clock.set(bookedAt(QDate(2024, 3, 16), 0, 5));
+    DayClock::instance().check();
+    EXPECT_TRUE(spinUntil([&] { return bookedFor(QDateTime(QDate(2024, 3, 16), QTime(9, 0))); }));
+
+    m_clock.set(bookedAt(QDate(2024, 3, 16), 9));
+    held()->showDue();
+    ASSERT_TRUE(spinUntil([&] { return !m_daemon.shown.isEmpty(); }));
+    const uint shownId = uint(m_daemon.shown.size());
+    m_engine->windowManager->hide();  // in the tray
+    for (int attempt = 0; attempt < 50 && !m_engine->windowManager->visible; ++attempt) {
+        Q_EMIT m_daemon.ActionInvoked(shownId, QStringLiteral("default"));
+        QTest::qWait(50);
+    }
+    EXPECT_TRUE(m_engine->windowManager->visible);
+    EXPECT_EQ(container().read(routerProvider)->location(), QStringLiteral("/reminders"));
+}
+
 class SellerNotificationsTest : public DesktopNotificationsTest {
 protected:
     SellerNotificationsTest() { m_role = UserRole::seller; }
@@ -274,7 +316,7 @@ TEST_F(DesktopNotificationsTest, aMissedBookingOfTodayIsShownOnceAcrossARestartA
     auto store = container().read(settingsStoreProvider);
     const QDate day(2024, 3, 15);
     {
-        HeldNotifications app(m_notifier.get(), store);
+        HeldNotifications app(m_notifier, store);
         awaitUi(app.ensureReady());
         app.schedule({1000, "Borvik", "this morning", QDateTime(day, QTime(9, 0)), {}});
         app.schedule({1001, "Borvik", "tomorrow", QDateTime(day.addDays(1), QTime(9, 0)), {}});
@@ -283,7 +325,7 @@ TEST_F(DesktopNotificationsTest, aMissedBookingOfTodayIsShownOnceAcrossARestartA
     }  // the app ends at 08:00
     m_clock.set(bookedAt(day, 10));
     {
-        HeldNotifications app(m_notifier.get(), store);
+        HeldNotifications app(m_notifier, store);
         awaitUi(app.ensureReady());
         ASSERT_TRUE(spinUntil([&] { return m_daemon.shown.size() == 1; }));
         EXPECT_EQ(m_daemon.shown[0].body, QStringLiteral("this morning"));
@@ -295,7 +337,7 @@ TEST_F(DesktopNotificationsTest, aMissedBookingOfTodayIsShownOnceAcrossARestartA
         QTest::qWait(50);
     }
     {
-        HeldNotifications app(m_notifier.get(), store);  // started again the same day
+        HeldNotifications app(m_notifier, store);  // started again the same day
         awaitUi(app.ensureReady());
         QTest::qWait(100);
         EXPECT_EQ(m_daemon.shown.size(), 2) << "nothing twice";
@@ -303,7 +345,7 @@ TEST_F(DesktopNotificationsTest, aMissedBookingOfTodayIsShownOnceAcrossARestartA
     }
     m_clock.set(bookedAt(day.addDays(2), 8));  // off for two days: yesterday's is let go
     {
-        HeldNotifications app(m_notifier.get(), store);
+        HeldNotifications app(m_notifier, store);
         awaitUi(app.ensureReady());
         QTest::qWait(100);
         EXPECT_EQ(m_daemon.shown.size(), 2);
