@@ -2,6 +2,7 @@
 
 #include "platform/biometric_prompt.h"
 #include "platform/connectivity.h"
+#include "platform/desktop_notifier.h"
 #include "platform/printing.h"
 #include "platform/screen_information.h"
 #include "platform/secure_storage.h"
@@ -11,6 +12,7 @@
 #include "platform/time_zone.h"
 #include "platform/url_launcher.h"
 #include "platform/window_manager.h"
+#include "plugins/freedesktop_notifier.h"
 #include "plugins/keychain_secure_storage.h"
 #include "plugins/qt_connectivity.h"
 #include "plugins/qt_printing.h"
@@ -66,6 +68,10 @@ void registerUrlLauncherPlugin(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<QtUrlLauncher>());
 }
 
+void registerDesktopNotifierPlugin(PluginRegistrar& registrar) {
+    registrar.registerPlugin(std::make_unique<FreedesktopNotifier>());
+}
+
 void registerWindowManagerPlugin(PluginRegistrar& registrar) {
     registrar.registerPlugin(std::make_unique<QtWindowManager>(registrar.hostWindow()));
 }
@@ -83,6 +89,7 @@ std::vector<PluginRegistration> defaultPluginRegistrations() {
         {SystemTray::kName, &registerSystemTrayPlugin},
         {UrlLauncher::kName, &registerUrlLauncherPlugin},
         {WindowManager::kName, &registerWindowManagerPlugin},
+        {DesktopNotifier::kName, &registerDesktopNotifierPlugin},
     };
 }
 

@@ -26,8 +26,9 @@ void registerSpeechRecognitionPlugin(PluginRegistrar& registrar);
 void registerSystemTrayPlugin(PluginRegistrar& registrar);
 void registerUrlLauncherPlugin(PluginRegistrar& registrar);
 void registerWindowManagerPlugin(PluginRegistrar& registrar);
+void registerDesktopNotifierPlugin(PluginRegistrar& registrar);
 
-// The eleven Qt plug-ins in the order the host registers them.
+// The twelve plug-ins in the order the host registers them.
 std::vector<PluginRegistration> defaultPluginRegistrations();
 
 // Registers each plug-in, in the given order, through a registrar for its name.

@@ -5,6 +5,7 @@
 
 #include "platform/biometric_prompt.h"
 #include "platform/connectivity.h"
+#include "platform/desktop_notifier.h"
 #include "platform/in_memory_secure_storage.h"
 #include "platform/printing.h"
 #include "platform/screen_information.h"
@@ -26,9 +27,9 @@ namespace {
 
 const QStringList kOrder = {"connectivity",       "secure_storage", "time_zone",       "biometric_prompt",
                             "printing",           "screen_information", "share",       "speech_recognition",
-                            "system_tray",        "url_launcher",   "window_manager"};
+                            "system_tray",        "url_launcher",   "window_manager",  "desktop_notifier"};
 
-TEST(PluginRegistryTest, theElevenQtPluginsAreRegisteredInTheirFixedOrder) {
+TEST(PluginRegistryTest, theTwelvePluginsAreRegisteredInTheirFixedOrder) {
     QWidget window;
     PluginRegistry registry;
     registerPlugins(registry, &window, defaultPluginRegistrations());
@@ -45,6 +46,7 @@ TEST(PluginRegistryTest, theElevenQtPluginsAreRegisteredInTheirFixedOrder) {
     EXPECT_NE(registry.get<SystemTray>(), nullptr);
     EXPECT_NE(registry.get<UrlLauncher>(), nullptr);
     EXPECT_NE(registry.get<WindowManager>(), nullptr);
+    EXPECT_NE(registry.get<DesktopNotifier>(), nullptr);
 }
 
 // Connectivity and printing are the host's own Qt implementations, not

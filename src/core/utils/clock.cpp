@@ -8,6 +8,16 @@ namespace borvik {
 namespace {
 constexpr qint64 kFree = std::numeric_limits<qint64>::min();
 std::atomic<qint64> g_fixedMs{kFree};
+
+// BORVIK_CLOCK_START (a local date-time, e.g. 2026-12-17T23:59:30) starts the
+// clock there when the program starts, running on from it: to watch what the
+// app does at a moment to come (a booked reminder, midnight) without waiting.
+qint64 startShiftMs() {
+    const QString start = qEnvironmentVariable("BORVIK_CLOCK_START");
+    if (start.isEmpty()) return 0;
+    const QDateTime at = QDateTime::fromString(start, Qt::ISODate);
+    return at.isValid() ? QDateTime::currentDateTime().msecsTo(at) : 0;
+}
 }  // namespace
 
 QDateTime Clock::nowUtc() {
@@ -15,7 +25,9 @@ QDateTime Clock::nowUtc() {
     if (fixed != kFree) {
         return QDateTime::fromMSecsSinceEpoch(fixed, Qt::UTC);
     }
-    return QDateTime::currentDateTimeUtc();
+    static const qint64 shift = startShiftMs();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    return shift == 0 ? now : now.addMSecs(shift);
 }
 
 QDate Clock::today() {

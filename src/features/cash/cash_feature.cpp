@@ -1,9 +1,11 @@
 #include "features/cash/cash_feature.h"
 
+#include "core/state/today_provider.h"
 #include "features/cash/cash_providers.h"
 #include "features/cash/presentation/cash_report_screen.h"
 #include "features/cash/presentation/cash_screen.h"
 #include "features/cash/presentation/scheduled_payments.h"
+#include "features/reminders/bell_links.h"
 #include "features/reminders/reminder_sources.h"
 #include "l10n/texts/more_texts.h"
 #include "l10n/texts/shell_texts.h"
@@ -27,8 +29,21 @@ void registerCash(FeatureRegistry& features) {
     // The reminders read the shop's bills through holders of their own.
     features.bind(overrideWith(scheduledPaymentsProvider,
                                [](Ref& ref) { return ref.read(cashScheduledPaymentsProvider); }));
-    features.bind(overrideWith(upcomingPaymentsProvider,
-                               [](Ref& ref) { return ref.read(cashUpcomingPaymentsProvider); }));
+    features.bind(overrideWith(upcomingPaymentsProvider, [](Ref& ref) {
+        ref.watch(todayProvider);  // the list of the new day once the day moves on
+        return ref.read(cashUpcomingPaymentsProvider);
+    }));
+    // The bell's bills: paid and deleted from their rows, all of them a tap away.
+    features.bind(overrideWith(bellBillLinksProvider, [](Ref&) {
+        auto links = std::make_shared<BellBillLinks>();
+        links->row = [](ProviderContainer& container, const ScheduledPaymentView& bill, QWidget* parent) -> QWidget* {
+            return new ScheduledPaymentTile(container, bill, true, parent);
+        };
+        links->openAll = [](QWidget* anchor, ProviderContainer& container) {
+            ScheduledPaymentsScreen::open(anchor, container);
+        };
+        return links;
+    }));
 }
 
 }  // namespace borvik

@@ -1,5 +1,6 @@
 #include "features/cash/cash_providers.h"
 
+#include "core/state/today_provider.h"
 #include "core/utils/clock.h"
 #include "features/auth/session_providers.h"
 #include "features/root/root_providers.h"
@@ -216,6 +217,7 @@ const StreamProvider<QList<ScheduledPaymentView>> cashScheduledPaymentsProvider(
 
 const StreamProvider<QList<ScheduledPaymentView>> cashUpcomingPaymentsProvider(
     "upcomingPayments", [](Ref& ref, AsyncController<QList<ScheduledPaymentView>>& controller) {
+        ref.watch(todayProvider);  // the 30-day cut-off is fixed when the query starts
         followDao(ref, controller, QList<ScheduledPaymentView>{}, [](const CashDao& dao) { return dao.watchUpcoming(); });
     });
 

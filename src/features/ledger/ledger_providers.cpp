@@ -1,4 +1,5 @@
 #include "features/ledger/ledger_providers.h"
+#include "core/state/today_provider.h"
 #include "features/ledger/watch_follow.h"
 
 #include "features/root/root_providers.h"
@@ -115,6 +116,7 @@ const StreamProvider<DashboardData> dashboardProvider(
     "dashboard", [](Ref& ref, AsyncController<DashboardData>& controller) {
         auto repository = ref.watch(dashboardRepositoryProvider);
         if (!repository) return emptyValue(controller, DashboardData{});
+        ref.watch(todayProvider);  // today's and the month's figures
         followWatch(ref, controller, repository->watchDashboard());
     });
 
@@ -176,6 +178,7 @@ std::shared_ptr<LedgerPagedList<Page>> pagedList(
 
 const ProviderFamily<DebtListKey, DebtListController> debtListProvider(
     "debtList", [](Ref& ref, const DebtListKey& key) {
+        ref.watch(todayProvider);  // the overdue filter and the due labels are relative to today
         return pagedList<DebtPage, DebtRepository>(
             ref, debtRepositoryProvider,
             [key](const std::shared_ptr<DebtRepository>& repository, const ListWindow& window) {
@@ -197,6 +200,7 @@ const ProviderFamily<QString, AsyncController<CustomerDetail>> customerDetailPro
         return streamOf<CustomerDetail>(ref, [customerId](Ref& r, AsyncController<CustomerDetail>& controller) {
             auto repository = r.watch(customerRepositoryProvider);
             if (!repository) return emptyValue(controller, CustomerDetail{});
+            r.watch(todayProvider);  // its debts' filter takes today when the query starts
             followWatch(r, controller, repository->watchDetail(customerId));
         });
     });

@@ -1,5 +1,6 @@
 #include "features/reminders/notifications_items.h"
 
+#include "core/state/today_provider.h"
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "features/auth/session_providers.h"
@@ -66,6 +67,7 @@ QList<T> valueOf(Ref& ref, const Provider<AsyncController<QList<T>>>& holder) {
 const Provider<NotificationItems> notificationItemsProvider("notificationItems", [](Ref& ref) {
     const QList<ReminderSection> sections = valueOf(ref, remindersProvider);
     const bool owner = *ref.watch(isOwnerProvider);
+    ref.watch(todayProvider);  // the three-day horizon moves with the day
     return std::make_shared<NotificationItems>(buildNotificationItems(
         sections, owner, valueOf(ref, upcomingPaymentsProvider), valueOf(ref, borrowingsProvider),
         valueOf(ref, datedItemsProvider), Clock::nowUtc().toLocalTime()));

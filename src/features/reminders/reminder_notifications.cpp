@@ -1,23 +1,28 @@
 #include "features/reminders/reminder_notifications.h"
 
+#include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "data/local/settings_store.h"
 #include "features/auth/session_providers.h"
+#include "features/reminders/held_notifications.h"
 #include "features/reminders/reminder_providers.h"
 #include "features/reminders/reminder_sources.h"
 #include "features/root/root_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/reminders_texts.h"
 #include "l10n/texts/shared_texts.h"
+#include "platform/engine_context.h"
+#include "platform/plugin_registry.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPromise>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace borvik {
 
@@ -227,12 +232,24 @@ QFuture<void> ReminderNotifications::schedulePersonal(const QList<PersonalRemind
 }
 
 QFuture<void> ReminderNotifications::cancelAll() {
-    return bookRange(kPlanFirstId, kPlanLastId, {}, QStringLiteral("Eslatmani bekor qilib bo'lmadi: "));
+    const QString failure = QStringLiteral("Eslatmani bekor qilib bo'lmadi: ");
+    QList<QFuture<void>> ranges = {bookRange(kPlanFirstId, kPlanLastId, {}, failure),
+                                   bookRange(kBillFirstId, kBillLastId, {}, failure),
+                                   bookRange(kPersonalFirstId, kPersonalLastId, {}, failure)};
+    return QtFuture::whenAll(ranges.begin(), ranges.end()).then([](const QList<QFuture<void>>&) {});
 }
 
 const Provider<LocalNotifications> localNotificationsProvider(
-    "localNotifications", [](Ref&) -> std::shared_ptr<LocalNotifications> {
-        return std::make_shared<UnavailableLocalNotifications>();
+    "localNotifications", [](Ref& ref) -> std::shared_ptr<LocalNotifications> {
+        EngineContext* context = nullptr;
+        try {
+            context = ref.read(engineContextProvider).get();
+        } catch (const std::logic_error&) {
+            // No host (a preview): no desktop to show anything on.
+        }
+        DesktopNotifier* notifier = context ? context->plugins().get<DesktopNotifier>() : nullptr;
+        if (!notifier) return std::make_shared<UnavailableLocalNotifications>();
+        return std::make_shared<HeldNotifications>(notifier, ref.watch(settingsStoreProvider));
     });
 
 const Provider<ReminderNotifications> reminderNotificationsProvider("reminderNotifications", [](Ref& ref) {

@@ -72,9 +72,9 @@ QList<PersonalPlanEntry> personalReminderPlan(const QList<Borrowing>& borrowings
 std::optional<QByteArray> decodeStoredPhoto(const QString& text);
 
 /**
- * Books the reminders with the operating system's notifications service.
- * Where that service is not ready (this desktop), nothing is cancelled or
- * booked. A booking that fails ends that kind's booking with a diagnostic
+ * Books the reminders with the notifications service. Where that service is
+ * not ready (no notification service in the session), nothing is cancelled
+ * or booked. A booking that fails ends that kind's booking with a diagnostic
  * line; the other kinds are still booked.
  */
 class ReminderNotifications {
@@ -84,6 +84,7 @@ public:
     QFuture<void> schedule(const QList<PlannedReminder>& plan, const ReminderTexts& texts);
     QFuture<void> scheduleBills(const QList<ScheduledPayment>& bills, const ReminderTexts& texts, const QDateTime& now);
     QFuture<void> schedulePersonal(const QList<PersonalReminder>& reminders, const QDateTime& now);
+    // Clears every booked reminder of the three kinds.
     QFuture<void> cancelAll();
 
 private:
@@ -92,7 +93,9 @@ private:
     std::shared_ptr<LocalNotifications> m_service;
 };
 
-// The platform's notifications service: the unavailable one on this desktop.
+// The notifications booked with the desktop: held by the app and shown
+// through the host's notification service (HeldNotifications); the
+// unavailable one where the host has no such service.
 extern const Provider<LocalNotifications> localNotificationsProvider;
 extern const Provider<ReminderNotifications> reminderNotificationsProvider;
 

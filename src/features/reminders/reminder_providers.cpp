@@ -1,5 +1,6 @@
 #include "features/reminders/reminder_providers.h"
 
+#include "core/state/today_provider.h"
 #include "core/state/uncaught_errors.h"
 #include "data/repositories/local_reminder_repository.h"
 #include "features/ledger/ledger_providers.h"
@@ -29,6 +30,7 @@ const StreamProvider<QList<ReminderSection>> remindersProvider(
             controller.setValue({{ReminderGroup::overdue, {}}, {ReminderGroup::today, {}}, {ReminderGroup::soon, {}}});
             return;
         }
+        ref.watch(todayProvider);  // the groups take today when their query starts
         follow(ref, controller, repository->watchReminders());
     });
 

@@ -19,6 +19,8 @@ void registerReminders(FeatureRegistry& features) {
                      [](const PageContext& page) { return new RemindersScreen(page.container); });
     features.addMoreRow({"reminders", MoreSection::business, 20, FrameIcon::bell, &texts::more::reminders, false,
                          "reminders"});
+    features.addSettingsRow({"notificationSwitch", SettingsSection::reminders, 1,
+                             [](ProviderContainer& container) { return new ReminderSwitch(container); }});
     features.addSettingsRow({"reminderTuning", SettingsSection::reminders, 5,
                              [](ProviderContainer& container) { return new ReminderTuning(container); }});
     features.addSettingsRow({"messageTemplate", SettingsSection::reminders, 10, [](ProviderContainer& container) {

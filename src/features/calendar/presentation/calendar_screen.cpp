@@ -1,5 +1,6 @@
 #include "features/calendar/presentation/calendar_screen.h"
 
+#include "core/state/today_provider.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
@@ -257,6 +258,7 @@ CalendarScreen::CalendarScreen(ProviderContainer& container, QWidget* parent)
     m_container.listen(scheduledPaymentsProvider, this, [this] { render(); });
     m_container.listen(borrowingsProvider, this, [this] { render(); });
     m_container.listen(datedItemsProvider, this, [this] { render(); });
+    m_container.listen(todayProvider, this, [this] { render(); });  // today's mark moves at midnight
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &CalendarScreen::render);
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &CalendarScreen::render);
     connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &CalendarScreen::render);

@@ -8,7 +8,9 @@
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "features/ledger/ledger_extensions.h"
 #include "features/ledger/presentation/debt_detail_sheet.h"
+#include "features/reminders/bell_links.h"
 #include "features/reminders/notifications_items.h"
 #include "features/reminders/reminder_labels.h"
 #include "l10n/app_l10n.h"
@@ -29,8 +31,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <numbers>
 
 namespace borvik {
 
@@ -60,6 +66,53 @@ FrameTile* attentionRow(const QString& title, const QString& subtitle, const QSt
     if (tap) tile->setAction(std::move(tap));
     return tile;
 }
+
+namespace {
+
+// A special day's avatar: its photo, else a cake for a birthday and a star
+// for any other day, on the primary container colour.
+QLabel* bellEventAvatar(const PersonalItem& item, const QImage& photo, const ThemeData& theme) {
+    constexpr int kSize = 36;
+    QPixmap avatar(kSize * 2, kSize * 2);
+    avatar.setDevicePixelRatio(2.0);
+    avatar.fill(Qt::transparent);
+    QPainter painter(&avatar);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, kSize, kSize));
+    if (!photo.isNull()) {
+        painter.setClipPath(circle);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSizeF fitted = QSizeF(photo.size()).scaled(QSizeF(kSize, kSize), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRectF(QPointF((kSize - fitted.width()) / 2, (kSize - fitted.height()) / 2), fitted), photo);
+    } else {
+        painter.fillPath(circle, theme.colors.primaryContainer);
+        const QColor ink = theme.colors.onPrimaryContainer;
+        if (item.status == QLatin1String("birthday")) {
+            painter.drawPixmap(QRect(8, 8, 20, 20), frameIconPixmap(FrameIcon::cake, 20, ink));
+        } else {
+            // A five-pointed star.
+            QPolygonF star;
+            const QPointF centre(kSize / 2.0, kSize / 2.0 + 0.5);
+            for (int i = 0; i < 10; ++i) {
+                const double radius = i % 2 == 0 ? 9.0 : 3.8;
+                const double angle = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+                star << centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+            }
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(ink);
+            painter.drawPolygon(star);
+        }
+    }
+    painter.end();
+    auto* label = new QLabel;
+    label->setObjectName(QStringLiteral("eventAvatar"));
+    label->setFixedSize(kSize, kSize);
+    label->setPixmap(avatar);
+    return label;
+}
+
+}  // namespace
 
 FrameTile* dueItemRow(ProviderContainer& container, const DueDebt& item, const QDate& today, QWidget* parent) {
     // Days past due: so overdue items show how late they are, today's "due
@@ -186,22 +239,47 @@ void NotificationsScreen::render() {
     };
 
     const QString locale = activeLocaleTag();
+    // "All" opens the list over this screen; none when nobody gives one.
+    const auto openOver = [this](const std::function<void(QWidget*, ProviderContainer&)>& open) {
+        return open ? std::function<void()>([this, open] { open(this, m_container); }) : std::function<void()>();
+    };
     if (!items.dueEvents.isEmpty()) {
-        header(t::eventsBlock(), {}, {});
+        const auto events = m_container.read(bellEventLinksProvider);
+        header(t::eventsBlock(), {}, openOver(events->openAll));
         for (const auto& [event, day] : items.dueEvents) {
-            line(event.title, AppDate::dayHeader(day, kind, locale), {}, nullptr, {});
+            auto* row = new FrameTile(std::nullopt, event.title, column);
+            row->setSubtitle(AppDate::dayHeader(day, kind, locale));
+            QImage photo;
+            if (events->photo) {
+                // Drawn again once the photo arrives; the listener goes with the row.
+                QPointer<NotificationsScreen> self(this);
+                photo = events->photo(m_container, event.id, row, [self] {
+                    if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->render(); }, Qt::QueuedConnection);
+                });
+            }
+            row->setLeading(bellEventAvatar(event, photo, theme));
+            m_column->addWidget(row);
         }
     }
     if (!items.dueBorrowings.isEmpty()) {
-        header(t::borrowingsBlock(), {}, [this] { goTo(QStringLiteral("debts")); });
+        header(t::borrowingsBlock(), {}, [this] {
+            // The money the owner must repay is the taken side of the debts screen.
+            m_container.read(debtSideProvider)->setState(DebtSide::taken);
+            goTo(QStringLiteral("debts"));
+        });
         for (const Borrowing& b : items.dueBorrowings) {
             const QString due = b.dueDate ? AppDate::day(*b.dueDate, locale) : QString();
             line(b.lenderName, due, Money::formatWithSuffix(b.rest(), som), nullptr, {});
         }
     }
     if (!items.dueBills.isEmpty()) {
-        header(t::billsBlock(), {}, {});
+        const auto bills = m_container.read(bellBillLinksProvider);
+        header(t::billsBlock(), {}, openOver(bills->openAll));
         for (const ScheduledPaymentView& bill : items.dueBills) {
+            if (bills->row) {
+                m_column->addWidget(bills->row(m_container, bill, column));
+                continue;
+            }
             const QString amount = Money::formatWithSuffix(
                 bill.payment.amount, bill.payment.isDollar() ? t::dollarSuffix.in(kind) : som);
             line(bill.payment.title, AppDate::day(bill.payment.dueDate, locale), amount, nullptr, {});

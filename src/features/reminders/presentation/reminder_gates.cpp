@@ -2,6 +2,7 @@
 
 #include "core/router/app_router.h"
 #include "core/router/router_provider.h"
+#include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
@@ -13,6 +14,10 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/reminders_texts.h"
 #include "l10n/texts/shared_texts.h"
+#include "platform/desktop_notifier.h"
+#include "platform/engine_context.h"
+#include "platform/plugin_registry.h"
+#include "platform/window_manager.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/overlay_route.h"
 
@@ -21,6 +26,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace borvik {
 
@@ -114,6 +121,26 @@ ReminderScheduler::ReminderScheduler(ProviderContainer& container, QWidget* chil
     }
     // The first value may already be there when the shell is built.
     QTimer::singleShot(0, this, [this] { onReminders(); });
+    followNotificationClicks();
+}
+
+void ReminderScheduler::followNotificationClicks() {
+    EngineContext* context = nullptr;
+    try {
+        context = m_container.read(engineContextProvider).get();
+    } catch (const std::logic_error&) {
+        return;  // no host (a preview): nothing is shown on the desktop
+    }
+    DesktopNotifier* notifier = context ? context->plugins().get<DesktopNotifier>() : nullptr;
+    if (!notifier) return;
+    // A click on a reminder brings the window up, from the tray too, on the reminders.
+    connect(notifier, &DesktopNotifier::activated, this, [this, context](int) {
+        if (auto* window = context->plugins().get<WindowManager>()) {
+            window->show();
+            window->focus();
+        }
+        if (auto router = m_container.read(routerProvider)) router->goNamed(QStringLiteral("reminders"));
+    });
 }
 
 void ReminderScheduler::onReminders() {

@@ -52,8 +52,9 @@ private:
 
 /**
  * Around the shell: rebooks the reminders whenever they, the bills or the
- * personal dates change, and shows the start-up dialog once per shell when
- * something is overdue or due today.
+ * personal dates change (the reminders change when the day moves on too),
+ * shows the start-up dialog once per shell when something is overdue or due
+ * today, and opens the reminders when a reminder notification is clicked.
  */
 class ReminderScheduler : public QWidget {
     Q_OBJECT
@@ -64,6 +65,7 @@ public:
 private:
     void onReminders();
     void maybeShowDialog(const QList<ReminderSection>& sections);
+    void followNotificationClicks();
 
     ProviderContainer& m_container;
     bool m_dialogShown = false;

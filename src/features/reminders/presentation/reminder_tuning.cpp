@@ -1,10 +1,15 @@
 #include "features/reminders/presentation/reminder_tuning.h"
 
 #include "core/state/uncaught_errors.h"
+#include "core/utils/async_step.h"
+#include "data/local/settings_store.h"
 #include "features/reminders/reminder_notifications.h"
 #include "features/reminders/reminder_providers.h"
+#include "features/root/root_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/reminders_texts.h"
+#include "l10n/texts/settings_texts.h"
+#include "shared/widgets/frame_icons.h"
 #include "shared/widgets/frame_tile.h"
 
 #include <QCheckBox>
@@ -104,6 +109,76 @@ void ReminderTuning::retranslate() {
     m_heading->setText(t::howManyDaysBefore());
     for (int offset : offsets()) chip(offset)->setText(offset == 0 ? t::onTheDueDate() : t::daysBefore(offset));
     m_repeatTile->setTitle(t::repeatOverdue());
+}
+
+ReminderSwitch::ReminderSwitch(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+    setObjectName(QStringLiteral("notificationSwitch"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_tile = new FrameTile(FrameIcon::bell, QString(), this);
+    m_switch = new QCheckBox;
+    m_switch->setObjectName(QStringLiteral("dailyReminderSwitch"));
+    m_switch->setEnabled(false);  // until the service is known to be ready
+    m_tile->setTrailing(m_switch);
+    column->addWidget(m_tile);
+    connect(m_switch, &QCheckBox::clicked, this, [this](bool on) {
+        runGuarded(QStringLiteral("daily reminder"), [&] {
+            m_switch->setEnabled(false);  // one change at a time
+            QPointer<ReminderSwitch> self(this);
+            whenDone(switchTo(m_container, on), this, [self](QFuture<void>& done) {
+                try {
+                    done.waitForFinished();
+                } catch (...) {
+                    reportUncaughtAt(std::current_exception(), QStringLiteral("save reminder_notifications"));
+                }
+                if (self) self->refresh();
+            });
+        });
+    });
+    m_container.listen(reminderNotificationsEnabledProvider, this, [this] { refresh(); });
+    connect(AppL10n::notifier(), &L10nNotifier::changed, this, &ReminderSwitch::retranslate);
+    retranslate();
+    refresh();
+    runGuarded(QStringLiteral("notifications ready"), [&] {
+        QPointer<ReminderSwitch> self(this);
+        whenDone(m_container.read(localNotificationsProvider)->ensureReady(), this, [self](QFuture<bool>& ready) {
+            bool isReady = false;
+            try {
+                isReady = ready.result();
+            } catch (...) {
+            }
+            if (!self) return;
+            self->m_ready = isReady;
+            self->retranslate();
+            self->refresh();
+        });
+    });
+}
+
+QFuture<void> ReminderSwitch::switchTo(ProviderContainer& container, bool on) {
+    ProviderContainer* root = &container;
+    return thenOn(container.read(settingsStoreProvider)
+                      ->write(QStringLiteral("reminder_notifications"), on ? QStringLiteral("1") : QStringLiteral("0")),
+                  &container, [root, on] {
+                      root->invalidate(reminderNotificationsEnabledProvider);
+                      if (on) return rebookReminders(*root, AppL10n::of().kind());
+                      return root->read(reminderNotificationsProvider)->cancelAll();
+                  })
+        .unwrap();
+}
+
+void ReminderSwitch::refresh() {
+    const auto& enabled = m_container.read(reminderNotificationsEnabledProvider)->state();
+    const QSignalBlocker block(m_switch);
+    // Off until the flag is read as on, and always off without the service.
+    m_switch->setChecked(m_ready && enabled.hasValue() && !enabled.hasError() && *enabled.value());
+    m_switch->setEnabled(m_ready && !enabled.isLoading());
+}
+
+void ReminderSwitch::retranslate() {
+    m_tile->setTitle(texts::settings::dailyReminder());
+    m_tile->setSubtitle(m_ready ? t::channelDescription() : texts::settings::notificationsUnavailable());
 }
 
 }  // namespace borvik

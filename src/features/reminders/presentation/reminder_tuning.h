@@ -2,6 +2,7 @@
 
 #include "core/state/provider.h"
 
+#include <QFuture>
 #include <QList>
 #include <QWidget>
 
@@ -38,6 +39,33 @@ private:
     QList<QPushButton*> m_chips;
     FrameTile* m_repeatTile;
     QCheckBox* m_repeat;
+};
+
+/**
+ * The Settings switch "Daily reminder": enabled where the desktop's
+ * notification service is ready, showing and writing the flag
+ * "reminder_notifications". Turning it on books the reminders; turning it
+ * off clears every booked one. Where there is no such service it stays off
+ * and disabled, with the note that the app reminds when it opens.
+ */
+class ReminderSwitch : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReminderSwitch(ProviderContainer& container, QWidget* parent = nullptr);
+
+    QCheckBox* toggle() const { return m_switch; }
+
+    // Writes the flag, then books the reminders (on) or clears them (off).
+    static QFuture<void> switchTo(ProviderContainer& container, bool on);
+
+private:
+    void refresh();
+    void retranslate();
+
+    ProviderContainer& m_container;
+    FrameTile* m_tile;
+    QCheckBox* m_switch;
+    bool m_ready = false;
 };
 
 }  // namespace borvik

@@ -57,7 +57,6 @@ const SettingsEntry kRows[] = {
     own("divider", &SettingsScreen::buildDivider),
     registered(SettingsSection::sync),
     own("divider", &SettingsScreen::buildDivider),
-    own("notificationSwitch", &SettingsScreen::buildNotificationSwitch),
     registered(SettingsSection::reminders),
     own("divider", &SettingsScreen::buildDivider),
     own("desktop", &SettingsScreen::buildDesktop),
@@ -209,17 +208,6 @@ QWidget* SettingsScreen::buildMoneyFormat() {
     return box;
 }
 
-QWidget* SettingsScreen::buildNotificationSwitch() {
-    // The operating system cannot book reminders here, so the switch stays
-    // off; the reminder comes as the dialog at start instead.
-    m_notification = new FrameTile(FrameIcon::bell, QString());
-    auto* off = new QCheckBox;
-    off->setChecked(false);
-    off->setEnabled(false);
-    m_notification->setTrailing(off);
-    return m_notification;
-}
-
 QWidget* SettingsScreen::buildDesktop() {
     QVBoxLayout* column;
     QWidget* box = section(column, nullptr);
@@ -274,10 +262,6 @@ void SettingsScreen::retranslate() {
     for (int i = 0; i < m_themes.size(); ++i) m_themes[i]->setText(themes[i]);
     const QString money[] = {texts::settings::tiyinWhenPresent(), texts::settings::alwaysTiyin()};
     for (int i = 0; i < m_money.size(); ++i) m_money[i]->setText(money[i]);
-    if (m_notification) {
-        m_notification->setTitle(texts::settings::dailyReminder());
-        m_notification->setSubtitle(texts::settings::notificationsUnavailable());
-    }
 #if defined(Q_OS_WIN)
     if (m_autoStartTile) m_autoStartTile->setTitle(texts::settings::startWithWindows());
 #else

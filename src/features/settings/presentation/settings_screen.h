@@ -41,7 +41,6 @@ public:
     QWidget* buildLanguage();
     QWidget* buildAppearance();
     QWidget* buildMoneyFormat();
-    QWidget* buildNotificationSwitch();
     QWidget* buildDesktop();
     QWidget* buildAbout();
     QWidget* buildLogOut();
@@ -62,7 +61,6 @@ private:
     QList<QRadioButton*> m_languages;
     QList<QRadioButton*> m_themes;
     QList<QRadioButton*> m_money;
-    FrameTile* m_notification = nullptr;
     FrameTile* m_autoStartTile = nullptr;
     FrameTile* m_trayTile = nullptr;
     QCheckBox* m_autoStart = nullptr;
