@@ -245,16 +245,23 @@ int importChild(int argc, char** argv, const char* path) {
     QElapsedTimer timer;
     timer.start();
     QString outcome;
+    // The peak, in MiB above the idle, once read and once planned.
+    QStringList stages;
     try {
         QFile file(QString::fromLocal8Bit(path));
         if (!file.open(QIODevice::ReadOnly)) return 3;
         ImportPlan plan;
         {
             const SheetRows rows = readSheet(file.readAll());
+            stages << QString::number((statusKiB("VmHWM") - idle) / 1024);
             plan = planImport(rows);
         }
+        stages << QString::number((statusKiB("VmHWM") - idle) / 1024);
         const ImportResult result = ImportWriter(dao).write(plan).result();
-        outcome = QStringLiteral("wrote %1 debts, %2 rows refused").arg(result.debts).arg(plan.errors.size());
+        outcome = QStringLiteral("wrote %1 debts, %2 rows refused; peak read/planned %3 MiB")
+                      .arg(result.debts)
+                      .arg(plan.errors.size())
+                      .arg(stages.join(u'/'));
     } catch (const SheetReadException& refused) {
         outcome = QStringLiteral("refused %1 %2").arg(refused.code(), refused.detail());
     }

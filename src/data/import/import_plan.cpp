@@ -264,7 +264,7 @@ public:
             }
         }
         const QString amountText = cellOf(row, m_map, ImportColumn::amount);
-        const std::optional<qint64> amount = parseImportAmount(amountText);
+        const std::optional<qint64> amount = amountOf(amountText);
         if (!amount) {
             return fail(ImportProblem::badAmount, amountText.isEmpty() ? std::nullopt : std::optional(amountText));
         }
@@ -302,13 +302,7 @@ private:
     // table holds, and its rows share the result. Keyed by where the text
     // lies, so that a long text is not read again to find its key; the
     // table outlives the checker.
-    QString collapsedOf(const QString& text) {
-        if (!needsCollapsing(text)) return text;
-        const auto key = std::pair(text.constData(), text.size());
-        auto it = m_collapsed.constFind(key);
-        if (it == m_collapsed.cend()) it = m_collapsed.insert(key, collapseWhite(text));
-        return *it;
-    }
+    QString collapsedOf(const QString& text) { return memoByPlace(m_collapsed, text, collapseWhite); }
     std::optional<QString> phoneOf(const QString& text) {
         auto it = m_phones.constFind(text);
         if (it == m_phones.cend()) it = m_phones.insert(text, import_rules::importPhone(text));
@@ -316,15 +310,34 @@ private:
     }
     // A file repeats its days, kinds and states row after row: each text is
     // read once.
-    std::optional<QDate> dateOf(const QString& text) {
-        auto it = m_dates.constFind(text);
-        if (it == m_dates.cend()) it = m_dates.insert(text, parseImportDate(text));
-        return *it;
-    }
+    // A long text (one that a hostile file repeats as a shared string) is
+    // known by where it lies, so that it is not read again to find it.
+    std::optional<QDate> dateOf(const QString& text) { return memo(m_dates, m_longDates, text, parseImportDate); }
     QString normalisedOf(const QString& text) {
         if (text.isEmpty()) return QString();
-        auto it = m_normalised.constFind(text);
-        if (it == m_normalised.cend()) it = m_normalised.insert(text, import_rules::normalise(text));
+        return memo(m_normalised, m_longNormalised, text, import_rules::normalise);
+    }
+    std::optional<qint64> amountOf(const QString& text) {
+        if (text.size() <= kLongText) return parseImportAmount(text);
+        return memoByPlace(m_longAmounts, text, parseImportAmount);
+    }
+
+    static constexpr qsizetype kLongText = 64;
+    using Place = std::pair<const QChar*, qsizetype>;
+    template <class Value, class Make>
+    static Value memo(QHash<QString, Value>& byText, QHash<Place, Value>& byPlace, const QString& text, Make make) {
+        if (text.size() <= kLongText) {
+            auto it = byText.constFind(text);
+            if (it == byText.cend()) it = byText.insert(text, make(text));
+            return *it;
+        }
+        return memoByPlace(byPlace, text, make);
+    }
+    template <class Value, class Make>
+    static Value memoByPlace(QHash<Place, Value>& byPlace, const QString& text, Make make) {
+        const Place place(text.constData(), text.size());
+        auto it = byPlace.constFind(place);
+        if (it == byPlace.cend()) it = byPlace.insert(place, make(text));
         return *it;
     }
 
@@ -332,7 +345,10 @@ private:
     const QDate m_today;
     QHash<QString, std::optional<QDate>> m_dates;
     QHash<QString, QString> m_normalised;
-    QHash<std::pair<const QChar*, qsizetype>, QString> m_collapsed;
+    QHash<Place, std::optional<QDate>> m_longDates;
+    QHash<Place, QString> m_longNormalised;
+    QHash<Place, std::optional<qint64>> m_longAmounts;
+    QHash<Place, QString> m_collapsed;
     QHash<QString, std::optional<QString>> m_phones;
 };
 

@@ -20,6 +20,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -349,10 +352,6 @@ void makeTexts(PendingDebt& d, const QByteArray& userUtf8, PayloadHead& heads) {
     d.payload += "}}";
 }
 
-// Rows per chunk of id making: enough that a chunk's start (a task, one
-// draw of random ids) is small against its rows.
-constexpr qsizetype kTextChunkRows = 512;
-
 // Debts whose audit and outbox texts are made, written and let go together:
 // the texts are most of what a debt to write takes, so an import holds those
 // of two windows (one written, the next being made), not of every row. A
@@ -368,7 +367,13 @@ qint64 textBytesOf(const PendingDebt& d) {
 }
 
 // Makes the ids of `count` debts from `first`; the debts' ids, and the audit
-// entries' ids, ascend in the rows' order.
+// entries' ids, ascend in the rows' order: each b-tree keyed by them (the
+// debts' and audit entries' primary keys, the outbox's entity key) then
+// takes a window's entries one after the other, where random keys would
+// each land on a page of their own. 15 Dec 2026, import_bench, ascending
+// over the whole import against runs of 512: 1788-1860 -> 1582-1697 ms;
+// runs of a window (4096 rows) keep most of that without holding every
+// row's ids at once.
 void makeChunkIds(PendingDebt* first, size_t count) {
     std::vector<QByteArray> ids = newIdsUtf8(qsizetype(2 * count));
     const auto auditIds = ids.begin() + qsizetype(count);
@@ -380,45 +385,22 @@ void makeChunkIds(PendingDebt* first, size_t count) {
     }
 }
 
-// Makes the texts of `count` debts from `first`.
+// Makes the ids and texts of `count` debts from `first`.
 void makeWindowTexts(PendingDebt* first, size_t count, const QByteArray& userUtf8) {
+    makeChunkIds(first, count);
     PayloadHead heads;
     for (size_t i = 0; i < count; ++i) makeTexts(first[i], userUtf8, heads);
 }
 
-// Lets go of the texts of `count` debts from `first`, once written.
+// Lets go of the ids and texts of `count` debts from `first`, once written.
 void dropWindowTexts(PendingDebt* first, size_t count) {
     for (size_t i = 0; i < count; ++i) {
+        first[i].id = QByteArray();
+        first[i].auditId = QByteArray();
         first[i].description.reset();
         first[i].audit = QByteArray();
         first[i].payload = QByteArray();
     }
-}
-
-// The random ids handed out in ascending order, the rows' order: each b-tree
-// keyed by them (the debts' and audit entries' primary keys, the outbox's
-// entity key) then takes the import's entries one after the other, where
-// random keys would each land on a page of their own. Each chunk of
-// kTextChunkRows rows has them ascending already: the runs are merged.
-// 15 Dec 2026, import_bench, three pairs: 1788-1860 -> 1582-1697 ms.
-void sortIds(std::vector<PendingDebt>& debts) {
-    const auto ascending = [&debts](QByteArray PendingDebt::*id) {
-        std::vector<QByteArray> ids;
-        ids.reserve(debts.size());
-        for (const PendingDebt& d : debts) ids.push_back(d.*id);
-        const size_t n = ids.size();
-        for (size_t width = size_t(kTextChunkRows); width < n; width *= 2) {
-            for (size_t from = 0; from + width < n; from += 2 * width) {
-                std::inplace_merge(ids.begin() + qsizetype(from), ids.begin() + qsizetype(from + width),
-                                   ids.begin() + qsizetype(std::min(from + 2 * width, n)));
-            }
-        }
-        Q_ASSERT(std::is_sorted(ids.begin(), ids.end()));
-        for (size_t i = 0; i < n; ++i) debts[i].*id = std::move(ids[i]);
-    };
-    QFuture<void> auditIds = QtConcurrent::run([&] { ascending(&PendingDebt::auditId); });
-    ascending(&PendingDebt::id);
-    auditIds.waitForFinished();
 }
 
 // Writes the import's customers and debts with exactly what the ordinary
@@ -429,9 +411,9 @@ void sortIds(std::vector<PendingDebt>& debts) {
 //
 // Nothing is written until every row has been decided: the decisions read
 // only what was stored before the import (the import's own rows are known
-// to it). The ids and texts of each chunk of decided debts are made on a
-// pool thread while the worker decides the rows after it; the writes follow
-// in the file's order once all are made.
+// to it). The writes then go in the file's order, window by window: the ids
+// and texts of the next window are made on a pool thread while one is
+// written, and let go once it is.
 class ImportWrites {
 public:
     // At most `rows` debts: the debts' list never grows past the room made
@@ -502,7 +484,6 @@ public:
         Q_ASSERT(m_debts.size() < m_debts.capacity());
         m_debts.push_back({&row, qsizetype(m_customers.size()), customer.idUtf8, &kindName(row.kind), day.utf8, due,
                            now, instantToSeconds(Clock::nowUtc())});
-        if (m_debts.size() - m_textsFrom == size_t(kTextChunkRows)) startIds();
     }
 
     // Makes the debts' ids, then writes the customers and the debts in the
@@ -510,14 +491,6 @@ public:
     // on a pool thread while this one is written, and each window's are let
     // go once it is.
     void writeAll() {
-        if (m_texts.isEmpty()) {
-            makeChunkIds(m_debts.data(), m_debts.size());
-        } else {
-            if (m_textsFrom < m_debts.size()) startIds();
-            for (QFuture<void>& ids : m_texts) ids.waitForFinished();
-            m_texts.clear();
-        }
-        sortIds(m_debts);
         PendingDebt* const debts = m_debts.data();
         const size_t count = m_debts.size();
         const auto windowEnd = [debts, count](size_t from) {
@@ -575,14 +548,6 @@ public:
     }
 
 private:
-    // The ids of the debts not yet started, on a pool thread.
-    void startIds() {
-        PendingDebt* const first = m_debts.data() + m_textsFrom;
-        const size_t count = m_debts.size() - m_textsFrom;
-        m_texts.append(QtConcurrent::run([first, count] { makeChunkIds(first, count); }));
-        m_textsFrom = m_debts.size();
-    }
-
     // The customers from `from` up to `to`, in their order.
     void writeCustomers(size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) makeCustomerTexts(m_customers[k]);
@@ -691,8 +656,6 @@ private:
     AscendingIds m_auditIds;
     std::vector<NewCustomer> m_customers;
     std::vector<PendingDebt> m_debts;
-    // The debts from m_textsFrom on have no texts started yet.
-    size_t m_textsFrom = 0;
     QList<QFuture<void>> m_texts;
     PayloadHead m_heads;
     QByteArray m_kindNames[2];
@@ -753,6 +716,12 @@ QFuture<ImportResult> ImportWriter::write(const ImportPlan& plan) const {
 ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const ImportPlan& plan) {
     ImportResult result;
     if (plan.rows.isEmpty()) return result;
+#ifdef __GLIBC__
+    // The file's table was read and planned on pool threads, whose heaps keep
+    // the pages it freed; this thread's heap cannot reuse them, so without
+    // handing them back the write's memory would come on top of the table's.
+    malloc_trim(0);
+#endif
     auto memory = std::make_unique<ImportMemory>(dao, c, plan.rows.size());
     auto& [index, writes, touched, phones, found] = *memory;
     index.load(dao, c);

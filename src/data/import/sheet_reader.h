@@ -43,17 +43,20 @@ namespace sheet {
 //   whole: all the parts read together inflate to at most kMaxInflatedBytes,
 //   counted as they are read, and the parser holds one piece of markup or
 //   text of at most kMaxMarkupBytes and elements nested kMaxDepth deep;
-// - the table: kMaxRows rows, kMaxCells cells, each of at most kMaxCellChars
+// - the table: kMaxRows rows (kMaxDataRows and a header), kMaxCells cells, each of at most kMaxCellChars
 //   characters, and kMaxTableChars characters of text in all (a shared
 //   string is held once, however many cells show it);
 // - the plan refers to the table's texts and makes a new text only where it
 //   changes one, once per distinct text; the writer prepares and writes its
 //   debts in batches.
 inline constexpr qint64 kMaxFileBytes = 32ll * 1024 * 1024;
-inline constexpr qint64 kMaxInflatedBytes = 256ll * 1024 * 1024;
+inline constexpr qint64 kMaxInflatedBytes = 128ll * 1024 * 1024;
 inline constexpr qint64 kMaxMarkupBytes = 1024 * 1024;
 inline constexpr int kMaxDepth = 64;
-inline constexpr qint64 kMaxRows = 200'000;
+// A shop's import: 200 000 debts, under a header that may be any of the
+// first ten rows.
+inline constexpr qint64 kMaxDataRows = 200'000;
+inline constexpr qint64 kMaxRows = kMaxDataRows + 10;
 inline constexpr qint64 kMaxCells = 2'000'000;
 inline constexpr qsizetype kMaxCellChars = 32'767;  // what a spreadsheet cell holds
 inline constexpr qint64 kMaxTableChars = 32ll * 1024 * 1024;

@@ -131,7 +131,7 @@ QString importReadFailure(const std::exception_ptr& error) {
             return t::textTooLarge().arg(groupedCount(sheet::kMaxTableChars >> 20));
         }
         if (code == u"too-many-rows" || code == u"too-large") {
-            return t::fileTooLarge().arg(groupedCount(sheet::kMaxRows), groupedCount(sheet::kMaxFileBytes >> 20));
+            return t::fileTooLarge().arg(groupedCount(sheet::kMaxDataRows), groupedCount(sheet::kMaxFileBytes >> 20));
         }
         if (code == u"not-a-table") return t::readEncoding();
         if (code == u"too-deep") return t::readTooDeep().arg(sheet::kMaxDepth);
