@@ -129,7 +129,6 @@ QString normalise(const QString& text) {
     return collapseWhite(kept);
 }
 
-
 std::optional<QString> importPhone(const std::optional<QString>& cell) {
     if (!cell) return std::nullopt;
     QString text = sheet::trimWhite(*cell);
@@ -252,8 +251,8 @@ public:
         }
         const QString customer = cellOf(row, m_map, ImportColumn::customer);
         if (customer.isEmpty()) return fail(ImportProblem::noCustomer);
-        // The name as stored; the cell is the value shown only when short
-        // enough to be read in a list.
+        // A customer the ledger could not store is refused on its row here,
+        // rather than failing the whole write.
         const QString name = collapsedOf(customer);
         if (name.size() > import_rules::maxNameChars()) return fail(ImportProblem::nameTooLong);
         const QString phone = cellOf(row, m_map, ImportColumn::phone);
@@ -303,15 +302,13 @@ private:
     // lies, so that a long text is not read again to find its key; the
     // table outlives the checker.
     QString collapsedOf(const QString& text) { return memoByPlace(m_collapsed, text, collapseWhite); }
+    // A file repeats its phones, days, kinds and states row after row: each
+    // text is read once. A long text (one that a hostile file repeats as a
+    // shared string) is known by where it lies, so that it is not read
+    // again to find it.
     std::optional<QString> phoneOf(const QString& text) {
-        auto it = m_phones.constFind(text);
-        if (it == m_phones.cend()) it = m_phones.insert(text, import_rules::importPhone(text));
-        return *it;
+        return memo(m_phones, m_longPhones, text, [](const QString& cell) { return import_rules::importPhone(cell); });
     }
-    // A file repeats its days, kinds and states row after row: each text is
-    // read once.
-    // A long text (one that a hostile file repeats as a shared string) is
-    // known by where it lies, so that it is not read again to find it.
     std::optional<QDate> dateOf(const QString& text) { return memo(m_dates, m_longDates, text, parseImportDate); }
     QString normalisedOf(const QString& text) {
         if (text.isEmpty()) return QString();
@@ -350,6 +347,7 @@ private:
     QHash<Place, std::optional<qint64>> m_longAmounts;
     QHash<Place, QString> m_collapsed;
     QHash<QString, std::optional<QString>> m_phones;
+    QHash<Place, std::optional<QString>> m_longPhones;
 };
 
 // Rows per part of a long file checked side by side.
