@@ -20,9 +20,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -716,12 +713,6 @@ QFuture<ImportResult> ImportWriter::write(const ImportPlan& plan) const {
 ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const ImportPlan& plan) {
     ImportResult result;
     if (plan.rows.isEmpty()) return result;
-#ifdef __GLIBC__
-    // The file's table was read and planned on pool threads, whose heaps keep
-    // the pages it freed; this thread's heap cannot reuse them, so without
-    // handing them back the write's memory would come on top of the table's.
-    malloc_trim(0);
-#endif
     auto memory = std::make_unique<ImportMemory>(dao, c, plan.rows.size());
     auto& [index, writes, touched, phones, found] = *memory;
     index.load(dao, c);
