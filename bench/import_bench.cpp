@@ -1,13 +1,26 @@
 // Importing 50 000 rows of debts from a CSV file: reading, planning and
 // writing them in one transaction into a file database with the app's
 // schema and settings (1 000 customers already there, 4 000 created).
+// BM_ImportPeak: the peak memory and the time of one import of a file of
+// each kind, honest or hostile, each in a process of its own (this program
+// started again with --import-child), measured from the process's idle
+// with its ledger open.
 
 #include "data/import/import_plan.h"
 #include "data/import/import_writer.h"
 #include "data/import/sheet_reader.h"
 #include "ledger_bench_support.h"
 
+#include "data/export/zip_stream_writer.h"
 #include "data/repositories/local_customer_repository.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTextStream>
+
+#include <cstring>
 
 namespace borvik::bench {
 namespace {
@@ -97,7 +110,207 @@ void BM_Import50kOnto(benchmark::State& state) {
 }
 BENCHMARK(BM_Import50kOnto)->Arg(40000)->Arg(60000)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// ------------------------------------------------------------ peak memory
+
+// A ZIP archive of the named parts, as our own writer makes it.
+QByteArray zipOf(const std::vector<std::pair<QString, QByteArray>>& parts) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ZipStreamWriter out(&buffer);
+    for (const auto& [name, data] : parts) {
+        out.beginEntry(name);
+        out.write(data);
+        out.endEntry();
+    }
+    out.finish();
+    return bytes;
+}
+
+// A workbook of one sheet holding `rows`, with `shared` as its shared
+// strings when given.
+QByteArray workbook(const QByteArray& rows, const QByteArray& shared = {}) {
+    std::vector<std::pair<QString, QByteArray>> parts = {
+        {"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="Debts" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)"},
+        {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}};
+    if (!shared.isEmpty()) parts.push_back({"xl/sharedStrings.xml", shared});
+    return zipOf(parts);
+}
+
+QByteArray inlineCell(const QByteArray& text) { return "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>"; }
+
+// 200 000 honest rows of a workbook: names as shared strings (5 000), the
+// other cells inline, as spreadsheet programs write them.
+QByteArray honestWorkbook(int rows) {
+    QByteArray shared = "<sst>";
+    for (int c = 0; c < 5000; ++c) shared += "<si><t>Mijoz " + QByteArray::number(c) + "</t></si>";
+    shared += "</sst>";
+    QByteArray sheet = "<row><c t=\"s\"><v>5000</v></c>" + inlineCell("Summa") + inlineCell("Sana") + inlineCell("Izoh") +
+                       "</row>";
+    shared.replace("</sst>", "<si><t>Mijoz</t></si></sst>");
+    for (int i = 0; i < rows; ++i) {
+        sheet += "<row><c t=\"s\"><v>" + QByteArray::number(i % 5000) + "</v></c><c><v>" +
+                 QByteArray::number(1000 + i) + "</v></c><c><v>" + QByteArray::number(45000 + i % 300) + "</v></c>" +
+                 inlineCell("row " + QByteArray::number(i)) + "</row>";
+    }
+    return workbook(sheet, shared);
+}
+
+// A header and `rows` rows whose customer cell is the shared string 0.
+QByteArray rowsOfSharedName(int rows) {
+    QByteArray sheet = "<row>" + inlineCell("Mijoz") + inlineCell("Summa") + "</row>";
+    const QByteArray row = R"(<row><c t="s"><v>0</v></c><c><v>100</v></c></row>)";
+    sheet.reserve(sheet.size() + row.size() * rows);
+    for (int i = 0; i < rows; ++i) sheet += row;
+    return sheet;
+}
+
+// The ZIP's central directory with every entry's sizes claiming `claimed`
+// bytes: a reader that believes them expects far less than it inflates.
+QByteArray withClaimedSizes(QByteArray zip, quint32 claimed) {
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+        // Uncompressed size at offset 24 of a central directory header.
+        for (int b = 0; b < 4; ++b) zip[at + 24 + b] = char((claimed >> (8 * b)) & 0xFF);
+    }
+    return zip;
+}
+
+struct PeakFile {
+    const char* name;
+    QByteArray (*make)();
+};
+
+const PeakFile kPeakFiles[] = {
+    {"csv 50 000 rows", [] { return csvInput(50000); }},
+    {"csv 200 000 rows", [] { return csvInput(200000); }},
+    {"xlsx 200 000 rows", [] { return honestWorkbook(200000); }},
+    {"csv at the caps (32 MB, 200 000 rows, long notes)",
+     [] {
+         QByteArray csv = "Mijoz;Summa;Sana;Izoh\n";
+         const QByteArray note(int(sheet::kMaxFileBytes / 200000) - 40, 'n');
+         for (int i = 0; i < 199000; ++i) {
+             csv += "Mijoz " + QByteArray::number(i % 5000) + ";" + QByteArray::number(100 + i) + ";01.03.2024;" +
+                    note + QByteArray::number(i) + "\n";
+         }
+         return csv;
+     }},
+    {"xlsx nested 20 000 deep (60 KB)",
+     [] { return workbook("<row><c><v>1</v></c></row>" + QByteArray("<x>").repeated(20000)); }},
+    {"xlsx long shared name with blanks at its ends, 200 000 cells",
+     [] {
+         return workbook(rowsOfSharedName(199000),
+                         "<sst><si><t xml:space=\"preserve\"> " + QByteArray(32000, 'a') + " </t></si></sst>");
+     }},
+    {"xlsx long shared name with a doubled blank, 200 000 rows",
+     [] {
+         return workbook(rowsOfSharedName(199000), "<sst><si><t>" + QByteArray(16000, 'a') + "  " +
+                                                       QByteArray(16000, 'b') + "</t></si></sst>");
+     }},
+    {"xlsx inflating past the cap, sizes claimed 1 KB",
+     [] {
+         return withClaimedSizes(
+             workbook(QByteArray("<row/>").repeated(100) + QByteArray("<x/>").repeated(int(sheet::kMaxInflatedBytes / 4))),
+             1024);
+     }},
+    {"xlsx with a 100 MB cell", [] { return workbook("<row><c><v>" + QByteArray(100 << 20, '7') + "</v></c></row>"); }},
+};
+
+// The kibibytes of one of the process's memory figures (VmRSS, VmHWM).
+qint64 statusKiB(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The child: opens a ledger as the benchmark above does, then imports the
+// file as the app does, and prints the peak above its idle, the time and
+// the outcome.
+int importChild(int argc, char** argv, const char* path) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    auto db = std::make_unique<AppDatabase>(openDatabaseAt(dir.filePath("ledger.sqlite"), appConnectionOptions()));
+    auto dao = std::make_shared<const LedgerDao>(*db, QStringLiteral("shop"), QStringLiteral("user"));
+    prepareLedger(*db, dao, {});
+    const qint64 idle = statusKiB("VmRSS");
+    // The peak so far is forgotten: from here it is the import's.
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) return 2;
+    reset.close();
+    QElapsedTimer timer;
+    timer.start();
+    QString outcome;
+    // The peak, in MiB above the idle, once read and once planned.
+    QStringList stages;
+    try {
+        QFile file(QString::fromLocal8Bit(path));
+        if (!file.open(QIODevice::ReadOnly)) return 3;
+        ImportPlan plan;
+        {
+            const SheetRows rows = readSheet(file.readAll());
+            stages << QString::number((statusKiB("VmHWM") - idle) / 1024);
+            plan = planImport(rows);
+        }
+        stages << QString::number((statusKiB("VmHWM") - idle) / 1024);
+        const ImportResult result = ImportWriter(dao).write(plan).result();
+        outcome = QStringLiteral("wrote %1 debts, %2 rows refused; peak read/planned %3 MiB")
+                      .arg(result.debts)
+                      .arg(plan.errors.size())
+                      .arg(stages.join(u'/'));
+    } catch (const SheetReadException& refused) {
+        outcome = QStringLiteral("refused %1 %2").arg(refused.code(), refused.detail());
+    }
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    QTextStream(stdout) << "peak_kib " << (statusKiB("VmHWM") - idle) << " seconds " << seconds << " outcome "
+                        << outcome << Qt::endl;
+    return 0;
+}
+
+void BM_ImportPeak(benchmark::State& state) {
+    static QTemporaryDir files;
+    const PeakFile& kind = kPeakFiles[state.range(0)];
+    const QString path = files.filePath(QStringLiteral("file%1").arg(state.range(0)));
+    if (!QFile::exists(path)) {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(kind.make()) < 0) {
+            state.SkipWithError("could not write the file");
+            return;
+        }
+    }
+    double peakMiB = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--import-child"), path});
+        child.waitForFinished(-1);
+        const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || words.size() < 6 || words[0] != "peak_kib") {
+            state.SkipWithError(("the child failed: " + child.readAllStandardError()).constData());
+            return;
+        }
+        peakMiB = words[1].toDouble() / 1024;
+        state.SetIterationTime(words[3].toDouble());
+        state.SetLabel(std::string(kind.name) + ": " + words.mid(5).join(' ').toStdString());
+    }
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["file_KiB"] = double(QFileInfo(path).size()) / 1024;
+}
+BENCHMARK(BM_ImportPeak)
+    ->DenseRange(0, int(std::size(kPeakFiles)) - 1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace borvik::bench
 
-int main(int argc, char** argv) { return borvik::bench::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--import-child") == 0) {
+        return borvik::bench::importChild(1, argv, argv[2]);
+    }
+    return borvik::bench::runBenchmarks(argc, argv);
+}

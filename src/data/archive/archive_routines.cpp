@@ -20,9 +20,34 @@ struct SourceFreer {
     void operator()(zip_source_t* source) const { zip_source_free(source); }
 };
 
+class LibzipEntryStream final : public ZipEntryStream {
+public:
+    explicit LibzipEntryStream(zip_file_t* file) : m_file(file) {}
+    ~LibzipEntryStream() override { zip_fclose(m_file); }
+    LibzipEntryStream(const LibzipEntryStream&) = delete;
+    LibzipEntryStream& operator=(const LibzipEntryStream&) = delete;
+
+    qint64 read(char* out, qint64 room) override {
+        const zip_int64_t got = zip_fread(m_file, out, zip_uint64_t(room));
+        return got < 0 ? -1 : qint64(got);
+    }
+
+private:
+    zip_file_t* m_file;
+};
+
 class LibzipReader final : public ZipReader {
 public:
     explicit LibzipReader(zip_t* archive) : m_archive(archive) {}
+
+    std::unique_ptr<ZipEntryStream> stream(const QByteArray& name, bool& absent) override {
+        const zip_int64_t index = zip_name_locate(m_archive.get(), name.constData(), ZIP_FL_ENC_RAW);
+        absent = index < 0;
+        if (absent) return nullptr;
+        zip_file_t* file = zip_fopen_index(m_archive.get(), zip_uint64_t(index), 0);
+        if (!file) return nullptr;
+        return std::make_unique<LibzipEntryStream>(file);
+    }
 
     ZipEntryRead entry(const QByteArray& name, qint64 cap) override {
         using Outcome = ZipEntryRead::Outcome;

@@ -19,6 +19,15 @@ struct ZipEntryRead {
     QByteArray data;  // when read
 };
 
+// One entry of an archive, inflated piece by piece as it is read.
+class ZipEntryStream {
+public:
+    virtual ~ZipEntryStream() = default;
+    // Up to `room` more bytes into `out`: how many, 0 at the end, or -1 when
+    // the entry is damaged.
+    virtual qint64 read(char* out, qint64 room) = 0;
+};
+
 // An archive opened over bytes that the caller keeps alive as long as it.
 class ZipReader {
 public:
@@ -26,6 +35,11 @@ public:
     // The entry of exactly that name. Its declared size is not trusted:
     // more than `cap` bytes, declared or inflated, is tooLarge.
     virtual ZipEntryRead entry(const QByteArray& name, qint64 cap) = 0;
+    // The entry of exactly that name as a stream, or null when the archive
+    // has none (`absent` true) or it cannot be opened (`absent` false). The
+    // stream lives no longer than this reader. Its size is what reading it
+    // gives, whatever the archive declares.
+    virtual std::unique_ptr<ZipEntryStream> stream(const QByteArray& name, bool& absent) = 0;
 };
 
 struct ZipEntryData {

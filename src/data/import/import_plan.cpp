@@ -3,6 +3,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/column_bounds.h"
 #include "core/utils/money.h"
+#include "core/utils/phone.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -128,6 +129,21 @@ QString normalise(const QString& text) {
     return collapseWhite(kept);
 }
 
+std::optional<QString> importPhone(const std::optional<QString>& cell) {
+    if (!cell) return std::nullopt;
+    QString text = sheet::trimWhite(*cell);
+    if (text.isEmpty()) return std::nullopt;
+    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
+    if (text.contains(u'e', Qt::CaseInsensitive) && number.match(text).hasMatch()) {
+        const double value = text.toDouble();
+        // A phone has at most 15 digits; anything longer is no phone.
+        if (std::isfinite(value) && std::fabs(value) < 1e15) text = QString::number(value, 'f', 0);
+    }
+    const QString digits = asciiDigits(text);
+    if (digits.size() <= 8) return std::nullopt;
+    return normalizePhone(digits);
+}
+
 }  // namespace import_rules
 
 qint64 ImportPlan::total() const {
@@ -235,8 +251,19 @@ public:
         }
         const QString customer = cellOf(row, m_map, ImportColumn::customer);
         if (customer.isEmpty()) return fail(ImportProblem::noCustomer);
+        // A customer the ledger could not store is refused on its row here,
+        // rather than failing the whole write.
+        const QString name = collapsedOf(customer);
+        if (name.size() > import_rules::maxNameChars()) return fail(ImportProblem::nameTooLong);
+        const QString phone = cellOf(row, m_map, ImportColumn::phone);
+        if (!phone.isEmpty()) {
+            const std::optional<QString> stored = phoneOf(phone);
+            if (stored && stored->size() - 1 > import_rules::maxPhoneDigits()) {
+                return fail(ImportProblem::phoneTooLong, phone);
+            }
+        }
         const QString amountText = cellOf(row, m_map, ImportColumn::amount);
-        const std::optional<qint64> amount = parseImportAmount(amountText);
+        const std::optional<qint64> amount = amountOf(amountText);
         if (!amount) {
             return fail(ImportProblem::badAmount, amountText.isEmpty() ? std::nullopt : std::optional(amountText));
         }
@@ -261,26 +288,53 @@ public:
         }
         const QString kindText = normalisedOf(cellOf(row, m_map, ImportColumn::kind));
         const bool qemdo = kindText.contains(u"qemdo") || kindText.contains(u"товар") || kindText == u"goods";
-        const QString phone = cellOf(row, m_map, ImportColumn::phone);
         const QString description = cellOf(row, m_map, ImportColumn::description);
-        out.row = ImportRow{collapseWhite(customer), phone.isEmpty() ? std::nullopt : std::optional(phone), *amount,
+        out.row = ImportRow{name, phone.isEmpty() ? std::nullopt : std::optional(phone), *amount,
                             debtDate, dueDate, qemdo ? DebtKind::qemdo : DebtKind::qarz,
                             description.isEmpty() ? std::nullopt : std::optional(description)};
         return out;
     }
 
 private:
-    // A file repeats its days, kinds and states row after row: each text is
-    // read once.
-    std::optional<QDate> dateOf(const QString& text) {
-        auto it = m_dates.constFind(text);
-        if (it == m_dates.cend()) it = m_dates.insert(text, parseImportDate(text));
-        return *it;
+    // A file repeats its customers row after row, often as one shared
+    // string: a name that collapsing changes is collapsed once per text the
+    // table holds, and its rows share the result. Keyed by where the text
+    // lies, so that a long text is not read again to find its key; the
+    // table outlives the checker.
+    QString collapsedOf(const QString& text) { return memoByPlace(m_collapsed, text, collapseWhite); }
+    // A file repeats its phones, days, kinds and states row after row: each
+    // text is read once. A long text (one that a hostile file repeats as a
+    // shared string) is known by where it lies, so that it is not read
+    // again to find it.
+    std::optional<QString> phoneOf(const QString& text) {
+        return memo(m_phones, m_longPhones, text, [](const QString& cell) { return import_rules::importPhone(cell); });
     }
+    std::optional<QDate> dateOf(const QString& text) { return memo(m_dates, m_longDates, text, parseImportDate); }
     QString normalisedOf(const QString& text) {
         if (text.isEmpty()) return QString();
-        auto it = m_normalised.constFind(text);
-        if (it == m_normalised.cend()) it = m_normalised.insert(text, import_rules::normalise(text));
+        return memo(m_normalised, m_longNormalised, text, import_rules::normalise);
+    }
+    std::optional<qint64> amountOf(const QString& text) {
+        if (text.size() <= kLongText) return parseImportAmount(text);
+        return memoByPlace(m_longAmounts, text, parseImportAmount);
+    }
+
+    static constexpr qsizetype kLongText = 64;
+    using Place = std::pair<const QChar*, qsizetype>;
+    template <class Value, class Make>
+    static Value memo(QHash<QString, Value>& byText, QHash<Place, Value>& byPlace, const QString& text, Make make) {
+        if (text.size() <= kLongText) {
+            auto it = byText.constFind(text);
+            if (it == byText.cend()) it = byText.insert(text, make(text));
+            return *it;
+        }
+        return memoByPlace(byPlace, text, make);
+    }
+    template <class Value, class Make>
+    static Value memoByPlace(QHash<Place, Value>& byPlace, const QString& text, Make make) {
+        const Place place(text.constData(), text.size());
+        auto it = byPlace.constFind(place);
+        if (it == byPlace.cend()) it = byPlace.insert(place, make(text));
         return *it;
     }
 
@@ -288,6 +342,12 @@ private:
     const QDate m_today;
     QHash<QString, std::optional<QDate>> m_dates;
     QHash<QString, QString> m_normalised;
+    QHash<Place, std::optional<QDate>> m_longDates;
+    QHash<Place, QString> m_longNormalised;
+    QHash<Place, std::optional<qint64>> m_longAmounts;
+    QHash<Place, QString> m_collapsed;
+    QHash<QString, std::optional<QString>> m_phones;
+    QHash<Place, std::optional<QString>> m_longPhones;
 };
 
 // Rows per part of a long file checked side by side.
@@ -329,6 +389,9 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today) {
     // hold is refused as such; the total counts only the rows taken, and this
     // check comes before those of the dates.
     qint64 total = 0;
+    // Parts checked side by side each collapse a repeated name once; the
+    // rows of the whole file then share one text per name.
+    QSet<QString> names;
     for (int i = 0; i < count; ++i) {
         RowOutcome& out = outcomes[size_t(i)];
         if (out.blank) continue;
@@ -340,6 +403,9 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today) {
             plan.errors.append(std::move(*out.error));
         } else {
             total = newTotal;
+            QString& name = out.row->customerName;
+            if (const auto seen = names.constFind(name); seen != names.cend()) name = *seen;
+            else names.insert(name);
             plan.rows.append(std::move(*out.row));
             plan.rowNumbers.append(first + i + 1);
         }

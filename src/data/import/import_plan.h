@@ -14,8 +14,19 @@ namespace borvik {
 
 enum class ImportColumn { customer, phone, amount, debtDate, dueDate, kind, description, status };
 // totalTooLarge: a good amount that would carry the file's total past what an
-// amount can hold.
-enum class ImportProblem { noCustomer, badAmount, nonPositiveAmount, badDate, cancelled, totalTooLarge };
+// amount can hold. nameTooLong and phoneTooLong: a customer the ledger could
+// not store (longer than import_rules::kMaxNameChars, more digits than
+// import_rules::kMaxPhoneDigits).
+enum class ImportProblem {
+    noCustomer,
+    badAmount,
+    nonPositiveAmount,
+    badDate,
+    cancelled,
+    totalTooLarge,
+    nameTooLong,
+    phoneTooLong
+};
 
 struct ImportRow {
     QString customerName;
@@ -64,6 +75,15 @@ namespace import_rules {
 // Lower-cased, parenthesised parts and apostrophes dropped, only letters,
 // digits and single blanks kept.
 QString normalise(const QString& text);
+// The longest customer name the ledger stores, and the most digits of a
+// phone it stores ("+" and the digits): the bounds of the customers table's
+// columns, which a test keeps these in step with (the reader and the plan
+// stay free of the database).
+constexpr int maxNameChars() { return 200; }
+constexpr int maxPhoneDigits() { return 19; }
+// The stored phone of a file's phone cell (spreadsheet exponent form read
+// back), or none with 8 digits or fewer.
+std::optional<QString> importPhone(const std::optional<QString>& cell);
 }  // namespace import_rules
 
 }  // namespace borvik

@@ -314,10 +314,8 @@ private:
     qint64 m_isoSeconds = 0;
 };
 
-// The debt's ids and its audit and outbox texts, from its fields alone.
-void makeTexts(PendingDebt& d, QByteArray id, QByteArray auditId, const QByteArray& userUtf8, PayloadHead& heads) {
-    d.id = std::move(id);
-    d.auditId = std::move(auditId);
+// The debt's audit and outbox texts, from its fields alone.
+void makeTexts(PendingDebt& d, const QByteArray& userUtf8, PayloadHead& heads) {
     d.description = utf8Of(d.row->description);
 
     QByteArray head;
@@ -351,47 +349,55 @@ void makeTexts(PendingDebt& d, QByteArray id, QByteArray auditId, const QByteArr
     d.payload += "}}";
 }
 
-// Rows per chunk of text making: enough that a chunk's start (a task, one
-// draw of random ids) is small against its rows.
-constexpr qsizetype kTextChunkRows = 512;
+// Debts whose audit and outbox texts are made, written and let go together:
+// the texts are most of what a debt to write takes, so an import holds those
+// of two windows (one written, the next being made), not of every row. A
+// window ends at this many rows, or sooner when its texts would pass
+// kWriteWindowBytes (a description can be as long as a cell).
+constexpr size_t kWriteWindowRows = 4096;
+constexpr qint64 kWriteWindowBytes = 16ll * 1024 * 1024;
 
-// Makes the ids and texts of `count` debts from `first`; the debts' ids, and
-// the audit entries' ids, ascend in the rows' order.
-void makeChunkTexts(PendingDebt* first, size_t count, const QByteArray& userUtf8) {
+// What a debt's texts take, about: the fixed fields, and its description
+// twice (as stored and in the outbox entry), up to 3 bytes a character.
+qint64 textBytesOf(const PendingDebt& d) {
+    return 512 + (d.row->description ? 6 * qint64(d.row->description->size()) : 0);
+}
+
+// Makes the ids of `count` debts from `first`; the debts' ids, and the audit
+// entries' ids, ascend in the rows' order: each b-tree keyed by them (the
+// debts' and audit entries' primary keys, the outbox's entity key) then
+// takes a window's entries one after the other, where random keys would
+// each land on a page of their own. 15 Dec 2026, import_bench, ascending
+// over the whole import against runs of 512: 1788-1860 -> 1582-1697 ms;
+// runs of a window (4096 rows) keep most of that without holding every
+// row's ids at once.
+void makeChunkIds(PendingDebt* first, size_t count) {
     std::vector<QByteArray> ids = newIdsUtf8(qsizetype(2 * count));
     const auto auditIds = ids.begin() + qsizetype(count);
     std::sort(ids.begin(), auditIds);
     std::sort(auditIds, ids.end());
-    PayloadHead heads;
     for (size_t i = 0; i < count; ++i) {
-        makeTexts(first[i], std::move(ids[i]), std::move(ids[count + i]), userUtf8, heads);
+        first[i].id = std::move(ids[i]);
+        first[i].auditId = std::move(ids[count + i]);
     }
 }
 
-// The random ids handed out in ascending order, the rows' order: each b-tree
-// keyed by them (the debts' and audit entries' primary keys, the outbox's
-// entity key) then takes the import's entries one after the other, where
-// random keys would each land on a page of their own. Each chunk of
-// kTextChunkRows rows has them ascending already: the runs are merged.
-// 15 Dec 2026, import_bench, three pairs: 1788-1860 -> 1582-1697 ms.
-void sortIds(std::vector<PendingDebt>& debts) {
-    const auto ascending = [&debts](QByteArray PendingDebt::*id) {
-        std::vector<QByteArray> ids;
-        ids.reserve(debts.size());
-        for (const PendingDebt& d : debts) ids.push_back(d.*id);
-        const size_t n = ids.size();
-        for (size_t width = size_t(kTextChunkRows); width < n; width *= 2) {
-            for (size_t from = 0; from + width < n; from += 2 * width) {
-                std::inplace_merge(ids.begin() + qsizetype(from), ids.begin() + qsizetype(from + width),
-                                   ids.begin() + qsizetype(std::min(from + 2 * width, n)));
-            }
-        }
-        Q_ASSERT(std::is_sorted(ids.begin(), ids.end()));
-        for (size_t i = 0; i < n; ++i) debts[i].*id = std::move(ids[i]);
-    };
-    QFuture<void> auditIds = QtConcurrent::run([&] { ascending(&PendingDebt::auditId); });
-    ascending(&PendingDebt::id);
-    auditIds.waitForFinished();
+// Makes the ids and texts of `count` debts from `first`.
+void makeWindowTexts(PendingDebt* first, size_t count, const QByteArray& userUtf8) {
+    makeChunkIds(first, count);
+    PayloadHead heads;
+    for (size_t i = 0; i < count; ++i) makeTexts(first[i], userUtf8, heads);
+}
+
+// Lets go of the ids and texts of `count` debts from `first`, once written.
+void dropWindowTexts(PendingDebt* first, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        first[i].id = QByteArray();
+        first[i].auditId = QByteArray();
+        first[i].description.reset();
+        first[i].audit = QByteArray();
+        first[i].payload = QByteArray();
+    }
 }
 
 // Writes the import's customers and debts with exactly what the ordinary
@@ -402,9 +408,9 @@ void sortIds(std::vector<PendingDebt>& debts) {
 //
 // Nothing is written until every row has been decided: the decisions read
 // only what was stored before the import (the import's own rows are known
-// to it). The ids and texts of each chunk of decided debts are made on a
-// pool thread while the worker decides the rows after it; the writes follow
-// in the file's order once all are made.
+// to it). The writes then go in the file's order, window by window: the ids
+// and texts of the next window are made on a pool thread while one is
+// written, and let go once it is.
 class ImportWrites {
 public:
     // At most `rows` debts: the debts' list never grows past the room made
@@ -475,35 +481,53 @@ public:
         Q_ASSERT(m_debts.size() < m_debts.capacity());
         m_debts.push_back({&row, qsizetype(m_customers.size()), customer.idUtf8, &kindName(row.kind), day.utf8, due,
                            now, instantToSeconds(Clock::nowUtc())});
-        if (m_debts.size() - m_textsFrom == size_t(kTextChunkRows)) startTexts();
     }
 
-    // Makes the debts' ids and texts, then writes the customers and the
-    // debts in the file's order.
+    // Makes the debts' ids, then writes the customers and the debts in the
+    // file's order, window by window: the texts of the next window are made
+    // on a pool thread while this one is written, and each window's are let
+    // go once it is.
     void writeAll() {
-        if (m_texts.isEmpty()) {
-            makeChunkTexts(m_debts.data(), m_debts.size(), m_userUtf8);
-        } else {
-            if (m_textsFrom < m_debts.size()) startTexts();
-            for (QFuture<void>& texts : m_texts) texts.waitForFinished();
-        }
-        sortIds(m_debts);
+        PendingDebt* const debts = m_debts.data();
+        const size_t count = m_debts.size();
+        const auto windowEnd = [debts, count](size_t from) {
+            const size_t last = std::min(from + kWriteWindowRows, count);
+            size_t end = from;
+            for (qint64 bytes = 0; end < last && (end == from || bytes < kWriteWindowBytes); ++end) {
+                bytes += textBytesOf(debts[end]);
+            }
+            return end;
+        };
+        if (count > 0) makeWindowTexts(debts, windowEnd(0), m_userUtf8);
         // The customers that come before a batch's debts in the file go in
         // before the batch, all of them, in their order: no debt of the batch
         // is written before the batch itself.
         size_t customersDone = 0;
-        size_t batchFrom = 0;
-        for (size_t i = 0; i < m_debts.size(); ++i) {
-            if (i + 1 - batchFrom == size_t(kBatchRows)) {
-                const size_t customersTo = std::max(customersDone, size_t(m_debts[i].customersBefore));
+        for (size_t window = 0, end = 0; window < count; window = end) {
+            end = windowEnd(window);
+            if (end < count) {
+                m_texts.append(QtConcurrent::run([first = debts + end, n = windowEnd(end) - end, user = m_userUtf8] {
+                    makeWindowTexts(first, n, user);
+                }));
+            }
+            size_t batchFrom = window;
+            while (batchFrom < end) {
+                const size_t batchTo = std::min(batchFrom + size_t(kBatchRows), end);
+                // A batch cut short by the window's end still keeps the rule:
+                // the customers before its last debt go first.
+                const size_t customersTo = std::max(customersDone, size_t(debts[batchTo - 1].customersBefore));
                 writeCustomers(customersDone, customersTo);
                 customersDone = customersTo;
-                writeBatch(batchFrom, i + 1);
-                batchFrom = i + 1;
+                writeBatch(batchFrom, batchTo);
+                batchFrom = batchTo;
+            }
+            dropWindowTexts(debts + window, end - window);
+            if (!m_texts.isEmpty()) {
+                m_texts.back().waitForFinished();
+                m_texts.clear();
             }
         }
         writeCustomers(customersDone, m_customers.size());
-        writeBatch(batchFrom, m_debts.size());
     }
 
     // The days and due days of the debts written.
@@ -521,14 +545,6 @@ public:
     }
 
 private:
-    // The ids and texts of the debts not yet started, on a pool thread.
-    void startTexts() {
-        PendingDebt* const first = m_debts.data() + m_textsFrom;
-        const size_t count = m_debts.size() - m_textsFrom;
-        m_texts.append(QtConcurrent::run([first, count, user = m_userUtf8] { makeChunkTexts(first, count, user); }));
-        m_textsFrom = m_debts.size();
-    }
-
     // The customers from `from` up to `to`, in their order.
     void writeCustomers(size_t from, size_t to) {
         for (size_t k = from; k < to; ++k) makeCustomerTexts(m_customers[k]);
@@ -548,6 +564,10 @@ private:
             runBatch(m_customers, sql.queue, 0, 3, from, from + rows, [](Statement& st, int at, const NewCustomer& n) {
                 st.bindUtf8(at + 1, n.idUtf8).bindUtf8(at + 2, n.payload).bind(at + 3, n.queuedAt);
             });
+            for (size_t k = from; k < from + rows; ++k) {
+                m_customers[k].audit = QByteArray();
+                m_customers[k].payload = QByteArray();
+            }
             from += rows;
         }
     }
@@ -633,8 +653,6 @@ private:
     AscendingIds m_auditIds;
     std::vector<NewCustomer> m_customers;
     std::vector<PendingDebt> m_debts;
-    // The debts from m_textsFrom on have no texts started yet.
-    size_t m_textsFrom = 0;
     QList<QFuture<void>> m_texts;
     PayloadHead m_heads;
     QByteArray m_kindNames[2];
@@ -682,21 +700,6 @@ QString nameKey(const QString& name) {
         kept += c;
     }
     return kept;
-}
-
-std::optional<QString> importPhone(const std::optional<QString>& cell) {
-    if (!cell) return std::nullopt;
-    QString text = sheet::trimWhite(*cell);
-    if (text.isEmpty()) return std::nullopt;
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?([eE][+-]?[0-9]+)?$"));
-    if (text.contains(u'e', Qt::CaseInsensitive) && number.match(text).hasMatch()) {
-        const double value = text.toDouble();
-        // A phone has at most 15 digits; anything longer is no phone.
-        if (std::isfinite(value) && std::fabs(value) < 1e15) text = QString::number(value, 'f', 0);
-    }
-    const QString digits = asciiDigits(text);
-    if (digits.size() <= 8) return std::nullopt;
-    return normalizePhone(digits);
 }
 
 }  // namespace import_rules

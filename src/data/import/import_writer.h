@@ -61,9 +61,6 @@ namespace import_rules {
 QString phoneKey(const std::optional<QString>& phone);
 // Lower-cased, apostrophes dropped, white space collapsed and trimmed.
 QString nameKey(const QString& name);
-// The stored phone of a file's phone cell (spreadsheet exponent form read
-// back), or none with 8 digits or fewer.
-std::optional<QString> importPhone(const std::optional<QString>& cell);
 }  // namespace import_rules
 
 }  // namespace borvik

@@ -17,7 +17,7 @@ namespace borvik {
 
 SheetReadException::SheetReadException(QString code, QString detail)
     : std::runtime_error(("SheetReadException: " + code + (detail.isEmpty() ? QString() : ": " + detail)).toStdString()),
-      m_code(std::move(code)) {}
+      m_code(std::move(code)), m_detail(std::move(detail)) {}
 
 QString SheetReadException::toString() const { return QStringLiteral("SheetReadException: ") + m_code; }
 
@@ -139,35 +139,45 @@ SheetRows readCsvRows(QStringView text, QChar delimiter, std::atomic<qint64>& ce
     return rows;
 }
 
-// Characters per part of a long file read side by side.
-constexpr qsizetype kCsvPartChars = 128 * 1024;
+// Bytes per part of a long file read side by side.
+constexpr qsizetype kCsvPartBytes = 128 * 1024;
 
-// Where the parts of a long text start: each just after a line break that
-// ends a row, about kCsvPartChars apart. A quote opens or closes a quoted
+// Where the parts of a long file start: each just after a line break that
+// ends a row, about kCsvPartBytes apart. A quote opens or closes a quoted
 // cell each time (a doubled one inside a cell opens and closes), so a line
 // break is outside quotes exactly when an even number of quotes precede it.
-// The same pass counts the rows, so a file with too many is refused before
-// any is read.
-QList<qsizetype> csvPartStarts(QStringView text) {
+// Quotes and line breaks are single bytes that never occur inside another
+// character's UTF-8 form, so the bytes are scanned as they are. The same
+// pass counts the rows, so a file with too many is refused before any is
+// read.
+QList<qsizetype> csvPartStarts(QByteArrayView bytes) {
     QList<qsizetype> starts{0};
     bool quoted = false;
-    qsizetype next = kCsvPartChars;
+    qsizetype next = kCsvPartBytes;
     qint64 rows = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t ch = text[i].unicode();
-        if (ch == u'"') {
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char ch = bytes[i];
+        if (ch == '"') {
             quoted = !quoted;
-        } else if (ch == u'\n' && !quoted) {
+        } else if (ch == '\n' && !quoted) {
             if (++rows > sheet::kMaxRows) throw tooManyRows();
-            if (i >= next && i + 1 < text.size()) {
+            if (i >= next && i + 1 < bytes.size()) {
                 starts.append(i + 1);
-                next = i + 1 + kCsvPartChars;
+                next = i + 1 + kCsvPartBytes;
             }
         }
     }
-    if (!text.isEmpty() && text.back() != u'\n' && rows + 1 > sheet::kMaxRows) throw tooManyRows();
+    if (!bytes.isEmpty() && bytes.back() != '\n' && rows + 1 > sheet::kMaxRows) throw tooManyRows();
     return starts;
 }
+
+// What reading one part of a CSV file came to.
+struct CsvPart {
+    SheetRows rows;
+    bool white = true;       // nothing but white space
+    bool malformed = false;  // not UTF-8
+    std::exception_ptr refusal;
+};
 
 }  // namespace
 
@@ -175,50 +185,67 @@ SheetRows readCsv(const QByteArray& bytes) {
     if (bytes.size() > sheet::kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
     // Text, or not a table: a NUL or a byte sequence UTF-8 does not allow
     // means a binary file (or text in another encoding, read wrong).
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decode(bytes);
-    if (decode.hasError() || bytes.contains('\0')) throw SheetReadException(QStringLiteral("not-a-table"));
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    if (sheet::trimWhite(text).isEmpty()) throw SheetReadException(QStringLiteral("empty"));
+    if (bytes.contains('\0')) throw SheetReadException(QStringLiteral("not-a-table"), QStringLiteral("encoding"));
+    QByteArrayView data(bytes);
+    if (data.startsWith("\xEF\xBB\xBF")) data = data.sliced(3);
 
-    const qsizetype lineEnd = text.indexOf(u'\n');
-    const QStringView first = QStringView(text).first(lineEnd < 0 ? text.size() : lineEnd);
-    const qsizetype semicolons = first.count(u';');
-    const qsizetype commas = first.count(u',');
+    const qsizetype lineEnd = data.indexOf('\n');
+    const QByteArrayView first = data.first(lineEnd < 0 ? data.size() : lineEnd);
+    const qsizetype semicolons = std::count(first.begin(), first.end(), ';');
+    const qsizetype commas = std::count(first.begin(), first.end(), ',');
     QChar delimiter = u',';
     if (semicolons > commas) {
         delimiter = u';';
-    } else if (first.contains(u'\t') && commas == 0) {
+    } else if (first.contains('\t') && commas == 0) {
         delimiter = u'\t';
     }
 
-    // A long file is read in parts on the cores side by side: each part
-    // starts a row, so its rows are what reading the whole would give.
-    const QList<qsizetype> starts = csvPartStarts(text);
+    // A long file is decoded and read in parts on the cores side by side:
+    // each part starts a row, so its rows are what reading the whole would
+    // give, and no part of the file is held decoded longer than its reading.
+    const QList<qsizetype> starts = csvPartStarts(data);
     std::atomic<qint64> cells = 0;
-    if (starts.size() == 1) return readCsvRows(text, delimiter, cells);
-    std::vector<SheetRows> parts(size_t(starts.size()));
-    std::vector<qsizetype> indices(size_t(starts.size()));
-    std::iota(indices.begin(), indices.end(), 0);
-    // A part's refusal is passed on as it is, not wrapped by the thread pool.
-    std::vector<std::exception_ptr> refusals(size_t(starts.size()));
-    QtConcurrent::blockingMap(indices, [&](qsizetype k) {
-        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : text.size();
-        try {
-            parts[size_t(k)] = readCsvRows(QStringView(text).sliced(starts[k], end - starts[k]), delimiter, cells);
-        } catch (...) {
-            refusals[size_t(k)] = std::current_exception();
+    std::vector<CsvPart> parts(size_t(starts.size()));
+    const auto readPart = [&](qsizetype k) {
+        CsvPart& part = parts[size_t(k)];
+        const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : data.size();
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decode(data.sliced(starts[k], end - starts[k]));
+        if (decode.hasError()) {
+            part.malformed = true;
+            return;
         }
-    });
-    for (const std::exception_ptr& refusal : refusals) {
-        if (refusal) std::rethrow_exception(refusal);
+        part.white = sheet::trimWhite(QStringView(text)).isEmpty();
+        try {
+            part.rows = readCsvRows(text, delimiter, cells);
+        } catch (...) {
+            part.refusal = std::current_exception();
+        }
+    };
+    if (starts.size() == 1) {
+        readPart(0);
+    } else {
+        std::vector<qsizetype> indices(size_t(starts.size()));
+        std::iota(indices.begin(), indices.end(), 0);
+        QtConcurrent::blockingMap(indices, readPart);
     }
+    for (const CsvPart& part : parts) {
+        if (part.malformed) throw SheetReadException(QStringLiteral("not-a-table"), QStringLiteral("encoding"));
+    }
+    if (std::all_of(parts.begin(), parts.end(), [](const CsvPart& part) { return part.white; })) {
+        throw SheetReadException(QStringLiteral("empty"));
+    }
+    for (const CsvPart& part : parts) {
+        if (part.refusal) std::rethrow_exception(part.refusal);
+    }
+    if (parts.size() == 1) return std::move(parts.front().rows);
     qsizetype count = 0;
-    for (const SheetRows& part : parts) count += part.size();
+    for (const CsvPart& part : parts) count += part.rows.size();
     SheetRows rows;
     rows.reserve(count);
-    for (SheetRows& part : parts) {
-        for (QStringList& row : part) rows.append(std::move(row));
+    for (CsvPart& part : parts) {
+        for (QStringList& row : part.rows) rows.append(std::move(row));
+        part.rows = SheetRows();
     }
     return rows;
 }
@@ -234,44 +261,160 @@ std::unique_ptr<ZipReader> openArchive(const QByteArray& bytes) {
     return archive;
 }
 
-// The entry's bytes, or nothing when the archive has no entry of that exact
-// name. The declared size is not trusted: reading stops at the cap.
-std::optional<QByteArray> readEntry(ZipReader& archive, const char* name, qint64 cap) {
-    ZipEntryRead read = archive.entry(QByteArray(name), cap);
-    switch (read.outcome) {
-    case ZipEntryRead::Outcome::read: return std::move(read.data);
-    case ZipEntryRead::Outcome::absent: return std::nullopt;
-    case ZipEntryRead::Outcome::tooLarge: throw tooLarge(QString::fromUtf8(name));
-    case ZipEntryRead::Outcome::failed: break;
-    }
-    throw SheetReadException(QStringLiteral("not-a-workbook"), QString::fromUtf8(name));
-}
+// What one workbook's reading holds, counted as it goes against the caps:
+// the bytes inflated from every part read, and the characters of the texts
+// the table and its shared strings keep.
+struct WorkbookBudget {
+    qint64 inflatedCap = sheet::kMaxInflatedBytes;
+    qint64 inflated = 0;
+    qint64 chars = 0;
 
-// A reader that refuses DTDs: a workbook part never needs one, and a DTD is
-// where entity bombs and external entities live.
+    void holdChars(qsizetype count) {
+        chars += count;
+        if (chars > sheet::kMaxTableChars) throw tooLarge(QStringLiteral("text"));
+    }
+};
+
+// Watches the bytes of a part on their way to the XML reader, which keeps a
+// whole piece of markup or text in memory until it has read to its end: no
+// such piece (a tag, the text between two tags, a comment, a CDATA section,
+// a processing instruction) may be longer than kMaxMarkupBytes. A DTD is
+// refused where it starts.
+class MarkupScanner {
+public:
+    void scan(QByteArrayView bytes) {
+        for (const char ch : bytes) {
+            ++m_run;
+            if (m_run > sheet::kMaxMarkupBytes) throw tooLarge(QStringLiteral("markup"));
+            if (m_closer) {
+                // Inside a comment, CDATA section or instruction: only its own
+                // closer ends it.
+                m_tail = (m_tail << 8 | quint8(ch)) & 0xFFFFFF;
+                if (m_closer == kCommentEnd ? m_tail == kCommentEnd
+                                            : (m_tail & closerMask()) == m_closer) {
+                    m_closer = 0;
+                    m_run = 0;
+                }
+                continue;
+            }
+            if (ch == '<') {
+                m_run = 0;
+                m_opened = 0;
+                m_opening = true;
+                continue;
+            }
+            if (!m_opening) continue;
+            // The characters just after "<": a comment, CDATA section,
+            // instruction or DTD is told by them.
+            m_prefix[m_opened++] = ch;
+            const QByteArrayView seen(m_prefix, m_opened);
+            if (seen == "!--") {
+                startSection(kCommentEnd);
+            } else if (seen == "![CDATA[") {
+                startSection(kCdataEnd);
+            } else if (seen == "?") {
+                startSection(kInstructionEnd);
+            } else if (seen == "!DOCTYPE") {
+                throw SheetReadException(QStringLiteral("unsafe-xml"));
+            } else if (!QByteArrayView("!--").startsWith(seen) && !QByteArrayView("![CDATA[").startsWith(seen) &&
+                       !QByteArrayView("!DOCTYPE").startsWith(seen)) {
+                m_opening = false;
+            }
+        }
+    }
+
+private:
+    static constexpr quint32 kCommentEnd = ('-' << 16) | ('-' << 8) | '>';
+    static constexpr quint32 kCdataEnd = (']' << 16) | (']' << 8) | '>';
+    static constexpr quint32 kInstructionEnd = ('?' << 8) | '>';
+
+    quint32 closerMask() const { return m_closer == kInstructionEnd ? 0xFFFF : 0xFFFFFF; }
+    void startSection(quint32 closer) {
+        m_closer = closer;
+        m_tail = 0;
+        m_opening = false;
+    }
+
+    qint64 m_run = 0;
+    bool m_opening = false;
+    char m_prefix[8] = {};
+    qsizetype m_opened = 0;
+    quint32 m_closer = 0;
+    quint32 m_tail = 0;
+};
+
+// A part of the workbook read token by token as it is inflated: what the
+// reader holds is one piece of the part at a time, never the whole of it,
+// and the bytes are counted as they come, whatever size the archive
+// declares. DTDs are refused (a workbook part never needs one, and a DTD is
+// where entity bombs and external entities live), and so is nesting deeper
+// than any workbook has.
 class PartReader {
 public:
-    explicit PartReader(const QByteArray& data) : m_xml(data) {
-        // Checked before parsing too: the parser may fail on an external
-        // entity's declaration before it reports the DTD as a token.
-        if (data.contains("<!DOCTYPE")) throw SheetReadException(QStringLiteral("unsafe-xml"));
-    }
+    PartReader(std::unique_ptr<ZipEntryStream> stream, WorkbookBudget& budget)
+        : m_stream(std::move(stream)), m_budget(budget) {}
+
     QXmlStreamReader::TokenType next() {
-        const auto token = m_xml.readNext();
-        if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
-            throw SheetReadException(QStringLiteral("unsafe-xml"));
+        while (true) {
+            const auto token = m_xml.readNext();
+            switch (token) {
+            case QXmlStreamReader::Invalid:
+                if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !m_ended) {
+                    feed();
+                    continue;
+                }
+                throw SheetReadException(QStringLiteral("bad-xml"), m_xml.errorString());
+            case QXmlStreamReader::DTD:
+            case QXmlStreamReader::EntityReference: throw SheetReadException(QStringLiteral("unsafe-xml"));
+            case QXmlStreamReader::StartElement:
+                if (++m_depth > sheet::kMaxDepth) {
+                    throw SheetReadException(QStringLiteral("too-deep"), QString::number(sheet::kMaxDepth));
+                }
+                break;
+            case QXmlStreamReader::EndElement: --m_depth; break;
+            case QXmlStreamReader::EndDocument: m_done = true; break;
+            default: break;
+            }
+            return token;
         }
-        if (token == QXmlStreamReader::Invalid) {
-            throw SheetReadException(QStringLiteral("bad-xml"), m_xml.errorString());
-        }
-        return token;
     }
-    bool atEnd() const { return m_xml.atEnd(); }
+    bool atEnd() const { return m_done; }
     QXmlStreamReader& xml() { return m_xml; }
 
 private:
+    void feed() {
+        QByteArray chunk(kChunkBytes, Qt::Uninitialized);
+        const qint64 got = m_stream->read(chunk.data(), chunk.size());
+        if (got < 0) throw SheetReadException(QStringLiteral("not-a-workbook"), QStringLiteral("damaged entry"));
+        if (got == 0) {
+            m_ended = true;
+            return;
+        }
+        m_budget.inflated += got;
+        if (m_budget.inflated > m_budget.inflatedCap) throw tooLarge(QStringLiteral("inflated"));
+        chunk.truncate(qsizetype(got));
+        m_scanner.scan(chunk);
+        m_xml.addData(chunk);
+    }
+
+    static constexpr qsizetype kChunkBytes = 64 * 1024;
+    std::unique_ptr<ZipEntryStream> m_stream;
+    WorkbookBudget& m_budget;
+    MarkupScanner m_scanner;
     QXmlStreamReader m_xml;
+    int m_depth = 0;
+    bool m_ended = false;
+    bool m_done = false;
 };
+
+// The part of exactly that name, or nothing when the archive has none.
+std::optional<PartReader> openPart(ZipReader& archive, const QString& name, WorkbookBudget& budget) {
+    bool absent = false;
+    std::unique_ptr<ZipEntryStream> stream = archive.stream(name.toUtf8(), absent);
+    if (absent) return std::nullopt;
+    if (!stream) throw SheetReadException(QStringLiteral("not-a-workbook"), name);
+    return std::optional<PartReader>(std::in_place, std::move(stream), budget);
+}
 
 QString attribute(const QXmlStreamAttributes& attributes, QStringView qualified) {
     for (const QXmlStreamAttribute& a : attributes) {
@@ -292,9 +435,8 @@ struct SheetEntry {
     QString relationId;
 };
 
-QList<SheetEntry> readWorkbookSheets(const QByteArray& data) {
+QList<SheetEntry> readWorkbookSheets(PartReader& reader) {
     QList<SheetEntry> sheets;
-    PartReader reader(data);
     while (!reader.atEnd()) {
         if (reader.next() != QXmlStreamReader::StartElement) continue;
         QXmlStreamReader& xml = reader.xml();
@@ -316,9 +458,8 @@ QList<SheetEntry> readWorkbookSheets(const QByteArray& data) {
     return sheets;
 }
 
-QHash<QString, QString> readRelations(const QByteArray& data) {
+QHash<QString, QString> readRelations(PartReader& reader) {
     QHash<QString, QString> targets;
-    PartReader reader(data);
     while (!reader.atEnd()) {
         if (reader.next() != QXmlStreamReader::StartElement) continue;
         QXmlStreamReader& xml = reader.xml();
@@ -332,9 +473,10 @@ QHash<QString, QString> readRelations(const QByteArray& data) {
     return targets;
 }
 
-QStringList readSharedStrings(const QByteArray& data) {
+// Each string is trimmed here, once: the cells that refer to it then share
+// it, however many they are.
+QStringList readSharedStrings(PartReader& reader, WorkbookBudget& budget) {
     QStringList table;
-    PartReader reader(data);
     int siDepth = -1;  // depth of the open si element
     int tOpen = 0;     // t elements open inside it
     int depth = 0;
@@ -352,7 +494,11 @@ QStringList readSharedStrings(const QByteArray& data) {
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (siDepth >= 0 && depth == siDepth) {
-                table.append(current);
+                // A copy of its own, not the buffer: the buffer's spare room
+                // would stay with the table.
+                QString kept = sheet::trimWhite(QStringView(current));
+                budget.holdChars(kept.size());
+                table.append(std::move(kept));
                 siDepth = -1;
                 tOpen = 0;
             } else if (siDepth >= 0 && xml.qualifiedName() == u"t" && tOpen > 0) {
@@ -381,10 +527,9 @@ int columnOf(QStringView reference) {
     return int(number) - 1;
 }
 
-SheetRows readRows(const QByteArray& data, const QStringList& shared) {
+SheetRows readRows(PartReader& reader, const QStringList& shared, WorkbookBudget& budget) {
     SheetRows rows;
     qint64 cells = 0;
-    PartReader reader(data);
     int depth = 0;
     int rowDepth = -1;
     int cellDepth = -1;
@@ -445,20 +590,26 @@ SheetRows readRows(const QByteArray& data, const QStringList& shared) {
             }
         } else if (token == QXmlStreamReader::EndElement) {
             if (cellDepth >= 0 && depth == cellDepth) {
+                // A shared string is stored trimmed and taken as it is; any
+                // other value is a text of the cell's own, counted.
                 QString value;
+                bool own = true;
                 if (cellType == u"s") {
                     bool ok = false;
-                    const qlonglong index = sheet::trimWhite(vText).toLongLong(&ok);
+                    const qlonglong index = sheet::trimWhite(QStringView(vText)).toLongLong(&ok);
                     if (vSeen && ok && index >= 0 && index < shared.size()) value = shared[qsizetype(index)];
+                    own = false;
                 } else if (cellType == u"inlineStr") {
-                    value = inlineText;
+                    value = sheet::trimWhite(QStringView(inlineText));
                 } else if (cellType == u"b") {
                     value = vText == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                    own = false;
                 } else {
-                    value = vText;
+                    value = sheet::trimWhite(QStringView(vText));
                 }
                 if (column >= 0) {
-                    values.insert(column, sheet::trimWhite(value));
+                    if (own) budget.holdChars(value.size());
+                    values.insert(column, std::move(value));
                     widest = std::max(widest, column);
                 }
                 cellDepth = -1;
@@ -487,17 +638,38 @@ SheetRows readRows(const QByteArray& data, const QStringList& shared) {
 
 }  // namespace
 
+namespace {
+
+// The rows of the sheet part `part` of the open workbook, with its shared
+// strings.
+SheetRows readSheetPart(ZipReader& archive, const QString& part, WorkbookBudget& budget) {
+    std::optional<PartReader> sheetPart = openPart(archive, part, budget);
+    if (!sheetPart) throw SheetReadException(QStringLiteral("no-sheets"));
+    QStringList shared;
+    if (std::optional<PartReader> strings = openPart(archive, QStringLiteral("xl/sharedStrings.xml"), budget)) {
+        shared = readSharedStrings(*strings, budget);
+    }
+    return readRows(*sheetPart, shared, budget);
+}
+
+}  // namespace
+
 namespace sheet {
 
 SheetRows readXlsx(const QByteArray& bytes, qint64 cap) {
     const std::unique_ptr<ZipReader> archive = openArchive(bytes);
-    const std::optional<QByteArray> workbook = readEntry(*archive, "xl/workbook.xml", cap);
-    if (!workbook) throw SheetReadException(QStringLiteral("not-a-workbook"));
-    const QList<SheetEntry> sheets = readWorkbookSheets(*workbook);
+    WorkbookBudget budget;
+    budget.inflatedCap = cap;
+    QList<SheetEntry> sheets;
+    {
+        std::optional<PartReader> workbook = openPart(*archive, QStringLiteral("xl/workbook.xml"), budget);
+        if (!workbook) throw SheetReadException(QStringLiteral("not-a-workbook"));
+        sheets = readWorkbookSheets(*workbook);
+    }
     if (sheets.isEmpty()) throw SheetReadException(QStringLiteral("no-sheets"));
 
     QHash<QString, QString> targets;
-    if (const auto rels = readEntry(*archive, "xl/_rels/workbook.xml.rels", cap)) {
+    if (std::optional<PartReader> rels = openPart(*archive, QStringLiteral("xl/_rels/workbook.xml.rels"), budget)) {
         targets = readRelations(*rels);
     }
 
@@ -510,33 +682,22 @@ SheetRows readXlsx(const QByteArray& bytes, qint64 cap) {
             break;
         }
     }
-    const QString part = targets.value(chosen.relationId, QStringLiteral("xl/worksheets/sheet1.xml"));
-    const std::optional<QByteArray> sheetData = readEntry(*archive, part.toUtf8().constData(), cap);
-    if (!sheetData) throw SheetReadException(QStringLiteral("no-sheets"));
-
-    QStringList shared;
-    if (const auto strings = readEntry(*archive, "xl/sharedStrings.xml", cap)) {
-        shared = readSharedStrings(*strings);
-    }
-    return readRows(*sheetData, shared);
+    return readSheetPart(*archive, targets.value(chosen.relationId, QStringLiteral("xl/worksheets/sheet1.xml")),
+                         budget);
 }
 
 SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 cap) {
     const std::unique_ptr<ZipReader> archive = openArchive(bytes);
-    const std::optional<QByteArray> sheetData = readEntry(*archive, part.toUtf8().constData(), cap);
-    if (!sheetData) throw SheetReadException(QStringLiteral("no-sheets"));
-    QStringList shared;
-    if (const auto strings = readEntry(*archive, "xl/sharedStrings.xml", cap)) {
-        shared = readSharedStrings(*strings);
-    }
-    return readRows(*sheetData, shared);
+    WorkbookBudget budget;
+    budget.inflatedCap = cap;
+    return readSheetPart(*archive, part, budget);
 }
 
 }  // namespace sheet
 
 SheetRows readXlsx(const QByteArray& bytes) {
     if (bytes.size() > sheet::kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
-    return sheet::readXlsx(bytes, sheet::kMaxPartBytes);
+    return sheet::readXlsx(bytes, sheet::kMaxInflatedBytes);
 }
 
 SheetRows readSheet(const QByteArray& bytes) {

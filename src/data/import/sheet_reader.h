@@ -15,30 +15,51 @@ using SheetRows = QList<QStringList>;
 // codes ("empty", "not-a-workbook", "no-sheets", "not-a-table": neither a
 // workbook nor UTF-8 text) a file from outside is refused when it is
 // malformed or hostile: "bad-xml" (a syntax error), "unsafe-xml" (a DTD,
-// which could declare entities), "too-large" (the file, a part, a cell or the
-// table beyond the caps, e.g. a zip bomb), "too-many-rows" (more rows than a
-// shop's import has) and "bad-reference" (a cell reference past the last
-// column a sheet can have).
+// which could declare entities), "too-deep" (elements nested deeper than
+// kMaxDepth), "too-large" (the file, the inflated parts, a piece of markup,
+// a cell, the cells or the texts beyond the caps; the detail says which),
+// "too-many-rows" (more rows than a shop's import has) and "bad-reference"
+// (a cell reference past the last column a sheet can have).
 class SheetReadException : public std::runtime_error {
 public:
     explicit SheetReadException(QString code, QString detail = {});
     const QString& code() const { return m_code; }
+    // Which cap or what part, when the code has one: "file", "inflated",
+    // "markup", "cell", "cells", "text" for "too-large".
+    const QString& detail() const { return m_detail; }
     // "SheetReadException: " and the code.
     QString toString() const;
 
 private:
     QString m_code;
+    QString m_detail;
 };
 
 namespace sheet {
-// Caps on what one picked file may expand to. A shop's import is at most some
-// hundred thousand debts; the caps keep what a file can make the reader hold
-// near that, whatever the file claims.
-inline constexpr qint64 kMaxFileBytes = 64ll * 1024 * 1024;
-inline constexpr qint64 kMaxPartBytes = 256ll * 1024 * 1024;
-inline constexpr qint64 kMaxRows = 200'000;
-inline constexpr qint64 kMaxCells = 4'000'000;
+// What one picked file may make the import hold, whatever the file claims.
+// A shop's import is at most 200 000 debts; every stage is bounded by these:
+// - the file itself: kMaxFileBytes;
+// - a workbook's parts are inflated and parsed piece by piece, never held
+//   whole: all the parts read together inflate to at most kMaxInflatedBytes,
+//   counted as they are read, and the parser holds one piece of markup or
+//   text of at most kMaxMarkupBytes and elements nested kMaxDepth deep;
+// - the table: kMaxRows rows (kMaxDataRows and a header), kMaxCells cells, each of at most kMaxCellChars
+//   characters, and kMaxTableChars characters of text in all (a shared
+//   string is held once, however many cells show it);
+// - the plan refers to the table's texts and makes a new text only where it
+//   changes one, once per distinct text; the writer prepares and writes its
+//   debts in batches.
+inline constexpr qint64 kMaxFileBytes = 32ll * 1024 * 1024;
+inline constexpr qint64 kMaxInflatedBytes = 128ll * 1024 * 1024;
+inline constexpr qint64 kMaxMarkupBytes = 1024 * 1024;
+inline constexpr int kMaxDepth = 64;
+// A shop's import: 200 000 debts, under a header that may be any of the
+// first ten rows.
+inline constexpr qint64 kMaxDataRows = 200'000;
+inline constexpr qint64 kMaxRows = kMaxDataRows + 10;
+inline constexpr qint64 kMaxCells = 2'000'000;
 inline constexpr qsizetype kMaxCellChars = 32'767;  // what a spreadsheet cell holds
+inline constexpr qint64 kMaxTableChars = 32ll * 1024 * 1024;
 inline constexpr int kMaxColumns = 16384;           // A to XFD
 
 // Trims the white space of the import rules (Unicode spaces, U+0085,
@@ -57,11 +78,11 @@ SheetRows readXlsx(const QByteArray& bytes);
 
 namespace sheet {
 // The rows of one worksheet part of a workbook, whatever its name; for
-// tools and tests that look at every sheet. `maxPartBytes` caps how far any
-// part may inflate.
-SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 maxPartBytes = kMaxPartBytes);
-// readXlsx with a cap of its own on how far a part may inflate.
-SheetRows readXlsx(const QByteArray& bytes, qint64 maxPartBytes);
+// tools and tests that look at every sheet. `maxInflatedBytes` caps how far
+// the parts read may inflate together.
+SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 maxInflatedBytes = kMaxInflatedBytes);
+// readXlsx with a cap of its own on how far the parts may inflate together.
+SheetRows readXlsx(const QByteArray& bytes, qint64 maxInflatedBytes);
 }  // namespace sheet
 
 }  // namespace borvik

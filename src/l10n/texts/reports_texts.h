@@ -120,6 +120,35 @@
     T(fileTooLarge, "The file is too large: an import takes at most %1 rows and %2 MB.",                 \
       "Файл слишком большой: импорт принимает не более %1 строк и %2 МБ.",                               \
       "Fayl juda katta: importga ko'pi bilan %1 qator va %2 MB olinadi.")                               \
+    T(readEncoding, "Couldn't read the file: it is not UTF-8 text. Save it as \"CSV UTF-8\" or as .xlsx.",   \
+      "Не удалось прочитать файл: это не текст UTF-8. Сохраните его как «CSV UTF-8» или .xlsx.",       \
+      "Faylni o'qib bo'lmadi: u UTF-8 matni emas. Uni \"CSV UTF-8\" yoki .xlsx qilib saqlang.")          \
+    T(readDamaged, "Couldn't read the file: the workbook is damaged or not a spreadsheet.",                \
+      "Не удалось прочитать файл: книга повреждена или это не таблица.",                                 \
+      "Faylni o'qib bo'lmadi: kitob buzilgan yoki u jadval emas.")                                        \
+    T(readUnsafe, "Couldn't read the file: the workbook declares its own entities, which an import never reads.", \
+      "Не удалось прочитать файл: книга объявляет свои сущности, такие файлы не импортируются.",         \
+      "Faylni o'qib bo'lmadi: kitob o'z obyektlarini e'lon qiladi, bunday fayl import qilinmaydi.")       \
+    T(readTooDeep, "Couldn't read the file: its elements are nested deeper than %1 levels.",               \
+      "Не удалось прочитать файл: элементы вложены глубже %1 уровней.",                                  \
+      "Faylni o'qib bo'lmadi: elementlar %1 darajadan chuqurroq joylashgan.")                             \
+    T(readNoSheet, "Couldn't read the file: the workbook has no sheet.",                                   \
+      "Не удалось прочитать файл: в книге нет листа.", "Faylni o'qib bo'lmadi: kitobda varaq yo'q.")      \
+    T(readEmpty, "The file is empty.", "Файл пуст.", "Fayl bo'sh.")                                      \
+    T(readBadColumn, "Couldn't read the file: a cell lies past column XFD.",                               \
+      "Не удалось прочитать файл: ячейка за столбцом XFD.",                                               \
+      "Faylni o'qib bo'lmadi: katak XFD ustunidan keyin joylashgan.")                                     \
+    T(unpackedTooLarge, "The file is too large: a workbook may unpack to at most %1 MB.",                  \
+      "Файл слишком большой: книга может распаковываться не более чем в %1 МБ.",                         \
+      "Fayl juda katta: kitob ko'pi bilan %1 MB ga ochilishi mumkin.")                                    \
+    T(cellTooLarge, "The file has a cell longer than %1 characters.",                                      \
+      "В файле есть ячейка длиннее %1 символов.", "Faylda %1 belgidan uzun katak bor.")                   \
+    T(cellsTooMany, "The file is too large: an import takes at most %1 cells.",                            \
+      "Файл слишком большой: импорт принимает не более %1 ячеек.",                                        \
+      "Fayl juda katta: importga ko'pi bilan %1 ta katak olinadi.")                                       \
+    T(textTooLarge, "The file is too large: an import takes at most %1 million characters of text.",       \
+      "Файл слишком большой: импорт принимает не более %1 млн символов текста.",                          \
+      "Fayl juda katta: importga ko'pi bilan %1 mln belgi matn olinadi.")                                 \
     T(noColumns, "The file has no \"Customer\" and \"Amount\" columns. See the sample file.",            \
       "В файле нет колонок «Клиент» и «Сумма». Посмотрите образец.",                                     \
       "Faylda \"Mijoz\" va \"Summa\" ustunlari topilmadi. Namuna faylga qarang.")                        \
@@ -151,6 +180,10 @@
     T(rowRefused, "Row %1: %2", "Строка %1: %2", "%1-qator: %2")                                         \
     T(problemTotalTooLarge, "the file's total would be too large", "сумма по файлу стала бы слишком большой", \
       "fayl bo'yicha jami summa juda katta bo'lib qoladi")                                               \
+    T(problemNameTooLong, "customer name longer than %1 characters", "имя клиента длиннее %1 символов",   \
+      "mijoz ismi %1 belgidan uzun")                                                                     \
+    T(problemPhoneTooLong, "phone with more than %1 digits", "в телефоне больше %1 цифр",                \
+      "telefonda %1 tadan ortiq raqam")                                                                  \
     T(problemCancelled, "cancelled entry", "отменённая запись", "bekor qilingan yozuv")                  \
     T(readingFile, "Reading the file…", "Читаем файл…", "Fayl o'qilmoqda…")                              \
     T(importing, "Importing…", "Записываем…", "Yozilmoqda…")                                             \

@@ -123,6 +123,24 @@ TEST(ImportPlanTest, RowsBecomeDebtsOrErrors) {
     EXPECT_EQ(plan.total(), 150000 + 20000 + 700);
 }
 
+// A file that repeats one long name, the same text in every row (as a
+// workbook's shared string is): collapsing it makes one text that every row
+// holds, not a copy per row; a name with nothing to collapse is the cell's
+// own text.
+TEST(ImportPlanTest, RowsShareTheTextsOfTheirCells) {
+    const QString spaced = QString(90, u'a') + QStringLiteral("  ") + QString(90, u'b');
+    const QString plain = QStringLiteral("Vali Soliyev");
+    SheetRows table = {{"Mijoz", "Summa"}};
+    for (int i = 0; i < 3000; ++i) table.append({i % 2 ? spaced : plain, QStringLiteral("5")});
+    const ImportPlan plan = planImport(table, kToday);
+    ASSERT_EQ(plan.rows.size(), 3000);
+    const QChar* const collapsed = plan.rows[1].customerName.constData();
+    EXPECT_EQ(plan.rows[1].customerName, QString(90, u'a') + u' ' + QString(90, u'b'));
+    for (qsizetype i = 0; i < plan.rows.size(); ++i) {
+        EXPECT_EQ(plan.rows[i].customerName.constData(), i % 2 ? collapsed : plain.constData()) << i;
+    }
+}
+
 TEST(ImportPlanTest, KindCells) {
     const struct {
         QString cell;

@@ -4,6 +4,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/utils/column_bounds.h"
+#include "data/local/tables.h"
 #include "../local/day_totals_check.h"
 #include "../local/ledger_totals_check.h"
 
@@ -229,7 +230,10 @@ TEST_F(ImportWriterTest, ManyRowsGoInInTheFileOrderWithTheirOwnEntries) {
     addDebt(old.id, 7, QDate(2024, 3, 1));
     QList<ImportRow> rows;
     QStringList expected;
-    for (int i = 0; i < 1500; ++i) {
+    // Enough rows that the writer prepares and writes them in several
+    // windows, with customers made in each.
+    constexpr int kRows = 9000;
+    for (int i = 0; i < kRows; ++i) {
         // Row 0 repeats Ali's stored debt; rows 99, 199, ... repeat the one before.
         const bool repeat = i == 0 || i % 100 == 99;
         const qint64 amount = i == 0 ? 7 : repeat ? i - 1 : i;
@@ -243,7 +247,7 @@ TEST_F(ImportWriterTest, ManyRowsGoInInTheFileOrderWithTheirOwnEntries) {
         rows << r;
         if (!repeat) expected << QStringLiteral("%1 %2").arg(amount).arg(*description);
     }
-    EXPECT_EQ(import(rows), (ImportResult{int(expected.size()), 30, 16}));
+    EXPECT_EQ(import(rows), (ImportResult{int(expected.size()), kRows / 50, 1 + kRows / 100}));
 
     const auto [written, queue, mismatches, badIds] = run([&](Connection& c) {
         QStringList debts;
@@ -303,7 +307,7 @@ TEST_F(ImportWriterTest, ManyRowsGoInInTheFileOrderWithTheirOwnEntries) {
     QStringList expectedAmounts;
     for (const QString& e : expected) expectedAmounts << e.section(u' ', 0, 0);
     EXPECT_EQ(queuedDebts, expectedAmounts);
-    EXPECT_EQ(queuedCustomers.size(), 30);
+    EXPECT_EQ(queuedCustomers.size(), kRows / 50);
     for (qsizetype at = 0, seen = 0; at < queue.size(); ++at) {
         if (queue[at].startsWith(QStringLiteral("customer "))) continue;
         const int i = expectedAmounts[seen++].toInt();
@@ -473,23 +477,27 @@ TEST_F(ImportWriterTest, ARefusedRowOfAFileIsNamed) {
                         "debt_date) VALUES ('pulled', 'shop-1', 1700000000, 1700000000, '%1', %2, %2, '2024-01-01')")
              .arg(ali.id)
              .arg(std::numeric_limits<qint64>::max() - 50));
+    // A plan made elsewhere than from a file's check may still hold a name
+    // the ledger cannot store.
+    ImportPlan unchecked;
+    unchecked.rows = {row(QStringLiteral("Vali"), 1000), row(QString(250, u'a'), 1000)};
+    unchecked.rowNumbers = {2, 4};
     const struct {
         const char* name;
-        SheetRows table;
+        ImportPlan plan;
         int row;
         bool (*cause)(const std::exception_ptr&);
     } cases[] = {
-        {"a name longer than a customer's",
-         {{"Mijoz", "Summa"}, {"Vali", "10"}, {}, {QString(250, u'a'), "10"}},
-         4, &holds<InvalidDataException>},
+        {"a name longer than a customer's", unchecked, 4, &holds<InvalidDataException>},
         {"a debt past the customer's total",
-         {{"Mijoz", "Telefon", "Summa"}, {"Vali", "", "10"}, {"Ali", "+998901111111", "1"}},
+         planImport({{"Mijoz", "Telefon", "Summa"}, {"Vali", "", "10"}, {"Ali", "+998901111111", "1"}},
+                    QDate(2024, 3, 15)),
          3, &holds<AmountTooLargeException>},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString before = dump();
-        const ImportPlan plan = planImport(c.table, QDate(2024, 3, 15));
+        const ImportPlan& plan = c.plan;
         ASSERT_TRUE(plan.errors.isEmpty());
         try {
             await(m_writer.write(plan));
@@ -500,6 +508,57 @@ TEST_F(ImportWriterTest, ARefusedRowOfAFileIsNamed) {
         }
         EXPECT_EQ(dump(), before);
     }
+}
+
+// A row whose customer the ledger could not store is refused in the plan,
+// named with its column and limit, and the import writes the other rows.
+TEST_F(ImportWriterTest, RowsWithACustomerTheLedgerCannotStoreAreSkippedAndTheRestWritten) {
+    // The plan's bounds are the customers table's.
+    EXPECT_EQ(import_rules::maxNameChars(), tables().customers.column(QStringLiteral("full_name"))->maxLength);
+    EXPECT_EQ(import_rules::maxPhoneDigits() + 1, tables().customers.column(QStringLiteral("phone"))->maxLength);
+    const QString longest = QString(import_rules::maxNameChars(), u'n');
+    const QString collapsesToLongest = QString(100, u'c') + QStringLiteral("  \t ") + QString(99, u'd');
+    const QString tooLong = QString(250, u'a');
+    const struct {
+        const char* name;
+        QString customer;
+        QString phone;
+        std::optional<ImportError> error;  // with the row number of the table below
+    } cases[] = {
+        {"a 250-character name", tooLong, "", ImportError{2, ImportProblem::nameTooLong, std::nullopt}},
+        {"the longest name", longest, "", std::nullopt},
+        {"a name that collapses to the longest", collapsesToLongest, "", std::nullopt},
+        {"a name one past the longest", longest + u'x', "", ImportError{5, ImportProblem::nameTooLong, std::nullopt}},
+        {"a 25-digit phone", "Vali", QString(25, u'7'),
+         ImportError{6, ImportProblem::phoneTooLong, QString(25, u'7')}},
+        {"a 20-digit phone", "Soli", "+" + QString(20, u'5'),
+         ImportError{7, ImportProblem::phoneTooLong, "+" + QString(20, u'5')}},
+        {"the most digits a phone may have", "Gani", QString(import_rules::maxPhoneDigits(), u'3'), std::nullopt},
+        {"a phone in a spreadsheet's exponent form", "Hadi", "9.98901234567E+11", std::nullopt},
+        {"a short phone is dropped, not refused", "Jalil", "12345", std::nullopt},
+    };
+    SheetRows table = {{"Mijoz", "Telefon", "Summa"}};
+    QList<ImportError> errors;
+    int written = 0;
+    for (const auto& c : cases) {
+        table.append({c.customer, c.phone, QStringLiteral("100")});
+        ASSERT_EQ(!c.error || c.error->row == table.size(), true) << c.name;
+        if (c.error) errors.append(*c.error);
+        else ++written;
+    }
+    const ImportPlan plan = planImport(table, QDate(2024, 3, 15));
+    EXPECT_EQ(plan.errors, errors);
+    EXPECT_EQ(plan.rows.size(), written);
+    const ImportResult result = await(m_writer.write(plan));
+    EXPECT_EQ(result, (ImportResult{written, written, 0}));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM debts")), written);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE full_name = ?1"), {longest}), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE phone = ?1"),
+                     {"+" + QString(import_rules::maxPhoneDigits(), u'3')}),
+              1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE length(full_name) > ?1"),
+                     {qint64(import_rules::maxNameChars())}),
+              0);
 }
 
 // A fault in any of the writes, at the end of the import, leaves the ledger

@@ -220,6 +220,91 @@ TEST(SheetReaderTest, ATableAtTheCapsIsRead) {
     EXPECT_EQ(wide.value(0).value(0).size(), sheet::kMaxCellChars);
 }
 
+// What a refused file was refused for: the code and, for a cap, which one.
+QString refusalOf(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const SheetReadException& e) {
+        return e.detail().isEmpty() ? e.code() : e.code() + QLatin1Char('/') + e.detail();
+    }
+    return QStringLiteral("(no failure)");
+}
+
+// Small files that would make the reader hold far more than they are, each
+// refused at its bound before it holds that much.
+TEST(SheetReaderTest, HostileStructureIsRefusedAtItsBound) {
+    const QByteArray deepOpen = QByteArray("<x>").repeated(sheet::kMaxDepth);
+    const QByteArray deepClose = QByteArray("</x>").repeated(sheet::kMaxDepth);
+    // Parts that each inflate to 60% of the cap: together past it.
+    const qint64 cap = 1024 * 1024;
+    const QByteArray manyShared = "<sst>" + QByteArray("<si><t>x</t></si>").repeated(int(cap * 6 / 10 / 17)) + "</sst>";
+    const QByteArray manyRows = QByteArray("<row><c><v>1</v></c></row>").repeated(int(cap * 6 / 10 / 26));
+    const QByteArray longPiece(int(sheet::kMaxMarkupBytes) + 1, 'x');
+    const struct {
+        const char* name;
+        std::function<void()> read;
+        const char* refusal;
+    } cases[] = {
+        {"nesting deeper than any workbook, never closed",
+         [&] { readSheet(oneSheet("<row><c><v>1</v></c></row>" + deepOpen)); }, "too-deep/64"},
+        {"nesting deeper than any workbook, closed",
+         [&] { readSheet(oneSheet("<row><c><v>1</v></c></row>" + deepOpen + deepClose)); }, "too-deep/64"},
+        {"nesting inside shared strings",
+         [&] { readSheet(oneSheet(R"(<row><c t="s"><v>0</v></c></row>)", "<sst><si>" + deepOpen + "</si></sst>")); },
+         "too-deep/64"},
+        {"parts that together inflate past the cap",
+         [&] { sheet::readXlsx(oneSheet(manyRows, manyShared), cap); }, "too-large/inflated"},
+        {"a comment longer than a piece of markup may be",
+         [&] { readSheet(oneSheet("<row><c><v>1</v></c></row><!--" + longPiece + "-->")); }, "too-large/markup"},
+        {"a processing instruction longer than a piece of markup may be",
+         [&] { readSheet(oneSheet("<row><c><v>1</v></c></row><?p " + longPiece + "?>")); }, "too-large/markup"},
+        {"a start tag longer than a piece of markup may be",
+         [&] { readSheet(oneSheet(R"(<row><c r="A1" x=")" + longPiece + R"("><v>1</v></c></row>)")); },
+         "too-large/markup"},
+        {"text longer than a piece of markup may be",
+         [&] { readSheet(oneSheet("<row><c><v>" + longPiece + "</v></c></row>")); }, "too-large/markup"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusalOf(c.read), QString::fromLatin1(c.refusal)) << c.name;
+
+    // Just inside the bounds, the same shapes are read.
+    const QByteArray nested = QByteArray("<x>").repeated(sheet::kMaxDepth - 5) + "1" +
+                              QByteArray("</x>").repeated(sheet::kMaxDepth - 5);
+    EXPECT_EQ(readSheet(oneSheet("<row><c><v>2</v></c></row>" + nested)), (SheetRows{{"2"}}));
+    const QByteArray comment = "<!-- a comment with <c> and - and > inside -->";
+    EXPECT_EQ(readSheet(oneSheet("<row>" + comment + "<c><v><![CDATA[<3>]]></v></c></row>")), (SheetRows{{"<3>"}}));
+}
+
+// A shared string that trimming changes is trimmed once: every cell that
+// shows it holds the same text, not a copy of its own.
+TEST(SheetReaderTest, CellsShareTheirSharedString) {
+    const QString longText = QString(2000, u'a');
+    const QByteArray shared = "<sst><si><t xml:space=\"preserve\"> " + longText.toUtf8() + " </t></si></sst>";
+    const SheetRows rows = readSheet(oneSheet(QByteArray(R"(<row><c t="s"><v>0</v></c><c t="s"><v>0</v></c></row>)")
+                                                  .repeated(500),
+                                              shared));
+    ASSERT_EQ(rows.size(), 500);
+    const QChar* const held = rows[0][0].constData();
+    for (const QStringList& row : rows) {
+        ASSERT_EQ(row.size(), 2);
+        EXPECT_EQ(row[0], longText);
+        EXPECT_EQ(row[0].constData(), held);
+        EXPECT_EQ(row[1].constData(), held);
+    }
+}
+
+TEST(SheetReaderTest, CsvInAnotherEncodingIsRefusedForItsEncoding) {
+    QByteArray utf16 = "\xFF\xFE";
+    for (QChar ch : QStringLiteral("Mijoz;Summa\nAli;500\n")) {
+        utf16 += char(ch.unicode() & 0xFF);
+        utf16 += char(ch.unicode() >> 8);
+    }
+    EXPECT_EQ(refusalOf([&] { readSheet(utf16); }), "not-a-table/encoding");
+    EXPECT_EQ(refusalOf([] { readSheet("Mijoz;Summa\n\xc0\xeb\xe8;500\n"); }), "not-a-table/encoding");
+    // A long file is decoded in parts: a bad byte far from the start is found.
+    EXPECT_EQ(refusalOf([] { readSheet(QByteArray("a;1\n").repeated(100000) + "\xff;2\n"); }), "not-a-table/encoding");
+    EXPECT_EQ(readSheet("\xEF\xBB\xBFMijoz;Summa\n").value(0), (QStringList{"Mijoz", "Summa"}));
+}
+
 TEST(SheetReaderTest, ExceptionTextNamesTheCode) {
     EXPECT_EQ(SheetReadException(QStringLiteral("no-sheets")).toString(), "SheetReadException: no-sheets");
 }

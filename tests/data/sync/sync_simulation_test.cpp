@@ -6,7 +6,7 @@
 // both written below the table layer as only a fault could), debt imports
 // through the app's own path (a sheet read, planned and written in bulk,
 // new customers among its rows, now and then one with a name too long for
-// its column, which refuses the whole import), refusals to a
+// its column, which the plan refuses on its own row), refusals to a
 // seller, and a device signed out of one shop into another and back. At each
 // quiet point (everyone online and synced), for every device's current shop:
 // its outbox holds only the changes refused for good, each in the failures
@@ -346,9 +346,9 @@ public:
     // A sheet of debts as a user would import it: its customers found by
     // name among the ones the devices make, or made by the import. Now and
     // then a row names the one customer of the shop whose name the service
-    // refused: its debt waits behind that customer for good. A new name
-    // longer than its column refuses the whole import, so nothing of it is
-    // ever queued for the service to refuse.
+    // refused, or a new name longer than its column: the plan refuses either
+    // on its own row (a name no customer can have), so it is never queued
+    // for the service to refuse; the other rows are written.
     QString importSheet(SimDevice& d) {
         const QString shop = d.shop();
         const auto rowIds = [&] {
@@ -375,15 +375,10 @@ public:
         const bool tooLong = pick(0, 3) == 0;
         if (tooLong) sheet += QString(250, QLatin1Char('y')) + QStringLiteral(";;5000;01.11.2026\n");
         const ImportPlan plan = planImport(readSheet(sheet.toUtf8()), QDate(2026, 11, 30));
-        const int planned = rows + (behindRefused ? 1 : 0) + (tooLong ? 1 : 0);
+        const int planned = rows;
         EXPECT_EQ(plan.rows.size(), planned) << sheet.toStdString();
-        QFuture<ImportResult> written = ImportWriter(d.dao).write(plan);
-        if (tooLong) {
-            EXPECT_ANY_THROW(wait(written));
-            EXPECT_EQ(rowIds(), before) << "a refused import left rows behind";
-            return QStringLiteral("import of %1 rows refused for a long name").arg(planned);
-        }
-        const ImportResult result = wait(written);
+        EXPECT_EQ(plan.errors.size(), (tooLong ? 1 : 0) + (behindRefused ? 1 : 0)) << sheet.toStdString();
+        const ImportResult result = wait(ImportWriter(d.dao).write(plan));
         for (const QString& id : rowIds()) {
             if (before.contains(id)) continue;
             const bool held = behindRefused && !d.column(QStringLiteral("SELECT id FROM debts WHERE id = ?1 AND "
@@ -396,11 +391,12 @@ public:
                 m_made << id;
             }
         }
-        return QStringLiteral("import of %1 rows: %2 debts, %3 new customers%4")
+        return QStringLiteral("import of %1 rows: %2 debts, %3 new customers%4%5")
             .arg(planned)
             .arg(result.debts)
             .arg(result.newCustomers)
-            .arg(behindRefused ? QStringLiteral(", one behind a refused customer") : QString());
+            .arg(behindRefused ? QStringLiteral(", the refused customer's row refused") : QString())
+            .arg(tooLong ? QStringLiteral(", a long name refused") : QString());
     }
 
     // What only a fault could store: written below the table layer, queued

@@ -3,6 +3,7 @@
 #include "core/utils/money.h"
 #include "data/import/import_writer.h"
 #include "data/import/sheet_reader.h"
+#include "../../data/import/zip_parts.h"
 #include "features/ledger/ledger_ui_support.h"
 #include "features/reports/file_pickers.h"
 #include "features/reports/presentation/debtors_screen.h"
@@ -553,6 +554,32 @@ TEST_F(ReportScreensTest, importPreviewsGoodAndBadRowsAndWritesOnConfirm) {
     EXPECT_EQ(awaitReport().debtTotal(), 20'000'000);
 }
 
+// A workbook of one sheet with `rows` in its sheet data.
+QByteArray workbookOf(const QByteArray& rows) {
+    return testing::zipOfParts(
+        {{"xl/workbook.xml", R"(<workbook xmlns:r="r"><sheets><sheet name="Debts" r:id="rId1"/></sheets></workbook>)"},
+         {"xl/_rels/workbook.xml.rels",
+          R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/></Relationships>)"},
+         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
+}
+
+TEST_F(ReportScreensTest, importPreviewNamesTheColumnAndLimitOfARefusedCustomer) {
+    const QByteArray csv = "Customer,Phone,Amount\n" + QByteArray(250, 'a') + ",,100\n"
+                           "Vali," + QByteArray(25, '7') + ",200\nSoli,,300\n";
+    m_files->open = writeFile(QStringLiteral("long.csv"), csv);
+    runDebtImport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
+    ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
+    EXPECT_EQ(preview->countsText(), QStringLiteral("1 debt, 1 customer"));
+    EXPECT_EQ(preview->skippedText(), QStringLiteral("2 rows will be skipped"));
+    EXPECT_EQ(preview->errorLines(),
+              (QStringList{QStringLiteral("Row 2 — customer name longer than 200 characters"),
+                           QStringLiteral("Row 3 — phone with more than 19 digits: \"") + QString(25, u'7') + u'"'}));
+    preview->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return snackbarText().startsWith(QStringLiteral("Imported")); }));
+    EXPECT_EQ(snackbarText(), QStringLiteral("Imported: 1 debt, 1 new customer. Duplicates skipped: 0"));
+}
+
 TEST_F(ReportScreensTest, importStopsWithoutWritingWhenNothingFitsOrTheUserCancels) {
     // Only bad rows: the preview shows zero and cannot import.
     m_files->open = writeFile(QStringLiteral("bad.csv"), "Customer,Amount\nAziz,-5\nBotir,x\n");
@@ -579,15 +606,26 @@ TEST_F(ReportScreensTest, importStopsWithoutWritingWhenNothingFitsOrTheUserCance
     } refused[] = {
         {"no required columns", "Date,Note\n2024-03-01,flour\n",
          "The file has no \"Customer\" and \"Amount\" columns. See the sample file."},
-        {"not a workbook", QByteArray("PK\x03\x04garbage", 11), "Couldn't read the file. It must be .xlsx or .csv."},
+        {"not a workbook", QByteArray("PK\x03\x04garbage", 11),
+         "Couldn't read the file: the workbook is damaged or not a spreadsheet."},
         {"neither format",
          QByteArray("\x7f"
                     "ELF\x02\x01\x01\x00\x00",
                     9),
-         "Couldn't read the file. It must be .xlsx or .csv."},
+         "Couldn't read the file: it is not UTF-8 text. Save it as \"CSV UTF-8\" or as .xlsx."},
+        {"a CSV in UTF-16", QByteArray("\xFF\xFEC\0,\0A\0\n\0", 10),
+         "Couldn't read the file: it is not UTF-8 text. Save it as \"CSV UTF-8\" or as .xlsx."},
+        {"a CSV in another 8-bit encoding", "Mijoz;Summa\n\xc0\xeb\xe8;500\n",
+         "Couldn't read the file: it is not UTF-8 text. Save it as \"CSV UTF-8\" or as .xlsx."},
+        {"nesting deeper than a workbook has", workbookOf(QByteArray("<x>").repeated(100)),
+         "Couldn't read the file: its elements are nested deeper than 64 levels."},
+        {"a cell longer than a cell holds",
+         workbookOf("<row><c t=\"inlineStr\"><is><t>" + QByteArray(40000, 'x') + "</t></is></c></row>"),
+         "The file has a cell longer than 32 767 characters."},
         {"more rows than an import takes",
          "Customer,Amount\n" + QByteArray("Aziz,500\n").repeated(int(sheet::kMaxRows)),
-         "The file is too large: an import takes at most 200 000 rows and 64 MB."},
+         "The file is too large: an import takes at most 200 000 rows and 32 MB."},
+        {"an empty file", "  \n ", "The file is empty."},
     };
     for (const auto& c : refused) {
         m_files->open = writeFile(QStringLiteral("refused"), c.bytes);

@@ -58,6 +58,8 @@ QString problemText(ImportProblem problem, L10nKind kind) {
     case ImportProblem::nonPositiveAmount: return t::problemNonPositive.in(kind);
     case ImportProblem::badDate: return t::problemBadDate.in(kind);
     case ImportProblem::totalTooLarge: return t::problemTotalTooLarge.in(kind);
+    case ImportProblem::nameTooLong: return t::problemNameTooLong.in(kind).arg(import_rules::maxNameChars());
+    case ImportProblem::phoneTooLong: return t::problemPhoneTooLong.in(kind).arg(import_rules::maxPhoneDigits());
     case ImportProblem::cancelled: break;
     }
     return t::problemCancelled.in(kind);
@@ -108,17 +110,36 @@ void runLedgerExport(QWidget* anchor, ProviderContainer& container) {
 
 namespace {
 
-// What the user is told when a picked file gives no table: its size when it
-// is beyond what an import takes, otherwise the formats it must have.
+// What the user is told when a picked file gives no table: which cap it
+// passed, or what is wrong with it (its encoding, its structure).
 QString importReadFailure(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const QUnhandledException& wrapped) {
         if (wrapped.exception()) return importReadFailure(wrapped.exception());
     } catch (const SheetReadException& refused) {
-        if (refused.code() == QLatin1String("too-many-rows") || refused.code() == QLatin1String("too-large")) {
-            return t::fileTooLarge().arg(groupedCount(sheet::kMaxRows), groupedCount(sheet::kMaxFileBytes >> 20));
+        const QString& code = refused.code();
+        const QString& detail = refused.detail();
+        if (code == u"too-large" && detail == u"inflated") {
+            return t::unpackedTooLarge().arg(groupedCount(sheet::kMaxInflatedBytes >> 20));
         }
+        if (code == u"too-large" && (detail == u"cell" || detail == u"markup")) {
+            return t::cellTooLarge().arg(groupedCount(sheet::kMaxCellChars));
+        }
+        if (code == u"too-large" && detail == u"cells") return t::cellsTooMany().arg(groupedCount(sheet::kMaxCells));
+        if (code == u"too-large" && detail == u"text") {
+            return t::textTooLarge().arg(groupedCount(sheet::kMaxTableChars >> 20));
+        }
+        if (code == u"too-many-rows" || code == u"too-large") {
+            return t::fileTooLarge().arg(groupedCount(sheet::kMaxDataRows), groupedCount(sheet::kMaxFileBytes >> 20));
+        }
+        if (code == u"not-a-table") return t::readEncoding();
+        if (code == u"too-deep") return t::readTooDeep().arg(sheet::kMaxDepth);
+        if (code == u"unsafe-xml") return t::readUnsafe();
+        if (code == u"bad-xml" || code == u"not-a-workbook") return t::readDamaged();
+        if (code == u"no-sheets") return t::readNoSheet();
+        if (code == u"bad-reference") return t::readBadColumn();
+        if (code == u"empty") return t::readEmpty();
     } catch (...) {
     }
     return t::readFailed();
@@ -154,8 +175,13 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
             if (isAppDatabaseFile(source)) throw std::runtime_error("the ledger's own file is no sheet");
             QFile file(source);
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-            if (file.size() > sheet::kMaxFileBytes) throw SheetReadException(QStringLiteral("too-large"));
-            return planImport(readSheet(file.readAll()), today);
+            if (file.size() > sheet::kMaxFileBytes) {
+                throw SheetReadException(QStringLiteral("too-large"), QStringLiteral("file"));
+            }
+            // The file's bytes go once read, the table once planned: each
+            // stage holds only what the next one needs.
+            const SheetRows rows = readSheet(file.readAll());
+            return planImport(rows, today);
         }).then(guard, [guard, importer, reading](QFuture<ImportPlan> done) {
             reading->close();
             ImportPlan plan;
@@ -289,7 +315,12 @@ int ImportPreviewSheet::customerCount(const ImportPlan& plan) {
 
 QString ImportPreviewSheet::errorLine(const ImportError& error, L10nKind kind) {
     QString line = t::errorRow.in(kind).arg(error.row) + QStringLiteral(" — ") + problemText(error.problem, kind);
-    if (error.value && !error.value->isEmpty()) line += QStringLiteral(": \"") + *error.value + QLatin1Char('"');
+    if (error.value && !error.value->isEmpty()) {
+        // A cell can hold thousands of characters: the list shows its start.
+        constexpr qsizetype kShown = 80;
+        const QString shown = error.value->size() > kShown ? error.value->first(kShown) + QChar(0x2026) : *error.value;
+        line += QStringLiteral(": \"") + shown + QLatin1Char('"');
+    }
     return line;
 }
 
