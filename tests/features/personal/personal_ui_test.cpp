@@ -457,11 +457,13 @@ TEST_F(PersonalUiTest, aBorrowingIsNotEditedBelowWhatWasRepaid) {
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->repaid, 100000050);
 
-    auto* form = openOverlay<BorrowingFormSheet>([&] { BorrowingFormSheet::show(m_host.get(), container(), *stored); });
+    QPointer<BorrowingFormSheet> form =
+        openOverlay<BorrowingFormSheet>([&] { BorrowingFormSheet::show(m_host.get(), container(), *stored); });
     ASSERT_NE(form, nullptr);
     form->amountField()->lineEdit()->setText(QStringLiteral("500 000"));
     form->save();
     QCoreApplication::processEvents();
+    ASSERT_TRUE(form);
     EXPECT_EQ(form->amountField()->errorText(), pt::notBelowRepaid());
     EXPECT_FALSE(form->isBusy());
     EXPECT_EQ(count(QStringLiteral("SELECT amount FROM borrowings")), 200000000);
@@ -486,7 +488,8 @@ TEST_F(PersonalUiTest, aBorrowingIsNotEditedBelowWhatWasRepaid) {
 // longer than the table takes are each refused with their own words, and
 // nothing is written.
 TEST_F(PersonalUiTest, theBorrowingFormRefusesAnEarlyRepayByABadPhoneAndAnOverlongName) {
-    auto* form = openOverlay<BorrowingFormSheet>([&] { BorrowingFormSheet::show(m_host.get(), container()); });
+    QPointer<BorrowingFormSheet> form =
+        openOverlay<BorrowingFormSheet>([&] { BorrowingFormSheet::show(m_host.get(), container()); });
     ASSERT_NE(form, nullptr);
     form->nameField()->setText(QStringLiteral("Aziz"));
     form->amountField()->lineEdit()->setText(QStringLiteral("1 000"));
@@ -496,16 +499,19 @@ TEST_F(PersonalUiTest, theBorrowingFormRefusesAnEarlyRepayByABadPhoneAndAnOverlo
     QCoreApplication::processEvents();
     EXPECT_EQ(snackbarText(), pt::dueBeforeBorrowed());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM borrowings")), 0);
+    ASSERT_TRUE(form);  // still open with what was typed
 
     form->setDueDate(QDate(2024, 3, 10));  // the same day is allowed
     form->phoneField()->setText(QStringLiteral("abc"));
     form->save();
     QCoreApplication::processEvents();
     EXPECT_EQ(form->phoneField()->errorText(), texts::validation::phoneInvalid());
+    ASSERT_TRUE(form);  // still open with what was typed
     form->phoneField()->setText(QStringLiteral("+998 90 123 45 67 ") + QString(10, QLatin1Char('1')));
     form->save();
     QCoreApplication::processEvents();
     EXPECT_EQ(form->phoneField()->errorText(), texts::validation::tooLong().arg(20));
+    ASSERT_TRUE(form);  // still open with what was typed
     form->phoneField()->setText(QStringLiteral("+998 90 123 45 67"));
     form->nameField()->setText(QString(300, QLatin1Char('n')));
     form->save();
