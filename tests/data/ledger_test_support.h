@@ -16,12 +16,13 @@
 namespace borvik::testing {
 
 // One shop's ledger on a private in-memory database, with the clock fixed
-// at noon (Tashkent or New York alike) on 15 March 2024.
+// at local noon on 15 March 2024, whatever the zone.
 class LedgerFixture : public ::testing::Test {
 protected:
     const QString m_shop = QStringLiteral("shop-1");
     const QString m_user = QStringLiteral("user-1");
-    FixedClock m_clock{QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC)};
+    // Noon on the wall clock: noon UTC is already the 16th east of UTC+12.
+    FixedClock m_clock{QDateTime(QDate(2024, 3, 15), QTime(12, 0)).toUTC()};
     AppDatabase m_db{openDatabaseAt(QStringLiteral(":memory:"))};
     std::shared_ptr<const LedgerDao> m_dao = std::make_shared<LedgerDao>(m_db, m_shop, m_user);
     LocalCustomerRepository m_customers{m_dao};

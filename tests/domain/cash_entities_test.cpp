@@ -4,6 +4,7 @@
 #include "domain/entities/cash_order.h"
 #include "domain/entities/cash_statistics.h"
 #include "domain/entities/scheduled_payment.h"
+#include "support/scoped_zone.h"
 
 #include <limits>
 
@@ -148,6 +149,40 @@ TEST(SpendingWindows, weeksStartOnMondayAndMonthsOnTheFirst) {
         EXPECT_EQ(w.currentStart, c.currentStart) << at;
         EXPECT_EQ(w.previousStart, c.previousStart) << at;
         EXPECT_EQ(w.previousEnd, c.previousEnd) << at;
+    }
+}
+
+// Last week's or month's span ends at now's clock a period ago; on a spring
+// change that clock did not exist, and the span ends at the first moment
+// after the jump instead of matching nothing.
+TEST(SpendingWindows, aPreviousEndTheClocksSkippedIsTheFirstMomentAfterTheJump) {
+    const auto utc = [](int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC); };
+    const struct {
+        const char* zone;
+        SpendingPeriod period;
+        QDate day;
+        QTime time;
+        QDateTime previousEnd;  // UTC
+    } cases[] = {
+        // New York skipped 02:00-03:00 on Sunday 9 March 2025: 03:30 EDT.
+        {"America/New_York", SpendingPeriod::week, QDate(2025, 3, 16), QTime(2, 30), utc(2025, 3, 9, 7, 30)},
+        {"America/New_York", SpendingPeriod::month, QDate(2025, 4, 9), QTime(2, 30), utc(2025, 3, 9, 7, 30)},
+        // Chatham skipped 02:45-03:45 on Sunday 28 September 2025: 04:00 +13:45.
+        {"Pacific/Chatham", SpendingPeriod::week, QDate(2025, 10, 5), QTime(3, 0), utc(2025, 9, 27, 14, 15)},
+        {"Pacific/Chatham", SpendingPeriod::month, QDate(2025, 10, 28), QTime(3, 0), utc(2025, 9, 27, 14, 15)},
+        // A clock that existed stays as it is.
+        {"Pacific/Chatham", SpendingPeriod::week, QDate(2025, 10, 5), QTime(4, 0), utc(2025, 9, 27, 14, 15)},
+        {"America/New_York", SpendingPeriod::week, QDate(2025, 3, 16), QTime(1, 30), utc(2025, 3, 9, 6, 30)},
+    };
+    for (const auto& c : cases) {
+        borvik::testing::ScopedZone zone(c.zone);
+        const QDateTime now(c.day, c.time);
+        ASSERT_TRUE(now.isValid()) << c.zone;
+        const SpendingWindows w = spendingWindows(c.period, now);
+        const std::string at = std::string(c.zone) + " " + now.toString(Qt::ISODate).toStdString();
+        EXPECT_TRUE(w.previousEnd.isValid()) << at;
+        EXPECT_EQ(w.previousEnd.toUTC(), c.previousEnd) << at;
+        EXPECT_LT(w.previousStart, w.previousEnd) << at;
     }
 }
 

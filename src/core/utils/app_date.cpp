@@ -83,7 +83,10 @@ QDate parseDay(const QString& key) {
 }
 
 QDateTime AppDate::startOfDay(const QDateTime& value) {
-    return QDateTime(value.date(), QTime(0, 0));
+    // Instants here are UTC: the day is the one the clock on the wall shows,
+    // and a day whose midnight was skipped by a clock change starts at its
+    // first moment.
+    return value.toLocalTime().date().startOfDay();
 }
 
 qint64 AppDate::daysBetween(const QDate& a, const QDate& b) {

@@ -27,7 +27,8 @@ QDate parseDay(const QString& key);
 // QDate::daysTo, so a daylight-saving change never shifts a day.
 class AppDate {
 public:
-    // Local midnight of the value's own year, month and day.
+    // The start of the local day the value falls on: an instant in UTC is
+    // taken on the wall clock's day, not UTC's.
     static QDateTime startOfDay(const QDateTime& value);
     // Signed whole calendar days from a's date to b's date.
     static qint64 daysBetween(const QDate& a, const QDate& b);

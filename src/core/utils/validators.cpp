@@ -45,4 +45,9 @@ std::optional<QString> password(const QString& value, L10nKind kind) {
     return std::nullopt;
 }
 
+std::optional<QString> atMost(const QString& value, int maxLength, L10nKind kind) {
+    if (maxLength >= 0 && value.trimmed().size() > maxLength) return texts::validation::tooLong.in(kind).arg(maxLength);
+    return std::nullopt;
+}
+
 }  // namespace borvik::Validators

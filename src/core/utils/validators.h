@@ -17,6 +17,9 @@ std::optional<QString> required(const QString& value, L10nKind kind);
 std::optional<QString> name(const QString& value, L10nKind kind);
 std::optional<QString> phone(const QString& value, L10nKind kind);
 std::optional<QString> password(const QString& value, L10nKind kind);
+// Longer than `maxLength` UTF-16 code units (as the tables count) once the
+// blanks around it are gone, as the forms store it: the limit.
+std::optional<QString> atMost(const QString& value, int maxLength, L10nKind kind);
 
 }  // namespace Validators
 

@@ -19,8 +19,10 @@ struct CalendarDebts {
 
 /**
  * The calendar's read of the ledger for one shop: every live debt due in a
- * month that is still owed on and not cancelled, however many the shop
- * holds (the debts list's pages stop at 200), each with its customer's name.
+ * month, or with an instalment due in it, that is still owed on and not
+ * cancelled, however many the shop holds (the debts list's pages stop at
+ * 200), each with its customer's name and a scheduled one with all its
+ * instalments.
  *
  * @code
  *   CalendarDao dao(db, shopId);

@@ -90,6 +90,14 @@ Borrowing borrowingFrom(const Row& row) {
                               {{QStringLiteral("amount"), texts::personal::notAboveLeft()}});
 }
 
+// A borrowing repaid by a day before it was borrowed would read as overdue
+// from its first day.
+void refuseDueBeforeBorrowed(const QDate& borrowed, const std::optional<QDate>& due) {
+    if (!due || *due >= borrowed) return;
+    throw ValidationException(QStringLiteral("due_before_borrowed"), nullptr,
+                              {{QStringLiteral("due_date"), texts::personal::dueBeforeBorrowed()}});
+}
+
 // Sets the companion's field only where the user changed the value.
 template <class Field, class T>
 void setChanged(Field& field, const T& edited, const T& before) {
@@ -203,6 +211,7 @@ QFuture<Borrowing> PersonalDao::createBorrowing(const NewBorrowing& borrowing) c
     const QString id = newId();
     const QDateTime now = Clock::nowUtc();
     return m_db->transaction([dao = *this, borrowing, id, now](Connection& c) {
+        refuseDueBeforeBorrowed(borrowing.borrowedDate, borrowing.dueDate);
         BorrowingsCompanion row = BorrowingsCompanion::insert(id, dao.m_shopId, now, now,
                                                               borrowing.lenderName.trimmed(), borrowing.amount,
                                                               dayKey(borrowing.borrowedDate));
@@ -219,7 +228,19 @@ QFuture<Borrowing> PersonalDao::createBorrowing(const NewBorrowing& borrowing) c
 
 QFuture<void> PersonalDao::updateBorrowing(const Borrowing& edited, const Borrowing& before) const {
     return m_db->transaction([dao = *this, edited, before](Connection& c) {
-        if (!dao.findBorrowing(c, edited.id)) throw RecordNotFoundException();
+        const std::optional<Borrowing> stored = dao.findBorrowing(c, edited.id);
+        if (!stored) throw RecordNotFoundException();
+        // What was repaid is read inside the write: a repayment from another
+        // device may have come in since the form opened. Only what the user
+        // changed is judged, so a note can still be added to a row another
+        // device left this way.
+        if (edited.amount != before.amount && edited.amount < stored->repaid) {
+            throw ValidationException(QStringLiteral("borrowing_below_repaid"), nullptr,
+                                      {{QStringLiteral("amount"), texts::personal::notBelowRepaid()}});
+        }
+        if (edited.borrowedDate != before.borrowedDate || edited.dueDate != before.dueDate) {
+            refuseDueBeforeBorrowed(edited.borrowedDate, edited.dueDate);
+        }
         BorrowingsCompanion row;
         setChanged(row.lenderName, edited.lenderName.trimmed(), before.lenderName.trimmed());
         setChanged(row.lenderPhone, blankToNull(edited.lenderPhone), blankToNull(before.lenderPhone));

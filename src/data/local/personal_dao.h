@@ -68,8 +68,11 @@ public:
     QFuture<void> deleteItem(const QString& id) const;
 
     // ---- borrowings
+    // A due date before the borrowed date is a ValidationException.
     QFuture<Borrowing> createBorrowing(const NewBorrowing& borrowing) const;
     // RecordNotFoundException when the borrowing is gone. The repayments stay.
+    // A ValidationException for a changed amount below what was repaid, or
+    // changed dates that put the due date before the borrowed date.
     QFuture<void> updateBorrowing(const Borrowing& edited, const Borrowing& before) const;
     // The shop's live borrowing with its repaid sum.
     QFuture<std::optional<Borrowing>> findBorrowing(const QString& id) const;

@@ -36,6 +36,12 @@ SpendingWindows spendingWindows(SpendingPeriod period, const QDateTime& now) {
     // current one, at the same time of day.
     const QDate previousEndDay = previousDay.addDays(currentDay.daysTo(today));
     windows.previousEnd = QDateTime(previousEndDay, local.time());
+    if (!windows.previousEnd.isValid()) {
+        // The clocks jumped over that time on that day (02:30 on a spring
+        // change): as far into the day as now's clock says, which is the
+        // first moment after the jump. An invalid end would match nothing.
+        windows.previousEnd = previousEndDay.startOfDay().addSecs(QTime(0, 0).secsTo(local.time()));
+    }
     if (windows.previousEnd > windows.currentStart) windows.previousEnd = windows.currentStart;
     return windows;
 }

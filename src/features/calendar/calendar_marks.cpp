@@ -1,5 +1,9 @@
 #include "features/calendar/calendar_marks.h"
 
+#include "core/utils/checked_math.h"
+
+#include <algorithm>
+
 namespace borvik {
 
 namespace {
@@ -23,9 +27,22 @@ CalendarMonth calendarMarks(const QList<ScheduledPaymentView>& bills, const QLis
     const auto add = [&](CalendarMark mark) { marks[mark.date].append(std::move(mark)); };
 
     for (const Debt& debt : debts) {
-        if (!debt.dueDate || debt.remaining < 1 || debt.status == DebtStatus::cancelled) continue;
-        if (!inRange(*debt.dueDate)) continue;
-        add({*debt.dueDate, CalendarMarkKind::debtDue, names.value(debt.customerId), debt.remaining, debt.id});
+        if (debt.remaining < 1 || debt.status == DebtStatus::cancelled) continue;
+        const QString name = names.value(debt.customerId);
+        if (debt.hasSchedule()) {
+            // Due on each instalment's day, for the part its payments do not cover yet.
+            QList<Installment> parts = debt.installments;
+            std::stable_sort(parts.begin(), parts.end(),
+                             [](const Installment& a, const Installment& b) { return a.dueDate < b.dueDate; });
+            for (const InstallmentProgress& part : fillSchedule(parts, saturatingSub(debt.amount, debt.remaining))) {
+                const qint64 unpaid = part.installment.amount - part.paid;
+                if (unpaid < 1 || !inRange(part.installment.dueDate)) continue;
+                add({part.installment.dueDate, CalendarMarkKind::debtDue, name, unpaid, debt.id});
+            }
+            continue;
+        }
+        if (!debt.dueDate || !inRange(*debt.dueDate)) continue;
+        add({*debt.dueDate, CalendarMarkKind::debtDue, name, debt.remaining, debt.id});
     }
     for (const Borrowing& borrowing : borrowings) {
         if (!borrowing.dueDate || borrowing.rest() < 1 || !inRange(*borrowing.dueDate)) continue;
@@ -44,7 +61,8 @@ CalendarMonth calendarMarks(const QList<ScheduledPaymentView>& bills, const QLis
             add({*item.date, CalendarMarkKind::plan, item.title, std::nullopt, item.id});
         } else if (item.isEvent()) {
             const QDate day = item.repeatYearly ? onYear(*item.date, start.year()) : *item.date;
-            if (!inRange(day)) continue;
+            // A yearly day recurs from its own date on, never in the years before.
+            if (!inRange(day) || day < *item.date) continue;
             const CalendarMarkKind kind = item.status == QLatin1String("birthday") ? CalendarMarkKind::birthday
                                                                                    : CalendarMarkKind::important;
             add({day, kind, item.title, std::nullopt, item.id});

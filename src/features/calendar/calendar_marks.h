@@ -37,13 +37,15 @@ using CalendarMonth = QMap<QDate, QList<CalendarMark>>;
  * The marks of the month holding `month` (any day of it):
  * - a debt with a due day in the month, at least 1 tiyin left and not
  *   cancelled, titled with its customer's name from `names` (empty when the
- *   customer is not there);
+ *   customer is not there); a debt on a schedule instead on each
+ *   instalment's day in the month, with the part of it the debt's payments
+ *   (amount - remaining, instalments oldest first) do not cover yet;
  * - a borrowing with a due day in the month and at least 1 tiyin left;
  * - an unpaid bill due in the month;
  * - a plan not done, on its day; an event on its day, a yearly one on its
  *   month and day in the month's year (29 February on the 28th in a common
- *   year): a birthday, or a special day for any other status. Books and
- *   achievements are never marked.
+ *   year) from its own date on: a birthday, or a special day for any other
+ *   status. Books and achievements are never marked.
  */
 CalendarMonth calendarMarks(const QList<ScheduledPaymentView>& bills, const QList<Borrowing>& borrowings,
                             const QHash<QString, QString>& names, const QList<Debt>& debts,

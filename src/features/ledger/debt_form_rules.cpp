@@ -2,6 +2,7 @@
 
 #include "core/utils/money.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace borvik {
@@ -100,21 +101,19 @@ QList<InstallmentDraft> monthlySchedule(const QString& amountText, int months, c
     return splitMonthly(amount, months, start);
 }
 
-QDate nextScheduleDate(const QDate& base) {
-    int year = base.year();
-    int month = base.month() + 1;
-    if (month == 13) {
-        month = 1;
-        ++year;
-    }
-    // Day 1 of the new month plus (day - 1) days carries an overlong day over.
-    return QDate(year, month, 1).addDays(base.day() - 1);
-}
-
 QDate scheduleBaseDate(const QList<ScheduleRowInput>& rows, const std::optional<QDate>& dueDate,
                        const QDate& debtDate) {
     if (!rows.isEmpty()) return rows.last().dueDate;
     return dueDate ? *dueDate : debtDate;
+}
+
+QDate nextScheduleDate(const QList<ScheduleRowInput>& rows, const std::optional<QDate>& dueDate,
+                       const QDate& debtDate) {
+    const QDate base = scheduleBaseDate(rows, dueDate, debtDate);
+    int day = base.day();
+    if (!rows.isEmpty() && day == base.daysInMonth()) day = std::max(day, rows.first().dueDate.day());
+    const QDate first = QDate(base.year(), base.month(), 1).addMonths(1);
+    return QDate(first.year(), first.month(), std::min(day, first.daysInMonth()));
 }
 
 std::optional<QList<InstallmentDraft>> changedSchedule(const QList<InstallmentDraft>& drafts,

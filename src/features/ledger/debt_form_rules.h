@@ -55,11 +55,16 @@ QList<InstallmentDraft> scheduleDrafts(const QList<ScheduleRowInput>& rows);
 // debt date + 30 days; nothing when months or the amount is below 1.
 QList<InstallmentDraft> monthlySchedule(const QString& amountText, int months, const std::optional<QDate>& dueDate,
                                         const QDate& debtDate);
-// The date of an added row: the base date one month on, the day carried over
-// into the next month when the month is shorter (31 January -> 3 March).
-QDate nextScheduleDate(const QDate& base);
 // The base for an added row: the last row's date, else the due date, else the debt date.
 QDate scheduleBaseDate(const QList<ScheduleRowInput>& rows, const std::optional<QDate>& dueDate,
+                       const QDate& debtDate);
+// The date of an added row: in the month after the base's, on the base's day
+// clamped to that month (31 January -> 28 or 29 February), as the chips'
+// schedules are: a monthly plan never skips a month. A base on the last day
+// of its month that the first row's later day was clamped to takes that day
+// back (31 January, 29 February -> 31 March), so rows added one by one fall
+// where the chips put them.
+QDate nextScheduleDate(const QList<ScheduleRowInput>& rows, const std::optional<QDate>& dueDate,
                        const QDate& debtDate);
 // The drafts when they differ from the stored instalments (count, an amount or
 // a date), else none: an unchanged schedule is not sent.

@@ -4,6 +4,7 @@
 #include "core/utils/money.h"
 #include "l10n/texts/personal_texts.h"
 #include "l10n/texts/shared_texts.h"
+#include "shared/widgets/money_input_formatter.h"
 
 #include <algorithm>
 
@@ -108,6 +109,15 @@ std::optional<QString> repaymentError(const QString& text, qint64 left, L10nKind
     return std::nullopt;
 }
 
+std::optional<QString> borrowingAmountError(const QString& text, qint64 repaid, L10nKind kind) {
+    // The money field's own rule first, in `kind`'s language.
+    const std::optional<qint64> amount = Money::parse(text);
+    if (amount && *amount <= 0) return texts::shared::amountMustBePositive.in(kind);
+    if (!amount || !MoneyInputFormatter::isWellFormed(text)) return texts::shared::enterAmount.in(kind);
+    if (*amount < repaid) return t::notBelowRepaid.in(kind);
+    return std::nullopt;
+}
+
 QList<PersonalItem> sortedForTab(PersonalKind kind, QList<PersonalItem> items, const QDateTime& now) {
     if (kind == PersonalKind::event) {
         // Each item's occurrence once, not once per comparison, against one
@@ -139,7 +149,7 @@ BookSpending bookSpending(const QList<PersonalItem>& books, const QDateTime& now
     for (const PersonalItem& book : books) {
         if (book.date && book.date->year() != year) continue;
         out.spent += book.amount.value_or(0);
-        if (book.status == QLatin1String("read")) ++out.read;
+        if (book.date && book.status == QLatin1String("read")) ++out.read;
     }
     return out;
 }

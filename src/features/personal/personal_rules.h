@@ -34,12 +34,18 @@ std::optional<qint64> personalPriceOf(const QString& text);
 // 1 tiyin, above `left`, in that order.
 std::optional<QString> repaymentError(const QString& text, qint64 left, L10nKind kind);
 
+// The borrowing form's amount check: the money field's own rule, then, for
+// a borrowing with repayments, not below what was repaid (the form and the
+// write both refuse it: what is left would be negative).
+std::optional<QString> borrowingAmountError(const QString& text, qint64 repaid, L10nKind kind);
+
 // A tab's order: events by their next occurrence and plans by date (those
 // without one last); books and achievements as the query gives them.
 QList<PersonalItem> sortedForTab(PersonalKind kind, QList<PersonalItem> items, const QDateTime& now);
 
-// The books panel: the prices and the "read" count of the books dated in
-// now's local year or not dated.
+// The books panel: the prices of the books dated in now's local year or not
+// dated, and the "read" count of those dated in now's year (a book read on
+// no known day was not read this year).
 struct BookSpending {
     qint64 spent = 0;
     int read = 0;

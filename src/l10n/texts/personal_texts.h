@@ -59,6 +59,10 @@
     T(removeItemAsk, "This entry will be deleted.", "Запись будет удалена.", "Bu yozuv o'chiriladi.")          \
     T(pickDate, "Pick a date", "Выберите дату", "Sanani tanlang")                                              \
     T(notAboveLeft, "Can't be more than what's left", "Не больше остатка", "Qoldiqdan ko'p bo'lmasin")         \
+    T(notBelowRepaid, "Can't be less than what's been repaid", "Не меньше уже возвращённого",                   \
+      "Qaytarilgandan kam bo'lmasin")                                                                          \
+    T(dueBeforeBorrowed, "Repay by can't be before the day it was borrowed",                                  \
+      "Срок возврата не может быть раньше дня займа", "Qaytarish muddati qarz olingan kundan oldin bo'lmasin") \
     T(noBorrowings, "You don't owe anyone", "Вы никому не должны", "Olgan qarzingiz yo'q")                     \
     T(noBorrowingsHint, "If you borrow money from someone, record it here \u2014 we'll remind you when it's due.", \
       "Взяли в долг \u2014 запишите здесь, напомним о сроке возврата.",                                        \

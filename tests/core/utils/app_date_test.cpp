@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utils/qt_print.h"
+#include "support/scoped_zone.h"
 #include "support/test_names.h"
 
 using namespace borvik;
@@ -67,6 +68,31 @@ TEST(AppDate, startOfDayKeepsTheValuesOwnFields) {
     const QDateTime start = AppDate::startOfDay(t);
     EXPECT_EQ(start.date(), QDate(2024, 5, 6));
     EXPECT_EQ(start.time(), QTime(0, 0));
+}
+
+// Every instant here is UTC: its day is the one on the wall clock, which far
+// from UTC is another than the UTC date.
+TEST(AppDate, startOfDayOfAUtcInstantIsTheStartOfItsLocalDay) {
+    const auto utc = [](int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min), Qt::UTC); };
+    const struct {
+        const char* zone;
+        QDateTime instant;
+        QDate localDay;
+    } cases[] = {
+        {"Pacific/Chatham", utc(2025, 3, 15, 12, 0), QDate(2025, 3, 16)},  // 01:45 +13:45
+        {"Pacific/Chatham", utc(2025, 6, 15, 10, 0), QDate(2025, 6, 15)},  // 22:45 +12:45
+        {"America/New_York", utc(2025, 3, 16, 2, 0), QDate(2025, 3, 15)},  // 22:00 EDT
+        {"America/New_York", utc(2025, 11, 2, 4, 30), QDate(2025, 11, 2)}, // 00:30 EDT, the day clocks go back
+        {"Asia/Tashkent", utc(2025, 12, 31, 19, 0), QDate(2026, 1, 1)},
+    };
+    for (const auto& c : cases) {
+        borvik::testing::ScopedZone zone(c.zone);
+        const QDateTime start = AppDate::startOfDay(c.instant);
+        const std::string at = std::string(c.zone) + " " + c.instant.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(start, c.localDay.startOfDay()) << at;
+        EXPECT_EQ(start.toLocalTime().date(), c.localDay) << at;
+        EXPECT_EQ(start.toLocalTime().time(), QTime(0, 0)) << at;
+    }
 }
 
 class AppDateLabels : public ::testing::Test {

@@ -62,6 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
              QStringLiteral("12345 "), nullptr}),
     borvik::testing::rowNamedBy([](const Case& c) { return c.what; }));
 
+// The bound is the table's, counted as it stores the text: trimmed.
+TEST(Validators, atMostNamesTheLimitOfAnOverlongText) {
+    EXPECT_FALSE(Validators::atMost(QString(200, QLatin1Char('a')), 200, L10nKind::en));
+    EXPECT_FALSE(Validators::atMost(QStringLiteral("  ") + QString(200, QLatin1Char('a')) + QStringLiteral(" "), 200,
+                                    L10nKind::en));
+    EXPECT_EQ(Validators::atMost(QString(201, QLatin1Char('a')), 200, L10nKind::en), "At most 200 characters");
+    EXPECT_EQ(Validators::atMost(QString(21, QLatin1Char('1')), 20, L10nKind::ru), QString::fromUtf8("Не больше 20 символов"));
+    EXPECT_EQ(Validators::atMost(QString(21, QLatin1Char('1')), 20, L10nKind::uz), QStringLiteral("Ko'pi bilan 20 ta belgi"));
+    EXPECT_FALSE(Validators::atMost(QString(5000, QLatin1Char('a')), -1, L10nKind::en));  // unbounded
+}
+
 TEST(Validators, speaksTheCatalogueLanguage) {
     EXPECT_EQ(Validators::required(QString(), L10nKind::uz),
               QString::fromUtf8("Bu maydon to'ldirilishi shart"));

@@ -30,6 +30,14 @@ protected:
             {id, shop, customerId, remaining, due, status}, {QStringLiteral("debts")}));
         return id;
     }
+    QString installment(const QString& debtId, const QString& due, qint64 amount) {
+        const QString id = rowId();
+        await(m_db.customStatement(
+            QStringLiteral("INSERT INTO debt_installments (id, shop_id, created_at, updated_at, debt_id, due_date, amount) "
+                           "VALUES (?1, 'shop-1', 1, 1, ?2, ?3, ?4)"),
+            {id, debtId, due, amount}, {QStringLiteral("debt_installments")}));
+        return id;
+    }
 };
 
 TEST_F(CalendarDaoTest, holdsEveryOwedDebtDueInTheMonthAndNoOther) {
@@ -79,6 +87,38 @@ TEST_F(CalendarDaoTest, isNotCutAtTheDebtsListsPageAndFollowsWrites) {
     ASSERT_TRUE(waitUntil([&] { return watch->hasValue() && watch->value().debts.size() == 260; }));
     debt(ali, QStringLiteral("2024-03-20"));
     EXPECT_TRUE(waitUntil([&] { return watch->value().debts.size() == 261; }));
+}
+
+// A scheduled debt falls due on its instalments' days: its own due day (the
+// last instalment's, or none) may lie in another month.
+TEST_F(CalendarDaoTest, aScheduledDebtIsHeldInEachMonthAnInstalmentFallsInWithItsWholeSchedule) {
+    const QString ali = customer(QStringLiteral("Ali"));
+    const QString plan = debt(ali, QStringLiteral("2024-03-15"));
+    const QString january = installment(plan, QStringLiteral("2024-01-15"), 4000);
+    installment(plan, QStringLiteral("2024-02-15"), 3000);
+    installment(plan, QStringLiteral("2024-03-15"), 3000);
+    const QString dropped = installment(plan, QStringLiteral("2024-04-15"), 3000);
+    await(m_db.customStatement(QStringLiteral("UPDATE debt_installments SET deleted_at = 5 WHERE id = ?1"), {dropped}));
+
+    auto watch = m_dao.watchDebtsDue(QDate(2024, 1, 1));
+    ASSERT_TRUE(waitUntil([&] { return watch->hasValue() && watch->value().debts.size() == 1; }));
+    const Debt held = watch->value().debts.first();
+    EXPECT_EQ(held.id, plan);
+    ASSERT_EQ(held.installments.size(), 3);
+    EXPECT_EQ(held.installments.first().id, january);
+    EXPECT_EQ(held.installments.last().dueDate, QDate(2024, 3, 15));
+    EXPECT_EQ(watch->value().names.value(ali), "Ali");
+
+    const auto debtsIn = [this](const QDate& month) {
+        return await(m_db.read([this, month](Connection& c) { return m_dao.debtsDue(c, month); })).debts.size();
+    };
+    EXPECT_EQ(debtsIn(QDate(2024, 2, 1)), 1);
+    EXPECT_EQ(debtsIn(QDate(2024, 4, 1)), 0);  // only a deleted instalment there
+
+    // A new instalment is a change the month follows.
+    const QString other = debt(ali, QStringLiteral("2024-05-01"));
+    installment(other, QStringLiteral("2024-01-20"), 10000);
+    ASSERT_TRUE(waitUntil([&] { return watch->value().debts.size() == 2; }));
 }
 
 }  // namespace

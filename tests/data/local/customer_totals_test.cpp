@@ -31,7 +31,7 @@ struct MixCase {
 class TotalsUnderWrites : public ::testing::TestWithParam<MixCase> {};
 
 TEST_P(TotalsUnderWrites, equalAFullRecomputeAfterEveryWrite) {
-    FixedClock clock{QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC)};
+    FixedClock clock{QDateTime(QDate(2024, 3, 15), QTime(12, 0)).toUTC()};
     AppDatabase db{openDatabaseAt(QStringLiteral(":memory:"))};
     LedgerWriteMix mix(db, QStringLiteral("shop-1"), GetParam().seed);
     QStringList done;

@@ -158,9 +158,9 @@ protected:
 };
 
 TEST_F(AuditScreenTest, listsLedgerChangesNewestFirstFilteredByKindAndAge) {
-    m_clock.set(QDateTime(QDate(2024, 1, 20), QTime(12, 0), Qt::UTC));  // 55 days before "now"
+    m_clock.set(QDateTime(QDate(2024, 1, 20), QTime(12, 0)).toUTC());  // 55 days before "now"
     addCustomer(QStringLiteral("Old"));
-    m_clock.set(QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC));
+    m_clock.set(QDateTime(QDate(2024, 3, 15), QTime(12, 0)).toUTC());
     Customer ali = addCustomer(QStringLiteral("Ali"));
     tick();
     ali.phone = QStringLiteral("+998901112233");

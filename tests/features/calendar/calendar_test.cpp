@@ -75,6 +75,34 @@ TEST(CalendarMarks, debtsShowInTheirMonthWhileOwedAndNotCancelled) {
     EXPECT_EQ(refsOn(calendarMarks({}, {}, {}, debts, {}, QDate(2024, 4, 9)), QDate(2024, 4, 1)), QStringList{"next"});
 }
 
+// 1 200 000 on three instalments, 500 000 of it paid: the first part is
+// covered, the second half; the debt's own due day is not a mark of its own.
+TEST(CalendarMarks, aScheduledDebtIsDueOnEachInstalmentsDayForItsUnpaidPart) {
+    Debt plan = dueDebt("plan", "c1", QDate(2024, 3, 15), 70000000);
+    plan.amount = 120000000;
+    const auto part = [](const char* id, const QDate& due) {
+        return Installment{QString::fromLatin1(id), QStringLiteral("plan"), due, 40000000};
+    };
+    // Out of order on purpose: the payments cover the earliest first.
+    plan.installments = {part("mar", march(15)), part("jan", QDate(2024, 1, 15)), part("feb", QDate(2024, 2, 15))};
+    const QList<Debt> debts{plan};
+    const QHash<QString, QString> names{{"c1", "Ali"}};
+    EXPECT_TRUE(calendarMarks({}, {}, names, debts, {}, QDate(2024, 1, 1)).isEmpty());
+    const CalendarMonth february = calendarMarks({}, {}, names, debts, {}, QDate(2024, 2, 1));
+    ASSERT_EQ(february.value(QDate(2024, 2, 15)).size(), 1);
+    const CalendarMark feb = february.value(QDate(2024, 2, 15)).first();
+    EXPECT_EQ(feb.kind, CalendarMarkKind::debtDue);
+    EXPECT_EQ(feb.amount, 30000000);
+    EXPECT_EQ(feb.title, "Ali");
+    EXPECT_EQ(feb.refId, "plan");
+    const CalendarMonth marchMarks = calendarMarks({}, {}, names, debts, {}, march(1));
+    EXPECT_EQ(marchMarks.size(), 1);
+    EXPECT_EQ(marchMarks.value(march(15)).first().amount, 40000000);
+    // Cancelled, nothing is due.
+    plan.status = DebtStatus::cancelled;
+    EXPECT_TRUE(calendarMarks({}, {}, names, {plan}, {}, march(1)).isEmpty());
+}
+
 TEST(CalendarMarks, borrowingsBillsAndPersonalItemsFollowTheirOwnRules) {
     const QList<Borrowing> borrowings{borrowing("repaid", 10000, 10000, march(3)),
                                       borrowing("cent", 10000, 9999, march(3)),
@@ -95,9 +123,10 @@ TEST(CalendarMarks, borrowingsBillsAndPersonalItemsFollowTheirOwnRules) {
     EXPECT_FALSE(marks.value(march(3))[2].amount);
 }
 
-TEST(CalendarMarks, aYearlyDayOf29FebruaryFallsOnThe28thInACommonYear) {
+TEST(CalendarMarks, aYearlyDayFallsOnItsDayFromItsOwnYearOnAnd29FebruaryOnThe28th) {
     const QList<PersonalItem> items{item("leap", "event", "birthday", QDate(2000, 2, 29), true),
-                                    item("once", "event", "important", QDate(2025, 5, 5))};
+                                    item("once", "event", "important", QDate(2025, 5, 5)),
+                                    item("yearly", "event", "important", QDate(2025, 5, 5), true)};
     const struct {
         QDate month;
         QDate expectedDay;
@@ -105,8 +134,11 @@ TEST(CalendarMarks, aYearlyDayOf29FebruaryFallsOnThe28thInACommonYear) {
     } cases[] = {
         {QDate(2026, 2, 1), QDate(2026, 2, 28), {"leap"}},
         {QDate(2028, 2, 1), QDate(2028, 2, 29), {"leap"}},
-        {QDate(2025, 5, 1), QDate(2025, 5, 5), {"once"}},
-        {QDate(2026, 5, 1), QDate(2026, 5, 5), {}},
+        {QDate(2025, 5, 1), QDate(2025, 5, 5), {"once", "yearly"}},
+        {QDate(2026, 5, 1), QDate(2026, 5, 5), {"yearly"}},
+        // A yearly day recurs from its own date on, not in the years before.
+        {QDate(2024, 5, 1), QDate(2024, 5, 5), {}},
+        {QDate(1999, 2, 1), QDate(1999, 2, 28), {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(refsOn(calendarMarks({}, {}, {}, {}, items, c.month), c.expectedDay), c.refs)

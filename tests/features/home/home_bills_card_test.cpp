@@ -1,5 +1,7 @@
 #include "../cash/cash_ui_support.h"
 #include "features/home/presentation/home_screen.h"
+#include "features/personal/personal_providers.h"
+#include "shared/widgets/screen_widgets.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/texts/home_texts.h"
 
@@ -64,6 +66,32 @@ TEST_F(HomeBillsCardTest, anUpdateKeepsTheKeyboardOnTheSameControl) {
         << (m_host->focusWidget() ? m_host->focusWidget()->metaObject()->className() : "nothing") << " has the keyboard";
 }
 
+// With no customer yet the owner still sees what is coming: a special day
+// today and the bills, beside the first steps.
+TEST_F(HomeBillsCardTest, withNoCustomersYetTheOwnerStillSeesTheComingDaysAndBills) {
+    tick();
+    awaitUi(container().read(personalDaoProvider)->createItem({.date = QDate(1960, 3, 15),
+                                                               .kind = PersonalKind::event,
+                                                               .repeatYearly = true,
+                                                               .status = QStringLiteral("birthday"),
+                                                               .title = QStringLiteral("Onam")}));
+    bill(QStringLiteral("Svet"), QDate(2024, 3, 18));
+    auto screen = home();
+    ASSERT_TRUE(spinUntil([&] { return screen->cards().size() == 2 && billsCardOf(*screen)->figure() == "1"; }));
+    EXPECT_TRUE(screen->body()->showsContent());
+    QStringList titles;
+    for (QPushButton* card : screen->cards()) titles << qobject_cast<SummaryCard*>(card)->title();
+    EXPECT_EQ(titles, (QStringList{ht::utilityBills(), ht::comingUp()}));
+    ASSERT_TRUE(spinUntil([&] { return qobject_cast<SummaryCard*>(screen->cards()[1])->figure() == "1"; }));
+    EXPECT_TRUE(qobject_cast<SummaryCard*>(screen->cards()[1])->third().startsWith(QStringLiteral("Onam")));
+    EXPECT_NE(labelWithText(screen->dashboard(), ht::noCustomersYet()), nullptr);
+
+    // The first debt brings the ledger's cards back.
+    addDebt(addCustomer(QStringLiteral("Ali")).id, 300000, QDate(2024, 3, 1));
+    ASSERT_TRUE(spinUntil([&] { return screen->cards().size() == 6; }));
+    EXPECT_EQ(labelWithText(screen->dashboard(), ht::noCustomersYet()), nullptr);
+}
+
 TEST(HomeBillsCard, turnsRedWhenAnUpcomingBillIsOverdue) {
     ScheduledPayment late;
     late.title = QStringLiteral("Ijara");
@@ -80,6 +108,12 @@ class SellerHomeTest : public HomeBillsCardTest {
 protected:
     UserRole sessionRole() const override { return UserRole::seller; }
 };
+
+TEST_F(SellerHomeTest, aSellerWithNoCustomersYetSeesTheFirstSteps) {
+    auto screen = home();
+    ASSERT_TRUE(spinUntil([&] { return screen->body()->showsEmpty(); }));
+    EXPECT_TRUE(screen->cards().isEmpty());
+}
 
 TEST_F(SellerHomeTest, aSellerSeesTheFourBaseCardsAlone) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));

@@ -40,19 +40,42 @@ TEST(ScheduleRules, monthChipsSplitTheAmountFromTheDueDateOrThirtyDaysOn) {
     }
 }
 
-TEST(ScheduleRules, anAddedRowCarriesAnOverlongDayIntoTheNextMonth) {
+TEST(ScheduleRules, anAddedRowFallsInTheNextMonthOnTheSchedulesDay) {
+    const auto row = [](int y, int m, int d) { return ScheduleRowInput{QDate(y, m, d), QStringLiteral("1")}; };
+    const QDate debt(2025, 1, 1);
     const struct {
         const char* name;
-        QDate base;
+        QList<ScheduleRowInput> rows;
+        std::optional<QDate> due;
         QDate expected;
     } cases[] = {
-        {"midMonth", QDate(2025, 5, 10), QDate(2025, 6, 10)},
-        {"yearEnd", QDate(2024, 12, 15), QDate(2025, 1, 15)},
-        {"januaryEndInALeapYear", QDate(2024, 1, 31), QDate(2024, 3, 2)},
-        {"januaryEnd", QDate(2025, 1, 31), QDate(2025, 3, 3)},
-        {"marchEnd", QDate(2025, 3, 31), QDate(2025, 5, 1)},
+        {"dueDateMidMonth", {}, QDate(2025, 5, 10), QDate(2025, 6, 10)},
+        {"debtDateWithoutDueDate", {}, std::nullopt, QDate(2025, 2, 1)},
+        {"yearEnd", {row(2024, 12, 15)}, std::nullopt, QDate(2025, 1, 15)},
+        // February is never skipped: the day is kept within the month.
+        {"januaryEnd", {row(2025, 1, 31)}, std::nullopt, QDate(2025, 2, 28)},
+        {"januaryEndInALeapYear", {row(2024, 1, 31)}, std::nullopt, QDate(2024, 2, 29)},
+        {"dueDateJanuaryEnd", {}, QDate(2025, 1, 31), QDate(2025, 2, 28)},
+        {"marchEnd", {row(2025, 3, 31)}, std::nullopt, QDate(2025, 4, 30)},
+        // After a clamped February the schedule's own day comes back.
+        {"afterLeapFebruary", {row(2024, 1, 31), row(2024, 2, 29)}, std::nullopt, QDate(2024, 3, 31)},
+        {"afterApril", {row(2025, 1, 31), row(2025, 2, 28), row(2025, 3, 31)}, std::nullopt, QDate(2025, 4, 30)},
+        // A last row re-dated by hand keeps its own day.
+        {"redatedLastRow", {row(2025, 1, 10), row(2025, 2, 20)}, std::nullopt, QDate(2025, 3, 20)},
+        {"lastRowOnAShortMonthsEnd", {row(2025, 1, 15), row(2025, 2, 28)}, std::nullopt, QDate(2025, 3, 28)},
     };
-    for (const auto& c : cases) EXPECT_EQ(nextScheduleDate(c.base), c.expected) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(nextScheduleDate(c.rows, c.due, debt), c.expected) << c.name;
+}
+
+TEST(ScheduleRules, rowsAddedOneByOneFallWhereTheChipsPutThem) {
+    const QDate due(2024, 1, 31);
+    const QList<InstallmentDraft> chips = monthlySchedule(QStringLiteral("1200"), 12, due, QDate(2024, 1, 1));
+    ASSERT_EQ(chips.size(), 12);
+    QList<ScheduleRowInput> rows{{chips.first().dueDate, QStringLiteral("100")}};
+    while (rows.size() < chips.size()) {
+        rows.append({nextScheduleDate(rows, due, QDate(2024, 1, 1)), QStringLiteral("100")});
+    }
+    for (int i = 0; i < chips.size(); ++i) EXPECT_EQ(rows[i].dueDate, chips[i].dueDate) << i;
 }
 
 TEST(ScheduleRules, theBaseOfAnAddedRowIsTheLastRowThenTheDueDateThenTheDebtDate) {

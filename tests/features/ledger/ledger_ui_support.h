@@ -52,7 +52,9 @@ bool spinUntil(F done) {
  */
 class LedgerUiFixture : public ::testing::Test {
 protected:
-    FixedClock m_clock{QDateTime(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC)};
+    // Noon on the wall clock, so "today" is 15 March in every zone: noon UTC
+    // is already the 16th east of UTC+12 (Chatham).
+    FixedClock m_clock{QDateTime(QDate(2024, 3, 15), QTime(12, 0)).toUTC()};
     std::shared_ptr<AppDatabase> m_db = std::make_shared<AppDatabase>(openDatabaseAt(QStringLiteral(":memory:")));
     std::shared_ptr<AsyncController<std::optional<Session>>> m_auth =
         std::make_shared<AsyncController<std::optional<Session>>>();

@@ -17,17 +17,21 @@
 #include "l10n/texts/photos_texts.h"
 #include "l10n/texts/personal_texts.h"
 #include "l10n/texts/shared_texts.h"
+#include "l10n/texts/validation_texts.h"
 #include "l10n/app_l10n.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/screen_widgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
@@ -112,10 +116,33 @@ TEST(PersonalRules, tabOrderAndLines) {
     lastYear.date = QDate(2024, 6, 1);
     lastYear.amount = 9900;
     PersonalItem thisYear = book;
+    thisYear.date = QDate(2025, 2, 10);
     thisYear.amount = 4500;
+    // An undated book counts toward this year's spending, but a book read on
+    // no known day was not read this year.
     const BookSpending spending = bookSpending({book, lastYear, thisYear}, now);
     EXPECT_EQ(spending.spent, 4500);
-    EXPECT_EQ(spending.read, 2);
+    EXPECT_EQ(spending.read, 1);
+}
+
+TEST(PersonalRules, aBorrowingsAmountIsNotBelowWhatWasRepaid) {
+    const struct {
+        const char* text;
+        qint64 repaid;
+        std::optional<const char*> error;
+    } cases[] = {{"500 000", 100000050, "Can't be less than what's been repaid"},
+                 {"1 000 000,49", 100000050, "Can't be less than what's been repaid"},
+                 {"1 000 000,50", 100000050, std::nullopt},
+                 {"2 000 000", 100000050, std::nullopt},
+                 {"0", 0, "Amount must be greater than zero"},
+                 {"", 0, "Enter an amount"},
+                 {"1", 0, std::nullopt}};
+    for (const auto& c : cases) {
+        const std::optional<QString> error = borrowingAmountError(QString::fromUtf8(c.text), c.repaid, L10nKind::en);
+        if (c.error) EXPECT_EQ(error, QString::fromUtf8(*c.error)) << c.text;
+        else EXPECT_FALSE(error) << c.text;
+    }
+    EXPECT_EQ(borrowingAmountError(QStringLiteral("1"), 500, L10nKind::uz), QStringLiteral("Qaytarilgandan kam bo'lmasin"));
 }
 
 class PersonalUiTest : public CashUiFixture {
@@ -182,6 +209,43 @@ TEST_F(PersonalUiTest, aNewSpecialDayNeedsADateAndStartsAsAYearlyBirthday) {
     EXPECT_EQ(saved->date, QDate(1960, 5, 10));
 }
 
+// A new special day's sheet is titled by the kind of day chosen.
+TEST_F(PersonalUiTest, aNewSpecialDaysSheetIsTitledByTheKindOfDayChosen) {
+    auto* form = openOverlay<PersonalItemFormSheet>(
+        [&] { PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::event); });
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->sheetTitle(), pt::statusBirthday());
+    form->chooseStatus(1);
+    EXPECT_EQ(form->sheetTitle(), pt::statusImportant());
+    form->chooseStatus(0);
+    EXPECT_EQ(form->sheetTitle(), pt::statusBirthday());
+}
+
+// A title or an author longer than the table takes is refused at its field,
+// with the field's limit, before anything is written.
+TEST_F(PersonalUiTest, anOverlongTitleOrAuthorIsRefusedAtItsFieldWithItsLimit) {
+    auto* form = openOverlay<PersonalItemFormSheet>(
+        [&] { PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::book); });
+    ASSERT_NE(form, nullptr);
+    const QString limit = texts::validation::tooLong().arg(200);
+    form->titleField()->setText(QString(201, QLatin1Char('k')));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->titleField()->errorText(), limit);
+    EXPECT_TRUE(snackbarText().isEmpty());
+    form->titleField()->setText(QString(200, QLatin1Char('k')) + QStringLiteral("  "));
+    form->authorField()->setText(QString(300, QLatin1Char('a')));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->titleField()->errorText().isEmpty());
+    EXPECT_EQ(form->authorField()->errorText(), limit);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM personal_items")), 0);
+    form->authorField()->setText(QString(200, QLatin1Char('a')));
+    form->save();
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM personal_items")) == 1; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT LENGTH(title) FROM personal_items")), 200);
+}
+
 class PersonalPhotoTest : public PersonalUiTest {
 protected:
     QTemporaryDir dir;
@@ -212,6 +276,22 @@ protected:
         spinUntil([&] { return !m_host->findChild<QFileDialog*>(QStringLiteral("photoDialog")); });
     }
 };
+
+// The keys typed after a photo is picked go to the form, not nowhere.
+TEST_F(PersonalPhotoTest, afterAPhotoIsPickedTheKeyboardIsBackInTheForm) {
+    auto* form = openOverlay<PersonalItemFormSheet>(
+        [&] { PersonalItemFormSheet::show(m_host.get(), container(), PersonalKind::event); });
+    ASSERT_NE(form, nullptr);
+    m_host->activateWindow();
+    QWidget* title = form->titleField()->lineEdit();
+    title->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == title; }));
+    pickInto(form->photoBlock(), pictureFile(100, 50));
+    ASSERT_TRUE(spinUntil([&] { return form->photoBlock()->pending().has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == title; }));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Onam"));
+    EXPECT_EQ(form->titleField()->text(), QStringLiteral("Onam"));
+}
 
 // A new special day's photo waits for Save and is stored under the new id,
 // 240 pixels wide; an existing day's photo is replaced and removed at once;
@@ -364,6 +444,124 @@ TEST_F(PersonalUiTest, aBorrowingRepaidInTwoPartsCloses) {
     ASSERT_TRUE(spinUntil([&] { return sheet->leftText() == QStringLiteral("0") && sheet->repaymentCount() == 2; }));
     EXPECT_FALSE(sheet->canRepay());
     EXPECT_EQ(count(QStringLiteral("SELECT SUM(amount) FROM borrowing_repayments")), 100000);
+}
+
+// 1 000 000,50 repaid: the borrowing may not be edited down to 500 000,
+// neither at the form nor at the write (another device's repayment may come
+// in after the form opened).
+TEST_F(PersonalUiTest, aBorrowingIsNotEditedBelowWhatWasRepaid) {
+    const Borrowing b = borrowing(200000000);
+    tick();
+    awaitUi(dao()->addRepayment(100000050, b.id, QDate(2024, 3, 2)));
+    const std::optional<Borrowing> stored = awaitUi(dao()->findBorrowing(b.id));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->repaid, 100000050);
+
+    QPointer<BorrowingFormSheet> form =
+        openOverlay<BorrowingFormSheet>([&] { BorrowingFormSheet::show(m_host.get(), container(), *stored); });
+    ASSERT_NE(form, nullptr);
+    form->amountField()->lineEdit()->setText(QStringLiteral("500 000"));
+    form->save();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->amountField()->errorText(), pt::notBelowRepaid());
+    EXPECT_FALSE(form->isBusy());
+    EXPECT_EQ(count(QStringLiteral("SELECT amount FROM borrowings")), 200000000);
+
+    Borrowing lower = *stored;
+    lower.amount = 50000000;
+    try {
+        awaitUi(dao()->updateBorrowing(lower, *stored));
+        ADD_FAILURE() << "an amount below what was repaid was written";
+    } catch (const ValidationException& e) {
+        EXPECT_EQ(ErrorPresentation::describeError(e, AppL10n::of().kind()), pt::notBelowRepaid());
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT amount FROM borrowings")), 200000000);
+
+    // Exactly what was repaid closes it.
+    form->amountField()->lineEdit()->setText(QStringLiteral("1 000 000,50"));
+    form->save();
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("SELECT amount FROM borrowings")) == 100000050; }));
+}
+
+// A repay-by day before the borrowed day, a phone that is no phone and a name
+// longer than the table takes are each refused with their own words, and
+// nothing is written.
+TEST_F(PersonalUiTest, theBorrowingFormRefusesAnEarlyRepayByABadPhoneAndAnOverlongName) {
+    QPointer<BorrowingFormSheet> form =
+        openOverlay<BorrowingFormSheet>([&] { BorrowingFormSheet::show(m_host.get(), container()); });
+    ASSERT_NE(form, nullptr);
+    form->nameField()->setText(QStringLiteral("Aziz"));
+    form->amountField()->lineEdit()->setText(QStringLiteral("1 000"));
+    form->setBorrowedDate(QDate(2024, 3, 10));
+    form->setDueDate(QDate(2024, 3, 5));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(snackbarText(), pt::dueBeforeBorrowed());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM borrowings")), 0);
+    ASSERT_TRUE(form);  // still open with what was typed
+
+    form->setDueDate(QDate(2024, 3, 10));  // the same day is allowed
+    form->phoneField()->setText(QStringLiteral("abc"));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->phoneField()->errorText(), texts::validation::phoneInvalid());
+    ASSERT_TRUE(form);  // still open with what was typed
+    form->phoneField()->setText(QStringLiteral("+998 90 123 45 67 ") + QString(10, QLatin1Char('1')));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->phoneField()->errorText(), texts::validation::tooLong().arg(20));
+    ASSERT_TRUE(form);  // still open with what was typed
+    form->phoneField()->setText(QStringLiteral("+998 90 123 45 67"));
+    form->nameField()->setText(QString(300, QLatin1Char('n')));
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->nameField()->errorText(), texts::validation::tooLong().arg(200));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM borrowings")), 0);
+
+    // The write refuses the early day too.
+    EXPECT_THROW(awaitUi(dao()->createBorrowing({.amount = 100,
+                                                 .borrowedDate = QDate(2024, 3, 10),
+                                                 .dueDate = QDate(2024, 3, 9),
+                                                 .lenderName = QStringLiteral("Aziz")})),
+                 ValidationException);
+
+    form->nameField()->setText(QString(200, QLatin1Char('n')));
+    form->save();
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM borrowings")) == 1; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM borrowings WHERE lender_phone = '+998 90 123 45 67' "
+                                   "AND due_date = '2024-03-10'")), 1);
+}
+
+// The bin of the deleted repayment goes with the rebuilt sheet: the sheet
+// keeps the keyboard, so Esc still closes it.
+TEST_F(PersonalUiTest, afterARepaymentIsDeletedEscStillClosesTheSheet) {
+    const Borrowing b = borrowing(100000);
+    tick();
+    awaitUi(dao()->addRepayment(40000, b.id, QDate(2024, 3, 2)));
+    QFuture<std::optional<bool>> closed;
+    auto* sheet = openOverlay<BorrowingDetailSheet>(
+        [&] { closed = BorrowingDetailSheet::show(m_host.get(), container(), b.id); });
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return sheet->repaymentCount() == 1; }));
+    m_host->activateWindow();
+    auto* bin = sheet->findChild<QWidget*>(QStringLiteral("removeRepayment"));
+    ASSERT_NE(bin, nullptr);
+    bin->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == bin; }));
+    const QString repaymentId =
+        awaitUi(m_db->read([d = *dao(), id = b.id](Connection& c) { return d.repayments(c, id).first().id; }));
+    sheet->removeRepayment(repaymentId);
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
+    topOverlay<ConfirmDialog>()->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return sheet->repaymentCount() == 0 && topOverlay<ConfirmDialog>() == nullptr; }));
+    ASSERT_TRUE(spinUntil([&] {
+        const QWidget* focused = QApplication::focusWidget();
+        return focused && (focused == sheet || sheet->isAncestorOf(focused));
+    })) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")
+        << " has the keyboard";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return closed.isFinished(); }));
 }
 
 TEST_F(PersonalUiTest, theRemindersReadTheRealBorrowingsAndDatedItems) {

@@ -120,7 +120,7 @@ TEST(StatementNamesTest, fileNameFromTheCustomerAndTheDay) {
     for (const auto& c : cases) {
         EXPECT_EQ(StatementScreen::fileNameFor(QString::fromUtf8(c.name), day), QString::fromLatin1(c.file)) << c.name;
     }
-    const QDateTime now(QDate(2024, 3, 15), QTime(12, 0), Qt::UTC);
+    const QDateTime now = QDateTime(QDate(2024, 3, 15), QTime(12, 0)).toUTC();
     EXPECT_EQ(StatementScreen::firstDay(std::nullopt, now), QDate(2000, 1, 1));
     EXPECT_EQ(StatementScreen::firstDay(ReportPeriod::month, now), QDate(2024, 2, 15));
     EXPECT_EQ(StatementScreen::labels(L10nKind::ru).currency, QStringLiteral("сум"));

@@ -239,10 +239,13 @@ void HomeScreen::render() {
     if (state.hasError() && !state.hasValue()) return m_area->showError(state.error());
     if (!state.hasValue()) return m_area->showLoading();
     const DashboardData& data = *state.value();
-    if (isEmptyDashboard(data)) {
-        return m_area->showEmpty(new EmptyState(AppIcon::wallet, h::noCustomersYet(), h::startHint(), h::newCustomer(),
-                                                [this] { go(QStringLiteral("customers")); }));
-    }
+    const bool owner = *m_container.read(isOwnerProvider);
+    const auto firstSteps = [this] {
+        return new EmptyState(AppIcon::wallet, h::noCustomersYet(), h::startHint(), h::newCustomer(),
+                              [this] { go(QStringLiteral("customers")); });
+    };
+    const bool noLedger = isEmptyDashboard(data);
+    if (noLedger && !owner) return m_area->showEmpty(firstSteps());
 
     // Deleted later, and unkeyed now: the keyboard goes back to a new control.
     const auto drop = [](QWidget* widget) {
@@ -273,13 +276,17 @@ void HomeScreen::render() {
         connect(c, &QPushButton::clicked, this, tap);
         m_cards.append(c);
     };
-    card(h::totalOwed(), Money::format(s.totalDebt), {}, kOwedRed, [this] { go(QStringLiteral("debts")); });
-    card(h::debtors(), groupedCount(s.debtorCount), {}, theme.colors.primary,
-         [this] { go(QStringLiteral("customers")); });
-    card(h::todaysPayments(), Money::format(s.todayPaid), {}, kPaidGreen, [this] { go(QStringLiteral("payments")); });
-    card(h::overdue(), Money::format(s.overdueTotal), s.overdueCount >= 1 ? countLabel(s.overdueCount, l10n) : QString(),
-         kOverdueRed, [this] { go(QStringLiteral("reminders")); });
-    if (*m_container.read(isOwnerProvider)) {
+    if (!noLedger) {
+        card(h::totalOwed(), Money::format(s.totalDebt), {}, kOwedRed, [this] { go(QStringLiteral("debts")); });
+        card(h::debtors(), groupedCount(s.debtorCount), {}, theme.colors.primary,
+             [this] { go(QStringLiteral("customers")); });
+        card(h::todaysPayments(), Money::format(s.todayPaid), {}, kPaidGreen,
+             [this] { go(QStringLiteral("payments")); });
+        card(h::overdue(), Money::format(s.overdueTotal),
+             s.overdueCount >= 1 ? countLabel(s.overdueCount, l10n) : QString(), kOverdueRed,
+             [this] { go(QStringLiteral("reminders")); });
+    }
+    if (owner) {
         // Loading or failed, the bills count with what they last held.
         const BillsCard bills = billsCard(m_container.read(upcomingPaymentsProvider)->state().valueOr({}),
                                           Clock::nowUtc());
@@ -296,6 +303,13 @@ void HomeScreen::render() {
     m_grid->setSpacing(12);
     m_content->addWidget(grid);
     layoutCards();
+    if (noLedger) {
+        // No customer yet: the first steps, under the owner's bills and
+        // special days, which do not wait for a first customer.
+        m_content->addWidget(firstSteps(), 1);
+        m_area->showContent();
+        return;
+    }
 
     // This month.
     auto* strip = new QWidget(m_dashboard);

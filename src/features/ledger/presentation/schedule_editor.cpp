@@ -198,8 +198,7 @@ void ScheduleEditor::setMonths(int months) {
 }
 
 void ScheduleEditor::addRow() {
-    const QDate base = scheduleBaseDate(rows(), m_form.dueDate(), m_form.debtDate());
-    appendRow(nextScheduleDate(base), 0);
+    appendRow(nextScheduleDate(rows(), m_form.dueDate(), m_form.debtDate()), 0);
     refresh();
     Q_EMIT changed();
     m_rows.last().amount->setFocus(Qt::TabFocusReason);

@@ -6,6 +6,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "core/utils/validators.h"
+#include "data/local/tables.h"
 #include "shared/widgets/date_picker.h"
 #include "features/personal/personal_controller.h"
 #include "features/personal/personal_providers.h"
@@ -15,6 +16,7 @@
 #include "l10n/texts/personal_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
+#include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/empty_state.h"
@@ -25,12 +27,14 @@
 #include "shared/widgets/status_chip.h"
 #include "shared/widgets/write_report.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -39,6 +43,11 @@ namespace borvik {
 namespace t = texts::personal;
 
 namespace {
+
+// The table's own bounds: a longer text would fail the write with no word
+// of which field it was.
+constexpr int kLenderNameLength = BorrowingRow::columns[BorrowingRow::col_lenderName].maxLength;
+constexpr int kLenderPhoneLength = BorrowingRow::columns[BorrowingRow::col_lenderPhone].maxLength;
 
 QString colorCss(const QColor& color) { return QStringLiteral("color: %1;").arg(color.name()); }
 
@@ -290,6 +299,15 @@ bool BorrowingDetailSheet::canRepay() const { return m_canRepay; }
 int BorrowingDetailSheet::repaymentCount() const { return m_repayments; }
 
 void BorrowingDetailSheet::render() {
+    // The content is built anew; a control of the old one that held the
+    // keyboard (the bin of a repayment just deleted) goes with it, and the
+    // keyboard would go nowhere: Esc and the other keys would be lost until
+    // the sheet is clicked. The sheet keeps it instead.
+    const QWidget* focused = QApplication::focusWidget();
+    const bool keepKeyboard = m_content && focused && m_content->isAncestorOf(focused);
+    const auto keyboardBack = qScopeGuard([this, keepKeyboard] {
+        if (keepKeyboard) setFocus(Qt::OtherFocusReason);
+    });
     if (m_content) {
         m_column->removeWidget(m_content);
         m_content->deleteLater();
@@ -396,6 +414,9 @@ void BorrowingDetailSheet::repay() {
 }
 
 void BorrowingDetailSheet::removeRepayment(const QString& repaymentId) {
+    // The bin goes with the repayment: the keyboard comes back to the sheet
+    // when the question closes, not to a control about to be deleted.
+    setFocus(Qt::OtherFocusReason);
     confirmThenWrite<void>(this, {t::remove(), t::removeRepaymentAsk(), t::remove(), true},
                            personalWrite<void>(m_container, [repaymentId](PersonalController& p) {
                                return p.deleteRepayment(repaymentId);
@@ -443,14 +464,21 @@ BorrowingFormSheet::BorrowingFormSheet(ProviderContainer& container, const std::
     m_name = new AppTextField(t::borrowedFrom(), this);
     m_name->setObjectName(QStringLiteral("nameField"));
     m_name->setPrefixIcon(personalIconOf(PersonalIcon::person, ink));
-    m_name->setValidator([](const QString& text) { return Validators::required(text, AppL10n::of().kind()); });
+    m_name->setValidator([](const QString& text) {
+        const L10nKind kind = AppL10n::of().kind();
+        if (std::optional<QString> missing = Validators::required(text, kind)) return missing;
+        return Validators::atMost(text, kLenderNameLength, kind);
+    });
     m_name->setAutofocus(!m_editing);
     m_name->setKeyboardAction(AppTextField::KeyboardAction::next);
     body()->addWidget(m_name);
 
     m_amount = new MoneyField({}, this);
     m_amount->setObjectName(QStringLiteral("amountField"));
-    m_amount->setValidator(&MoneyField::amountRule);
+    // An edit may not go below what was repaid: what is left would be negative.
+    m_amount->setValidator([repaid = m_editing ? m_editing->repaid : 0](const QString& text) {
+        return borrowingAmountError(text, repaid, AppL10n::of().kind());
+    });
     body()->addWidget(m_amount);
 
     auto* dates = new QHBoxLayout;
@@ -469,8 +497,8 @@ BorrowingFormSheet::BorrowingFormSheet(ProviderContainer& container, const std::
     m_dueTile->setLabel(t::repayBy());
     m_dueTile->setClearAction([this] { setDueDate(std::nullopt); });
     connect(m_dueTile, &QPushButton::clicked, this, [this] {
-        const QDate start = m_due.value_or(Clock::nowUtc().toLocalTime().date().addDays(30));
-        pickDate(this, start, QDate(2000, 1, 1), lastAllowedDate(10)).then(this, [this](std::optional<QDate> day) {
+        const QDate start = std::max(m_due.value_or(Clock::nowUtc().toLocalTime().date().addDays(30)), m_taken);
+        pickDate(this, start, m_taken, lastAllowedDate(10)).then(this, [this](std::optional<QDate> day) {
             if (day) setDueDate(*day);
         });
     });
@@ -497,6 +525,12 @@ BorrowingFormSheet::BorrowingFormSheet(ProviderContainer& container, const std::
     m_phone->setPrefixIcon(personalIconOf(PersonalIcon::phone, ink));
     m_phone->setKeyboard(Qt::ImhDialableCharactersOnly);
     m_phone->setKeyboardAction(AppTextField::KeyboardAction::next);
+    m_phone->setValidator([](const QString& text) -> std::optional<QString> {
+        if (text.trimmed().isEmpty()) return std::nullopt;
+        const L10nKind kind = AppL10n::of().kind();
+        if (std::optional<QString> tooLong = Validators::atMost(text, kLenderPhoneLength, kind)) return tooLong;
+        return Validators::phone(text, kind);
+    });
     body()->addWidget(m_phone);
 
     m_note = new AppTextField(t::note(), this);
@@ -536,8 +570,12 @@ void BorrowingFormSheet::refreshDates() {
 void BorrowingFormSheet::save() {
     submit<Borrowing>(
         [this] {
-            return AppTextField::validateAll(this) && m_container.read(personalControllerProvider) &&
-                   Money::parse(m_amount->text()).has_value();
+            if (!AppTextField::validateAll(this)) return false;
+            if (m_due && *m_due < m_taken) {
+                AppSnackbar::error(this, t::dueBeforeBorrowed());
+                return false;
+            }
+            return m_container.read(personalControllerProvider) && Money::parse(m_amount->text()).has_value();
         },
         [this] {
             NewBorrowing values;

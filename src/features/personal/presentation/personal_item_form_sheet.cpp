@@ -6,6 +6,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "core/utils/validators.h"
+#include "data/local/tables.h"
 #include "shared/widgets/date_picker.h"
 #include "features/personal/personal_controller.h"
 #include "features/personal/personal_rules.h"
@@ -21,12 +22,22 @@
 #include "shared/widgets/write_report.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace borvik {
 
 namespace t = texts::personal;
+
+namespace {
+
+// The table's own bounds: a longer text would fail the write with no word
+// of which field it was.
+constexpr int kItemTitleLength = PersonalItemRow::columns[PersonalItemRow::col_title].maxLength;
+constexpr int kItemAuthorLength = PersonalItemRow::columns[PersonalItemRow::col_subtitle].maxLength;
+
+}  // namespace
 
 QFuture<std::optional<PersonalItem>> PersonalItemFormSheet::show(QWidget* anchor, ProviderContainer& container,
                                                                  PersonalKind kind,
@@ -47,7 +58,8 @@ PersonalItemFormSheet::PersonalItemFormSheet(ProviderContainer& container, Perso
     m_status = m_editing ? m_editing->status : PersonalStatus::initial(m_kind);
     m_date = m_editing ? m_editing->date : initialDate;
 
-    body()->addWidget(new SheetHandle(personalKindNew(m_kind, m_editing.has_value())(), nullptr, this));
+    m_handle = new SheetHandle(personalKindNew(m_kind, m_editing.has_value())(), nullptr, this);
+    body()->addWidget(m_handle);
 
     if (isEvent) {
         m_photo = new ItemPhotoBlock(m_container, m_editing ? std::optional<QString>(m_editing->id) : std::nullopt, this);
@@ -57,7 +69,11 @@ PersonalItemFormSheet::PersonalItemFormSheet(ProviderContainer& container, Perso
     m_title = new AppTextField(personalTitleLabel(m_kind)(), this);
     m_title->setObjectName(QStringLiteral("titleField"));
     m_title->setPrefixIcon(personalIconOf(kindIcon(m_kind), ink));
-    m_title->setValidator([](const QString& text) { return Validators::required(text, AppL10n::of().kind()); });
+    m_title->setValidator([](const QString& text) {
+        const L10nKind kind = AppL10n::of().kind();
+        if (std::optional<QString> missing = Validators::required(text, kind)) return missing;
+        return Validators::atMost(text, kItemTitleLength, kind);
+    });
     m_title->setAutofocus(!m_editing);
     m_title->setKeyboardAction(AppTextField::KeyboardAction::next);
     body()->addWidget(m_title);
@@ -66,6 +82,8 @@ PersonalItemFormSheet::PersonalItemFormSheet(ProviderContainer& container, Perso
         m_author = new AppTextField(t::author(), this);
         m_author->setObjectName(QStringLiteral("authorField"));
         m_author->setKeyboardAction(AppTextField::KeyboardAction::next);
+        m_author->setValidator(
+            [](const QString& text) { return Validators::atMost(text, kItemAuthorLength, AppL10n::of().kind()); });
         body()->addWidget(m_author);
     }
 
@@ -124,6 +142,7 @@ PersonalItemFormSheet::PersonalItemFormSheet(ProviderContainer& container, Perso
         if (m_price && m_editing->amount) m_price->setValue(*m_editing->amount);
     }
     refreshDate();
+    refreshTitle();
 }
 
 void PersonalItemFormSheet::chooseStatus(int index) {
@@ -131,6 +150,19 @@ void PersonalItemFormSheet::chooseStatus(int index) {
     m_status = m_statuses[index];
     m_statusChips->setSelected(index);
     if (m_yearly && m_status == QLatin1String("birthday")) m_yearly->setChecked(true);
+    refreshTitle();
+}
+
+QString PersonalItemFormSheet::sheetTitle() const {
+    const auto* title = m_handle->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    return title ? title->text() : QString();
+}
+
+void PersonalItemFormSheet::refreshTitle() {
+    // A new special day is titled by the kind of day chosen: a birthday is
+    // not a "Special day".
+    if (m_editing || m_kind != PersonalKind::event) return;
+    m_handle->setTitle(personalStatusName(m_status, AppL10n::of().kind()));
 }
 
 void PersonalItemFormSheet::setDate(const std::optional<QDate>& date) {

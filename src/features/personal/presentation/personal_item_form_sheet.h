@@ -17,6 +17,7 @@ class ChoiceChips;
 class DateTile;
 class ItemPhotoBlock;
 class MoneyField;
+class SheetHandle;
 class ProviderContainer;
 
 // The form of one personal item: adds one of `kind` (starting on
@@ -38,6 +39,8 @@ public:
     QCheckBox* yearlySwitch() const { return m_yearly; }
     // Special days only; null for the other kinds.
     ItemPhotoBlock* photoBlock() const { return m_photo; }
+    // The sheet's head: a new special day's follows the kind of day chosen.
+    QString sheetTitle() const;
     const std::optional<QDate>& date() const { return m_date; }
     void setDate(const std::optional<QDate>& date);
     void chooseStatus(int index);
@@ -47,6 +50,7 @@ public:
 
 private:
     void refreshDate();
+    void refreshTitle();
 
     ProviderContainer& m_container;
     PersonalKind m_kind;
@@ -58,6 +62,7 @@ private:
     AppTextField* m_author = nullptr;
     ChoiceChips* m_statusChips;
     DateTile* m_dateTile;
+    SheetHandle* m_handle;
     QCheckBox* m_yearly = nullptr;
     MoneyField* m_price = nullptr;
     AppTextField* m_note;

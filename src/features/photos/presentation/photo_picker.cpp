@@ -3,6 +3,7 @@
 #include "l10n/texts/photos_texts.h"
 #include "shared/widgets/app_snackbar.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 #include <QPromise>
@@ -37,6 +38,15 @@ QFuture<std::optional<PhotoResult>> pickPhoto(QWidget* anchor, int width) {
         *answered = true;
         promise->addResult(std::optional<PhotoResult>());
         promise->finish();
+    });
+    // Closing the dialog does not always give the keyboard back (a window
+    // manager may leave the form's window inactive): the keys typed next
+    // would be lost. The control that had it gets it back.
+    QPointer<QWidget> window = anchor ? anchor->window() : nullptr;
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    QObject::connect(dialog, &QDialog::finished, dialog, [window, focused](int) {
+        if (window) window->activateWindow();
+        if (focused && focused->isVisible()) focused->setFocus(Qt::OtherFocusReason);
     });
     dialog->open();
     return promise->future();
