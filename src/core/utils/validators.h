@@ -17,6 +17,10 @@ std::optional<QString> required(const QString& value, L10nKind kind);
 std::optional<QString> name(const QString& value, L10nKind kind);
 std::optional<QString> phone(const QString& value, L10nKind kind);
 std::optional<QString> password(const QString& value, L10nKind kind);
+// Optional free text (a note): at most `maxLength` UTF-16 code units, and no
+// control character but tab and line breaks, as the tables and the shop's
+// service take it.
+std::optional<QString> note(const QString& value, int maxLength, L10nKind kind);
 
 }  // namespace Validators
 
