@@ -309,22 +309,33 @@ TEST_P(ServiceHardening, limitsStaffPasswordHashingPerShop) {
     EXPECT_NO_THROW(createSeller(service, registerShop(service, 2), sellerPhone(4)));
 }
 
-// 32 levels of objects and lists are read; the 33rd is refused.
+// 32 levels of objects or lists are read; the 33rd is refused.
 TEST_P(ServiceHardening, refusesBodiesNestedDeeperThan32) {
     InProcessService service;
-    const auto nested = [](int levels) {
+    // `levels` objects (or lists) inside each other, the innermost empty.
+    const auto nested = [](int levels, bool lists) {
         std::string body;
-        for (int i = 0; i < levels; ++i) body += i % 2 ? "[" : "{\"a\":";
-        body += "1";
-        for (int i = levels - 1; i >= 0; --i) body += i % 2 ? "]" : "}";
+        for (int i = 1; i < levels; ++i) body += lists ? "[" : "{\"a\":";
+        body += lists ? "[]" : "{}";
+        for (int i = 1; i < levels; ++i) body += lists ? "]" : "}";
         return body;
     };
-    const Reply deepest = service.raw("POST", "/api/v1/auth/login", nested(32));
-    EXPECT_EQ(deepest.status, 422) << deepest.body;
-    EXPECT_EQ(deepest.code(), "VALIDATION_FAILED");
-    const Reply tooDeep = service.raw("POST", "/api/v1/auth/login", nested(33));
-    EXPECT_EQ(tooDeep.status, 400);
-    EXPECT_EQ(tooDeep.code(), "JSON_TOO_DEEP");
+    struct Case {
+        int levels;
+        bool lists;
+        const char* code;
+    };
+    const Case cases[] = {
+        {32, false, "VALIDATION_FAILED"},  // read, then missing its phone
+        {33, false, "JSON_TOO_DEEP"},
+        {32, true, "INVALID_JSON"},  // read, then not an object
+        {33, true, "JSON_TOO_DEEP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.levels) + (c.lists ? " lists" : " objects"));
+        const Reply r = service.raw("POST", "/api/v1/auth/login", nested(c.levels, c.lists));
+        EXPECT_EQ(r.code(), c.code) << r.body;
+    }
 }
 
 BORVIK_ON_EVERY_STORE(ServiceHardening);
