@@ -36,12 +36,34 @@ void stopOnSignal(int) {
     if (g_server) g_server->stop();
 }
 
+const char* const kUsage =
+    "usage: borvik-service (--data DIR | --store postgresql://...) [--bind ADDRESS] [--port N]\n"
+    "                      [--tls-cert FILE --tls-key FILE] [--mail-dir DIR] [--telegram-bot NAME]\n"
+    "                      [--update-file FILE] [--threads N]\n";
+
 int usage(const std::string& problem) {
-    std::cerr << "borvik-service: " << problem << "\n"
-              << "usage: borvik-service (--data DIR | --store postgresql://...) [--bind ADDRESS] [--port N]\n"
-              << "                      [--tls-cert FILE --tls-key FILE] [--mail-dir DIR] [--telegram-bot NAME]\n"
-              << "                      [--update-file FILE] [--threads N]\n";
+    std::cerr << "borvik-service: " << problem << "\n" << kUsage;
     return 2;
+}
+
+// Asked for: the usage and what each option does, on standard output.
+int help() {
+    std::cout << kUsage
+              << "\n"
+                 "  --data DIR          keep the store in DIR/borvik-service.sqlite (created when missing)\n"
+                 "  --store URL         keep the store on a PostgreSQL server instead (a libpq URL)\n"
+                 "  --bind ADDRESS      the address to listen on (127.0.0.1)\n"
+                 "  --port N            the port to listen on (8080; 0 takes a free one)\n"
+                 "  --tls-cert FILE     PEM certificate: the service then speaks HTTPS only\n"
+                 "  --tls-key FILE      the certificate's PEM key\n"
+                 "  --mail-dir DIR      switch email on: each message is written into DIR as a .eml file\n"
+                 "  --telegram-bot NAME the Telegram bot's user name, for the link codes' deep links\n"
+                 "  --update-file FILE  the JSON document served at /app/version.json\n"
+                 "  --threads N         handlers that run at once (8)\n"
+                 "  --help              this text\n"
+                 "\n"
+                 "The first line on standard output is the address it listens on. SIGINT or SIGTERM stop it.\n";
+    return 0;
 }
 
 bool isPostgresUrl(const std::string& url) {
@@ -61,6 +83,7 @@ int main(int argc, char** argv) {
     ServiceConfig config;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") return help();
         if (i + 1 >= argc) return usage("missing value after " + arg);
         const std::string value = argv[++i];
         try {

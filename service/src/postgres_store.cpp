@@ -36,6 +36,14 @@ public:
 // advisory locks (keyed by the schema's name first), so two stores in two
 // schemas of one database never wait for each other.
 const char* const kSchema = R"sql(
+DO $$ BEGIN
+  -- Link codes were kept in plain text before: a code lives 15 minutes and
+  -- nothing reads them back, so the old table goes as it is.
+  IF EXISTS (SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema()
+             AND table_name = 'link_codes' AND column_name = 'code') THEN
+    DROP TABLE link_codes;
+  END IF;
+END $$;
 CREATE TABLE IF NOT EXISTS shops(
   id TEXT COLLATE "C" PRIMARY KEY, name TEXT NOT NULL, phone TEXT, address TEXT, currency TEXT NOT NULL,
   created_at TEXT COLLATE "C" NOT NULL, deleted_at TEXT COLLATE "C", purge_after TEXT COLLATE "C",
@@ -58,7 +66,7 @@ CREATE TABLE IF NOT EXISTS email_codes(
   code_hash TEXT NOT NULL, expires_at BIGINT NOT NULL, attempts INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(purpose, email));
 CREATE TABLE IF NOT EXISTS link_codes(
-  code TEXT COLLATE "C" PRIMARY KEY, shop_id TEXT COLLATE "C" NOT NULL, user_id TEXT COLLATE "C" NOT NULL,
+  code_hash TEXT COLLATE "C" PRIMARY KEY, shop_id TEXT COLLATE "C" NOT NULL, user_id TEXT COLLATE "C" NOT NULL,
   customer_id TEXT, expires_at BIGINT NOT NULL);
 CREATE TABLE IF NOT EXISTS client_errors(
   id BIGSERIAL PRIMARY KEY, received_at TEXT NOT NULL, platform TEXT, message TEXT,
@@ -84,6 +92,10 @@ Param toParam(const std::optional<std::string>& v) { return v; }
 Param toParam(std::int64_t v) { return std::to_string(v); }
 Param toParam(int v) { return std::to_string(v); }
 Param toParam(bool v) { return std::string(v ? "true" : "false"); }
+Param toParam(const std::optional<bool>& v) {
+    if (!v) return std::nullopt;
+    return toParam(*v);
+}
 // Shortest exact text, whatever the process's locale.
 Param toParam(double v) {
     char text[32];
@@ -481,11 +493,22 @@ void PostgresStore::insertUser(const UserRecord& user) {
            user.createdAt);
 }
 
-void PostgresStore::updateUser(const UserRecord& user) {
+std::optional<UserRecord> PostgresStore::changeUser(const std::string& id, const UserChange& change) {
     Lease c(*this);
-    c->run("UPDATE users SET phone = $1, full_name = $2, email = $3, role = $4, is_active = $5, password_hash = $6, "
-           "deleted_at = $7 WHERE id = $8",
-           user.phone, user.fullName, user.email, user.role, user.isActive, user.passwordHash, user.deletedAt, user.id);
+    Transaction tx(*c);
+    // The UPDATE holds the row until the commit; a change that waited for
+    // another reads the row again, deleted_at included, before it writes.
+    const Result r = c->run(
+        "UPDATE users SET is_active = CASE WHEN $4::text IS NOT NULL THEN FALSE ELSE coalesce($1::boolean, is_active) END, "
+        "password_hash = coalesce($2, password_hash), email = coalesce($3, email), "
+        "deleted_at = coalesce($4, deleted_at) WHERE id = $5 AND deleted_at IS NULL "
+        "RETURNING id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at, deleted_at",
+        change.isActive, change.passwordHash, change.email, change.deletedAt, id);
+    if (r.rows() == 0) return std::nullopt;
+    if (change.signOut) c->run("UPDATE tokens SET revoked = TRUE WHERE user_id = $1", id);
+    UserRecord user = userAt(r, 0);
+    tx.commit();
+    return user;
 }
 
 void PostgresStore::deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) {
@@ -664,8 +687,8 @@ void PostgresStore::changeLimit(const std::string& limit, const std::string& key
 
 void PostgresStore::insertLinkCode(const LinkCodeRecord& code) {
     Lease c(*this);
-    c->run("INSERT INTO link_codes(code, shop_id, user_id, customer_id, expires_at) VALUES($1, $2, $3, $4, $5)",
-           code.code, code.shopId, code.userId, code.customerId, code.expiresAt);
+    c->run("INSERT INTO link_codes(code_hash, shop_id, user_id, customer_id, expires_at) VALUES($1, $2, $3, $4, $5)",
+           code.codeHash, code.shopId, code.userId, code.customerId, code.expiresAt);
 }
 
 void PostgresStore::insertClientError(const ClientErrorRecord& e, int keep) {

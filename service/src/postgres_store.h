@@ -45,7 +45,7 @@ public:
     std::optional<UserRecord> userByEmail(const std::string& email) override;
     std::vector<UserRecord> usersOfShop(const std::string& shopId) override;
     void insertUser(const UserRecord& user) override;
-    void updateUser(const UserRecord& user) override;
+    std::optional<UserRecord> changeUser(const std::string& id, const UserChange& change) override;
     void deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) override;
     int purge(const std::string& now, const std::string& usersDeletedBefore) override;
 

@@ -37,7 +37,28 @@ Service::Service(Store& store, ServiceConfig config)
 
 Service::~Service() = default;
 
-void Service::log(const std::string& line) const {
+std::string logSafe(const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f || c == '\\') {
+            out += '\\';
+            out += 'x';
+            out += hex[c >> 4];
+            out += hex[c & 0xf];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+void Service::log(const std::string& raw) const {
+    // A line holds what clients sent (the decoded path, causes quoting it):
+    // a line break there would write a request line of its own.
+    const std::string line = logSafe(raw);
     if (m_config.log) {
         m_config.log(line);
         return;

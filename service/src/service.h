@@ -35,11 +35,22 @@ struct ThrottleConfig {
     // Email codes asked for, per email and per address.
     RateLimit codeRequestsPerEmail{5, 180'000};
     RateLimit codeRequestsPerAddress{20, 60'000};
+    // Email codes sent for one account, whichever emails and addresses ask.
+    RateLimit codeRequestsPerAccount{5, 180'000};
     // Tries of email codes, per email (whichever code it was) and per address.
     RateLimit codeTriesPerEmail{10, 360'000};
     RateLimit codeTriesPerAddress{20, 180'000};
     RateLimit clientErrorsPerAddress{30, 2'000};
+    // Staff passwords hashed for one shop (new sellers, changed passwords).
+    RateLimit staffPasswordsPerShop{10, 6'000};
+    // Telegram link codes made by one user, and in one shop.
+    RateLimit linkCodesPerUser{10, 30'000};
+    RateLimit linkCodesPerShop{30, 10'000};
 };
+
+// The text with every control character and backslash written as \xNN, so
+// that a log line stays one line whatever a client put into it.
+std::string logSafe(const std::string& text);
 
 struct ServiceConfig {
     // Folder where each email is written as a file; empty: email is switched off.

@@ -44,7 +44,7 @@ CREATE TABLE IF NOT EXISTS email_codes(
   purpose TEXT NOT NULL, email TEXT NOT NULL, user_id TEXT NOT NULL, code_hash TEXT NOT NULL,
   expires_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(purpose, email));
 CREATE TABLE IF NOT EXISTS link_codes(
-  code TEXT PRIMARY KEY, shop_id TEXT NOT NULL, user_id TEXT NOT NULL, customer_id TEXT,
+  code_hash TEXT PRIMARY KEY, shop_id TEXT NOT NULL, user_id TEXT NOT NULL, customer_id TEXT,
   expires_at INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS client_errors(
   id INTEGER PRIMARY KEY AUTOINCREMENT, received_at TEXT NOT NULL, platform TEXT, message TEXT,
@@ -281,7 +281,19 @@ void FairLock::unlock() {
 SqliteStore::SqliteStore(const std::string& path, StoreOptions options)
     : m_pool(std::make_unique<ConnectionPool<Connection>>(path)), m_options(std::move(options)) {
     m_writer = std::make_unique<Connection>(path);
-    m_writer->exec(kSchema);
+    m_writer->exec("BEGIN IMMEDIATE");
+    try {
+        // Link codes were kept in plain text before: a code lives 15 minutes
+        // and nothing reads them back, so the old table goes as it is.
+        if (Query(*m_writer, "SELECT 1 FROM pragma_table_info('link_codes') WHERE name = 'code'").step()) {
+            m_writer->exec("DROP TABLE link_codes");
+        }
+        m_writer->exec(kSchema);
+        m_writer->exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_writer->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 SqliteStore::~SqliteStore() = default;
@@ -369,14 +381,24 @@ void SqliteStore::insertUser(const UserRecord& user) {
         .run();
 }
 
-void SqliteStore::updateUser(const UserRecord& user) {
+std::optional<UserRecord> SqliteStore::changeUser(const std::string& id, const UserChange& change) {
     WriterLease c(*this);
-    Query(*c,
-          "UPDATE users SET phone = ?, full_name = ?, email = ?, role = ?, is_active = ?, password_hash = ?, "
-          "deleted_at = ? WHERE id = ?")
-        .bind(user.phone).bind(user.fullName).bind(user.email).bind(user.role).bind(user.isActive)
-        .bind(user.passwordHash).bind(user.deletedAt).bind(user.id)
-        .run();
+    WriteTransaction tx(*c);
+    Query update(*c,
+                 "UPDATE users SET is_active = CASE WHEN ?4 IS NOT NULL THEN 0 ELSE coalesce(?1, is_active) END, "
+                 "password_hash = coalesce(?2, password_hash), email = coalesce(?3, email), "
+                 "deleted_at = coalesce(?4, deleted_at) WHERE id = ?5 AND deleted_at IS NULL");
+    if (change.isActive) update.bind(*change.isActive);
+    else update.bind(std::optional<std::string>());
+    update.bind(change.passwordHash).bind(change.email).bind(change.deletedAt).bind(id).run();
+    if (update.changes() == 0) return std::nullopt;
+    if (change.signOut) Query(*c, "UPDATE tokens SET revoked = 1 WHERE user_id = ?").bind(id).run();
+    Query read(*c, BORVIK_SELECT_USERS "WHERE id = ?");
+    read.bind(id);
+    if (!read.step()) return std::nullopt;
+    UserRecord user = readUser(read);
+    tx.commit();
+    return user;
 }
 
 void SqliteStore::deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) {
@@ -542,8 +564,8 @@ void SqliteStore::changeLimit(const std::string& limit, const std::string& key, 
 
 void SqliteStore::insertLinkCode(const LinkCodeRecord& code) {
     WriterLease c(*this);
-    Query(*c, "INSERT INTO link_codes(code, shop_id, user_id, customer_id, expires_at) VALUES(?,?,?,?,?)")
-        .bind(code.code).bind(code.shopId).bind(code.userId).bind(code.customerId).bind(code.expiresAt)
+    Query(*c, "INSERT INTO link_codes(code_hash, shop_id, user_id, customer_id, expires_at) VALUES(?,?,?,?,?)")
+        .bind(code.codeHash).bind(code.shopId).bind(code.userId).bind(code.customerId).bind(code.expiresAt)
         .run();
 }
 

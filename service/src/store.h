@@ -80,8 +80,9 @@ struct LimitEntry {
     std::int64_t forgetAt = 0;  // Unix ms: from then on the entry is the same as none
 };
 
+// A Telegram link code, kept only as a hash like the tokens and email codes.
 struct LinkCodeRecord {
-    std::string code;
+    std::string codeHash;
     std::string shopId;
     std::string userId;
     std::optional<std::string> customerId;
@@ -109,6 +110,19 @@ struct SyncRow {
     std::int64_t seq = 0;
     std::string ref;
     nlohmann::ordered_json data;
+};
+
+// What one request changes of a user: only the fields given are written, so
+// two requests on one user (a password and a deactivation, a deletion and a
+// reactivation) each keep what the other wrote.
+struct UserChange {
+    std::optional<bool> isActive;
+    std::optional<std::string> passwordHash;
+    std::optional<std::string> email;
+    // Set: the account is deleted at that time (and deactivated).
+    std::optional<std::string> deletedAt;
+    // Every token of the user is revoked in the same transaction.
+    bool signOut = false;
 };
 
 // A phone or an email that another live user already holds.
@@ -198,7 +212,13 @@ public:
     virtual std::optional<UserRecord> userByEmail(const std::string& email) = 0;
     virtual std::vector<UserRecord> usersOfShop(const std::string& shopId) = 0;
     virtual void insertUser(const UserRecord& user) = 0;
-    virtual void updateUser(const UserRecord& user) = 0;
+    // In one write transaction that holds the user's row: writes the fields
+    // the change gives, and only those, to the user if it is not deleted, and
+    // revokes their tokens when asked. Gives the user as stored after the
+    // change; none when there is no live user of that id (deleted meanwhile),
+    // and then nothing is written. Throws UniqueTaken for an email another
+    // live user holds.
+    virtual std::optional<UserRecord> changeUser(const std::string& id, const UserChange& change) = 0;
     // Marks the shop and every user of it deleted and revokes their tokens.
     virtual void deleteShop(const std::string& shopId, const std::string& when, const std::string& purgeAfter) = 0;
 

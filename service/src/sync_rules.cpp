@@ -174,7 +174,14 @@ ojson readColumn(const std::string& table, const ColumnInfo& column, const json&
         ojson tags = ojson::array();
         for (const json& tag : v) {
             if (!tag.is_string()) refuse(key, "must be a list of texts");
+            if (bounds::hasControlCharacters(tag.get_ref<const std::string&>())) {
+                refuse(key, "holds a control character");
+            }
             tags.push_back(tag.get<std::string>());
+        }
+        // The app keeps the list as its JSON text, bounded like any text.
+        if (column.maxLength >= 0 && utf16Length(tags.dump()) > column.maxLength) {
+            refuse(key, "longer than " + std::to_string(column.maxLength) + " characters");
         }
         return tags;
     }
@@ -192,6 +199,8 @@ ojson readColumn(const std::string& table, const ColumnInfo& column, const json&
     case ColumnKind::Text: {
         if (!v.is_string()) refuse(key, "must be a text");
         const std::string& text = v.get_ref<const std::string&>();
+        // A NUL would cut the text short on PostgreSQL; the app refuses them all alike.
+        if (bounds::hasControlCharacters(text)) refuse(key, "holds a control character");
         if (isDayColumn(name)) {
             if (!isDayText(text)) refuse(key, "must be a day YYYY-MM-DD");
             return text;

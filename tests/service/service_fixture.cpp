@@ -371,6 +371,10 @@ InProcessService::~InProcessService() {
     m_listener.join();
 }
 
+std::int64_t InProcessService::countOnIt(const std::string& sql) {
+    return countOnStore(m_schema ? StoreKind::PostgreSQL : StoreKind::SQLite, dataDir(), m_schema.get(), sql.c_str());
+}
+
 std::int64_t InProcessService::clientErrorsKept() {
     return countOnStore(m_schema ? StoreKind::PostgreSQL : StoreKind::SQLite, dataDir(), m_schema.get(),
                         "SELECT COUNT(*) FROM client_errors");

@@ -153,6 +153,8 @@ public:
     Store& store() { return *m_store; }
     // The client error reports the store keeps.
     std::int64_t clientErrorsKept();
+    // What a COUNT statement gives on the service's store; -1 when it cannot be run.
+    std::int64_t countOnIt(const std::string& sql);
     // The lines the service logged so far.
     std::vector<std::string> logLines() const;
     // Waits until a logged line holds every one of `parts` (the line of a

@@ -28,6 +28,7 @@ public:
           m_registrations(m_store, "registrations-address", m_config.throttle.registrationsPerAddress),
           m_codeRequestsByEmail(m_store, "code-requests-email", m_config.throttle.codeRequestsPerEmail),
           m_codeRequestsByAddress(m_store, "code-requests-address", m_config.throttle.codeRequestsPerAddress),
+          m_codeRequestsByAccount(m_store, "code-requests-account", m_config.throttle.codeRequestsPerAccount),
           m_codeTriesByEmail(m_store, "code-tries-email", m_config.throttle.codeTriesPerEmail),
           m_codeTriesByAddress(m_store, "code-tries-address", m_config.throttle.codeTriesPerAddress) {}
 
@@ -134,6 +135,7 @@ private:
     RateLimiter m_registrations;
     RateLimiter m_codeRequestsByEmail;
     RateLimiter m_codeRequestsByAddress;
+    RateLimiter m_codeRequestsByAccount;
     RateLimiter m_codeTriesByEmail;
     RateLimiter m_codeTriesByAddress;
 };
@@ -147,11 +149,15 @@ void AuthRoutes::mount(httplib::Server& server) {
         const std::string fullName = requiredText(body, "full_name", 1, 200, true);
         const std::string phone = requiredPhone(body);
         const std::string password = requiredPassword(body, "password");
+        // The turns come before the look-up: a registered phone costs a
+        // turn like any other, and once the address is refused every phone
+        // is refused alike, so the refusals tell nobody which phones have
+        // accounts.
+        takeTurn(m_registrations, req.remote_addr, res);
+        takeTurn(m_passwordCalls, req.remote_addr, res);
         if (m_store.userByPhone(phone)) {
             fail(409, "PHONE_ALREADY_EXISTS", ojson::array({ojson{{"field", "phone"}, {"message", "already registered"}}}));
         }
-        takeTurn(m_registrations, req.remote_addr, res);
-        takeTurn(m_passwordCalls, req.remote_addr, res);
         const std::string now = isoNow();
         ShopRecord shop{newId().toStdString(), shopName, std::nullopt, std::nullopt, "UZS", now, std::nullopt, std::nullopt};
         UserRecord owner{newId().toStdString(), shop.id, phone, fullName, std::nullopt, "owner", true,
@@ -214,17 +220,18 @@ void AuthRoutes::mount(httplib::Server& server) {
                     const json body = bodyObject(req);
                     const std::string phone = requiredText(body, "phone", 1, 20);
                     const std::string password = requiredText(body, "password", 1, 256);
-                    UserRecord user = signedInUser(checkPassword(req, phone, password, res));
+                    const UserRecord user = signedInUser(checkPassword(req, phone, password, res));
                     const ShopRecord shop = liveShop(user);
                     const std::string now = isoNow();
                     const std::string purgeAfter = isoAfter(std::int64_t(m_config.purgeAfterDays) * 86'400);
                     if (user.role == "owner") {
                         m_store.deleteShop(shop.id, now, purgeAfter);
                     } else {
-                        user.deletedAt = now;
-                        user.isActive = false;
-                        m_store.updateUser(user);
-                        m_store.revokeUser(user.id);
+                        // Deleted already (a second device at the same time): the same answer.
+                        UserChange change;
+                        change.deletedAt = now;
+                        change.signOut = true;
+                        m_store.changeUser(user.id, change);
                     }
                     sendData(res, ojson{{"purge_after", purgeAfter}});
                 }));
@@ -240,6 +247,8 @@ void AuthRoutes::mount(httplib::Server& server) {
                         fail(409, "EMAIL_TAKEN", "the email belongs to another account");
                     }
                     codeAsked(req, res, email);
+                    // Per account too: one account asking from many addresses for many emails.
+                    takeTurn(m_codeRequestsByAccount, s.user.id, res);
                     sendCode("attach", email, s.user.id);
                     sendData(res, ojson::object());
                 }));
@@ -252,13 +261,16 @@ void AuthRoutes::mount(httplib::Server& server) {
                     const std::string email = requiredEmail(body);
                     const EmailCodeRecord code = checkCode(req, res, "attach", email, body);
                     if (code.userId != s.user.id) fail(422, "INVALID_CODE", "the code is wrong or expired");
-                    s.user.email = email;
+                    UserChange change;
+                    change.email = email;
+                    std::optional<UserRecord> changed;
                     try {
-                        m_store.updateUser(s.user);
+                        changed = m_store.changeUser(s.user.id, change);
                     } catch (const UniqueTaken&) {
                         fail(409, "EMAIL_TAKEN", "the email belongs to another account");
                     }
-                    sendData(res, userJson(s.user));
+                    if (!changed) fail(401, "UNAUTHORIZED", "the account no longer exists");
+                    sendData(res, userJson(*changed));
                 }));
 
     // Sign-in and reset codes go only to a live account's email; the answer is
@@ -268,7 +280,10 @@ void AuthRoutes::mount(httplib::Server& server) {
             mailOn();
             const std::string email = requiredEmail(bodyObject(req));
             codeAsked(req, res, email);
-            if (const auto user = m_store.userByEmail(email); user && user->isActive) {
+            // An account out of turns gets no message, and the answer stays the
+            // same: a refusal here would tell that the email has an account.
+            if (const auto user = m_store.userByEmail(email);
+                user && user->isActive && m_codeRequestsByAccount.take(user->id, nowMs()) == 0) {
                 sendCode(purpose, email, user->id);
             }
             sendData(res, ojson::object());
@@ -303,9 +318,10 @@ void AuthRoutes::mount(httplib::Server& server) {
                     if (!user || user->deletedAt || user->email != email) {
                         fail(422, "INVALID_CODE", "the code is wrong or expired");
                     }
-                    user->passwordHash = hashPassword(password);
-                    m_store.updateUser(*user);
-                    m_store.revokeUser(user->id);
+                    UserChange change;
+                    change.passwordHash = hashPassword(password);
+                    change.signOut = true;
+                    if (!m_store.changeUser(user->id, change)) fail(422, "INVALID_CODE", "the code is wrong or expired");
                     sendData(res, ojson::object());
                 }));
 }

@@ -3,6 +3,7 @@
 #include "http_server.h"
 #include "sync_rules.h"
 
+#include "core/utils/column_bounds.h"
 #include "core/utils/gzip.h"
 
 #include <QDateTime>
@@ -99,8 +100,11 @@ json bodyObject(const httplib::Request& req) {
     bool tooDeep = false;
     json body = json::parse(
         req.body,
-        [&](int depth, json::parse_event_t, json&) {
-            if (depth > kMaxDepth) tooDeep = true;
+        [&](int depth, json::parse_event_t event, json&) {
+            // `depth` is the number of objects and lists around the event: an
+            // object or list that starts at depth 32 is the 33rd level.
+            const bool opens = event == json::parse_event_t::object_start || event == json::parse_event_t::array_start;
+            if (opens && depth >= kMaxDepth) tooDeep = true;
             return !tooDeep;
         },
         false);
@@ -116,6 +120,8 @@ std::string requiredText(const json& body, const char* key, int minLength, int m
     if (it == body.end() || it->is_null()) invalidField(key, "is required");
     if (!it->is_string()) invalidField(key, "must be a text");
     std::string text = it->get<std::string>();
+    // A NUL would reach PostgreSQL as the end of a C string, the text cut short.
+    if (bounds::hasControlCharacters(text)) invalidField(key, "must not hold control characters");
     if (trim) text = QString::fromStdString(text).trimmed().toStdString();
     const qsizetype length = utf16Length(text);
     if (length < minLength) invalidField(key, minLength <= 1 ? "is required" : "is too short");

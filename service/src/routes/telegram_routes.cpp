@@ -8,8 +8,15 @@ namespace {
 
 class TelegramRoutes final : public RouteGroup {
 public:
-    using RouteGroup::RouteGroup;
+    explicit TelegramRoutes(const RouteContext& context)
+        : RouteGroup(context),
+          m_byUser(m_store, "link-codes-user", m_config.throttle.linkCodesPerUser),
+          m_byShop(m_store, "link-codes-shop", m_config.throttle.linkCodesPerShop) {}
     void mount(httplib::Server& server) override;
+
+private:
+    RateLimiter m_byUser;
+    RateLimiter m_byShop;
 };
 
 void TelegramRoutes::mount(httplib::Server& server) {
@@ -23,8 +30,11 @@ void TelegramRoutes::mount(httplib::Server& server) {
                 fail(404, "NOT_FOUND", "no such customer in this shop");
             }
         }
+        takeTurn(m_byUser, s.user.id, res);
+        takeTurn(m_byShop, s.shop.id, res);
         const std::string code = newLinkCode(8);
-        m_store.insertLinkCode(LinkCodeRecord{code, s.shop.id, s.user.id, customerId, nowMs() + m_config.codeMinutes * 60'000LL});
+        // Kept as a hash, like tokens and email codes: the store never holds a usable code.
+        m_store.insertLinkCode(LinkCodeRecord{secretHash(code), s.shop.id, s.user.id, customerId, nowMs() + m_config.codeMinutes * 60'000LL});
         const bool bot = !m_config.telegramBot.empty();
         sendData(res, ojson{{"code", code},
                             {"deep_link", bot ? ojson("https://t.me/" + m_config.telegramBot + "?start=" + code) : ojson()},

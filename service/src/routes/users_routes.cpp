@@ -12,8 +12,15 @@ namespace {
 
 class UsersRoutes final : public RouteGroup {
 public:
-    using RouteGroup::RouteGroup;
+    explicit UsersRoutes(const RouteContext& context)
+        : RouteGroup(context),
+          m_staffPasswords(m_store, "staff-passwords-shop", m_config.throttle.staffPasswordsPerShop) {}
     void mount(httplib::Server& server) override;
+
+private:
+    // Every new seller and new password is a hash: a shop's owner may not
+    // take the hashing turns every shop shares.
+    RateLimiter m_staffPasswords;
 };
 
 void UsersRoutes::mount(httplib::Server& server) {
@@ -32,11 +39,12 @@ void UsersRoutes::mount(httplib::Server& server) {
         const std::string fullName = requiredText(body, "full_name", 1, 200, true);
         const std::string phone = requiredPhone(body);
         const std::string password = requiredPassword(body, "password");
-        UserRecord user{newId().toStdString(), s.shop.id, phone, fullName, std::nullopt, "seller", true,
-                        hashPassword(password), isoNow(), std::nullopt};
         if (m_store.userByPhone(phone)) {
             fail(409, "PHONE_ALREADY_EXISTS", ojson::array({ojson{{"field", "phone"}, {"message", "already registered"}}}));
         }
+        takeTurn(m_staffPasswords, s.shop.id, res);
+        UserRecord user{newId().toStdString(), s.shop.id, phone, fullName, std::nullopt, "seller", true,
+                        hashPassword(password), isoNow(), std::nullopt};
         try {
             m_store.insertUser(user);
         } catch (const UniqueTaken&) {
@@ -55,19 +63,24 @@ void UsersRoutes::mount(httplib::Server& server) {
                      }
                      if (target->role == "owner") fail(403, "OWNER_LOCKED", "the owner's account is not changed here");
                      const json body = bodyObject(req);
-                     bool signOut = false;
+                     // Only what the request changes is written: a password
+                     // set at the same time as a deactivation on another
+                     // device must not write back the flag it read.
+                     UserChange change;
                      if (const auto it = body.find("is_active"); it != body.end()) {
                          if (!it->is_boolean()) invalidField("is_active", "must be true or false");
-                         target->isActive = it->get<bool>();
-                         signOut = signOut || !target->isActive;
+                         change.isActive = it->get<bool>();
+                         change.signOut = !*change.isActive;
                      }
                      if (body.contains("password")) {
-                         target->passwordHash = hashPassword(requiredPassword(body, "password"));
-                         signOut = true;
+                         const std::string password = requiredPassword(body, "password");
+                         takeTurn(m_staffPasswords, s.shop.id, res);
+                         change.passwordHash = hashPassword(password);
+                         change.signOut = true;
                      }
-                     m_store.updateUser(*target);
-                     if (signOut) m_store.revokeUser(target->id);
-                     sendData(res, userJson(*target));
+                     const auto changed = m_store.changeUser(target->id, change);
+                     if (!changed) fail(404, "NOT_FOUND", "no such user in this shop");
+                     sendData(res, userJson(*changed));
                  }));
 
     server.Patch(api + "/shops/me", handleBody([this](const httplib::Request& req, httplib::Response& res) {

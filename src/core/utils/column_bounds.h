@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringView>
 #include <QtGlobal>
 
 #include <string_view>
@@ -19,6 +20,32 @@ inline constexpr qint64 kMaxAmount = 1'000'000'000'000'000;
 inline constexpr qint64 kMaxQtyMilli = 999'999'999'999'999;
 // Any other whole number a device sends (sort orders): within ±10^9.
 inline constexpr qint64 kMaxWhole = 1'000'000'000;
+
+// Free text a person writes (a note, a credit's description): in UTF-16 code
+// units, as the forms count. A device pulls every row of its shop, so one
+// note of megabytes would cost every device of the shop its time.
+inline constexpr int kMaxNoteLength = 2000;
+// A customer's tags, as the JSON list text the app keeps them in.
+inline constexpr int kMaxTagsLength = 2000;
+
+// Whether a text holds a control character other than tab, line feed and
+// carriage return. No column holds one: a NUL would cut the text short on a
+// server's database (its client passes texts as C strings), and the others
+// are nothing a person writes.
+inline bool hasControlCharacters(std::string_view utf8) {
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+    }
+    return false;
+}
+inline bool hasControlCharacters(QStringView text) {
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') return true;
+    }
+    return false;
+}
 
 enum class IntegerKind { money, quantity, whole };
 

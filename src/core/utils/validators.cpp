@@ -1,5 +1,6 @@
 #include "core/utils/validators.h"
 
+#include "core/utils/column_bounds.h"
 #include "core/utils/phone.h"
 #include "l10n/texts/validation_texts.h"
 
@@ -18,6 +19,9 @@ std::optional<QString> name(const QString& value, L10nKind kind) {
     }
     if (value.trimmed().size() < 2) {
         return texts::validation::nameTooShort.in(kind);
+    }
+    if (bounds::hasControlCharacters(value)) {
+        return texts::validation::controlCharacters.in(kind);
     }
     return std::nullopt;
 }
@@ -47,6 +51,16 @@ std::optional<QString> password(const QString& value, L10nKind kind) {
 
 std::optional<QString> atMost(const QString& value, int maxLength, L10nKind kind) {
     if (maxLength >= 0 && value.trimmed().size() > maxLength) return texts::validation::tooLong.in(kind).arg(maxLength);
+    return std::nullopt;
+}
+
+std::optional<QString> note(const QString& value, int maxLength, L10nKind kind) {
+    if (bounds::hasControlCharacters(value)) {
+        return texts::validation::controlCharacters.in(kind);
+    }
+    if (value.size() > maxLength) {
+        return texts::validation::tooLong.in(kind).arg(maxLength);
+    }
     return std::nullopt;
 }
 

@@ -20,6 +20,10 @@ std::optional<QString> password(const QString& value, L10nKind kind);
 // Longer than `maxLength` UTF-16 code units (as the tables count) once the
 // blanks around it are gone, as the forms store it: the limit.
 std::optional<QString> atMost(const QString& value, int maxLength, L10nKind kind);
+// Optional free text (a note): at most `maxLength` UTF-16 code units, and no
+// control character but tab and line breaks, as the tables and the shop's
+// service take it.
+std::optional<QString> note(const QString& value, int maxLength, L10nKind kind);
 
 }  // namespace Validators
 

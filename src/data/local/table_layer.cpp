@@ -38,6 +38,7 @@ QString ValidationFailure::message() const {
     case Kind::AtMost: return QStringLiteral("%1: must be at most %2 characters long").arg(field).arg(bound);
     case Kind::AboveLimit: return QStringLiteral("%1: above the largest value allowed").arg(field);
     case Kind::BelowZero: return QStringLiteral("%1: may not be negative").arg(field);
+    case Kind::ControlCharacter: return QStringLiteral("%1: may not hold control characters").arg(field);
     }
     return field;
 }

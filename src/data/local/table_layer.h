@@ -170,8 +170,9 @@ private:
 
 struct ValidationFailure {
     /// AboveLimit and BelowZero: a synced amount or quantity outside what the
-    /// shop's service takes.
-    enum class Kind { Required, NotNullable, AtLeast, AtMost, AboveLimit, BelowZero };
+    /// shop's service takes. ControlCharacter: a text with a control character
+    /// other than tab and line breaks, which the service refuses too.
+    enum class Kind { Required, NotNullable, AtLeast, AtMost, AboveLimit, BelowZero, ControlCharacter };
     QString field;
     Kind kind;
     int bound = 0; ///< the length bound for AtLeast and AtMost
@@ -434,7 +435,9 @@ public:
             using T = std::remove_cvref_t<decltype(*member.get())>;
             if constexpr (std::is_same_v<T, QString>) {
                 const qsizetype length = member.get()->size(); // UTF-16 code units
-                if (column.minLength >= 0 && length < column.minLength) {
+                if (bounds::hasControlCharacters(*member.get())) {
+                    failures.push_back({column.fieldName(), ValidationFailure::Kind::ControlCharacter});
+                } else if (column.minLength >= 0 && length < column.minLength) {
                     failures.push_back({column.fieldName(), ValidationFailure::Kind::AtLeast, column.minLength});
                 } else if (column.maxLength >= 0 && length > column.maxLength) {
                     failures.push_back({column.fieldName(), ValidationFailure::Kind::AtMost, column.maxLength});

@@ -45,8 +45,8 @@ inline constexpr int kSchemaVersion = 9;
     X(fullName, "full_name", Text, false, -1, 200, nullptr)  \
     X(phone, "phone", Text, true, -1, 20, nullptr)           \
     X(address, "address", Text, true, -1, 500, nullptr)      \
-    X(note, "note", Text, true, -1, -1, nullptr)             \
-    X(tags, "tags", Text, false, -1, -1, "'[]'")             \
+    X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)             \
+    X(tags, "tags", Text, false, -1, bounds::kMaxTagsLength, "'[]'")             \
     X(isArchived, "is_archived", Boolean, false, -1, -1, "0") \
     X(creditLimit, "credit_limit", Integer, true, -1, -1, nullptr)
 
@@ -58,7 +58,7 @@ inline constexpr int kSchemaVersion = 9;
     X(number, "number", Integer, true, -1, -1, nullptr)        \
     X(amount, "amount", Integer, false, -1, -1, nullptr)       \
     X(remaining, "remaining", Integer, false, -1, -1, nullptr) \
-    X(description, "description", Text, true, -1, -1, nullptr) \
+    X(description, "description", Text, true, -1, bounds::kMaxNoteLength, nullptr) \
     X(debtDate, "debt_date", Text, false, -1, 10, nullptr)     \
     X(dueDate, "due_date", Text, true, -1, 10, nullptr)        \
     X(status, "status", Text, false, -1, 20, "'open'")         \
@@ -80,7 +80,7 @@ inline constexpr int kSchemaVersion = 9;
     X(debtId, "debt_id", Text, false, -1, -1, nullptr)         \
     X(dueDate, "due_date", Text, false, -1, 10, nullptr)       \
     X(amount, "amount", Integer, false, -1, -1, nullptr)       \
-    X(note, "note", Text, true, -1, -1, nullptr)
+    X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, customerId, amount, paymentDate)
 #define BORVIK_PAYMENTS_COLUMNS(X)                                 \
@@ -89,7 +89,7 @@ inline constexpr int kSchemaVersion = 9;
     X(amount, "amount", Integer, false, -1, -1, nullptr)           \
     X(paymentDate, "payment_date", Text, false, -1, 10, nullptr)   \
     X(method, "method", Text, false, -1, 20, "'cash'")             \
-    X(note, "note", Text, true, -1, -1, nullptr)                   \
+    X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)                   \
     X(createdBy, "created_by", Text, true, -1, -1, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, paymentId, debtId, amount)
@@ -138,7 +138,7 @@ inline constexpr int kSchemaVersion = 9;
     X(status, "status", Text, false, -1, 10, "'open'")                 \
     X(startedAt, "started_at", Text, false, -1, 10, nullptr)           \
     X(dueDate, "due_date", Text, true, -1, 10, nullptr)                \
-    X(note, "note", Text, true, -1, -1, nullptr)
+    X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, accountId, direction, amount, occurredAt)
 #define BORVIK_CASH_ENTRIES_COLUMNS(X)                                 \
@@ -152,7 +152,7 @@ inline constexpr int kSchemaVersion = 9;
     X(counterparty, "counterparty", Text, true, -1, 200, nullptr)      \
     X(customerId, "customer_id", Text, true, -1, -1, nullptr)          \
     X(orderId, "order_id", Text, true, -1, -1, nullptr)                \
-    X(note, "note", Text, true, -1, -1, nullptr)                       \
+    X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)                       \
     X(createdBy, "created_by", Text, true, -1, -1, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, title, amount, dueDate)
@@ -169,7 +169,7 @@ inline constexpr int kSchemaVersion = 9;
     X(dueTime, "due_time", Text, true, -1, 5, nullptr)                         \
     X(remindHoursBefore, "remind_hours_before", Text, false, -1, 50, "''")     \
     X(paidEntryId, "paid_entry_id", Text, true, -1, -1, nullptr)               \
-    X(note, "note", Text, true, -1, -1, nullptr)
+    X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, lenderName, amount, borrowedDate)
 #define BORVIK_BORROWINGS_COLUMNS(X)                                   \
@@ -180,7 +180,7 @@ inline constexpr int kSchemaVersion = 9;
     X(currency, "currency", Text, false, -1, 3, "'UZS'")               \
     X(borrowedDate, "borrowed_date", Text, false, -1, 10, nullptr)     \
     X(dueDate, "due_date", Text, true, -1, 10, nullptr)                \
-    X(note, "note", Text, true, -1, -1, nullptr)
+    X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, borrowingId, amount, paidDate)
 #define BORVIK_BORROWING_REPAYMENTS_COLUMNS(X)                         \
@@ -188,7 +188,7 @@ inline constexpr int kSchemaVersion = 9;
     X(borrowingId, "borrowing_id", Text, false, -1, -1, nullptr)       \
     X(amount, "amount", Integer, false, -1, -1, nullptr)               \
     X(paidDate, "paid_date", Text, false, -1, 10, nullptr)             \
-    X(note, "note", Text, true, -1, -1, nullptr)
+    X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, kind, title)
 #define BORVIK_PERSONAL_ITEMS_COLUMNS(X)                               \
@@ -200,7 +200,7 @@ inline constexpr int kSchemaVersion = 9;
     X(itemDate, "item_date", Text, true, -1, 10, nullptr)              \
     X(repeatYearly, "repeat_yearly", Boolean, false, -1, -1, "0")      \
     X(amount, "amount", Integer, true, -1, -1, nullptr)                \
-    X(note, "note", Text, true, -1, -1, nullptr)
+    X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)
 
 // insert(id, shopId, customerId, channel, body, sentAt)
 #define BORVIK_MESSAGE_LOGS_COLUMNS(X)                                 \

@@ -11,6 +11,7 @@ const char* const kRequiredEn = "This field is required";
 const char* const kPhoneEn = "Invalid phone number. Example: +998 90 123 45 67";
 const char* const kNameEn = "Enter at least 2 letters";
 const char* const kPasswordEn = "Password must be at least 6 characters";
+const char* const kControlEn = "Remove the special (control) characters from this text";
 
 using Check = std::optional<QString> (*)(const QString&, L10nKind);
 
@@ -59,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"password of blanks", Validators::password, QStringLiteral("       "), kRequiredEn},
         Case{"five digits", Validators::password, QStringLiteral("12345"), kPasswordEn},
         Case{"five digits and a space count six", Validators::password,
-             QStringLiteral("12345 "), nullptr}),
+             QStringLiteral("12345 "), nullptr},
+        Case{"a name with a NUL", Validators::name, QStringLiteral("Nul") + QChar(0) + QStringLiteral("Tail"),
+             kControlEn},
+        Case{"a name with a tab", Validators::name, QStringLiteral("Ali\tVali"), nullptr}),
     borvik::testing::rowNamedBy([](const Case& c) { return c.what; }));
 
 // The bound is the table's, counted as it stores the text: trimmed.
@@ -71,6 +75,32 @@ TEST(Validators, atMostNamesTheLimitOfAnOverlongText) {
     EXPECT_EQ(Validators::atMost(QString(21, QLatin1Char('1')), 20, L10nKind::ru), QString::fromUtf8("Не больше 20 символов"));
     EXPECT_EQ(Validators::atMost(QString(21, QLatin1Char('1')), 20, L10nKind::uz), QStringLiteral("Ko'pi bilan 20 ta belgi"));
     EXPECT_FALSE(Validators::atMost(QString(5000, QLatin1Char('a')), -1, L10nKind::en));  // unbounded
+}
+
+// A note as the tables and the shop's service bound it.
+TEST(Validators, aNoteIsBoundedAndHoldsNoControlCharacters) {
+    struct NoteCase {
+        const char* what;
+        QString value;
+        const char* expected;
+    };
+    const NoteCase cases[] = {
+        {"empty", QString(), nullptr},
+        {"2000 characters", QString(2000, 'n'), nullptr},
+        {"2001 characters", QString(2001, 'n'), "At most 2000 characters"},
+        {"tab and line breaks", QStringLiteral("a\tb\r\nc"), nullptr},
+        {"a bell", QStringLiteral("ring\a"), kControlEn},
+    };
+    for (const NoteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto got = Validators::note(c.value, 2000, L10nKind::en);
+        if (!c.expected) {
+            EXPECT_FALSE(got.has_value()) << got.value_or(QString()).toStdString();
+        } else {
+            EXPECT_EQ(got.value_or(QString()).toStdString(), c.expected);
+        }
+    }
+    EXPECT_EQ(Validators::note(QString(11, 'n'), 10, L10nKind::ru), QString::fromUtf8("Не больше 10 символов"));
 }
 
 TEST(Validators, speaksTheCatalogueLanguage) {

@@ -162,8 +162,9 @@ TEST_F(ImportWriterTest, EachDebtGetsTheAuditAndOutboxEntriesOfATypedDebt) {
     } debts[] = {
         {std::nullopt, DebtKind::qarz, std::nullopt},
         {QStringLiteral("un \"oliy\" nav"), DebtKind::qemdo, QDate(2024, 4, 1)},
-        {QStringLiteral("C:\\ombor\\1\tqator\nikki\r\b\f"), DebtKind::qarz, std::nullopt},
-        {QString::fromUtf8("\x01\x1f\x7f / \xd1\x81\xd0\xb0\xd1\x85\xd0\xb0\xd1\x80 \xf0\x9f\x8d\x9e"), DebtKind::qemdo,
+        // Tab and line breaks are the control characters a text may hold.
+        {QStringLiteral("C:\\ombor\\1\tqator\nikki\r\n"), DebtKind::qarz, std::nullopt},
+        {QString::fromUtf8("\x7f / \xd1\x81\xd0\xb0\xd1\x85\xd0\xb0\xd1\x80 \xf0\x9f\x8d\x9e"), DebtKind::qemdo,
          QDate(2024, 12, 31)},
     };
     QList<ImportRow> rows;
@@ -439,6 +440,10 @@ TEST_F(ImportWriterTest, ValuesTheCreatesRefuseAreRefusedWithNothingWritten) {
         {"name of 250 characters", row(QString(250, u'a'), 1000), false},
         {"phone of 25 digits", row(QStringLiteral("Vali"), 1000, QStringLiteral("+") + QString(25, u'9')), false},
         {"amount above the bound", row(QStringLiteral("Soli"), bounds::kMaxAmount + 1), true},
+        {"a description with a control character",
+         row(QStringLiteral("Gani"), 1000, std::nullopt, QStringLiteral("nav\b1")), false},
+        {"a description past the note bound",
+         row(QStringLiteral("Hamid"), 1000, std::nullopt, QString(bounds::kMaxNoteLength + 1, u'd')), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

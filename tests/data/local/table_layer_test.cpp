@@ -120,6 +120,14 @@ TEST_F(TableLayerTest, validationReportsEveryFailureInColumnOrder) {
         {"199 letters and one character outside the BMP",
          with([&](auto& c) { c.fullName = QString(199, 'a') + emoji; }), true, {{"fullName", Kind::AtMost, 200}}},
         {"100 characters outside the BMP", with([&](auto& c) { c.fullName = emoji.repeated(100); }), true, {}},
+        // The shop's service takes the same: no control character but tab and line breaks, notes bounded.
+        {"a NUL in a name", with([](auto& c) { c.fullName = QStringLiteral("Nul") + QChar(0) + QStringLiteral("Tail"); }),
+         true, {{"fullName", Kind::ControlCharacter}}},
+        {"an escape in a note", with([](auto& c) { c.note = QStringLiteral("a\x1b[2J"); }), true,
+         {{"note", Kind::ControlCharacter}}},
+        {"tab and line breaks in a note", with([](auto& c) { c.note = QStringLiteral("a\tb\r\nc"); }), true, {}},
+        {"a note of 2000", with([](auto& c) { c.note = QString(2000, 'n'); }), true, {}},
+        {"a note of 2001", with([](auto& c) { c.note = QString(2001, 'n'); }), true, {{"note", Kind::AtMost, 2000}}},
         {"several failures",
          with([&](auto& c) {
              c.id = QString(3, 'x');

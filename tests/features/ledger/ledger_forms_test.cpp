@@ -4,6 +4,8 @@
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "features/ledger/presentation/schedule_editor.h"
+#include "l10n/app_l10n.h"
+#include "l10n/texts/validation_texts.h"
 #include "ledger_ui_support.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_text_field.h"
@@ -100,6 +102,27 @@ TEST_F(LedgerFormsTest, aLongNameStopsAtTheColumnLengthInsteadOfFailingTheSave) 
     const auto saved = awaitUi(result);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->fullName.size(), 200);
+}
+
+// A note past the bound the shop's service takes is refused with its
+// message, not cut short: one stored before the bound is shown whole.
+TEST_F(LedgerFormsTest, aNoteOverItsBoundIsRefusedWithTheFieldsMessage) {
+    QFuture<std::optional<Customer>> result;
+    auto* form = openSheet<CustomerFormSheet, Customer>(result, [&] { return CustomerFormSheet::show(m_host.get(), container()); });
+    form->nameField()->setText(QStringLiteral("Ali"));
+    form->noteField()->setText(QString(2001, QLatin1Char('n')));
+    EXPECT_EQ(form->noteField()->text().size(), 2001);
+    form->save();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result.isFinished());
+    EXPECT_EQ(form->noteField()->errorText(), texts::validation::tooLong.in(AppL10n::of().kind()).arg(2000));
+    EXPECT_EQ(rowsIn("customers"), 0);
+
+    form->noteField()->setText(QString(2000, QLatin1Char('n')));
+    form->save();
+    const auto saved = awaitUi(result);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->note, QString(2000, QLatin1Char('n')));
 }
 
 TEST_F(LedgerFormsTest, aSharedPhoneIsSavedOnlyAfterTheUserAgrees) {

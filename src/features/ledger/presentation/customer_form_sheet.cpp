@@ -1,5 +1,6 @@
 #include "features/ledger/presentation/customer_form_sheet.h"
 
+#include "core/utils/column_bounds.h"
 #include "core/utils/phone.h"
 #include "core/utils/validators.h"
 #include "features/ledger/ledger_controller.h"
@@ -22,7 +23,6 @@ namespace {
 // itself instead of failing the write.
 constexpr int kNameLength = 200;
 constexpr int kAddressLength = 500;
-constexpr int kNoteLength = 2000;
 
 }  // namespace
 
@@ -69,7 +69,11 @@ CustomerFormSheet::CustomerFormSheet(ProviderContainer& container, const Options
 
     m_note = new AppTextField(t::note(), this);
     m_note->setObjectName(QStringLiteral("noteField"));
-    m_note->setMaxLength(kNoteLength);
+    // Not cut by the field: a longer note (one stored before the bound) is
+    // shown whole and refused with a message, never shortened unseen.
+    m_note->setValidator([](const QString& text) {
+        return Validators::note(text, bounds::kMaxNoteLength, AppL10n::of().kind());
+    });
     m_note->setText(editing ? m_customer->note.value_or(QString()) : QString());
     connect(m_note, &AppTextField::submitted, this, [this] { save(); });
 
