@@ -400,11 +400,15 @@ void CashScreen::renderEntries() {
 }
 
 void CashScreen::removeEntry(const CashEntry& entry) {
-    confirmThenWrite<void>(this, {t::remove(), t::deleteEntryAsk(), t::remove(), true},
-                           cashWrite<void>(m_container, [id = entry.id](CashController& cash) {
+    confirmThenWrite<bool>(this, {t::remove(), t::deleteEntryAsk(), t::remove(), true},
+                           cashWrite<bool>(m_container, [id = entry.id](CashController& cash) {
                                return cash.deleteEntry(id);
                            }),
-                           [this] { AppSnackbar::success(this, t::entryDeleted()); });
+                           [this](bool billUnpaid) {
+                               AppSnackbar::success(this, billUnpaid ? t::entryDeleted() + QLatin1Char(' ') +
+                                                                           t::billUnpaidAgain()
+                                                                     : t::entryDeleted());
+                           });
 }
 
 }  // namespace borvik
