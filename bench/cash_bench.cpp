@@ -24,6 +24,8 @@
 namespace borvik {
 namespace {
 
+using bench::RawStatement;
+
 constexpr int kEntries = 200000;
 constexpr int kDays = 3 * 365;
 
