@@ -9,6 +9,7 @@
 #include "core/utils/ids.h"
 #include "data/local/app_database.h"
 #include "data/local/cash_dao.h"
+#include "data/local/cash_rows.h"
 #include "features/cash/presentation/cash_day_list.h"
 #include "ledger_bench_support.h"
 
@@ -22,6 +23,8 @@
 
 namespace borvik {
 namespace {
+
+using bench::RawStatement;
 
 constexpr int kEntries = 200000;
 constexpr int kDays = 3 * 365;
@@ -158,6 +161,108 @@ void BM_CashSpending(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CashSpending)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floors of the head figures and the month report: the same statements
+// the DAO runs (the same sums over the same index), prepared, bound and
+// stepped with the C API, every column of every row read, on this thread.
+// What the app adds is its worker's hop, the typed rows and the entities.
+sqlite3* rawCashBook() {
+    static sqlite3* db = [] {
+        sqlite3* opened = nullptr;
+        sqlite3_open_v2(book().dir.filePath(QStringLiteral("cash.sqlite")).toUtf8().constData(), &opened,
+                        SQLITE_OPEN_READONLY, nullptr);
+        return opened;
+    }();
+    return db;
+}
+
+void readAllColumns(RawStatement& q, size_t& sink) {
+    while (q.step()) {
+        for (int i = 0; i < q.columnCount(); ++i) {
+            if (q.colIsText(i)) sink += q.colText(i).size();
+            else sink += size_t(q.col(i) & 1);
+        }
+    }
+}
+
+void BM_CashSummary_RawBaseline(benchmark::State& state) {
+    const std::string balances =
+        QStringLiteral(
+            "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
+            "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance, "
+            "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance_uzs "
+            "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
+            "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND NOT %1 GROUP BY a.id "
+            "UNION ALL "
+            "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
+            "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0), "
+            "COALESCE(SUM(CASE WHEN e.rate_to_uzs >= 100000 THEN (CASE WHEN e.direction = 'in' "
+            "THEN e.amount * e.rate_to_uzs / 100 ELSE -(e.amount * e.rate_to_uzs / 100) END) ELSE 0 END), 0) "
+            "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
+            "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND %1 GROUP BY a.id "
+            "ORDER BY sort_order ASC, name ASC")
+            .arg(QLatin1String(kDollarWalletSql))
+            .toStdString();
+    const std::string month =
+        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %1 ELSE 0 END), 0) AS month_in, "
+                       "COALESCE(SUM(CASE WHEN e.direction = 'out' THEN %1 ELSE 0 END), 0) AS month_out "
+                       "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
+                       "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.occurred_at >= ?2 AND %2")
+            .arg(QLatin1String(kSomValueSql), QLatin1String(kNotAdjustmentSql))
+            .toStdString();
+    const QDate today = book().now.toLocalTime().date();
+    const qint64 monthStart = QDate(today.year(), today.month(), 1).startOfDay().toSecsSinceEpoch();
+    const std::string shop = book().dao->shopId().toStdString();
+    size_t sink = 0;
+    for (auto _ : state) {
+        RawStatement wallets(rawCashBook(), balances.c_str());
+        wallets.text(1, shop);
+        readAllColumns(wallets, sink);
+        RawStatement figures(rawCashBook(), month.c_str());
+        figures.text(1, shop).integer(2, monthStart);
+        readAllColumns(figures, sink);
+    }
+    benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_CashSummary_RawBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CashMonthReport_RawBaseline(benchmark::State& state) {
+    const QString counted = QStringLiteral(
+                                "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
+                                "LEFT JOIN cash_categories cat ON cat.id = e.category_id "
+                                "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.occurred_at >= ?2 "
+                                "AND e.occurred_at < ?3 AND %1")
+                                .arg(QLatin1String(kNotAdjustmentSql));
+    const std::string categories =
+        (QStringLiteral("SELECT e.direction AS direction, cat.name AS name, SUM(%1) AS total, COUNT(*) AS entries ")
+             .arg(QLatin1String(kSomValueSql)) +
+         counted + QStringLiteral(" GROUP BY e.direction, e.category_id ORDER BY total DESC, name ASC"))
+            .toStdString();
+    const std::string currencies =
+        (QStringLiteral("SELECT UPPER(a.currency) = 'USD' AS is_usd, "
+                        "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE 0 END), 0) AS in_amount, "
+                        "COALESCE(SUM(CASE WHEN e.direction = 'out' THEN e.amount ELSE 0 END), 0) AS out_amount, "
+                        "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %1 ELSE 0 END), 0) AS in_uzs, "
+                        "COALESCE(SUM(CASE WHEN e.direction = 'out' THEN %1 ELSE 0 END), 0) AS out_uzs ")
+             .arg(QLatin1String(kSomValueSql)) +
+         counted + QStringLiteral(" GROUP BY is_usd ORDER BY is_usd ASC"))
+            .toStdString();
+    const QDate today = book().now.toLocalTime().date();
+    const QDate first(today.year(), today.month(), 1);
+    const qint64 from = first.addMonths(-1).startOfDay().toSecsSinceEpoch();
+    const qint64 to = first.startOfDay().toSecsSinceEpoch();
+    const std::string shop = book().dao->shopId().toStdString();
+    size_t sink = 0;
+    for (auto _ : state) {
+        for (const std::string* sql : {&categories, &currencies}) {
+            RawStatement q(rawCashBook(), sql->c_str());
+            q.text(1, shop).integer(2, from).integer(3, to);
+            readAllColumns(q, sink);
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_CashMonthReport_RawBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The UI thread's side: a page read beforehand becomes the list's rows and
 // the visible ones paint.

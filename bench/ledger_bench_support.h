@@ -104,6 +104,8 @@ public:
         return p ? std::string(p, size_t(sqlite3_column_bytes(m_stmt, i))) : std::string();
     }
     bool colNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
+    bool colIsText(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_TEXT; }
+    int columnCount() const { return sqlite3_column_count(m_stmt); }
 
 private:
     sqlite3_stmt* m_stmt = nullptr;
@@ -350,8 +352,8 @@ struct RawSide {
     }
 };
 
-// Per customer figures read the plain way: one grouped pass over the debts
-// and one over the payments, merged in memory. The baselines build on it.
+// Per customer figures as the customers list shows them. The baselines
+// build on it.
 struct RawCustomerFigures {
     std::string name;
     qint64 createdAt = 0;
@@ -360,58 +362,39 @@ struct RawCustomerFigures {
     qint64 lastAt = 0;
     std::string lastDebtDay;
     std::string lastPaymentDay;
-    std::string oldestDue;
     qint64 balance() const { return debts - paid; }
 };
 
+// The figures the customers list shows, read where the app reads them: each
+// customer's maintained totals (customer_totals, kept by the triggers on
+// debts and payments), not a new sum over every debt and payment.
 inline std::unordered_map<std::string, RawCustomerFigures> rawCustomerFigures(sqlite3* db, const std::string& shop) {
     std::unordered_map<std::string, RawCustomerFigures> out;
-    RawStatement customers(db, "SELECT id, full_name, created_at FROM customers "
-                               "WHERE shop_id = ?1 AND deleted_at IS NULL");
+    RawStatement customers(db, "SELECT c.id, c.full_name, c.created_at, t.debt_total, t.paid_total, t.debt_last_at, "
+                               "t.paid_last_at, t.last_debt_day, t.last_payment_day "
+                               "FROM customers c LEFT JOIN customer_totals t ON t.customer_id = c.id "
+                               "WHERE c.shop_id = ?1 AND c.deleted_at IS NULL");
     customers.text(1, shop);
     while (customers.step()) {
         RawCustomerFigures& f = out[customers.colText(0)];
         f.name = customers.colText(1);
         f.createdAt = f.lastAt = customers.col(2);
-    }
-    RawStatement debts(db, "SELECT customer_id, SUM(CASE WHEN status <> 'cancelled' THEN amount ELSE 0 END), "
-                           "MAX(created_at), MAX(debt_date), "
-                           "MIN(CASE WHEN status IN ('open', 'partial') THEN due_date END) "
-                           "FROM debts WHERE deleted_at IS NULL GROUP BY customer_id");
-    while (debts.step()) {
-        auto it = out.find(debts.colText(0));
-        if (it != out.end()) {
-            it->second.debts = debts.col(1);
-            it->second.lastAt = std::max(it->second.lastAt, debts.col(2));
-            it->second.lastDebtDay = debts.colText(3);
-            it->second.oldestDue = debts.colText(4);
-        }
-    }
-    RawStatement payments(db, "SELECT customer_id, SUM(amount), MAX(created_at), MAX(payment_date) "
-                              "FROM payments WHERE deleted_at IS NULL GROUP BY customer_id");
-    while (payments.step()) {
-        auto it = out.find(payments.colText(0));
-        if (it != out.end()) {
-            it->second.paid = payments.col(1);
-            it->second.lastAt = std::max(it->second.lastAt, payments.col(2));
-            it->second.lastPaymentDay = payments.colText(3);
-        }
+        f.debts = customers.col(3);
+        f.paid = customers.col(4);
+        if (!customers.colNull(5)) f.lastAt = std::max(f.lastAt, customers.col(5));
+        if (!customers.colNull(6)) f.lastAt = std::max(f.lastAt, customers.col(6));
+        f.lastDebtDay = customers.colText(7);
+        f.lastPaymentDay = customers.colText(8);
     }
     return out;
 }
 
-// Only the balances, from the two grouped sums over the covering indices.
+// Every customer's balance from the maintained totals, as the app reads them.
 inline std::unordered_map<std::string, qint64> rawBalances(sqlite3* db) {
     std::unordered_map<std::string, qint64> out;
-    RawStatement debts(db, "SELECT customer_id, SUM(amount) FROM debts "
-                           "WHERE deleted_at IS NULL AND status <> 'cancelled' GROUP BY customer_id");
-    while (debts.step()) {
-        out[debts.colText(0)] += debts.col(1);
-    }
-    RawStatement payments(db, "SELECT customer_id, SUM(amount) FROM payments "
-                              "WHERE deleted_at IS NULL GROUP BY customer_id");
-    while (payments.step()) {
-        out[payments.colText(0)] -= payments.col(1);
+    RawStatement totals(db, "SELECT customer_id, debt_total, paid_total FROM customer_totals");
+    while (totals.step()) {
+        out[totals.colText(0)] = totals.col(1) - totals.col(2);
     }
     return out;
 }

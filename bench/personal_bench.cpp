@@ -107,17 +107,29 @@ void BM_PersonalTabRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PersonalTabRows)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The same rows read with the C API: the columns a row shows.
+// The same rows read with the C API as the app reads them: every column of
+// each row (the app maps whole rows), texts copied out, numbers read.
 void BM_PersonalItemsQuery_RawBaseline(benchmark::State& state) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(personalLedger().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     for (auto _ : state) {
         qint64 rows = 0;
-        RawStatement q(db, "SELECT id, kind, title, status, item_date, repeat_yearly FROM personal_items "
-                           "WHERE shop_id = ?1 AND deleted_at IS NULL AND kind = 'event' ORDER BY created_at DESC");
+        size_t bytes = 0;
+        RawStatement q(db, "SELECT * FROM personal_items WHERE shop_id = ?1 AND deleted_at IS NULL AND kind = 'event' "
+                           "ORDER BY created_at DESC, id");
         q.text(1, personalLedger().shopId);
-        while (q.step()) ++rows;
+        int columns = -1;
+        while (q.step()) {
+            if (columns < 0) columns = q.columnCount();
+            for (int i = 0; i < columns; ++i) {
+                if (q.colNull(i)) continue;
+                if (q.colIsText(i)) bytes += q.colText(i).size();
+                else bytes += size_t(q.col(i) & 1);
+            }
+            ++rows;
+        }
         benchmark::DoNotOptimize(rows);
+        benchmark::DoNotOptimize(bytes);
     }
     sqlite3_close(db);
 }

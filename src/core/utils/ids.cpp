@@ -1,6 +1,7 @@
 #include "core/utils/ids.h"
 
 #include <QRandomGenerator>
+#include <QUuid>
 
 #include <array>
 
@@ -37,6 +38,12 @@ QString newId() {
     char text[kIdLength];
     formatId(words.data(), text);
     return QString::fromLatin1(text, kIdLength);
+}
+
+QString derivedId(const QString& scope, const QString& key) {
+    // A namespace of this program's own: no other name-based id shares it.
+    static const QUuid kNamespace(QStringLiteral("6f1c2a5e-3b7d-4c89-9e21-0d4b8a7f5c13"));
+    return QUuid::createUuidV5(kNamespace, scope + QLatin1Char('/') + key).toString(QUuid::WithoutBraces);
 }
 
 std::vector<QByteArray> newIdsUtf8(qsizetype count) {

@@ -11,6 +11,12 @@ namespace borvik {
 // (8-4-4-4-12), from the system's cryptographically secure source.
 QString newId();
 
+// The id a row has on every device that makes it: a name-based (version-5)
+// UUID of `scope` (a shop's or a row's id) and `key` (which row of that
+// scope), in the same 36-character form. Two devices that make the same row
+// offline make one row, which their syncs merge.
+QString derivedId(const QString& scope, const QString& key);
+
 // `count` such ids in UTF-8, drawn from the same source in one call.
 std::vector<QByteArray> newIdsUtf8(qsizetype count);
 

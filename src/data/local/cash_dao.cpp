@@ -4,9 +4,11 @@
 #include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
+#include "core/utils/money.h"
 #include "data/local/cash_rows.h"
 #include "data/local/ledger_dao.h"
 #include "data/sync/sync_queue_dao.h"
+#include "l10n/texts/cash_texts.h"
 
 #include <QSet>
 
@@ -52,7 +54,10 @@ const QString kLastRate = QStringLiteral(
 const QString kWalletBalance = QStringLiteral(
     "SELECT COALESCE(SUM(CASE WHEN direction = 'in' THEN amount ELSE -amount END), 0) FROM cash_entries "
     "WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
-const QString kAnyAccount = QStringLiteral("SELECT 1 FROM cash_accounts WHERE shop_id = ?1 LIMIT 1");
+const QString kBillsPaidBy = QStringLiteral(
+    "SELECT id FROM cash_scheduled WHERE shop_id = ?1 AND paid_entry_id = ?2 AND deleted_at IS NULL");
+// Deleted and archived wallets count: the shop had them.
+const QString kAccountIds = QStringLiteral("SELECT id FROM cash_accounts WHERE shop_id = ?1");
 
 // Every column of "e" it reads is in ix_cash_entries_account, so the sums
 // never visit an entry's row. The so'm wallets and the dollar wallets are
@@ -92,6 +97,15 @@ const QString kRatelessCount = QStringLiteral(
 // every total of the cash book multiplies by it.
 void requireConvertible(qint64 amount, const std::optional<qint64>& rate) {
     if (rate && !convertedAmount(amount, *rate)) throw AmountTooLargeException();
+}
+
+// Money is booked on the day it moved. An entry dated ahead would lower
+// today's balance at once while this month's figures count it on its own
+// day: refused, so that every figure of the cash book agrees.
+void requireNotAhead(const QDateTime& occurredAt) {
+    if (occurredAt.toLocalTime().date() > Clock::today()) {
+        throw ValidationException(std::nullopt, nullptr, {{QStringLiteral("occurredAt"), texts::cash::futureDay()}});
+    }
 }
 
 struct SeedCategory {
@@ -135,9 +149,10 @@ std::optional<CashEntry> CashDao::findEntry(Connection& c, const QString& id) co
     return found;
 }
 
-CashEntry CashDao::insertEntry(Connection& c, const NewCashEntry& entry) const {
+CashEntry CashDao::insertEntry(Connection& c, const NewCashEntry& entry, const QString& givenId) const {
     requireConvertible(entry.amount, entry.rateToUzs);
-    const QString id = newId();
+    requireNotAhead(entry.occurredAt);
+    const QString id = givenId.isEmpty() ? newId() : givenId;
     const QDateTime now = Clock::nowUtc();
     CashEntriesCompanion row = CashEntriesCompanion::insert(id, m_shopId, now, now, entry.accountId,
                                                             toName(entry.direction), entry.amount,
@@ -162,6 +177,7 @@ QFuture<CashEntry> CashDao::createEntry(const NewCashEntry& entry) const {
 QFuture<CashEntry> CashDao::updateEntry(const CashEntry& entry) const {
     return writeJob([entry](const CashDao& dao, Connection& c) {
         requireConvertible(entry.amount, entry.rateToUzs);
+        requireNotAhead(entry.occurredAt);
         // The entry form's columns alone: a direction or customer link that
         // a pull changed since the form opened stays as pulled.
         CashEntriesCompanion row;
@@ -185,8 +201,25 @@ QFuture<std::optional<CashEntry>> CashDao::findEntry(const QString& id) const {
     return readJob([id](const CashDao& dao, Connection& c) { return dao.findEntry(c, id); });
 }
 
-QFuture<void> CashDao::deleteEntry(const QString& id) const {
-    return writeJob([id](const CashDao& dao, Connection& c) { dao.softDelete(c, kCashEntriesTable, id); });
+bool CashDao::unmarkBillsPaidBy(Connection& c, const QString& entryId) const {
+    // A bill whose payment is gone is unpaid: left pointing at a deleted
+    // entry it would show paid and never offer to be paid again.
+    QStringList bills;
+    c.forEachRow(kBillsPaidBy, {m_shopId, entryId}, [&](const RowView& row) { bills << row.text(0); });
+    for (const QString& bill : bills) {
+        CashScheduledCompanion unpaid;
+        unpaid.paidEntryId = std::optional<QString>();
+        if (!writeLiveChange(c, m_db->cashScheduled(), bill, unpaid)) continue;
+        enqueue(c, kCashScheduledTable, QStringLiteral("update"), bill);
+    }
+    return !bills.isEmpty();
+}
+
+QFuture<bool> CashDao::deleteEntry(const QString& id) const {
+    return writeJob([id](const CashDao& dao, Connection& c) {
+        dao.softDelete(c, kCashEntriesTable, id);
+        return dao.unmarkBillsPaidBy(c, id);
+    });
 }
 
 qint64 CashDao::walletBalance(Connection& c, const QString& accountId) const {
@@ -195,14 +228,21 @@ qint64 CashDao::walletBalance(Connection& c, const QString& accountId) const {
 }
 
 QFuture<std::optional<CashEntry>> CashDao::adjustBalance(const CashAccount& account, qint64 actual,
-                                                         const std::optional<qint64>& rate) const {
-    return writeJob([account, actual, rate](const CashDao& dao, Connection& c) -> std::optional<CashEntry> {
+                                                         const std::optional<qint64>& rate,
+                                                         const std::optional<qint64>& shown) const {
+    return writeJob([account, actual, rate, shown](const CashDao& dao, Connection& c) -> std::optional<CashEntry> {
         if (!dao.findAccount(c, account.id)) throw RecordNotFoundException();
-        // The balance of this moment, not the one the sheet showed: an entry
-        // written or pulled meanwhile is part of what the owner counted.
+        // The balance of this moment. When it is not the one the owner saw, the
+        // difference booked would not be the one the sheet showed: the owner
+        // is asked again with the new one.
         const qint64 current = dao.walletBalance(c, account.id);
-        if (actual == current) return std::nullopt;
         const std::optional<qint64> difference = checkedSub(actual, current);
+        if (shown && *shown != current) {
+            const QString now = difference ? Money::format(*difference) : QString();
+            throw ValidationException(std::nullopt, nlohmann::json{{"current", current}},
+                                      {{QStringLiteral("balance"), texts::cash::balanceChangedMeanwhile().arg(now)}});
+        }
+        if (actual == current) return std::nullopt;
         // A difference beyond 64 bits, or one whose size has no positive
         // counterpart, cannot be one entry.
         if (!difference || *difference == std::numeric_limits<qint64>::min()) throw AmountTooLargeException();
@@ -222,8 +262,8 @@ QFuture<std::optional<CashEntry>> CashDao::adjustBalance(const CashAccount& acco
 // ---- wallets and categories --------------------------------------------------------
 
 CashCategory CashDao::insertCategory(Connection& c, CashDirection direction, const std::optional<QString>& icon,
-                                     const QString& name, qint64 sortOrder) const {
-    const QString id = newId();
+                                     const QString& name, qint64 sortOrder, const QString& givenId) const {
+    const QString id = givenId.isEmpty() ? newId() : givenId;
     const QDateTime now = Clock::nowUtc();
     CashCategoriesCompanion row =
         CashCategoriesCompanion::insert(id, m_shopId, now, now, name.trimmed(), toName(direction));
@@ -253,8 +293,8 @@ QString CashDao::adjustmentCategory(Connection& c, CashDirection direction) cons
 }
 
 CashAccount CashDao::insertAccount(Connection& c, const QString& name, qint64 sortOrder, Currency currency,
-                                   AccountKind kind) const {
-    const QString id = newId();
+                                   AccountKind kind, const QString& givenId) const {
+    const QString id = givenId.isEmpty() ? newId() : givenId;
     const QDateTime now = Clock::nowUtc();
     CashAccountsCompanion row = CashAccountsCompanion::insert(id, m_shopId, now, now, name.trimmed());
     row.kind = toName(kind);
@@ -306,25 +346,62 @@ WatchPtr<QList<CashCategory>> CashDao::watchCategories(CashDirection direction) 
                        [dao = *this, direction](Connection& c) { return dao.categories(c, direction); });
 }
 
-QFuture<void> CashDao::seedDefaults() const {
-    // One transaction: a shop gets all of its defaults or none, and a second
-    // seed that starts meanwhile finds the wallets and makes nothing.
-    return writeJob([](const CashDao& dao, Connection& c) {
-        if (c.scalar(kAnyAccount, {dao.shopId()})) return;
-        dao.insertAccount(c, QStringLiteral("Naqd so'm"), 0, Currency::uzs, AccountKind::cash);
-        dao.insertAccount(c, QStringLiteral("Karta"), 1, Currency::uzs, AccountKind::card);
-        dao.insertAccount(c, QStringLiteral("Naqd dollar"), 2, Currency::usd, AccountKind::cash);
-        qint64 order = 0;
-        for (const SeedCategory& seed : kIncomeSeeds) {
-            dao.insertCategory(c, CashDirection::income, QString::fromLatin1(seed.icon),
-                               QString::fromUtf8(seed.name), order++);
-        }
-        order = 0;
-        for (const SeedCategory& seed : kExpenseSeeds) {
-            dao.insertCategory(c, CashDirection::expense, QString::fromLatin1(seed.icon),
-                               QString::fromUtf8(seed.name), order++);
-        }
+QString CashDao::defaultId(const QString& key) const {
+    return derivedId(m_shopId, key);
+}
+
+void CashDao::seedDefaults(Connection& c) const {
+    struct SeedWallet {
+        const char* key;
+        const char* name;
+        Currency currency;
+        AccountKind kind;
+    };
+    static constexpr SeedWallet kWallets[] = {
+        {"wallet/cash-uzs", "Naqd so'm", Currency::uzs, AccountKind::cash},
+        {"wallet/card-uzs", "Karta", Currency::uzs, AccountKind::card},
+        {"wallet/cash-usd", "Naqd dollar", Currency::usd, AccountKind::cash},
+    };
+    QStringList defaultWallets;
+    for (const SeedWallet& w : kWallets) defaultWallets << defaultId(QString::fromLatin1(w.key));
+    // A wallet that is none of these (the set an older version seeded under
+    // random ids, or one the owner made) means the shop has its wallets: a
+    // second set beside them would split its balances.
+    bool foreignWallet = false;
+    c.forEachRow(kAccountIds, {m_shopId}, [&](const RowView& row) {
+        if (!defaultWallets.contains(row.text(0))) foreignWallet = true;
     });
+    if (foreignWallet) return;
+    // Insert or keep: a default this device or another made already stays as
+    // it is, deleted or renamed too.
+    const auto missing = [&c](const char* table, const QString& id) {
+        return !c.scalar(QStringLiteral("SELECT 1 FROM \"%1\" WHERE id = ?1").arg(QLatin1String(table)), {id});
+    };
+    qint64 order = 0;
+    for (const SeedWallet& w : kWallets) {
+        const QString id = defaultId(QString::fromLatin1(w.key));
+        if (missing("cash_accounts", id)) insertAccount(c, QString::fromUtf8(w.name), order, w.currency, w.kind, id);
+        ++order;
+    }
+    const auto seedCategories = [&](CashDirection direction, const auto& seeds) {
+        qint64 sortOrder = 0;
+        for (const SeedCategory& seed : seeds) {
+            const QString id = defaultId(QStringLiteral("category/%1/%2")
+                                             .arg(toName(direction), QString::fromLatin1(seed.icon)));
+            if (missing("cash_categories", id)) {
+                insertCategory(c, direction, QString::fromLatin1(seed.icon), QString::fromUtf8(seed.name), sortOrder,
+                               id);
+            }
+            ++sortOrder;
+        }
+    };
+    seedCategories(CashDirection::income, kIncomeSeeds);
+    seedCategories(CashDirection::expense, kExpenseSeeds);
+}
+
+QFuture<void> CashDao::seedDefaults() const {
+    // One transaction: a shop gets all of its defaults or none.
+    return writeJob([](const CashDao& dao, Connection& c) { dao.seedDefaults(c); });
 }
 
 // ---- hints of the entry form -------------------------------------------------------
@@ -369,6 +446,11 @@ std::optional<qint64> CashDao::lastRateFor(Connection& c, Currency currency) con
 
 QFuture<std::optional<qint64>> CashDao::lastRateFor(Currency currency) const {
     return readJob([currency](const CashDao& dao, Connection& c) { return dao.lastRateFor(c, currency); });
+}
+
+WatchPtr<std::optional<qint64>> CashDao::watchLastRate(Currency currency) const {
+    return m_db->watch({kCashEntriesTable, kCashAccountsTable},
+                       [dao = *this, currency](Connection& c) { return dao.lastRateFor(c, currency); });
 }
 
 // ---- figures and lists -----------------------------------------------------------

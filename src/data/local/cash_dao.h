@@ -58,14 +58,20 @@ public:
     QFuture<CashEntry> updateEntry(const CashEntry& entry) const;
     // A deleted entry is found too.
     QFuture<std::optional<CashEntry>> findEntry(const QString& id) const;
-    // Marks the entry deleted; it stays in the table.
-    QFuture<void> deleteEntry(const QString& id) const;
+    // Marks the entry deleted; it stays in the table. A bill it paid is
+    // unpaid again, in the same transaction: true when there was one.
+    QFuture<bool> deleteEntry(const QString& id) const;
     // One entry of actual − the wallet's balance as the transaction finds it,
     // in the wallet's adjustment category of that direction (made on first
     // use), noted "Qoldiq tuzatish", now; a so'm wallet's entry carries no
     // rate. Nothing when the two are equal.
+    // With `shown`, the balance the owner saw: when the wallet's balance
+    // differs from it at the write (an entry written or pulled meanwhile),
+    // nothing is written and a ValidationException of the field "balance"
+    // tells the new difference, its details {"current": the balance now}.
     QFuture<std::optional<CashEntry>> adjustBalance(const CashAccount& account, qint64 actual,
-                                                    const std::optional<qint64>& rate) const;
+                                                    const std::optional<qint64>& rate,
+                                                    const std::optional<qint64>& shown = std::nullopt) const;
 
     // ---- wallets and categories
     QFuture<CashCategory> createCategory(CashDirection direction, const std::optional<QString>& icon,
@@ -79,9 +85,16 @@ public:
     // Live, not archived categories of the direction by sort order, then
     // name; the adjustment categories never show.
     WatchPtr<QList<CashCategory>> watchCategories(CashDirection direction) const;
-    // Gives a shop without any wallet row (deleted and archived ones count)
-    // its three wallets and its income and expense categories, all at once.
+    // Gives the shop its three wallets and its income and expense categories,
+    // all at once, under ids derived from the shop's id and each default's
+    // key: seeded offline on two devices they are the same rows, which merge
+    // when they sync. Insert or keep: a default that exists (deleted too)
+    // stays. A shop with a wallet that is not a default (an older version's
+    // set, under random ids) gets nothing.
     QFuture<void> seedDefaults() const;
+    void seedDefaults(Connection& c) const;
+    // The id of the default of that key in this shop.
+    QString defaultId(const QString& key) const;
 
     // ---- what prefills a new entry
     // The wallet of the newest entry of the direction.
@@ -92,6 +105,8 @@ public:
     // The rate of the newest entry with a rate in a wallet of the currency;
     // nothing for so'm.
     QFuture<std::optional<qint64>> lastRateFor(Currency currency) const;
+    // The same, again after every write to entries or wallets.
+    WatchPtr<std::optional<qint64>> watchLastRate(Currency currency) const;
 
     // ---- figures and lists
     // The wallets with their balances and this month's income and expense;
@@ -133,9 +148,10 @@ public:
     // ---- scheduled bills
     QFuture<ScheduledPayment> createScheduled(const NewScheduledPayment& payment) const;
     // Writes the columns the bill form edits (title, amount, category, due
-    // day and time, repeat rule, both reminder lists) and nothing else: a
-    // payment, wallet or note that reached the row while the form was open
-    // stays.
+    // day and time, repeat rule, both reminder lists) and nothing else; a new
+    // due day is also the bill's new day of the month. A bill deleted
+    // meanwhile is RecordNotFoundException; one paid meanwhile is refused (a
+    // ValidationException of the field "bill") and keeps its payment.
     QFuture<ScheduledPayment> updateScheduled(const ScheduledPayment& payment) const;
     // A live bill of the session's shop.
     QFuture<std::optional<ScheduledPayment>> findScheduled(const QString& id) const;
@@ -157,14 +173,21 @@ public:
     QFuture<CashEntry> markScheduledPaid(const ScheduledPayment& payment, const QString& accountId,
                                          const std::optional<qint64>& rate) const;
     QFuture<void> deleteScheduled(const QString& id) const;
+    // Undoes a paid bill's payment: its expense entry deleted and the bill
+    // unpaid, in one transaction. The next month's copy stays (paying again
+    // finds it). A bill unpaid already, or gone, is refused as changed
+    // meanwhile.
+    QFuture<void> undoScheduledPayment(const QString& id) const;
 
     // ---- the same inside the caller's job
-    CashEntry insertEntry(Connection& c, const NewCashEntry& entry) const;
+    // Under `id` when one is given, else under a new one.
+    CashEntry insertEntry(Connection& c, const NewCashEntry& entry, const QString& id = {}) const;
     std::optional<CashEntry> findEntry(Connection& c, const QString& id) const;
+    // Under `id` when one is given, else under a new one.
     CashCategory insertCategory(Connection& c, CashDirection direction, const std::optional<QString>& icon,
-                                const QString& name, qint64 sortOrder) const;
+                                const QString& name, qint64 sortOrder, const QString& id = {}) const;
     CashAccount insertAccount(Connection& c, const QString& name, qint64 sortOrder, Currency currency,
-                              AccountKind kind) const;
+                              AccountKind kind, const QString& id = {}) const;
     std::optional<CashAccount> findAccount(Connection& c, const QString& id) const;
     qint64 walletBalance(Connection& c, const QString& accountId) const;
     QList<CashAccount> accounts(Connection& c) const;
@@ -183,7 +206,10 @@ public:
     QList<OrderSummary> orders(Connection& c, const std::optional<OrderStatus>& status) const;
     std::optional<OrderSummary> findOrderSummary(Connection& c, const QString& id) const;
     QList<CashOrder> openOrders(Connection& c) const;
-    ScheduledPayment insertScheduled(Connection& c, const NewScheduledPayment& payment) const;
+    // Under `id` when one is given, else under a new one.
+    ScheduledPayment insertScheduled(Connection& c, const NewScheduledPayment& payment,
+                                     const QString& id = {}) const;
+    qint64 scheduledVersion(Connection& c, const QString& id) const;
     void writeScheduled(Connection& c, const ScheduledPayment& payment) const;
     std::optional<ScheduledPayment> findScheduled(Connection& c, const QString& id) const;
     // The due day of the paid copy before a monthly bill (same title, the
@@ -194,6 +220,8 @@ public:
     QList<ScheduledPaymentView> scheduled(Connection& c) const;
     QList<ScheduledPaymentView> upcoming(Connection& c, const QDate& cutOff) const;
 
+    // Clears the paid mark of the live bills the entry paid; true when there were any.
+    bool unmarkBillsPaidBy(Connection& c, const QString& entryId) const;
     // Marks a row deleted with the next version and queues it.
     void softDelete(Connection& c, const QString& table, const QString& id) const;
     // Writes the columns set in `row` of the shop's live row with that id,

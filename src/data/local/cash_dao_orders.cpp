@@ -61,8 +61,22 @@ QFuture<std::optional<CashOrder>> CashDao::findOrder(const QString& id) const {
     return readJob([id](const CashDao& dao, Connection& c) { return dao.findOrder(c, id); });
 }
 
+namespace {
+
+// A foreign order's so'm figure is its agreed amount at the latest rate: one
+// that does not fit in 64 bits is refused here, as an entry's is, and never
+// shown clamped at the end of the range.
+void requireOrderConvertible(const CashDao& dao, Connection& c, qint64 agreedAmount, Currency currency) {
+    if (currency == Currency::uzs) return;
+    const std::optional<qint64> rate = dao.lastRateFor(c, currency);
+    if (rate && *rate >= kMinimumRate && !convertedAmount(agreedAmount, *rate)) throw AmountTooLargeException();
+}
+
+}  // namespace
+
 QFuture<CashOrder> CashDao::createOrder(const NewCashOrder& order) const {
     return writeJob([order](const CashDao& dao, Connection& c) {
+        requireOrderConvertible(dao, c, order.agreedAmount, order.currency);
         const QString id = newId();
         const QDateTime now = Clock::nowUtc();
         CashOrdersCompanion row =
@@ -95,6 +109,7 @@ CashOrder writeOrderChange(const CashDao& dao, Connection& c, const QString& id,
 
 QFuture<CashOrder> CashDao::updateOrder(const CashOrder& order) const {
     return writeJob([order](const CashDao& dao, Connection& c) {
+        requireOrderConvertible(dao, c, order.agreedAmount, order.currency);
         // The form's columns alone: a status set on another device since the
         // form opened, and the customer link, stay as stored.
         CashOrdersCompanion row;

@@ -52,6 +52,12 @@ QList<ScheduledPaymentView> scheduledViewsFrom(Connection& c, const QString& sql
 
 }  // namespace
 
+qint64 CashDao::scheduledVersion(Connection& c, const QString& id) const {
+    const std::optional<SqlValue> version =
+        c.scalar(QStringLiteral("SELECT version FROM cash_scheduled WHERE id = ?1"), {id});
+    return version && !version->isNull() ? version->toInteger() : 0;
+}
+
 std::optional<QDate> CashDao::previousCopyDue(Connection& c, const ScheduledPayment& bill) const {
     const QDate monthStart(bill.dueDate.year(), bill.dueDate.month(), 1);
     std::optional<QDate> found;
@@ -71,8 +77,9 @@ QFuture<std::optional<ScheduledPayment>> CashDao::findScheduled(const QString& i
     return readJob([id](const CashDao& dao, Connection& c) { return dao.findScheduled(c, id); });
 }
 
-ScheduledPayment CashDao::insertScheduled(Connection& c, const NewScheduledPayment& payment) const {
-    const QString id = newId();
+ScheduledPayment CashDao::insertScheduled(Connection& c, const NewScheduledPayment& payment,
+                                          const QString& givenId) const {
+    const QString id = givenId.isEmpty() ? newId() : givenId;
     const QDateTime now = Clock::nowUtc();
     CashScheduledCompanion row = CashScheduledCompanion::insert(id, m_shopId, now, now, payment.title.trimmed(),
                                                                 payment.amount, dayKey(payment.dueDate));
@@ -84,6 +91,7 @@ ScheduledPayment CashDao::insertScheduled(Connection& c, const NewScheduledPayme
     row.dueTime = payment.dueTime;
     row.remindHoursBefore = joinDayList(payment.remindHours);
     row.note = payment.note;
+    row.anchorDay = qint64(payment.anchorDay.value_or(payment.dueDate.day()));
     m_db->cashScheduled().insert(c, row);
     enqueue(c, kCashScheduledTable, QStringLiteral("insert"), id);
     const std::optional<ScheduledPayment> stored = findScheduled(c, id);
@@ -96,6 +104,16 @@ QFuture<ScheduledPayment> CashDao::createScheduled(const NewScheduledPayment& pa
 }
 
 void CashDao::writeScheduled(Connection& c, const ScheduledPayment& payment) const {
+    // A bill deleted meanwhile (by a sync) is not there to change. One paid
+    // meanwhile (a sync brought the payment and the next month's copy) is
+    // history: an edit written on it would report success while the copy
+    // kept the old values.
+    const std::optional<ScheduledPayment> stored = findScheduled(c, payment.id);
+    if (!stored) throw RecordNotFoundException();
+    if (stored->isPaid()) {
+        throw ValidationException(std::nullopt, nullptr,
+                                  {{QStringLiteral("bill"), texts::cash::billChangedMeanwhile()}});
+    }
     // The form's columns alone. The paid mark, the wallet, the currency and
     // the note are not the form's: written from its copy they would undo a
     // payment that arrived while it was open, and the bill would be paid twice.
@@ -108,14 +126,14 @@ void CashDao::writeScheduled(Connection& c, const ScheduledPayment& payment) con
     row.remindDaysBefore = joinDayList(payment.remindDaysBefore);
     row.dueTime = payment.dueTime;
     row.remindHoursBefore = joinDayList(payment.remindHoursBefore);
+    // A new due day is the bill's new day of the month; any other edit keeps it.
+    if (payment.dueDate != stored->dueDate) row.anchorDay = qint64(payment.dueDate.day());
     LedgerDao::writeChange(c, m_db->cashScheduled(), payment.id, row, Clock::nowUtc());
     enqueue(c, kCashScheduledTable, QStringLiteral("update"), payment.id);
 }
 
 QFuture<ScheduledPayment> CashDao::updateScheduled(const ScheduledPayment& payment) const {
     return writeJob([payment](const CashDao& dao, Connection& c) {
-        // A bill deleted meanwhile (by a sync) is not there to change.
-        if (!dao.findScheduled(c, payment.id)) throw RecordNotFoundException();
         dao.writeScheduled(c, payment);
         return *dao.findScheduled(c, payment.id);
     });
@@ -174,7 +192,11 @@ CashEntry CashDao::markScheduledPaid(Connection& c, const ScheduledPayment& paym
         expense.amount = convertBillAmount(stored->amount, stored->currency, *rate);
         if (wallet->currency != Currency::uzs) expense.rateToUzs = rate;
     }
-    const CashEntry entry = insertEntry(c, expense);
+    // The payment of the bill as it stands (its id and version) has one id on
+    // every device: two devices paying it offline record one expense, which
+    // their syncs merge, not two.
+    const QString entryId = derivedId(stored->id, QStringLiteral("payment/%1").arg(scheduledVersion(c, stored->id)));
+    const CashEntry entry = insertEntry(c, expense, entryId);
 
     CashScheduledCompanion paidMark;
     paidMark.paidEntryId = entry.id;
@@ -185,7 +207,11 @@ CashEntry CashDao::markScheduledPaid(Connection& c, const ScheduledPayment& paym
         NewScheduledPayment next;
         next.amount = stored->amount;
         next.categoryId = stored->categoryId;
-        next.dueDate = nextMonthlyDue(stored->dueDate, monthlyAnchorDay(stored->dueDate, previousCopyDue(c, *stored)));
+        // The bill's own day; a row from before it was kept guesses it from
+        // the copy before.
+        const int anchor = stored->anchorDay.value_or(monthlyAnchorDay(stored->dueDate, previousCopyDue(c, *stored)));
+        next.dueDate = nextMonthlyDue(stored->dueDate, anchor);
+        next.anchorDay = anchor;
         next.dueTime = stored->dueTime;
         next.remindDays = stored->remindDaysBefore;
         next.remindHours = stored->remindHoursBefore;
@@ -194,7 +220,12 @@ CashEntry CashDao::markScheduledPaid(Connection& c, const ScheduledPayment& paym
         next.accountId = stored->accountId;
         next.currency = stored->currency;
         next.note = stored->note;
-        insertScheduled(c, next);
+        // Derived from the paid bill: a second payment of it on another device
+        // makes this same copy, not a second one.
+        const QString nextId = derivedId(stored->id, QStringLiteral("next"));
+        if (!c.scalar(QStringLiteral("SELECT 1 FROM cash_scheduled WHERE id = ?1"), {nextId})) {
+            insertScheduled(c, next, nextId);
+        }
     }
     return entry;
 }
@@ -206,6 +237,30 @@ QFuture<CashEntry> CashDao::markScheduledPaid(const ScheduledPayment& payment, c
     // bill that still shows unpaid (and would be paid twice).
     return writeJob([payment, accountId, rate](const CashDao& dao, Connection& c) {
         return dao.markScheduledPaid(c, payment, accountId, rate);
+    });
+}
+
+QFuture<void> CashDao::undoScheduledPayment(const QString& id) const {
+    return writeJob([id](const CashDao& dao, Connection& c) {
+        const std::optional<ScheduledPayment> stored = dao.findScheduled(c, id);
+        if (!stored || !stored->isPaid()) {
+            throw ValidationException(std::nullopt, nullptr,
+                                      {{QStringLiteral("bill"), texts::cash::billChangedMeanwhile()}});
+        }
+        const std::optional<CashEntry> paidBy = dao.findEntry(c, *stored->paidEntryId);
+        const bool entryLive = c.scalar(
+            QStringLiteral("SELECT 1 FROM cash_entries WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL"),
+            {*stored->paidEntryId, dao.shopId()}).has_value();
+        if (paidBy && entryLive) {
+            dao.softDelete(c, kCashEntriesTable, paidBy->id);
+            dao.unmarkBillsPaidBy(c, paidBy->id);
+        } else {
+            // Its entry was deleted (or never reached this device): only the mark goes.
+            CashScheduledCompanion unpaid;
+            unpaid.paidEntryId = std::optional<QString>();
+            dao.writeLiveChange(c, dao.db().cashScheduled(), id, unpaid);
+            dao.enqueue(c, kCashScheduledTable, QStringLiteral("update"), id);
+        }
     });
 }
 

@@ -45,7 +45,7 @@ CashReport CashDao::report(Connection& c, const QDateTime& from, const QDateTime
     CashReport out;
     c.forEachRow(kCategoryTotals, params, [&](const RowView& row) {
         const std::optional<QString> name = row.optText("name");
-        const CategoryTotal total{name.value_or(QStringLiteral("—")), row.integer("total"), row.integer("entries")};
+        const CategoryTotal total{name.value_or(QString()), row.integer("total"), row.integer("entries")};
         if (row.text("direction") == QLatin1String("in")) {
             out.income.append(total);
             out.totalIn = saturatingAdd(out.totalIn, total.total);

@@ -87,7 +87,8 @@ CashRows::ScheduledColumns::ScheduledColumns(const RowView& row)
       paidEntryId(row.indexOf("paid_entry_id")),
       note(row.indexOf("note")),
       createdAt(row.indexOf("created_at")),
-      updatedAt(row.indexOf("updated_at")) {
+      updatedAt(row.indexOf("updated_at")),
+      anchorDay(row.indexOf("anchor_day")) {
     for (const int at : {dueTime, remindHoursBefore, id, shopId, title, amount, currency, categoryId, accountId,
                          dueDate, repeatRule, remindDaysBefore, paidEntryId, note, createdAt, updatedAt}) {
         if (at < 0) throw DatabaseError(SQLITE_ERROR, QStringLiteral("The result lacks a column of cash_scheduled"));
@@ -118,6 +119,11 @@ ScheduledPayment CashRows::scheduledFrom(const RowView& row, const ScheduledColu
     payment.note = optText(at.note);
     payment.createdAt = instantFromSeconds(row.integer(at.createdAt));
     payment.updatedAt = instantFromSeconds(row.integer(at.updatedAt));
+    // A day of the month that is not one reads as none.
+    if (at.anchorDay >= 0 && !row.isNull(at.anchorDay)) {
+        const qint64 day = row.integer(at.anchorDay);
+        if (day >= 1 && day <= 31) payment.anchorDay = int(day);
+    }
     return payment;
 }
 

@@ -24,6 +24,7 @@ public:
         explicit ScheduledColumns(const RowView& row);
         int dueTime, remindHoursBefore, id, shopId, title, amount, currency, categoryId, accountId, dueDate,
             repeatRule, remindDaysBefore, paidEntryId, note, createdAt, updatedAt;
+        int anchorDay;  // -1 when the result lacks it (an older query)
     };
     static ScheduledPayment scheduledFrom(const RowView& row, const ScheduledColumns& at);
 };

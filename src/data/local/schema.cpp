@@ -114,6 +114,9 @@ void addLateColumns(Connection& c) {
     if (addColumnIfMissing(c, t.debts, "kind") && c.tableExists(t.debtItems.actualTableName())) markGoodsDebts(c);
     addColumnIfMissing(c, t.cashScheduled, "due_time");
     addColumnIfMissing(c, t.cashScheduled, "remind_hours_before");
+    // A monthly bill's own day of the month; rows from before it (or from an
+    // older peer) have none and fall back on their due day.
+    addColumnIfMissing(c, t.cashScheduled, "anchor_day");
 }
 
 /// The creation statement; without IF NOT EXISTS it reads exactly as SQLite
@@ -240,6 +243,8 @@ void openSchema(Connection& c) {
     if (stored == 0) createSchema(c);
     else if (stored != kSchemaVersion) upgradeSchema(c, stored);
     else {
+        // A column that came after the current version: cheap to look for.
+        addLateColumns(c);
         updateIndexDefinitions(c);
         // Before anything reads balances: made or rebuilt when missing or
         // made by another definition.

@@ -169,7 +169,8 @@ inline constexpr int kSchemaVersion = 9;
     X(dueTime, "due_time", Text, true, -1, 5, nullptr)                         \
     X(remindHoursBefore, "remind_hours_before", Text, false, -1, 50, "''")     \
     X(paidEntryId, "paid_entry_id", Text, true, -1, -1, nullptr)               \
-    X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)
+    X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)           \
+    X(anchorDay, "anchor_day", Integer, true, -1, -1, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, lenderName, amount, borrowedDate)
 #define BORVIK_BORROWINGS_COLUMNS(X)                                   \

@@ -14,7 +14,7 @@ namespace borvik {
 // rate rule and all leaving the balance adjustments out.
 
 // One category of one direction in a period. Entries without a category
-// share the name "—".
+// share the empty name, which the screens show as "Uncategorised".
 struct CategoryTotal {
     QString name;
     qint64 total = 0;

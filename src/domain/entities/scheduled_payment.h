@@ -36,6 +36,10 @@ struct ScheduledPayment {
     std::optional<QString> note;
     QDateTime createdAt;
     QDateTime updatedAt;
+    // The day of the month a monthly bill is kept on (its copies too), so a
+    // bill of the 31st paid in February comes back on 31 March. None on rows
+    // from before it was kept.
+    std::optional<int> anchorDay;
 
     bool isPaid() const { return paidEntryId.has_value(); }
     // Dollar bills are never added to so'm.
@@ -87,6 +91,8 @@ struct NewScheduledPayment {
     std::optional<QString> accountId = std::nullopt;
     Currency currency = Currency::uzs;
     std::optional<QString> note = std::nullopt;
+    // None: the due day's.
+    std::optional<int> anchorDay = std::nullopt;
 };
 
 // A bill with the name of its category.

@@ -51,8 +51,16 @@ CalendarMonth calendarMarks(const QList<ScheduledPaymentView>& bills, const QLis
     }
     for (const ScheduledPaymentView& view : bills) {
         const ScheduledPayment& bill = view.payment;
-        if (bill.isPaid() || !inRange(bill.dueDate)) continue;
-        add({bill.dueDate, CalendarMarkKind::billDue, bill.title, bill.amount, bill.id, bill.currency});
+        if (bill.isPaid()) continue;
+        // An unpaid monthly bill falls due every month from its due day on, on
+        // its own day of the month (or a shorter month's last day).
+        QDate day = bill.dueDate;
+        if (bill.repeatRule == RepeatRule::monthly && (start.year() != day.year() || start.month() != day.month())) {
+            day = QDate(start.year(), start.month(), qMin(bill.anchorDay.value_or(day.day()), start.daysInMonth()));
+            if (day < bill.dueDate) continue;
+        }
+        if (!inRange(day)) continue;
+        add({day, CalendarMarkKind::billDue, bill.title, bill.amount, bill.id, bill.currency});
     }
     for (const PersonalItem& item : items) {
         if (!item.date) continue;

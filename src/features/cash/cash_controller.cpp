@@ -19,11 +19,11 @@ QFuture<CashEntry> CashController::saveEntry(const std::optional<CashEntry>& edi
     return m_dao->updateEntry(entry);
 }
 
-QFuture<void> CashController::deleteEntry(const QString& id) { return m_dao->deleteEntry(id); }
+QFuture<bool> CashController::deleteEntry(const QString& id) { return m_dao->deleteEntry(id); }
 
 QFuture<std::optional<CashEntry>> CashController::adjustBalance(const AccountBalance& balance, qint64 actual,
                                                                 const std::optional<qint64>& rate) {
-    return m_dao->adjustBalance(balance.account, actual, rate);
+    return m_dao->adjustBalance(balance.account, actual, rate, balance.balance);
 }
 
 QFuture<CashOrder> CashController::saveOrder(const std::optional<CashOrder>& editing, const NewCashOrder& values) {
@@ -54,6 +54,8 @@ QFuture<CashEntry> CashController::payScheduled(const ScheduledPayment& payment,
                                                 const std::optional<qint64>& rate) {
     return m_dao->markScheduledPaid(payment, accountId, rate);
 }
+
+QFuture<void> CashController::undoScheduledPayment(const QString& id) { return m_dao->undoScheduledPayment(id); }
 
 QFuture<void> CashController::deleteScheduled(const QString& id) { return m_dao->deleteScheduled(id); }
 

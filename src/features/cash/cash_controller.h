@@ -19,8 +19,8 @@ namespace borvik {
  * is signed in.
  *
  * @code
- *   runWrite<void>(this, cashWrite<void>(m_container, [id](CashController& cash) { return cash.deleteEntry(id); }),
- *                  [this] { AppSnackbar::success(this, texts::cash::entryDeleted()); });
+ *   runWrite<void>(this, cashWrite<void>(m_container, [id](CashController& cash) { return cash.deleteScheduled(id); }),
+ *                  [] {});
  * @endcode
  */
 class CashController {
@@ -30,9 +30,11 @@ public:
     // A new entry, or `editing` changed to the values (its id, shop,
     // customer and times kept).
     QFuture<CashEntry> saveEntry(const std::optional<CashEntry>& editing, const NewCashEntry& values);
-    QFuture<void> deleteEntry(const QString& id);
-    // Writes the difference between `actual` and the wallet's balance at the
-    // moment of the write (not the one shown); nothing when they are equal.
+    // True when the entry had paid a bill, which is unpaid again.
+    QFuture<bool> deleteEntry(const QString& id);
+    // Writes the difference between `actual` and the wallet's balance, which
+    // must still be `balance.balance`, the one shown (see CashDao::adjustBalance);
+    // nothing when they are equal.
     QFuture<std::optional<CashEntry>> adjustBalance(const AccountBalance& balance, qint64 actual,
                                                     const std::optional<qint64>& rate);
 
@@ -48,6 +50,8 @@ public:
     // for a wallet of the other currency (see CashDao::markScheduledPaid).
     QFuture<CashEntry> payScheduled(const ScheduledPayment& payment, const QString& accountId,
                                     const std::optional<qint64>& rate = std::nullopt);
+    // The paid bill's expense deleted and the bill unpaid again.
+    QFuture<void> undoScheduledPayment(const QString& id);
     QFuture<void> deleteScheduled(const QString& id);
 
 private:

@@ -129,6 +129,10 @@ std::optional<QString> agreedAmountRule(const QString& text) {
     return std::nullopt;
 }
 
+QString statisticsCategoryName(const QString& name) {
+    return name.isEmpty() ? t::uncategorised() : name;
+}
+
 std::optional<QString> otherNoteRule(bool otherChosen, const QString& note) {
     if (otherChosen && note.trimmed().isEmpty()) return t::otherNeedsNote();
     return std::nullopt;

@@ -22,6 +22,8 @@ enum class CashTone { plain, muted, advance, debt, warning };
 QString somText(qint64 tiyin);
 // "100,00 USD"; a so'm amount without a code.
 QString amountInCurrency(qint64 amount, Currency currency);
+// A category's name in the statistics; the entries without one are "Uncategorised".
+QString statisticsCategoryName(const QString& name);
 // "+" before income, "−" (U+2212) before expense, then the unsigned amount.
 QString signedAmount(CashDirection direction, const QString& unsignedAmount);
 // The size of an amount: its value without the sign, clamped to 64 bits.

@@ -5,7 +5,6 @@
 #include "features/auth/session_providers.h"
 #include "features/root/root_providers.h"
 #include "features/root/watched_holder.h"
-#include "features/sync/sync_providers.h"
 
 #include <QPointer>
 
@@ -44,6 +43,9 @@ const Provider<CashDao> cashDaoProvider("cashDao", [](Ref& ref) -> std::shared_p
 
 const StreamProvider<QList<CashAccount>> cashAccountsProvider(
     "cashAccounts", [](Ref& ref, AsyncController<QList<CashAccount>>& controller) {
+        // Whoever lists the wallets (an entry form, a bill's payment) finds
+        // the defaults, not only the cash screen.
+        ref.read(cashSeedProvider);
         followDao(ref, controller, QList<CashAccount>{}, [](const CashDao& dao) { return dao.watchAccounts(); });
     });
 
@@ -57,10 +59,11 @@ const ProviderFamily<CashDirection, AsyncController<QList<CashCategory>>> cashCa
 
 const ProviderFamily<Currency, AsyncController<std::optional<qint64>>> lastRateProvider(
     "lastRate", [](Ref& ref, const Currency& currency) {
-        auto controller = std::make_shared<AsyncController<std::optional<qint64>>>();
-        const std::shared_ptr<CashDao> dao = ref.watch(cashDaoProvider);
-        if (!dao) controller->setValue(std::nullopt);
-        else controller->load(ref, dao->lastRateFor(currency));
+        // Followed, not read once: the rate of the entry just saved is the
+        // one the next entry and the next bill payment offer.
+        auto controller = startingController<std::optional<qint64>>(ref);
+        followDao(ref, *controller, std::optional<qint64>{},
+                  [currency](const CashDao& dao) { return dao.watchLastRate(currency); });
         return controller;
     });
 
@@ -72,11 +75,9 @@ const StreamProvider<CashSummary> cashSummaryProvider(
 const FutureProvider<bool> cashSeedProvider("cashSeed", [](Ref& ref) -> QFuture<bool> {
     const std::shared_ptr<CashDao> dao = ref.watch(cashDaoProvider);
     if (!dao) return QtFuture::makeReadyFuture(false);
-    // The engine is this session's: its last completed run pulled this
-    // shop's rows. The seed itself looks for wallet rows again in its own
-    // transaction, so a later status that rebuilds this holder adds nothing.
-    const AsyncValue<SyncStatus>& sync = ref.watch(syncStatusProvider)->state();
-    if (!sync.hasValue() || !sync.value()->lastSyncAt) return QtFuture::makeReadyFuture(false);
+    // At once, offline too: the defaults' ids are derived from the shop's, so
+    // a device that seeds before it pulls another's defaults makes the same
+    // rows, and the pull merges them instead of adding a second set.
     return dao->seedDefaults().then([dao] { return true; });
 });
 

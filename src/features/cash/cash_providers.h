@@ -20,15 +20,14 @@ extern const Provider<CashDao> cashDaoProvider;
 // empty summary or report, 0, no rate).
 extern const StreamProvider<QList<CashAccount>> cashAccountsProvider;
 extern const ProviderFamily<CashDirection, AsyncController<QList<CashCategory>>> cashCategoriesProvider;
-// Read once per session and database, the first time it is asked.
+// The rate of the newest entry with one, following every write.
 extern const ProviderFamily<Currency, AsyncController<std::optional<qint64>>> lastRateProvider;
 // The wallets and this month's figures. Invalidating it starts again with a
 // new now (the cash screen's refresh).
 extern const StreamProvider<CashSummary> cashSummaryProvider;
-// Gives a shop without any wallet row its default wallets and categories,
-// but only once this session's sync has completed a run, pull included:
-// before that the shop's wallets may be on the service still, and a new
-// device would give the shop a second set. True once a seed has run.
+// Gives the session's shop its default wallets and categories at once,
+// offline too (CashDao::seedDefaults: derived ids, insert or keep), so a new
+// shop can record cash before any sync. True once a seed has run.
 extern const FutureProvider<bool> cashSeedProvider;
 
 // The filter of the cash screen's entries; kept for the life of the process,

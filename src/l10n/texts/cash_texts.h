@@ -185,6 +185,28 @@
     T(noTimeNote, "No time set — the reminder counts from 09:00 that day.",                                   \
       "Время не указано — отсчёт от 09:00 того дня.",                                                         \
       "Soat kiritilmagan — eslatma o'sha kuni 09:00 dan hisoblanadi.")                                        \
-    T(dontRemind, "Don't remind", "Не напоминать", "Eslatmasin")
+    T(dontRemind, "Don't remind", "Не напоминать", "Eslatmasin")                                              \
+    T(futureDay, "The date can't be later than today.", "Дата не может быть позже сегодняшней.",              \
+      "Sana bugundan keyin bo'lishi mumkin emas.")                                                            \
+    T(billChangedMeanwhile, "This payment was paid or deleted meanwhile; the list shows it as it is now.",    \
+      "Этот платёж тем временем оплачен или удалён; список показывает его таким, какой он сейчас.",           \
+      "Bu to'lov shu orada to'langan yoki o'chirilgan; ro'yxat uni hozirgi holida ko'rsatadi.")               \
+    T(billUnpaidAgain, "The bill it paid is unpaid again.", "Оплаченный ею платёж снова не оплачен.",         \
+      "U to'lagan to'lov yana to'lanmagan.")                                                                  \
+    T(undoPayment, "Undo the payment", "Отменить оплату", "To'lovni bekor qilish")                            \
+    T(undoPaymentQuestion, "The expense of this payment will be deleted and the bill will be unpaid again.",  \
+      "Расход этой оплаты будет удалён, а платёж снова станет неоплаченным.",                                 \
+      "Bu to'lovning chiqimi o'chiriladi va to'lov yana to'lanmagan bo'ladi.")                                \
+    T(payEarlyNote, "Due %1: it is recorded as paid today.", "Срок %1: оплата записывается сегодняшним днём.", \
+      "Muddati %1: to'lov bugungi kun bilan yoziladi.")                                                       \
+    T(walletAfter, "%1 is taken, %2 is left in the wallet.", "Списывается %1, в кошельке останется %2.",      \
+      "%1 yechiladi, hamyonda %2 qoladi.")                                                                    \
+    T(walletBelowZero, "The wallet goes below zero.", "Кошелёк уйдёт в минус.", "Hamyon minusga tushadi.")    \
+    T(convertedFigure, "= %1 so'm", "= %1 сум", "= %1 so'm")                                                  \
+    T(uncategorised, "Uncategorised", "Без категории", "Kategoriyasiz")                                       \
+    T(negativeActual, "This balance is below zero.", "Этот остаток ниже нуля.", "Bu qoldiq noldan past.")     \
+    T(balanceChangedMeanwhile, "The wallet's balance changed meanwhile: the difference is now %1. Save again to record it.", \
+      "Остаток кошелька тем временем изменился: разница теперь %1. Сохраните ещё раз, чтобы записать её.",    \
+      "Hamyon qoldig'i shu orada o'zgardi: farq endi %1. Yozish uchun yana saqlang.")
 
 BORVIK_L10N_AREA(cash, BORVIK_TEXTS_CASH)

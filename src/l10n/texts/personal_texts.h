@@ -87,6 +87,8 @@
     T(borrowedFrom, "Borrowed from", "У кого взяли", "Kimdan oldingiz")                                        \
     T(oneWeek, "1 week", "1 неделя", "1 hafta")                                                                \
     T(oneMonth, "1 month", "1 месяц", "1 oy")                                                                  \
-    T(threeMonths, "3 months", "3 месяца", "3 oy")
+    T(threeMonths, "3 months", "3 месяца", "3 oy")                                                             \
+    T(savedWithoutPhoto, "The item was saved, but its photo was not: %1",                                      \
+      "Запись сохранена, а её фото — нет: %1", "Yozuv saqlandi, lekin rasmi saqlanmadi: %1")
 
 BORVIK_L10N_AREA(personal, BORVIK_TEXTS_PERSONAL)

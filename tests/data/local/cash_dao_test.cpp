@@ -1,6 +1,9 @@
 #include "core/errors/app_exception.h"
 #include "core/utils/clock.h"
+#include "core/utils/money.h"
+#include "core/utils/ids.h"
 #include "data/local/cash_dao.h"
+#include "l10n/texts/cash_texts.h"
 #include "db_test_support.h"
 
 #include <QHash>
@@ -48,6 +51,18 @@ protected:
         entry.note = note;
         entry.orderId = orderId;
         return await(m_dao.createEntry(entry));
+    }
+
+    // An entry dated after today, as only a pull can bring one (another
+    // device's clock ahead of this one's): written with the clock moved to
+    // its day and back.
+    CashEntry addAhead(const CashAccount& account, CashDirection direction, qint64 amount, const QDateTime& when,
+                       std::optional<QString> categoryId = std::nullopt) {
+        const QDateTime today = now();
+        m_clock.set(when);
+        const CashEntry written = add(account, direction, amount, std::nullopt, when, categoryId);
+        m_clock.set(today);
+        return written;
     }
 
     template <class F>
@@ -118,6 +133,36 @@ TEST_F(CashDaoTest, anAmountWhoseSomValueOverflowsIsRefusedAndNothingIsWritten) 
                  AmountTooLargeException);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue WHERE table_name = 'cash_entries'"), 0);
+
+    // A dollar order whose so'm figure at the latest rate does not fit is
+    // refused too, on create and on edit, never shown clamped.
+    add(dollar, CashDirection::income, 100, 1280000);
+    const NewCashOrder huge{.title = QStringLiteral("Uy"), .agreedAmount = 9'000'000'000'000,
+                            .currency = Currency::usd, .startedAt = QDate(2024, 3, 1)};
+    EXPECT_THROW(await(m_dao.createOrder(huge)), AmountTooLargeException);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_orders"), 0);
+    const CashOrder order = await(m_dao.createOrder({.title = QStringLiteral("Uy"), .agreedAmount = 100000,
+                                                     .currency = Currency::usd, .startedAt = QDate(2024, 3, 1)}));
+    EXPECT_THROW(await(m_dao.updateOrder(order.copyWith({.agreedAmount = huge.agreedAmount}))),
+                 AmountTooLargeException);
+    EXPECT_EQ(scalar("SELECT agreed_amount FROM cash_orders"), 100000);
+}
+
+TEST_F(CashDaoTest, anEntryDatedAfterTodayIsRefusedSoEveryFigureCountsTheSameEntries) {
+    const CashAccount naqd = wallet();
+    // Later today is today; tomorrow's first minute is not.
+    const CashEntry tonight = add(naqd, CashDirection::expense, 1000, std::nullopt, QDateTime(QDate(2024, 3, 15), QTime(23, 59)));
+    EXPECT_THROW(add(naqd, CashDirection::expense, 255010, std::nullopt, QDateTime(QDate(2024, 3, 16), QTime(0, 0))),
+                 ValidationException);
+    EXPECT_THROW(add(naqd, CashDirection::expense, 255010, std::nullopt, QDateTime(QDate(2024, 3, 29), QTime(9, 0))),
+                 ValidationException);
+    CashEntry moved = tonight;
+    moved.occurredAt = QDateTime(QDate(2024, 3, 29), QTime(9, 0));
+    EXPECT_THROW(await(m_dao.updateEntry(moved)), ValidationException);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 1);
+    const CashSummary head = summary();
+    EXPECT_EQ(head.accounts[0].balance, -1000);
+    EXPECT_EQ(head.monthOut, 1000);
 }
 
 TEST_F(CashDaoTest, balancesCountEveryEntryWhileMonthFiguresFollowTheRateRuleWithoutAdjustments) {
@@ -128,7 +173,7 @@ TEST_F(CashDaoTest, balancesCountEveryEntryWhileMonthFiguresFollowTheRateRuleWit
     add(dollar, CashDirection::income, 100, 99999);     // too small a rate: 0 in so'm
     add(dollar, CashDirection::income, 100);            // no rate: 0 in so'm
     add(dollar, CashDirection::income, 1000, 100000);   // 10.00 at 1 000 so'm
-    add(som, CashDirection::expense, 300000, std::nullopt, QDateTime(QDate(2024, 4, 2), QTime(9, 0)));  // next month
+    addAhead(som, CashDirection::expense, 300000, QDateTime(QDate(2024, 4, 2), QTime(9, 0)));  // next month
     add(som, CashDirection::expense, 50000, std::nullopt, QDateTime(QDate(2024, 2, 29), QTime(9, 0)));  // last month
     await(m_dao.adjustBalance(som, 2000000, std::nullopt));  // from 650 000
 
@@ -300,6 +345,41 @@ TEST_F(CashDaoTest, seedingGivesANewShopItsDefaultsAllAtOnce) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_categories WHERE shop_id = 'shop-2'"), 0);
 }
 
+TEST_F(CashDaoTest, defaultsHaveTheSameIdsOnEveryDeviceAndASeedKeepsWhatExists) {
+    await(m_dao.seedDefaults());
+    // Another device of the same shop, offline: the same rows.
+    AppDatabase otherDevice{openDatabaseAt(QStringLiteral(":memory:"))};
+    CashDao there(otherDevice, QStringLiteral("shop-1"), QStringLiteral("user-2"));
+    await(there.seedDefaults());
+    const QString ids = QStringLiteral(
+        "SELECT group_concat(id || name, ',') FROM (SELECT id, name FROM cash_accounts UNION ALL "
+        "SELECT id, name FROM cash_categories ORDER BY 1)");
+    const QString here = text(ids);
+    EXPECT_EQ(await(otherDevice.read([ids](Connection& c) { return c.scalar(ids)->toText(); })), here);
+    // Derived from the shop: another shop's defaults are other rows.
+    const QString cash = text(QStringLiteral("SELECT id FROM cash_accounts WHERE sort_order = 0"));
+    EXPECT_EQ(cash, m_dao.defaultId(QStringLiteral("wallet/cash-uzs")));
+    EXPECT_EQ(cash.size(), 36);
+    EXPECT_NE(cash, CashDao(m_db, QStringLiteral("shop-2"), QStringLiteral("u")).defaultId(QStringLiteral("wallet/cash-uzs")));
+
+    // A default the owner deleted or renamed stays so: the next seed makes no new one.
+    const QString card = text(QStringLiteral("SELECT id FROM cash_accounts WHERE kind = 'card'"));
+    await(m_db.customStatement(QStringLiteral("UPDATE cash_accounts SET deleted_at = 1 WHERE id = ?1"), {card}));
+    await(m_db.customStatement(QStringLiteral("UPDATE cash_categories SET name = 'Oylik' WHERE icon = 'work'")));
+    await(m_dao.seedDefaults());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_accounts"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_accounts WHERE deleted_at IS NULL"), 2);
+    EXPECT_EQ(text(QStringLiteral("SELECT name FROM cash_categories WHERE icon = 'work'")), QStringLiteral("Oylik"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_categories"), 10);
+
+    // A file that an older version seeded under random ids gets no second set.
+    CashDao older(m_db, QStringLiteral("shop-3"), QStringLiteral("user-3"));
+    await(older.createAccount(QStringLiteral("Naqd so'm"), 0));
+    await(older.seedDefaults());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_accounts WHERE shop_id = 'shop-3'"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_categories WHERE shop_id = 'shop-3'"), 0);
+}
+
 TEST_F(CashDaoTest, aSeedThatFailsHalfWayLeavesNothingAndTheNextOneSeedsFully) {
     // The categories' inserts fail after the wallets were written.
     await(m_db.customStatement(QStringLiteral(
@@ -369,8 +449,8 @@ TEST_F(CashDaoTest, reportCountsTheHalfOpenPeriodByCategoryAndCurrency) {
     const QDateTime from(QDate(2024, 3, 1), QTime(0, 0));
     const QDateTime to(QDate(2024, 4, 1), QTime(0, 0));
     add(som, CashDirection::expense, 400000, std::nullopt, from, food.id);  // at the start: counts
-    add(som, CashDirection::expense, 100000, std::nullopt, QDateTime(QDate(2024, 3, 31), QTime(23, 59)), food.id);
-    add(som, CashDirection::expense, 999, std::nullopt, to, food.id);       // at the end: does not
+    addAhead(som, CashDirection::expense, 100000, QDateTime(QDate(2024, 3, 31), QTime(23, 59)), food.id);
+    addAhead(som, CashDirection::expense, 999, to, food.id);  // at the end: does not
     add(som, CashDirection::expense, 70000, std::nullopt, from.addDays(3)); // no category
     add(som, CashDirection::income, 1000000, std::nullopt, from.addDays(4), salary.id);
     add(dollar, CashDirection::income, 5000, std::nullopt, from.addDays(5), salary.id);  // no rate: 0 so'm
@@ -380,7 +460,7 @@ TEST_F(CashDaoTest, reportCountsTheHalfOpenPeriodByCategoryAndCurrency) {
     const CashReport r = await(m_dao.report(from, to));
     ASSERT_EQ(r.expense.size(), 2);
     // Largest first; entries without a category share one row.
-    EXPECT_EQ(r.expense[0], (CategoryTotal{QStringLiteral("—"), 70000 + 12700000, 2}));
+    EXPECT_EQ(r.expense[0], (CategoryTotal{QString(), 70000 + 12700000, 2}));
     EXPECT_EQ(r.expense[1], (CategoryTotal{QStringLiteral("Ovqat"), 500000, 2}));
     ASSERT_EQ(r.income.size(), 1);
     EXPECT_EQ(r.income[0], (CategoryTotal{QStringLiteral("Oylik"), 1000000, 2}));
@@ -643,7 +723,19 @@ TEST_F(CashDaoTest, anAdjustmentTakesTheBalanceOfTheMomentItIsWritten) {
     // owner saved 1 450 000 counted in the drawer.
     add(naqd, CashDirection::expense, 100000);
     tick();
-    const std::optional<CashEntry> adjusted = await(m_dao.adjustBalance(naqd, 1450000, std::nullopt));
+    // Saved from the sheet, which showed 1 500 000: refused, with the balance
+    // of now for the sheet to show and the new difference to ask about.
+    try {
+        await(m_dao.adjustBalance(naqd, 1450000, std::nullopt, 1500000));
+        ADD_FAILURE() << "a difference the owner never saw was booked";
+    } catch (const ValidationException& refused) {
+        ASSERT_EQ(refused.fieldErrors().size(), 1);
+        EXPECT_EQ(refused.fieldErrors()[0].first, "balance");
+        EXPECT_TRUE(refused.fieldErrors()[0].second.contains(Money::format(50000)));
+        EXPECT_EQ(refused.details().value("current", qint64(0)), 1400000);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 2);
+    const std::optional<CashEntry> adjusted = await(m_dao.adjustBalance(naqd, 1450000, std::nullopt, 1400000));
     ASSERT_TRUE(adjusted);
     EXPECT_EQ(adjusted->direction, CashDirection::income);
     EXPECT_EQ(adjusted->amount, 50000);
@@ -809,21 +901,136 @@ TEST_F(CashScheduledTest, aMonthlyBillOfThe31stComesBackToThe31stAfterAShortMont
     EXPECT_EQ(dues, (QList<QDate>{QDate(2025, 2, 28), QDate(2025, 3, 31), QDate(2025, 4, 30)}));
 }
 
-TEST_F(CashScheduledTest, anEditFromAFormOpenedBeforeThePaymentKeepsThePaymentAndPaysNothingTwice) {
+TEST_F(CashScheduledTest, anEditFromAFormOpenedBeforeThePaymentOrDeletionIsRefusedAndWritesNothing) {
     const CashAccount som = wallet();
     const ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 31), RepeatRule::monthly);
-    const ScheduledPayment formCopy = rent;  // the form opened on the unpaid bill
+    const ScheduledPayment gone = bill(QStringLiteral("Gaz"), QDate(2024, 3, 20));
+    const ScheduledPayment rentForm = rent;  // the forms opened on the unpaid bills
+    const ScheduledPayment goneForm = gone;
     tick();
     const CashEntry entry = await(m_dao.markScheduledPaid(rent, som.id, std::nullopt));  // paid meanwhile (a sync)
+    await(m_dao.deleteScheduled(gone.id));
+    const qint64 versions = scalar("SELECT SUM(version) FROM cash_scheduled");
     tick();
-    const ScheduledPayment saved = await(m_dao.updateScheduled(formCopy.copyWith({.title = QStringLiteral("Ijara uy")})));
-    EXPECT_EQ(saved.title, "Ijara uy");
-    EXPECT_EQ(saved.paidEntryId, entry.id);
-    EXPECT_EQ(text("SELECT paid_entry_id FROM cash_scheduled WHERE id = ?1", {rent.id}), entry.id);
+    try {
+        await(m_dao.updateScheduled(rentForm.copyWith({.amount = 900000, .title = QStringLiteral("Yangi")})));
+        ADD_FAILURE() << "an edit of a bill paid meanwhile was saved";
+    } catch (const ValidationException& refused) {
+        ASSERT_EQ(refused.fieldErrors().size(), 1);
+        EXPECT_EQ(refused.fieldErrors()[0].first, "bill");
+        EXPECT_EQ(refused.fieldErrors()[0].second, texts::cash::billChangedMeanwhile());
+    }
+    EXPECT_THROW(await(m_dao.updateScheduled(goneForm.copyWith({.amount = 900000}))), RecordNotFoundException);
+    EXPECT_EQ(scalar("SELECT SUM(version) FROM cash_scheduled"), versions);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled WHERE amount = 900000"), 0);
     // Paying again from the old copy finds it paid: one expense, one next copy.
-    EXPECT_EQ(await(m_dao.markScheduledPaid(formCopy, som.id, std::nullopt)).id, entry.id);
+    EXPECT_EQ(await(m_dao.markScheduledPaid(rentForm, som.id, std::nullopt)).id, entry.id);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 1);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled"), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled WHERE deleted_at IS NULL"), 2);
+}
+
+TEST_F(CashScheduledTest, eachMonthlyBillKeepsItsOwnDayWhateverItsTitle) {
+    const CashAccount som = wallet();
+    struct Case {
+        QDate first;
+        QList<QDate> next;  // the due days of the copies, one per payment
+    };
+    // Two "Kredit" bills: the 28th's never moves to the 31st, the 31st's
+    // comes back after February, and a rename changes neither.
+    const Case cases[] = {
+        {QDate(2025, 1, 28), {QDate(2025, 2, 28), QDate(2025, 3, 28), QDate(2025, 4, 28)}},
+        {QDate(2025, 1, 31), {QDate(2025, 2, 28), QDate(2025, 3, 31), QDate(2025, 4, 30)}},
+    };
+    QHash<QString, QList<QDate>> seen;
+    QHash<QString, QString> current;
+    for (const Case& c : cases) current.insert(bill(QStringLiteral("Kredit"), c.first, RepeatRule::monthly).id, {});
+    for (int round = 0; round < 3; ++round) {
+        QHash<QString, QString> nextRound;
+        for (auto it = current.constBegin(); it != current.constEnd(); ++it) {
+            ScheduledPayment due = *await(m_dao.findScheduled(it.key()));
+            if (round == 1) {
+                tick();
+                due = await(m_dao.updateScheduled(due.copyWith({.title = QStringLiteral("Kredit (bank)")})));
+            }
+            tick();
+            await(m_dao.markScheduledPaid(due, som.id, std::nullopt));
+            const QString next = derivedId(due.id, QStringLiteral("next"));
+            const std::optional<ScheduledPayment> copy = await(m_dao.findScheduled(next));
+            ASSERT_TRUE(copy) << "the next copy's id is not derived from the bill's";
+            const QString chain = it.value().isEmpty() ? due.dueDate.toString(Qt::ISODate) : it.value();
+            seen[chain] << copy->dueDate;
+            nextRound.insert(next, chain);
+        }
+        current = nextRound;
+    }
+    for (const Case& c : cases) EXPECT_EQ(seen.value(c.first.toString(Qt::ISODate)), c.next) << c.first.day();
+
+    // Moving a bill's due day in the form moves its day of the month.
+    ScheduledPayment moved = bill(QStringLiteral("Suv"), QDate(2025, 1, 31), RepeatRule::monthly);
+    tick();
+    moved = await(m_dao.updateScheduled(moved.copyWith({.dueDate = QDate(2025, 1, 10)})));
+    EXPECT_EQ(moved.anchorDay.value_or(0), 10);
+    tick();
+    await(m_dao.markScheduledPaid(moved, som.id, std::nullopt));
+    const std::optional<ScheduledPayment> movedCopy = await(m_dao.findScheduled(derivedId(moved.id, QStringLiteral("next"))));
+    ASSERT_TRUE(movedCopy);
+    EXPECT_EQ(movedCopy->dueDate, QDate(2025, 2, 10));
+}
+
+TEST_F(CashScheduledTest, deletingThePaymentOrUndoingItMakesTheBillPayableAgain) {
+    const CashAccount som = wallet();
+    const ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 31), RepeatRule::monthly);
+    const ScheduledPayment gas = bill(QStringLiteral("Gaz"), QDate(2024, 3, 20));
+    tick();
+    const CashEntry rentPaid = await(m_dao.markScheduledPaid(rent, som.id, std::nullopt));
+    const CashEntry gasPaid = await(m_dao.markScheduledPaid(gas, som.id, std::nullopt));
+
+    // The expense deleted from the cash book: the bill it paid is unpaid, and says so.
+    tick();
+    EXPECT_TRUE(await(m_dao.deleteEntry(rentPaid.id)));
+    EXPECT_FALSE(await(m_dao.findScheduled(rent.id))->isPaid());
+    EXPECT_EQ(queuedOp(rent.id), "update");
+    EXPECT_FALSE(await(m_dao.deleteEntry(add(som, CashDirection::expense, 1).id)));
+
+    // "Undo the payment" on a paid bill: its expense goes, the bill is unpaid.
+    tick();
+    await(m_dao.undoScheduledPayment(gas.id));
+    EXPECT_FALSE(await(m_dao.findScheduled(gas.id))->isPaid());
+    EXPECT_EQ(text("SELECT deleted_at IS NOT NULL FROM cash_entries WHERE id = ?1", {gasPaid.id}), "1");
+    EXPECT_THROW(await(m_dao.undoScheduledPayment(gas.id)), ValidationException);
+
+    // Both pay again, each with a new expense; the monthly one keeps its one next copy.
+    tick();
+    EXPECT_NE(await(m_dao.markScheduledPaid(*await(m_dao.findScheduled(rent.id)), som.id, std::nullopt)).id,
+              rentPaid.id);
+    EXPECT_NE(await(m_dao.markScheduledPaid(*await(m_dao.findScheduled(gas.id)), som.id, std::nullopt)).id,
+              gasPaid.id);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries WHERE deleted_at IS NULL AND note IN ('Ijara', 'Gaz')"), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled WHERE title = 'Ijara'"), 2);
+    EXPECT_EQ(summary().accounts[0].balance, -1000000);
+}
+
+TEST_F(CashScheduledTest, twoDevicesPayingOneBillOfflineMakeTheSameExpenseAndTheSameNextCopy) {
+    const CashAccount som = wallet();
+    const ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 31), RepeatRule::monthly);
+    // The other device holds the same bill and wallet (as a pull left them).
+    AppDatabase otherDevice{openDatabaseAt(QStringLiteral(":memory:"))};
+    CashDao there(otherDevice, QStringLiteral("shop-1"), QStringLiteral("user-2"));
+    await(otherDevice.transaction([&](Connection& c) {
+        there.insertAccount(c, som.name, 0, Currency::uzs, AccountKind::cash, som.id);
+        NewScheduledPayment same;
+        same.amount = rent.amount;
+        same.dueDate = rent.dueDate;
+        same.repeatRule = RepeatRule::monthly;
+        same.title = rent.title;
+        there.insertScheduled(c, same, rent.id);
+    }));
+    tick();
+    const CashEntry here = await(m_dao.markScheduledPaid(rent, som.id, std::nullopt));
+    const CashEntry away = await(there.markScheduledPaid(rent, som.id, std::nullopt));
+    EXPECT_EQ(here.id, away.id);
+    const QString copies = QStringLiteral("SELECT group_concat(id || due_date, ',') FROM cash_scheduled");
+    EXPECT_EQ(text(copies), await(otherDevice.read([copies](Connection& c) { return c.scalar(copies)->toText(); })));
 }
 
 TEST_F(CashScheduledTest, payingFromAnOldCopyPaysTheBillAsStoredAndLeavesItsEditsInPlace) {

@@ -133,7 +133,7 @@ TEST(SchemaTest, eachTableHasItsColumnsAndRequiredInsertColumns) {
         {&t.cashCategories, 12, {"name", "direction"}},
         {&t.cashOrders, 16, {"title", "startedAt"}},
         {&t.cashEntries, 18, {"accountId", "direction", "amount", "occurredAt"}},
-        {&t.cashScheduled, 19, {"title", "amount", "dueDate"}},
+        {&t.cashScheduled, 20, {"title", "amount", "dueDate"}},
         {&t.borrowings, 14, {"lenderName", "amount", "borrowedDate"}},
         {&t.borrowingRepayments, 11, {"borrowingId", "amount", "paidDate"}},
         {&t.personalItems, 15, {"kind", "title"}},

@@ -189,3 +189,60 @@ TEST(SyncWithService, twoDevicesOfOneShopConvergeOnWalletsEntriesAndOrders) {
     EXPECT_EQ(owner.text(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE deleted_at IS NOT NULL")),
               QStringLiteral("1"));
 }
+
+TEST(SyncWithService, twoDevicesSeedingTheDefaultsOfflineEndWithOneSet) {
+    RealService service;
+    Device first(service.url());
+    const QString phone = uniquePhone();
+    first.signedIn(wait(first.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), phone, kPassword)));
+    Device second(service.url());
+    second.signedIn(wait(second.auth->login(phone, kPassword)));
+    CashDao firstCash(first.db, first.session.shop.id, first.session.user.id);
+    CashDao secondCash(second.db, second.session.shop.id, second.session.user.id);
+
+    // Both offline: each seeds at once and records cash in its "Naqd so'm".
+    service.stop();
+    const auto recordCash = [](Device& device, CashDao& cash, qint64 amount) {
+        wait(cash.seedDefaults());
+        const QList<CashAccount> wallets = wait(device.db.read([&](Connection& c) { return cash.accounts(c); }));
+        EXPECT_EQ(wallets.size(), 3);
+        NewCashEntry entry;
+        entry.accountId = wallets.value(0).id;
+        entry.amount = amount;
+        entry.direction = CashDirection::income;
+        entry.occurredAt = Clock::nowUtc();
+        wait(cash.createEntry(entry));
+        EXPECT_NE(device.sync().error, nullptr);
+        return wallets.value(0).id;
+    };
+    const QString firstWallet = recordCash(first, firstCash, 100000);
+    const QString secondWallet = recordCash(second, secondCash, 250000);
+    EXPECT_EQ(firstWallet, secondWallet);
+
+    service.start();
+    for (Device* device : {&first, &second, &first}) {
+        const SyncOutcome outcome = device->sync();
+        EXPECT_EQ(outcome.error, nullptr);
+        EXPECT_EQ(outcome.rejected, 0);
+    }
+    const QStringList sets = {
+        QStringLiteral("SELECT COUNT(*) || ' ' || group_concat(id || name, ',') FROM "
+                       "(SELECT * FROM cash_accounts ORDER BY id)"),
+        QStringLiteral("SELECT COUNT(*) || ' ' || group_concat(id || name || direction, ',') FROM "
+                       "(SELECT * FROM cash_categories ORDER BY id)"),
+    };
+    for (const QString& sql : sets) {
+        EXPECT_EQ(first.text(sql), second.text(sql)) << sql.toStdString();
+    }
+    EXPECT_TRUE(first.text(sets[0]).startsWith(QStringLiteral("3 ")));
+    EXPECT_TRUE(first.text(sets[1]).startsWith(QStringLiteral("10 ")));
+    // One wallet holds both devices' cash; nothing waits in either outbox.
+    for (Device* device : {&first, &second}) {
+        const QList<CashAccount> wallets =
+            wait(device->db.read([&](Connection& c) { return firstCash.accounts(c); }));
+        ASSERT_EQ(wallets.size(), 3);
+        EXPECT_EQ(wait(device->db.read([&](Connection& c) { return firstCash.walletBalance(c, firstWallet); })),
+                  350000);
+        EXPECT_EQ(device->text(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), QStringLiteral("0"));
+    }
+}

@@ -146,6 +146,34 @@ TEST(CalendarMarks, aYearlyDayFallsOnItsDayFromItsOwnYearOnAnd29FebruaryOnThe28t
     }
 }
 
+TEST(CalendarMarks, anUnpaidMonthlyBillShowsInEveryMonthFromItsDueDayOn) {
+    ScheduledPaymentView rent = billOn("rent", QDate(2024, 1, 31));
+    rent.payment.repeatRule = RepeatRule::monthly;
+    ScheduledPaymentView loan = billOn("loan", QDate(2024, 2, 29));  // a copy clamped from the 31st
+    loan.payment.repeatRule = RepeatRule::monthly;
+    loan.payment.anchorDay = 31;
+    ScheduledPaymentView paid = billOn("paid", QDate(2024, 1, 15), true);
+    paid.payment.repeatRule = RepeatRule::monthly;
+    const QList<ScheduledPaymentView> bills{rent, loan, paid};
+    const struct {
+        QDate month;
+        QHash<QDate, QStringList> days;
+    } cases[] = {
+        {QDate(2023, 12, 1), {}},
+        {QDate(2024, 1, 1), {{QDate(2024, 1, 31), {"rent"}}}},
+        {QDate(2024, 2, 1), {{QDate(2024, 2, 29), {"rent", "loan"}}}},
+        {QDate(2024, 4, 1), {{QDate(2024, 4, 30), {"rent", "loan"}}}},
+        {QDate(2025, 3, 1), {{QDate(2025, 3, 31), {"rent", "loan"}}}},
+    };
+    for (const auto& c : cases) {
+        const CalendarMonth marks = calendarMarks(bills, {}, {}, {}, {}, c.month);
+        EXPECT_EQ(marks.size(), c.days.size()) << c.month.toString(Qt::ISODate).toStdString();
+        for (auto it = c.days.constBegin(); it != c.days.constEnd(); ++it) {
+            EXPECT_EQ(refsOn(marks, it.key()), it.value()) << it.key().toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
 TEST(CalendarMarks, aDayShowsOneDotPerKindInTheOrderTheyCome) {
     const CalendarMonth marks = calendarMarks({billOn("bill", march(9))}, {}, {},
                                               {dueDebt("d1", "c", march(9), 1), dueDebt("d2", "c", march(9), 1)},

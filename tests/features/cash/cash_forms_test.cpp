@@ -156,6 +156,9 @@ TEST_F(CashFormsTest, theOtherCategoryWantsANoteAndTheWarningFollowsTheTyping) {
 }
 
 TEST_F(CashFormsTest, withoutWalletsTheFormSaysSoAndCannotSave) {
+    // The shop's only wallet was deleted: it had wallets, so none is seeded.
+    const CashAccount gone = wallet(QStringLiteral("Eski"));
+    awaitUi(m_db->customStatement(QStringLiteral("UPDATE cash_accounts SET deleted_at = 1 WHERE id = ?1"), {gone.id}));
     QFuture<std::optional<CashEntry>> result = CashEntryFormSheet::show(m_host.get(), container(), CashDirection::income);
     QCoreApplication::processEvents();
     auto* form = topOverlay<CashEntryFormSheet>();
@@ -198,6 +201,49 @@ TEST_F(CashFormsTest, anEntryFromAnOrderBelongsToItAndAClosedOrderStaysLinkedWit
     EXPECT_EQ(kept.amount, 20000);
 }
 
+TEST_F(CashFormsTest, anEntryFromASomOrderStartsInASomWalletAndAForeignOneShowsItsSom) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd, 1);
+    // The last income went to the dollar wallet, at 12 650.
+    entry(dollar, CashDirection::income, 100, 1265000);
+    const CashOrder job = order(QStringLiteral("Eshik"));
+    QFuture<std::optional<CashEntry>> result;
+    CashEntryFormSheet* form = openEntryForm(result, CashDirection::income, {.orderId = job.id});
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return form->walletInUse() && form->walletInUse()->id == som.id; }));
+    EXPECT_FALSE(form->rateField()->isVisibleTo(form));
+
+    // The owner picks the dollar wallet: the so'm it counts as shows before Save.
+    form->chooseWallet(dollar.id);
+    form->amountField()->setText(QStringLiteral("100"));
+    ASSERT_TRUE(spinUntil([&] { return form->rateField()->value() == 1265000; }));
+    EXPECT_TRUE(form->convertedLabel()->isVisibleTo(form));
+    EXPECT_EQ(form->convertedLabel()->text(), ct::convertedFigure().arg(Money::format(126500000)));
+    form->chooseWallet(som.id);
+    form->amountField()->setText(QStringLiteral("1 500 000"));
+    form->save();
+    const std::optional<CashEntry> saved = awaitUi(result);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->accountId, som.id);
+    EXPECT_EQ(saved->amount, 150000000);
+}
+
+TEST_F(CashFormsTest, theLastRateOfferedIsTheNewestEvenInTheSameSession) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    entry(dollar, CashDirection::expense, 100, 1265000);
+    QFuture<std::optional<CashEntry>> result;
+    CashEntryFormSheet* form = openEntryForm(result, CashDirection::expense);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return form->rateField()->value() == 1265000; }));
+    form->amountField()->setText(QStringLiteral("10"));
+    form->rateField()->setText(QStringLiteral("12 800"));
+    form->save();
+    ASSERT_TRUE(awaitUi(result));
+    form = openEntryForm(result, CashDirection::expense);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return form->rateField()->value() == 1280000; })) << form->rateField()->text().toStdString();
+}
+
 TEST_F(CashFormsTest, aRecentNoteChipFillsTheNoteAndItsCategory) {
     const CashAccount som = wallet(QStringLiteral("Naqd"));
     const CashCategory food = category(CashDirection::expense, QStringLiteral("Ovqat"));
@@ -211,45 +257,63 @@ TEST_F(CashFormsTest, aRecentNoteChipFillsTheNoteAndItsCategory) {
     EXPECT_EQ(form->chosenCategory(), food.id);
 }
 
-TEST_F(CashFormsTest, adjustingASomWalletWritesTheDifferenceAndSaysSo) {
+TEST_F(CashFormsTest, adjustingASomWalletWritesTheDifferenceItShowedAndSaysSo) {
     const CashAccount som = wallet(QStringLiteral("Naqd"));
     entry(som, CashDirection::income, 150000000);
-    // `current` is what the sheet was given to show; the difference is taken
-    // from the balance the write finds.
+    // `shown` is what the sheet was given to show; `refusals` how many Saves
+    // meet a balance that is not that one before one goes through.
     const struct {
-        qint64 current;
+        qint64 shown;
         QString typed;
+        int refusals;
         qint64 entries;  // after the save
         QString prefill;
     } cases[] = {
-        {150000000, QStringLiteral("1 450 000"), 2, Money::format(150000000)},
-        {145000000, QStringLiteral("1 450 000"), 2, Money::format(145000000)},  // equal: nothing written
-        // A stale zero (an empty field) against a balance that is 1 450 000.
-        {0, QStringLiteral("1 450 000"), 2, QString()},
-        {-2000000, QStringLiteral("1 470 000"), 3, QString()},
+        {150000000, QStringLiteral("1 450 000"), 0, 2, Money::format(150000000)},
+        {145000000, QStringLiteral("1 450 000"), 0, 2, Money::format(145000000)},  // equal: nothing written
+        // A stale zero against a balance that is 1 450 000: the new
+        // difference is told, the sheet shows the balance of now, and the
+        // second Save books what it told.
+        {0, QStringLiteral("1 470 000"), 1, 3, QString()},
     };
     for (const auto& c : cases) {
-        const AccountBalance balance{som, c.current, c.current};
+        const AccountBalance balance{som, c.shown, c.shown};
         auto* sheet = openOverlay<AdjustBalanceSheet>([&] { AdjustBalanceSheet::show(m_host.get(), container(), balance); });
         ASSERT_NE(sheet, nullptr);
-        EXPECT_EQ(sheet->actualField()->text(), c.prefill) << c.current;
+        EXPECT_EQ(sheet->actualField()->text(), c.prefill) << c.shown;
         EXPECT_EQ(sheet->rateField(), nullptr);
         sheet->actualField()->setText(c.typed);
+        for (int refusal = 0; refusal < c.refusals; ++refusal) {
+            sheet->save();
+            ASSERT_TRUE(spinUntil([&] { return snackbarText().contains(Money::format(2000000)); })) << c.shown;
+            EXPECT_EQ(overlayCount(), 1);
+            EXPECT_TRUE(sheet->currentLabel()->text().contains(Money::format(145000000)));
+        }
         sheet->save();
-        ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; })) << c.current;
+        ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; })) << c.shown;
         EXPECT_EQ(snackbarText(), ct::balanceAdjusted());
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")), c.entries) << c.current;
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")), c.entries) << c.shown;
     }
     EXPECT_EQ(count(QStringLiteral("SELECT amount FROM cash_entries WHERE direction = 'out'")), 5000000);
     EXPECT_EQ(count(QStringLiteral("SELECT amount FROM cash_entries WHERE note = 'Qoldiq tuzatish' AND direction = 'in'")),
               2000000);
+
+    // A balance below zero is said before Save.
+    auto* sheet = openOverlay<AdjustBalanceSheet>(
+        [&] { AdjustBalanceSheet::show(m_host.get(), container(), AccountBalance{som, 147000000, 147000000}); });
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->negativeWarning()->isHidden());
+    sheet->actualField()->setText(QStringLiteral("-10 000"));
+    EXPECT_FALSE(sheet->negativeWarning()->isHidden());
+    EXPECT_EQ(sheet->negativeWarning()->text(), ct::negativeActual());
 }
 
 TEST_F(CashFormsTest, adjustingADollarWalletKeepsTheRateGivenOrNone) {
     const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
     for (const QString& rate : {QString(), QStringLiteral("12 650")}) {
+        const qint64 shown = rate.isEmpty() ? 0 : 10000;
         auto* sheet = openOverlay<AdjustBalanceSheet>(
-            [&] { AdjustBalanceSheet::show(m_host.get(), container(), AccountBalance{dollar, 0, 0}); });
+            [&] { AdjustBalanceSheet::show(m_host.get(), container(), AccountBalance{dollar, shown, 0}); });
         ASSERT_NE(sheet, nullptr);
         ASSERT_NE(sheet->rateField(), nullptr);
         // 100 dollars, then 200: each time a difference of 100.

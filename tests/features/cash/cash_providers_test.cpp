@@ -22,7 +22,7 @@ TEST_F(CashProvidersTest, signedOutEveryHolderGivesItsEmptyValueAndNothingIsWrit
     // Nothing to compare: the spending card stays hidden rather than showing zeros.
     EXPECT_TRUE(container().read(spendingProvider(SpendingPeriod::month))->state().isLoading());
     EXPECT_FALSE(*container().read(cashSeedProvider)->state().value());
-    EXPECT_FALSE(cashWrite<void>(container(), [](CashController& cash) { return cash.deleteEntry("x"); })()
+    EXPECT_FALSE(cashWrite<bool>(container(), [](CashController& cash) { return cash.deleteEntry("x"); })()
                      .isValid());
 }
 
@@ -41,41 +41,23 @@ TEST_F(CashProvidersTest, seedingRunsOnceAndTheSummaryFollowsTheWrites) {
     }));
 }
 
-TEST_F(CashProvidersTest, aNewDeviceSeedsOnlyAfterACompletedPullFoundNoWallet) {
-    // Before the first completed run the shop's wallets may be on the
-    // service still: opening the cash book makes nothing.
-    m_syncStatus->setValue(SyncStatus{.phase = SyncPhase::syncing});
+TEST_F(CashProvidersTest, aNewShopOfflineHasItsDefaultsAsSoonAsItsWalletsAreListed) {
+    // No run of the sync has completed, and none will: the wallets are there
+    // for the first entry all the same.
+    m_syncStatus->setValue(SyncStatus{.phase = SyncPhase::offline});
+    auto wallets = container().read(cashAccountsProvider);
+    ASSERT_TRUE(spinUntil([&] {
+        wallets = container().read(cashAccountsProvider);
+        return wallets->state().hasValue() && wallets->state().value()->size() == 3;
+    }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_categories"), 10);
+
+    // A shop that has its own wallet gets no second set.
+    awaitUi(CashDao(*m_db, QStringLiteral("shop-2"), QStringLiteral("u")).createAccount(QStringLiteral("Kassa"), 0));
+    m_auth->setValue(ledgerSession(UserRole::owner, QStringLiteral("shop-2")));
     auto seed = container().read(cashSeedProvider);
     ASSERT_TRUE(spinUntil([&] { return !seed->state().isLoading() && seed->state().hasValue(); }));
-    EXPECT_FALSE(*seed->state().value());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_accounts"), 0);
-    // An offline run ends without a completed pull.
-    m_syncStatus->setValue(SyncStatus{.phase = SyncPhase::offline});
-    seed = container().read(cashSeedProvider);
-    ASSERT_TRUE(spinUntil([&] { return !seed->state().isLoading() && seed->state().hasValue(); }));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_accounts"), 0);
-
-    // The pull brought the shop's wallet from the other device: no second set.
-    const CashAccount pulled = wallet(QStringLiteral("Kassa"));
-    m_syncStatus->setValue(*completedSyncStatus()->state().value());
-    seed = container().read(cashSeedProvider);
-    ASSERT_TRUE(spinUntil([&] { return !seed->state().isLoading() && seed->state().hasValue(); }));
-    EXPECT_TRUE(*seed->state().value());
-    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_accounts"), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_categories"), 0);
-
-    // Another shop's first completed pull found nothing: its defaults, once.
-    m_auth->setValue(ledgerSession(UserRole::owner, QStringLiteral("shop-2")));
-    for (int run = 0; run < 2; ++run) {
-        SyncStatus done = *completedSyncStatus()->state().value();
-        done.pulled = run;
-        m_syncStatus->setValue(done);
-        seed = container().read(cashSeedProvider);
-        ASSERT_TRUE(spinUntil([&] { return !seed->state().isLoading() && seed->state().hasValue(); }));
-    }
-    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_accounts WHERE shop_id = 'shop-2'"), 3);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_categories WHERE shop_id = 'shop-2'"), 10);
-    EXPECT_NE(pulled.id, QString());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM cash_accounts WHERE shop_id = 'shop-2'"), 1);
 }
 
 TEST_F(CashProvidersTest, aChangeOfSessionForgetsTheWalletFilterButKeepsTheDirection) {

@@ -1,5 +1,6 @@
 #include "cash_ui_support.h"
 #include "core/router/app_navigator.h"
+#include "core/utils/app_date.h"
 #include "core/utils/money.h"
 #include "features/cash/presentation/cash_day_list.h"
 #include "features/cash/presentation/cash_orders_screen.h"
@@ -16,6 +17,8 @@
 #include "shared/widgets/screen_widgets.h"
 
 #include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QMenu>
 #include <QToolButton>
 
@@ -212,6 +215,56 @@ TEST_F(CashScreensTest, thePaidButtonDoesNothingWithoutWalletsAndAPaidBillOnlySh
     EXPECT_TRUE(done.statusText().endsWith(QStringLiteral(" · Kommunal")));
 }
 
+TEST_F(CashScreensTest, aLongBillsListAt800PixelsKeepsEveryAmountAndPaidButtonInView) {
+    for (int i = 0; i < 20; ++i) bill(QStringLiteral("Kommunal to'lov %1").arg(i), QDate(2024, 3, 20).addDays(i));
+    auto page = screen<ScheduledPaymentsScreen>();
+    page->resize(800, 600);
+    ASSERT_TRUE(spinUntil([&] { return page->model()->rowCount() == 20; }));
+    QCoreApplication::processEvents();
+    QListView* list = page->list();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    const QRect button = ScheduledPaymentDelegate::paidButtonRect(list->visualRect(page->model()->index(0, 0)));
+    EXPECT_LE(button.right(), list->viewport()->width());
+    // A title the row cuts short is read whole in the tooltip.
+    EXPECT_TRUE(page->model()->index(0, 0).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Kommunal to'lov 0")));
+}
+
+TEST_F(CashScreensTest, aPaidBillOffersToUndoItsPaymentAndAnEarlyPaymentSaysWhatItDoes) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    entry(som, CashDirection::income, 300000);
+    const ScheduledPayment gas = bill(QStringLiteral("Gaz"), QDate(2024, 3, 25));  // ten days ahead, 5 000 so'm
+    ASSERT_TRUE(spinUntil([&] { return !container().read(cashAccountsProvider)->state().valueOr({}).isEmpty(); }));
+    auto page = screen<ScheduledPaymentsScreen>();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->rowCount() == 1; }));
+
+    // Paying before the due day: the sheet says it is booked today, and what
+    // the wallet is left with, below zero.
+    payBill(page.get(), container(), gas);
+    ASSERT_TRUE(spinUntil([&] { return overlayCount() == 1; }));
+    QWidget* sheet = OverlayRoute::openOn(m_host.get()).last()->content();
+    ASSERT_EQ(sheet->objectName(), "walletChoiceSheet");
+    auto* early = sheet->findChild<QLabel*>(QStringLiteral("payEarlyNote"));
+    ASSERT_NE(early, nullptr);
+    EXPECT_EQ(early->text(), ct::payEarlyNote().arg(AppDate::day(QDate(2024, 3, 25), activeLocaleTag())));
+    auto* row = sheet->findChild<QPushButton*>(QStringLiteral("walletRow"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->text().contains(ct::walletAfter().arg(Money::format(500000), Money::format(-200000))))
+        << row->text().toStdString();
+    EXPECT_TRUE(row->text().contains(ct::walletBelowZero()));
+    row->click();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->item(0).payment.isPaid(); }));
+
+    // A click on the paid bill offers to undo the payment; confirmed, the
+    // expense goes and the bill is unpaid again.
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {},
+                      page->list()->visualRect(page->model()->index(0, 0)).center());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
+    topOverlay<ConfirmDialog>()->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !page->model()->item(0).payment.isPaid(); }));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE deleted_at IS NULL")), 1);
+}
+
 TEST_F(CashScreensTest, theBillsPageListsUnpaidFirstAndAsksBeforeDeleting) {
     const CashAccount som = wallet(QStringLiteral("Naqd"));
     const ScheduledPayment early = bill(QStringLiteral("early"), QDate(2024, 3, 10));
@@ -252,6 +305,8 @@ TEST_F(CashScreensTest, theReportStepsThroughMonthsButNotPastThisOne) {
     EXPECT_EQ(report->content()->findChildren<QWidget*>(QStringLiteral("currencyRow")).size(), 2);
     EXPECT_NE(report->content()->findChild<QLabel*>(QStringLiteral("reportRatesNote")), nullptr);
     EXPECT_EQ(report->content()->findChild<QLabel*>(QStringLiteral("reportEntryCount"))->text(), ct::entryCount(3));
+    // The dollar expense has no category: named, not a dash.
+    EXPECT_NE(labelWithText(report->content(), ct::uncategorised()), nullptr);
 
     report->previousButton()->click();
     ASSERT_TRUE(spinUntil([&] { return report->results()->showsEmpty(); }));

@@ -368,7 +368,9 @@ TEST_F(PersonalPhotoTest, aRefusedPhotoLeavesTheSavedItemAloneAndSaysSoApart) {
     ASSERT_NE(saveButton, nullptr);
 
     saveButton->click();
-    const QString refused = ErrorPresentation::describeError(std::runtime_error("refused"), AppL10n::of().kind());
+    // Said as what it is: the item saved, its photo not.
+    const QString refused = texts::personal::savedWithoutPhoto().arg(
+        ErrorPresentation::describeError(std::runtime_error("refused"), AppL10n::of().kind()));
     ASSERT_TRUE(spinUntil([&] { return snackbarText() == refused; })) << snackbarText().toStdString();
     // Whoever reads the error presses Save again, while the sheet is there.
     if (saveButton) saveButton->click();

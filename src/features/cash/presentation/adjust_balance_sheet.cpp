@@ -1,6 +1,10 @@
 #include "features/cash/presentation/adjust_balance_sheet.h"
 
+#include "core/errors/app_exception.h"
+#include "core/errors/error_presentation.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/money.h"
+#include "l10n/app_l10n.h"
 #include "features/cash/cash_controller.h"
 #include "l10n/texts/cash_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -9,6 +13,7 @@
 #include "shared/widgets/screen_widgets.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace borvik {
@@ -30,12 +35,11 @@ AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const Accou
     auto* explain = makeLabel(t::adjustExplain(), "bodyMedium", this);
     explain->setWordWrap(true);
     body()->addWidget(explain);
-    auto* current = makeLabel(t::inAppNow() + QStringLiteral(": ") + Money::format(balance.balance) +
-                                  QLatin1Char(' ') + code,
-                              "bodySmall", this);
-    current->setObjectName(QStringLiteral("currentBalance"));
-    current->setProperty("tone", QStringLiteral("variant"));
-    body()->addWidget(current);
+    m_current = makeLabel({}, "bodySmall", this);
+    m_current->setObjectName(QStringLiteral("currentBalance"));
+    m_current->setProperty("tone", QStringLiteral("variant"));
+    body()->addWidget(m_current);
+    showCurrent();
 
     m_actual = new MoneyField(t::actuallyHave() + QStringLiteral(" · ") + code, this);
     m_actual->setObjectName(QStringLiteral("actualField"));
@@ -48,6 +52,17 @@ AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const Accou
     m_actual->setAutofocus(true);
     if (balance.balance > 0) m_actual->setValue(balance.balance);
     body()->addWidget(m_actual);
+    // A balance below zero is possible (a card's overdraft) but rarely meant.
+    m_negative = makeLabel(t::negativeActual(), "bodySmall", this);
+    m_negative->setObjectName(QStringLiteral("negativeActual"));
+    m_negative->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.error.name()));
+    body()->addWidget(m_negative);
+    const auto warn = [this] {
+        const std::optional<qint64> actual = Money::parse(m_actual->text());
+        m_negative->setVisible(actual && *actual < 0);
+    };
+    connect(m_actual->lineEdit(), &QLineEdit::textChanged, this, warn);
+    warn();
 
     if (wallet.currency != Currency::uzs) {
         m_rate = new MoneyField(t::rateQuestion().arg(code), this);
@@ -62,8 +77,28 @@ AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const Accou
     body()->addWidget(note);
 
     m_save = addSaveButton(t::save(), [this] { save(); });
+    // The balance changed between the sheet's opening and Save: the sheet
+    // takes the new one, the snackbar tells the new difference, and the next
+    // Save books that one.
+    setErrorDescriber([this](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ValidationException& refused) {
+            if (refused.details().is_object() && refused.details().contains("current")) {
+                m_balance.balance = refused.details().at("current").get<qint64>();
+                showCurrent();
+            }
+        } catch (...) {
+        }
+        return ErrorPresentation::describeError(error, AppL10n::of().kind());
+    });
     connect(this, &FormSheet::saved, this,
             [this] { AppSnackbar::success(OverlayHost::hostFor(this), t::balanceAdjusted()); });
+}
+
+void AdjustBalanceSheet::showCurrent() {
+    m_current->setText(t::inAppNow() + QStringLiteral(": ") + Money::format(m_balance.balance) + QLatin1Char(' ') +
+                       currencyCode(m_balance.account.currency));
 }
 
 void AdjustBalanceSheet::save() {

@@ -5,6 +5,8 @@
 
 #include <QFuture>
 
+class QLabel;
+
 namespace borvik {
 
 class MoneyField;
@@ -30,14 +32,20 @@ public:
     MoneyField* actualField() const { return m_actual; }
     MoneyField* rateField() const { return m_rate; }
     AppButton* saveButton() const { return m_save; }
+    QLabel* currentLabel() const { return m_current; }
+    QLabel* negativeWarning() const { return m_negative; }
     void save();
 
 private:
+    void showCurrent();
+
     ProviderContainer& m_container;
     AccountBalance m_balance;
     MoneyField* m_actual;
     MoneyField* m_rate = nullptr;
     AppButton* m_save;
+    QLabel* m_current;
+    QLabel* m_negative;
 };
 
 }  // namespace borvik

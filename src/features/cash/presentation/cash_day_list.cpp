@@ -39,6 +39,11 @@ QVariant CashDayRowsModel::data(const QModelIndex& index, int role) const {
         if (row.entry) return entryTitle(*row.entry);
         return dayKey(row.day);
     }
+    // A title the row's width cuts short is read whole under the pointer.
+    if (role == Qt::ToolTipRole && row.entry) {
+        const QString subtitle = entrySubtitle(*row.entry, activeLocaleTag());
+        return subtitle.isEmpty() ? entryTitle(*row.entry) : entryTitle(*row.entry) + QLatin1Char('\n') + subtitle;
+    }
     return {};
 }
 

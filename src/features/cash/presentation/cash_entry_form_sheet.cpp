@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "features/cash/cash_controller.h"
@@ -21,6 +22,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -134,6 +136,13 @@ CashEntryFormSheet::CashEntryFormSheet(ProviderContainer& container, CashDirecti
     m_rate->setValidator(&rateRule);
     m_rate->setHelpText(t::rateSaved());
     body()->addWidget(m_rate);
+    m_converted = makeLabel({}, "bodyMedium", this);
+    m_converted->setObjectName(QStringLiteral("convertedFigure"));
+    m_converted->setProperty("tone", QStringLiteral("variant"));
+    body()->addWidget(m_converted);
+    for (MoneyField* field : {m_amount, m_rate}) {
+        connect(field->lineEdit(), &QLineEdit::textChanged, this, [this] { refresh(); });
+    }
 
     m_detailsHeader = new QPushButton(this);
     m_detailsHeader->setObjectName(QStringLiteral("detailsHeader"));
@@ -206,9 +215,30 @@ CashEntryFormSheet::CashEntryFormSheet(ProviderContainer& container, CashDirecti
     refresh();
     loadHints();
     loadOwnWallet();
+    loadOrderCurrency();
+}
+
+void CashEntryFormSheet::loadOrderCurrency() {
+    const std::shared_ptr<CashDao> dao = m_container.read(cashDaoProvider);
+    if (m_editing || !m_orderId || !dao) return;
+    whenDone(dao->findOrder(*m_orderId), this, [this](QFuture<std::optional<CashOrder>>& done) {
+        std::optional<CashOrder> order;
+        try {
+            order = done.result();
+        } catch (...) {
+        }
+        if (!order) return;
+        m_orderCurrency = order->currency;
+        refresh();
+    });
 }
 
 std::optional<CashAccount> CashEntryFormSheet::walletInUse() const {
+    if (!m_editing && !m_walletPicked && m_orderCurrency) {
+        for (const CashAccount& wallet : m_walletList) {
+            if (wallet.currency == *m_orderCurrency) return wallet;
+        }
+    }
     for (const CashAccount& wallet : m_walletList) {
         if (m_accountId && wallet.id == *m_accountId) return wallet;
     }
@@ -233,6 +263,7 @@ void CashEntryFormSheet::loadOwnWallet() {
 
 void CashEntryFormSheet::chooseWallet(const QString& id) {
     m_accountId = id;
+    m_walletPicked = true;
     refresh();
 }
 
@@ -245,6 +276,10 @@ void CashEntryFormSheet::chooseCategory(const QString& id) {
 
 void CashEntryFormSheet::chooseOrder(const std::optional<QString>& id) {
     m_orderId = id;
+    // An order chosen here leads the wallet as one the entry was opened from.
+    for (const CashOrder& order : m_orderList) {
+        if (id && order.id == *id) m_orderCurrency = order.currency;
+    }
     refresh();
 }
 
@@ -364,6 +399,20 @@ void CashEntryFormSheet::refresh() {
 
     const bool foreign = wallet && wallet->currency != Currency::uzs;
     m_rate->setVisible(foreign);
+    // The so'm the entry counts as, before Save: a figure typed in the wrong
+    // currency shows at once.
+    QString converted;
+    if (foreign) {
+        const std::optional<qint64> amount = Money::parse(m_amount->text());
+        const std::optional<qint64> rate = Money::parse(m_rate->text());
+        if (amount && rate && *rate >= kMinimumRate) {
+            if (const std::optional<qint64> som = convertedAmount(*amount, *rate)) {
+                converted = t::convertedFigure().arg(Money::format(*som));
+            }
+        }
+    }
+    m_converted->setText(converted);
+    m_converted->setVisible(!converted.isEmpty());
     if (foreign) {
         m_rate->setLabel(t::rateQuestion().arg(currencyCode(wallet->currency)));
         if (m_ratePrefill && !m_editing && m_rate->text().isEmpty()) {
@@ -397,7 +446,8 @@ void CashEntryFormSheet::refresh() {
 
 void CashEntryFormSheet::pickWhen() {
     const QDateTime before = m_occurredAt;
-    pickDate(this, before.date(), QDate(2020, 1, 1), lastAllowedDate(1))
+    // Up to today: an entry is booked on the day the money moved.
+    pickDate(this, before.date(), QDate(2020, 1, 1), Clock::today())
         .then(this, [this, before](std::optional<QDate> day) {
             if (!day) return;
             pickTime(this, before.time()).then(this, [this, before, day](std::optional<QTime> time) {

@@ -72,6 +72,8 @@ public:
     QList<QPushButton*> hintChips() const { return m_hintChips; }
     QLabel* otherWarning() const { return m_otherWarning; }
     QLabel* noWalletsLabel() const { return m_noWallets; }
+    // "= N so'm": what the amount is at the rate, in a foreign wallet.
+    QLabel* convertedLabel() const { return m_converted; }
     QPushButton* detailsHeader() const { return m_detailsHeader; }
     DateTile* whenTile() const { return m_whenTile; }
     AppButton* saveButton() const { return m_save; }
@@ -86,6 +88,7 @@ public:
 private:
     void loadHints();
     void loadOwnWallet();
+    void loadOrderCurrency();
     void refresh();
     void renderHints();
     void pickWhen();
@@ -104,6 +107,11 @@ private:
     bool m_hintsLoaded = false;
     bool m_detailsOpen = false;
     bool m_ratePrefill = true;
+    // The currency of the order the entry belongs to: until the owner picks
+    // a wallet, the entry goes to a wallet of that currency, never to the
+    // last one used (a dollar wallet would book so'm as dollars).
+    std::optional<Currency> m_orderCurrency;
+    bool m_walletPicked = false;
 
     MoneyField* m_amount;
     AppTextField* m_note;
@@ -117,6 +125,7 @@ private:
     QWidget* m_walletBox;
     ChoiceChips* m_wallets;
     MoneyField* m_rate;
+    QLabel* m_converted;
     QPushButton* m_detailsHeader;
     QLabel* m_detailsIcon;
     QLabel* m_detailsWhen;

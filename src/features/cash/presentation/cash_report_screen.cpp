@@ -150,7 +150,8 @@ QWidget* categoryRow(const CategoryTotal& total, qint64 maximum, const QColor& c
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(4);
     auto* line = new QHBoxLayout;
-    auto* name = makeLabel(total.name, "bodyMedium", row);
+    auto* name = makeLabel(statisticsCategoryName(total.name), "bodyMedium", row);
+    name->setToolTip(name->text());
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     line->addWidget(name, 1);
     auto* amount = makeLabel(Money::format(total.total), "bodyMedium", row);

@@ -145,15 +145,17 @@ CashScreen::CashScreen(ProviderContainer& container, QWidget* parent)
     entriesColumn->setContentsMargins(0, 8, 0, 0);
     entriesColumn->setSpacing(4);
     auto* filters = new QWidget(entriesPane);
-    auto* filterLine = new QHBoxLayout(filters);
+    // The wallets on a line of their own: beside the directions their chips
+    // ran past the pane's edge even on a wide window, the last one cut.
+    auto* filterLine = new QVBoxLayout(filters);
     filterLine->setContentsMargins(16, 0, 16, 4);
-    filterLine->setSpacing(16);
+    filterLine->setSpacing(4);
     m_directions = new ChoiceChips(filters);
     m_directions->setObjectName(QStringLiteral("directionChips"));
     m_wallets = new ChoiceChips(filters);
     m_wallets->setObjectName(QStringLiteral("walletFilterChips"));
     filterLine->addWidget(m_directions);
-    filterLine->addWidget(m_wallets, 1);
+    filterLine->addWidget(m_wallets);
     entriesColumn->addWidget(filters);
     // Choosing the chosen chip sets the same value again: no chip turns itself off.
     connect(m_directions, &ChoiceChips::chosen, this, [this](int index) {
@@ -400,11 +402,15 @@ void CashScreen::renderEntries() {
 }
 
 void CashScreen::removeEntry(const CashEntry& entry) {
-    confirmThenWrite<void>(this, {t::remove(), t::deleteEntryAsk(), t::remove(), true},
-                           cashWrite<void>(m_container, [id = entry.id](CashController& cash) {
+    confirmThenWrite<bool>(this, {t::remove(), t::deleteEntryAsk(), t::remove(), true},
+                           cashWrite<bool>(m_container, [id = entry.id](CashController& cash) {
                                return cash.deleteEntry(id);
                            }),
-                           [this] { AppSnackbar::success(this, t::entryDeleted()); });
+                           [this](bool billUnpaid) {
+                               AppSnackbar::success(this, billUnpaid ? t::entryDeleted() + QLatin1Char(' ') +
+                                                                           t::billUnpaidAgain()
+                                                                     : t::entryDeleted());
+                           });
 }
 
 }  // namespace borvik

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/money.h"
+#include "features/cash/cash_labels.h"
 #include "l10n/texts/cash_texts.h"
 #include "shared/widgets/screen_widgets.h"
 
@@ -172,7 +173,7 @@ ComparisonRow::ComparisonRow(const CategoryComparison& row, bool higherIsWorse, 
     line->setContentsMargins(0, 6, 0, 6);
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
-    auto* name = makeLabel(row.name, "bodyLarge", this);
+    auto* name = makeLabel(statisticsCategoryName(row.name), "bodyLarge", this);
     left->addWidget(name);
     auto* previous = makeLabel(t::lastPeriod() + QStringLiteral(": ") + Money::format(row.previous), "bodySmall", this);
     previous->setProperty("tone", QStringLiteral("variant"));

@@ -1,8 +1,11 @@
 #include "features/cash/presentation/scheduled_payments.h"
 
 #include "core/errors/app_exception.h"
+#include "core/errors/error_presentation.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
+#include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "core/utils/validators.h"
@@ -34,6 +37,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,9 +48,13 @@ namespace t = texts::cash;
 namespace {
 
 // The sheet that asks which wallet paid a bill; closes with the wallet's id.
+// Before anything is written it says what the payment does: a bill paid
+// before its day is recorded today, and each wallet of the bill's currency
+// shows what it is left with (and whether that is below zero).
 class WalletChoiceSheet : public QWidget {
 public:
-    explicit WalletChoiceSheet(const QList<CashAccount>& wallets) {
+    WalletChoiceSheet(const QList<CashAccount>& wallets, const ScheduledPayment& bill,
+                      const QHash<QString, qint64>& balances) {
         setObjectName(QStringLiteral("walletChoiceSheet"));
         QVBoxLayout* column = FormSheet::fill(this);
         column->addWidget(new SheetHandle(t::whichWallet(), nullptr, this));
@@ -54,10 +62,25 @@ public:
         line->setWordWrap(true);
         line->setProperty("tone", QStringLiteral("variant"));
         column->addWidget(line);
+        if (bill.dueDate > Clock::today()) {
+            auto* early = makeLabel(t::payEarlyNote().arg(AppDate::day(bill.dueDate, activeLocaleTag())), "bodyMedium",
+                                    this);
+            early->setObjectName(QStringLiteral("payEarlyNote"));
+            early->setWordWrap(true);
+            column->addWidget(early);
+        }
         const QColor ink = AppTheme::current().colors.onSurfaceVariant;
         for (const CashAccount& wallet : wallets) {
-            auto* row = new QPushButton(cashIconOf(walletIcon(wallet.kind), ink),
-                                        wallet.name + QStringLiteral(" · ") + currencyCode(wallet.currency), this);
+            QString label = wallet.name + QStringLiteral(" · ") + currencyCode(wallet.currency);
+            if (wallet.currency == bill.currency && balances.contains(wallet.id)) {
+                const std::optional<qint64> after = checkedSub(balances.value(wallet.id), bill.amount);
+                if (after) {
+                    label += QLatin1Char('\n') + t::walletAfter().arg(amountInCurrency(bill.amount, bill.currency),
+                                                                      amountInCurrency(*after, wallet.currency));
+                    if (*after < 0) label += QLatin1Char(' ') + t::walletBelowZero();
+                }
+            }
+            auto* row = new QPushButton(cashIconOf(walletIcon(wallet.kind), ink), label, this);
             row->setObjectName(QStringLiteral("walletRow"));
             row->setProperty("variant", QStringLiteral("text"));
             row->setMinimumHeight(48);
@@ -168,8 +191,9 @@ ScheduledPaymentTile::ScheduledPaymentTile(ProviderContainer& container, const S
 QString ScheduledPaymentTile::statusText() const { return m_subtitle->text(); }
 
 void ScheduledPaymentTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (!payment().isPaid() && event->button() == Qt::LeftButton) {
-        ScheduledPaymentFormSheet::show(this, m_container, payment());
+    if (event->button() == Qt::LeftButton) {
+        if (payment().isPaid()) undoBillPayment(this, m_container, payment());
+        else ScheduledPaymentFormSheet::show(this, m_container, payment());
         return;
     }
     QWidget::mouseReleaseEvent(event);
@@ -200,32 +224,55 @@ void ScheduledPaymentTile::remove() { removeBill(this, m_container, payment()); 
 void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill) {
     // The wallets as they are shown now; none loaded yet means no choice.
     const QList<CashAccount> wallets = container.read(cashAccountsProvider)->state().valueOr({});
-    if (wallets.isEmpty()) return;
-    OverlayRoute::present<QString>(anchor, new WalletChoiceSheet(wallets), OverlayRoute::Kind::sheet)
-        .then(anchor, [anchor, &container, wallets, bill](std::optional<QString> chosen) {
-            if (!chosen) return;
-            const auto wallet = std::find_if(wallets.begin(), wallets.end(),
-                                             [&](const CashAccount& w) { return w.id == *chosen; });
-            if (wallet == wallets.end()) return;
-            if (wallet->currency != bill.currency) {
-                // The other currency pays only at a rate the user confirms.
-                const Currency foreign = bill.currency == Currency::uzs ? wallet->currency : bill.currency;
-                const std::optional<qint64> last =
-                    container.read(lastRateProvider(foreign))->state().valueOr(std::nullopt);
-                OverlayRoute::present<CashEntry>(anchor, new BillRateSheet(container, bill, *wallet, last),
-                                                 OverlayRoute::Kind::sheet)
-                    .then(anchor, [anchor](std::optional<CashEntry> paid) {
-                        if (paid) AppSnackbar::success(anchor, t::saved());
-                    });
-                return;
-            }
-            runWrite<CashEntry>(
-                anchor,
-                cashWrite<CashEntry>(container, [bill, accountId = wallet->id](CashController& cash) {
-                    return cash.payScheduled(bill, accountId);
-                }),
-                [anchor](const CashEntry&) { AppSnackbar::success(anchor, t::saved()); });
-        });
+    const std::shared_ptr<CashDao> dao = container.read(cashDaoProvider);
+    if (wallets.isEmpty() || !dao) return;
+    // Each wallet's balance of this moment, for what the sheet says it is left with.
+    QFuture<QHash<QString, qint64>> balances = dao->db().read([dao, wallets](Connection& c) {
+        QHash<QString, qint64> out;
+        for (const CashAccount& wallet : wallets) out.insert(wallet.id, dao->walletBalance(c, wallet.id));
+        return out;
+    });
+    whenDone(balances, anchor, [anchor, &container, wallets, bill](QFuture<QHash<QString, qint64>> read) {
+        QHash<QString, qint64> known;
+        try {
+            known = read.result();
+        } catch (...) {
+            // Unread, the wallets are offered without what they are left with.
+        }
+        OverlayRoute::present<QString>(anchor, new WalletChoiceSheet(wallets, bill, known), OverlayRoute::Kind::sheet)
+            .then(anchor, [anchor, &container, wallets, bill](std::optional<QString> chosen) {
+                if (!chosen) return;
+                const auto wallet = std::find_if(wallets.begin(), wallets.end(),
+                                                 [&](const CashAccount& w) { return w.id == *chosen; });
+                if (wallet == wallets.end()) return;
+                if (wallet->currency != bill.currency) {
+                    // The other currency pays only at a rate the user confirms.
+                    const Currency foreign = bill.currency == Currency::uzs ? wallet->currency : bill.currency;
+                    const std::optional<qint64> last =
+                        container.read(lastRateProvider(foreign))->state().valueOr(std::nullopt);
+                    OverlayRoute::present<CashEntry>(anchor, new BillRateSheet(container, bill, *wallet, last),
+                                                     OverlayRoute::Kind::sheet)
+                        .then(anchor, [anchor](std::optional<CashEntry> paid) {
+                            if (paid) AppSnackbar::success(anchor, t::saved());
+                        });
+                    return;
+                }
+                runWrite<CashEntry>(
+                    anchor,
+                    cashWrite<CashEntry>(container, [bill, accountId = wallet->id](CashController& cash) {
+                        return cash.payScheduled(bill, accountId);
+                    }),
+                    [anchor](const CashEntry&) { AppSnackbar::success(anchor, t::saved()); });
+            });
+    });
+}
+
+void undoBillPayment(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill) {
+    confirmThenWrite<void>(anchor, {t::undoPayment(), t::undoPaymentQuestion(), t::undoPayment(), true},
+                           cashWrite<void>(container, [id = bill.id](CashController& cash) {
+                               return cash.undoScheduledPayment(id);
+                           }),
+                           [anchor] { AppSnackbar::success(anchor, t::saved()); });
 }
 
 void removeBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill) {
@@ -303,7 +350,11 @@ ScheduledPaymentsScreen::ScheduledPaymentsScreen(ProviderContainer& container, Q
     // Painted rows: a shop may keep thousands of bills.
     m_model = new ScheduledPaymentsModel(this);
     m_list = makeScheduledPaymentsList(
-        m_model, [this](const ScheduledPayment& bill) { ScheduledPaymentFormSheet::show(this, m_container, bill); },
+        m_model,
+        [this](const ScheduledPayment& bill) {
+            if (bill.isPaid()) undoBillPayment(this, m_container, bill);
+            else ScheduledPaymentFormSheet::show(this, m_container, bill);
+        },
         [this](const ScheduledPayment& bill) { payBill(this, m_container, bill); },
         [this](const ScheduledPayment& bill) { removeBill(this, m_container, bill); }, nullptr);
     m_results = new AsyncArea(m_list, this);
@@ -355,6 +406,24 @@ ScheduledPaymentFormSheet::ScheduledPaymentFormSheet(ProviderContainer& containe
                                                      const std::optional<ScheduledPayment>& payment, QWidget* parent)
     : FormSheet(parent), m_container(container), m_editing(payment) {
     setObjectName(QStringLiteral("scheduledPaymentFormSheet"));
+    // A bill paid or deleted while the form was open is refused; the form
+    // then closes, so the list shows the bill as it is now (a paid one, and
+    // its next month's copy to edit instead).
+    setErrorDescriber([this](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const ValidationException& refused) {
+            const bool changedMeanwhile = std::any_of(refused.fieldErrors().begin(), refused.fieldErrors().end(),
+                                                      [](const auto& field) { return field.first == u"bill"; });
+            if (changedMeanwhile) {
+                QTimer::singleShot(0, this, [this] {
+                    if (OverlayRoute* route = OverlayRoute::of(this)) route->dismiss();
+                });
+            }
+        } catch (...) {
+        }
+        return ErrorPresentation::describeError(error, AppL10n::of().kind());
+    });
     const QColor ink = AppTheme::current().colors.onSurfaceVariant;
     if (m_editing) {
         m_due = m_editing->dueDate;

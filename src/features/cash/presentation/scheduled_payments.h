@@ -87,6 +87,9 @@ private:
 // Pays a bill: asks which wallet paid it (nothing without wallets loaded),
 // then, for a wallet of the other currency, the rate; reports "Saved".
 void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill);
+// A paid bill: asks, then deletes the expense that paid it and makes the
+// bill unpaid again.
+void undoBillPayment(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill);
 // Asks, then deletes the bill.
 void removeBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill);
 

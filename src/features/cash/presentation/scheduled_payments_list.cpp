@@ -66,6 +66,11 @@ private:
 QVariant ScheduledPaymentsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return item(index.row()).payment.title;
+    // The whole title and amount, which a narrow row cuts short.
+    if (role == Qt::ToolTipRole) {
+        const ScheduledPayment& bill = item(index.row()).payment;
+        return bill.title + QStringLiteral(" · ") + amountInCurrency(bill.amount, bill.currency);
+    }
     return {};
 }
 
@@ -85,8 +90,12 @@ QRect ScheduledPaymentDelegate::paidButtonRect(const QRect& rowRect) {
     return QRect(rowRect.right() - 16 - 40, rowRect.center().y() - 20, 40, 40);
 }
 
-QSize ScheduledPaymentDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), kBillRowHeight};
+QSize ScheduledPaymentDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // A small width: the list stretches each row to its viewport. A row as
+    // wide as the viewport was before its scroll bar came made the rows wider
+    // than the view, and the amount and "Paid" button went behind a sideways
+    // scroll bar.
+    return {240, kBillRowHeight};
 }
 
 void ScheduledPaymentDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -138,7 +147,7 @@ QListView* makeScheduledPaymentsList(ScheduledPaymentsModel* model, std::functio
                                      std::function<void(const ScheduledPayment&)> pay,
                                      std::function<void(const ScheduledPayment&)> remove, QWidget* parent) {
     QListView* list = makeRowList(model, new ScheduledPaymentDelegate, [model, open](int row) {
-        if (row >= 0 && row < model->rowCount() && !model->item(row).payment.isPaid()) open(model->item(row).payment);
+        if (row >= 0 && row < model->rowCount()) open(model->item(row).payment);
     }, parent);
     list->setObjectName(QStringLiteral("scheduledPaymentsList"));
     auto* events = new BillsListEvents(list, model, pay, remove);

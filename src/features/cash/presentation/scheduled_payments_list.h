@@ -37,9 +37,9 @@ public:
     static QRect paidButtonRect(const QRect& rowRect);
 };
 
-// The bills list: on an unpaid bill a click (or Enter) runs `open`, a click
-// on its "Paid" button `pay`, a right click (or Delete) `remove`; a paid bill
-// only shows.
+// The bills list: a click (or Enter) on a bill runs `open` (a paid bill's
+// offers to undo its payment), a click on an unpaid bill's "Paid" button
+// `pay`, a right click (or Delete) on an unpaid one `remove`.
 QListView* makeScheduledPaymentsList(ScheduledPaymentsModel* model,
                                      std::function<void(const ScheduledPayment&)> open,
                                      std::function<void(const ScheduledPayment&)> pay,

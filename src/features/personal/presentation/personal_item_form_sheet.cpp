@@ -210,7 +210,12 @@ void PersonalItemFormSheet::save() {
                 // and the save still succeeds, so a second Save makes no copy.
                 return saved.then(container, [photo, container, window](const PersonalItem& item) {
                     saveItemPhoto(*container, item.id, photo).onFailed(container, [window](const std::exception& e) {
-                        if (window) AppSnackbar::error(window, ErrorPresentation::describeError(e, AppL10n::of().kind()));
+                        // Said whole: the sheet has closed as saved, and a bare
+                        // error would read as the item lost.
+                        if (window) {
+                            AppSnackbar::error(window, t::savedWithoutPhoto().arg(ErrorPresentation::describeError(
+                                                           e, AppL10n::of().kind())));
+                        }
                     });
                     return item;
                 });
