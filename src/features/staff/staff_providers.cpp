@@ -12,6 +12,10 @@ const Provider<ManagementApi> managementApiProvider("managementApi", [](Ref& ref
 });
 
 const FutureProvider<QList<AuthUser>> staffListProvider("staffList", [](Ref& ref) {
+    // Watched so that a sign-out drops the list: the next owner to sign in
+    // in this run must never see another shop's sellers, not even while
+    // their own list loads. An answer for the old session lands nowhere.
+    if (!ref.watch(currentSessionProvider)->has_value()) return QtFuture::makeReadyFuture(QList<AuthUser>());
     return ref.watch(managementApiProvider)->listStaff().then([](const QList<UserDto>& users) {
         QList<AuthUser> staff;
         staff.reserve(users.size());

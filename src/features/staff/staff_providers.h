@@ -13,7 +13,8 @@ namespace borvik {
 extern const Provider<ManagementApi> managementApiProvider;
 
 // The shop's users as the service lists them, fetched on first read and kept
-// until invalidated; a failed fetch is retried by the container's policy.
+// until invalidated or the session changes; a failed fetch is retried by the
+// container's policy. Without a session: empty, nothing asked.
 extern const FutureProvider<QList<AuthUser>> staffListProvider;
 
 /**

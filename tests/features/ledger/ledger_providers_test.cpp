@@ -52,6 +52,25 @@ TEST_F(LedgerProvidersTest, signedOutEveryHolderGivesItsEmptyValueWithoutTheData
     EXPECT_FALSE(signedOut.isBuilt(databaseProvider));
 }
 
+// What one user chose or typed goes with their session: the next user of
+// another shop starts with nothing selected and no search; a renamed shop
+// keeps both.
+TEST_F(LedgerProvidersTest, theSelectedCustomerAndTheSearchGoWithTheSession) {
+    container().read(selectedCustomerProvider)->setState(QStringLiteral("c-of-shop-1"));
+    container().read(customerQueryProvider)->setSearch(QStringLiteral("Ali"));
+
+    Session renamed = testing::ledgerSession();
+    renamed.shop.name = QStringLiteral("Renamed");
+    m_auth->setValue(renamed);
+    EXPECT_EQ(container().read(selectedCustomerProvider)->state(), QStringLiteral("c-of-shop-1"));
+    EXPECT_EQ(container().read(customerQueryProvider)->state().search, QStringLiteral("Ali"));
+
+    m_auth->setValue(std::nullopt);
+    m_auth->setValue(testing::ledgerSession(UserRole::owner, QStringLiteral("shop-2")));
+    EXPECT_EQ(container().read(selectedCustomerProvider)->state(), std::nullopt);
+    EXPECT_EQ(container().read(customerQueryProvider)->state().search, QString());
+}
+
 TEST_F(LedgerProvidersTest, theCustomerListFollowsTheQueryAndEveryWrite) {
     const Customer ali = addCustomer(QStringLiteral("Ali Valiyev"));
     addCustomer(QStringLiteral("Bobur Karimov"), QStringLiteral("+998901234567"));

@@ -174,5 +174,36 @@ TEST_F(StaffPage, aSellerRefusedByTheServiceIsToldWhy) {
     EXPECT_EQ(AppSnackbar::visibleOn(m_page)->text(), texts::errors::ownerOnly.in(L10nKind::en));
 }
 
+
+// Owner A opens Staff and signs out; owner B of another shop signs in in the
+// same run: B's page shows B's people, never A's, not even while it loads.
+TEST_F(StaffPage, theNextOwnerInTheSameRunNeverSeesTheLastShopsStaff) {
+    service->users = nlohmann::json::array({userJson("u1", "Dilnoza", "owner", true),
+                                            userJson("u2", "Sardor", "seller", true)});
+    open();
+    ASSERT_TRUE(testing::waitUntil([&] { return screen->row(QStringLiteral("u2")) != nullptr; }));
+    delete screen;
+    screen = nullptr;
+
+    auto auth = container->read(authControllerProvider);
+    auth->setValue(std::nullopt);
+    service->users = nlohmann::json::array({userJson("b1", "Bekzod", "owner", true),
+                                            userJson("b2", "Malika", "seller", true)});
+    Session other;
+    other.shop.id = QStringLiteral("s2");
+    other.user.id = QStringLiteral("b1");
+    other.user.role = UserRole::owner;
+    auth->setValue(other);
+
+    const auto& first = container->read(staffListProvider)->state();
+    const QList<AuthUser> shown = first.value().value_or(QList<AuthUser>());
+    for (const AuthUser& member : shown) EXPECT_NE(member.fullName, QStringLiteral("Sardor"));
+    screen = new StaffScreen(*container, m_page);
+    screen->show();
+    ASSERT_TRUE(testing::waitUntil([&] { return screen->row(QStringLiteral("b2")) != nullptr; }));
+    EXPECT_EQ(screen->row(QStringLiteral("u2")), nullptr);
+    EXPECT_EQ(screen->row(QStringLiteral("b2"))->title(), QStringLiteral("Malika"));
+}
+
 }  // namespace
 }  // namespace borvik
