@@ -1,5 +1,9 @@
 #include "../cash/cash_ui_support.h"
 #include "features/home/presentation/home_screen.h"
+#include "features/ledger/presentation/customer_form_sheet.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/overlay_route.h"
+#include "shared/widgets/app_button.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/texts/home_texts.h"
 
@@ -62,6 +66,26 @@ TEST_F(HomeBillsCardTest, anUpdateKeepsTheKeyboardOnTheSameControl) {
     ASSERT_TRUE(spinUntil([&] { return screen->cards().size() >= 4 && screen->cards()[1] != before; }));
     EXPECT_TRUE(spinUntil([&] { return m_host->focusWidget() == screen->cards()[1]; }))
         << (m_host->focusWidget() ? m_host->focusWidget()->metaObject()->className() : "nothing") << " has the keyboard";
+}
+
+// "No customers yet" is for a shop without customers: one added without a
+// debt already makes the dashboard. The empty page's "New customer" opens
+// the form, as the dashboard's own button does.
+TEST_F(HomeBillsCardTest, theEmptyPageIsForNoCustomersAndItsNewCustomerOpensTheForm) {
+    auto screen = home();
+    EmptyState* empty = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        empty = screen->findChild<EmptyState*>();
+        return empty && empty->isVisible() && empty->button();
+    }));
+    empty->button()->click();
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<CustomerFormSheet>() != nullptr; }))
+        << "the empty page's New customer did not open the form";
+    OverlayRoute::openOn(m_host.get()).last()->finish(std::any());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<CustomerFormSheet>() == nullptr; }));
+
+    addCustomer(QStringLiteral("Ali"));
+    EXPECT_TRUE(spinUntil([&] { return screen->cards().size() >= 4; })) << "a customer without a debt shows no dashboard";
 }
 
 TEST(HomeBillsCard, turnsRedWhenAnUpcomingBillIsOverdue) {

@@ -132,7 +132,9 @@ HomeScreen::ComingCard HomeScreen::comingCard(const QList<PersonalItem>& items, 
 }
 
 bool HomeScreen::isEmptyDashboard(const DashboardData& data) {
-    return data.summary.totalDebt == 0 && data.summary.todayPaid == 0 && data.recent.isEmpty();
+    // A shop with customers but no debt yet is not empty: "No customers yet"
+    // would contradict the customers list.
+    return !data.hasCustomers && data.summary.totalDebt == 0 && data.summary.todayPaid == 0 && data.recent.isEmpty();
 }
 
 SummaryCard::SummaryCard(const QString& title, const QString& figure, const QString& third, const QColor& color,
@@ -240,8 +242,10 @@ void HomeScreen::render() {
     if (!state.hasValue()) return m_area->showLoading();
     const DashboardData& data = *state.value();
     if (isEmptyDashboard(data)) {
+        // "New customer" opens the form, as the button of the same name on
+        // the dashboard does.
         return m_area->showEmpty(new EmptyState(AppIcon::wallet, h::noCustomersYet(), h::startHint(), h::newCustomer(),
-                                                [this] { go(QStringLiteral("customers")); }));
+                                                [this] { CustomerFormSheet::show(this, m_container); }));
     }
 
     // Deleted later, and unkeyed now: the keyboard goes back to a new control.
