@@ -17,6 +17,8 @@
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/screen_widgets.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -159,6 +161,32 @@ TEST_F(StaffPage, aNewSellerIsSentInTheStoredFormAndABadPasswordSendsNothing) {
     ASSERT_TRUE(testing::waitUntil([&] { return service->seen.size() >= 2; }));
     EXPECT_EQ(service->seen[1].body,
               (nlohmann::json{{"full_name", "Sardor Aliyev"}, {"phone", "+998901234567"}, {"password", " pass12 "}}));
+}
+
+// Keys typed the moment the form opens go into its first field, not to the
+// sheet around it; Enter walks the fields and saves from the last one.
+TEST_F(StaffPage, theFormTakesKeysAtOnceAndEnterOnTheLastFieldSaves) {
+    service->users = nlohmann::json::array({userJson("u1", "Dilnoza", "owner", true)});
+    open();
+    ASSERT_TRUE(testing::waitUntil([&] { return loaded(); }));
+    QApplication::setActiveWindow(&m_window);
+    auto* sheet = new StaffFormSheet(*container);
+    OverlayRoute::open(m_page, sheet, OverlayRoute::Kind::sheet);
+    // No turn of the event loop in between: what a quick typist sends.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClicks(focused, QStringLiteral("Sardor Aliyev"));
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Sardor Aliyev"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("901234567"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("pass12"));
+    ASSERT_EQ(QApplication::focusWidget(), sheet->passwordField()->lineEdit());
+    service->users.push_back(userJson("u2", "Sardor Aliyev", "seller", true));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&] { return service->seen.size() >= 2; })) << "Enter on the password saved nothing";
+    EXPECT_EQ(service->seen[1].body,
+              (nlohmann::json{{"full_name", "Sardor Aliyev"}, {"phone", "+998901234567"}, {"password", "pass12"}}));
 }
 
 TEST_F(StaffPage, aSellerRefusedByTheServiceIsToldWhy) {
