@@ -115,7 +115,8 @@ TEST_F(LedgerProvidersTest, controllersNotifyEachChangeAndOutliveTheSession) {
     const CustomerQuery query = container().read(customerQueryProvider)->setSort(CustomerSort::name);
     EXPECT_EQ(query, (CustomerQuery{QString(), CustomerFilter::archived, CustomerSort::name}));
 
-    // Signing in to another shop rebuilds the data chain, keeps the controllers.
+    // Signing in to another shop rebuilds the data chain, keeps the controllers
+    // (the customer chosen in the last shop is not one of this shop's).
     auto daoBefore = container().read(ledgerDaoProvider);
     m_auth->setValue(testing::ledgerSession(UserRole::owner, QStringLiteral("shop-2")));
     auto daoAfter = container().read(ledgerDaoProvider);
@@ -123,7 +124,7 @@ TEST_F(LedgerProvidersTest, controllersNotifyEachChangeAndOutliveTheSession) {
     EXPECT_NE(daoBefore, daoAfter);
     EXPECT_EQ(daoAfter->shopId(), QStringLiteral("shop-2"));
     EXPECT_EQ(container().read(customerQueryProvider)->state().filter, CustomerFilter::archived);
-    EXPECT_EQ(container().read(selectedCustomerProvider)->state(), QStringLiteral("c-9"));
+    EXPECT_EQ(container().read(selectedCustomerProvider)->state(), std::nullopt);
     EXPECT_EQ(container().read(debtFilterProvider)->state(), DebtFilter::overdue);
 }
 

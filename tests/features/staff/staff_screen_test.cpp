@@ -76,6 +76,7 @@ protected:
     void open() {
         storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
         Session session;
+        session.shop.id = QStringLiteral("s1");
         session.user.id = QStringLiteral("u1");
         session.user.role = UserRole::owner;
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
