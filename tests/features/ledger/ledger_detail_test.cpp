@@ -152,7 +152,7 @@ TEST(LedgerLabels, theSavedAndCancelledMessagesNameTheKind) {
         const char* cancelled;
     } cases[] = {
         {DebtKind::qarz, L10nKind::uz, "Qarz saqlandi", "Qarz bekor qilindi"},
-        {DebtKind::qemdo, L10nKind::uz, "Qemdo saqlandi", "Qemdo bekor qilindi"},
+        {DebtKind::qemdo, L10nKind::uz, "Nasiya saqlandi", "Nasiya bekor qilindi"},
         {DebtKind::qarz, L10nKind::en, "Loan saved", "Loan cancelled"},
         {DebtKind::qemdo, L10nKind::en, "Credit saved", "Credit cancelled"},
         {DebtKind::qarz, L10nKind::ru, "Долг сохранён", "Долг отменён"},
