@@ -51,6 +51,7 @@ public:
         // that restarts whenever bytes arrive.
         struct Clock {
             bool receiving = false;
+            bool tooLarge = false;
             HttpTransportFailure timedOut = HttpTransportFailure::none;
         };
         auto clock = std::make_shared<Clock>();
@@ -69,13 +70,25 @@ public:
         };
         QObject::connect(reply, &QNetworkReply::requestSent, timer, receiving);
         QObject::connect(reply, &QNetworkReply::downloadProgress, timer, receiving);
+        if (const qint64 limit = call.maxAnswerBytes; limit > 0) {
+            // Checked as bytes arrive and against the announced length, so an
+            // endless answer is never kept in memory whole.
+            QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, clock, limit](qint64 got, qint64 total) {
+                if (clock->tooLarge || (got <= limit && total <= limit)) return;
+                clock->tooLarge = true;
+                reply->abort();
+            });
+        }
 
         // Bound to the owner: once it is gone, so is this connection, and its
         // manager deletes the reply.
         QObject::connect(reply, &QNetworkReply::finished, owner, [reply, clock, done = std::move(done)] {
             reply->deleteLater();
             HttpAnswer answer;
-            if (clock->timedOut != HttpTransportFailure::none) {
+            if (clock->tooLarge) {
+                answer.failure = HttpTransportFailure::other;
+                answer.error = QStringLiteral("the answer is larger than allowed");
+            } else if (clock->timedOut != HttpTransportFailure::none) {
                 answer.failure = clock->timedOut;
                 answer.error = clock->timedOut == HttpTransportFailure::connectTimeout
                                    ? QStringLiteral("connection timed out")

@@ -138,6 +138,23 @@ TEST(L10nCatalogue, everyCountSentenceHasEachFormWithTheCountAndTheSamePlacehold
     EXPECT_GT(sentences, 0) << "no area declares a count sentence";
 }
 
+// Words that are not Uzbek, or wrong in a desktop program, never show in the
+// Uzbek texts: "velmor" and "qemdo" (a credit is "nasiya"; the stored kind
+// value "qemdo" is no text), and "telefonda" for where the data lives.
+TEST(L10nCatalogue, uzbekTextsUseNoWordThatIsNotUzbek) {
+    const QStringList foreign = {QStringLiteral("velmor"), QStringLiteral("qemdo"), QStringLiteral("telefonda")};
+    for (const L10nArea* area : kAreas) {
+        for (const L10nEntry& entry : area->entries) {
+            const std::string where = entryName(*area, entry).toStdString();
+            const QString uz = entry.text ? entry.text->in(L10nKind::uz)
+                                          : formText(*entry.plural, L10nKind::uz, PluralForm::one);
+            for (const QString& word : foreign) {
+                EXPECT_FALSE(uz.contains(word, Qt::CaseInsensitive)) << where << ": " << uz.toStdString();
+            }
+        }
+    }
+}
+
 TEST(L10nCatalogue, everyAreaFileIsChecked) {
     // An area file left out of kAreas would go unchecked; its name must be here.
     QSet<QString> checked;

@@ -264,6 +264,50 @@ TEST_P(ServiceAuth, deletingAccountsEndsTheirSessions) {
               201);
 }
 
+// A device whose tokens were revoked because its seller was removed, its
+// own account deleted or its shop deleted learns which, from the call it was
+// making and from its token renewal: it must tell its user and act on it.
+TEST_P(ServiceAuth, revokedTokensSayWhyTheAccountCanNoLongerAct) {
+    struct Case {
+        const char* name;
+        const char* code;
+        bool purgeDate;
+    };
+    const Case cases[] = {{"seller removed", "USER_INACTIVE", false},
+                          {"seller deleted their account", "ACCOUNT_DELETED", true},
+                          {"owner deleted the shop", "SHOP_DELETED", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Account owner = registerShop(service(), nextNumber());
+        const std::string phone = "+99893" + std::to_string(1000000 + nextNumber());
+        const Reply created = service().call("POST", "/api/v1/users",
+                                             json{{"full_name", "S"}, {"phone", phone}, {"password", "seller1"}}, owner.access);
+        ASSERT_EQ(created.status, 201);
+        const Account seller = login(service(), phone, "seller1");
+        const std::string code = c.code;
+        if (code == "USER_INACTIVE") {
+            ASSERT_EQ(service().call("PATCH", "/api/v1/users/" + created.data()["id"].get<std::string>(),
+                                     json{{"is_active", false}}, owner.access).status, 200);
+        } else if (code == "ACCOUNT_DELETED") {
+            ASSERT_EQ(service().call("POST", "/api/v1/auth/delete-account", json{{"phone", phone}, {"password", "seller1"}})
+                          .status, 200);
+        } else {
+            ASSERT_EQ(service().call("POST", "/api/v1/auth/delete-account",
+                                     json{{"phone", owner.phone}, {"password", "secret1"}}).status, 200);
+        }
+        const Reply me = service().call("GET", "/api/v1/auth/me", std::nullopt, seller.access);
+        EXPECT_EQ(me.status, 401);
+        EXPECT_EQ(me.code(), c.code);
+        const Reply renewal = service().call("POST", "/api/v1/auth/refresh", json{{"refresh_token", seller.refresh}});
+        EXPECT_EQ(renewal.status, 401);
+        EXPECT_EQ(renewal.code(), c.code);
+        if (c.purgeDate) {
+            EXPECT_TRUE(me.body["error"]["details"]["purge_after"].is_string()) << me.body;
+            EXPECT_EQ(me.body["error"]["details"], renewal.body["error"]["details"]);
+        }
+    }
+}
+
 // A deactivated account is told so whatever the password (a 401 for a wrong
 // one and a 403 for the right one confirmed it), and cannot delete itself.
 TEST_P(ServiceAuth, aDeactivatedSellerIsRefusedAlikeWhateverThePassword) {

@@ -39,7 +39,8 @@ TEST(MoneyInputFormatter, shapesAmountsAndLeavesAnythingElseAsTyped) {
         {"12a3b", "12a3b"},
         {"-500", "-500"},
         {"1e999", "1e999"},
-        {"1234567890123456", "1234567890123456"},
+        {"1234567890123456", "1 234 567 890 123 456"},  // grouped whole; the rule calls it too large
+        {"1234567890123456789,5", "1 234 567 890 123 456 789,5"},
         {"１２３", "１２３"},  // full-width digits are not 0-9
     };
     for (const auto& c : cases) {
@@ -66,16 +67,26 @@ protected:
     }
 };
 
-TEST_F(MoneyFieldTest, typingPastFifteenDigitsOrALetterIsRefusedNeverCut) {
+// Past 15 whole digits the amount stays grouped as what it is and the rule
+// says it is too large: grouped only up to the bound, 17 to 19 digits read
+// as another number ("123 456 789 012 34567"), and "Enter an amount" under
+// an amount told the user nothing.
+TEST_F(MoneyFieldTest, typingPastFifteenDigitsIsToldTooLargeNeverCut) {
     MoneyField field;
     field.show();
     QTest::keyClicks(field.lineEdit(), QStringLiteral("123456789012345"));
     EXPECT_EQ(field.text(), QStringLiteral("123 456 789 012 345"));
     EXPECT_EQ(field.lineEdit()->cursorPosition(), field.text().size());
-    QTest::keyClicks(field.lineEdit(), QStringLiteral("6789"));
-    EXPECT_EQ(field.text(), QStringLiteral("123 456 789 012 3456789"));
-    EXPECT_EQ(field.value(), std::nullopt);
-    EXPECT_EQ(MoneyField::amountRule(field.text()), QStringLiteral("Enter an amount"));
+    const struct {
+        const char* more;
+        const char* shown;
+    } cases[] = {{"67", "12 345 678 901 234 567"}, {"8", "123 456 789 012 345 678"}, {"9", "1 234 567 890 123 456 789"}};
+    for (const auto& c : cases) {
+        QTest::keyClicks(field.lineEdit(), QString::fromLatin1(c.more));
+        EXPECT_EQ(field.text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(field.value(), std::nullopt);
+        EXPECT_EQ(MoneyField::amountRule(field.text()), QStringLiteral("Amount is too large"));
+    }
 
     MoneyField letters;
     letters.show();
@@ -124,7 +135,8 @@ TEST_F(MoneyFieldTest, amountRuleNamesTheProblemInTheActiveLanguage) {
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral("0,00")), QStringLiteral("Amount must be greater than zero"));
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral("1 000")), std::nullopt);
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral("-5")), QStringLiteral("Amount must be greater than zero"));
-    for (const char* notAnAmount : {"1e999", "12,345", "1234567890123456", "5 so'm"}) {
+    EXPECT_EQ(MoneyField::amountRule(QStringLiteral("1234567890123456")), QStringLiteral("Amount is too large"));
+    for (const char* notAnAmount : {"1e999", "12,345", "5 so'm"}) {
         EXPECT_EQ(MoneyField::amountRule(QString::fromUtf8(notAnAmount)), QStringLiteral("Enter an amount")) << notAnAmount;
     }
     AppL10n::setActive(L10nKind::ru);

@@ -184,19 +184,22 @@ void AuthRoutes::mount(httplib::Server& server) {
         const json body = bodyObject(req);
         const std::string hash = secretHash(requiredText(body, "refresh_token", 1, 200));
         const auto token = m_store.token(hash);
-        if (!token || token->kind != "refresh" || token->revoked || token->expiresAt <= nowMs()) {
+        if (!token || token->kind != "refresh") fail(401, "INVALID_REFRESH_TOKEN", "the refresh token is not valid");
+        const auto user = m_store.userById(token->userId);
+        const auto shop = user ? m_store.shop(user->shopId) : std::nullopt;
+        if (!user || user->deletedAt || !user->isActive || !shop || shop->deletedAt) {
+            m_store.revokeFamily(token->family);
+            // Why the device lost its session, even when that revoked the token.
+            failIfGone(user, shop);
+            fail(401, "USER_INACTIVE", "the account is deactivated or deleted");
+        }
+        if (token->revoked || token->expiresAt <= nowMs()) {
             fail(401, "INVALID_REFRESH_TOKEN", "the refresh token is not valid");
         }
         if (!m_store.useToken(hash)) {
             // A used refresh token came back: somebody holds a copy. End the whole chain.
             m_store.revokeFamily(token->family);
             fail(401, "REFRESH_TOKEN_REUSED", "the refresh token was already used");
-        }
-        const auto user = m_store.userById(token->userId);
-        const auto shop = user ? m_store.shop(user->shopId) : std::nullopt;
-        if (!user || user->deletedAt || !user->isActive || !shop || shop->deletedAt) {
-            m_store.revokeFamily(token->family);
-            fail(401, "USER_INACTIVE", "the account is deactivated or deleted");
         }
         sendData(res, issue(*user, *shop, token->family));
     }));

@@ -302,14 +302,31 @@ Session RouteGroup::bearer(const httplib::Request& req) const {
         fail(401, "UNAUTHORIZED", "a bearer token is required");
     }
     const auto token = m_store.token(secretHash(header.substr(prefix.size())));
-    if (!token || token->kind != "access" || token->revoked) fail(401, "UNAUTHORIZED", "the token is not valid");
-    if (token->expiresAt <= nowMs()) fail(401, "TOKEN_EXPIRED", "the token has expired");
+    if (!token || token->kind != "access") fail(401, "UNAUTHORIZED", "the token is not valid");
     const auto user = m_store.userById(token->userId);
-    if (!user || user->deletedAt) fail(401, "UNAUTHORIZED", "the account no longer exists");
-    if (!user->isActive) fail(401, "USER_INACTIVE", "the account is deactivated");
-    const auto shop = m_store.shop(user->shopId);
-    if (!shop || shop->deletedAt) fail(401, "UNAUTHORIZED", "the shop no longer exists");
+    const auto shop = user ? m_store.shop(user->shopId) : std::nullopt;
+    // Told before the token's own state: removing a seller or deleting the
+    // shop revokes the tokens, and the device must learn why it lost them.
+    failIfGone(user, shop);
+    if (token->revoked) fail(401, "UNAUTHORIZED", "the token is not valid");
+    if (token->expiresAt <= nowMs()) fail(401, "TOKEN_EXPIRED", "the token has expired");
+    if (!user || !shop) fail(401, "UNAUTHORIZED", "the account no longer exists");
     return Session{*user, *shop};
+}
+
+void RouteGroup::failIfGone(const std::optional<UserRecord>& user, const std::optional<ShopRecord>& shop) const {
+    if (shop && shop->deletedAt) {
+        fail(401, "SHOP_DELETED", ojson{{"purge_after", optionalJson(shop->purgeAfter)}});
+    }
+    if (user && user->deletedAt) {
+        const QDateTime deleted = QDateTime::fromString(QString::fromStdString(*user->deletedAt), Qt::ISODateWithMs);
+        const std::string purge = deleted.addDays(m_config.purgeAfterDays)
+                                      .toUTC()
+                                      .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"))
+                                      .toStdString();
+        fail(401, "ACCOUNT_DELETED", ojson{{"purge_after", deleted.isValid() ? ojson(purge) : ojson()}});
+    }
+    if (user && !user->isActive) fail(401, "USER_INACTIVE", "the account is deactivated");
 }
 
 void RouteGroup::ownerOnly(const Session& s) {

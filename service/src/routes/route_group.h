@@ -106,6 +106,9 @@ protected:
     // The signed-in user and shop of the request's bearer token.
     Session bearer(const httplib::Request& req) const;
     static void ownerOnly(const Session& s);
+    // 401 SHOP_DELETED or ACCOUNT_DELETED (with "purge_after") or
+    // USER_INACTIVE when the account can no longer act, whatever its token.
+    void failIfGone(const std::optional<UserRecord>& user, const std::optional<ShopRecord>& shop) const;
     // A new token pair; `family` ties a refresh chain together.
     ojson issue(const UserRecord& user, const ShopRecord& shop, std::string family) const;
 

@@ -36,6 +36,9 @@ struct HttpCall {
     // Follow a redirect unless it leads from https to http. Off, a redirect
     // is the answer: one must never carry a token to another host.
     bool followSafeRedirects = false;
+    // Above 0: an answer whose body grows past this many bytes is cut off and
+    // fails (HttpTransportFailure::other) instead of being read whole.
+    qint64 maxAnswerBytes = 0;
 };
 
 // Why no answer came.

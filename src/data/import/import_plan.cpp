@@ -287,7 +287,10 @@ public:
             if (!dueDate) return fail(ImportProblem::badDate, dueText);
         }
         const QString kindText = normalisedOf(cellOf(row, m_map, ImportColumn::kind));
-        const bool qemdo = kindText.contains(u"qemdo") || kindText.contains(u"товар") || kindText == u"goods";
+        // "nasiya" is the word the Uzbek texts show for a credit; files
+        // written before it say "qemdo".
+        const bool qemdo = kindText.contains(u"qemdo") || kindText.contains(u"nasiya") || kindText.contains(u"товар") ||
+                           kindText == u"goods";
         const QString description = cellOf(row, m_map, ImportColumn::description);
         out.row = ImportRow{name, phone.isEmpty() ? std::nullopt : std::optional(phone), *amount,
                             debtDate, dueDate, qemdo ? DebtKind::qemdo : DebtKind::qarz,

@@ -111,6 +111,17 @@ bool isRefusal(const HttpFailure& failure) {
     return status >= 400 && status < 500 && status != 408 && status != 429;
 }
 
+// The service's error code of an answer, or none.
+std::optional<QString> errorCodeOf(const HttpFailure& failure) {
+    if (!failure.response() || !failure.response()->body.is_object()) return std::nullopt;
+    const nlohmann::json& body = failure.response()->body;
+    const auto error = body.find("error");
+    if (error == body.end() || !error->is_object()) return std::nullopt;
+    const auto code = error->find("code");
+    if (code == error->end() || !code->is_string()) return std::nullopt;
+    return QString::fromStdString(code->get<std::string>());
+}
+
 }  // namespace
 
 nlohmann::json unwrapEnvelope(const nlohmann::json& body) {
@@ -154,6 +165,7 @@ QFuture<HttpResponse> ApiClient::send(HttpRequest request) {
     Completer<HttpResponse> done;
     whenDone(attachAndSend(request), this, [this, done, request](QFuture<HttpResponse>& first) mutable {
         std::exception_ptr firstError;
+        std::optional<QString> firstCode;
         try {
             done.finish(moveResult(first));
             return;
@@ -163,11 +175,12 @@ QFuture<HttpResponse> ApiClient::send(HttpRequest request) {
                 done.fail(firstError);
                 return;
             }
+            firstCode = errorCodeOf(failure);
         } catch (...) {
             done.fail(std::current_exception());
             return;
         }
-        whenDone(refreshOnce(), this, [this, done, request, firstError](QFuture<RefreshOutcome>& refreshed) mutable {
+        whenDone(refreshOnce(), this, [this, done, request, firstError, firstCode](QFuture<RefreshOutcome>& refreshed) mutable {
             done.guard([&] {
                 const RefreshOutcome outcome = takeResult(refreshed);
                 if (outcome.renewed) {
@@ -182,6 +195,9 @@ QFuture<HttpResponse> ApiClient::send(HttpRequest request) {
                     done.fail(outcome.transient);
                     return;
                 }
+                // Why the session ended, as the service put it: the renewal's
+                // refusal says it best, the call's own refusal otherwise.
+                m_sessionEndCode = outcome.refusalCode ? outcome.refusalCode : firstCode;
                 whenDone(m_tokenStore->clear(), this, [this, done, firstError](QFuture<void>&) mutable {
                     done.guard([&] {
                         if (m_onSessionExpired) m_onSessionExpired();
@@ -209,8 +225,12 @@ QFuture<HttpResponse> ApiClient::attachAndSend(const HttpRequest& request) {
 
 QFuture<HttpResponse> ApiClient::transmit(const HttpRequest& request, const std::optional<QString>& token) {
     Completer<HttpResponse> done;
-    if (m_addressProblem && request.absoluteUrl.isEmpty()) {
-        done.fail(std::make_exception_ptr(HttpFailure(HttpFailureKind::badServiceAddress, *m_addressProblem)));
+    // An address of its own obeys the same rule as the service's: nothing
+    // goes over plain http to another machine.
+    const std::optional<QString> problem =
+        request.absoluteUrl.isEmpty() ? m_addressProblem : ServiceAddress::problem(request.absoluteUrl);
+    if (problem) {
+        done.fail(std::make_exception_ptr(HttpFailure(HttpFailureKind::badServiceAddress, *problem)));
         return done.future();
     }
     QUrl url = request.absoluteUrl;
@@ -251,6 +271,7 @@ QFuture<HttpResponse> ApiClient::transmit(const HttpRequest& request, const std:
     call.receiveTimeoutMs = m_timeouts.receiveMs;
     // Redirects are never followed: one could carry the token to another host.
     call.followSafeRedirects = false;
+    call.maxAnswerBytes = request.options.maxAnswerBytes;
 
     m_transport->send(call, this, [done](HttpAnswer answer) mutable {
         if (answer.failure != HttpTransportFailure::none) {
@@ -307,7 +328,7 @@ QFuture<ApiClient::RefreshOutcome> ApiClient::refresh() {
                          try {
                              response = takeResult(answered);
                          } catch (const HttpFailure& failure) {
-                             if (isRefusal(failure)) done.finish(RefreshOutcome{});
+                             if (isRefusal(failure)) done.finish(RefreshOutcome{false, nullptr, errorCodeOf(failure)});
                              else done.finish(RefreshOutcome{false, mapHttpFailure(failure)});
                              return;
                          } catch (...) {

@@ -73,6 +73,10 @@ public:
     QFuture<HttpResponse> call(HttpRequest request);
 
     TokenStore& tokenStore() const { return *m_tokenStore; }
+    // The service's error code of the refusal that last ended the session
+    // ("USER_INACTIVE", "SHOP_DELETED"...), set before onSessionExpired runs;
+    // none when the service gave no code.
+    const std::optional<QString>& sessionEndCode() const { return m_sessionEndCode; }
     const QUrl& apiRoot() const { return m_apiRoot; }
 
 private:
@@ -83,6 +87,7 @@ private:
     struct RefreshOutcome {
         bool renewed = false;
         std::exception_ptr transient;
+        std::optional<QString> refusalCode;  // the service's code when it refused
     };
     QFuture<RefreshOutcome> refreshOnce();
     QFuture<RefreshOutcome> refresh();
@@ -96,6 +101,7 @@ private:
     // Everyone waiting on the refresh in flight (a QFuture takes one
     // continuation only, so each waiter gets a future of its own).
     std::optional<std::vector<Completer<RefreshOutcome>>> m_refreshWaiters;
+    std::optional<QString> m_sessionEndCode;
 };
 
 // The "data" object of a success envelope; UnknownException otherwise.

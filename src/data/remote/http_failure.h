@@ -20,6 +20,8 @@ struct HttpOptions {
     bool skipAuth = false;
     // Set on the one retry after a refresh; a 401 on it is passed on.
     bool retried = false;
+    // Above 0: a longer answer fails instead of being read whole.
+    qint64 maxAnswerBytes = 0;
 };
 
 // One request to the service: a path under the API root ("/auth/login"), or

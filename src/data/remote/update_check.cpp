@@ -2,6 +2,7 @@
 
 #include "data/remote/api_client.h"
 #include "data/remote/http_failure.h"
+#include "core/utils/async_step.h"
 
 #include <stdexcept>
 
@@ -15,6 +16,10 @@ std::optional<UpdateInfo> UpdateInfo::tryParse(const nlohmann::json& document) {
     if (version == document.end() || !version->is_string()) return std::nullopt;
     if (build == document.end() || !build->is_number_integer()) return std::nullopt;
     if (url == document.end() || !url->is_string()) return std::nullopt;
+    const QUrl link(QString::fromStdString(url->get<std::string>()), QUrl::StrictMode);
+    if (!link.isValid() || link.scheme().toLower() != QLatin1String("https") || link.host().isEmpty()) {
+        return std::nullopt;
+    }
     UpdateInfo info{QString::fromStdString(version->get<std::string>()), build->get<qint64>(),
                     QString::fromStdString(url->get<std::string>()), std::nullopt};
     if (const auto notes = document.find("notes"); notes != document.end() && !notes->is_null()) {
@@ -40,28 +45,49 @@ QUrl updateDocumentUrl(const QUrl& apiRoot) {
     return url;
 }
 
-QFuture<std::optional<UpdateInfo>> checkForUpdate(ApiClient& api, qint64 runningBuild) {
-    HttpRequest request = HttpRequest::get(QString(), {}, {.skipAuth = true});
+QFuture<UpdateCheckResult> runUpdateCheck(ApiClient& api, qint64 runningBuild) {
+    HttpRequest request = HttpRequest::get(QString(), {}, {.skipAuth = true, .maxAnswerBytes = kUpdateDocumentMaxBytes});
     request.absoluteUrl = updateDocumentUrl(api.apiRoot());
     QFuture<HttpResponse> answer;
     try {
         answer = api.send(std::move(request));
     } catch (...) {
-        return QtFuture::makeReadyFuture(std::optional<UpdateInfo>());
+        return QtFuture::makeReadyFuture(UpdateCheckResult{});
     }
-    return answer.then([runningBuild](QFuture<HttpResponse> done) -> std::optional<UpdateInfo> {
+    Completer<UpdateCheckResult> done;
+    whenDone(answer, &api, [runningBuild, done](QFuture<HttpResponse>& finished) mutable {
+        UpdateCheckResult result;
         try {
-            const HttpResponse response = done.result();
-            if (response.body.is_null()) return std::nullopt;
-            std::optional<UpdateInfo> info = UpdateInfo::tryParse(response.body);
-            if (!info || runningBuild >= info->build) return std::nullopt;
-            return info;
+            const HttpResponse response = takeResult(finished);
+            if (std::optional<UpdateInfo> info = UpdateInfo::tryParse(response.body)) {
+                if (runningBuild >= info->build) {
+                    result.outcome = UpdateCheckResult::Outcome::upToDate;
+                } else {
+                    result.outcome = UpdateCheckResult::Outcome::available;
+                    result.info = std::move(info);
+                }
+            }
         } catch (...) {
-            // The check is silent: no connection, an error status or a bad
-            // document all mean no banner.
-            return std::nullopt;
+            // No connection, an error status, a refused address, an answer
+            // too large or a bad document: the check failed.
         }
+        done.finish(std::move(result));
     });
+    return done.future();
+}
+
+QFuture<std::optional<UpdateInfo>> checkForUpdate(ApiClient& api, qint64 runningBuild) {
+    Completer<std::optional<UpdateInfo>> done;
+    whenDone(runUpdateCheck(api, runningBuild), &api, [done](QFuture<UpdateCheckResult>& finished) mutable {
+        // The banner is silent: only an offered update shows.
+        std::optional<UpdateInfo> info;
+        try {
+            info = takeResult(finished).info;
+        } catch (...) {
+        }
+        done.finish(std::move(info));
+    });
+    return done.future();
 }
 
 }  // namespace borvik

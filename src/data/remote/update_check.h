@@ -21,10 +21,23 @@ struct UpdateInfo {
     std::optional<QString> notes;
 
     // None unless "version" and "url" are text and "build" a JSON integer
-    // (9.0 and "9" are not). A "notes" that is neither text nor null throws
-    // std::invalid_argument: the whole check fails.
+    // (9.0 and "9" are not), and the url an https address with a host: the
+    // banner hands it to the system to open. A "notes" that is neither text
+    // nor null throws std::invalid_argument: the whole check fails.
     static std::optional<UpdateInfo> tryParse(const nlohmann::json& document);
 };
+
+// How one check ended: an update offered, none newer, or no usable answer
+// (no connection, a refused address, an error, a document too large or
+// malformed).
+struct UpdateCheckResult {
+    enum class Outcome { available, upToDate, failed };
+    Outcome outcome = Outcome::failed;
+    std::optional<UpdateInfo> info;  // with available
+};
+
+// The most of the update document that is read; a longer answer fails.
+inline constexpr qint64 kUpdateDocumentMaxBytes = 64 * 1024;
 
 // The running build as the update check compares it: the build number's text
 // as an integer (0 when it is not one), folded below 1000 (1008 counts as 8),
@@ -35,8 +48,11 @@ qint64 comparableBuild(const QString& buildNumber);
 // of the API root, outside its "/api/v1".
 QUrl updateDocumentUrl(const QUrl& apiRoot);
 
-// Asks once for the document (no token, no refresh) and gives the update
-// when its build is above `runningBuild`; every failure gives none.
+// Asks once for the document (no token, no refresh, the service address's
+// https rule, at most kUpdateDocumentMaxBytes) and says how it ended.
+QFuture<UpdateCheckResult> runUpdateCheck(ApiClient& api, qint64 runningBuild);
+// The same, silent: the update when its build is above `runningBuild`;
+// every failure gives none.
 QFuture<std::optional<UpdateInfo>> checkForUpdate(ApiClient& api, qint64 runningBuild);
 
 }  // namespace borvik

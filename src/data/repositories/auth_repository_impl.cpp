@@ -244,6 +244,28 @@ QFuture<void> AuthRepositoryImpl::logout() {
     return done.future();
 }
 
+namespace {
+
+QDateTime purgeDateOf(const nlohmann::json& holder) {
+    const auto purge = holder.is_object() ? holder.find("purge_after") : holder.end();
+    if (purge == holder.end() || !purge->is_string()) throw AccountRecordError("missing \"purge_after\"");
+    const QDateTime at = QDateTime::fromString(QString::fromStdString(purge->get<std::string>()), Qt::ISODateWithMs);
+    if (!at.isValid()) throw AccountRecordError("\"purge_after\" is not a date-time");
+    return at;
+}
+
+bool refusedAsInvalidCredentials(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const UnauthorizedException& e) {
+        return e.code() == QStringLiteral("INVALID_CREDENTIALS");
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 QFuture<QDateTime> AuthRepositoryImpl::deleteAccount(const AccountDeletion& request) {
     nlohmann::ordered_json body;
     body["phone"] = text(request.phone);
@@ -251,23 +273,54 @@ QFuture<QDateTime> AuthRepositoryImpl::deleteAccount(const AccountDeletion& requ
     Completer<QDateTime> done;
     whenDone(m_api->call(HttpRequest::post(QStringLiteral("/auth/delete-account"), body, {.skipAuth = true})),
              m_api.get(), [this, done](QFuture<HttpResponse>& answered) mutable {
-                 done.guard([&] {
-                     const nlohmann::json payload = unwrapEnvelope(takeResult(answered).body);
-                     whenDone(m_tokens->clear(), m_api.get(), [done, payload](QFuture<void>&) mutable {
-                         done.guard([&] {
-                             const auto purge = payload.find("purge_after");
-                             if (purge == payload.end() || !purge->is_string()) {
-                                 throw AccountRecordError("missing \"purge_after\"");
-                             }
-                             const QDateTime at = QDateTime::fromString(
-                                 QString::fromStdString(purge->get<std::string>()), Qt::ISODateWithMs);
-                             if (!at.isValid()) throw AccountRecordError("\"purge_after\" is not a date-time");
-                             done.finish(at);
-                         });
-                     });
-                 });
+                 nlohmann::json payload;
+                 try {
+                     payload = unwrapEnvelope(takeResult(answered).body);
+                 } catch (...) {
+                     const std::exception_ptr refused = std::current_exception();
+                     if (!refusedAsInvalidCredentials(refused)) return done.fail(refused);
+                     // A deletion the service completed whose answer was lost
+                     // leaves no account for the password to open: the
+                     // retry is refused. This device's own token asks
+                     // whether that is why, and the service then names the
+                     // purge date as the deletion's answer would have.
+                     return confirmDeletedAlready(done, refused);
+                 }
+                 finishDeletion(done, payload);
              });
     return done.future();
+}
+
+void AuthRepositoryImpl::finishDeletion(Completer<QDateTime> done, const nlohmann::json& holder) {
+    whenDone(m_tokens->clear(), m_api.get(), [done, holder](QFuture<void>&) mutable {
+        done.guard([&] { done.finish(purgeDateOf(holder)); });
+    });
+}
+
+void AuthRepositoryImpl::confirmDeletedAlready(Completer<QDateTime> done, std::exception_ptr refused) {
+    // Marked as a retry: a 401 comes back as it is, with no token renewal
+    // (which would end the session before the answer is read).
+    whenDone(m_api->send(HttpRequest::get(QStringLiteral("/auth/me"), {}, {.retried = true})), m_api.get(),
+             [this, done, refused](QFuture<HttpResponse>& asked) mutable {
+                 try {
+                     asked.waitForFinished();
+                 } catch (const HttpFailure& failure) {
+                     const std::optional<HttpResponse>& answer = failure.response();
+                     const nlohmann::json* error = nullptr;
+                     if (answer && answer->status == 401 && answer->body.is_object()) {
+                         const auto found = answer->body.find("error");
+                         if (found != answer->body.end() && found->is_object()) error = &*found;
+                     }
+                     const auto code = error ? error->find("code") : nlohmann::json::const_iterator();
+                     if (error && code != error->end() && code->is_string() &&
+                         (*code == "ACCOUNT_DELETED" || *code == "SHOP_DELETED")) {
+                         const auto details = error->find("details");
+                         return finishDeletion(done, details == error->end() ? nlohmann::json() : *details);
+                     }
+                 } catch (...) {
+                 }
+                 done.fail(refused);
+             });
 }
 
 }  // namespace borvik

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/async_step.h"
+
 #include "domain/repositories/auth_repository.h"
 
 #include <nlohmann/json.hpp>
@@ -41,6 +43,12 @@ private:
     QFuture<void> postIgnoringBody(const QString& path, const nlohmann::ordered_json& body, bool skipAuth);
     QFuture<std::optional<Session>> lastKnownSession(const std::optional<QString>& refreshToken,
                                                      std::exception_ptr whyOffline);
+
+    // The deletion's end: tokens cleared, the purge date read from `holder`.
+    void finishDeletion(Completer<QDateTime> done, const nlohmann::json& holder);
+    // A deletion refused for its password: done if the service says this
+    // device's account is already deleted, else fails with `refused`.
+    void confirmDeletedAlready(Completer<QDateTime> done, std::exception_ptr refused);
 
     std::shared_ptr<ApiClient> m_api;
     std::shared_ptr<TokenStore> m_tokens;

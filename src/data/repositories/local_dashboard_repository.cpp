@@ -133,6 +133,11 @@ DashboardData LocalDashboardRepository::load(Connection& c, const QString& shopI
     data.summary.debtorCount = debtorCount;
     data.topDebtors = top;
 
+    data.hasCustomers = integerAt(c,
+                                  QStringLiteral("SELECT EXISTS(SELECT 1 FROM customers WHERE shop_id = ?1 AND "
+                                                 "deleted_at IS NULL)"),
+                                  {shopId}) != 0;
+
     c.forEachRow(kRecent, {shopId, kRecentLimit}, [&](const RowView& row) {
         RecentEntry e;
         e.customerName = row.optText(QStringLiteral("customer_name")).value_or(QStringLiteral("—"));

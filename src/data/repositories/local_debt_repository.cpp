@@ -15,7 +15,7 @@ namespace borvik {
 namespace {
 
 const QString kLiveInstallment = QStringLiteral(
-    "SELECT i.debt_id AS debt_id, i.due_date AS due_date, d.kind AS kind"
+    "SELECT i.debt_id AS debt_id, i.due_date AS due_date, d.kind AS kind, d.status AS status"
     " FROM debt_installments i LEFT JOIN debts d ON d.id = i.debt_id"
     " WHERE i.id = ?1 AND i.shop_id = ?2 AND i.deleted_at IS NULL");
 
@@ -202,13 +202,18 @@ QFuture<void> LocalDebtRepository::moveInstallment(const QString& installmentId,
         QString storedDue;
         std::optional<QString> kind;
         bool found = false;
+        bool cancelled = false;
         c.forEachRow(kLiveInstallment, {installmentId, dao->shopId()}, [&](const RowView& row) {
             found = true;
             debtId = row.text(QStringLiteral("debt_id"));
             storedDue = row.text(QStringLiteral("due_date"));
             kind = row.optText(QStringLiteral("kind"));
+            cancelled = row.optText(QStringLiteral("status")) == QStringLiteral("cancelled");
         });
         if (!found) throw UnknownException();
+        // A debt cancelled meanwhile (on another device, from another sheet)
+        // keeps its schedule as it was, as a change of the debt itself would.
+        if (cancelled) throw DebtAlreadyCancelledException();
 
         const QString newKey = dayKey(newDate);
         DebtInstallmentsCompanion row;

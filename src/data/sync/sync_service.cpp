@@ -460,7 +460,16 @@ void SyncService::pullPage(std::shared_ptr<Run> run) {
         }
         whenDone(m_api->pull(run->deviceId, since), this, [this, run](QFuture<PullPage>& answered) {
             try {
-                applyPage(run, moveResult(answered));
+                PullPage page = moveResult(answered);
+                // Asked again now the answer is here: an account deleted or a
+                // shop gone meanwhile has its wipe queued already, and a page
+                // applied after it would fill the emptied file with the rows
+                // just deleted. The cursor stays; nothing is lost.
+                if (sessionEnded()) {
+                    fail(run, std::make_exception_ptr(UnauthorizedException()));
+                    return;
+                }
+                applyPage(run, std::move(page));
             } catch (...) {
                 fail(run, std::current_exception());
             }

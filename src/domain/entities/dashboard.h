@@ -42,6 +42,7 @@ struct DashboardData {
     QList<TopDebtor> topDebtors;  // at most 5, largest balance first
     DashboardSummary summary;
     QList<RecentEntry> recent;  // at most 10, newest first
+    bool hasCustomers = false;  // any live customer, with or without a debt
 };
 
 }  // namespace borvik

@@ -1,2 +1,3 @@
-# Account deletion from Settings and the update banner of More.
-borvik_feature(account DEPENDS auth root more)
+# Account deletion from Settings, the update banner of More and the update
+# check of Settings' About.
+borvik_feature(account DEPENDS auth root more settings)

@@ -1,6 +1,8 @@
 #include "features/auth/session_providers.h"
 
 #include "core/state/engine_context_provider.h"
+#include "core/state/uncaught_errors.h"
+#include "data/sync/sync_queue_dao.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "core/utils/async_step.h"
@@ -23,7 +25,65 @@ std::optional<Session> AuthController::currentSession() const {
     return state().value().value_or(std::nullopt);
 }
 
+void AuthController::setNotice(std::optional<SessionEndNotice> notice) {
+    m_notice = std::move(notice);
+    Q_EMIT sessionEndNoticeChanged();
+}
+
+void AuthController::expire(const std::optional<QString>& reason) {
+    const std::optional<Session> session = currentSession();
+    const quint64 generation = ++m_generation;
+    const bool removed = reason == QStringLiteral("USER_INACTIVE");
+    const bool shopGone = reason == QStringLiteral("SHOP_DELETED");
+    if (!session || (!removed && !shopGone)) {
+        // A repeat of an end already handled, or a session that simply ran out.
+        setValue(std::nullopt);
+        return;
+    }
+    setNotice(SessionEndNotice{shopGone ? SessionEndNotice::Reason::shopDeleted : SessionEndNotice::Reason::accessRemoved,
+                               std::nullopt, shopGone});
+    setValue(std::nullopt);
+    if (shopGone) {
+        // The owner deleted the shop: its data leaves every device, this one
+        // too. The tokens are already gone, so no sync writes after the wipe.
+        QFuture<void> wiping;
+        try {
+            wiping = m_wipeDatabase();
+        } catch (...) {
+            wiping = QtFuture::makeExceptionalFuture<void>(std::current_exception());
+        }
+        whenDone(wiping, this, [](QFuture<void>& wiped) {
+            try {
+                wiped.waitForFinished();
+            } catch (...) {
+                reportUncaughtAt(std::current_exception(), QStringLiteral("deleted shop's local data"));
+            }
+        });
+        return;
+    }
+    // Removed: what this seller recorded since stays here, unsent; say how much.
+    QFuture<qint64> counting;
+    try {
+        if (!m_countUnsent) throw std::logic_error("no outbox to count");
+        counting = m_countUnsent(session->shop.id);
+    } catch (...) {
+        counting = QtFuture::makeExceptionalFuture<qint64>(std::current_exception());
+    }
+    whenDone(counting, this, [this, generation](QFuture<qint64>& counted) {
+        if (generation != m_generation || !m_notice) return;  // signed in again meanwhile
+        SessionEndNotice notice = *m_notice;
+        notice.counted = true;
+        try {
+            notice.unsent = counted.result();
+        } catch (...) {
+            reportUncaughtAt(std::current_exception(), QStringLiteral("unsent changes of a removed seller"));
+        }
+        setNotice(notice);
+    });
+}
+
 void AuthController::signIn(QFuture<Session> pending) {
+    if (m_notice) setNotice(std::nullopt);
     const quint64 generation = ++m_generation;
     setState(SessionState::loading(state().value()));
     pending.then(this, [this, generation](QFuture<Session> done) {
@@ -60,6 +120,7 @@ QFuture<void> AuthController::loginWithEmail(const QString& email, const QString
             done.guard([&] {
                 Session session = takeResult(signedIn);
                 ++m_generation;
+                if (m_notice) setNotice(std::nullopt);
                 setValue(std::move(session));
                 done.finish();
             });
@@ -154,10 +215,16 @@ const Provider<HttpTransport> httpTransportProvider("httpTransport", [](Ref&) ->
 const Provider<ApiClient> apiClientProvider("apiClient", [](Ref& ref) {
     ProviderContainer* container = &ref.container();
     QPointer<ProviderContainer> guarded(container);
-    auto onExpired = [guarded] {
-        if (guarded) guarded->read(sessionExpiredProvider)->notify();
+    // The client tells why the session ended; it is made after its callback.
+    auto client = std::make_shared<QPointer<ApiClient>>();
+    auto onExpired = [guarded, client] {
+        std::optional<QString> reason;
+        if (*client) reason = (*client)->sessionEndCode();
+        if (guarded) guarded->read(sessionExpiredProvider)->notify(reason);
     };
-    return std::make_shared<ApiClient>(onExpired, ref.read(tokenStoreProvider), ref.read(httpTransportProvider));
+    auto made = std::make_shared<ApiClient>(onExpired, ref.read(tokenStoreProvider), ref.read(httpTransportProvider));
+    *client = made.get();
+    return made;
 });
 
 const Provider<AuthRepository> authRepositoryProvider("authRepository", [](Ref& ref) -> std::shared_ptr<AuthRepository> {
@@ -171,8 +238,14 @@ const Provider<AsyncController<std::optional<Session>>> authControllerProvider("
         return container->read(databaseProvider)->wipeAll();
     });
     AuthController* raw = controller.get();
+    raw->setUnsentCounter([container](const QString& shopId) {
+        std::shared_ptr<AppDatabase> database = container->read(databaseProvider);
+        const SyncQueueDao outbox(*database);
+        return database->read([outbox, shopId, database](Connection& c) { return outbox.pendingCount(c, shopId); });
+    });
     // The listener goes with this controller: a retried build makes a new one.
-    container->listen(sessionExpiredProvider, raw, [raw] { raw->expire(); });
+    container->listen(sessionExpiredProvider, raw,
+                      [raw, container] { raw->expire(container->read(sessionExpiredProvider)->reason()); });
     ref.read(sessionExpiredProvider);
 
     // The restore starts after the database's first statement: the onboarding

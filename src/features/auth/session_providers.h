@@ -31,6 +31,18 @@ private:
     QDateTime m_purgeAfter;
 };
 
+// Why the last session ended without its user signing out, for the sign-in
+// page to say: the owner removed this seller (whose unsent changes stay on
+// this device), or the shop was deleted (and its data left this device).
+struct SessionEndNotice {
+    enum class Reason { accessRemoved, shopDeleted };
+    Reason reason = Reason::accessRemoved;
+    // accessRemoved: this shop's changes left unsent here; none until
+    // counted, and when they could not be counted.
+    std::optional<qint64> unsent;
+    bool counted = false;
+};
+
 // The session as the router, the shell and the screens follow it: loading
 // until restored, then the signed-in session or none.
 using SessionState = AsyncValue<std::optional<Session>>;
@@ -65,15 +77,33 @@ public:
     // account still ends the session and fails with LocalWipeFailed.
     QFuture<QDateTime> deleteAccount(const QString& password);
 
-    // The session-expired signal's handler.
-    void expire() { setValue(std::nullopt); }
+    // The session-expired signal's handler. `reason`, the service's code,
+    // decides what else happens: "USER_INACTIVE" (the owner removed this
+    // seller) counts what stays unsent and says so; "SHOP_DELETED" wipes the
+    // local data, as the owner's deletion promised, and says so.
+    void expire(const std::optional<QString>& reason = std::nullopt);
+
+    // What the sign-in page says about the last session's end, if anything;
+    // a new sign-in forgets it.
+    const std::optional<SessionEndNotice>& sessionEndNotice() const { return m_notice; }
+    // How this shop's unsent changes are counted (the outbox).
+    void setUnsentCounter(std::function<QFuture<qint64>(const QString& shopId)> counter) {
+        m_countUnsent = std::move(counter);
+    }
+
+Q_SIGNALS:
+    void sessionEndNoticeChanged();
 
 private:
     void signIn(QFuture<Session> pending);
     std::optional<Session> currentSession() const;
 
+    void setNotice(std::optional<SessionEndNotice> notice);
+
     std::shared_ptr<AuthRepository> m_repository;
     std::function<QFuture<void>()> m_wipeDatabase;
+    std::function<QFuture<qint64>(const QString&)> m_countUnsent;
+    std::optional<SessionEndNotice> m_notice;
     quint64 m_generation = 0;
 };
 

@@ -23,7 +23,7 @@ QFuture<qint64> countUnsentChanges(ProviderContainer& container) {
 }
 
 void whenUnsentCounted(QWidget* anchor, ProviderContainer& container, const UnsentCountSource& source,
-                       std::function<void(QPointer<QWidget>, qint64)> next, std::function<void()> gone) {
+                       std::function<void(QPointer<QWidget>, std::optional<qint64>)> next, std::function<void()> gone) {
     QFuture<qint64> count;
     try {
         count = source(container);
@@ -32,7 +32,7 @@ void whenUnsentCounted(QWidget* anchor, ProviderContainer& container, const Unse
     }
     QPointer<QWidget> guard(anchor);
     count.then(anchor, [guard, next = std::move(next), gone = std::move(gone)](QFuture<qint64> counted) {
-        qint64 unsent = 0;
+        std::optional<qint64> unsent;
         try {
             unsent = counted.result();
         } catch (...) {

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 namespace borvik {
 
@@ -23,10 +24,11 @@ using UnsentCountSource = std::function<QFuture<qint64>(ProviderContainer&)>;
 /**
  * Waits for the real count before a flow that ends the local data asks
  * anything, so a queue of unsent work is never announced as empty. A count
- * that cannot be read is reported and taken as 0. `next` runs with the count
- * while `anchor` is still shown; otherwise `gone` runs instead.
+ * that cannot be read is reported and given as none: never as 0, which
+ * would skip the question. `next` runs with the count while `anchor` is
+ * still shown; otherwise `gone` runs instead.
  */
 void whenUnsentCounted(QWidget* anchor, ProviderContainer& container, const UnsentCountSource& source,
-                       std::function<void(QPointer<QWidget>, qint64)> next, std::function<void()> gone);
+                       std::function<void(QPointer<QWidget>, std::optional<qint64>)> next, std::function<void()> gone);
 
 }  // namespace borvik

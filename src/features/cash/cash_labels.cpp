@@ -1,5 +1,7 @@
 #include "features/cash/cash_labels.h"
 
+#include "shared/widgets/money_field.h"
+
 #include "core/utils/app_date.h"
 #include "core/utils/checked_math.h"
 #include "core/utils/money.h"
@@ -123,6 +125,7 @@ std::optional<QString> rateRule(const QString& text) {
 
 std::optional<QString> agreedAmountRule(const QString& text) {
     if (text.trimmed().isEmpty()) return std::nullopt;
+    if (const std::optional<QString> large = MoneyField::tooLargeRule(text)) return large;
     const std::optional<qint64> amount = Money::parse(text);
     if (amount && *amount < 0) return texts::shared::amountMustBePositive();
     if (!amount || !MoneyInputFormatter::isWellFormed(text)) return texts::shared::enterAmount();

@@ -13,6 +13,9 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 namespace borvik {
 
 CustomerQuery CustomerQuery::copyWith(const Changes& changes) const {
@@ -56,6 +59,24 @@ void emptyValue(AsyncController<T>& controller, T value) {
     controller.setValue(std::move(value));
 }
 
+QString ledgerSessionScope(const std::optional<Session>& session) {
+    return session ? session->shop.id + QLatin1Char('/') + session->user.id : QString();
+}
+
+// Runs `forget` when another user or shop takes the session: what one user
+// chose or typed (a customer of their shop, a name searched for) is not the
+// next one's. A shop renamed or an email attached keeps it.
+void forgetOnSessionChange(Ref& ref, StateNotifier* holder, std::function<void()> forget) {
+    ProviderContainer& container = ref.container();
+    auto scope = std::make_shared<QString>(ledgerSessionScope(*ref.read(currentSessionProvider)));
+    container.listen(currentSessionProvider, holder, [&container, scope, forget = std::move(forget)] {
+        const QString now = ledgerSessionScope(*container.read(currentSessionProvider));
+        if (now == *scope) return;
+        *scope = now;
+        forget();
+    });
+}
+
 }  // namespace
 
 const Provider<LedgerDao> ledgerDaoProvider("ledgerDao", [](Ref& ref) -> std::shared_ptr<LedgerDao> {
@@ -83,11 +104,23 @@ const Provider<DashboardRepository> dashboardRepositoryProvider("dashboardReposi
     return std::static_pointer_cast<DashboardRepository>(overDao<LocalDashboardRepository>(ref));
 });
 
-const Provider<CustomerQueryController> customerQueryProvider(
-    "customerQuery", [](Ref&) { return std::make_shared<CustomerQueryController>(); });
+const Provider<CustomerQueryController> customerQueryProvider("customerQuery", [](Ref& ref) {
+    auto controller = std::make_shared<CustomerQueryController>();
+    CustomerQueryController* raw = controller.get();
+    forgetOnSessionChange(ref, raw, [raw] {
+        if (!raw->state().search.isEmpty()) raw->setSearch(QString());
+    });
+    return controller;
+});
 
-const Provider<SelectedCustomerController> selectedCustomerProvider(
-    "selectedCustomer", [](Ref&) { return std::make_shared<SelectedCustomerController>(); });
+const Provider<SelectedCustomerController> selectedCustomerProvider("selectedCustomer", [](Ref& ref) {
+    auto controller = std::make_shared<SelectedCustomerController>();
+    SelectedCustomerController* raw = controller.get();
+    forgetOnSessionChange(ref, raw, [raw] {
+        if (raw->state()) raw->setState(std::nullopt);
+    });
+    return controller;
+});
 
 const Provider<DebtFilterController> debtFilterProvider(
     "debtFilter", [](Ref&) { return std::make_shared<DebtFilterController>(DebtFilter::all); });

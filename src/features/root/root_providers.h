@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <optional>
+
 #include "core/state/engine_context_provider.h"
 #include "core/state/provider.h"
 #include "data/local/app_database.h"
@@ -16,7 +20,15 @@ extern const Provider<AppDatabase> databaseProvider;
 class SessionExpiredSignal : public StateNotifier {
     Q_OBJECT
 public:
-    void notify() { Q_EMIT changed(); }
+    // `reason`: the service's code for why the session ended, or none.
+    void notify(std::optional<QString> reason = std::nullopt) {
+        m_reason = std::move(reason);
+        Q_EMIT changed();
+    }
+    const std::optional<QString>& reason() const { return m_reason; }
+
+private:
+    std::optional<QString> m_reason;
 };
 extern const Provider<SessionExpiredSignal> sessionExpiredProvider;
 

@@ -11,8 +11,17 @@ const Provider<ManagementApi> managementApiProvider("managementApi", [](Ref& ref
     return std::make_shared<ManagementApi>(ref.watch(apiClientProvider));
 });
 
-const FutureProvider<QList<AuthUser>> staffListProvider("staffList", [](Ref& ref) {
-    return ref.watch(managementApiProvider)->listStaff().then([](const QList<UserDto>& users) {
+const Provider<AsyncController<QList<AuthUser>>> staffListProvider("staffList", [](Ref& ref) {
+    auto controller = std::make_shared<AsyncController<QList<AuthUser>>>();
+    // Watched so that a change of session drops the list: the next owner to
+    // sign in in this run must never see another shop's sellers, not even
+    // while their own list loads. An answer for the old session lands nowhere.
+    const std::optional<Session> session = *ref.watch(currentSessionProvider);
+    if (!session) {
+        controller->setValue({});
+        return controller;
+    }
+    controller->load(ref, ref.watch(managementApiProvider)->listStaff().then([](const QList<UserDto>& users) {
         QList<AuthUser> staff;
         staff.reserve(users.size());
         for (const UserDto& user : users) {
@@ -21,7 +30,19 @@ const FutureProvider<QList<AuthUser>> staffListProvider("staffList", [](Ref& ref
             staff.append(member);
         }
         return staff;
-    });
+    }));
+    // The list kept to show while this one loads is another shop's after a
+    // change of session: the page shows it loading instead.
+    const AsyncValue<QList<AuthUser>>& state = controller->state();
+    if (state.hasValue()) {
+        for (const AuthUser& member : *state.value()) {
+            if (member.shopId != session->shop.id) {
+                controller->setState(AsyncValue<QList<AuthUser>>::loading());
+                break;
+            }
+        }
+    }
+    return controller;
 });
 
 QFuture<AuthUser> StaffController::thenReload(QFuture<UserDto> pending, bool reload) {

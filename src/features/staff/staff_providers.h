@@ -13,8 +13,9 @@ namespace borvik {
 extern const Provider<ManagementApi> managementApiProvider;
 
 // The shop's users as the service lists them, fetched on first read and kept
-// until invalidated; a failed fetch is retried by the container's policy.
-extern const FutureProvider<QList<AuthUser>> staffListProvider;
+// until invalidated or the session changes; a failed fetch is retried by the
+// container's policy. Without a session: empty, nothing asked.
+extern const Provider<AsyncController<QList<AuthUser>>> staffListProvider;
 
 /**
  * The staff page's writes. Each goes to the service; adding a member and

@@ -31,7 +31,17 @@
       "%n записи ещё не отправлены и пропадут. Всё равно удалить аккаунт?",                                      \
       "%n записей ещё не отправлены и пропадут. Всё равно удалить аккаунт?",                                     \
       "%n ta yozuv hali yuborilmagan va yo'qoladi. Baribir akkauntni o'chirasizmi?")                              \
+    T(unsentUncountedBeforeDeletion,                                                                              \
+      "Changes not yet sent could not be counted; any there are will be lost. Delete the account anyway?",         \
+      "Не удалось сосчитать неотправленные изменения; если они есть, они пропадут. Всё равно удалить аккаунт?",    \
+      "Yuborilmagan o'zgarishlarni sanab bo'lmadi; agar bor bo'lsa, ular yo'qoladi. Baribir akkauntni o'chirasizmi?") \
     T(updateAvailable, "Update available: v%1", "Доступно обновление: v%1", "Yangilanish bor: v%1")               \
+    T(checkForUpdates, "Check for updates", "Проверить обновления", "Yangilanishni tekshirish")                 \
+    T(checkingForUpdates, "Checking for updates…", "Проверяем обновления…", "Yangilanish tekshirilmoqda…")       \
+    T(upToDate, "You have the latest version.", "У вас последняя версия.", "Sizda eng so'nggi versiya.")         \
+    T(updateCheckFailed, "Couldn't check for updates. Check the connection and try again.",                     \
+      "Не удалось проверить обновления. Проверьте подключение и попробуйте ещё раз.",                            \
+      "Yangilanishni tekshirib bo'lmadi. Internetni tekshirib, qayta urinib ko'ring.")                          \
     T(tapToDownload, "Tap to download", "Нажмите, чтобы скачать", "Yuklab olish uchun bosing")
 
 BORVIK_L10N_AREA(account, BORVIK_TEXTS_ACCOUNT)

@@ -5,7 +5,7 @@
 // Texts of the activity log: kinds, actions, field labels and the screen.
 #define BORVIK_TEXTS_AUDIT(T, P)                                                                              \
     T(customer, "Customer", "Клиент", "Mijoz")                                                                \
-    T(debt, "Credit", "Долг", "Qemdo")                                                                        \
+    T(debt, "Credit", "Долг", "Nasiya")                                                                        \
     T(debtLoan, "Loan", "Долг", "Qarz")                                                                       \
     T(debtAnyKind, "Debt", "Долг", "Qarzdorlik")                                                              \
     T(payment, "Payment", "Оплата", "To'lov")                                                                 \

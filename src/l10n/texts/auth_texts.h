@@ -31,6 +31,20 @@
       "Tizimning kalitlar ombori mavjud emas, shuning uchun Borvik kirishni va PIN-kodni saqlay olmaydi. " \
       "Ish stoli seansida kalitlar ombori xizmatini (masalan, gnome-keyring) o'rnating va ishga "         \
       "tushiring, so'ng Borvikni qayta oching.")                                                          \
+    T(accessRemoved, "The owner has removed your access to this shop.",                                   \
+      "Владелец магазина закрыл вам доступ.", "Do'kon egasi sizning kirishingizni o'chirdi.")             \
+    P(unsentStayHere, "%n change was not sent; it stays on this device.",                                 \
+      "%n changes were not sent; they stay on this device.",                                              \
+      "%n изменение не отправлено; оно остаётся на этом устройстве.",                                     \
+      "%n изменения не отправлены; они остаются на этом устройстве.",                                     \
+      "%n изменений не отправлены; они остаются на этом устройстве.",                                     \
+      "%n ta o'zgarish yuborilmadi; ular shu qurilmada qoladi.")                                          \
+    T(unsentUncounted, "Changes not sent could not be counted; whatever was not sent stays on this device.", \
+      "Не удалось сосчитать неотправленные изменения; всё неотправленное остаётся на этом устройстве.",   \
+      "Yuborilmagan o'zgarishlarni sanab bo'lmadi; yuborilmaganlari shu qurilmada qoladi.")               \
+    T(shopDeleted, "This shop has been deleted by its owner. Its data has been removed from this device.", \
+      "Этот магазин удалён владельцем. Его данные удалены с этого устройства.",                            \
+      "Bu do'konni egasi o'chirib yubordi. Uning ma'lumotlari shu qurilmadan o'chirildi.")                 \
     T(logInLink, "Log in", "Войти", "Kirish")                                                             \
     T(resetTitle, "Reset password", "Восстановление пароля", "Parolni tiklash")                           \
     T(attachTitle, "Add email", "Добавить email", "Email qo'shish")                                       \

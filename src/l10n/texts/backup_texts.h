@@ -10,7 +10,7 @@
       "Your whole ledger in one password-protected file. Saving it to your Telegram \"Saved Messages\" is "  \
       "enough.",                                                                                             \
       "Вся книга в одном файле под паролем. Хранить можно хоть в «Избранном» Telegram.",                     \
-      "Butun velmor bitta parollangan faylga. Telegram'ning o'zingizga yozadigan joyida saqlash ham yetadi.") \
+      "Butun daftar bitta parollangan faylda. Telegram'ning o'zingizga yozadigan joyida saqlash ham yetadi.") \
     T(restoreTitle, "Restore from backup", "Восстановить из копии", "Nusxadan tiklash")                      \
     T(backupReady, "Backup ready. Keep the file in a safe place.",                                           \
       "Копия готова. Сохраните файл в надёжном месте.", "Zaxira tayyor. Faylni xavfsiz joyga saqlang.")      \

@@ -21,7 +21,7 @@
     T(address, "Address", "Адрес", "Manzil")                                                                       \
     T(note, "Note", "Заметка", "Izoh")                                                                             \
     T(balance, "Balance", "Баланс", "Balans")                                                                      \
-    T(lastCredit, "Last credit", "Последний долг", "Oxirgi qemdo")                                                 \
+    T(lastCredit, "Last credit", "Последний долг", "Oxirgi nasiya")                                                 \
     T(lastPayment, "Last payment", "Последний платёж", "Oxirgi to'lov")                                            \
     T(nothingFound, "Nothing found", "Ничего не найдено", "Hech narsa topilmadi")                                  \
     T(tryOtherWords, "Try searching with different words.", "Попробуйте другой запрос.",                           \
@@ -29,7 +29,7 @@
     T(noCustomersYet, "No customers yet", "Клиентов пока нет", "Hali mijoz yo'q")                                  \
     T(addFirstCustomer, "Add your first customer — then you can give them goods on credit.",                       \
       "Добавьте первого клиента — затем сможете дать ему в долг.",                                                 \
-      "Birinchi mijozni qo'shing — keyin unga qemdo bera olasiz.")                                                 \
+      "Birinchi mijozni qo'shing — keyin unga nasiya bera olasiz.")                                                 \
     T(save, "Save", "Сохранить", "Saqlash")                                                                        \
     T(duplicatePhoneAsk, "A customer with this phone number already exists. Save anyway?",                         \
       "Клиент с этим номером уже есть. Всё равно сохранить?",                                                      \
@@ -61,27 +61,27 @@
     T(noActivity, "No activity yet", "Пока нет операций", "Hali harakat yo'q")                                     \
     T(noActivityHint, "Give a loan or accept a payment.", "Дайте в долг или примите платёж.",                     \
       "Qarz bering yoki to'lov qabul qiling.")                                                                     \
-    T(creditKindWord, "Credit", "Товар в долг", "Qemdo")                                                           \
+    T(creditKindWord, "Credit", "Товар в долг", "Nasiya")                                                           \
     T(paymentTitle, "Payment", "Платёж", "To'lov")                                                                 \
     T(noEntries, "No entries", "Долгов нет", "Yozuv yo'q")                                                         \
     T(noEntriesHint, "Loans and credit you give to customers will show up here.",                                  \
       "Когда выдадите долг или отпустите товар, запись появится здесь.",                                           \
-      "Mijozga qarz yoki qemdo bersangiz, shu yerda ko'rinadi.")                                                   \
+      "Mijozga qarz yoki nasiya bersangiz, shu yerda ko'rinadi.")                                                   \
     T(noPayments, "No payments", "Платежей нет", "To'lov yo'q")                                                    \
     T(noPaymentsHint, "Money you receive from customers will show up here.",                                       \
       "Когда примете деньги, платёж появится здесь.", "Mijozdan pul olsangiz, shu yerda ko'rinadi.")               \
     T(editEntry, "Edit entry", "Изменить долг", "Yozuvni tahrirlash")                                              \
     T(newLoan, "New loan", "Новый долг", "Yangi qarz")                                                             \
-    T(newCredit, "New credit", "Новый товар в долг", "Yangi qemdo")                                                \
+    T(newCredit, "New credit", "Новый товар в долг", "Yangi nasiya")                                                \
     T(kindLoan, "Loan", "Долг", "Qarz")                                                                            \
-    T(kindCredit, "Credit", "Товар в долг", "Qemdo")                                                               \
+    T(kindCredit, "Credit", "Товар в долг", "Nasiya")                                                               \
     T(cashWasLent, "Cash was lent", "Выданы наличные", "Naqd pul berildi")                                         \
     T(goodsGiven, "Goods given to pay later", "Товар отпущен в долг", "Molni keyin to'lashga berildi")             \
     T(customer, "Customer", "Клиент", "Mijoz")                                                                     \
     T(amountGiven, "Amount given", "Выданная сумма", "Berilgan summa")                                             \
     T(amountLocked, "You can't change the amount of a credit that has payments linked to it.",                     \
       "Нельзя изменить сумму долга, к которому привязан платёж.",                                                  \
-      "To'lov biriktirilgan qemdoning summasini o'zgartirib bo'lmaydi.")                                           \
+      "To'lov biriktirilgan nasiyaning summasini o'zgartirib bo'lmaydi.")                                           \
     T(items, "Items", "Товары", "Tovarlar")                                                                        \
     T(description, "Description", "Описание", "Tavsif")                                                            \
     T(date, "Date", "Дата", "Sana")                                                                                \
@@ -98,7 +98,7 @@
     T(remove, "Delete", "Удалить", "O'chirish")                                                                    \
     T(scheduleMismatch, "The schedule total doesn't match the debt amount",                                        \
       "Сумма графика не совпадает с суммой долга", "Jadval jami qarz summasiga teng emas")                         \
-    T(creditSaved, "Credit saved", "Долг сохранён", "Qemdo saqlandi")                                              \
+    T(creditSaved, "Credit saved", "Долг сохранён", "Nasiya saqlandi")                                              \
     T(loanSaved, "Loan saved", "Долг сохранён", "Qarz saqlandi")                                                   \
     T(paymentSchedule, "Payment schedule", "График платежей", "To'lov jadvali")                                    \
     P(paymentsCount, "%n payment", "%n payments", "%n платёж", "%n платежа", "%n платежей", "%n ta to'lov")        \
@@ -111,13 +111,13 @@
     T(remaining, "Remaining", "Остаток", "Qoldiq")                                                                 \
     T(paidOffBy, "Paid off by these payments", "Какими платежами закрыт", "Qaysi to'lovlar bilan yopilgan")        \
     T(noPaymentsOnCredit, "No payments on this credit yet", "По этому долгу платежей пока нет",                    \
-      "Bu qemdoga hali to'lov tushmagan")                                                                          \
+      "Bu nasiyaga hali to'lov tushmagan")                                                                          \
     T(left, "Left", "Осталось", "Qoldi")                                                                           \
     T(cancelEntryAsk, "Cancel this entry? It will be removed from the balance but kept in the history.",           \
       "Отменить этот долг? Он выйдет из баланса, но останется в истории.",                                         \
       "Bu yozuvni bekor qilasizmi? Balansdan chiqadi, tarixda qoladi.")                                            \
     T(confirm, "Confirm", "Подтвердить", "Tasdiqlash")                                                             \
-    T(creditCancelled, "Credit cancelled", "Долг отменён", "Qemdo bekor qilindi")                                  \
+    T(creditCancelled, "Credit cancelled", "Долг отменён", "Nasiya bekor qilindi")                                  \
     T(loanCancelled, "Loan cancelled", "Долг отменён", "Qarz bekor qilindi")                                       \
     T(debtsTitle, "Debts", "Долги", "Qarzlar")                                                                     \
     T(filterOpen, "Open", "Открыт", "Ochiq")                                                                       \
@@ -135,11 +135,11 @@
     T(payAll, "Pay all", "Погасить всё", "Hammasini to'lash")                                                      \
     T(paymentMethod, "Payment method", "Способ оплаты", "To'lov usuli")                                            \
     T(paymentReceived, "Payment received", "Платёж принят", "To'lov qabul qilindi")                                \
-    T(appliedTo, "Applied to these credits", "На какие долги распределён", "Qaysi qemdolarga taqsimlandi")         \
+    T(appliedTo, "Applied to these credits", "На какие долги распределён", "Qaysi nasiyalarga taqsimlandi")         \
     T(allToAdvance, "There were no open credits — everything went to advance",                                    \
-      "Открытых долгов не было — всё ушло в аванс", "Ochiq qemdo yo'q edi — hammasi avansga tushdi")               \
+      "Открытых долгов не было — всё ушло в аванс", "Ochiq nasiya yo'q edi — hammasi avansga tushdi")               \
     P(creditsClosed, "%n credit closed", "%n credits closed", "Закрыто долгов: %n", "Закрыто долгов: %n",          \
-      "Закрыто долгов: %n", "%n ta qemdo yopildi")                                                                 \
+      "Закрыто долгов: %n", "%n ta nasiya yopildi")                                                                 \
     T(wentToAdvance, "%1 went to advance", "%1 зачислено в аванс", "%1 avansga tushdi")                            \
     T(debtLeft, "Debt left: %1", "Остаток долга: %1", "Qolgan qarz: %1")                                           \
     T(closedBadge, "Closed", "Закрыт", "Yopildi")                                                                  \

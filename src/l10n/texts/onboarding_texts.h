@@ -5,13 +5,13 @@
 // Texts of the first-run introduction.
 #define BORVIK_TEXTS_ONBOARDING(T, P)                                                             \
     T(page1Title, "Your debt book, now on your phone", "Тетрадь долгов теперь в телефоне",        \
-      "Qarz velmoringiz endi telefonda")                                                          \
+      "Qarz daftaringiz endi kompyuteringizda")                                                          \
     T(page1Body,                                                                                  \
       "Customer, credit, payment — recorded in three taps. You always see who owes how much, "    \
       "and search takes a second.",                                                               \
       "Клиент, долг, оплата — три касания. Кто сколько должен — всегда перед глазами, поиск за "  \
       "секунду.",                                                                                 \
-      "Mijoz, qemdo, to'lov — uch bosishda yoziladi. Kim qancha qarz ekani doim ko'z oldingizda, " \
+      "Mijoz, nasiya, to'lov — uch bosishda yoziladi. Kim qancha qarz ekani doim ko'z oldingizda, " \
       "qidirish bir soniya.")                                                                     \
     T(page2Title, "Works fully without internet", "Полностью работает без интернета",             \
       "Internetsiz ham to'liq ishlaydi")                                                          \
@@ -20,7 +20,7 @@
       "and sent to the server automatically once you're back online.",                           \
       "Пишите хоть в подвале — всё хранится в телефоне, а при появлении сети само уходит на "     \
       "сервер.",                                                                                  \
-      "Podvalda ham, qishloqda ham yozasiz — hammasi telefonda saqlanadi, internet kelganda o'zi " \
+      "Podvalda ham, qishloqda ham yozasiz — hammasi kompyuteringizda saqlanadi, internet kelganda o'zi " \
       "serverga jo'natadi.")                                                                      \
     T(page3Title, "Nothing gets forgotten", "Ничего не забудется", "Hech narsa unutilmaydi")      \
     T(page3Body,                                                                                  \

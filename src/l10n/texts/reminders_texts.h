@@ -24,7 +24,7 @@
     T(emptyTitle, "No reminders", "Напоминаний нет", "Eslatma yo'q")                                          \
     T(emptyMessage, "Credits that are due soon or overdue will show up here.",                               \
       "Здесь появятся долги с близким и прошедшим сроком.",                                                   \
-      "Muddati yaqinlashgan va o'tgan qemdolar shu yerda chiqadi.")                                           \
+      "Muddati yaqinlashgan va o'tgan nasiyalar shu yerda chiqadi.")                                           \
     P(daysLeft, "%n day left", "%n days left", "Осталось %n дн.", "Осталось %n дн.", "Осталось %n дн.",       \
       "%n kun qoldi")                                                                                         \
     P(daysOverdue, "%n day overdue", "%n days overdue", "Просрочка %n дн.", "Просрочка %n дн.",              \
@@ -66,7 +66,7 @@
     T(channelName, "Daily reminder", "Ежедневное напоминание", "Kunlik eslatma")                              \
     T(channelDescription, "Morning reminder about credits that are due or overdue",                          \
       "Утреннее напоминание о долгах с наступившим и прошедшим сроком",                                       \
-      "Muddati kelgan va o'tgan qemdolar haqida ertalabki eslatma")                                           \
+      "Muddati kelgan va o'tgan nasiyalar haqida ertalabki eslatma")                                           \
     P(billText, "%1: %2 — due in %n hour", "%1: %2 — due in %n hours", "%1: %2 — оплатить через %n ч",        \
       "%1: %2 — оплатить через %n ч", "%1: %2 — оплатить через %n ч", "%1: %2 — %n soatdan keyin to'lash kerak") \
     T(eventTomorrow, "Tomorrow: %1 🎉", "Завтра: %1 🎉", "Ertaga: %1 🎉")                                     \

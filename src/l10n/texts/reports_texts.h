@@ -13,7 +13,7 @@
     T(colPhone, "Phone", "Телефон", "Telefon")                                                    \
     T(colAddress, "Address", "Адрес", "Manzil")                                                   \
     T(colBalance, "Balance (so'm)", "Баланс (сум)", "Balans (so'm)")                              \
-    T(colLastCredit, "Last credit", "Последний долг", "Oxirgi qemdo")                             \
+    T(colLastCredit, "Last credit", "Последний долг", "Oxirgi nasiya")                             \
     T(colLastPayment, "Last payment", "Последняя оплата", "Oxirgi to'lov")                        \
     T(colTags, "Tags", "Теги", "Teglar")                                                          \
     T(colArchived, "Archived", "В архиве", "Arxivda")                                             \
@@ -32,7 +32,7 @@
     T(colDaysOverdue, "Days overdue", "Дней просрочки", "Kechikkan kun")                          \
     T(yes, "Yes", "Да", "Ha")                                                                     \
     T(no, "No", "Нет", "Yo'q")                                                                    \
-    T(kindQemdo, "Credit", "Товар в долг", "Qemdo")                                               \
+    T(kindQemdo, "Credit", "Товар в долг", "Nasiya")                                               \
     T(kindQarz, "Loan", "Долг", "Qarz")                                                           \
     T(statusOpen, "Open", "Открыт", "Ochiq")                                                      \
     T(statusPartial, "Partially paid", "Частично оплачен", "Qisman to'langan")                    \
@@ -44,7 +44,7 @@
     T(methodOther, "Other", "Другое", "Boshqa")                                                   \
     T(preparingFile, "Preparing file…", "Готовим файл…", "Fayl tayyorlanmoqda…")                  \
     T(nothingToExport, "Nothing to export", "Нечего экспортировать", "Chiqaradigan ma'lumot yo'q") \
-    T(exportShareText, "%1 — credit report", "%1 — отчёт по долгам", "%1 — qemdo hisoboti")             \
+    T(exportShareText, "%1 — credit report", "%1 — отчёт по долгам", "%1 — nasiya hisoboti")             \
     T(title, "Reports", "Отчёты", "Hisobotlar")                                                          \
     T(exportTooltip, "Export to Excel", "Экспорт в Excel", "Excelga chiqarish")                          \
     T(period7, "7 days", "7 дней", "7 kun")                                                              \
@@ -54,11 +54,11 @@
     T(emptyTitle, "No data for the report", "Нет данных для отчёта", "Hisobot uchun ma'lumot yo'q")     \
     T(emptyText, "Numbers will appear here once credits and payments are recorded.",                     \
       "Цифры появятся, как только появятся долги и оплаты.",                                             \
-      "Qemdo va to'lovlar yozilgach, raqamlar shu yerda chiqadi.")                                       \
+      "Nasiya va to'lovlar yozilgach, raqamlar shu yerda chiqadi.")                                       \
     T(totalDebt, "Total debt", "Всего долга", "Jami qarz")                                               \
     P(debtorCount, "%n debtor", "%n debtors", "%n должник", "%n должника", "%n должников",               \
       "%n ta qarzdor")                                                                                   \
-    T(creditGiven, "Credit given", "Выдано в долг", "Berilgan qemdo")                                    \
+    T(creditGiven, "Credit given", "Выдано в долг", "Berilgan nasiya")                                    \
     T(paymentsReceived, "Payments received", "Поступило", "Tushgan to'lov")                              \
     T(cashFlow, "Cash flow", "Движение денег", "Pul oqimi")                                              \
     T(overdue, "Overdue", "Просроченные", "Muddati o'tganlar")                                           \
@@ -68,7 +68,7 @@
       "Bu davrda harakat bo'lmagan")                                                                     \
     T(axisThousand, "K", "тыс", "ming")                                                                  \
     T(axisMillion, "M", "млн", "mln")                                                                    \
-    T(noOverdue, "No overdue credits", "Просроченных долгов нет", "Muddati o'tgan qemdo yo'q")          \
+    T(noOverdue, "No overdue credits", "Просроченных долгов нет", "Muddati o'tgan nasiya yo'q")          \
     T(bucketToday, "Today", "Сегодня", "Bugun")                                                          \
     T(bucket1to7, "1–7 days", "1–7 дней", "1–7 kun")                                                     \
     T(bucket8to30, "8–30 days", "8–30 дней", "8–30 kun")                                                 \
@@ -100,7 +100,7 @@
     T(stClosing, "Closing balance", "Сальдо на конец", "Yakuniy qoldiq")                                 \
     T(stDate, "Date", "Дата", "Sana")                                                                    \
     T(stNote, "Note", "Описание", "Izoh")                                                                \
-    T(stCredit, "Credit", "Долг", "Qemdo")                                                               \
+    T(stCredit, "Credit", "Долг", "Nasiya")                                                               \
     T(stPayment, "Payment", "Оплата", "To'lov")                                                          \
     T(stBalance, "Balance", "Сальдо", "Qoldiq")                                                          \
     T(stTotal, "Total", "Итого", "Jami")                                                                 \

@@ -17,6 +17,7 @@
       "%n kundan keyin")                                                                        \
     T(dueToday, "Due today", "Срок сегодня", "Bugun muddati")                                   \
     T(enterAmount, "Enter an amount", "Введите сумму", "Summa kiriting")                        \
+    T(amountTooLarge, "Amount is too large", "Слишком большая сумма", "Summa juda katta")      \
     T(amountMustBePositive, "Amount must be greater than zero", "Сумма должна быть больше нуля", \
       "Summa noldan katta bo'lsin")                                                             \
     T(errorTitle, "Error", "Ошибка", "Xatolik")                                                 \

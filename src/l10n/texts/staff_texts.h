@@ -50,6 +50,9 @@
     T(telegramHint, "Or message @%1: /start %2. The code is valid for 15 minutes.",                              \
       "Или напишите @%1: /start %2. Код действует 15 минут.", "Yoki @%1 ga yozing: /start %2. Kod 15 daqiqa amal qiladi.") \
     T(bot, "bot", "bot", "bot")                                                                                   \
+    T(noBotConfigured, "This shop's service has no Telegram bot configured, so the code cannot be used yet.",     \
+      "На сервере магазина не настроен Telegram-бот, поэтому код пока нельзя использовать.",                      \
+      "Do'kon serverida Telegram bot sozlanmagan, shuning uchun kodni hozircha ishlatib bo'lmaydi.")             \
     T(copyLink, "Copy link", "Скопировать ссылку", "Havolani nusxalash")                                          \
     T(openBot, "Open bot", "Открыть бота", "Botni ochish")                                                        \
     T(close, "Close", "Закрыть", "Yopish")                                                                        \

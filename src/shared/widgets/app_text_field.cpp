@@ -124,6 +124,11 @@ void AppTextField::refreshFootnote() {
     m_footnote->setVisible(!m_footnote->text().isEmpty());
 }
 
+void AppTextField::takeAutofocusNow() {
+    m_focusedOnce = true;
+    m_edit->setFocus(Qt::OtherFocusReason);
+}
+
 void AppTextField::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (m_autofocus && !m_focusedOnce) {

@@ -58,6 +58,9 @@ public:
     void setSuffixAction(QAction* action);
     // Takes the focus when first shown.
     void setAutofocus(bool autofocus) { m_autofocus = autofocus; }
+    bool autofocus() const { return m_autofocus; }
+    // Gives the edit the keyboard now, as the first showing would.
+    void takeAutofocusNow();
     // Applied in order to every edit.
     void setInputFormatters(std::vector<InputFormatter> formatters) { m_formatters = std::move(formatters); }
     void setMaxLength(int maxLength);

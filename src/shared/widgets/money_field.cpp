@@ -49,9 +49,15 @@ void MoneyField::setSuffix(const QString& suffix) {
 }
 
 std::optional<QString> MoneyField::amountRule(const QString& text) {
+    if (const std::optional<QString> large = tooLargeRule(text)) return large;
     const std::optional<qint64> amount = Money::parse(text);
     if (amount && *amount <= 0) return texts::shared::amountMustBePositive();
     if (!amount || !MoneyInputFormatter::isWellFormed(text)) return texts::shared::enterAmount();
+    return std::nullopt;
+}
+
+std::optional<QString> MoneyField::tooLargeRule(const QString& text) {
+    if (MoneyInputFormatter::isTooLarge(text)) return texts::shared::amountTooLarge();
     return std::nullopt;
 }
 

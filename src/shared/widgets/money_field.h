@@ -34,9 +34,13 @@ public:
     // goes back to so'm in the active language.
     void setSuffix(const QString& suffix);
 
-    // The amount rule of the ledger forms: "Enter an amount" for text that is
-    // not an amount, "Amount must be greater than zero" for 0 or less.
+    // The amount rule of the ledger forms: "Amount is too large" past the
+    // field's digits, "Enter an amount" for text that is not an amount,
+    // "Amount must be greater than zero" for 0 or less.
     static std::optional<QString> amountRule(const QString& text);
+    // "Amount is too large" for an amount of more whole digits than the
+    // field takes; none otherwise. The first check of every amount rule.
+    static std::optional<QString> tooLargeRule(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

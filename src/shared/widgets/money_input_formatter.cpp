@@ -4,20 +4,26 @@ namespace borvik::MoneyInputFormatter {
 
 namespace {
 
+qsizetype significantWholeDigits(const QString& kept) {
+    const qsizetype end = kept.indexOf(QLatin1Char(','));
+    const QString whole = end < 0 ? kept : kept.left(end);
+    qsizetype firstSignificant = 0;
+    while (firstSignificant < whole.size() && whole.at(firstSignificant) == QLatin1Char('0')) ++firstSignificant;
+    return whole.size() - firstSignificant;
+}
+
 // The text without its blanks, when it is digits with at most one decimal
-// separator, at most two decimals and at most kMaxWholeDigits significant
-// whole digits; otherwise nothing.
-std::optional<QString> compact(const QString& edited) {
+// separator and at most two decimals, however many whole digits; otherwise
+// nothing.
+std::optional<QString> shapeOf(const QString& edited) {
     QString kept;
     kept.reserve(edited.size());
     int separators = 0;
     int decimals = 0;
-    QString whole;
     for (const QChar ch : edited) {
         if (ch.isSpace() || ch == QChar(0x00A0)) continue;
         if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
             if (separators > 0) ++decimals;
-            else whole.append(ch);
             kept.append(ch);
         } else if (ch == QLatin1Char(',') || ch == QLatin1Char('.')) {
             ++separators;
@@ -26,9 +32,14 @@ std::optional<QString> compact(const QString& edited) {
             return std::nullopt;
         }
     }
-    qsizetype firstSignificant = 0;
-    while (firstSignificant < whole.size() && whole.at(firstSignificant) == QLatin1Char('0')) ++firstSignificant;
-    if (separators > 1 || decimals > 2 || whole.size() - firstSignificant > kMaxWholeDigits) return std::nullopt;
+    if (separators > 1 || decimals > 2) return std::nullopt;
+    return kept;
+}
+
+// The same, within kMaxWholeDigits significant whole digits.
+std::optional<QString> compact(const QString& edited) {
+    std::optional<QString> kept = shapeOf(edited);
+    if (kept && significantWholeDigits(*kept) > kMaxWholeDigits) return std::nullopt;
     return kept;
 }
 
@@ -36,11 +47,19 @@ std::optional<QString> compact(const QString& edited) {
 
 bool isWellFormed(const QString& text) { return compact(text).has_value(); }
 
+bool isTooLarge(const QString& text) {
+    const std::optional<QString> kept = shapeOf(text);
+    return kept && significantWholeDigits(*kept) > kMaxWholeDigits;
+}
+
 QString format(const QString& edited) {
     // What is not an amount stays as typed, for the field's rule to refuse:
     // dropping a sign, a letter or digits would save another amount than the
     // one the user typed.
-    const std::optional<QString> kept = compact(edited);
+    // An amount of too many digits is grouped all the same (the field's
+    // rule calls it too large): grouped only up to the bound, the rest ran
+    // on ungrouped and read as another number.
+    const std::optional<QString> kept = shapeOf(edited);
     if (!kept) return edited;
     if (kept->isEmpty()) return {};
 
@@ -61,7 +80,7 @@ QString format(const QString& edited) {
 
 TextEditResult apply(const QString& edited, int cursor) {
     // Text left as typed keeps its cursor, so a slip can be mended in place.
-    if (!isWellFormed(edited)) return {edited, cursor};
+    if (!shapeOf(edited)) return {edited, cursor};
     const QString text = format(edited);
     return {text, int(text.size())};
 }

@@ -9,15 +9,18 @@
 namespace borvik {
 
 // Shapes what is typed into an amount field, from the edited text alone: an
-// amount (digits, one decimal comma or point, at most two decimals, at most
-// 15 whole digits) gets its comma, loses its leading zeros, is grouped by
-// three with blanks, and the cursor goes to the end: "1234567.89" becomes
-// "1 234 567,89". Anything else ("-5", "1e999", "12,345", 16 digits) is left
-// exactly as typed, for the field's rule to refuse, never changed into
-// another amount.
+// amount (digits, one decimal comma or point, at most two decimals) gets its
+// comma, loses its leading zeros, is grouped by three with blanks, and the
+// cursor goes to the end: "1234567.89" becomes "1 234 567,89". Anything else
+// ("-5", "1e999", "12,345") is left exactly as typed, for the field's rule
+// to refuse, never changed into another amount. An amount of more than 15
+// whole digits is grouped too, and well-formed it is not: isTooLarge.
 namespace MoneyInputFormatter {
 QString format(const QString& edited);
+// An amount of at most kMaxWholeDigits whole digits.
 bool isWellFormed(const QString& text);
+// An amount in shape but with more than kMaxWholeDigits whole digits.
+bool isTooLarge(const QString& text);
 TextEditResult apply(const QString& edited, int cursor);
 inline constexpr int kMaxWholeDigits = 15;
 }  // namespace MoneyInputFormatter

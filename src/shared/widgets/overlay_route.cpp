@@ -1,6 +1,7 @@
 #include "shared/widgets/overlay_route.h"
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/app_text_field.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -41,9 +42,20 @@ OverlayRoute* OverlayRoute::open(QWidget* anchor, QWidget* content, Kind kind) {
     route->m_returnFocus = QApplication::focusWidget();
     route->show();
     route->raise();
-    // Keys reach the route (Escape) from wherever the focus sits inside it;
-    // content that wants the focus (an autofocus field) takes it afterwards.
-    route->setFocus(Qt::OtherFocusReason);
+    // Keys reach the route (Escape) from wherever the focus sits inside it.
+    // A field that wants the keyboard takes it now, before the route returns:
+    // keys typed right after the sheet opens (an amount, a phone) go into it,
+    // never to the route in between.
+    AppTextField* first = nullptr;
+    for (AppTextField* field : content->findChildren<AppTextField*>()) {
+        if (field->autofocus() && field->isVisibleTo(route)) {
+            first = field;
+            break;
+        }
+    }
+    if (auto* self = qobject_cast<AppTextField*>(content); self && self->autofocus()) first = self;
+    if (first) first->takeAutofocusNow();
+    else route->setFocus(Qt::OtherFocusReason);
     return route;
 }
 

@@ -305,6 +305,18 @@ TEST_F(LedgerRepositories, moveInstallmentAuditsUnderTheDebtAndRefusesDeletedPar
     EXPECT_EQ(dump(), before);
 }
 
+// An instalment of a debt cancelled meanwhile is not moved: refused as any
+// change of a cancelled debt is, and nothing is written or queued.
+TEST_F(LedgerRepositories, moveInstallmentOfACancelledDebtIsRefused) {
+    const Customer c = addCustomer();
+    const Debt d = addDebt(c.id, 100, mar1, {{QDate(2024, 4, 1), 50}, {QDate(2024, 5, 1), 50}});
+    tick();
+    await(m_debts.cancel(d.id));
+    const QString before = dump();
+    EXPECT_THROW(await(m_debts.moveInstallment(d.installments[0].id, QDate(2024, 6, 1))), DebtAlreadyCancelledException);
+    EXPECT_EQ(dump(), before);
+}
+
 TEST_F(LedgerRepositories, debtsListOverdueFilter) {
     const Customer c = addCustomer();
     auto debtDue = [&](const QDate& due, bool close) {

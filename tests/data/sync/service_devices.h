@@ -96,7 +96,8 @@ inline QString uniquePhone() {
 struct Device {
     explicit Device(const QUrl& url) : db(openDatabaseAt(QStringLiteral(":memory:"))) {
         tokens = std::make_shared<TokenStore>(&storage);
-        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{5000, 20000}, qtHttpTransport());
+        api = std::make_shared<ApiClient>([this] { ++sessionEnds; }, tokens, url, ApiClient::Timeouts{5000, 20000},
+                                          qtHttpTransport());
         auth = std::make_unique<AuthRepositoryImpl>(api, tokens);
     }
     void signedIn(const Session& s) {
@@ -118,6 +119,7 @@ struct Device {
     }
 
     InMemorySecureStorage storage;
+    int sessionEnds = 0;  // how often the client reported its session over
     AppDatabase db;
     std::shared_ptr<TokenStore> tokens;
     std::shared_ptr<ApiClient> api;

@@ -612,6 +612,31 @@ TEST_F(SyncEngine, aRunStopsBeforeItsNextRequestOnceItsSessionEnds) {
     }
 }
 
+// An account deleted while a pull is out: the wipe is queued when the
+// answer arrives, and a page applied after it would fill the emptied file
+// with the deleted shop's rows. The answer is dropped and the file stays empty.
+TEST_F(SyncEngine, aPullAnswerArrivingAfterTheWipeWasQueuedWritesNothing) {
+    auto held = std::make_shared<HeldPush>();
+    const nlohmann::json page = {{"changes", nlohmann::json::array({pulledCustomer(
+                                                "c1000000-0000-4000-8000-000000000011", "shop-1", "Deleted shop's")})},
+                                 {"next_cursor", "k1"}};
+    m_stub->on("GET /api/v1/sync/pull", [held, page](const SeenRequest&, httplib::Response& res) {
+        held->waitForRelease();
+        ServiceStub::data(res, page);
+    });
+    QFuture<SyncOutcome> running = m_engine->sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held->arrived.load() == 1; }, 10000));
+    // What account deletion does once the service has answered.
+    QFuture<void> cleared = m_tokens->clear();
+    QFuture<void> wiped = m_db.wipeAll();
+    held->release();
+    const SyncOutcome outcome = pump(running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cleared.isFinished() && wiped.isFinished(); }, 10000));
+    EXPECT_NE(outcome.error, nullptr);
+    EXPECT_EQ(outcome.pulled, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers")), 0);
+}
+
 // A full reload or a retry counts as running from the moment it is asked
 // for, and one asked for during a run is a run of its own after it: a hold
 // for a restore that waits for running() waits for all of it, and nothing

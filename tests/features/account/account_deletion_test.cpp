@@ -13,7 +13,9 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/overlay_route.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,42 @@ TEST_F(DeleteAccountFlow, declinedUnsentCancelledOrEmptySendsNothing) {
     ASSERT_TRUE(testing::waitUntil([&] { return cancelled.isFinished(); }));
     EXPECT_TRUE(service->deletions.empty());
     EXPECT_TRUE(signedIn());
+}
+
+// A count of unsent changes that cannot be read is no reason to skip the
+// question: the user is asked, told the changes could not be counted.
+TEST_F(DeleteAccountFlow, anUnreadableUnsentCountStillAsksFirst) {
+    start(UserRole::seller);
+    QFuture<bool> deleted = confirmAccountDeletion(m_page, *container, [](ProviderContainer&) {
+        return QtFuture::makeExceptionalFuture<qint64>(std::make_exception_ptr(std::runtime_error("disk I/O error")));
+    });
+    auto* question = openDialog<ConfirmDialog>();
+    ASSERT_NE(question, nullptr) << "deletion went straight to the password";
+    bool named = false;
+    for (QLabel* label : question->findChildren<QLabel*>()) {
+        named |= label->text() == texts::account::unsentUncountedBeforeDeletion.in(L10nKind::en);
+    }
+    EXPECT_TRUE(named);
+    question->cancelButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return deleted.isFinished(); }));
+    EXPECT_FALSE(deleted.result());
+    EXPECT_TRUE(service->deletions.empty());
+}
+
+// The password dialog takes keys at once, and Enter in it is Delete.
+TEST_F(DeleteAccountFlow, enterInThePasswordDeletes) {
+    start(UserRole::owner);
+    QApplication::setActiveWindow(&m_window);
+    QFuture<bool> deleted = run(0);
+    auto* dialog = openDialog<DeleteAccountDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->passwordField()->lineEdit());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("secret1"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&] { return deleted.isFinished(); }));
+    EXPECT_TRUE(deleted.result());
+    ASSERT_EQ(service->deletions.size(), 1u);
+    EXPECT_EQ(service->deletions.back().second, QStringLiteral("secret1"));
 }
 
 // The Settings rows these features add read the language they are shown in,

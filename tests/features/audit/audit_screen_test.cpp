@@ -69,7 +69,7 @@ TEST(AuditLabels, aDebtEntryIsNamedByTheKindItRecords) {
         const char* shown;
     } cases[] = {
         {"a loan's creation", entry(AuditEntity::debt, nullptr, {{"kind", "qarz"}}), L10nKind::en, "Loan"},
-        {"a credit's creation", entry(AuditEntity::debt, nullptr, {{"kind", "qemdo"}}), L10nKind::uz, "Qemdo"},
+        {"a credit's creation", entry(AuditEntity::debt, nullptr, {{"kind", "qemdo"}}), L10nKind::uz, "Nasiya"},
         {"a loan's cancellation", entry(AuditEntity::debt, {{"kind", "qarz"}, {"status", "open"}}, {{"status", "cancelled"}}),
          L10nKind::uz, "Qarz"},
         {"an unknown kind reads as a loan, as the debt does",

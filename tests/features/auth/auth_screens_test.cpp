@@ -10,6 +10,7 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_text_field.h"
 
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,76 @@ TEST_F(AuthScreens, failuresOfTheEmailFlowReadAsTheirOwnTexts) {
                           {"EMAIL_TAKEN", texts::auth::emailTaken()}};
     for (const Case& c : cases) {
         EXPECT_EQ(EmailAuthSheet::explain(std::make_exception_ptr(UnknownException(QString::fromLatin1(c.code)))), c.text);
+    }
+}
+
+
+// A session the service ended says why on the sign-in page: a removed seller
+// hears it and how much stays unsent here; a deleted shop's data leaves this
+// device; a session that ran out is just signed out. A new sign-in forgets it.
+TEST_F(AuthScreens, aSessionTheServiceEndedSaysWhyOnTheSignInPage) {
+    struct Case {
+        const char* name;
+        std::optional<QString> reason;
+        std::function<QFuture<qint64>(const QString&)> count;
+        bool wiped;
+        QString notice;  // empty: none shown
+    };
+    const auto counted = [](qint64 n) {
+        return [n](const QString& shop) {
+            EXPECT_EQ(shop, QStringLiteral("shop-a"));
+            return QtFuture::makeReadyFuture(n);
+        };
+    };
+    const auto unreadable = [](const QString&) {
+        return QtFuture::makeExceptionalFuture<qint64>(std::make_exception_ptr(std::runtime_error("disk")));
+    };
+    const QString removed = QStringLiteral("The owner has removed your access to this shop.");
+    const Case cases[] = {
+        {"removed with 3 unsent", QStringLiteral("USER_INACTIVE"), counted(3), false,
+         removed + QStringLiteral(" 3 changes were not sent; they stay on this device.")},
+        {"removed with nothing unsent", QStringLiteral("USER_INACTIVE"), counted(0), false, removed},
+        {"removed, count unreadable", QStringLiteral("USER_INACTIVE"), unreadable, false,
+         removed + QStringLiteral(" Changes not sent could not be counted; whatever was not sent stays on this device.")},
+        {"shop deleted", QStringLiteral("SHOP_DELETED"), counted(0), true,
+         QStringLiteral("This shop has been deleted by its owner. Its data has been removed from this device.")},
+        {"session ran out", QStringLiteral("INVALID_REFRESH_TOKEN"), counted(0), false, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int wipes = 0;
+        auto controller = std::make_shared<AuthController>(repo, [&wipes] {
+            ++wipes;
+            return QtFuture::makeReadyFuture();
+        });
+        controller->setUnsentCounter(c.count);
+        Session session;
+        session.shop.id = QStringLiteral("shop-a");
+        session.user.id = QStringLiteral("seller-1");
+        session.user.role = UserRole::seller;
+        controller->setValue(session);
+        ProviderContainer local{std::vector<ProviderOverride>{overrideWithValue(
+            authControllerProvider, std::static_pointer_cast<AsyncController<std::optional<Session>>>(controller))}};
+        ASSERT_TRUE(local.read(currentSessionProvider)->has_value());
+
+        controller->expire(c.reason);
+        drainEvents();
+        EXPECT_FALSE(local.read(currentSessionProvider)->has_value());
+        EXPECT_EQ(wipes, c.wiped ? 1 : 0);
+        auto* screen = new LoginScreen(local, [](const QString&) {}, &window);
+        screen->show();
+        drainEvents();
+        auto* notice = screen->findChild<QLabel*>(QStringLiteral("sessionEndNotice"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->isVisible(), !c.notice.isEmpty());
+        if (!c.notice.isEmpty()) EXPECT_EQ(notice->text(), c.notice);
+
+        // Signing in again forgets it.
+        controller->login(QStringLiteral("+998901234567"), QStringLiteral("secret1"));
+        drainEvents();
+        EXPECT_FALSE(notice->isVisible());
+        EXPECT_FALSE(controller->sessionEndNotice().has_value());
+        delete screen;
     }
 }
 

@@ -2,6 +2,10 @@
 #include "features/home/presentation/home_screen.h"
 #include "features/personal/personal_providers.h"
 #include "shared/widgets/screen_widgets.h"
+#include "features/ledger/presentation/customer_form_sheet.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/overlay_route.h"
+#include "shared/widgets/app_button.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/texts/home_texts.h"
 
@@ -86,10 +90,30 @@ TEST_F(HomeBillsCardTest, withNoCustomersYetTheOwnerStillSeesTheComingDaysAndBil
     EXPECT_TRUE(qobject_cast<SummaryCard*>(screen->cards()[1])->third().startsWith(QStringLiteral("Onam")));
     EXPECT_NE(labelWithText(screen->dashboard(), ht::noCustomersYet()), nullptr);
 
-    // The first debt brings the ledger's cards back.
+    // The first customer, with a debt, brings the ledger's cards back.
     addDebt(addCustomer(QStringLiteral("Ali")).id, 300000, QDate(2024, 3, 1));
     ASSERT_TRUE(spinUntil([&] { return screen->cards().size() == 6; }));
     EXPECT_EQ(labelWithText(screen->dashboard(), ht::noCustomersYet()), nullptr);
+}
+
+// "No customers yet" is for a shop without customers: one added without a
+// debt already makes the dashboard. The empty page's "New customer" opens
+// the form, as the dashboard's own button does.
+TEST_F(HomeBillsCardTest, theEmptyPageIsForNoCustomersAndItsNewCustomerOpensTheForm) {
+    auto screen = home();
+    EmptyState* empty = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        empty = screen->findChild<EmptyState*>();
+        return empty && empty->isVisible() && empty->button();
+    }));
+    empty->button()->click();
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<CustomerFormSheet>() != nullptr; }))
+        << "the empty page's New customer did not open the form";
+    OverlayRoute::openOn(m_host.get()).last()->finish(std::any());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<CustomerFormSheet>() == nullptr; }));
+
+    addCustomer(QStringLiteral("Ali"));
+    EXPECT_TRUE(spinUntil([&] { return screen->cards().size() >= 4; })) << "a customer without a debt shows no dashboard";
 }
 
 TEST(HomeBillsCard, turnsRedWhenAnUpcomingBillIsOverdue) {

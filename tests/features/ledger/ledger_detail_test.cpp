@@ -152,7 +152,7 @@ TEST(LedgerLabels, theSavedAndCancelledMessagesNameTheKind) {
         const char* cancelled;
     } cases[] = {
         {DebtKind::qarz, L10nKind::uz, "Qarz saqlandi", "Qarz bekor qilindi"},
-        {DebtKind::qemdo, L10nKind::uz, "Qemdo saqlandi", "Qemdo bekor qilindi"},
+        {DebtKind::qemdo, L10nKind::uz, "Nasiya saqlandi", "Nasiya bekor qilindi"},
         {DebtKind::qarz, L10nKind::en, "Loan saved", "Loan cancelled"},
         {DebtKind::qemdo, L10nKind::en, "Credit saved", "Credit cancelled"},
         {DebtKind::qarz, L10nKind::ru, "Долг сохранён", "Долг отменён"},
@@ -282,16 +282,21 @@ TEST_F(CustomerTelegramLink, theCustomerMenuAsksForTheCustomersCode) {
         bool copy;
         bool open;
         const char* hint;
+        const char* link;  // shown in the dialog; empty: none
     };
+    // The link the customer is to be sent is shown; a service with no bot
+    // is said to have none, never given a placeholder name.
     const Case cases[] = {
         {"customer, deep link", true,
          {{"code", "K7Q2"}, {"deep_link", "https://t.me/borvik_bot?start=K7Q2"}, {"bot_username", "borvik_bot"}}, true,
-         false, "Or message @borvik_bot: /start K7Q2. The code is valid for 15 minutes."},
+         false, "Or message @borvik_bot: /start K7Q2. The code is valid for 15 minutes.",
+         "https://t.me/borvik_bot?start=K7Q2"},
         {"customer, no link or bot", true, {{"code", "K7Q3"}, {"deep_link", nullptr}, {"bot_username", nullptr}}, false,
-         false, "Or message @bot: /start K7Q3. The code is valid for 15 minutes."},
+         false, "This shop's service has no Telegram bot configured, so the code cannot be used yet.", ""},
         {"shop, deep link", false,
          {{"code", "S100"}, {"deep_link", "tg://resolve?domain=borvik_bot&start=S100"}, {"bot_username", "borvik_bot"}},
-         true, true, "Or message @borvik_bot: /start S100. The code is valid for 15 minutes."},
+         true, true, "Or message @borvik_bot: /start S100. The code is valid for 15 minutes.",
+         "tg://resolve?domain=borvik_bot&start=S100"},
     };
     for (const Case& c : cases) {
         m_service->asked.clear();
@@ -307,6 +312,7 @@ TEST_F(CustomerTelegramLink, theCustomerMenuAsksForTheCustomersCode) {
         EXPECT_EQ(dialog->copyButton() != nullptr, c.copy) << c.what;
         EXPECT_EQ(dialog->openButton() != nullptr, c.open) << c.what;
         EXPECT_EQ(dialog->hint(), QString::fromUtf8(c.hint)) << c.what;
+        EXPECT_EQ(dialog->link(), QString::fromUtf8(c.link)) << c.what;
         dialog->closeButton()->click();
         ASSERT_TRUE(spinUntil([&] { return topOverlay<TelegramLinkDialog>() == nullptr; })) << c.what;
     }

@@ -302,7 +302,7 @@ TEST_F(DebtFormTest, goodsLinesFillTheAmountAndAreSavedWithAThreeMonthSchedule) 
     EXPECT_EQ(saved->kind, DebtKind::qemdo);
     EXPECT_EQ(rowsIn("debt_items"), 1);
     EXPECT_EQ(rowsIn("debt_installments"), 3);
-    EXPECT_EQ(snackbarText(), QStringLiteral("Qemdo saqlandi"));
+    EXPECT_EQ(snackbarText(), QStringLiteral("Nasiya saqlandi"));
 }
 
 TEST_F(DebtFormTest, editingWithPaymentsLocksTheAmountAndTheDateAndSendsOnlyWhatChanged) {
@@ -445,7 +445,7 @@ TEST_F(PaymentFormTest, aPaymentBeyondTheDebtShowsTheAdvanceNotADebt) {
     ASSERT_NE(sheet->advanceLabel(), nullptr);
     EXPECT_EQ(sheet->advanceLabel()->text(), QStringLiteral("500 so'm avansga tushdi"));
     ASSERT_NE(sheet->closedCountLabel(), nullptr);
-    EXPECT_EQ(sheet->closedCountLabel()->text(), QStringLiteral("1 ta qemdo yopildi"));
+    EXPECT_EQ(sheet->closedCountLabel()->text(), QStringLiteral("1 ta nasiya yopildi"));
 }
 
 TEST_F(PaymentFormTest, amountRulesAndTheSavedTiyin) {

@@ -52,6 +52,25 @@ TEST_F(LedgerProvidersTest, signedOutEveryHolderGivesItsEmptyValueWithoutTheData
     EXPECT_FALSE(signedOut.isBuilt(databaseProvider));
 }
 
+// What one user chose or typed goes with their session: the next user of
+// another shop starts with nothing selected and no search; a renamed shop
+// keeps both.
+TEST_F(LedgerProvidersTest, theSelectedCustomerAndTheSearchGoWithTheSession) {
+    container().read(selectedCustomerProvider)->setState(QStringLiteral("c-of-shop-1"));
+    container().read(customerQueryProvider)->setSearch(QStringLiteral("Ali"));
+
+    Session renamed = testing::ledgerSession();
+    renamed.shop.name = QStringLiteral("Renamed");
+    m_auth->setValue(renamed);
+    EXPECT_EQ(container().read(selectedCustomerProvider)->state(), QStringLiteral("c-of-shop-1"));
+    EXPECT_EQ(container().read(customerQueryProvider)->state().search, QStringLiteral("Ali"));
+
+    m_auth->setValue(std::nullopt);
+    m_auth->setValue(testing::ledgerSession(UserRole::owner, QStringLiteral("shop-2")));
+    EXPECT_EQ(container().read(selectedCustomerProvider)->state(), std::nullopt);
+    EXPECT_EQ(container().read(customerQueryProvider)->state().search, QString());
+}
+
 TEST_F(LedgerProvidersTest, theCustomerListFollowsTheQueryAndEveryWrite) {
     const Customer ali = addCustomer(QStringLiteral("Ali Valiyev"));
     addCustomer(QStringLiteral("Bobur Karimov"), QStringLiteral("+998901234567"));
@@ -96,7 +115,8 @@ TEST_F(LedgerProvidersTest, controllersNotifyEachChangeAndOutliveTheSession) {
     const CustomerQuery query = container().read(customerQueryProvider)->setSort(CustomerSort::name);
     EXPECT_EQ(query, (CustomerQuery{QString(), CustomerFilter::archived, CustomerSort::name}));
 
-    // Signing in to another shop rebuilds the data chain, keeps the controllers.
+    // Signing in to another shop rebuilds the data chain, keeps the controllers
+    // (the customer chosen in the last shop is not one of this shop's).
     auto daoBefore = container().read(ledgerDaoProvider);
     m_auth->setValue(testing::ledgerSession(UserRole::owner, QStringLiteral("shop-2")));
     auto daoAfter = container().read(ledgerDaoProvider);
@@ -104,7 +124,7 @@ TEST_F(LedgerProvidersTest, controllersNotifyEachChangeAndOutliveTheSession) {
     EXPECT_NE(daoBefore, daoAfter);
     EXPECT_EQ(daoAfter->shopId(), QStringLiteral("shop-2"));
     EXPECT_EQ(container().read(customerQueryProvider)->state().filter, CustomerFilter::archived);
-    EXPECT_EQ(container().read(selectedCustomerProvider)->state(), QStringLiteral("c-9"));
+    EXPECT_EQ(container().read(selectedCustomerProvider)->state(), std::nullopt);
     EXPECT_EQ(container().read(debtFilterProvider)->state(), DebtFilter::overdue);
 }
 

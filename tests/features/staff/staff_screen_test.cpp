@@ -17,6 +17,8 @@
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/screen_widgets.h"
 
+#include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -74,6 +76,7 @@ protected:
     void open() {
         storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
         Session session;
+        session.shop.id = QStringLiteral("s1");
         session.user.id = QStringLiteral("u1");
         session.user.role = UserRole::owner;
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
@@ -161,6 +164,32 @@ TEST_F(StaffPage, aNewSellerIsSentInTheStoredFormAndABadPasswordSendsNothing) {
               (nlohmann::json{{"full_name", "Sardor Aliyev"}, {"phone", "+998901234567"}, {"password", " pass12 "}}));
 }
 
+// Keys typed the moment the form opens go into its first field, not to the
+// sheet around it; Enter walks the fields and saves from the last one.
+TEST_F(StaffPage, theFormTakesKeysAtOnceAndEnterOnTheLastFieldSaves) {
+    service->users = nlohmann::json::array({userJson("u1", "Dilnoza", "owner", true)});
+    open();
+    ASSERT_TRUE(testing::waitUntil([&] { return loaded(); }));
+    QApplication::setActiveWindow(&m_window);
+    auto* sheet = new StaffFormSheet(*container);
+    OverlayRoute::open(m_page, sheet, OverlayRoute::Kind::sheet);
+    // No turn of the event loop in between: what a quick typist sends.
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    QTest::keyClicks(focused, QStringLiteral("Sardor Aliyev"));
+    EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Sardor Aliyev"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("901234567"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("pass12"));
+    ASSERT_EQ(QApplication::focusWidget(), sheet->passwordField()->lineEdit());
+    service->users.push_back(userJson("u2", "Sardor Aliyev", "seller", true));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&] { return service->seen.size() >= 2; })) << "Enter on the password saved nothing";
+    EXPECT_EQ(service->seen[1].body,
+              (nlohmann::json{{"full_name", "Sardor Aliyev"}, {"phone", "+998901234567"}, {"password", "pass12"}}));
+}
+
 TEST_F(StaffPage, aSellerRefusedByTheServiceIsToldWhy) {
     service->status = 403;
     service->errorCode = "OWNER_ONLY";
@@ -172,6 +201,37 @@ TEST_F(StaffPage, aSellerRefusedByTheServiceIsToldWhy) {
     screen->choose(seller, QStringLiteral("activate"));
     ASSERT_TRUE(testing::waitUntil([&] { return AppSnackbar::visibleOn(m_page) != nullptr; }));
     EXPECT_EQ(AppSnackbar::visibleOn(m_page)->text(), texts::errors::ownerOnly.in(L10nKind::en));
+}
+
+
+// Owner A opens Staff and signs out; owner B of another shop signs in in the
+// same run: B's page shows B's people, never A's, not even while it loads.
+TEST_F(StaffPage, theNextOwnerInTheSameRunNeverSeesTheLastShopsStaff) {
+    service->users = nlohmann::json::array({userJson("u1", "Dilnoza", "owner", true),
+                                            userJson("u2", "Sardor", "seller", true)});
+    open();
+    ASSERT_TRUE(testing::waitUntil([&] { return screen->row(QStringLiteral("u2")) != nullptr; }));
+    delete screen;
+    screen = nullptr;
+
+    auto auth = container->read(authControllerProvider);
+    auth->setValue(std::nullopt);
+    service->users = nlohmann::json::array({userJson("b1", "Bekzod", "owner", true),
+                                            userJson("b2", "Malika", "seller", true)});
+    Session other;
+    other.shop.id = QStringLiteral("s2");
+    other.user.id = QStringLiteral("b1");
+    other.user.role = UserRole::owner;
+    auth->setValue(other);
+
+    const auto& first = container->read(staffListProvider)->state();
+    const QList<AuthUser> shown = first.value().value_or(QList<AuthUser>());
+    for (const AuthUser& member : shown) EXPECT_NE(member.fullName, QStringLiteral("Sardor"));
+    screen = new StaffScreen(*container, m_page);
+    screen->show();
+    ASSERT_TRUE(testing::waitUntil([&] { return screen->row(QStringLiteral("b2")) != nullptr; }));
+    EXPECT_EQ(screen->row(QStringLiteral("u2")), nullptr);
+    EXPECT_EQ(screen->row(QStringLiteral("b2"))->title(), QStringLiteral("Malika"));
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ DeleteAccountDialog::DeleteAccountDialog(bool owner) {
     m_delete->setObjectName(QStringLiteral("deleteButton"));
     m_delete->setVariant(AppButton::Variant::destructive);
     m_delete->setAction([this] { OverlayRoute::of(this)->finish(m_password->text()); });
+    // Enter in the password field is the Delete button, as in every dialog
+    // that ends in a password.
+    connect(m_password, &AppTextField::submitted, this, [this] { m_delete->click(); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
@@ -158,10 +161,12 @@ QFuture<bool> confirmAccountDeletion(QWidget* anchor, ProviderContainer& contain
     // the owner only if they reached the service. Ask before losing them.
     whenUnsentCounted(
         anchor, container, pending,
-        [root, finish](QPointer<QWidget> guard, qint64 unsent) {
+        [root, finish](QPointer<QWidget> guard, std::optional<qint64> unsent) {
             if (unsent == 0) return askPasswordThenDelete(guard, root, finish);
+            // Not knowing is no reason to skip the question.
+            const QString question = unsent ? t::unsentBeforeDeletion(*unsent) : t::unsentUncountedBeforeDeletion();
             askFirst(
-                guard, {t::deleteAccount(), t::unsentBeforeDeletion(unsent), t::remove(), true},
+                guard, {t::deleteAccount(), question, t::remove(), true},
                 [guard, root, finish] { askPasswordThenDelete(guard, root, finish); }, [finish] { finish(false); });
         },
         [finish] { finish(false); });

@@ -20,6 +20,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -61,6 +62,43 @@ bool keyringAvailable(ProviderContainer& container) {
     }
 }
 
+QString sessionEndText(const SessionEndNotice& notice) {
+    namespace t = texts::auth;
+    if (notice.reason == SessionEndNotice::Reason::shopDeleted) return t::shopDeleted();
+    QString text = t::accessRemoved();
+    if (!notice.counted) return text;
+    if (!notice.unsent) return text + QLatin1Char(' ') + t::unsentUncounted();
+    if (*notice.unsent > 0) text += QLatin1Char(' ') + t::unsentStayHere(*notice.unsent);
+    return text;
+}
+
+// Why the last session ended, when the service ended it (the owner removed
+// this seller, the shop was deleted): a sign-in page with no word of it
+// looks like a fault, and a removed seller's unsent work would go unnoticed.
+void addSessionEndNotice(ProviderContainer& container, QWidget* form) {
+    AuthController* auth = nullptr;
+    try {
+        auth = authControllerOf(container);
+    } catch (...) {
+    }
+    if (!auth) return;
+    auto* notice = new QLabel(form);
+    notice->setObjectName(QStringLiteral("sessionEndNotice"));
+    notice->setTextFormat(Qt::PlainText);
+    notice->setWordWrap(true);
+    notice->setProperty("tone", QStringLiteral("error"));
+    QPointer<AuthController> guarded(auth);
+    auto show = [notice, guarded] {
+        const std::optional<SessionEndNotice> current = guarded ? guarded->sessionEndNotice() : std::nullopt;
+        notice->setText(current ? sessionEndText(*current) : QString());
+        notice->setVisible(current.has_value());
+    };
+    show();
+    QObject::connect(auth, &AuthController::sessionEndNoticeChanged, notice, show);
+    QObject::connect(AppL10n::notifier(), &L10nNotifier::changed, notice, show);
+    if (auto* column = qobject_cast<QVBoxLayout*>(form->layout())) column->insertWidget(0, notice);
+}
+
 // Fills `screen` with the scaffold around `form`, keeps its texts in the
 // active language, and follows the auth controller: busy while a request
 // runs, its failure shown. Without a keyring the form starts by saying so:
@@ -78,6 +116,7 @@ AuthScaffold* mountAuthForm(QWidget* screen, ProviderContainer& container, QWidg
                          [notice] { notice->setText(texts::auth::noKeyring()); });
         if (auto* column = qobject_cast<QVBoxLayout*>(form->layout())) column->insertWidget(0, notice);
     }
+    addSessionEndNotice(container, form);
     auto* scaffold = new AuthScaffold(form, screen);
     auto* root = new QVBoxLayout(screen);
     root->setContentsMargins(0, 0, 0, 0);

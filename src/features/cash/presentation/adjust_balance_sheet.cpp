@@ -46,6 +46,7 @@ AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const Accou
     if (wallet.currency != Currency::uzs) m_actual->setSuffix(code);
     // Zero is an answer too: the wallet may be empty.
     m_actual->setValidator([](const QString& text) -> std::optional<QString> {
+        if (const std::optional<QString> large = MoneyField::tooLargeRule(text)) return large;
         if (!Money::parse(text)) return texts::shared::enterAmount();
         return std::nullopt;
     });

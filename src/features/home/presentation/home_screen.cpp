@@ -132,7 +132,9 @@ HomeScreen::ComingCard HomeScreen::comingCard(const QList<PersonalItem>& items, 
 }
 
 bool HomeScreen::isEmptyDashboard(const DashboardData& data) {
-    return data.summary.totalDebt == 0 && data.summary.todayPaid == 0 && data.recent.isEmpty();
+    // A shop with customers but no debt yet is not empty: "No customers yet"
+    // would contradict the customers list.
+    return !data.hasCustomers && data.summary.totalDebt == 0 && data.summary.todayPaid == 0 && data.recent.isEmpty();
 }
 
 SummaryCard::SummaryCard(const QString& title, const QString& figure, const QString& third, const QColor& color,
@@ -240,9 +242,11 @@ void HomeScreen::render() {
     if (!state.hasValue()) return m_area->showLoading();
     const DashboardData& data = *state.value();
     const bool owner = *m_container.read(isOwnerProvider);
+    // "New customer" opens the form, as the button of the same name on the
+    // dashboard does.
     const auto firstSteps = [this] {
         return new EmptyState(AppIcon::wallet, h::noCustomersYet(), h::startHint(), h::newCustomer(),
-                              [this] { go(QStringLiteral("customers")); });
+                              [this] { CustomerFormSheet::show(this, m_container); });
     };
     const bool noLedger = isEmptyDashboard(data);
     if (noLedger && !owner) return m_area->showEmpty(firstSteps());

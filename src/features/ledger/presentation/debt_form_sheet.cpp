@@ -113,6 +113,9 @@ DebtFormSheet::DebtFormSheet(ProviderContainer& container, const Options& option
     m_amount->setObjectName(QStringLiteral("amountField"));
     m_amount->setValidator(&MoneyField::amountRule);
     m_amount->setKeyboardAction(AppTextField::KeyboardAction::next);
+    // A new entry starts at its amount from the moment the sheet opens: the
+    // customer loads later, and keys typed meanwhile must not be lost.
+    if (!editing) m_amount->setAutofocus(true);
     if (editing) {
         m_amount->setValue(m_debt->amount);
     } else if (options.initialAmount) {

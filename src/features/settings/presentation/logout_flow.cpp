@@ -25,9 +25,10 @@ QFuture<bool> confirmLogout(QWidget* anchor, ProviderContainer& container, const
     ProviderContainer* root = &container;
     whenUnsentCounted(
         anchor, container, pending,
-        [root, finish](QPointer<QWidget> guard, qint64 n) {
+        [root, finish](QPointer<QWidget> guard, std::optional<qint64> n) {
+            // Signing out keeps the local data: an uncounted queue stays too.
             askFirst(
-                guard, {texts::settings::logOut(), logoutQuestion(n), texts::settings::logOut(), true},
+                guard, {texts::settings::logOut(), logoutQuestion(n.value_or(0)), texts::settings::logOut(), true},
                 [root, finish] {
                     // Bound to no screen: signing out takes the asking one away.
                     signOut(*root).then([finish](QFuture<void> out) {

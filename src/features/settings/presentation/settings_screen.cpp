@@ -1,5 +1,7 @@
 #include "features/settings/presentation/settings_screen.h"
 
+#include "features/settings/about_extensions.h"
+
 #include "features/root/root_providers.h"
 #include "features/auth/session_providers.h"
 #include "core/state/uncaught_errors.h"
@@ -332,6 +334,9 @@ void SettingsScreen::openAbout() {
     title->setProperty("textStyle", textStyleName(TextStyleRole::headlineSmall));
     column->addWidget(title);
     column->addWidget(new QLabel(texts::settings::version() + QCoreApplication::applicationVersion(), dialog));
+    if (const auto extras = m_container.read(aboutExtrasProvider); extras->build) {
+        if (QWidget* extra = extras->build(m_container, dialog)) column->addWidget(extra);
+    }
     const QUrl service(qEnvironmentVariable("BORVIK_SERVICE_URL"));
     if (isWebsiteHost(service.host())) {
         auto* site = new QLabel(dialog);

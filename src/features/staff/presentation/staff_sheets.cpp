@@ -41,6 +41,8 @@ StaffFormSheet::StaffFormSheet(ProviderContainer& container) : m_container(conta
     column->addWidget(m_phone);
     column->addWidget(m_password);
     addSaveButton(t::save(), [this] { save(); }, SaveKeys::buttonOnly);
+    // Enter on the last field saves, as in every other form.
+    connect(m_password, &AppTextField::submitted, this, [this] { save(); });
     connect(this, &FormSheet::saved, this, [this] { AppSnackbar::success(this, t::memberAdded()); });
 }
 
@@ -68,6 +70,7 @@ StaffPasswordSheet::StaffPasswordSheet(ProviderContainer& container, const AuthU
     m_password->setAutofocus(true);
     column->addWidget(m_password);
     addSaveButton(t::save(), [this] { save(); }, SaveKeys::buttonOnly);
+    connect(m_password, &AppTextField::submitted, this, [this] { save(); });
     connect(this, &FormSheet::saved, this, [this] { AppSnackbar::success(this, t::passwordChanged()); });
 }
 

@@ -43,7 +43,23 @@ TelegramLinkDialog::TelegramLinkDialog(ProviderContainer& container, TelegramLin
     codeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     codeLabel->setAlignment(Qt::AlignCenter);
     column->addWidget(codeLabel);
-    m_hint = makeLabel(t::telegramHint().arg(m_code.botUsername.value_or(t::bot()), m_code.code), "bodySmall", this);
+    if (m_code.deepLink) {
+        // The link itself, to read out or copy by hand: "send the link" with
+        // no link in sight leaves the user guessing.
+        m_link = makeLabel(*m_code.deepLink, "bodyMedium", this);
+        m_link->setObjectName(QStringLiteral("deepLink"));
+        m_link->setTextFormat(Qt::PlainText);
+        m_link->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_link->setAlignment(Qt::AlignCenter);
+        m_link->setWordWrap(true);
+        column->addWidget(m_link);
+    }
+    // Without a bot named by the service there is nobody to message: say so
+    // rather than name a placeholder.
+    const bool bot = m_code.botUsername && !m_code.botUsername->trimmed().isEmpty();
+    m_hint = makeLabel(bot ? t::telegramHint().arg(*m_code.botUsername, m_code.code) : t::noBotConfigured(), "bodySmall",
+                       this);
+    m_hint->setObjectName(QStringLiteral("telegramHint"));
     m_hint->setWordWrap(true);
     column->addWidget(m_hint);
 
@@ -73,6 +89,8 @@ TelegramLinkDialog::TelegramLinkDialog(ProviderContainer& container, TelegramLin
 }
 
 QString TelegramLinkDialog::hint() const { return m_hint->text(); }
+
+QString TelegramLinkDialog::link() const { return m_link ? m_link->text() : QString(); }
 
 QFuture<void> showTelegramLink(QWidget* anchor, ProviderContainer& container, const std::optional<QString>& customerId) {
     auto promise = std::make_shared<QPromise<void>>();

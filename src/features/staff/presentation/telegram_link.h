@@ -34,6 +34,8 @@ public:
     AppButton* openButton() const { return m_open; }
     AppButton* closeButton() const { return m_close; }
     QString hint() const;
+    // The deep link as shown; empty when the service gave none.
+    QString link() const;
 
 private:
     ProviderContainer& m_container;
@@ -42,6 +44,7 @@ private:
     AppButton* m_open = nullptr;
     AppButton* m_close;
     QLabel* m_hint;
+    QLabel* m_link = nullptr;
 };
 
 // The Settings row that connects the shop's bot.
