@@ -183,7 +183,7 @@
     T(problemNameTooLong, "customer name longer than %1 characters", "имя клиента длиннее %1 символов",   \
       "mijoz ismi %1 belgidan uzun")                                                                     \
     T(problemPhoneTooLong, "phone with more than %1 digits", "в телефоне больше %1 цифр",                \
-      "telefonda %1 tadan ortiq raqam")                                                                  \
+      "telefon raqamida %1 tadan ko'p raqam")                                                                \
     T(problemCancelled, "cancelled entry", "отменённая запись", "bekor qilingan yozuv")                  \
     T(readingFile, "Reading the file…", "Читаем файл…", "Fayl o'qilmoqda…")                              \
     T(importing, "Importing…", "Записываем…", "Yozilmoqda…")                                             \
