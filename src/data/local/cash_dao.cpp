@@ -46,10 +46,12 @@ const QString kRecentNotes = QStringLiteral(
     "AND e.deleted_at IS NULL AND e.note IS NOT NULL AND TRIM(e.note) <> '' AND %1 "
     "ORDER BY e.occurred_at DESC, e.created_at DESC LIMIT 200")
                                   .arg(QLatin1String(kNotAdjustmentSql));
+// Two entries of one second (a quick second entry, a clock held still) are
+// told apart by the order they were written in.
 const QString kLastRate = QStringLiteral(
     "SELECT e.rate_to_uzs FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
     "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.rate_to_uzs IS NOT NULL AND UPPER(a.currency) = ?2 "
-    "ORDER BY e.occurred_at DESC, e.created_at DESC LIMIT 1");
+    "ORDER BY e.occurred_at DESC, e.created_at DESC, e.rowid DESC LIMIT 1");
 // A wallet's balance in its own currency as the write transaction sees it.
 const QString kWalletBalance = QStringLiteral(
     "SELECT COALESCE(SUM(CASE WHEN direction = 'in' THEN amount ELSE -amount END), 0) FROM cash_entries "
