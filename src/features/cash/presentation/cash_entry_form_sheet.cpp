@@ -415,9 +415,13 @@ void CashEntryFormSheet::refresh() {
     m_converted->setVisible(!converted.isEmpty());
     if (foreign) {
         m_rate->setLabel(t::rateQuestion().arg(currencyCode(wallet->currency)));
-        if (m_ratePrefill && !m_editing && m_rate->text().isEmpty()) {
+        const bool offered = m_rate->text().isEmpty() || (m_offeredRate && Money::parse(m_rate->text()) == m_offeredRate);
+        if (m_ratePrefill && !m_editing && offered) {
             const auto& last = m_container.read(lastRateProvider(wallet->currency))->state();
-            if (last.hasValue() && *last.value()) m_rate->setValue(**last.value());
+            if (last.hasValue() && *last.value() && **last.value() != m_offeredRate) {
+                m_offeredRate = **last.value();
+                m_rate->setValue(*m_offeredRate);
+            }
         }
     }
 

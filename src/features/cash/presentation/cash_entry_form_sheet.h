@@ -107,6 +107,10 @@ private:
     bool m_hintsLoaded = false;
     bool m_detailsOpen = false;
     bool m_ratePrefill = true;
+    // The rate the form offered, while the owner has not typed another: a
+    // newer last rate (the entry saved just before the form opened, read a
+    // moment late) takes its place.
+    std::optional<qint64> m_offeredRate;
     // The currency of the order the entry belongs to: until the owner picks
     // a wallet, the entry goes to a wallet of that currency, never to the
     // last one used (a dollar wallet would book so'm as dollars).
