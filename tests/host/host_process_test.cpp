@@ -137,8 +137,10 @@ TEST_F(HostProcessTest, aSecondStartBringsTheRunningWindowUpAndEnds) {
         ADD_FAILURE() << "the first copy's window was not brought up";
     }
     firstOut += first.readAllStandardOutput();
+    const QByteArray firstErr = first.readAllStandardError();
     EXPECT_TRUE(firstOut.contains("shown again")) << firstOut.constData();
-    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << firstErr.constData();
+    EXPECT_EQ(first.exitCode(), 0) << firstErr.constData();
 
     // The first copy ended: the next start runs as the only one.
     const Outcome third = run({QStringLiteral("--third")}, "print-and-quit");

@@ -40,9 +40,12 @@ T awaitUi(QFuture<T> future) {
     }
 }
 
+// Only a guard against a hang: what the screens wait for (a write, a file
+// written on the worker) takes milliseconds alone, but seconds when CI runs
+// every shard at once under the sanitizers.
 template <class F>
 bool spinUntil(F done) {
-    return QTest::qWaitFor(done, 5000);
+    return QTest::qWaitFor(done, 20000);
 }
 
 /**
