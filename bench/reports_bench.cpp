@@ -247,27 +247,125 @@ void BM_Statement(benchmark::State& state) {
 }
 BENCHMARK(BM_Statement)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_Statement_RawBaseline(benchmark::State& state) {
+struct RawStatementLine {
+    std::string day, note;
+    qint64 debit = 0, credit = 0, balance = 0;
+    std::optional<qint64> debtNumber;
+    bool noted = false;
+};
+
+struct RawStatementData {
+    RawRow customer;
+    qint64 opening = 0;
+    std::vector<RawStatementLine> lines;
+};
+
+// The reads of LocalReportRepository::statement with the C API: the
+// customer's row, the sums of its counted debts and payments before the
+// first day (summed as they are read), and the span's debts and payments in
+// day order by the app's own statement, with the running balance. The
+// statements stay prepared, as in the app's statement cache.
+class RawStatementReads {
+public:
+    explicit RawStatementReads(sqlite3* db)
+        : m_customer(db, "SELECT * FROM customers WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL"),
+          m_debtsBefore(db, ("SELECT amount FROM debts WHERE customer_id = ?1 AND " +
+                             ledgerSql::countedDebt().toStdString() + " AND debt_date < ?2")
+                                .c_str()),
+          m_paymentsBefore(db, ("SELECT amount FROM payments WHERE customer_id = ?1 AND " +
+                                ledgerSql::countedPayment().toStdString() + " AND payment_date < ?2")
+                                   .c_str()),
+          m_rows(db, QStringLiteral(R"(
+SELECT debt_date AS day, created_at, id, amount AS debit, 0 AS credit,
+       description AS note, number AS debt_number
+FROM debts
+WHERE customer_id = ?1 AND %1 AND debt_date BETWEEN ?2 AND ?3
+UNION ALL
+SELECT payment_date AS day, created_at, id, 0 AS debit, amount AS credit,
+       note, NULL AS debt_number
+FROM payments
+WHERE customer_id = ?1 AND %2 AND payment_date BETWEEN ?2 AND ?3
+ORDER BY day, created_at, id)")
+                         .arg(ledgerSql::countedDebt(), ledgerSql::countedPayment())
+                         .toUtf8()
+                         .constData()) {}
+
+    std::optional<RawStatementData> run(const std::string& shop, const std::string& customer, const std::string& from,
+                                        const std::string& to) {
+        m_customer.text(1, customer).text(2, shop);
+        const bool found = m_customer.step();
+        RawStatementData s;
+        if (found) s.customer.copy(m_customer);
+        m_customer.reset();
+        if (!found) return std::nullopt;
+        SaturatingSum given, taken;
+        m_debtsBefore.text(1, customer).text(2, from);
+        while (m_debtsBefore.step()) given.add(m_debtsBefore.col(0));
+        m_debtsBefore.reset();
+        m_paymentsBefore.text(1, customer).text(2, from);
+        while (m_paymentsBefore.step()) taken.add(m_paymentsBefore.col(0));
+        m_paymentsBefore.reset();
+        s.opening = saturatingSub(given.value(), taken.value());
+        qint64 running = s.opening;
+        m_rows.text(1, customer).text(2, from).text(3, to);
+        while (m_rows.step()) {
+            RawStatementLine& line = s.lines.emplace_back();
+            line.day = m_rows.colView(0);
+            line.debit = m_rows.col(3);
+            line.credit = m_rows.col(4);
+            running = saturatingSub(saturatingAdd(running, line.debit), line.credit);
+            line.balance = running;
+            line.noted = !m_rows.colNull(5);
+            line.note = m_rows.colView(5);
+            line.debtNumber = m_rows.colOpt(6);
+        }
+        m_rows.reset();
+        return s;
+    }
+
+private:
+    RawStatement m_customer;
+    RawStatement m_debtsBefore;
+    RawStatement m_paymentsBefore;
+    RawStatement m_rows;
+};
+
+// Whether the baseline's statement is the app's.
+std::string statementDifference() {
+    AppSide app(sharedLedger());
+    const QString customer = QString::fromStdString(sharedLedger().statementCustomer);
+    const std::optional<CustomerStatement> a =
+        LocalReportRepository(app.dao).statement(customer, QDate(2000, 1, 1), sharedLedger().today).result();
     RawSide raw(sharedLedger());
+    const std::optional<RawStatementData> b =
+        RawStatementReads(raw.db).run(sharedLedger().shopId, sharedLedger().statementCustomer,
+                                      dayKey(QDate(2000, 1, 1)).toStdString(),
+                                      dayKey(sharedLedger().today).toStdString());
+    if (!a || !b) return firstDifference({{"whether the customer is found", a.has_value() == b.has_value()}});
+    bool rowsSame = size_t(a->rows.size()) == b->lines.size();
+    for (size_t i = 0; rowsSame && i < b->lines.size(); ++i) {
+        const StatementRow& x = a->rows[qsizetype(i)];
+        const RawStatementLine& y = b->lines[i];
+        rowsSame = dayKey(x.day).toStdString() == y.day && x.debit == y.debit && x.credit == y.credit &&
+                   x.balance == y.balance && x.note.has_value() == y.noted &&
+                   x.note.value_or(QString()).toStdString() == y.note && x.debtNumber == y.debtNumber;
+    }
+    return firstDifference({{"the opening balance", a->opening == b->opening}, {"the rows", rowsSame}});
+}
+
+void BM_Statement_RawBaseline(benchmark::State& state) {
+    static const std::string difference = statementDifference();
+    if (!difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
+    }
+    RawSide raw(sharedLedger());
+    RawStatementReads twin(raw.db);
+    const std::string from = dayKey(QDate(2000, 1, 1)).toStdString();
     const std::string to = dayKey(sharedLedger().today).toStdString();
     for (auto _ : state) {
-        RawStatement customer(raw.db, "SELECT * FROM customers WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
-        customer.text(1, sharedLedger().statementCustomer).text(2, sharedLedger().shopId);
-        customer.step();
-        RawStatement debts(raw.db, "SELECT debt_date, amount, description, number FROM debts WHERE customer_id = ?1 "
-                                   "AND deleted_at IS NULL AND status <> 'cancelled' AND debt_date <= ?2");
-        debts.text(1, sharedLedger().statementCustomer).text(2, to);
-        qint64 balance = 0;
-        while (debts.step()) {
-            balance += debts.col(1);
-        }
-        RawStatement payments(raw.db, "SELECT payment_date, amount, note FROM payments WHERE customer_id = ?1 "
-                                      "AND deleted_at IS NULL AND payment_date <= ?2");
-        payments.text(1, sharedLedger().statementCustomer).text(2, to);
-        while (payments.step()) {
-            balance -= payments.col(1);
-        }
-        benchmark::DoNotOptimize(balance);
+        auto s = twin.run(sharedLedger().shopId, sharedLedger().statementCustomer, from, to);
+        benchmark::DoNotOptimize(s);
     }
 }
 BENCHMARK(BM_Statement_RawBaseline)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
