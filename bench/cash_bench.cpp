@@ -163,104 +163,214 @@ void BM_CashSpending(benchmark::State& state) {
 BENCHMARK(BM_CashSpending)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floors of the head figures and the month report: the same statements
-// the DAO runs (the same sums over the same index), prepared, bound and
-// stepped with the C API, every column of every row read, on this thread.
-// What the app adds is its worker's hop, the typed rows and the entities.
+// the DAO runs (the same sums over the same index; the app's are already
+// single passes over what they must read), prepared once as the app's
+// statement cache keeps them, bound and stepped with the C API on this
+// thread over a connection opened as the app's (one thread, its page
+// cache), every column of every row copied out. What the app adds is its
+// worker's hop, the typed rows and the entities.
 sqlite3* rawCashBook() {
     static sqlite3* db = [] {
         sqlite3* opened = nullptr;
         sqlite3_open_v2(book().dir.filePath(QStringLiteral("cash.sqlite")).toUtf8().constData(), &opened,
-                        SQLITE_OPEN_READONLY, nullptr);
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        bench::rawExec(opened, bench::cachePragma().toUtf8().constData());
         return opened;
     }();
     return db;
 }
 
-void readAllColumns(RawStatement& q, size_t& sink) {
-    while (q.step()) {
-        for (int i = 0; i < q.columnCount(); ++i) {
-            if (q.colIsText(i)) sink += q.colText(i).size();
-            else sink += size_t(q.col(i) & 1);
-        }
+// Every row of a statement, each column copied out.
+std::vector<bench::RawRow> readAllRows(RawStatement& q) {
+    std::vector<bench::RawRow> rows;
+    while (q.step()) rows.emplace_back().copy(q);
+    q.reset();
+    return rows;
+}
+
+class RawCashSummary {
+public:
+    RawCashSummary()
+        : m_wallets(rawCashBook(),
+                    QStringLiteral(
+                        "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
+                        "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance, "
+                        "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance_uzs "
+                        "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
+                        "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND NOT %1 GROUP BY a.id "
+                        "UNION ALL "
+                        "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
+                        "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0), "
+                        "COALESCE(SUM(CASE WHEN e.rate_to_uzs >= 100000 THEN (CASE WHEN e.direction = 'in' "
+                        "THEN e.amount * e.rate_to_uzs / 100 ELSE -(e.amount * e.rate_to_uzs / 100) END) ELSE 0 END), 0) "
+                        "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
+                        "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND %1 GROUP BY a.id "
+                        "ORDER BY sort_order ASC, name ASC")
+                        .arg(QLatin1String(kDollarWalletSql))
+                        .toUtf8()
+                        .constData()),
+          m_month(rawCashBook(),
+                  QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %1 ELSE 0 END), 0) AS month_in, "
+                                 "COALESCE(SUM(CASE WHEN e.direction = 'out' THEN %1 ELSE 0 END), 0) AS month_out "
+                                 "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
+                                 "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.occurred_at >= ?2 AND %2")
+                      .arg(QLatin1String(kSomValueSql), QLatin1String(kNotAdjustmentSql))
+                      .toUtf8()
+                      .constData()) {}
+
+    struct Figures {
+        std::vector<bench::RawRow> wallets;  // id, name, kind, currency, updated_at, sort_order, balance, balance_uzs
+        std::vector<bench::RawRow> month;    // month_in, month_out
+    };
+    Figures run(const std::string& shop, qint64 monthStart) {
+        Figures f;
+        m_wallets.text(1, shop);
+        f.wallets = readAllRows(m_wallets);
+        m_month.text(1, shop).integer(2, monthStart);
+        f.month = readAllRows(m_month);
+        return f;
     }
+
+private:
+    RawStatement m_wallets;
+    RawStatement m_month;
+};
+
+class RawCashReport {
+public:
+    RawCashReport()
+        : m_categories(rawCashBook(), (QStringLiteral("SELECT e.direction AS direction, cat.name AS name, SUM(%1) AS "
+                                                      "total, COUNT(*) AS entries ")
+                                           .arg(QLatin1String(kSomValueSql)) +
+                                       counted() +
+                                       QStringLiteral(" GROUP BY e.direction, e.category_id ORDER BY total DESC, name ASC"))
+                                          .toUtf8()
+                                          .constData()),
+          m_currencies(
+              rawCashBook(),
+              (QStringLiteral("SELECT UPPER(a.currency) = 'USD' AS is_usd, "
+                              "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE 0 END), 0) AS in_amount, "
+                              "COALESCE(SUM(CASE WHEN e.direction = 'out' THEN e.amount ELSE 0 END), 0) AS out_amount, "
+                              "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %1 ELSE 0 END), 0) AS in_uzs, "
+                              "COALESCE(SUM(CASE WHEN e.direction = 'out' THEN %1 ELSE 0 END), 0) AS out_uzs ")
+                   .arg(QLatin1String(kSomValueSql)) +
+               counted() + QStringLiteral(" GROUP BY is_usd ORDER BY is_usd ASC"))
+                  .toUtf8()
+                  .constData()) {}
+
+    struct Figures {
+        std::vector<bench::RawRow> categories;  // direction, name, total, entries
+        std::vector<bench::RawRow> currencies;  // is_usd, in_amount, out_amount, in_uzs, out_uzs
+    };
+    Figures run(const std::string& shop, qint64 from, qint64 to) {
+        Figures f;
+        m_categories.text(1, shop).integer(2, from).integer(3, to);
+        f.categories = readAllRows(m_categories);
+        m_currencies.text(1, shop).integer(2, from).integer(3, to);
+        f.currencies = readAllRows(m_currencies);
+        return f;
+    }
+
+private:
+    static QString counted() {
+        return QStringLiteral("FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
+                              "LEFT JOIN cash_categories cat ON cat.id = e.category_id "
+                              "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.occurred_at >= ?2 "
+                              "AND e.occurred_at < ?3 AND %1")
+            .arg(QLatin1String(kNotAdjustmentSql));
+    }
+
+    RawStatement m_categories;
+    RawStatement m_currencies;
+};
+
+// The month of the head figures and the month of the report, as the
+// benchmarks ask the app for them.
+qint64 summaryMonthStart() {
+    const QDate today = book().now.toLocalTime().date();
+    return QDate(today.year(), today.month(), 1).startOfDay().toSecsSinceEpoch();
+}
+std::pair<QDateTime, QDateTime> reportMonth() {
+    const QDate today = book().now.toLocalTime().date();
+    const QDate first(today.year(), today.month(), 1);
+    return {first.addMonths(-1).startOfDay(), first.startOfDay()};
+}
+
+// Whether the floor's head figures are the app's.
+std::string cashSummaryDifference() {
+    const QDateTime now = book().now;
+    const CashSummary a = book().onWorker([now](const CashDao& dao, Connection& c) { return dao.summary(c, now); });
+    RawCashSummary twin;
+    const RawCashSummary::Figures b = twin.run(book().dao->shopId().toStdString(), summaryMonthStart());
+    bool walletsSame = size_t(a.accounts.size()) == b.wallets.size();
+    for (size_t i = 0; walletsSame && i < b.wallets.size(); ++i) {
+        const AccountBalance& x = a.accounts[qsizetype(i)];
+        walletsSame = x.account.id.toStdString() == b.wallets[i].texts[0] && x.balance == b.wallets[i].numbers[6] &&
+                      x.balanceUzs == b.wallets[i].numbers[7];
+    }
+    return bench::firstDifference({{"the wallets' balances", walletsSame},
+                                   {"the month's figures", b.month.size() == 1 && a.monthIn == b.month[0].numbers[0] &&
+                                                               a.monthOut == b.month[0].numbers[1]}});
+}
+
+// Whether the floor's month report is the app's.
+std::string cashReportDifference() {
+    const auto [from, to] = reportMonth();
+    const CashReport a =
+        book().onWorker([from, to](const CashDao& dao, Connection& c) { return dao.report(c, from, to); });
+    RawCashReport twin;
+    const RawCashReport::Figures b =
+        twin.run(book().dao->shopId().toStdString(), from.toSecsSinceEpoch(), to.toSecsSinceEpoch());
+    qint64 in = 0, out = 0, entries = 0, incomeRows = 0;
+    for (const bench::RawRow& row : b.categories) {
+        const bool income = row.texts[0] == "in";
+        (income ? in : out) += row.numbers[2];
+        incomeRows += income;
+        entries += row.numbers[3];
+    }
+    bool currenciesSame = size_t(a.currencies.size()) == b.currencies.size();
+    for (size_t i = 0; currenciesSame && i < b.currencies.size(); ++i) {
+        const CurrencyTotal& x = a.currencies[qsizetype(i)];
+        const std::vector<qint64>& n = b.currencies[i].numbers;
+        currenciesSame = (x.currency == Currency::usd) == (n[0] != 0) && x.inAmount == n[1] && x.outAmount == n[2] &&
+                         x.inUzs == n[3] && x.outUzs == n[4];
+    }
+    return bench::firstDifference(
+        {{"the categories", a.income.size() == incomeRows &&
+                                size_t(a.income.size() + a.expense.size()) == b.categories.size()},
+         {"the totals", a.totalIn == in && a.totalOut == out && a.entryCount == entries},
+         {"the currencies", currenciesSame}});
 }
 
 void BM_CashSummary_RawBaseline(benchmark::State& state) {
-    const std::string balances =
-        QStringLiteral(
-            "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
-            "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance, "
-            "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance_uzs "
-            "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
-            "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND NOT %1 GROUP BY a.id "
-            "UNION ALL "
-            "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
-            "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0), "
-            "COALESCE(SUM(CASE WHEN e.rate_to_uzs >= 100000 THEN (CASE WHEN e.direction = 'in' "
-            "THEN e.amount * e.rate_to_uzs / 100 ELSE -(e.amount * e.rate_to_uzs / 100) END) ELSE 0 END), 0) "
-            "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
-            "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND %1 GROUP BY a.id "
-            "ORDER BY sort_order ASC, name ASC")
-            .arg(QLatin1String(kDollarWalletSql))
-            .toStdString();
-    const std::string month =
-        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %1 ELSE 0 END), 0) AS month_in, "
-                       "COALESCE(SUM(CASE WHEN e.direction = 'out' THEN %1 ELSE 0 END), 0) AS month_out "
-                       "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
-                       "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.occurred_at >= ?2 AND %2")
-            .arg(QLatin1String(kSomValueSql), QLatin1String(kNotAdjustmentSql))
-            .toStdString();
-    const QDate today = book().now.toLocalTime().date();
-    const qint64 monthStart = QDate(today.year(), today.month(), 1).startOfDay().toSecsSinceEpoch();
-    const std::string shop = book().dao->shopId().toStdString();
-    size_t sink = 0;
-    for (auto _ : state) {
-        RawStatement wallets(rawCashBook(), balances.c_str());
-        wallets.text(1, shop);
-        readAllColumns(wallets, sink);
-        RawStatement figures(rawCashBook(), month.c_str());
-        figures.text(1, shop).integer(2, monthStart);
-        readAllColumns(figures, sink);
+    static const std::string difference = cashSummaryDifference();
+    if (!difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
     }
-    benchmark::DoNotOptimize(sink);
+    RawCashSummary twin;
+    const qint64 monthStart = summaryMonthStart();
+    const std::string shop = book().dao->shopId().toStdString();
+    for (auto _ : state) {
+        RawCashSummary::Figures f = twin.run(shop, monthStart);
+        benchmark::DoNotOptimize(f);
+    }
 }
 BENCHMARK(BM_CashSummary_RawBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CashMonthReport_RawBaseline(benchmark::State& state) {
-    const QString counted = QStringLiteral(
-                                "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
-                                "LEFT JOIN cash_categories cat ON cat.id = e.category_id "
-                                "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.occurred_at >= ?2 "
-                                "AND e.occurred_at < ?3 AND %1")
-                                .arg(QLatin1String(kNotAdjustmentSql));
-    const std::string categories =
-        (QStringLiteral("SELECT e.direction AS direction, cat.name AS name, SUM(%1) AS total, COUNT(*) AS entries ")
-             .arg(QLatin1String(kSomValueSql)) +
-         counted + QStringLiteral(" GROUP BY e.direction, e.category_id ORDER BY total DESC, name ASC"))
-            .toStdString();
-    const std::string currencies =
-        (QStringLiteral("SELECT UPPER(a.currency) = 'USD' AS is_usd, "
-                        "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE 0 END), 0) AS in_amount, "
-                        "COALESCE(SUM(CASE WHEN e.direction = 'out' THEN e.amount ELSE 0 END), 0) AS out_amount, "
-                        "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %1 ELSE 0 END), 0) AS in_uzs, "
-                        "COALESCE(SUM(CASE WHEN e.direction = 'out' THEN %1 ELSE 0 END), 0) AS out_uzs ")
-             .arg(QLatin1String(kSomValueSql)) +
-         counted + QStringLiteral(" GROUP BY is_usd ORDER BY is_usd ASC"))
-            .toStdString();
-    const QDate today = book().now.toLocalTime().date();
-    const QDate first(today.year(), today.month(), 1);
-    const qint64 from = first.addMonths(-1).startOfDay().toSecsSinceEpoch();
-    const qint64 to = first.startOfDay().toSecsSinceEpoch();
-    const std::string shop = book().dao->shopId().toStdString();
-    size_t sink = 0;
-    for (auto _ : state) {
-        for (const std::string* sql : {&categories, &currencies}) {
-            RawStatement q(rawCashBook(), sql->c_str());
-            q.text(1, shop).integer(2, from).integer(3, to);
-            readAllColumns(q, sink);
-        }
+    static const std::string difference = cashReportDifference();
+    if (!difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
     }
-    benchmark::DoNotOptimize(sink);
+    RawCashReport twin;
+    const auto [from, to] = reportMonth();
+    const std::string shop = book().dao->shopId().toStdString();
+    for (auto _ : state) {
+        RawCashReport::Figures f = twin.run(shop, from.toSecsSinceEpoch(), to.toSecsSinceEpoch());
+        benchmark::DoNotOptimize(f);
+    }
 }
 BENCHMARK(BM_CashMonthReport_RawBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 

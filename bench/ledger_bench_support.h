@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,9 +27,14 @@
 #include <vector>
 
 #include "core/utils/app_date.h"
+#include "core/utils/checked_math.h"
 #include "data/local/app_database.h"
+#include "data/local/id_index.h"
 #include "data/local/ledger_dao.h"
 #include "data/local/schema.h"
+
+#include <optional>
+#include <string_view>
 
 namespace borvik::bench {
 
@@ -102,6 +109,21 @@ public:
     std::string colText(int i) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
         return p ? std::string(p, size_t(sqlite3_column_bytes(m_stmt, i))) : std::string();
+    }
+    // The column's text in place, valid until the next step.
+    std::string_view colView(int i) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+        return p ? std::string_view(p, size_t(sqlite3_column_bytes(m_stmt, i))) : std::string_view();
+    }
+    std::optional<sqlite3_int64> colOpt(int i) const {
+        return colNull(i) ? std::nullopt : std::optional<sqlite3_int64>(col(i));
+    }
+    // The result column named `name`, or -1.
+    int columnIndex(const char* name) const {
+        for (int i = 0; i < columnCount(); ++i) {
+            if (std::string_view(sqlite3_column_name(m_stmt, i)) == name) return i;
+        }
+        return -1;
     }
     bool colNull(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_NULL; }
     bool colIsText(int i) const { return sqlite3_column_type(m_stmt, i) == SQLITE_TEXT; }
@@ -335,7 +357,9 @@ struct RawSide {
             QFile::copy(ledger.path, copy);
             path = copy;
         }
-        sqlite3_open(path.toUtf8().constData(), &db);
+        // Opened as the app opens its connection: used by one thread, so
+        // without SQLite's mutex on every call.
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (ownCopy) {
             dropTriggers(db);
         }
@@ -352,51 +376,124 @@ struct RawSide {
     }
 };
 
-// Per customer figures as the customers list shows them. The baselines
-// build on it.
-struct RawCustomerFigures {
-    std::string name;
-    qint64 createdAt = 0;
-    qint64 debts = 0;
-    qint64 paid = 0;
-    qint64 lastAt = 0;
-    std::string lastDebtDay;
-    std::string lastPaymentDay;
-    qint64 balance() const { return debts - paid; }
+// A row's columns copied out, as the app's mapping of a whole row takes
+// them: each text as its bytes, each number as an integer.
+struct RawRow {
+    std::vector<std::string> texts;  // empty for a number or NULL
+    std::vector<qint64> numbers;     // 0 for a text or NULL
+
+    void copy(const RawStatement& q) {
+        const int n = q.columnCount();
+        texts.resize(size_t(n));
+        numbers.resize(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            if (q.colIsText(i)) texts[size_t(i)] = q.colView(i);
+            else numbers[size_t(i)] = q.colNull(i) ? 0 : q.col(i);
+        }
+    }
 };
 
-// The figures the customers list shows, read where the app reads them: each
-// customer's maintained totals (customer_totals, kept by the triggers on
-// debts and payments), not a new sum over every debt and payment.
-inline std::unordered_map<std::string, RawCustomerFigures> rawCustomerFigures(sqlite3* db, const std::string& shop) {
-    std::unordered_map<std::string, RawCustomerFigures> out;
-    RawStatement customers(db, "SELECT c.id, c.full_name, c.created_at, t.debt_total, t.paid_total, t.debt_last_at, "
-                               "t.paid_last_at, t.last_debt_day, t.last_payment_day "
-                               "FROM customers c LEFT JOIN customer_totals t ON t.customer_id = c.id "
-                               "WHERE c.shop_id = ?1 AND c.deleted_at IS NULL");
-    customers.text(1, shop);
-    while (customers.step()) {
-        RawCustomerFigures& f = out[customers.colText(0)];
-        f.name = customers.colText(1);
-        f.createdAt = f.lastAt = customers.col(2);
-        f.debts = customers.col(3);
-        f.paid = customers.col(4);
-        if (!customers.colNull(5)) f.lastAt = std::max(f.lastAt, customers.col(5));
-        if (!customers.colNull(6)) f.lastAt = std::max(f.lastAt, customers.col(6));
-        f.lastDebtDay = customers.colText(7);
-        f.lastPaymentDay = customers.colText(8);
+// A JSON array of the ids, the parameter of the app's "IN (SELECT value FROM
+// json_each(?1))" reads of the rows it lists.
+inline std::string rawJsonArray(const std::vector<std::string_view>& ids) {
+    std::string out = "[";
+    for (const std::string_view id : ids) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (const char ch : id) {
+            if (ch == '"' || ch == '\\') {
+                out += '\\';
+                out += ch;
+            } else if (static_cast<unsigned char>(ch) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(static_cast<unsigned char>(ch)));
+                out += escaped;
+            } else {
+                out += ch;
+            }
+        }
+        out += '"';
     }
-    return out;
+    return out + "]";
 }
 
-// Every customer's balance from the maintained totals, as the app reads them.
-inline std::unordered_map<std::string, qint64> rawBalances(sqlite3* db) {
-    std::unordered_map<std::string, qint64> out;
-    RawStatement totals(db, "SELECT customer_id, debt_total, paid_total FROM customer_totals");
-    while (totals.step()) {
-        out[totals.colText(0)] = totals.col(1) - totals.col(2);
+// The debtors as the app finds them (forEachDebtor in
+// customer_balances.cpp): the maintained totals of the customers who owe,
+// matched in memory against the shop's live customers (archived ones too),
+// in the order of the shop's customer index. `visit(statement, balance)`
+// sees the customer's id (column 0) and full name (column 1). The
+// statements stay prepared, as in the app's statement cache.
+class RawDebtorScan {
+public:
+    explicit RawDebtorScan(sqlite3* db)
+        : m_owing(db, "SELECT customer_id, debt_total, paid_total FROM customer_totals "
+                      "WHERE debt_total > paid_total"),
+          m_customers(db, "SELECT id, full_name FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL") {}
+
+    template <class Visit>
+    void run(const std::string& shop, Visit visit) {
+        IdIndex<qint64> owing;
+        while (m_owing.step()) owing.add(m_owing.colView(0), saturatingSub(m_owing.col(1), m_owing.col(2)));
+        m_owing.reset();
+        if (owing.empty()) return;
+        owing.seal();
+        m_customers.text(1, shop);
+        while (m_customers.step()) {
+            if (const qint64* balance = owing.find(m_customers.colView(0))) visit(m_customers, *balance);
+        }
+        m_customers.reset();
     }
-    return out;
+
+private:
+    RawStatement m_owing;
+    RawStatement m_customers;
+};
+
+// The count and total of one kind's day totals over a range of days, for
+// shop ?1 and the days' parameters from ?2 on: the rows the app's
+// dayTotals::rangeSum reads, summed here as it sums them. The app reads
+// the debts themselves instead when one of the totals sits at an end of the
+// 64-bit range; the generated ledger holds none, and `clamped` says so.
+class RawDaySum {
+public:
+    RawDaySum(sqlite3* db, const char* kind, const char* dayCondition)
+        : m_q(db, (std::string("SELECT count, total FROM day_totals WHERE shop_id = ?1 AND kind = '") + kind +
+                   "' AND " + dayCondition)
+                      .c_str()) {}
+
+    struct Sum {
+        qint64 count = 0;
+        qint64 total = 0;
+        bool clamped = false;
+    };
+    template <class... Days>
+    Sum run(const std::string& shop, const Days&... days) {
+        m_q.text(1, shop);
+        int i = 2;
+        (m_q.text(i++, days), ...);
+        Sum out;
+        while (m_q.step()) {
+            const qint64 total = m_q.col(1);
+            out.count += m_q.col(0);
+            out.total = saturatingAdd(out.total, total);
+            out.clamped = out.clamped || total == std::numeric_limits<qint64>::max() ||
+                          total == std::numeric_limits<qint64>::min();
+        }
+        m_q.reset();
+        return out;
+    }
+
+private:
+    RawStatement m_q;
+};
+
+// An empty text, or the reason the app's figures and the baseline's differ:
+// a baseline that computes other figures is no floor.
+inline std::string firstDifference(std::initializer_list<std::pair<const char*, bool>> checks) {
+    for (const auto& [what, same] : checks) {
+        if (!same) return std::string("the baseline's figures differ from the app's: ") + what;
+    }
+    return {};
 }
 
 // Prints, after the usual table, each benchmark's time over its baseline's

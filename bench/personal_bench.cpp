@@ -107,29 +107,91 @@ void BM_PersonalTabRows(benchmark::State& state) {
 }
 BENCHMARK(BM_PersonalTabRows)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// The same rows read with the C API as the app reads them: every column of
-// each row (the app maps whole rows), texts copied out, numbers read.
-void BM_PersonalItemsQuery_RawBaseline(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(personalLedger().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    for (auto _ : state) {
-        qint64 rows = 0;
-        size_t bytes = 0;
-        RawStatement q(db, "SELECT * FROM personal_items WHERE shop_id = ?1 AND deleted_at IS NULL AND kind = 'event' "
-                           "ORDER BY created_at DESC, id");
-        q.text(1, personalLedger().shopId);
-        int columns = -1;
-        while (q.step()) {
-            if (columns < 0) columns = q.columnCount();
-            for (int i = 0; i < columns; ++i) {
-                if (q.colNull(i)) continue;
-                if (q.colIsText(i)) bytes += q.colText(i).size();
-                else bytes += size_t(q.col(i) & 1);
-            }
-            ++rows;
+// One item as the app maps it (itemFrom in personal_dao.cpp): the columns
+// it reads, texts copied out, numbers read.
+struct RawPersonalItem {
+    std::string id, kind, title, subtitle, status, date, note;
+    bool repeatYearly = false;
+    std::optional<qint64> amount;
+};
+
+// The watched list's statement (PersonalDao::items) with the C API,
+// prepared once as the app's statement cache keeps it, over a connection
+// opened as the app's (one thread, its page cache); of each row the
+// columns the app maps.
+class RawPersonalItems {
+public:
+    explicit RawPersonalItems(sqlite3* db)
+        : m_q(db, "SELECT * FROM personal_items WHERE shop_id = ?1 AND deleted_at IS NULL AND kind = ?2 "
+                  "ORDER BY created_at DESC, id") {
+        for (const char* name : {"id", "kind", "title", "subtitle", "status", "item_date", "repeat_yearly", "amount",
+                                 "note"}) {
+            m_at.push_back(m_q.columnIndex(name));
         }
-        benchmark::DoNotOptimize(rows);
-        benchmark::DoNotOptimize(bytes);
+    }
+
+    std::vector<RawPersonalItem> run(const std::string& shop) {
+        std::vector<RawPersonalItem> out;
+        m_q.text(1, shop).text(2, "event");
+        while (m_q.step()) {
+            RawPersonalItem& item = out.emplace_back();
+            item.id = m_q.colView(m_at[0]);
+            item.kind = m_q.colView(m_at[1]);
+            item.title = m_q.colView(m_at[2]);
+            item.subtitle = m_q.colView(m_at[3]);
+            item.status = m_q.colView(m_at[4]);
+            item.date = m_q.colView(m_at[5]);
+            item.repeatYearly = m_q.col(m_at[6]) != 0;
+            item.amount = m_q.colOpt(m_at[7]);
+            item.note = m_q.colView(m_at[8]);
+        }
+        m_q.reset();
+        return out;
+    }
+
+private:
+    RawStatement m_q;
+    std::vector<int> m_at;
+};
+
+sqlite3* openRawPersonal() {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(personalLedger().path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                    nullptr);
+    rawExec(db, cachePragma().toUtf8().constData());
+    return db;
+}
+
+// Whether the baseline reads the app's items, in its order.
+std::string personalItemsDifference() {
+    const QList<PersonalItem> a = PersonalSide().events();
+    sqlite3* db = openRawPersonal();
+    std::vector<RawPersonalItem> b = RawPersonalItems(db).run(personalLedger().shopId);
+    sqlite3_close(db);
+    bool same = size_t(a.size()) == b.size();
+    for (size_t i = 0; same && i < b.size(); ++i) {
+        const PersonalItem& x = a[qsizetype(i)];
+        const RawPersonalItem& y = b[i];
+        same = x.id.toStdString() == y.id && x.title.toStdString() == y.title && x.status.toStdString() == y.status &&
+               (x.date ? dayKey(*x.date).toStdString() : std::string()) == y.date &&
+               x.repeatYearly == y.repeatYearly && x.amount == y.amount;
+    }
+    return firstDifference({{"the items", same}});
+}
+
+void BM_PersonalItemsQuery_RawBaseline(benchmark::State& state) {
+    static const std::string difference = personalItemsDifference();
+    if (!difference.empty()) {
+        state.SkipWithError(difference.c_str());
+        return;
+    }
+    sqlite3* db = openRawPersonal();
+    {
+        RawPersonalItems twin(db);
+        for (auto _ : state) {
+            std::vector<RawPersonalItem> items = twin.run(personalLedger().shopId);
+            benchmark::DoNotOptimize(items.data());
+        }
     }
     sqlite3_close(db);
 }
