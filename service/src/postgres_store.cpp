@@ -55,6 +55,7 @@ CREATE TABLE IF NOT EXISTS users(
 CREATE UNIQUE INDEX IF NOT EXISTS users_live_phone ON users(phone) WHERE deleted_at IS NULL;
 CREATE UNIQUE INDEX IF NOT EXISTS users_live_email ON users(email) WHERE deleted_at IS NULL AND email IS NOT NULL;
 CREATE INDEX IF NOT EXISTS users_shop ON users(shop_id);
+CREATE INDEX IF NOT EXISTS users_gone_phone ON users(phone, deleted_at) WHERE deleted_at IS NOT NULL;
 CREATE TABLE IF NOT EXISTS tokens(
   hash TEXT COLLATE "C" PRIMARY KEY, kind TEXT NOT NULL, user_id TEXT COLLATE "C" NOT NULL,
   family TEXT COLLATE "C" NOT NULL, expires_at BIGINT NOT NULL, used BOOLEAN NOT NULL DEFAULT FALSE,
@@ -468,6 +469,12 @@ std::optional<UserRecord> PostgresStore::userById(const std::string& id) {
 std::optional<UserRecord> PostgresStore::userByPhone(const std::string& phone) {
     Lease c(*this);
     return oneUser(c->run(BORVIK_PG_USERS "WHERE phone = $1 AND deleted_at IS NULL", phone));
+}
+
+std::optional<UserRecord> PostgresStore::deletedUserByPhone(const std::string& phone) {
+    Lease c(*this);
+    return oneUser(c->run(BORVIK_PG_USERS "WHERE phone = $1 AND deleted_at IS NOT NULL ORDER BY deleted_at DESC, id LIMIT 1",
+                          phone));
 }
 
 std::optional<UserRecord> PostgresStore::userByEmail(const std::string& email) {

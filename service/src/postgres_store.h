@@ -42,6 +42,7 @@ public:
     void updateShop(const ShopRecord& shop) override;
     std::optional<UserRecord> userById(const std::string& id) override;
     std::optional<UserRecord> userByPhone(const std::string& phone) override;
+    std::optional<UserRecord> deletedUserByPhone(const std::string& phone) override;
     std::optional<UserRecord> userByEmail(const std::string& email) override;
     std::vector<UserRecord> usersOfShop(const std::string& shopId) override;
     void insertUser(const UserRecord& user) override;

@@ -35,6 +35,7 @@ CREATE TABLE IF NOT EXISTS users(
 CREATE UNIQUE INDEX IF NOT EXISTS users_live_phone ON users(phone) WHERE deleted_at IS NULL;
 CREATE UNIQUE INDEX IF NOT EXISTS users_live_email ON users(email) WHERE deleted_at IS NULL AND email IS NOT NULL;
 CREATE INDEX IF NOT EXISTS users_shop ON users(shop_id);
+CREATE INDEX IF NOT EXISTS users_gone_phone ON users(phone, deleted_at) WHERE deleted_at IS NOT NULL;
 CREATE TABLE IF NOT EXISTS tokens(
   hash TEXT PRIMARY KEY, kind TEXT NOT NULL, user_id TEXT NOT NULL, family TEXT NOT NULL,
   expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0, revoked INTEGER NOT NULL DEFAULT 0);
@@ -349,6 +350,14 @@ std::optional<UserRecord> SqliteStore::userById(const std::string& id) {
 std::optional<UserRecord> SqliteStore::userByPhone(const std::string& phone) {
     Lease c(*this);
     Query q(*c, BORVIK_SELECT_USERS "WHERE phone = ? AND deleted_at IS NULL");
+    q.bind(phone);
+    if (!q.step()) return std::nullopt;
+    return readUser(q);
+}
+
+std::optional<UserRecord> SqliteStore::deletedUserByPhone(const std::string& phone) {
+    Lease c(*this);
+    Query q(*c, BORVIK_SELECT_USERS "WHERE phone = ? AND deleted_at IS NOT NULL ORDER BY deleted_at DESC, id LIMIT 1");
     q.bind(phone);
     if (!q.step()) return std::nullopt;
     return readUser(q);

@@ -209,6 +209,8 @@ public:
     virtual std::optional<UserRecord> userById(const std::string& id) = 0;
     // Live users only (not deleted).
     virtual std::optional<UserRecord> userByPhone(const std::string& phone) = 0;
+    // The phone's account deleted last, while the purge still keeps it.
+    virtual std::optional<UserRecord> deletedUserByPhone(const std::string& phone) = 0;
     virtual std::optional<UserRecord> userByEmail(const std::string& email) = 0;
     virtual std::vector<UserRecord> usersOfShop(const std::string& shopId) = 0;
     virtual void insertUser(const UserRecord& user) = 0;

@@ -308,37 +308,89 @@ TEST_P(ServiceAuth, revokedTokensSayWhyTheAccountCanNoLongerAct) {
     }
 }
 
-// A deactivated account is told so whatever the password (a 401 for a wrong
-// one and a 403 for the right one confirmed it), and cannot delete itself.
-TEST_P(ServiceAuth, aDeactivatedSellerIsRefusedAlikeWhateverThePassword) {
-    const Account owner = registerShop(service(), nextNumber());
-    const std::string phone = "+99896" + std::to_string(1000000 + nextNumber());
-    const Reply created = service().call("POST", "/api/v1/users", json{{"full_name", "S"}, {"phone", phone}, {"password", "seller1"}},
-                                         owner.access);
-    ASSERT_EQ(created.status, 201);
-    const std::string sellerId = created.data()["id"];
-    ASSERT_EQ(service().call("PATCH", "/api/v1/users/" + sellerId, json{{"is_active", false}}, owner.access).status, 200);
-
+// Why an account can no longer act is said only to the right password: a
+// wrong one answers as a phone that never had an account, for sign-in and
+// account deletion alike. A removed seller, a seller who deleted their
+// account and the users of a deleted shop each learn theirs at sign-in,
+// also on a device that signed out before it learnt of it.
+TEST_P(ServiceAuth, signInSaysWhyAnAccountCannotActOnlyToItsPassword) {
+    // From an address of its own: its wrong passwords count against no other test's.
+    const auto ask = [&](const char* path, const std::string& phone, const std::string& password) {
+        return service().callFrom("127.0.0.43", "POST", path, json{{"phone", phone}, {"password", password}});
+    };
+    const Reply nobody = ask("/api/v1/auth/login", "+998977777777", "wrong!!");
+    ASSERT_EQ(nobody.status, 401);
+    ASSERT_EQ(nobody.code(), "INVALID_CREDENTIALS");
     struct Case {
         const char* name;
-        const char* path;
-        const char* password;
+        const char* code;
+        int status;
+        bool ownerSignsIn;
     };
     const Case cases[] = {
-        {"sign-in, wrong password", "/api/v1/auth/login", "wrong!!"},
-        {"sign-in, right password", "/api/v1/auth/login", "seller1"},
-        {"account deletion, wrong password", "/api/v1/auth/delete-account", "wrong!!"},
-        {"account deletion, right password", "/api/v1/auth/delete-account", "seller1"},
+        {"seller removed", "USER_INACTIVE", 403, false},
+        {"seller deleted their account", "ACCOUNT_DELETED", 401, false},
+        {"owner deleted the shop, its seller signs in", "SHOP_DELETED", 401, false},
+        {"owner deleted the shop, the owner signs in", "SHOP_DELETED", 401, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Reply r = service().call("POST", c.path, json{{"phone", phone}, {"password", c.password}});
-        EXPECT_EQ(r.status, 403) << r.body;
-        EXPECT_EQ(r.code(), "USER_INACTIVE");
+        const Account owner = registerShop(service(), nextNumber());
+        const std::string sellerPhone = "+99896" + std::to_string(1000000 + nextNumber());
+        const Reply created = service().call(
+            "POST", "/api/v1/users", json{{"full_name", "S"}, {"phone", sellerPhone}, {"password", "seller1"}}, owner.access);
+        ASSERT_EQ(created.status, 201);
+        const std::string sellerId = created.data()["id"];
+        const std::string code = c.code;
+        if (code == "USER_INACTIVE") {
+            ASSERT_EQ(service().call("PATCH", "/api/v1/users/" + sellerId, json{{"is_active", false}}, owner.access).status,
+                      200);
+        } else if (code == "ACCOUNT_DELETED") {
+            ASSERT_EQ(service().call("POST", "/api/v1/auth/delete-account",
+                                     json{{"phone", sellerPhone}, {"password", "seller1"}}).status, 200);
+        } else {
+            ASSERT_EQ(service().call("POST", "/api/v1/auth/delete-account",
+                                     json{{"phone", owner.phone}, {"password", "secret1"}}).status, 200);
+        }
+        const std::string phone = c.ownerSignsIn ? owner.phone : sellerPhone;
+        const std::string password = c.ownerSignsIn ? "secret1" : "seller1";
+        for (const char* path : {"/api/v1/auth/login", "/api/v1/auth/delete-account"}) {
+            SCOPED_TRACE(path);
+            const Reply wrong = ask(path, phone, "wrong!!");
+            EXPECT_EQ(wrong.status, 401) << wrong.body;
+            EXPECT_EQ(wrong.body, nobody.body) << "a wrong password tells nothing more than an unknown phone";
+        }
+        const Reply right = ask("/api/v1/auth/login", phone, password);
+        EXPECT_EQ(right.status, c.status) << right.body;
+        EXPECT_EQ(right.code(), c.code);
+        EXPECT_FALSE(right.body.contains("data")) << "no session";
+        if (code != "USER_INACTIVE") {
+            EXPECT_TRUE(right.body["error"]["details"]["purge_after"].is_string()) << right.body;
+        } else {
+            // The removed seller cannot delete the account the owner keeps, and
+            // is still there for the owner to bring back.
+            const Reply deletion = ask("/api/v1/auth/delete-account", phone, password);
+            EXPECT_EQ(deletion.status, 403) << deletion.body;
+            EXPECT_EQ(deletion.code(), "USER_INACTIVE");
+            ASSERT_EQ(service().call("PATCH", "/api/v1/users/" + sellerId, json{{"is_active", true}}, owner.access).status,
+                      200);
+            EXPECT_EQ(ask("/api/v1/auth/login", phone, password).status, 200);
+        }
     }
-    // Still there for the owner to bring back.
-    ASSERT_EQ(service().call("PATCH", "/api/v1/users/" + sellerId, json{{"is_active", true}}, owner.access).status, 200);
-    EXPECT_EQ(service().call("POST", "/api/v1/auth/login", json{{"phone", phone}, {"password", "seller1"}}).status, 200);
+
+    // A phone registered anew after its shop's deletion is the new account's:
+    // the old password answers as any wrong one.
+    const Account first = registerShop(service(), nextNumber());
+    ASSERT_EQ(service().call("POST", "/api/v1/auth/delete-account", json{{"phone", first.phone}, {"password", "secret1"}})
+                  .status,
+              200);
+    ASSERT_EQ(service().call("POST", "/api/v1/auth/register",
+                             json{{"shop_name", "Again"}, {"full_name", "O"}, {"phone", first.phone}, {"password", "other12"}})
+                  .status,
+              201);
+    const Reply old = ask("/api/v1/auth/login", first.phone, "secret1");
+    EXPECT_EQ(old.body, nobody.body);
+    EXPECT_EQ(ask("/api/v1/auth/login", first.phone, "other12").status, 200);
 }
 
 Reply signIn(const ServiceClient& service, const std::string& from, const std::string& phone, const std::string& password) {

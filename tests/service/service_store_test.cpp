@@ -83,6 +83,31 @@ TEST_P(ServiceStore, purgesOnlyShopsWhosePurgeTimeHasCome) {
     EXPECT_EQ(store.purge("2025-02-10T00:00:00.000Z", "2025-01-11T00:00:00.000Z"), 0);
 }
 
+// A phone's deleted account stays findable, with its password hash, until
+// the purge takes it: the latest one when the phone was deleted twice, never
+// a live one.
+TEST_P(ServiceStore, findsThePhonesLastDeletedAccountUntilThePurge) {
+    const auto opened = open();
+    Store& store = *opened;
+    const std::string phone = "+998900000009";
+    addShop(store, "first", phone);
+    EXPECT_FALSE(store.deletedUserByPhone(phone)) << "a live account is not a deleted one";
+    store.deleteShop("first", "2025-01-02T00:00:00.000Z", "2025-02-01T00:00:00.000Z");
+    addShop(store, "second", phone);
+    store.deleteShop("second", "2025-01-20T00:00:00.000Z", "2025-02-19T00:00:00.000Z");
+    const auto last = store.deletedUserByPhone(phone);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->id, "u-second");
+    EXPECT_EQ(last->passwordHash, "hash");
+    EXPECT_FALSE(store.deletedUserByPhone("+998900000008"));
+
+    store.purge("2025-02-10T00:00:00.000Z", "2025-01-11T00:00:00.000Z");
+    ASSERT_TRUE(store.deletedUserByPhone(phone));
+    EXPECT_EQ(store.deletedUserByPhone(phone)->id, "u-second");
+    store.purge("2025-03-01T00:00:00.000Z", "2025-01-30T00:00:00.000Z");
+    EXPECT_FALSE(store.deletedUserByPhone(phone));
+}
+
 // A code has five tries however many guesses arrive at once: the compare and
 // the count are one step, so no guess slips in between another's.
 TEST_P(ServiceStore, countsEveryParallelGuessOfAnEmailCode) {

@@ -35,7 +35,9 @@ public:
     void mount(httplib::Server& server) override;
 
 private:
-    // Phone and password checked against the live account of the phone.
+    // Phone and password checked against the live account of the phone, or,
+    // when asked and the phone has none, against the account of it deleted
+    // last, which the purge keeps with its password for the retention time.
     // Failures slow down the phone and the client's address. A slowed phone
     // still lets in a client whose address has not failed, so guesses from
     // elsewhere never lock the owner out; a success forgets the phone's
@@ -45,8 +47,9 @@ private:
         std::optional<UserRecord> user;
         bool ok = false;
     };
+    enum class Accounts { live, deletedToo };
     Checked checkPassword(const httplib::Request& req, const std::string& phone, const std::string& password,
-                          httplib::Response& res) {
+                          httplib::Response& res, Accounts accounts = Accounts::live) {
         const std::int64_t now = nowMs();
         const std::string& address = req.remote_addr;
         const LoginThrottle::Standing byAddress = m_addressFailures.standing(address, now);
@@ -54,7 +57,8 @@ private:
         if (wait == 0 && byAddress.failed) wait = m_phoneFailures.standing(phone, now).wait;
         if (wait > 0) tooMany(res, wait);
         takeTurn(m_passwordCalls, address, res);
-        const auto user = m_store.userByPhone(phone);
+        auto user = m_store.userByPhone(phone);
+        if (!user && accounts == Accounts::deletedToo) user = m_store.deletedUserByPhone(phone);
         const bool ok = verifyPassword(user ? user->passwordHash : m_decoyHash, password) && user;
         if (ok) {
             m_phoneFailures.succeeded(phone, now);
@@ -65,11 +69,15 @@ private:
         return Checked{user, ok};
     }
 
-    // A deactivated account is told as such whatever the password, so the
-    // answer never confirms a guessed one.
+    // Why an account can no longer act is told only to whoever knows its
+    // password: to anyone else a phone with a removed or deleted account
+    // answers as a phone with no account does, so the answers tell nobody
+    // which phones had one. The right password of such an account is
+    // confirmed by that, as the right password of a live one is by a
+    // session; the limits on failures guard both alike.
     static UserRecord signedInUser(const Checked& checked) {
-        if (checked.user && !checked.user->isActive) fail(403, "USER_INACTIVE", "the account is deactivated");
         if (!checked.ok) fail(401, "INVALID_CREDENTIALS", "wrong phone or password");
+        if (!checked.user->isActive) fail(403, "USER_INACTIVE", "the account is deactivated");
         return *checked.user;
     }
 
@@ -175,7 +183,13 @@ void AuthRoutes::mount(httplib::Server& server) {
                     const json body = bodyObject(req);
                     const std::string phone = requiredText(body, "phone", 1, 20);
                     const std::string password = requiredText(body, "password", 1, 256);
-                    const UserRecord user = signedInUser(checkPassword(req, phone, password, res));
+                    const Checked checked = checkPassword(req, phone, password, res, Accounts::deletedToo);
+                    if (checked.ok && checked.user->deletedAt) {
+                        // The device may have signed out before it learnt of
+                        // the deletion: it is told now, as its token would have told it.
+                        failIfGone(checked.user, m_store.shop(checked.user->shopId));
+                    }
+                    const UserRecord user = signedInUser(checked);
                     const ShopRecord shop = liveShop(user);
                     sendData(res, issue(user, shop, {}));
                 }));

@@ -67,6 +67,8 @@ AppNavigator::AppNavigator(ProviderContainer& container, AppRouter& router, cons
     auto* layout = new QStackedLayout(this);
     layout->addWidget(m_top);
     connect(&m_router, &AppRouter::locationChanged, this, guarded(QStringLiteral("navigator"), [this] { follow(); }));
+    connect(&m_router, &AppRouter::branchRestarted, this,
+            guarded(QStringLiteral("navigator"), [this](int branch) { dropPushed(branch); }));
     follow();
 }
 
@@ -95,6 +97,17 @@ void AppNavigator::replaceRoutePage(Stack& stack, const QString& location) {
     stack.location = location;
     stack.widget->addWidget(stack.routePage);
     stack.widget->setCurrentWidget(stack.routePage);
+}
+
+void AppNavigator::dropPushed(int branch) {
+    if (m_held || branch < 1 || branch > int(m_branches.size()) || !m_branches[branch - 1]) {
+        return;
+    }
+    Stack& stack = *m_branches[branch - 1];
+    stack.clearPushed();
+    if (stack.routePage) {
+        stack.widget->setCurrentWidget(stack.routePage);
+    }
 }
 
 void AppNavigator::hold() { m_held = true; }

@@ -63,6 +63,8 @@ public:
 private:
     struct Stack;
     void follow();
+    // The current branch chosen again: its pushed pages go, its route page shows.
+    void dropPushed(int branch);
     Stack& currentStack();
     void replaceRoutePage(Stack& stack, const QString& location);
 

@@ -94,7 +94,15 @@ void AppRouter::goBranch(int branch) {
     if (branch < 1 || branch > m_routes->branchCount()) {
         return;
     }
-    go(branch == currentBranch() ? m_routes->branchStart(branch) : m_branchLocations[branch - 1]);
+    if (branch != currentBranch()) {
+        go(m_branchLocations[branch - 1]);
+        return;
+    }
+    const QString start = m_routes->branchStart(branch);
+    go(start);
+    if (m_location == start) {
+        Q_EMIT branchRestarted(branch);
+    }
 }
 
 void AppRouter::refresh() { go(m_location); }

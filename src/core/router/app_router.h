@@ -48,12 +48,17 @@ public:
     void go(const QString& location);
     void goNamed(const QString& name);
     // Switches the shell to a branch: where it was left, or its first page
-    // when it is the current branch already.
+    // when it is the current branch already (pages pushed above it included:
+    // see branchRestarted).
     void goBranch(int branch);
     void refresh();
 
 Q_SIGNALS:
     void locationChanged();
+    // The current branch was chosen again and is at its first page. Pages
+    // pushed above a route are no locations of the router, so the navigator
+    // hears of it here to let them go.
+    void branchRestarted(int branch);
 
 private:
     std::optional<QString> resolve(const QString& location) const;

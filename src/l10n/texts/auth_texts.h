@@ -45,6 +45,10 @@
     T(shopDeleted, "This shop has been deleted by its owner. Its data has been removed from this device.", \
       "Этот магазин удалён владельцем. Его данные удалены с этого устройства.",                            \
       "Bu do'konni egasi o'chirib yubordi. Uning ma'lumotlari shu qurilmadan o'chirildi.")                 \
+    T(shopWasDeleted, "This shop has been deleted by its owner.", "Этот магазин удалён владельцем.",        \
+      "Bu do'konni egasi o'chirib yubordi.")                                                              \
+    T(accountWasDeleted, "This account has been deleted.", "Этот аккаунт удалён.",                        \
+      "Bu akkaunt o'chirib yuborilgan.")                                                                  \
     T(logInLink, "Log in", "Войти", "Kirish")                                                             \
     T(resetTitle, "Reset password", "Восстановление пароля", "Parolni tiklash")                           \
     T(attachTitle, "Add email", "Добавить email", "Email qo'shish")                                       \

@@ -1,5 +1,7 @@
 #include "shared/registry/feature_registry.h"
 
+#include "shared/widgets/page_scaffold.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,14 @@ std::vector<Row> rowsOf(const std::vector<Row>& rows, Section section) {
 
 void FeatureRegistry::addPage(const PageRoute& route, PageFactory page) {
     m_routes.push_back(route);
+    if (page && route.branch) {
+        // Below its branch's first page: the way back there comes with the page.
+        page = [build = std::move(page)](const PageContext& context) {
+            QWidget* built = build(context);
+            addBranchBack(built, context.router, context.route.shellBranch);
+            return built;
+        };
+    }
     if (page) {
         m_pages.add(QString::fromLatin1(route.name), std::move(page));
     }

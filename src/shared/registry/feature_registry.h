@@ -114,6 +114,8 @@ struct SettingsRow {
 class FeatureRegistry {
 public:
     // `page` builds the route's widget; none shows a page with the route's name.
+    // A page inside a branch gets the back button to the branch's first page
+    // in its app bar (addBranchBack, shared/widgets/page_scaffold.h).
     void addPage(const PageRoute& route, PageFactory page = {});
     // The branch's first page, and the destination that opens it.
     void addShellBranch(const ShellBranch& branch, PageFactory page = {});

@@ -1,6 +1,7 @@
 #include "shared/widgets/page_scaffold.h"
 
 #include "core/router/app_navigator.h"
+#include "core/router/app_router.h"
 #include "shared/widgets/screen_widgets.h"
 
 #include <QFrame>
@@ -59,21 +60,48 @@ AppBar* pushTitledPage(QWidget* anchor, const QString& objectName, const QString
     QVBoxLayout* layout = setUpPage(page, objectName);
     auto* bar = new AppBar(page);
     QPointer<QWidget> guarded(page);
-    auto back = [guarded] {
+    addBackButton(page, bar, [guarded] {
         if (!guarded) return;
         if (AppNavigator* nav = AppNavigator::of(guarded)) nav->pop(guarded);
-    };
-    bar->layout()->setContentsMargins(4, 8, 8, 8);
-    static_cast<QHBoxLayout*>(bar->layout())->insertWidget(0, new IconButton(AppIcon::arrowBack, QString(), back, bar));
+    });
     bar->setTitle(title);
     layout->addWidget(bar);
     body->setParent(page);
     layout->addWidget(body, 1);
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    QObject::connect(escape, &QShortcut::activated, page, back);
     navigator->push(page);
     return bar;
+}
+
+QAbstractButton* addBackButton(QWidget* page, QWidget* bar, std::function<void()> back) {
+    auto* row = qobject_cast<QHBoxLayout*>(bar->layout());
+    if (!row) return nullptr;
+    // The arrow takes the place of the title's start margin.
+    QMargins margins = row->contentsMargins();
+    margins.setLeft(4);
+    row->setContentsMargins(margins);
+    auto* button = new IconButton(AppIcon::arrowBack, QString(), back, bar);
+    button->setObjectName(QStringLiteral("backButton"));
+    row->insertWidget(0, button);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, page, std::move(back));
+    return button;
+}
+
+void addBranchBack(QWidget* page, AppRouter& router, int branch) {
+    if (!page || branch < 1) return;
+    QWidget* bar = nullptr;
+    for (QWidget* child : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child->property("appBar").toBool()) {
+            bar = child;
+            break;
+        }
+    }
+    if (!bar) return;
+    QPointer<AppRouter> guarded(&router);
+    addBackButton(page, bar, [guarded, branch] {
+        if (guarded) guarded->go(guarded->routes().branchStart(branch));
+    });
 }
 
 }  // namespace borvik

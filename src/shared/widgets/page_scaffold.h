@@ -5,12 +5,16 @@
 #include <QString>
 #include <QVBoxLayout>
 
+#include <functional>
+
+class QAbstractButton;
 class QLabel;
 class QWidget;
 
 namespace borvik {
 
 class AppBar;
+class AppRouter;
 
 // How the app's pages are set up, so every page has the same background,
 // bar and body.
@@ -48,5 +52,16 @@ QWidget* makeAppBar(QLabel*& title, QWidget* trailing = nullptr, QWidget* parent
 // navigator around `anchor` nothing opens, `body` is deleted and the result
 // is null.
 AppBar* pushTitledPage(QWidget* anchor, const QString& objectName, const QString& title, QWidget* body);
+
+// Puts the back button ("backButton") at the start of `bar`, an AppBar or a
+// bar of makeAppBar, and makes Escape inside `page` do the same.
+QAbstractButton* addBackButton(QWidget* page, QWidget* bar, std::function<void()> back);
+
+// A page of a shell branch that is not the branch's first page (Reports
+// under Profile) is reached from that first page: its bar, the first app bar
+// among the page's own children, gets the back button that returns the
+// branch there. The registry does this for every such page it builds, so a
+// feature's page needs nothing of its own for it.
+void addBranchBack(QWidget* page, AppRouter& router, int branch);
 
 }  // namespace borvik

@@ -60,6 +60,28 @@ TEST(AppNavigatorTest, aPushedPageStaysWhileAnotherBranchIsShown) {
     EXPECT_TRUE(pushed->isVisibleTo(app.navigator.get()));
 }
 
+// Choosing the shown destination again starts its branch over, also when
+// what shows is a page pushed above the branch's first page (a customer over
+// the list, the calendar over Profile).
+TEST(AppNavigatorTest, choosingTheShownBranchAgainDropsWhatWasPushedOnItsFirstPage) {
+    NavigatorHarness app(sessionAs(UserRole::owner));
+    for (int branch : {2, 5}) {
+        SCOPED_TRACE(branch);
+        app.router->goBranch(branch);
+        QWidget* first = app.navigator->currentPage();
+        ASSERT_NE(first, nullptr);
+        QPointer<QWidget> pushed = new QWidget;
+        QFuture<void> closed = app.navigator->push(pushed);
+        ASSERT_TRUE(pushed->isVisibleTo(app.navigator.get()));
+        app.router->goBranch(branch);
+        EXPECT_TRUE(closed.isFinished());
+        EXPECT_EQ(app.navigator->currentPage(), first) << "the first page stays as it was";
+        EXPECT_TRUE(first->isVisibleTo(app.navigator.get()));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(pushed.isNull());
+    }
+}
+
 TEST(AppNavigatorTest, whileHeldItKeepsShowingItsPageAndBuildsTheNewLocationsOnRelease) {
     NavigatorHarness app(sessionAs(UserRole::owner));
     QPointer<QWidget> home = app.navigator->currentPage();

@@ -148,10 +148,16 @@ TEST_F(AuthScreens, aFailedSignInShowsTheReasonAndKeepsTheFields) {
     const Case cases[] = {
         {"wrong password", std::make_exception_ptr(UnauthorizedException(QStringLiteral("INVALID_CREDENTIALS"))),
          "Wrong phone number or password."},
-        // The service answers a deactivated seller's sign-in with 403: never
-        // "your session has expired".
-        {"deactivated", std::make_exception_ptr(ForbiddenException(QStringLiteral("USER_INACTIVE"))),
-         "This account has been deactivated. Ask the shop owner to activate it."},
+        // With the right password the service says why the account can no
+        // longer act (403 for a removed seller): the words the page uses when
+        // a session ends so, never "your session has expired" nor "wrong
+        // phone or password".
+        {"removed seller", std::make_exception_ptr(ForbiddenException(QStringLiteral("USER_INACTIVE"))),
+         "The owner has removed your access to this shop."},
+        {"deleted shop", std::make_exception_ptr(UnauthorizedException(QStringLiteral("SHOP_DELETED"))),
+         "This shop has been deleted by its owner."},
+        {"deleted account", std::make_exception_ptr(UnauthorizedException(QStringLiteral("ACCOUNT_DELETED"))),
+         "This account has been deleted."},
     };
     for (const Case& c : cases) {
         repo->signIn = [refusal = c.refusal] { return QtFuture::makeExceptionalFuture<Session>(refusal); };

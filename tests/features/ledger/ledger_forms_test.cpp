@@ -188,6 +188,20 @@ TEST_F(DebtFormTest, aNewEntryStartsAsALoanTodayWithoutCustomerOrDueDate) {
     EXPECT_TRUE(form->debtDateTile()->isEnabled());
 }
 
+// A new entry takes its amount from the first key, typed before the event
+// loop has turned once (the customer list loads later): no digit is lost.
+TEST_F(DebtFormTest, aNewEntryTakesTheAmountTypedTheMomentItOpens) {
+    QApplication::setActiveWindow(m_host.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
+    QFuture<std::optional<Debt>> result = DebtFormSheet::show(m_host.get(), container());
+    auto* form = topOverlay<DebtFormSheet>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("250000"));
+    EXPECT_EQ(form->amountField()->value(), std::optional<qint64>(25000000));
+    OverlayRoute::openOn(m_host.get()).last()->finish(std::any());
+}
+
 TEST_F(DebtFormTest, saveRefusesBadAmountsAMismatchedScheduleAndAMissingCustomer) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     const struct {

@@ -190,6 +190,28 @@ TEST_F(StaffPage, theFormTakesKeysAtOnceAndEnterOnTheLastFieldSaves) {
               (nlohmann::json{{"full_name", "Sardor Aliyev"}, {"phone", "+998901234567"}, {"password", "pass12"}}));
 }
 
+// The seller's password sheet takes keys at once as well, and Enter in its
+// one field saves.
+TEST_F(StaffPage, thePasswordSheetTakesKeysAtOnceAndEnterSaves) {
+    service->users = nlohmann::json::array({userJson("u1", "Dilnoza", "owner", true),
+                                            userJson("u2", "Sardor", "seller", true)});
+    open();
+    ASSERT_TRUE(testing::waitUntil([&] { return loaded(); }));
+    QApplication::setActiveWindow(&m_window);
+    AuthUser seller;
+    seller.id = QStringLiteral("u2");
+    seller.fullName = QStringLiteral("Sardor");
+    auto* sheet = new StaffPasswordSheet(*container, seller);
+    OverlayRoute::open(m_page, sheet, OverlayRoute::Kind::sheet);
+    ASSERT_EQ(QApplication::focusWidget(), sheet->passwordField()->lineEdit());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("fresh12"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(testing::waitUntil([&] { return service->seen.size() >= 2; })) << "Enter on the password saved nothing";
+    EXPECT_EQ(service->seen[1].method, QByteArray("PATCH"));
+    EXPECT_EQ(service->seen[1].path, QStringLiteral("/api/v1/users/u2"));
+    EXPECT_EQ(service->seen[1].body, (nlohmann::json{{"password", "fresh12"}}));
+}
+
 TEST_F(StaffPage, aSellerRefusedByTheServiceIsToldWhy) {
     service->status = 403;
     service->errorCode = "OWNER_ONLY";

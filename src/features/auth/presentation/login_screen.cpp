@@ -1,5 +1,6 @@
 #include "features/auth/presentation/login_screen.h"
 
+#include "core/errors/app_exception.h"
 #include "core/errors/error_presentation.h"
 #include "core/state/engine_context_provider.h"
 #include "features/auth/session_providers.h"
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <optional>
 
 namespace borvik {
 
@@ -49,8 +51,27 @@ QWidget* linkRow(QLabel*& question, AppButton* link, QWidget* parent) {
     return row;
 }
 
+// A sign-in refused because the account can no longer act says why, in the
+// words the page uses when a session ends so. The service gives the reason
+// only for the right password, so this tells the user nothing they could
+// not learn by signing in.
+std::optional<QString> cannotActText(const std::exception_ptr& error) {
+    namespace t = texts::auth;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        const QString code = e.code().value_or(QString());
+        if (code == QStringLiteral("USER_INACTIVE")) return t::accessRemoved();
+        if (code == QStringLiteral("SHOP_DELETED")) return t::shopWasDeleted();
+        if (code == QStringLiteral("ACCOUNT_DELETED")) return t::accountWasDeleted();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 void showFailure(QWidget* screen, const std::exception_ptr& error) {
-    AppSnackbar::error(screen, ErrorPresentation::describeError(error, AppL10n::of().kind()));
+    AppSnackbar::error(screen,
+                       cannotActText(error).value_or(ErrorPresentation::describeError(error, AppL10n::of().kind())));
 }
 
 bool keyringAvailable(ProviderContainer& container) {

@@ -1,0 +1,162 @@
+#include "core/http/http_transport.h"
+#include "core/router/app_navigator.h"
+#include "core/router/page_registry.h"
+#include "core/router/router_provider.h"
+#include "data/local/token_store.h"
+#include "data/remote/api_client.h"
+#include "features/auth/session_providers.h"
+#include "features/ledger/ledger_ui_support.h"
+#include "features/more/presentation/more_screen.h"
+#include "features/shell/app_shell.h"
+#include "features/shell/nav_button.h"
+#include "platform/in_memory_secure_storage.h"
+#include "shared/registry/feature_registry.h"
+#include "shared/widgets/frame_tile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+
+namespace borvik {
+namespace {
+
+using testing::LedgerUiFixture;
+using testing::spinUntil;
+
+// A service that is down: the pages that ask it (staff) show their failure,
+// as they would offline.
+class ServiceDown : public HttpTransport {
+public:
+    void send(const HttpCall&, QObject* owner, Done done) override {
+        HttpAnswer answer;
+        answer.status = 503;
+        QTimer::singleShot(0, owner, [done, answer] { done(answer); });
+    }
+};
+
+// The owner's Profile menu in the real shell, with every feature's pages.
+class ProfilePagesTest : public LedgerUiFixture {
+protected:
+    void SetUp() override {
+        LedgerUiFixture::SetUp();
+        m_host->hide();  // the navigator is the window here
+        m_pages = container().read(featureRegistryProvider)->pages();
+        m_router = container().read(routerProvider);
+        m_navigator = std::make_unique<AppNavigator>(
+            container(), *m_router, m_pages,
+            [](ProviderContainer& c, AppRouter& r, QWidget* branches) { return new AppShell(c, r, branches); });
+        m_navigator->resize(1280, 860);
+        m_navigator->show();
+        QApplication::setActiveWindow(m_navigator.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_navigator.get()));
+    }
+    void TearDown() override {
+        m_navigator.reset();
+        LedgerUiFixture::TearDown();
+    }
+    std::vector<ProviderOverride> extraOverrides() override {
+        return {overrideWithValue(routerOnboardingSeenProvider, std::make_shared<std::optional<bool>>()),
+                overrideWith(apiClientProvider, [this](Ref&) {
+                    return std::make_shared<ApiClient>([] {}, std::make_shared<TokenStore>(&m_secrets),
+                                                       QUrl(QStringLiteral("http://127.0.0.1:1")), ApiClient::Timeouts{},
+                                                       std::make_shared<ServiceDown>());
+                })};
+    }
+
+    MoreScreen* menu() const { return m_navigator->findChild<MoreScreen*>(); }
+    bool menuShows() const {
+        MoreScreen* screen = menu();
+        return m_router->location() == QStringLiteral("/more") && screen && screen->isVisible();
+    }
+    // The back button of the page on screen, if it has one.
+    QAbstractButton* shownBack() const {
+        for (auto* button : m_navigator->findChildren<QAbstractButton*>(QStringLiteral("backButton"))) {
+            if (button->isVisible()) return button;
+        }
+        return nullptr;
+    }
+    // A route's location, or the object name of a page pushed above the menu.
+    bool shows(const QString& what) const {
+        if (what.startsWith(QLatin1Char('/'))) return m_router->location() == what && !menu()->isVisible();
+        for (QWidget* page : m_navigator->findChildren<QWidget*>(what)) {
+            if (page->isVisible()) return true;
+        }
+        return false;
+    }
+    void open(const char* row) {
+        FrameTile* tile = menu()->tile(QString::fromLatin1(row));
+        ASSERT_NE(tile, nullptr);
+        tile->activate();
+    }
+
+    InMemorySecureStorage m_secrets;
+    PageRegistry m_pages;
+    std::shared_ptr<AppRouter> m_router;
+    std::unique_ptr<AppNavigator> m_navigator;
+};
+
+// Every page the Profile menu opens has a back arrow to the menu, and
+// choosing Profile again returns there too: never a page with no way back.
+TEST_F(ProfilePagesTest, everyPageOfTheMenuLeadsBackToTheMenu) {
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    auto* profile = m_navigator->findChild<NavButton*>(QStringLiteral("nav_more"));
+    ASSERT_NE(profile, nullptr);
+    profile->click();
+    ASSERT_TRUE(spinUntil([&] { return menuShows(); }));
+
+    struct Case {
+        const char* row;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"reports", "/reports"},
+        {"payments", "/payments"},
+        {"reminders", "/reminders"},
+        {"staff", "/staff"},
+        {"activityLog", "/audit"},
+        {"settings", "/settings"},
+        {"calendar", "calendarPage"},
+        {"myPlans", "personalItemsPage"},
+        {"myBooks", "personalItemsPage"},
+        {"myAchievements", "personalItemsPage"},
+        {"specialDays", "personalItemsPage"},
+        {"utilities", "scheduledPaymentsPage"},
+        {"cashReport", "cashReportPage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const QString shown = QString::fromLatin1(c.shown);
+        for (const char* way : {"back arrow", "Profile again"}) {
+            SCOPED_TRACE(way);
+            open(c.row);
+            ASSERT_TRUE(spinUntil([&] { return shows(shown); }));
+            QAbstractButton* back = shownBack();
+            ASSERT_NE(back, nullptr);
+            if (qstrcmp(way, "back arrow") == 0) {
+                back->click();
+            } else {
+                profile->click();
+            }
+            ASSERT_TRUE(spinUntil([&] { return menuShows(); }));
+            EXPECT_FALSE(shows(shown));
+            EXPECT_TRUE(profile->isSelected());
+        }
+    }
+
+    // The page is kept while another destination shows, and still leads back.
+    open("reports");
+    ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("/reports")); }));
+    m_navigator->findChild<NavButton*>(QStringLiteral("nav_home"))->click();
+    profile->click();
+    ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("/reports")); }));
+    QAbstractButton* back = shownBack();
+    ASSERT_NE(back, nullptr);
+    m_navigator->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_navigator.get()));
+    back->setFocus();
+    QTest::keyClick(back, Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return menuShows(); }));
+}
+
+}  // namespace
+}  // namespace borvik
