@@ -40,6 +40,8 @@ const QString kPhoneTaken = QStringLiteral(
     "AND (?3 IS NULL OR id <> ?3) LIMIT 1");
 const QString kCustomerNames = QStringLiteral(
     "SELECT id, full_name FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL");
+const QString kUnarchivedCustomerNames = QStringLiteral(
+    "SELECT id, full_name FROM customers WHERE shop_id = ?1 AND deleted_at IS NULL AND is_archived = 0");
 const QString kInstallmentsOfShop = QStringLiteral(
     "SELECT * FROM debt_installments WHERE shop_id = ?1 AND deleted_at IS NULL ORDER BY due_date ASC");
 
@@ -124,9 +126,9 @@ bool LedgerDao::phoneTaken(Connection& c, const QString& phone, const std::optio
     return c.scalar(kPhoneTaken, {m_shopId, phone, SqlValue(exceptId)}).has_value();
 }
 
-QList<QPair<QString, QString>> LedgerDao::customerNames(Connection& c) const {
+QList<QPair<QString, QString>> LedgerDao::customerNames(Connection& c, bool withArchived) const {
     QList<QPair<QString, QString>> out;
-    c.forEachRow(kCustomerNames, {m_shopId}, [&](const RowView& row) {
+    c.forEachRow(withArchived ? kCustomerNames : kUnarchivedCustomerNames, {m_shopId}, [&](const RowView& row) {
         out.append({row.text(QStringLiteral("id")), row.text(QStringLiteral("full_name"))});
     });
     return out;

@@ -66,7 +66,7 @@ public:
     // Exact text match among the shop's live customers other than exceptId.
     bool phoneTaken(Connection& c, const QString& phone, const std::optional<QString>& exceptId = {}) const;
     // Id and full name of every live customer, in the order read.
-    QList<QPair<QString, QString>> customerNames(Connection& c) const;
+    QList<QPair<QString, QString>> customerNames(Connection& c, bool withArchived = true) const;
 
     QFuture<std::optional<Customer>> findCustomer(const QString& id) const;
     QFuture<std::optional<Debt>> findDebt(const QString& id) const;

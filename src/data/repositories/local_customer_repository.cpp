@@ -86,6 +86,10 @@ WatchPtr<QList<CustomerListItem>> LocalCustomerRepository::watchCustomers(Custom
     return dao().watchCustomers(filter, search, sort);
 }
 
+WatchPtr<QList<QPair<QString, QString>>> LocalCustomerRepository::watchCustomerNames() const {
+    return db().watch({QStringLiteral("customers")}, [dao = daoPtr()](Connection& c) { return dao->customerNames(c, false); });
+}
+
 QFuture<Customer> LocalCustomerRepository::create(const QString& fullName, const std::optional<QString>& phone,
                                                   const std::optional<QString>& address,
                                                   const std::optional<QString>& note, bool allowDuplicatePhone) {

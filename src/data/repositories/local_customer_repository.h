@@ -16,6 +16,7 @@ public:
     WatchPtr<QList<CustomerListItem>> watchCustomers(CustomerFilter filter = CustomerFilter::all,
                                                      const QString& search = {},
                                                      CustomerSort sort = CustomerSort::balance) const override;
+    WatchPtr<QList<QPair<QString, QString>>> watchCustomerNames() const override;
     QFuture<Customer> create(const QString& fullName, const std::optional<QString>& phone,
                              const std::optional<QString>& address, const std::optional<QString>& note,
                              bool allowDuplicatePhone) override;

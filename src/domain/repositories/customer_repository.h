@@ -21,6 +21,10 @@ public:
     virtual WatchPtr<QList<CustomerListItem>> watchCustomers(CustomerFilter filter = CustomerFilter::all,
                                                              const QString& search = {},
                                                              CustomerSort sort = CustomerSort::balance) const = 0;
+    // Every live, unarchived customer's id and name, read again after every
+    // change of the customers. The list above stops at the 500 it shows; a
+    // debt's customer may be any of the shop's.
+    virtual WatchPtr<QList<QPair<QString, QString>>> watchCustomerNames() const = 0;
     // CustomerPhoneExistsException unless allowDuplicatePhone.
     virtual QFuture<Customer> create(const QString& fullName, const std::optional<QString>& phone,
                                      const std::optional<QString>& address, const std::optional<QString>& note,

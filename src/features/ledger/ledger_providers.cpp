@@ -137,12 +137,13 @@ const StreamProvider<QHash<QString, QString>> customerNamesProvider(
     "customerNames", [](Ref& ref, AsyncController<QHash<QString, QString>>& controller) {
         auto repository = ref.watch(customerRepositoryProvider);
         if (!repository) return emptyValue(controller, {});
-        followWatchMapped(ref, controller, repository->watchCustomers(), [](const QList<CustomerListItem>& rows) {
-            QHash<QString, QString> names;
-            names.reserve(rows.size());
-            for (const CustomerListItem& row : rows) names.insert(row.customer.id, row.customer.fullName);
-            return names;
-        });
+        followWatchMapped(ref, controller, repository->watchCustomerNames(),
+                          [](const QList<QPair<QString, QString>>& rows) {
+                              QHash<QString, QString> names;
+                              names.reserve(rows.size());
+                              for (const auto& [id, name] : rows) names.insert(id, name);
+                              return names;
+                          });
     });
 
 const StreamProvider<DashboardData> dashboardProvider(

@@ -91,6 +91,19 @@ TEST_F(LedgerProvidersTest, theCustomerListFollowsTheQueryAndEveryWrite) {
     EXPECT_TRUE(spinUntil([&] { return listedNames() == QStringList{QStringLiteral("Ali Valiyev")}; }));
 }
 
+// The debts list and voice entry name a debt's customer from this map: it
+// holds every customer, not the 500 the customers list shows.
+TEST_F(LedgerProvidersTest, theNamesMapHoldsCustomersPastTheListsLength) {
+    for (int i = 0; i < 500; ++i) addCustomer(QStringLiteral("Mijoz %1").arg(i, 3, 10, QLatin1Char('0')));
+    const Customer last = addCustomer(QStringLiteral("Zulfiya"));  // the 501st by balance, then name
+    ASSERT_TRUE(valueArrives(customerListProvider));
+    ASSERT_TRUE(spinUntil([&] { return listedNames().size() == 500; }));
+    ASSERT_FALSE(listedNames().contains(QStringLiteral("Zulfiya")));
+    ASSERT_TRUE(spinUntil([&] { return stateOf(customerNamesProvider).value()->size() == 501; }))
+        << stateOf(customerNamesProvider).value()->size();
+    EXPECT_EQ(stateOf(customerNamesProvider).value()->value(last.id), QStringLiteral("Zulfiya"));
+}
+
 TEST_F(LedgerProvidersTest, theNamesMapLeavesArchivedCustomersOut) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     const Customer vali = addCustomer(QStringLiteral("Vali"));
