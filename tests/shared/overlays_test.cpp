@@ -389,6 +389,24 @@ TEST_F(OverlayTest, tabKeepsTheFocusInsideTheSheet) {
     EXPECT_NE(QApplication::focusWidget(), below);
 }
 
+// Enter in a field that moves on, with nothing after it in the sheet that
+// takes the keyboard: it stays in the sheet, never on the page beneath.
+TEST_F(OverlayTest, enterInTheLastFieldThatMovesOnKeepsTheKeyboardInTheSheet) {
+    auto* below = new QLineEdit(m_page);
+    below->show();
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    auto* sheet = new NameSheet;
+    sheet->field->setKeyboardAction(AppTextField::KeyboardAction::next);
+    sheet->save->setEnabled(false);
+    OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+    sheet->field->lineEdit()->setFocus();
+    QTest::keyClick(sheet->field->lineEdit(), Qt::Key_Return);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_NE(QApplication::focusWidget(), below);
+    EXPECT_TRUE(OverlayRoute::of(sheet)->isAncestorOf(QApplication::focusWidget()));
+}
+
 TEST_F(OverlayTest, aClosedRouteGivesTheKeyboardBack) {
     auto* below = new QLineEdit(m_page);
     below->show();
