@@ -7,6 +7,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/crash_screen.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/enter_presses_button.h"
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/time_picker.h"
@@ -333,6 +334,45 @@ TEST_F(OverlayTest, formSheetFailureKeepsTheInputAndShowsTheError) {
     EXPECT_FALSE(result.result().has_value()) << "escape closes without a record";
 }
 
+// Enter on the focused Save, a failed write, Enter again: the sheet saves
+// again. Qt would hand the keyboard of the loading, disabled button to the
+// next one, here Cancel, and the second Enter would throw the input away.
+TEST_F(OverlayTest, enterAfterAFailedSaveSavesAgainAndNeverCancels) {
+    QObject enterOwner;
+    pressButtonsOnEnter(&enterOwner);
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    auto* sheet = new NameSheet;
+    auto* cancel = new AppButton(QStringLiteral("Cancel"));
+    cancel->setVariant(AppButton::Variant::text);
+    cancel->setAction([sheet] { OverlayRoute::of(sheet)->dismiss(); });
+    sheet->body()->insertWidget(sheet->body()->indexOf(sheet->save) + 1, cancel);
+    ManualFuture<Saved> failing;
+    ManualFuture<Saved> passing;
+    sheet->write = [&] { return sheet->writes == 1 ? failing.future() : passing.future(); };
+    QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+    sheet->field->setText(QStringLiteral("Ali"));
+    sheet->save->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(sheet->writes, 1);
+    // While it saves, Enter does nothing at all.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sheet->writes, 1);
+    EXPECT_FALSE(result.isFinished());
+    failing.fail(std::make_exception_ptr(CustomerPhoneExistsException()));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isBusy(); }));
+    EXPECT_EQ(QApplication::focusWidget(), sheet->save);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(sheet->writes, 2);
+    passing.promise->addResult(Saved{QStringLiteral("Ali")});
+    passing.promise->finish();
+    ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+    ASSERT_TRUE(result.result().has_value()) << "saved, not cancelled";
+    EXPECT_EQ(result.result()->name, QStringLiteral("Ali"));
+}
+
 TEST_F(OverlayTest, tabKeepsTheFocusInsideTheSheet) {
     auto* below = new QLineEdit(m_page);
     below->show();
@@ -347,6 +387,24 @@ TEST_F(OverlayTest, tabKeepsTheFocusInsideTheSheet) {
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_NE(QApplication::focusWidget(), below);
+}
+
+// Enter in a field that moves on, with nothing after it in the sheet that
+// takes the keyboard: it stays in the sheet, never on the page beneath.
+TEST_F(OverlayTest, enterInTheLastFieldThatMovesOnKeepsTheKeyboardInTheSheet) {
+    auto* below = new QLineEdit(m_page);
+    below->show();
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    auto* sheet = new NameSheet;
+    sheet->field->setKeyboardAction(AppTextField::KeyboardAction::next);
+    sheet->save->setEnabled(false);
+    OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+    sheet->field->lineEdit()->setFocus();
+    QTest::keyClick(sheet->field->lineEdit(), Qt::Key_Return);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_NE(QApplication::focusWidget(), below);
+    EXPECT_TRUE(OverlayRoute::of(sheet)->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(OverlayTest, aClosedRouteGivesTheKeyboardBack) {

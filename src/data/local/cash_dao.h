@@ -219,6 +219,9 @@ public:
                                 const std::optional<qint64>& rate) const;
     QList<ScheduledPaymentView> scheduled(Connection& c) const;
     QList<ScheduledPaymentView> upcoming(Connection& c, const QDate& cutOff) const;
+    // Sets `paidMoreThanOnce` of the paid bills among `views`, whose
+    // versions are `versions`, in the same order.
+    void markPaidMoreThanOnce(Connection& c, QList<ScheduledPaymentView>& views, const QList<qint64>& versions) const;
 
     // Clears the paid mark of the live bills the entry paid; true when there were any.
     bool unmarkBillsPaidBy(Connection& c, const QString& entryId) const;

@@ -7,6 +7,10 @@
 #include "data/local/ledger_dao.h"
 #include "l10n/texts/cash_texts.h"
 
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
 // CashDao's scheduled bills: their rows, their lists and paying them.
 
 namespace borvik {
@@ -34,18 +38,28 @@ const QString kPreviousCopyDue = QStringLiteral(
     "AND paid_entry_id IS NOT NULL AND title = ?2 AND id <> ?3 AND due_date >= ?4 AND due_date < ?5 "
     "ORDER BY due_date DESC LIMIT 1");
 
-QList<ScheduledPaymentView> scheduledViewsFrom(Connection& c, const QString& sql, const SqlParams& params) {
+// Of the given entry ids, those of the shop's live expenses.
+const QString kLiveEntriesAmong = QStringLiteral(
+    "SELECT id FROM cash_entries WHERE id IN (SELECT value FROM json_each(?2)) AND shop_id = ?1 "
+    "AND deleted_at IS NULL AND direction <> 'in'");
+
+// With each bill's version in `versions`, when given.
+QList<ScheduledPaymentView> scheduledViewsFrom(Connection& c, const QString& sql, const SqlParams& params,
+                                               QList<qint64>* versions = nullptr) {
     QList<ScheduledPaymentView> out;
     std::optional<CashRows::ScheduledColumns> at;
     int categoryName = -1;
+    int version = -1;
     c.forEachRow(sql, params, [&](const RowView& row) {
         if (!at) {
             at.emplace(row);
             categoryName = row.indexOf("category_name");
+            version = row.indexOf("version");
         }
         std::optional<QString> category;
         if (!row.isNull(categoryName)) category = row.text(categoryName);
         out.append(ScheduledPaymentView{CashRows::scheduledFrom(row, *at), std::move(category)});
+        if (versions) versions->append(row.isNull(version) ? 0 : row.integer(version));
     });
     return out;
 }
@@ -140,7 +154,42 @@ QFuture<ScheduledPayment> CashDao::updateScheduled(const ScheduledPayment& payme
 }
 
 QList<ScheduledPaymentView> CashDao::scheduled(Connection& c) const {
-    return scheduledViewsFrom(c, kAllScheduled, {m_shopId});
+    QList<qint64> versions;
+    QList<ScheduledPaymentView> views = scheduledViewsFrom(c, kAllScheduled, {m_shopId}, &versions);
+    markPaidMoreThanOnce(c, views, versions);
+    return views;
+}
+
+void CashDao::markPaidMoreThanOnce(Connection& c, QList<ScheduledPaymentView>& views,
+                                   const QList<qint64>& versions) const {
+    // A payment's expense has the id derived from the bill and the version it
+    // was paid at (markScheduledPaid), so the ids of every payment a bill can
+    // have had are known: one for each version up to its version now. The
+    // service never takes a version back, and the paid mark pushed with a
+    // payment raises it past the version paid, so once both devices' rows
+    // have met, the bill's version here covers both payments.
+    QJsonArray candidates;
+    QHash<QString, qsizetype> billOf;
+    for (qsizetype i = 0; i < views.size(); ++i) {
+        const ScheduledPayment& bill = views[i].payment;
+        if (!bill.isPaid()) continue;
+        billOf.insert(*bill.paidEntryId, i);
+        candidates.append(*bill.paidEntryId);
+        for (qint64 paidAt = 1; paidAt <= versions.value(i); ++paidAt) {
+            const QString id = derivedId(bill.id, QStringLiteral("payment/%1").arg(paidAt));
+            if (billOf.contains(id)) continue;
+            billOf.insert(id, i);
+            candidates.append(id);
+        }
+    }
+    if (candidates.isEmpty()) return;
+    QHash<qsizetype, int> live;
+    c.forEachRow(kLiveEntriesAmong, {m_shopId, QString::fromUtf8(QJsonDocument(candidates).toJson(QJsonDocument::Compact))},
+                 [&](const RowView& row) {
+                     const auto bill = billOf.constFind(row.text("id"));
+                     if (bill != billOf.cend()) ++live[*bill];
+                 });
+    for (auto it = live.cbegin(); it != live.cend(); ++it) views[it.key()].paidMoreThanOnce = it.value() > 1;
 }
 
 QList<ScheduledPaymentView> CashDao::upcoming(Connection& c, const QDate& cutOff) const {
@@ -148,7 +197,9 @@ QList<ScheduledPaymentView> CashDao::upcoming(Connection& c, const QDate& cutOff
 }
 
 WatchPtr<QList<ScheduledPaymentView>> CashDao::watchScheduled() const {
-    return m_db->watch({kCashScheduledTable, kCashCategoriesTable, kCashAccountsTable},
+    // The entries too: a second payment's expense arriving by sync, or
+    // deleted, changes what a paid bill shows.
+    return m_db->watch({kCashScheduledTable, kCashCategoriesTable, kCashAccountsTable, kCashEntriesTable},
                        [dao = *this](Connection& c) { return dao.scheduled(c); });
 }
 

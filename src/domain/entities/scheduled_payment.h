@@ -99,6 +99,9 @@ struct NewScheduledPayment {
 struct ScheduledPaymentView {
     ScheduledPayment payment;
     std::optional<QString> categoryName;
+    // More than one live expense was made by paying this bill: two devices
+    // paid it offline from different versions of it.
+    bool paidMoreThanOnce = false;
 };
 
 // The same day a month later, or that month's last day when it is shorter

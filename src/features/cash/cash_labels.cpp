@@ -78,6 +78,11 @@ BillStatus billStatus(const ScheduledPayment& bill, const QDateTime& now) {
     return {t::billDueIn(days), CashTone::plain};
 }
 
+BillStatus billStatus(const ScheduledPaymentView& view, const QDateTime& now) {
+    if (view.payment.isPaid() && view.paidMoreThanOnce) return {t::paidMoreThanOnce(), CashTone::warning};
+    return billStatus(view.payment, now);
+}
+
 QString entryTitle(const CashEntryView& view) {
     const QString note = view.entry.note.value_or(QString()).trimmed();
     if (!note.isEmpty()) return note;

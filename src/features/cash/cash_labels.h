@@ -59,6 +59,8 @@ struct BillStatus {
     CashTone tone = CashTone::plain;
 };
 BillStatus billStatus(const ScheduledPayment& bill, const QDateTime& now);
+// As above; a bill paid more than once says so, as a warning.
+BillStatus billStatus(const ScheduledPaymentView& view, const QDateTime& now);
 // A bill row's second line: its day, its status and its category, by " · ".
 QString billSubtitle(const ScheduledPaymentView& view, const BillStatus& status, const QString& localeTag);
 

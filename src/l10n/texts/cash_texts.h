@@ -159,6 +159,8 @@
     T(removeBillAsk, "Remove this payment from the list?", "Убрать этот платёж из списка?",                   \
       "Bu to'lovni ro'yxatdan olib tashlaysizmi?")                                                            \
     T(paid, "Paid", "Оплачен", "To'langan")                                                                   \
+    T(paidMoreThanOnce, "Paid, maybe twice: check the expenses", "Оплачен, возможно дважды: проверьте расходы",  \
+      "To'langan, ehtimol ikki marta: chiqimlarni tekshiring")                                                 \
     T(markPaid, "Paid", "Оплачено", "To'landi")                                                               \
     T(today, "Today", "Сегодня", "Bugun")                                                                     \
     P(billOverdue, "%n day overdue", "%n days overdue", "просрочено на %n дн.", "просрочено на %n дн.",       \

@@ -16,6 +16,21 @@ constexpr int kHorizontalPadding = 24;
 constexpr int kIconGap = 8;  // the style's gap between a push button's icon and its text
 }
 
+void AppButton::holdKeyboard() {
+    // Qt hands the keyboard of a widget being disabled to the next one in the
+    // tab order, which in a sheet or a dialog is often Cancel or the first
+    // field: Enter pressed again would then throw the input away or wander
+    // off. The nearest plain parent holds it instead: keys pressed while the
+    // button loads do nothing there, and Escape still reaches the sheet.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (!w->focusProxy() && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            if (w->hasFocus()) m_keyboardHeldBy = w;
+            return;
+        }
+    }
+}
+
 int AppButton::iconRoom() const { return icon().isNull() ? 0 : iconSize().width() + kIconGap; }
 
 AppButton::AppButton(const QString& label, QWidget* parent)
@@ -87,7 +102,12 @@ void AppButton::refresh() {
     const bool usable = m_action && !m_loading;
     if (usable != m_usable) {
         m_usable = usable;
+        if (!usable && hasFocus()) holdKeyboard();
         setEnabled(usable);
+        // Nobody took the keyboard meanwhile: Enter after a failed save
+        // presses the button again.
+        if (usable && m_keyboardHeldBy && m_keyboardHeldBy->hasFocus() && isVisible()) setFocus(Qt::OtherFocusReason);
+        if (usable) m_keyboardHeldBy = nullptr;
     }
     if (m_loading) {
         setText(QString());

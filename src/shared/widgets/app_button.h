@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QPushButton>
 
 #include <functional>
@@ -10,7 +11,8 @@ class ProgressSpinner;
 
 // The filled button of the app. Enabled only with an action and while not
 // loading; while loading it shows a spinner instead of its label. The label
-// stays on one line and is cut with an ellipsis.
+// stays on one line and is cut with an ellipsis. A button that had the
+// keyboard when it started loading has it again when it ends.
 // @code
 //   auto* save = new AppButton(texts::common::save(), this);
 //   save->setAction([this] { save(); });
@@ -45,12 +47,14 @@ protected:
 
 private:
     void refresh();
+    void holdKeyboard();
     int iconRoom() const;
 
     QString m_label;
     std::function<void()> m_action;
     bool m_loading = false;
     bool m_usable = true;  // what refresh last decided, so it does not undo a screen's own setEnabled
+    QPointer<QWidget> m_keyboardHeldBy;  // where the keyboard waits while the button cannot take it
     ProgressSpinner* m_spinner;
 };
 

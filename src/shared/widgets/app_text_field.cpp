@@ -1,6 +1,7 @@
 #include "shared/widgets/app_text_field.h"
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/overlay_route.h"
 
 #include <QLabel>
 #include <QStyle>
@@ -82,7 +83,11 @@ void AppTextField::applyFormatters(const QString& edited) {
 }
 
 void AppTextField::focusNextField() {
+    // A field on a sheet or a dialog moves within it: the chain runs on
+    // through the page beneath and the route itself, where Enter does nothing.
+    const OverlayRoute* route = OverlayRoute::of(this);
     for (QWidget* w = m_edit->nextInFocusChain(); w && w != m_edit; w = w->nextInFocusChain()) {
+        if (route && !route->isAncestorOf(w)) continue;
         if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window())) {
             w->setFocus(Qt::TabFocusReason);
             return;

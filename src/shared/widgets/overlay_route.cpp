@@ -70,6 +70,9 @@ OverlayRoute::OverlayRoute(QWidget* host, QWidget* content, Kind kind)
     layout->addWidget(content);
     host->installEventFilter(this);
     m_panel->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now != this && isAncestorOf(now)) m_keyboardInside = now;
+    });
     setGeometry(host->rect());
     layoutPanel();
 }
@@ -155,6 +158,18 @@ void OverlayRoute::paintEvent(QPaintEvent*) {
 void OverlayRoute::mousePressEvent(QMouseEvent* event) {
     if (!m_panel->geometry().contains(event->position().toPoint())) dismiss();
     event->accept();
+}
+
+void OverlayRoute::focusInEvent(QFocusEvent* event) {
+    // A click on what takes no keyboard (a label, a gap, a header that opens
+    // more fields) lands here, the first widget up that takes clicks: the
+    // field being typed in keeps the keyboard, so Enter still saves from it.
+    if (event->reason() == Qt::MouseFocusReason && m_keyboardInside && m_keyboardInside->isEnabled() &&
+        m_keyboardInside->isVisible()) {
+        m_keyboardInside->setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    QWidget::focusInEvent(event);
 }
 
 bool OverlayRoute::focusNextPrevChild(bool next) {

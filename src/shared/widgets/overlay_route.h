@@ -86,6 +86,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     // Tab cycles inside the route: a modal overlay keeps the focus to itself.
     bool focusNextPrevChild(bool next) override;
 
@@ -98,6 +99,8 @@ private:
     // Who had the keyboard before the route opened: it gets it back, so the
     // shell's shortcuts and the list's keys work again once the route closes.
     QPointer<QWidget> m_returnFocus;
+    // The route's own widget that last had the keyboard.
+    QPointer<QWidget> m_keyboardInside;
     QWidget* m_content;
     QFrame* m_panel;
     Kind m_kind;

@@ -246,3 +246,68 @@ TEST(SyncWithService, twoDevicesSeedingTheDefaultsOfflineEndWithOneSet) {
         EXPECT_EQ(device->text(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), QStringLiteral("0"));
     }
 }
+
+// Two devices pay one bill offline, one of them after it changed the amount:
+// two expenses, which sync brings to both, and the bill shows it was paid
+// more than once. A bill paid once beside it shows nothing of the kind.
+TEST(SyncWithService, aBillPaidOfflineFromTwoVersionsShowsItWasPaidMoreThanOnce) {
+    RealService service;
+    Device first(service.url());
+    const QString phone = uniquePhone();
+    first.signedIn(wait(first.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), phone, kPassword)));
+    Device second(service.url());
+    second.signedIn(wait(second.auth->login(phone, kPassword)));
+    CashDao firstCash(first.db, first.session.shop.id, first.session.user.id);
+    CashDao secondCash(second.db, second.session.shop.id, second.session.user.id);
+    wait(firstCash.seedDefaults());
+    const QString som = wait(first.db.read([&](Connection& c) { return firstCash.accounts(c); })).value(0).id;
+    const auto newBill = [&](const QString& title) {
+        NewScheduledPayment input;
+        input.amount = 50000000;
+        input.dueDate = QDate(2026, 12, 31);
+        input.repeatRule = RepeatRule::monthly;
+        input.title = title;
+        return wait(firstCash.createScheduled(input));
+    };
+    const ScheduledPayment rent = newBill(QStringLiteral("Ijara"));
+    const ScheduledPayment internet = newBill(QStringLiteral("Internet"));
+    EXPECT_EQ(first.sync().error, nullptr);
+    EXPECT_EQ(second.sync().error, nullptr);
+
+    service.stop();
+    // The first device raises the rent, then pays it; the second pays the
+    // rent as it was, and the internet once.
+    const ScheduledPayment raised = wait(firstCash.updateScheduled(rent.copyWith({.amount = 55000000})));
+    wait(firstCash.markScheduledPaid(raised, som, std::nullopt));
+    wait(secondCash.markScheduledPaid(rent, som, std::nullopt));
+    wait(secondCash.markScheduledPaid(internet, som, std::nullopt));
+
+    service.start();
+    for (Device* device : {&first, &second, &first}) {
+        const SyncOutcome outcome = device->sync();
+        EXPECT_EQ(outcome.error, nullptr);
+    }
+    for (Device* device : {&first, &second}) {
+        CashDao cash(device->db, device->session.shop.id, device->session.user.id);
+        EXPECT_EQ(device->text(QStringLiteral("SELECT group_concat(amount, ' ') FROM (SELECT amount FROM cash_entries "
+                                              "WHERE note = 'Ijara' AND deleted_at IS NULL ORDER BY amount)")),
+                  QStringLiteral("50000000 55000000"));
+        // One next copy of each bill, made alike on both devices.
+        EXPECT_EQ(device->text(QStringLiteral("SELECT COUNT(*) FROM cash_scheduled WHERE deleted_at IS NULL")),
+                  QStringLiteral("4"));
+        QStringList twice;
+        for (const ScheduledPaymentView& view : wait(device->db.read([&](Connection& c) { return cash.scheduled(c); }))) {
+            if (view.paidMoreThanOnce) twice << view.payment.title;
+        }
+        EXPECT_EQ(twice, QStringList{QStringLiteral("Ijara")});
+    }
+
+    // The second expense deleted: the bill is paid once again.
+    const QString extra = first.text(QStringLiteral("SELECT e.id FROM cash_entries e WHERE e.note = 'Ijara' AND NOT EXISTS "
+                                                    "(SELECT 1 FROM cash_scheduled s WHERE s.paid_entry_id = e.id)"));
+    ASSERT_FALSE(extra.isEmpty());
+    wait(firstCash.deleteEntry(extra));
+    for (const ScheduledPaymentView& view : wait(first.db.read([&](Connection& c) { return firstCash.scheduled(c); }))) {
+        EXPECT_FALSE(view.paidMoreThanOnce) << view.payment.title.toStdString();
+    }
+}

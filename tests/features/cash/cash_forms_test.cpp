@@ -1,4 +1,5 @@
 #include "cash_ui_support.h"
+#include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "features/cash/presentation/adjust_balance_sheet.h"
 #include "features/cash/presentation/cash_entry_form_sheet.h"
@@ -10,10 +11,13 @@
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/validation_texts.h"
 #include "shared/widgets/app_text_field.h"
+#include "shared/widgets/enter_presses_button.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/screen_widgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTest>
 
 namespace borvik::testing {
 namespace {
@@ -134,6 +138,71 @@ TEST_F(CashFormsTest, anEntryInAnArchivedWalletKeepsItsWalletWhenEdited) {
     EXPECT_EQ(saved->amount, 900);
     EXPECT_EQ(saved->rateToUzs, 1265000);
     EXPECT_NE(saved->accountId, som.id);
+}
+
+// Keys alone, as the owner types: each way in ends with one more Enter in
+// whatever holds the keyboard, and that Enter saves the entry.
+TEST_F(CashFormsTest, enterSavesAfterAFailedSaveAndWithTheDetailsOpen) {
+    QObject enterOwner;
+    pressButtonsOnEnter(&enterOwner);
+    QApplication::setActiveWindow(m_host.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
+    wallet(QStringLiteral("Naqd"));
+    order(QStringLiteral("Eshik"));  // chips after the last field of the details
+    const auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    const auto type = [](const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+    struct Case {
+        const char* how;
+        std::function<void(CashEntryFormSheet*)> before;
+        std::optional<QString> counterparty;
+    };
+    const Case cases[] = {
+        {"Save pressed with Enter failed, then the date was put right",
+         [&](CashEntryFormSheet* form) {
+             form->setOccurredAt(QDateTime(Clock::today().addDays(3), QTime(10, 0)));
+             form->saveButton()->setFocus(Qt::TabFocusReason);
+             key(Qt::Key_Return);
+             ASSERT_TRUE(spinUntil([&] { return !form->isBusy() && snackbarText() == ct::futureDay(); }));
+             form->setOccurredAt(QDateTime(Clock::today(), QTime(0, 0)));
+         },
+         std::nullopt},
+        {"the details opened with the mouse while typing the note",
+         [&](CashEntryFormSheet* form) {
+             key(Qt::Key_Return);
+             type(QStringLiteral("non"));
+             QTest::mouseClick(form->detailsHeader(), Qt::LeftButton);
+             ASSERT_TRUE(form->detailsOpen());
+         },
+         std::nullopt},
+        {"the last field of the open details",
+         [&](CashEntryFormSheet* form) {
+             QTest::mouseClick(form->detailsHeader(), Qt::LeftButton);
+             QLineEdit* counterparty = form->counterpartyField()->lineEdit();
+             // Clicked once it is laid out where the owner sees it.
+             ASSERT_TRUE(spinUntil([&] { return counterparty->isVisible() && counterparty->height() > 20; }));
+             QTest::mouseClick(counterparty, Qt::LeftButton);
+             type(QStringLiteral("Ali"));
+         },
+         QStringLiteral("Ali")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        QFuture<std::optional<CashEntry>> result;
+        CashEntryFormSheet* form = openEntryForm(result, CashDirection::expense);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return form->amountField()->lineEdit()->hasFocus(); }));
+        type(QStringLiteral("5000"));
+        c.before(form);
+        key(Qt::Key_Return);
+        if (!spinUntil([&] { return result.isFinished(); })) {
+            ADD_FAILURE() << "Enter did not save";
+            OverlayRoute::of(form)->dismiss();
+            continue;
+        }
+        ASSERT_TRUE(result.result().has_value());
+        EXPECT_EQ(result.result()->amount, 500000);
+        EXPECT_EQ(result.result()->counterparty, c.counterparty);
+    }
 }
 
 TEST_F(CashFormsTest, theOtherCategoryWantsANoteAndTheWarningFollowsTheTyping) {

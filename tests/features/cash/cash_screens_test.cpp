@@ -1,7 +1,9 @@
 #include "cash_ui_support.h"
 #include "core/router/app_navigator.h"
 #include "core/utils/app_date.h"
+#include "core/utils/ids.h"
 #include "core/utils/money.h"
+#include "features/cash/cash_labels.h"
 #include "features/cash/presentation/cash_day_list.h"
 #include "features/cash/presentation/cash_orders_screen.h"
 #include "features/cash/presentation/cash_report_screen.h"
@@ -263,6 +265,41 @@ TEST_F(CashScreensTest, aPaidBillOffersToUndoItsPaymentAndAnEarlyPaymentSaysWhat
     topOverlay<ConfirmDialog>()->confirmButton()->click();
     ASSERT_TRUE(spinUntil([&] { return !page->model()->item(0).payment.isPaid(); }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE deleted_at IS NULL")), 1);
+}
+
+// Another device paid the rent at the amount it had before this one raised
+// it: its expense arrives beside this device's own, and the bill says it
+// may have been paid twice until one of them goes.
+TEST_F(CashScreensTest, aBillPaidFromTwoVersionsSaysSoUntilTheSecondExpenseGoes) {
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    const ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 10));
+    tick();
+    const ScheduledPayment raised = awaitUi(dao()->updateScheduled(rent.copyWith({.amount = 550000})));
+    awaitUi(dao()->markScheduledPaid(raised, som.id, std::nullopt));
+    auto page = screen<ScheduledPaymentsScreen>();
+    ASSERT_TRUE(spinUntil([&] { return page->model()->rowCount() == 1 && page->model()->item(0).payment.isPaid(); }));
+    EXPECT_EQ(billStatus(page->model()->item(0), Clock::nowUtc()).text, ct::paid());
+
+    tick();
+    const QString otherPayment = derivedId(rent.id, QStringLiteral("payment/1"));
+    awaitUi(m_db->transaction([&](Connection& c) {
+        NewCashEntry arrived;
+        arrived.accountId = som.id;
+        arrived.amount = rent.amount;
+        arrived.note = rent.title;
+        arrived.occurredAt = Clock::nowUtc();
+        dao()->insertEntry(c, arrived, otherPayment);
+    }));
+    ASSERT_TRUE(spinUntil([&] { return page->model()->rowCount() == 1 && page->model()->item(0).paidMoreThanOnce; }));
+    const BillStatus twice = billStatus(page->model()->item(0), Clock::nowUtc());
+    EXPECT_EQ(twice.text, ct::paidMoreThanOnce());
+    EXPECT_EQ(twice.tone, CashTone::warning);
+    ScheduledPaymentTile tile(container(), page->model()->item(0), false, m_host.get());
+    EXPECT_TRUE(tile.statusText().contains(ct::paidMoreThanOnce()));
+
+    awaitUi(dao()->deleteEntry(otherPayment));
+    ASSERT_TRUE(spinUntil([&] { return !page->model()->item(0).paidMoreThanOnce; }));
+    EXPECT_TRUE(page->model()->item(0).payment.isPaid());
 }
 
 TEST_F(CashScreensTest, theBillsPageListsUnpaidFirstAndAsksBeforeDeleting) {

@@ -148,6 +148,10 @@ CashEntryFormSheet::CashEntryFormSheet(ProviderContainer& container, CashDirecti
     m_detailsHeader->setObjectName(QStringLiteral("detailsHeader"));
     m_detailsHeader->setProperty("variant", QStringLiteral("text"));
     m_detailsHeader->setMinimumHeight(44);
+    // Opened with the mouse, the details leave the keyboard in the field being
+    // typed in, where Enter saves; a focused header would take Enter and
+    // close them again.
+    m_detailsHeader->setFocusPolicy(Qt::TabFocus);
     auto* header = new QHBoxLayout(m_detailsHeader);
     header->setContentsMargins(4, 0, 8, 0);
     header->setSpacing(8);
@@ -177,8 +181,11 @@ CashEntryFormSheet::CashEntryFormSheet(ProviderContainer& container, CashDirecti
     m_counterparty = new AppTextField({}, m_details);
     m_counterparty->setObjectName(QStringLiteral("counterpartyField"));
     m_counterparty->setPrefixIcon(cashIconOf(CashIcon::person, AppTheme::current().colors.onSurfaceVariant));
-    m_counterparty->setKeyboardAction(AppTextField::KeyboardAction::next);
     m_counterparty->setMaxLength(200);
+    // The last field of the open details: Enter saves, as in the note.
+    connect(m_counterparty, &AppTextField::submitted, this, [this] {
+        if (walletInUse()) save();
+    });
     details->addWidget(m_counterparty);
     QLabel* orderLabel = nullptr;
     m_orders = new ChoiceChips;

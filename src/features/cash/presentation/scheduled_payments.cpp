@@ -139,7 +139,7 @@ ScheduledPaymentTile::ScheduledPaymentTile(ProviderContainer& container, const S
     setObjectName(QStringLiteral("scheduledPaymentTile"));
     const ScheduledPayment& bill = view.payment;
     const ColorScheme& c = AppTheme::current().colors;
-    const BillStatus status = billStatus(bill, Clock::nowUtc().toLocalTime());
+    const BillStatus status = billStatus(view, Clock::nowUtc().toLocalTime());
     const QColor statusColor = toneColor(status.tone);
     if (!bill.isPaid()) {
         setCursor(Qt::PointingHandCursor);

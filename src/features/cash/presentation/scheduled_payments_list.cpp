@@ -83,7 +83,8 @@ bool ScheduledPaymentsModel::sameShown(const ScheduledPaymentView& a, const Sche
     const ScheduledPayment& x = a.payment;
     const ScheduledPayment& y = b.payment;
     return x.title == y.title && x.amount == y.amount && x.currency == y.currency && x.dueDate == y.dueDate &&
-           x.repeatRule == y.repeatRule && x.paidEntryId == y.paidEntryId && a.categoryName == b.categoryName;
+           x.repeatRule == y.repeatRule && x.paidEntryId == y.paidEntryId && a.categoryName == b.categoryName &&
+           a.paidMoreThanOnce == b.paidMoreThanOnce;
 }
 
 QRect ScheduledPaymentDelegate::paidButtonRect(const QRect& rowRect) {
@@ -108,7 +109,7 @@ void ScheduledPaymentDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->setRenderHint(QPainter::Antialiasing);
     paintRowBackground(painter, option);
     const ColorScheme& c = AppTheme::current().colors;
-    const BillStatus status = billStatus(bill, Clock::nowUtc().toLocalTime());
+    const BillStatus status = billStatus(view, Clock::nowUtc().toLocalTime());
     const QColor tone = toneColor(status.tone);
     const QRect r = option.rect.adjusted(16, 0, -16, 0);
     const int mid = r.center().y();
