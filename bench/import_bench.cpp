@@ -22,6 +22,10 @@
 
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace borvik::bench {
 namespace {
 
@@ -232,6 +236,10 @@ qint64 statusKiB(const char* field) {
 // file as the app does, and prints the peak above its idle, the time and
 // the outcome.
 int importChild(int argc, char** argv, const char* path) {
+#ifdef __GLIBC__
+    // The app's heap as its host sets it up (host_main.cpp): two arenas.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     auto db = std::make_unique<AppDatabase>(openDatabaseAt(dir.filePath("ledger.sqlite"), appConnectionOptions()));
@@ -247,6 +255,8 @@ int importChild(int argc, char** argv, const char* path) {
     QString outcome;
     // The peak, in MiB above the idle, once read and once planned.
     QStringList stages;
+    // The time, in ms from the start, once read and once planned.
+    QStringList times;
     try {
         QFile file(QString::fromLocal8Bit(path));
         if (!file.open(QIODevice::ReadOnly)) return 3;
@@ -254,14 +264,16 @@ int importChild(int argc, char** argv, const char* path) {
         {
             const SheetRows rows = readSheet(file.readAll());
             stages << QString::number((statusKiB("VmHWM") - idle) / 1024);
+            times << QString::number(timer.elapsed());
             plan = planImport(rows);
         }
         stages << QString::number((statusKiB("VmHWM") - idle) / 1024);
+        times << QString::number(timer.elapsed());
         const ImportResult result = ImportWriter(dao).write(plan).result();
-        outcome = QStringLiteral("wrote %1 debts, %2 rows refused; peak read/planned %3 MiB")
+        outcome = QStringLiteral("wrote %1 debts, %2 rows refused; peak read/planned %3 MiB, at %4 ms")
                       .arg(result.debts)
                       .arg(plan.errors.size())
-                      .arg(stages.join(u'/'));
+                      .arg(stages.join(u'/'), times.join(u'/'));
     } catch (const SheetReadException& refused) {
         outcome = QStringLiteral("refused %1 %2").arg(refused.code(), refused.detail());
     }

@@ -230,10 +230,22 @@ BatchStatements customerStatements(int rows) {
             QStringLiteral("customers"), rows};
 }
 
-// A debt the import writes, its texts in UTF-8 and its instants in seconds
-// as stored: bound as they are, without a conversion or a copy. The worker
-// fills in what needs the ledger (the customer, the instants); the ids and
-// the JSON texts are made after, in chunks of rows that can run side by side.
+// A row the import has decided to write as a debt: all it keeps of the row
+// until the row's window is written, so that what an import holds for its
+// rows stays small however many there are.
+struct DecidedDebt {
+    const ImportRow* row;
+    // The customer's id in UTF-8, kept with the customer.
+    const QByteArray* customerId;
+    // How many of the import's new customers come before it in the file:
+    // they are written before it, as the file orders them.
+    qsizetype customersBefore;
+};
+
+// A debt of the window being written, its texts in UTF-8 and its instants
+// in seconds as stored: bound as they are, without a conversion or a copy.
+// The worker fills in what needs the ledger (the customer, the instants);
+// the ids and the JSON texts are made after, on a pool thread.
 struct PendingDebt {
     const ImportRow* row;
     // How many of the import's new customers come before it in the file:
@@ -359,8 +371,8 @@ constexpr qint64 kWriteWindowBytes = 16ll * 1024 * 1024;
 
 // What a debt's texts take, about: the fixed fields, and its description
 // twice (as stored and in the outbox entry), up to 3 bytes a character.
-qint64 textBytesOf(const PendingDebt& d) {
-    return 512 + (d.row->description ? 6 * qint64(d.row->description->size()) : 0);
+qint64 textBytesOf(const ImportRow& row) {
+    return 512 + (row.description ? 6 * qint64(row.description->size()) : 0);
 }
 
 // Makes the ids of `count` debts from `first`; the debts' ids, and the audit
@@ -389,17 +401,6 @@ void makeWindowTexts(PendingDebt* first, size_t count, const QByteArray& userUtf
     for (size_t i = 0; i < count; ++i) makeTexts(first[i], userUtf8, heads);
 }
 
-// Lets go of the ids and texts of `count` debts from `first`, once written.
-void dropWindowTexts(PendingDebt* first, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        first[i].id = QByteArray();
-        first[i].auditId = QByteArray();
-        first[i].description.reset();
-        first[i].audit = QByteArray();
-        first[i].payload = QByteArray();
-    }
-}
-
 // Writes the import's customers and debts with exactly what the ordinary
 // creates write for each: the row, its audit entry and its outbox entry
 // (the row as stored, which for a new row is what was inserted plus the
@@ -413,13 +414,15 @@ void dropWindowTexts(PendingDebt* first, size_t count) {
 // written, and let go once it is.
 class ImportWrites {
 public:
-    // At most `rows` debts: the debts' list never grows past the room made
-    // here, so a chunk being filled in on a pool thread never moves.
-    ImportWrites(const LedgerDao& dao, Connection& c, qsizetype rows) : m_dao(dao), m_c(c) { m_debts.reserve(size_t(rows)); }
+    // Room for `rows` decided debts.
+    ImportWrites(const LedgerDao& dao, Connection& c, qsizetype rows) : m_dao(dao), m_c(c) {
+        m_decided.reserve(size_t(rows));
+    }
     ImportWrites(const ImportWrites&) = delete;
     ImportWrites& operator=(const ImportWrites&) = delete;
 
-    // A failed import may leave chunks still being made: they use the debts.
+    // A failed import may leave a window's texts still being made: they use
+    // the window.
     ~ImportWrites() {
         for (QFuture<void>& texts : m_texts) {
             try {
@@ -470,64 +473,75 @@ public:
         customer.debtTotal = *debtsAfter;
         if (customer.idUtf8.isEmpty()) customer.idUtf8 = customerId.toUtf8();
 
-        std::optional<QByteArray> due;
-        if (row.dueDate) {
-            const Day dueDay = dayOf(*row.dueDate);
-            m_dueDays.insert(dueDay.text);
-            due = dueDay.utf8;
-        }
+        if (row.dueDate) m_dueDays.insert(dayOf(*row.dueDate).text);
         m_debtDays.insert(day.text);
-        const qint64 now = instantToSeconds(Clock::nowUtc());
-        Q_ASSERT(m_debts.size() < m_debts.capacity());
-        m_debts.push_back({&row, qsizetype(m_customers.size()), customer.idUtf8, &kindName(row.kind), day.utf8, due,
-                           now, instantToSeconds(Clock::nowUtc())});
+        m_decided.push_back({&row, &customer.idUtf8, qsizetype(m_customers.size())});
     }
 
-    // Makes the debts' ids, then writes the customers and the debts in the
-    // file's order, window by window: the texts of the next window are made
-    // on a pool thread while this one is written, and each window's are let
-    // go once it is.
+    // Writes the customers and the debts in the file's order, window by
+    // window: the ids and texts of the next window are made on a pool thread
+    // while this one is written, and each window is let go once written.
     void writeAll() {
-        PendingDebt* const debts = m_debts.data();
-        const size_t count = m_debts.size();
-        const auto windowEnd = [debts, count](size_t from) {
-            const size_t last = std::min(from + kWriteWindowRows, count);
-            size_t end = from;
-            for (qint64 bytes = 0; end < last && (end == from || bytes < kWriteWindowBytes); ++end) {
-                bytes += textBytesOf(debts[end]);
-            }
-            return end;
-        };
-        if (count > 0) makeWindowTexts(debts, windowEnd(0), m_userUtf8);
+        const size_t count = m_decided.size();
+        if (count == 0) {
+            writeCustomers(0, m_customers.size());
+            return;
+        }
+        m_window = windowFrom(0);
+        makeWindowTexts(m_window.data(), m_window.size(), m_userUtf8);
         // The customers that come before a batch's debts in the file go in
         // before the batch, all of them, in their order: no debt of the batch
         // is written before the batch itself.
         size_t customersDone = 0;
-        for (size_t window = 0, end = 0; window < count; window = end) {
-            end = windowEnd(window);
+        for (size_t from = 0; from < count;) {
+            const size_t end = from + m_window.size();
             if (end < count) {
-                m_texts.append(QtConcurrent::run([first = debts + end, n = windowEnd(end) - end, user = m_userUtf8] {
+                m_next = windowFrom(end);
+                m_texts.append(QtConcurrent::run([first = m_next.data(), n = m_next.size(), user = m_userUtf8] {
                     makeWindowTexts(first, n, user);
                 }));
             }
-            size_t batchFrom = window;
-            while (batchFrom < end) {
-                const size_t batchTo = std::min(batchFrom + size_t(kBatchRows), end);
+            for (size_t batchFrom = 0; batchFrom < m_window.size();) {
+                const size_t batchTo = std::min(batchFrom + size_t(kBatchRows), m_window.size());
                 // A batch cut short by the window's end still keeps the rule:
                 // the customers before its last debt go first.
-                const size_t customersTo = std::max(customersDone, size_t(debts[batchTo - 1].customersBefore));
+                const size_t customersTo = std::max(customersDone, size_t(m_window[batchTo - 1].customersBefore));
                 writeCustomers(customersDone, customersTo);
                 customersDone = customersTo;
                 writeBatch(batchFrom, batchTo);
                 batchFrom = batchTo;
             }
-            dropWindowTexts(debts + window, end - window);
             if (!m_texts.isEmpty()) {
                 m_texts.back().waitForFinished();
                 m_texts.clear();
             }
+            m_window = std::move(m_next);
+            m_next = {};
+            from = end;
         }
         writeCustomers(customersDone, m_customers.size());
+    }
+
+    // The decided debts from `from` on, as many as a window takes: a window
+    // ends at kWriteWindowRows rows, or sooner once its texts would pass
+    // kWriteWindowBytes. Stamped as they are written, as the ordinary create
+    // stamps a debt.
+    std::vector<PendingDebt> windowFrom(size_t from) {
+        const size_t last = std::min(from + kWriteWindowRows, m_decided.size());
+        std::vector<PendingDebt> window;
+        window.reserve(last - from);
+        qint64 bytes = 0;
+        for (size_t k = from; k < last && (k == from || bytes < kWriteWindowBytes); ++k) {
+            const DecidedDebt& d = m_decided[k];
+            const ImportRow& row = *d.row;
+            bytes += textBytesOf(row);
+            std::optional<QByteArray> due;
+            if (row.dueDate) due = dayOf(*row.dueDate).utf8;
+            const qint64 now = instantToSeconds(Clock::nowUtc());
+            window.push_back({&row, d.customersBefore, *d.customerId, &kindName(row.kind), dayOf(row.debtDate).utf8,
+                              std::move(due), now, instantToSeconds(Clock::nowUtc())});
+        }
+        return window;
     }
 
     // The days and due days of the debts written.
@@ -598,7 +612,7 @@ private:
         n.queuedAt = instantToSeconds(Clock::nowUtc());
     }
 
-    // The debts from `from` up to `to`, by statements of many rows.
+    // The window's debts from `from` up to `to`, by statements of many rows.
     void writeBatch(size_t from, size_t to) {
         if (from == to) return;
         const int rows = int(to - from);
@@ -608,17 +622,17 @@ private:
             if (utf8) st.bindUtf8(at, *utf8);
             else st.bind(at, SqlValue());
         };
-        runBatch(m_debts, sql.rows, 2, 8, from, to, [&](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_window, sql.rows, 2, 8, from, to, [&](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.id).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.customerId);
             st.bindUtf8(at + 4, *d.kind).bind(at + 5, d.row->amount);
             text(st, at + 6, d.description);
             st.bindUtf8(at + 7, d.day);
             text(st, at + 8, d.due);
         });
-        runBatch(m_debts, sql.audits, 2, 4, from, to, [](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_window, sql.audits, 2, 4, from, to, [](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.auditId).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.id).bindUtf8(at + 4, d.audit);
         });
-        runBatch(m_debts, sql.queue, 0, 3, from, to, [](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_window, sql.queue, 0, 3, from, to, [](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.id).bindUtf8(at + 2, d.payload).bind(at + 3, d.queuedAt);
         });
     }
@@ -652,13 +666,45 @@ private:
     AscendingIds m_customerIds;
     AscendingIds m_auditIds;
     std::vector<NewCustomer> m_customers;
-    std::vector<PendingDebt> m_debts;
+    std::vector<DecidedDebt> m_decided;
+    // The window being written, and the next one, whose texts are being made.
+    std::vector<PendingDebt> m_window;
+    std::vector<PendingDebt> m_next;
     QList<QFuture<void>> m_texts;
     PayloadHead m_heads;
     QByteArray m_kindNames[2];
     QHash<QDate, Day> m_days;
     QSet<QString> m_debtDays;
     QSet<QString> m_dueDays;
+};
+
+// SQLite's page cache for the length of an import. An import dirties about
+// 1.3 KB of pages a debt (the row, its audit and outbox entries, their
+// indices), all held by the cache until the commit or until the cache is
+// full and spills them to the log; and building an index again sorts in
+// memory up to the cache's size. The app's 64 MB (for the screens' reads)
+// would let an import hold both in full; this bound keeps an import's share
+// small and spills the rest to the log, which the commit writes anyway.
+// Put back after, also when the import fails.
+class ImportCacheBound {
+public:
+    static constexpr qint64 kCacheKiB = 16 * 1024;
+    explicit ImportCacheBound(Connection& c) : m_c(c) {
+        m_before = m_c.scalar(QStringLiteral("PRAGMA cache_size")).value_or(SqlValue()).toInteger();
+        m_c.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB));
+    }
+    ~ImportCacheBound() {
+        try {
+            m_c.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_before));
+        } catch (...) {  // the connection is going: nothing to put back
+        }
+    }
+    ImportCacheBound(const ImportCacheBound&) = delete;
+    ImportCacheBound& operator=(const ImportCacheBound&) = delete;
+
+private:
+    Connection& m_c;
+    qint64 m_before = 0;
 };
 
 // What an import keeps while it decides and writes its rows.
@@ -713,6 +759,7 @@ QFuture<ImportResult> ImportWriter::write(const ImportPlan& plan) const {
 ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const ImportPlan& plan) {
     ImportResult result;
     if (plan.rows.isEmpty()) return result;
+    const ImportCacheBound cacheBound(c);
     auto memory = std::make_unique<ImportMemory>(dao, c, plan.rows.size());
     auto& [index, writes, touched, phones, found] = *memory;
     index.load(dao, c);
