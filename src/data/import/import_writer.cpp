@@ -20,6 +20,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -375,28 +376,60 @@ qint64 textBytesOf(const ImportRow& row) {
     return 512 + (row.description ? 6 * qint64(row.description->size()) : 0);
 }
 
-// Makes the ids of `count` debts from `first`; the debts' ids, and the audit
-// entries' ids, ascend in the rows' order: each b-tree keyed by them (the
-// debts' and audit entries' primary keys, the outbox's entity key) then
-// takes a window's entries one after the other, where random keys would
-// each land on a page of their own. 15 Dec 2026, import_bench, ascending
-// over the whole import against runs of 512: 1788-1860 -> 1582-1697 ms;
-// runs of a window (4096 rows) keep most of that without holding every
-// row's ids at once.
-void makeChunkIds(PendingDebt* first, size_t count) {
-    std::vector<QByteArray> ids = newIdsUtf8(qsizetype(2 * count));
-    const auto auditIds = ids.begin() + qsizetype(count);
-    std::sort(ids.begin(), auditIds);
-    std::sort(auditIds, ids.end());
-    for (size_t i = 0; i < count; ++i) {
-        first[i].id = std::move(ids[i]);
-        first[i].auditId = std::move(ids[count + i]);
+// Random ids for every debt of an import, drawn before the first is written
+// and handed out in ascending order: each b-tree keyed by them (the debts'
+// and audit entries' primary keys, the outbox's entity key) then takes the
+// import's entries in one sweep, where random keys would each land on a page
+// of their own, and with SQLite's cache bounded (ImportCacheBound) a page
+// left would have to be read back from the log when the next key lands on it.
+// Held as their 16 bytes (6.4 MB for 200 000 debts) until a window formats
+// its own. 16 Dec 2026, import_bench's child, 200 000 rows at load 5-8: the
+// debts' statements took 2.9-3.5 s with ids ascending per window of 4 096
+// rows, 1.6-1.8 s ascending over the whole import.
+class AscendingIdPool {
+public:
+    explicit AscendingIdPool(size_t count) {
+        m_ids.reserve(count);
+        for (size_t from = 0; from < count; from += kDrawn) {
+            for (const QByteArray& text : newIdsUtf8(qsizetype(std::min(kDrawn, count - from)))) {
+                Raw raw{};
+                int at = 0;
+                for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+                    if (text[i] == '-') continue;
+                    raw[size_t(at++)] = quint8((nibble(text[i]) << 4) | nibble(text[i + 1]));
+                    ++i;
+                }
+                m_ids.push_back(raw);
+            }
+        }
+        // The text's order: the hex digits are lower-case and the dashes sit
+        // at the same places in every id.
+        std::sort(m_ids.begin(), m_ids.end());
     }
-}
 
-// Makes the ids and texts of `count` debts from `first`.
+    QByteArray next() {
+        static constexpr char hex[] = "0123456789abcdef";
+        const Raw& raw = m_ids[m_next++];
+        QByteArray text(36, Qt::Uninitialized);
+        char* out = text.data();
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+            *out++ = hex[raw[size_t(i)] >> 4];
+            *out++ = hex[raw[size_t(i)] & 0x0F];
+        }
+        return text;
+    }
+
+private:
+    using Raw = std::array<quint8, 16>;
+    static constexpr size_t kDrawn = 4096;
+    static int nibble(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+    std::vector<Raw> m_ids;
+    size_t m_next = 0;
+};
+
+// Makes the texts of `count` debts from `first`.
 void makeWindowTexts(PendingDebt* first, size_t count, const QByteArray& userUtf8) {
-    makeChunkIds(first, count);
     PayloadHead heads;
     for (size_t i = 0; i < count; ++i) makeTexts(first[i], userUtf8, heads);
 }
@@ -487,6 +520,8 @@ public:
             writeCustomers(0, m_customers.size());
             return;
         }
+        m_debtIds.emplace(count);
+        m_debtAuditIds.emplace(count);
         m_window = windowFrom(0);
         makeWindowTexts(m_window.data(), m_window.size(), m_userUtf8);
         // The customers that come before a batch's debts in the file go in
@@ -539,7 +574,8 @@ public:
             if (row.dueDate) due = dayOf(*row.dueDate).utf8;
             const qint64 now = instantToSeconds(Clock::nowUtc());
             window.push_back({&row, d.customersBefore, *d.customerId, &kindName(row.kind), dayOf(row.debtDate).utf8,
-                              std::move(due), now, instantToSeconds(Clock::nowUtc())});
+                              std::move(due), now, instantToSeconds(Clock::nowUtc()), m_debtIds->next(),
+                              m_debtAuditIds->next()});
         }
         return window;
     }
@@ -665,6 +701,8 @@ private:
     const BatchStatements m_oneCustomer = customerStatements(1);
     AscendingIds m_customerIds;
     AscendingIds m_auditIds;
+    std::optional<AscendingIdPool> m_debtIds;
+    std::optional<AscendingIdPool> m_debtAuditIds;
     std::vector<NewCustomer> m_customers;
     std::vector<DecidedDebt> m_decided;
     // The window being written, and the next one, whose texts are being made.
