@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -69,15 +70,24 @@ private:
     QHash<QString, QStringList> m_byName;
 };
 
-// What makes a row the same debt as one the customer already has.
+struct Touched;
+
+// What makes a row the same debt as one the customer already has: the
+// customer (its entry among the touched ones), amount, day and description.
+// One set holds the keys of every touched customer: a set of its own for
+// each would cost a customer with one debt some kilobytes of empty table,
+// which a file of 200 000 customers turns into hundreds of megabytes.
 struct DebtKey {
+    const Touched* customer;
     qint64 amount;
     QString day;
     QString description;
     bool operator==(const DebtKey&) const = default;
 };
 
-size_t qHash(const DebtKey& key, size_t seed = 0) { return qHashMulti(seed, key.amount, key.day, key.description); }
+size_t qHash(const DebtKey& key, size_t seed = 0) {
+    return qHashMulti(seed, quintptr(key.customer), key.amount, key.day, key.description);
+}
 
 // A row's customer as the file names it.
 struct FileCustomer {
@@ -107,9 +117,6 @@ struct Touched {
     // placed.
     bool existing = false;
     bool queuedForAllocation = false;
-    // The keys of the customer's live debts, stored and written by this
-    // import: a row with one of them is already in the ledger.
-    QSet<DebtKey> keys;
     bool hasNewDebts = false;
     // The customer's id in UTF-8, once it has a debt to write.
     QByteArray idUtf8;
@@ -271,14 +278,19 @@ struct NewCustomer {
     QString id;
     QString fullName;
     std::optional<QString> phone;
-    QByteArray idUtf8 = {};
-    QByteArray auditId = {};
-    QByteArray storedName = {};
-    std::optional<QByteArray> phoneUtf8 = {};
+};
+
+// What a new customer's statements bind, in UTF-8, made for the few
+// customers of one statement and let go after it.
+struct CustomerTexts {
+    QByteArray idUtf8;
+    QByteArray auditId;
+    QByteArray storedName;
+    std::optional<QByteArray> phoneUtf8;
     qint64 createdAt = 0;
     qint64 queuedAt = 0;
-    QByteArray audit = {};
-    QByteArray payload = {};
+    QByteArray audit;
+    QByteArray payload;
 };
 
 // New customers go in by statements of this many, the rest one by one: a
@@ -467,17 +479,15 @@ public:
 
     // The customer's totals and debts' keys as stored, for one that was in
     // the ledger: read once, however many rows it has in the file.
-    Touched stored(const QString& customerId) {
-        Touched out;
+    void loadStored(const QString& customerId, Touched& out, QSet<DebtKey>& keys) {
         out.existing = true;
         m_c.forEachRow(ledgerTotals::totalsOfCustomerSql(), {customerId, m_dao.shopId()}, [&](const RowView& row) {
             out.debtTotal = row.integer(0);
             out.paidTotal = row.integer(1);
         });
         m_c.forEachRow(kStoredKeysSql, {customerId}, [&](const RowView& row) {
-            out.keys.insert({row.integer(0), row.text(1), row.text(2)});
+            keys.insert({&out, row.integer(0), row.text(1), row.text(2)});
         });
-        return out;
     }
 
     // A customer to make, as the customer form's create with a shared phone
@@ -491,6 +501,7 @@ public:
         given.phone = phone;
         m_dao.db().customers().validateOrThrow(given, false);
         m_customers.push_back({QString::fromLatin1(m_customerIds.next()), fullName, phone});
+        ++m_customersMade;
         return m_customers.back().id;
     }
 
@@ -508,7 +519,7 @@ public:
 
         if (row.dueDate) m_dueDays.insert(dayOf(*row.dueDate).text);
         m_debtDays.insert(day.text);
-        m_decided.push_back({&row, &customer.idUtf8, qsizetype(m_customers.size())});
+        m_decided.push_back({&row, &customer.idUtf8, qsizetype(m_customersMade)});
     }
 
     // Writes the customers and the debts in the file's order, window by
@@ -517,7 +528,7 @@ public:
     void writeAll() {
         const size_t count = m_decided.size();
         if (count == 0) {
-            writeCustomers(0, m_customers.size());
+            writeCustomers(m_customersMade);
             return;
         }
         m_debtIds.emplace(count);
@@ -527,7 +538,6 @@ public:
         // The customers that come before a batch's debts in the file go in
         // before the batch, all of them, in their order: no debt of the batch
         // is written before the batch itself.
-        size_t customersDone = 0;
         for (size_t from = 0; from < count;) {
             const size_t end = from + m_window.size();
             if (end < count) {
@@ -540,9 +550,7 @@ public:
                 const size_t batchTo = std::min(batchFrom + size_t(kBatchRows), m_window.size());
                 // A batch cut short by the window's end still keeps the rule:
                 // the customers before its last debt go first.
-                const size_t customersTo = std::max(customersDone, size_t(m_window[batchTo - 1].customersBefore));
-                writeCustomers(customersDone, customersTo);
-                customersDone = customersTo;
+                writeCustomers(size_t(m_window[batchTo - 1].customersBefore));
                 writeBatch(batchFrom, batchTo);
                 batchFrom = batchTo;
             }
@@ -554,7 +562,7 @@ public:
             m_next = {};
             from = end;
         }
-        writeCustomers(customersDone, m_customers.size());
+        writeCustomers(m_customersMade);
     }
 
     // The decided debts from `from` on, as many as a window takes: a window
@@ -595,46 +603,46 @@ public:
     }
 
 private:
-    // The customers from `from` up to `to`, in their order.
-    void writeCustomers(size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) makeCustomerTexts(m_customers[k]);
-        while (from < to) {
-            const size_t rows = to - from >= size_t(kCustomerBatchRows) ? size_t(kCustomerBatchRows) : 1;
+// The customers made before the `upTo`-th, in their order, each let go
+    // once written: what was not written yet is all the import holds of them.
+    void writeCustomers(size_t upTo) {
+        while (m_customersWritten < upTo) {
+            const size_t rows = upTo - m_customersWritten >= size_t(kCustomerBatchRows) ? size_t(kCustomerBatchRows) : 1;
             const BatchStatements& sql = rows == 1 ? m_oneCustomer : m_customerBatch;
-            runBatch(m_customers, sql.rows, 2, 4, from, from + rows,
-                     [](Statement& st, int at, const NewCustomer& n) {
-                         st.bindUtf8(at + 1, n.idUtf8).bind(at + 2, n.createdAt).bindUtf8(at + 3, n.storedName);
-                         if (n.phoneUtf8) st.bindUtf8(at + 4, *n.phoneUtf8);
-                         else st.bind(at + 4, SqlValue());
-                     });
-            runBatch(m_customers, sql.audits, 2, 4, from, from + rows, [](Statement& st, int at, const NewCustomer& n) {
+            std::vector<CustomerTexts> texts;
+            texts.reserve(rows);
+            for (size_t k = 0; k < rows; ++k) texts.push_back(customerTexts(m_customers[k]));
+            runBatch(texts, sql.rows, 2, 4, 0, rows, [](Statement& st, int at, const CustomerTexts& n) {
+                st.bindUtf8(at + 1, n.idUtf8).bind(at + 2, n.createdAt).bindUtf8(at + 3, n.storedName);
+                if (n.phoneUtf8) st.bindUtf8(at + 4, *n.phoneUtf8);
+                else st.bind(at + 4, SqlValue());
+            });
+            runBatch(texts, sql.audits, 2, 4, 0, rows, [](Statement& st, int at, const CustomerTexts& n) {
                 st.bindUtf8(at + 1, n.auditId).bind(at + 2, n.createdAt).bindUtf8(at + 3, n.idUtf8);
                 st.bindUtf8(at + 4, n.audit);
             });
-            runBatch(m_customers, sql.queue, 0, 3, from, from + rows, [](Statement& st, int at, const NewCustomer& n) {
+            runBatch(texts, sql.queue, 0, 3, 0, rows, [](Statement& st, int at, const CustomerTexts& n) {
                 st.bindUtf8(at + 1, n.idUtf8).bindUtf8(at + 2, n.payload).bind(at + 3, n.queuedAt);
             });
-            for (size_t k = from; k < from + rows; ++k) {
-                m_customers[k].audit = QByteArray();
-                m_customers[k].payload = QByteArray();
-            }
-            from += rows;
+            m_customers.erase(m_customers.begin(), m_customers.begin() + qsizetype(rows));
+            m_customersWritten += rows;
         }
     }
 
     // The customer's row, audit entry and outbox entry as the customer
     // form's create writes them: the stored name trimmed, the audit entry
     // with the name as given.
-    void makeCustomerTexts(NewCustomer& n) {
+    CustomerTexts customerTexts(const NewCustomer& c) {
+        CustomerTexts n;
         const QDateTime now = Clock::nowUtc();
-        n.idUtf8 = n.id.toUtf8();
+        n.idUtf8 = c.id.toUtf8();
         n.auditId = m_auditIds.next();
-        n.storedName = n.fullName.trimmed().toUtf8();
-        n.phoneUtf8 = utf8Of(n.phone);
+        n.storedName = c.fullName.trimmed().toUtf8();
+        n.phoneUtf8 = utf8Of(c.phone);
         n.createdAt = instantToSeconds(now);
 
         n.audit = "{\"full_name\":";
-        appendJson(n.audit, n.fullName.toUtf8());
+        appendJson(n.audit, c.fullName.toUtf8());
         n.audit += ",\"phone\":";
         appendJsonOrNull(n.audit, n.phoneUtf8);
         n.audit += '}';
@@ -646,6 +654,7 @@ private:
         appendJsonOrNull(n.payload, n.phoneUtf8);
         n.payload += ",\"address\":null,\"note\":null,\"tags\":[],\"is_archived\":false,\"credit_limit\":null}}";
         n.queuedAt = instantToSeconds(Clock::nowUtc());
+        return n;
     }
 
     // The window's debts from `from` up to `to`, by statements of many rows.
@@ -677,8 +686,8 @@ private:
     // user as ?1 and ?2 when `shared` is 2, then `perRow` values of each
     // row. The rows' texts are bound without a copy: the rows outlive the
     // statement.
-    template <class Row, class BindRow>
-    void runBatch(const std::vector<Row>& rows, const QString& sql, int shared, int perRow, size_t from, size_t to,
+    template <class Rows, class BindRow>
+    void runBatch(const Rows& rows, const QString& sql, int shared, int perRow, size_t from, size_t to,
                   BindRow bindRow) {
         Statement statement = m_c.prepare(sql);
         if (shared == 2) statement.bindUtf8(1, m_shopUtf8).bindUtf8(2, m_userUtf8);
@@ -703,7 +712,11 @@ private:
     AscendingIds m_auditIds;
     std::optional<AscendingIdPool> m_debtIds;
     std::optional<AscendingIdPool> m_debtAuditIds;
-    std::vector<NewCustomer> m_customers;
+    // The customers made and not yet written, in their order; a deque, so
+    // that those written go from its front.
+    std::deque<NewCustomer> m_customers;
+    size_t m_customersMade = 0;
+    size_t m_customersWritten = 0;
     std::vector<DecidedDebt> m_decided;
     // The window being written, and the next one, whose texts are being made.
     std::vector<PendingDebt> m_window;
@@ -750,9 +763,11 @@ struct ImportMemory {
     ImportMemory(const LedgerDao& dao, Connection& c, qsizetype rows) : writes(dao, c, rows) {}
     CustomerIndex index;
     ImportWrites writes;
+    // Kept in place: the keys and what the rows found point at them.
     std::unordered_map<QString, Touched> touched;
-    // A phone cell's import phone, worked out once per distinct cell.
-    QHash<QString, std::optional<QString>> phones;
+    // The keys of the touched customers' live debts, stored and written by
+    // this import: a row with one of them is already in the ledger.
+    QSet<DebtKey> keys;
     // What a row's name and phone cells found, and when.
     QHash<FileCustomer, FoundCustomer> found;
 };
@@ -799,7 +814,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     if (plan.rows.isEmpty()) return result;
     const ImportCacheBound cacheBound(c);
     auto memory = std::make_unique<ImportMemory>(dao, c, plan.rows.size());
-    auto& [index, writes, touched, phones, found] = *memory;
+    auto& [index, writes, touched, keys, found] = *memory;
     index.load(dao, c);
     DebtInsertsInBulk bulk(c);
     QStringList withNewDebts;
@@ -807,12 +822,6 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     // first seen: each gets one allocation pass at the end. A customer the
     // import made has no payments, so its debts stay as written.
     QStringList toAllocate;
-    const auto phoneOf = [&](const std::optional<QString>& cell) {
-        if (!cell) return std::optional<QString>();
-        auto it = phones.constFind(*cell);
-        if (it == phones.cend()) it = phones.insert(*cell, import_rules::importPhone(cell));
-        return *it;
-    };
     // A file repeats its customers row after row: what a name and phone cell
     // found holds until the import makes a customer, which can change what
     // a name or a phone finds (even for the row that made it, when several
@@ -833,10 +842,13 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
             customerId = hit->id;
             customer = hit->customer;
         } else {
-            const std::optional<QString> phone = phoneOf(row.phone);
+            const std::optional<QString> phone = import_rules::importPhone(row.phone);
             if (const std::optional<QString> id = index.find(row.customerName, phone)) {
                 auto it = touched.find(*id);
-                if (it == touched.end()) it = touched.emplace(*id, writes.stored(*id)).first;
+                if (it == touched.end()) {
+                    it = touched.emplace(*id, Touched()).first;
+                    writes.loadStored(*id, it->second, keys);
+                }
                 customerId = *id;
                 customer = &it->second;
                 found.insert(named, {customerId, customer, result.newCustomers});
@@ -853,9 +865,9 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
         }
         const Day day = writes.dayOf(row.debtDate);
         // One look-up: a key already there leaves the set as it was.
-        const qsizetype keysBefore = customer->keys.size();
-        customer->keys.insert({row.amount, day.text, row.description.value_or(QString())});
-        if (customer->keys.size() == keysBefore) {
+        const qsizetype keysBefore = keys.size();
+        keys.insert({customer, row.amount, day.text, row.description.value_or(QString())});
+        if (keys.size() == keysBefore) {
             ++result.duplicates;
             continue;
         }
