@@ -735,8 +735,12 @@ private:
 // full and spills them to the log; and building an index again sorts in
 // memory up to the cache's size. The app's 64 MB (for the screens' reads)
 // would let an import hold both in full; this bound keeps an import's share
-// small and spills the rest to the log, which the commit writes anyway.
-// Put back after, also when the import fails.
+// small and spills the rest to the log, which the commit writes anyway (and
+// a sort past it to a temporary file). Shrinking it also lets go of the
+// screens' cached pages; they are read again as needed. Put back after, also
+// when the import fails. 16 Dec 2026, import_bench's child, 200 000 rows:
+// peak 276 MiB above idle with 64 MB, 199 with 16 MB, 182 with 8 MB, the
+// times alike within the load's noise (6.8-9.2 s at load 6-8).
 class ImportCacheBound {
 public:
     static constexpr qint64 kCacheKiB = 16 * 1024;
