@@ -51,7 +51,11 @@ public:
     void add(const QString& id, const QString& name, const std::optional<QString>& phone) {
         const QString key = import_rules::phoneKey(phone);
         if (!key.isEmpty() && !m_byPhone.contains(key)) m_byPhone.insert(key, id);
-        m_byName[import_rules::nameKey(name)].append(id);
+        // A second customer with the key leaves it with no one: a name finds
+        // a customer only when exactly one has it.
+        QByteArray nameKey = nameKeyOf(name);
+        if (const auto named = m_byName.find(nameKey); named != m_byName.end()) *named = QString();
+        else m_byName.insert(std::move(nameKey), id);
     }
 
     std::optional<QString> find(const QString& name, const std::optional<QString>& phone) const {
@@ -60,14 +64,25 @@ public:
             const auto it = m_byPhone.constFind(key);
             if (it != m_byPhone.cend()) return *it;
         }
-        const auto named = m_byName.constFind(import_rules::nameKey(name));
-        if (named != m_byName.cend() && named->size() == 1) return named->first();
+        const auto named = m_byName.constFind(nameKeyOf(name));
+        if (named != m_byName.cend() && !named->isEmpty()) return *named;
         return std::nullopt;
     }
 
 private:
+    // Kept in UTF-8 of its exact length: an import of 200 000 new customers
+    // holds one for each (a name's key in UTF-16, with the room a
+    // conversion leaves, took twice as much).
+    static QByteArray nameKeyOf(const QString& name) {
+        QByteArray key = import_rules::nameKey(name).toUtf8();
+        key.squeeze();
+        return key;
+    }
+
     QHash<QString, QString> m_byPhone;
-    QHash<QString, QStringList> m_byName;
+    // A name's key to the one customer that has it, or to an empty id when
+    // several have.
+    QHash<QByteArray, QString> m_byName;
 };
 
 struct Touched;
@@ -515,7 +530,9 @@ public:
         const auto debtsAfter = checkedAdd(customer.debtTotal, row.amount);
         if (!debtsAfter || !checkedSub(*debtsAfter, customer.paidTotal)) throw AmountTooLargeException();
         customer.debtTotal = *debtsAfter;
-        if (customer.idUtf8.isEmpty()) customer.idUtf8 = customerId.toUtf8();
+        // Ids are ASCII: Latin-1 takes their exact length, where UTF-8 would
+        // leave room for three bytes a character, held for every customer.
+        if (customer.idUtf8.isEmpty()) customer.idUtf8 = customerId.toLatin1();
 
         if (row.dueDate) m_dueDays.insert(dayOf(*row.dueDate).text);
         m_debtDays.insert(day.text);
