@@ -49,40 +49,56 @@ public:
     }
 
     void add(const QString& id, const QString& name, const std::optional<QString>& phone) {
-        const QString key = import_rules::phoneKey(phone);
-        if (!key.isEmpty() && !m_byPhone.contains(key)) m_byPhone.insert(key, id);
+        if (const qint64 key = phoneKeyOf(phone); key >= 0 && !m_byPhone.contains(key)) m_byPhone.insert(key, id);
         // A second customer with the key leaves it with no one: a name finds
         // a customer only when exactly one has it.
-        QByteArray nameKey = nameKeyOf(name);
-        if (const auto named = m_byName.find(nameKey); named != m_byName.end()) *named = QString();
-        else m_byName.insert(std::move(nameKey), id);
+        const QString key = import_rules::nameKey(name);
+        if (Named* same = sameName(key)) {
+            same->id = QString();
+            return;
+        }
+        m_byName.insert(qHash(key), {id, name});
     }
 
     std::optional<QString> find(const QString& name, const std::optional<QString>& phone) const {
-        const QString key = import_rules::phoneKey(phone);
-        if (!key.isEmpty()) {
+        if (const qint64 key = phoneKeyOf(phone); key >= 0) {
             const auto it = m_byPhone.constFind(key);
             if (it != m_byPhone.cend()) return *it;
         }
-        const auto named = m_byName.constFind(nameKeyOf(name));
-        if (named != m_byName.cend() && !named->isEmpty()) return *named;
+        const Named* same = const_cast<CustomerIndex*>(this)->sameName(import_rules::nameKey(name));
+        if (same && !same->id.isEmpty()) return same->id;
         return std::nullopt;
     }
 
 private:
-    // Kept in UTF-8 of its exact length: an import of 200 000 new customers
-    // holds one for each (a name's key in UTF-16, with the room a
-    // conversion leaves, took twice as much).
-    static QByteArray nameKeyOf(const QString& name) {
-        QByteArray key = import_rules::nameKey(name).toUtf8();
-        key.squeeze();
-        return key;
+    // A customer under its name's key: its id (empty once several customers
+    // have the key) and its name as given, which the index shares with the
+    // plan's row or the stored row rather than holding a key text for each
+    // customer (an import of 200 000 new customers would hold 200 000).
+    struct Named {
+        QString id;
+        QString name;
+    };
+
+    // The entry whose name has `key`, found by the key's hash and told apart
+    // from another key of the same hash by its name's key.
+    Named* sameName(const QString& key) {
+        const size_t hash = qHash(key);
+        for (auto it = m_byName.find(hash); it != m_byName.end() && it.key() == hash; ++it) {
+            if (import_rules::nameKey(it->name) == key) return &*it;
+        }
+        return nullptr;
     }
 
-    QHash<QString, QString> m_byPhone;
-    // A name's key to the one customer that has it, or to an empty id when
-    // several have.
-    QHash<QByteArray, QString> m_byName;
+    // A phone key (at most 9 digits) as a number; -1 for none.
+    static qint64 phoneKeyOf(const std::optional<QString>& phone) {
+        const QString key = import_rules::phoneKey(phone);
+        return key.isEmpty() ? -1 : key.toLongLong();
+    }
+
+    QHash<qint64, QString> m_byPhone;
+    // One entry for each distinct name key.
+    QMultiHash<size_t, Named> m_byName;
 };
 
 struct Touched;
@@ -133,8 +149,8 @@ struct Touched {
     bool existing = false;
     bool queuedForAllocation = false;
     bool hasNewDebts = false;
-    // The customer's id in UTF-8, once it has a debt to write.
-    QByteArray idUtf8;
+    // The customer's id: the key of its entry among the touched ones.
+    const QString* id = nullptr;
 };
 
 // The customer a row's name and phone found, while the import had made
@@ -258,8 +274,7 @@ BatchStatements customerStatements(int rows) {
 // rows stays small however many there are.
 struct DecidedDebt {
     const ImportRow* row;
-    // The customer's id in UTF-8, kept with the customer.
-    const QByteArray* customerId;
+    const Touched* customer;
     // How many of the import's new customers come before it in the file:
     // they are written before it, as the file orders them.
     qsizetype customersBefore;
@@ -291,8 +306,8 @@ struct PendingDebt {
 // texts as stored, in UTF-8, are made just before it is written.
 struct NewCustomer {
     QString id;
-    QString fullName;
-    std::optional<QString> phone;
+    // The row that names it: its name as given and its phone cell.
+    const ImportRow* row;
 };
 
 // What a new customer's statements bind, in UTF-8, made for the few
@@ -507,7 +522,8 @@ public:
 
     // A customer to make, as the customer form's create with a shared phone
     // allowed; its id, for the rows that follow.
-    QString addCustomer(const QString& fullName, const std::optional<QString>& phone) {
+    QString addCustomer(const ImportRow& row, const std::optional<QString>& phone) {
+        const QString& fullName = row.customerName;
         // The bulk statements skip the table layer: its checks of what the
         // file gave are made here, so the import stores nothing the form's
         // create (or the shop's service) would refuse.
@@ -515,14 +531,14 @@ public:
         given.fullName = fullName.trimmed();
         given.phone = phone;
         m_dao.db().customers().validateOrThrow(given, false);
-        m_customers.push_back({QString::fromLatin1(m_customerIds.next()), fullName, phone});
+        m_customers.push_back({QString::fromLatin1(m_customerIds.next()), &row});
         ++m_customersMade;
         return m_customers.back().id;
     }
 
     // One debt of the customer, after the check every write that adds to a
     // customer's totals makes.
-    void addDebt(const QString& customerId, Touched& customer, const ImportRow& row, const Day& day) {
+    void addDebt(Touched& customer, const ImportRow& row, const Day& day) {
         DebtsCompanion given;
         given.amount = row.amount;
         given.description = row.description;
@@ -530,13 +546,9 @@ public:
         const auto debtsAfter = checkedAdd(customer.debtTotal, row.amount);
         if (!debtsAfter || !checkedSub(*debtsAfter, customer.paidTotal)) throw AmountTooLargeException();
         customer.debtTotal = *debtsAfter;
-        // Ids are ASCII: Latin-1 takes their exact length, where UTF-8 would
-        // leave room for three bytes a character, held for every customer.
-        if (customer.idUtf8.isEmpty()) customer.idUtf8 = customerId.toLatin1();
-
         if (row.dueDate) m_dueDays.insert(dayOf(*row.dueDate).text);
         m_debtDays.insert(day.text);
-        m_decided.push_back({&row, &customer.idUtf8, qsizetype(m_customersMade)});
+        m_decided.push_back({&row, &customer, qsizetype(m_customersMade)});
     }
 
     // Writes the customers and the debts in the file's order, window by
@@ -598,7 +610,9 @@ public:
             std::optional<QByteArray> due;
             if (row.dueDate) due = dayOf(*row.dueDate).utf8;
             const qint64 now = instantToSeconds(Clock::nowUtc());
-            window.push_back({&row, d.customersBefore, *d.customerId, &kindName(row.kind), dayOf(row.debtDate).utf8,
+            // Ids are ASCII: Latin-1 makes their UTF-8 at its exact length.
+            window.push_back({&row, d.customersBefore, d.customer->id->toLatin1(), &kindName(row.kind),
+                              dayOf(row.debtDate).utf8,
                               std::move(due), now, instantToSeconds(Clock::nowUtc()), m_debtIds->next(),
                               m_debtAuditIds->next()});
         }
@@ -652,14 +666,17 @@ private:
     CustomerTexts customerTexts(const NewCustomer& c) {
         CustomerTexts n;
         const QDateTime now = Clock::nowUtc();
+        const QString& fullName = c.row->customerName;
+        // The phone the customer was checked with, worked out again from the
+        // row rather than held for every customer until it is written.
         n.idUtf8 = c.id.toUtf8();
         n.auditId = m_auditIds.next();
-        n.storedName = c.fullName.trimmed().toUtf8();
-        n.phoneUtf8 = utf8Of(c.phone);
+        n.storedName = fullName.trimmed().toUtf8();
+        n.phoneUtf8 = utf8Of(import_rules::importPhone(c.row->phone));
         n.createdAt = instantToSeconds(now);
 
         n.audit = "{\"full_name\":";
-        appendJson(n.audit, c.fullName.toUtf8());
+        appendJson(n.audit, fullName.toUtf8());
         n.audit += ",\"phone\":";
         appendJsonOrNull(n.audit, n.phoneUtf8);
         n.audit += '}';
@@ -868,6 +885,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
                 auto it = touched.find(*id);
                 if (it == touched.end()) {
                     it = touched.emplace(*id, Touched()).first;
+                    it->second.id = &it->first;
                     writes.loadStored(*id, it->second, keys);
                 }
                 customerId = *id;
@@ -875,12 +893,14 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
                 found.insert(named, {customerId, customer, result.newCustomers});
             } else {
                 try {
-                    customerId = writes.addCustomer(row.customerName, phone);
+                    customerId = writes.addCustomer(row, phone);
                 } catch (...) {
                     refusedRow();
                 }
                 index.add(customerId, row.customerName, phone);
-                customer = &touched[customerId];
+                const auto made = touched.emplace(customerId, Touched()).first;
+                made->second.id = &made->first;
+                customer = &made->second;
                 ++result.newCustomers;
             }
         }
@@ -893,7 +913,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
             continue;
         }
         try {
-            writes.addDebt(customerId, *customer, row, day);
+            writes.addDebt(*customer, row, day);
         } catch (...) {
             refusedRow();
         }
