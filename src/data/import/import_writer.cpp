@@ -282,8 +282,8 @@ struct DecidedDebt {
 
 // A debt of the window being written, its texts in UTF-8 and its instants
 // in seconds as stored: bound as they are, without a conversion or a copy.
-// The worker fills in what needs the ledger (the customer, the instants);
-// the ids and the JSON texts are made after, on a pool thread.
+// The worker fills in the customer, the instants and the ids; the JSON
+// texts are made after, on a pool thread.
 struct PendingDebt {
     const ImportRow* row;
     // How many of the import's new customers come before it in the file:
@@ -484,9 +484,9 @@ void makeWindowTexts(PendingDebt* first, size_t count, const QByteArray& userUtf
 //
 // Nothing is written until every row has been decided: the decisions read
 // only what was stored before the import (the import's own rows are known
-// to it). The writes then go in the file's order, window by window: the ids
-// and texts of the next window are made on a pool thread while one is
-// written, and let go once it is.
+// to it). The writes then go in the file's order, window by window: the
+// texts of the next window are made on a pool thread while one is written,
+// and each window is let go once it is.
 class ImportWrites {
 public:
     // Room for `rows` decided debts.
@@ -552,7 +552,7 @@ public:
     }
 
     // Writes the customers and the debts in the file's order, window by
-    // window: the ids and texts of the next window are made on a pool thread
+    // window: the texts of the next window are made on a pool thread
     // while this one is written, and each window is let go once written.
     void writeAll() {
         const size_t count = m_decided.size();
