@@ -22,6 +22,10 @@
 
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace borvik::bench {
 namespace {
 
@@ -55,8 +59,10 @@ void prepareLedger(AppDatabase& db, const std::shared_ptr<const LedgerDao>& dao,
     if (!before.isEmpty()) ImportWriter(dao).write(planImport(readSheet(before))).waitForFinished();
 }
 
-void BM_Import50k(benchmark::State& state) {
-    const QByteArray csv = csvInput();
+// `rows` rows (5 000 customers, 1 000 of them already in the ledger) read,
+// planned and written, each import into a fresh ledger.
+void importFresh(benchmark::State& state, int rows) {
+    const QByteArray csv = csvInput(rows);
     QTemporaryDir dir;
     int round = 0;
     for (auto _ : state) {
@@ -72,14 +78,19 @@ void BM_Import50k(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
 
         state.PauseTiming();
-        if (result.debts != kRows || result.newCustomers != 4000) state.SkipWithError("unexpected import result");
+        if (result.debts != rows || result.newCustomers != 4000) state.SkipWithError("unexpected import result");
         dao.reset();
         db.reset();
         state.ResumeTiming();
     }
-    state.counters["rows"] = kRows;
+    state.counters["rows"] = rows;
 }
+
+void BM_Import50k(benchmark::State& state) { importFresh(state, kRows); }
 BENCHMARK(BM_Import50k)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Import200k(benchmark::State& state) { importFresh(state, 200000); }
+BENCHMARK(BM_Import200k)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same 50 000 rows into a ledger that already has range(0) debts (of
 // the same 5 000 customers): on either side of the number at which the
@@ -215,6 +226,16 @@ const PeakFile kPeakFiles[] = {
              1024);
      }},
     {"xlsx with a 100 MB cell", [] { return workbook("<row><c><v>" + QByteArray(100 << 20, '7') + "</v></c></row>"); }},
+    {"csv near the caps, 199 000 customers of their own (113-character names, phones)",
+     [] {
+         QByteArray csv = "Mijoz;Telefon;Summa;Sana\n";
+         const QByteArray name(100, 'x');
+         for (int i = 0; i < 199000; ++i) {
+             csv += "Mijoz " + QByteArray::number(1000000 + i) + " " + name + ";+998 91 " + QByteArray::number(1000000 + i) +
+                    ";" + QByteArray::number(100 + i) + ";01.03.2024\n";
+         }
+         return csv;
+     }},
 };
 
 // The kibibytes of one of the process's memory figures (VmRSS, VmHWM).
@@ -232,6 +253,10 @@ qint64 statusKiB(const char* field) {
 // file as the app does, and prints the peak above its idle, the time and
 // the outcome.
 int importChild(int argc, char** argv, const char* path) {
+#ifdef __GLIBC__
+    // The app's heap as its host sets it up (host_main.cpp): two arenas.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     auto db = std::make_unique<AppDatabase>(openDatabaseAt(dir.filePath("ledger.sqlite"), appConnectionOptions()));
@@ -247,6 +272,8 @@ int importChild(int argc, char** argv, const char* path) {
     QString outcome;
     // The peak, in MiB above the idle, once read and once planned.
     QStringList stages;
+    // The time, in ms from the start, once read and once planned.
+    QStringList times;
     try {
         QFile file(QString::fromLocal8Bit(path));
         if (!file.open(QIODevice::ReadOnly)) return 3;
@@ -254,14 +281,16 @@ int importChild(int argc, char** argv, const char* path) {
         {
             const SheetRows rows = readSheet(file.readAll());
             stages << QString::number((statusKiB("VmHWM") - idle) / 1024);
+            times << QString::number(timer.elapsed());
             plan = planImport(rows);
         }
         stages << QString::number((statusKiB("VmHWM") - idle) / 1024);
+        times << QString::number(timer.elapsed());
         const ImportResult result = ImportWriter(dao).write(plan).result();
-        outcome = QStringLiteral("wrote %1 debts, %2 rows refused; peak read/planned %3 MiB")
+        outcome = QStringLiteral("wrote %1 debts, %2 rows refused; peak read/planned %3 MiB, at %4 ms")
                       .arg(result.debts)
                       .arg(plan.errors.size())
-                      .arg(stages.join(u'/'));
+                      .arg(stages.join(u'/'), times.join(u'/'));
     } catch (const SheetReadException& refused) {
         outcome = QStringLiteral("refused %1 %2").arg(refused.code(), refused.detail());
     }

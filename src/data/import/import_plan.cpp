@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -374,19 +375,19 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today) {
 
     // Every row is checked on its own, the parts of a long file on the cores
     // side by side; only the file's running total needs the rows in order.
-    std::vector<RowOutcome> outcomes(static_cast<size_t>(count));
+    // The parts go by groups, one part a core, each group taken into the plan
+    // before the next is checked: what the checks come to is held for a
+    // group's rows, not for the whole file's.
+    const int groupRows = kPlanPartRows * std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+    std::vector<RowOutcome> outcomes;
+    int groupFrom = 0;
     const auto checkPart = [&](int from) {
         RowChecker checker(map, today);
-        const int to = std::min(from + kPlanPartRows, count);
-        for (int i = from; i < to; ++i) outcomes[size_t(i)] = checker.check(rows[first + i], first + i + 1);
+        const int to = std::min({from + kPlanPartRows, groupFrom + groupRows, count});
+        for (int i = from; i < to; ++i) {
+            outcomes[size_t(i - groupFrom)] = checker.check(rows[first + i], first + i + 1);
+        }
     };
-    if (count <= kPlanPartRows) {
-        checkPart(0);
-    } else {
-        std::vector<int> parts;
-        for (int from = 0; from < count; from += kPlanPartRows) parts.push_back(from);
-        QtConcurrent::blockingMap(parts, checkPart);
-    }
 
     // An amount that would carry the file's total past what an amount can
     // hold is refused as such; the total counts only the rows taken, and this
@@ -396,7 +397,19 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today) {
     // rows of the whole file then share one text per name.
     QSet<QString> names;
     for (int i = 0; i < count; ++i) {
-        RowOutcome& out = outcomes[size_t(i)];
+        if (i == groupFrom + int(outcomes.size()) || outcomes.empty()) {
+            groupFrom = i;
+            const int groupTo = std::min(count, groupFrom + groupRows);
+            outcomes.assign(size_t(groupTo - groupFrom), RowOutcome());
+            if (groupTo - groupFrom <= kPlanPartRows) {
+                checkPart(groupFrom);
+            } else {
+                std::vector<int> parts;
+                for (int from = groupFrom; from < groupTo; from += kPlanPartRows) parts.push_back(from);
+                QtConcurrent::blockingMap(parts, checkPart);
+            }
+        }
+        RowOutcome& out = outcomes[size_t(i - groupFrom)];
         if (out.blank) continue;
         qint64 newTotal = 0;
         if (out.amount && __builtin_add_overflow(total, *out.amount, &newTotal)) {

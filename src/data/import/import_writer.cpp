@@ -20,7 +20,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -47,36 +49,76 @@ public:
     }
 
     void add(const QString& id, const QString& name, const std::optional<QString>& phone) {
-        const QString key = import_rules::phoneKey(phone);
-        if (!key.isEmpty() && !m_byPhone.contains(key)) m_byPhone.insert(key, id);
-        m_byName[import_rules::nameKey(name)].append(id);
+        if (const qint64 key = phoneKeyOf(phone); key >= 0 && !m_byPhone.contains(key)) m_byPhone.insert(key, id);
+        // A second customer with the key leaves it with no one: a name finds
+        // a customer only when exactly one has it.
+        const QString key = import_rules::nameKey(name);
+        if (Named* same = sameName(key)) {
+            same->id = QString();
+            return;
+        }
+        m_byName.insert(qHash(key), {id, name});
     }
 
     std::optional<QString> find(const QString& name, const std::optional<QString>& phone) const {
-        const QString key = import_rules::phoneKey(phone);
-        if (!key.isEmpty()) {
+        if (const qint64 key = phoneKeyOf(phone); key >= 0) {
             const auto it = m_byPhone.constFind(key);
             if (it != m_byPhone.cend()) return *it;
         }
-        const auto named = m_byName.constFind(import_rules::nameKey(name));
-        if (named != m_byName.cend() && named->size() == 1) return named->first();
+        const Named* same = const_cast<CustomerIndex*>(this)->sameName(import_rules::nameKey(name));
+        if (same && !same->id.isEmpty()) return same->id;
         return std::nullopt;
     }
 
 private:
-    QHash<QString, QString> m_byPhone;
-    QHash<QString, QStringList> m_byName;
+    // A customer under its name's key: its id (empty once several customers
+    // have the key) and its name as given, which the index shares with the
+    // plan's row or the stored row rather than holding a key text for each
+    // customer (an import of 200 000 new customers would hold 200 000).
+    struct Named {
+        QString id;
+        QString name;
+    };
+
+    // The entry whose name has `key`, found by the key's hash and told apart
+    // from another key of the same hash by its name's key.
+    Named* sameName(const QString& key) {
+        const size_t hash = qHash(key);
+        for (auto it = m_byName.find(hash); it != m_byName.end() && it.key() == hash; ++it) {
+            if (import_rules::nameKey(it->name) == key) return &*it;
+        }
+        return nullptr;
+    }
+
+    // A phone key (at most 9 digits) as a number; -1 for none.
+    static qint64 phoneKeyOf(const std::optional<QString>& phone) {
+        const QString key = import_rules::phoneKey(phone);
+        return key.isEmpty() ? -1 : key.toLongLong();
+    }
+
+    QHash<qint64, QString> m_byPhone;
+    // One entry for each distinct name key.
+    QMultiHash<size_t, Named> m_byName;
 };
 
-// What makes a row the same debt as one the customer already has.
+struct Touched;
+
+// What makes a row the same debt as one the customer already has: the
+// customer (its entry among the touched ones), amount, day and description.
+// One set holds the keys of every touched customer: a set of its own for
+// each would cost a customer with one debt some kilobytes of empty table,
+// which a file of 200 000 customers turns into hundreds of megabytes.
 struct DebtKey {
+    const Touched* customer;
     qint64 amount;
     QString day;
     QString description;
     bool operator==(const DebtKey&) const = default;
 };
 
-size_t qHash(const DebtKey& key, size_t seed = 0) { return qHashMulti(seed, key.amount, key.day, key.description); }
+size_t qHash(const DebtKey& key, size_t seed = 0) {
+    return qHashMulti(seed, quintptr(key.customer), key.amount, key.day, key.description);
+}
 
 // A row's customer as the file names it.
 struct FileCustomer {
@@ -106,12 +148,9 @@ struct Touched {
     // placed.
     bool existing = false;
     bool queuedForAllocation = false;
-    // The keys of the customer's live debts, stored and written by this
-    // import: a row with one of them is already in the ledger.
-    QSet<DebtKey> keys;
     bool hasNewDebts = false;
-    // The customer's id in UTF-8, once it has a debt to write.
-    QByteArray idUtf8;
+    // The customer's id: the key of its entry among the touched ones.
+    const QString* id = nullptr;
 };
 
 // The customer a row's name and phone found, while the import had made
@@ -230,10 +269,21 @@ BatchStatements customerStatements(int rows) {
             QStringLiteral("customers"), rows};
 }
 
-// A debt the import writes, its texts in UTF-8 and its instants in seconds
-// as stored: bound as they are, without a conversion or a copy. The worker
-// fills in what needs the ledger (the customer, the instants); the ids and
-// the JSON texts are made after, in chunks of rows that can run side by side.
+// A row the import has decided to write as a debt: all it keeps of the row
+// until the row's window is written, so that what an import holds for its
+// rows stays small however many there are.
+struct DecidedDebt {
+    const ImportRow* row;
+    const Touched* customer;
+    // How many of the import's new customers come before it in the file:
+    // they are written before it, as the file orders them.
+    qsizetype customersBefore;
+};
+
+// A debt of the window being written, its texts in UTF-8 and its instants
+// in seconds as stored: bound as they are, without a conversion or a copy.
+// The worker fills in the customer, the instants and the ids; the JSON
+// texts are made after, on a pool thread.
 struct PendingDebt {
     const ImportRow* row;
     // How many of the import's new customers come before it in the file:
@@ -256,16 +306,21 @@ struct PendingDebt {
 // texts as stored, in UTF-8, are made just before it is written.
 struct NewCustomer {
     QString id;
-    QString fullName;
-    std::optional<QString> phone;
-    QByteArray idUtf8 = {};
-    QByteArray auditId = {};
-    QByteArray storedName = {};
-    std::optional<QByteArray> phoneUtf8 = {};
+    // The row that names it: its name as given and its phone cell.
+    const ImportRow* row;
+};
+
+// What a new customer's statements bind, in UTF-8, made for the few
+// customers of one statement and let go after it.
+struct CustomerTexts {
+    QByteArray idUtf8;
+    QByteArray auditId;
+    QByteArray storedName;
+    std::optional<QByteArray> phoneUtf8;
     qint64 createdAt = 0;
     qint64 queuedAt = 0;
-    QByteArray audit = {};
-    QByteArray payload = {};
+    QByteArray audit;
+    QByteArray payload;
 };
 
 // New customers go in by statements of this many, the rest one by one: a
@@ -359,45 +414,66 @@ constexpr qint64 kWriteWindowBytes = 16ll * 1024 * 1024;
 
 // What a debt's texts take, about: the fixed fields, and its description
 // twice (as stored and in the outbox entry), up to 3 bytes a character.
-qint64 textBytesOf(const PendingDebt& d) {
-    return 512 + (d.row->description ? 6 * qint64(d.row->description->size()) : 0);
+qint64 textBytesOf(const ImportRow& row) {
+    return 512 + (row.description ? 6 * qint64(row.description->size()) : 0);
 }
 
-// Makes the ids of `count` debts from `first`; the debts' ids, and the audit
-// entries' ids, ascend in the rows' order: each b-tree keyed by them (the
-// debts' and audit entries' primary keys, the outbox's entity key) then
-// takes a window's entries one after the other, where random keys would
-// each land on a page of their own. 15 Dec 2026, import_bench, ascending
-// over the whole import against runs of 512: 1788-1860 -> 1582-1697 ms;
-// runs of a window (4096 rows) keep most of that without holding every
-// row's ids at once.
-void makeChunkIds(PendingDebt* first, size_t count) {
-    std::vector<QByteArray> ids = newIdsUtf8(qsizetype(2 * count));
-    const auto auditIds = ids.begin() + qsizetype(count);
-    std::sort(ids.begin(), auditIds);
-    std::sort(auditIds, ids.end());
-    for (size_t i = 0; i < count; ++i) {
-        first[i].id = std::move(ids[i]);
-        first[i].auditId = std::move(ids[count + i]);
+// Random ids for every debt of an import, drawn before the first is written
+// and handed out in ascending order: each b-tree keyed by them (the debts'
+// and audit entries' primary keys, the outbox's entity key) then takes the
+// import's entries in one sweep, where random keys would each land on a page
+// of their own, and with SQLite's cache bounded (ImportCacheBound) a page
+// left would have to be read back from the log when the next key lands on it.
+// Held as their 16 bytes (6.4 MB for 200 000 debts) until a window formats
+// its own. 16 Dec 2026, import_bench's child, 200 000 rows at load 5-8: the
+// debts' statements took 2.9-3.5 s with ids ascending per window of 4 096
+// rows, 1.6-1.8 s ascending over the whole import.
+class AscendingIdPool {
+public:
+    explicit AscendingIdPool(size_t count) {
+        m_ids.reserve(count);
+        for (size_t from = 0; from < count; from += kDrawn) {
+            for (const QByteArray& text : newIdsUtf8(qsizetype(std::min(kDrawn, count - from)))) {
+                Raw raw{};
+                int at = 0;
+                for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+                    if (text[i] == '-') continue;
+                    raw[size_t(at++)] = quint8((nibble(text[i]) << 4) | nibble(text[i + 1]));
+                    ++i;
+                }
+                m_ids.push_back(raw);
+            }
+        }
+        // The text's order: the hex digits are lower-case and the dashes sit
+        // at the same places in every id.
+        std::sort(m_ids.begin(), m_ids.end());
     }
-}
 
-// Makes the ids and texts of `count` debts from `first`.
+    QByteArray next() {
+        static constexpr char hex[] = "0123456789abcdef";
+        const Raw& raw = m_ids[m_next++];
+        QByteArray text(36, Qt::Uninitialized);
+        char* out = text.data();
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+            *out++ = hex[raw[size_t(i)] >> 4];
+            *out++ = hex[raw[size_t(i)] & 0x0F];
+        }
+        return text;
+    }
+
+private:
+    using Raw = std::array<quint8, 16>;
+    static constexpr size_t kDrawn = 4096;
+    static int nibble(char c) { return c <= '9' ? c - '0' : c - 'a' + 10; }
+    std::vector<Raw> m_ids;
+    size_t m_next = 0;
+};
+
+// Makes the texts of `count` debts from `first`.
 void makeWindowTexts(PendingDebt* first, size_t count, const QByteArray& userUtf8) {
-    makeChunkIds(first, count);
     PayloadHead heads;
     for (size_t i = 0; i < count; ++i) makeTexts(first[i], userUtf8, heads);
-}
-
-// Lets go of the ids and texts of `count` debts from `first`, once written.
-void dropWindowTexts(PendingDebt* first, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        first[i].id = QByteArray();
-        first[i].auditId = QByteArray();
-        first[i].description.reset();
-        first[i].audit = QByteArray();
-        first[i].payload = QByteArray();
-    }
 }
 
 // Writes the import's customers and debts with exactly what the ordinary
@@ -408,18 +484,20 @@ void dropWindowTexts(PendingDebt* first, size_t count) {
 //
 // Nothing is written until every row has been decided: the decisions read
 // only what was stored before the import (the import's own rows are known
-// to it). The writes then go in the file's order, window by window: the ids
-// and texts of the next window are made on a pool thread while one is
-// written, and let go once it is.
+// to it). The writes then go in the file's order, window by window: the
+// texts of the next window are made on a pool thread while one is written,
+// and each window is let go once it is.
 class ImportWrites {
 public:
-    // At most `rows` debts: the debts' list never grows past the room made
-    // here, so a chunk being filled in on a pool thread never moves.
-    ImportWrites(const LedgerDao& dao, Connection& c, qsizetype rows) : m_dao(dao), m_c(c) { m_debts.reserve(size_t(rows)); }
+    // Room for `rows` decided debts.
+    ImportWrites(const LedgerDao& dao, Connection& c, qsizetype rows) : m_dao(dao), m_c(c) {
+        m_decided.reserve(size_t(rows));
+    }
     ImportWrites(const ImportWrites&) = delete;
     ImportWrites& operator=(const ImportWrites&) = delete;
 
-    // A failed import may leave chunks still being made: they use the debts.
+    // A failed import may leave a window's texts still being made: they use
+    // the window.
     ~ImportWrites() {
         for (QFuture<void>& texts : m_texts) {
             try {
@@ -431,22 +509,21 @@ public:
 
     // The customer's totals and debts' keys as stored, for one that was in
     // the ledger: read once, however many rows it has in the file.
-    Touched stored(const QString& customerId) {
-        Touched out;
+    void loadStored(const QString& customerId, Touched& out, QSet<DebtKey>& keys) {
         out.existing = true;
         m_c.forEachRow(ledgerTotals::totalsOfCustomerSql(), {customerId, m_dao.shopId()}, [&](const RowView& row) {
             out.debtTotal = row.integer(0);
             out.paidTotal = row.integer(1);
         });
         m_c.forEachRow(kStoredKeysSql, {customerId}, [&](const RowView& row) {
-            out.keys.insert({row.integer(0), row.text(1), row.text(2)});
+            keys.insert({&out, row.integer(0), row.text(1), row.text(2)});
         });
-        return out;
     }
 
     // A customer to make, as the customer form's create with a shared phone
     // allowed; its id, for the rows that follow.
-    QString addCustomer(const QString& fullName, const std::optional<QString>& phone) {
+    QString addCustomer(const ImportRow& row, const std::optional<QString>& phone) {
+        const QString& fullName = row.customerName;
         // The bulk statements skip the table layer: its checks of what the
         // file gave are made here, so the import stores nothing the form's
         // create (or the shop's service) would refuse.
@@ -454,13 +531,14 @@ public:
         given.fullName = fullName.trimmed();
         given.phone = phone;
         m_dao.db().customers().validateOrThrow(given, false);
-        m_customers.push_back({QString::fromLatin1(m_customerIds.next()), fullName, phone});
+        m_customers.push_back({QString::fromLatin1(m_customerIds.next()), &row});
+        ++m_customersMade;
         return m_customers.back().id;
     }
 
     // One debt of the customer, after the check every write that adds to a
     // customer's totals makes.
-    void addDebt(const QString& customerId, Touched& customer, const ImportRow& row, const Day& day) {
+    void addDebt(Touched& customer, const ImportRow& row, const Day& day) {
         DebtsCompanion given;
         given.amount = row.amount;
         given.description = row.description;
@@ -468,66 +546,77 @@ public:
         const auto debtsAfter = checkedAdd(customer.debtTotal, row.amount);
         if (!debtsAfter || !checkedSub(*debtsAfter, customer.paidTotal)) throw AmountTooLargeException();
         customer.debtTotal = *debtsAfter;
-        if (customer.idUtf8.isEmpty()) customer.idUtf8 = customerId.toUtf8();
-
-        std::optional<QByteArray> due;
-        if (row.dueDate) {
-            const Day dueDay = dayOf(*row.dueDate);
-            m_dueDays.insert(dueDay.text);
-            due = dueDay.utf8;
-        }
+        if (row.dueDate) m_dueDays.insert(dayOf(*row.dueDate).text);
         m_debtDays.insert(day.text);
-        const qint64 now = instantToSeconds(Clock::nowUtc());
-        Q_ASSERT(m_debts.size() < m_debts.capacity());
-        m_debts.push_back({&row, qsizetype(m_customers.size()), customer.idUtf8, &kindName(row.kind), day.utf8, due,
-                           now, instantToSeconds(Clock::nowUtc())});
+        m_decided.push_back({&row, &customer, qsizetype(m_customersMade)});
     }
 
-    // Makes the debts' ids, then writes the customers and the debts in the
-    // file's order, window by window: the texts of the next window are made
-    // on a pool thread while this one is written, and each window's are let
-    // go once it is.
+    // Writes the customers and the debts in the file's order, window by
+    // window: the texts of the next window are made on a pool thread
+    // while this one is written, and each window is let go once written.
     void writeAll() {
-        PendingDebt* const debts = m_debts.data();
-        const size_t count = m_debts.size();
-        const auto windowEnd = [debts, count](size_t from) {
-            const size_t last = std::min(from + kWriteWindowRows, count);
-            size_t end = from;
-            for (qint64 bytes = 0; end < last && (end == from || bytes < kWriteWindowBytes); ++end) {
-                bytes += textBytesOf(debts[end]);
-            }
-            return end;
-        };
-        if (count > 0) makeWindowTexts(debts, windowEnd(0), m_userUtf8);
+        const size_t count = m_decided.size();
+        if (count == 0) {
+            writeCustomers(m_customersMade);
+            return;
+        }
+        m_debtIds.emplace(count);
+        m_debtAuditIds.emplace(count);
+        m_window = windowFrom(0);
+        makeWindowTexts(m_window.data(), m_window.size(), m_userUtf8);
         // The customers that come before a batch's debts in the file go in
         // before the batch, all of them, in their order: no debt of the batch
         // is written before the batch itself.
-        size_t customersDone = 0;
-        for (size_t window = 0, end = 0; window < count; window = end) {
-            end = windowEnd(window);
+        for (size_t from = 0; from < count;) {
+            const size_t end = from + m_window.size();
             if (end < count) {
-                m_texts.append(QtConcurrent::run([first = debts + end, n = windowEnd(end) - end, user = m_userUtf8] {
+                m_next = windowFrom(end);
+                m_texts.append(QtConcurrent::run([first = m_next.data(), n = m_next.size(), user = m_userUtf8] {
                     makeWindowTexts(first, n, user);
                 }));
             }
-            size_t batchFrom = window;
-            while (batchFrom < end) {
-                const size_t batchTo = std::min(batchFrom + size_t(kBatchRows), end);
+            for (size_t batchFrom = 0; batchFrom < m_window.size();) {
+                const size_t batchTo = std::min(batchFrom + size_t(kBatchRows), m_window.size());
                 // A batch cut short by the window's end still keeps the rule:
                 // the customers before its last debt go first.
-                const size_t customersTo = std::max(customersDone, size_t(debts[batchTo - 1].customersBefore));
-                writeCustomers(customersDone, customersTo);
-                customersDone = customersTo;
+                writeCustomers(size_t(m_window[batchTo - 1].customersBefore));
                 writeBatch(batchFrom, batchTo);
                 batchFrom = batchTo;
             }
-            dropWindowTexts(debts + window, end - window);
             if (!m_texts.isEmpty()) {
                 m_texts.back().waitForFinished();
                 m_texts.clear();
             }
+            m_window = std::move(m_next);
+            m_next = {};
+            from = end;
         }
-        writeCustomers(customersDone, m_customers.size());
+        writeCustomers(m_customersMade);
+    }
+
+    // The decided debts from `from` on, as many as a window takes: a window
+    // ends at kWriteWindowRows rows, or sooner once its texts would pass
+    // kWriteWindowBytes. Stamped as they are written, as the ordinary create
+    // stamps a debt.
+    std::vector<PendingDebt> windowFrom(size_t from) {
+        const size_t last = std::min(from + kWriteWindowRows, m_decided.size());
+        std::vector<PendingDebt> window;
+        window.reserve(last - from);
+        qint64 bytes = 0;
+        for (size_t k = from; k < last && (k == from || bytes < kWriteWindowBytes); ++k) {
+            const DecidedDebt& d = m_decided[k];
+            const ImportRow& row = *d.row;
+            bytes += textBytesOf(row);
+            std::optional<QByteArray> due;
+            if (row.dueDate) due = dayOf(*row.dueDate).utf8;
+            const qint64 now = instantToSeconds(Clock::nowUtc());
+            // Ids are ASCII: Latin-1 makes their UTF-8 at its exact length.
+            window.push_back({&row, d.customersBefore, d.customer->id->toLatin1(), &kindName(row.kind),
+                              dayOf(row.debtDate).utf8,
+                              std::move(due), now, instantToSeconds(Clock::nowUtc()), m_debtIds->next(),
+                              m_debtAuditIds->next()});
+        }
+        return window;
     }
 
     // The days and due days of the debts written.
@@ -545,46 +634,49 @@ public:
     }
 
 private:
-    // The customers from `from` up to `to`, in their order.
-    void writeCustomers(size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k) makeCustomerTexts(m_customers[k]);
-        while (from < to) {
-            const size_t rows = to - from >= size_t(kCustomerBatchRows) ? size_t(kCustomerBatchRows) : 1;
+// The customers made before the `upTo`-th, in their order, each let go
+    // once written: what was not written yet is all the import holds of them.
+    void writeCustomers(size_t upTo) {
+        while (m_customersWritten < upTo) {
+            const size_t rows = upTo - m_customersWritten >= size_t(kCustomerBatchRows) ? size_t(kCustomerBatchRows) : 1;
             const BatchStatements& sql = rows == 1 ? m_oneCustomer : m_customerBatch;
-            runBatch(m_customers, sql.rows, 2, 4, from, from + rows,
-                     [](Statement& st, int at, const NewCustomer& n) {
-                         st.bindUtf8(at + 1, n.idUtf8).bind(at + 2, n.createdAt).bindUtf8(at + 3, n.storedName);
-                         if (n.phoneUtf8) st.bindUtf8(at + 4, *n.phoneUtf8);
-                         else st.bind(at + 4, SqlValue());
-                     });
-            runBatch(m_customers, sql.audits, 2, 4, from, from + rows, [](Statement& st, int at, const NewCustomer& n) {
+            std::vector<CustomerTexts> texts;
+            texts.reserve(rows);
+            for (size_t k = 0; k < rows; ++k) texts.push_back(customerTexts(m_customers[k]));
+            runBatch(texts, sql.rows, 2, 4, 0, rows, [](Statement& st, int at, const CustomerTexts& n) {
+                st.bindUtf8(at + 1, n.idUtf8).bind(at + 2, n.createdAt).bindUtf8(at + 3, n.storedName);
+                if (n.phoneUtf8) st.bindUtf8(at + 4, *n.phoneUtf8);
+                else st.bind(at + 4, SqlValue());
+            });
+            runBatch(texts, sql.audits, 2, 4, 0, rows, [](Statement& st, int at, const CustomerTexts& n) {
                 st.bindUtf8(at + 1, n.auditId).bind(at + 2, n.createdAt).bindUtf8(at + 3, n.idUtf8);
                 st.bindUtf8(at + 4, n.audit);
             });
-            runBatch(m_customers, sql.queue, 0, 3, from, from + rows, [](Statement& st, int at, const NewCustomer& n) {
+            runBatch(texts, sql.queue, 0, 3, 0, rows, [](Statement& st, int at, const CustomerTexts& n) {
                 st.bindUtf8(at + 1, n.idUtf8).bindUtf8(at + 2, n.payload).bind(at + 3, n.queuedAt);
             });
-            for (size_t k = from; k < from + rows; ++k) {
-                m_customers[k].audit = QByteArray();
-                m_customers[k].payload = QByteArray();
-            }
-            from += rows;
+            m_customers.erase(m_customers.begin(), m_customers.begin() + qsizetype(rows));
+            m_customersWritten += rows;
         }
     }
 
     // The customer's row, audit entry and outbox entry as the customer
     // form's create writes them: the stored name trimmed, the audit entry
     // with the name as given.
-    void makeCustomerTexts(NewCustomer& n) {
+    CustomerTexts customerTexts(const NewCustomer& c) {
+        CustomerTexts n;
         const QDateTime now = Clock::nowUtc();
-        n.idUtf8 = n.id.toUtf8();
+        const QString& fullName = c.row->customerName;
+        // The phone the customer was checked with, worked out again from the
+        // row rather than held for every customer until it is written.
+        n.idUtf8 = c.id.toUtf8();
         n.auditId = m_auditIds.next();
-        n.storedName = n.fullName.trimmed().toUtf8();
-        n.phoneUtf8 = utf8Of(n.phone);
+        n.storedName = fullName.trimmed().toUtf8();
+        n.phoneUtf8 = utf8Of(import_rules::importPhone(c.row->phone));
         n.createdAt = instantToSeconds(now);
 
         n.audit = "{\"full_name\":";
-        appendJson(n.audit, n.fullName.toUtf8());
+        appendJson(n.audit, fullName.toUtf8());
         n.audit += ",\"phone\":";
         appendJsonOrNull(n.audit, n.phoneUtf8);
         n.audit += '}';
@@ -596,9 +688,10 @@ private:
         appendJsonOrNull(n.payload, n.phoneUtf8);
         n.payload += ",\"address\":null,\"note\":null,\"tags\":[],\"is_archived\":false,\"credit_limit\":null}}";
         n.queuedAt = instantToSeconds(Clock::nowUtc());
+        return n;
     }
 
-    // The debts from `from` up to `to`, by statements of many rows.
+    // The window's debts from `from` up to `to`, by statements of many rows.
     void writeBatch(size_t from, size_t to) {
         if (from == to) return;
         const int rows = int(to - from);
@@ -608,17 +701,17 @@ private:
             if (utf8) st.bindUtf8(at, *utf8);
             else st.bind(at, SqlValue());
         };
-        runBatch(m_debts, sql.rows, 2, 8, from, to, [&](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_window, sql.rows, 2, 8, from, to, [&](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.id).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.customerId);
             st.bindUtf8(at + 4, *d.kind).bind(at + 5, d.row->amount);
             text(st, at + 6, d.description);
             st.bindUtf8(at + 7, d.day);
             text(st, at + 8, d.due);
         });
-        runBatch(m_debts, sql.audits, 2, 4, from, to, [](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_window, sql.audits, 2, 4, from, to, [](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.auditId).bind(at + 2, d.createdAt).bindUtf8(at + 3, d.id).bindUtf8(at + 4, d.audit);
         });
-        runBatch(m_debts, sql.queue, 0, 3, from, to, [](Statement& st, int at, const PendingDebt& d) {
+        runBatch(m_window, sql.queue, 0, 3, from, to, [](Statement& st, int at, const PendingDebt& d) {
             st.bindUtf8(at + 1, d.id).bindUtf8(at + 2, d.payload).bind(at + 3, d.queuedAt);
         });
     }
@@ -627,8 +720,8 @@ private:
     // user as ?1 and ?2 when `shared` is 2, then `perRow` values of each
     // row. The rows' texts are bound without a copy: the rows outlive the
     // statement.
-    template <class Row, class BindRow>
-    void runBatch(const std::vector<Row>& rows, const QString& sql, int shared, int perRow, size_t from, size_t to,
+    template <class Rows, class BindRow>
+    void runBatch(const Rows& rows, const QString& sql, int shared, int perRow, size_t from, size_t to,
                   BindRow bindRow) {
         Statement statement = m_c.prepare(sql);
         if (shared == 2) statement.bindUtf8(1, m_shopUtf8).bindUtf8(2, m_userUtf8);
@@ -651,8 +744,17 @@ private:
     const BatchStatements m_oneCustomer = customerStatements(1);
     AscendingIds m_customerIds;
     AscendingIds m_auditIds;
-    std::vector<NewCustomer> m_customers;
-    std::vector<PendingDebt> m_debts;
+    std::optional<AscendingIdPool> m_debtIds;
+    std::optional<AscendingIdPool> m_debtAuditIds;
+    // The customers made and not yet written, in their order; a deque, so
+    // that those written go from its front.
+    std::deque<NewCustomer> m_customers;
+    size_t m_customersMade = 0;
+    size_t m_customersWritten = 0;
+    std::vector<DecidedDebt> m_decided;
+    // The window being written, and the next one, whose texts are being made.
+    std::vector<PendingDebt> m_window;
+    std::vector<PendingDebt> m_next;
     QList<QFuture<void>> m_texts;
     PayloadHead m_heads;
     QByteArray m_kindNames[2];
@@ -661,14 +763,49 @@ private:
     QSet<QString> m_dueDays;
 };
 
+// SQLite's page cache for the length of an import. An import dirties about
+// 1.3 KB of pages a debt (the row, its audit and outbox entries, their
+// indices), all held by the cache until the commit or until the cache is
+// full and spills them to the log; and building an index again sorts in
+// memory up to the cache's size. The app's 64 MB (for the screens' reads)
+// would let an import hold both in full; this bound keeps an import's share
+// small and spills the rest to the log, which the commit writes anyway (and
+// a sort past it to a temporary file). Shrinking it also lets go of the
+// screens' cached pages; they are read again as needed. Put back after, also
+// when the import fails. 16 Dec 2026, import_bench's child, 200 000 rows:
+// peak 276 MiB above idle with 64 MB, 199 with 16 MB, 182 with 8 MB, the
+// times alike within the load's noise (6.8-9.2 s at load 6-8).
+class ImportCacheBound {
+public:
+    static constexpr qint64 kCacheKiB = 16 * 1024;
+    explicit ImportCacheBound(Connection& c) : m_c(c) {
+        m_before = m_c.scalar(QStringLiteral("PRAGMA cache_size")).value_or(SqlValue()).toInteger();
+        m_c.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB));
+    }
+    ~ImportCacheBound() {
+        try {
+            m_c.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_before));
+        } catch (...) {  // the connection is going: nothing to put back
+        }
+    }
+    ImportCacheBound(const ImportCacheBound&) = delete;
+    ImportCacheBound& operator=(const ImportCacheBound&) = delete;
+
+private:
+    Connection& m_c;
+    qint64 m_before = 0;
+};
+
 // What an import keeps while it decides and writes its rows.
 struct ImportMemory {
     ImportMemory(const LedgerDao& dao, Connection& c, qsizetype rows) : writes(dao, c, rows) {}
     CustomerIndex index;
     ImportWrites writes;
+    // Kept in place: the keys and what the rows found point at them.
     std::unordered_map<QString, Touched> touched;
-    // A phone cell's import phone, worked out once per distinct cell.
-    QHash<QString, std::optional<QString>> phones;
+    // The keys of the touched customers' live debts, stored and written by
+    // this import: a row with one of them is already in the ledger.
+    QSet<DebtKey> keys;
     // What a row's name and phone cells found, and when.
     QHash<FileCustomer, FoundCustomer> found;
 };
@@ -713,8 +850,9 @@ QFuture<ImportResult> ImportWriter::write(const ImportPlan& plan) const {
 ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const ImportPlan& plan) {
     ImportResult result;
     if (plan.rows.isEmpty()) return result;
+    const ImportCacheBound cacheBound(c);
     auto memory = std::make_unique<ImportMemory>(dao, c, plan.rows.size());
-    auto& [index, writes, touched, phones, found] = *memory;
+    auto& [index, writes, touched, keys, found] = *memory;
     index.load(dao, c);
     DebtInsertsInBulk bulk(c);
     QStringList withNewDebts;
@@ -722,12 +860,6 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     // first seen: each gets one allocation pass at the end. A customer the
     // import made has no payments, so its debts stay as written.
     QStringList toAllocate;
-    const auto phoneOf = [&](const std::optional<QString>& cell) {
-        if (!cell) return std::optional<QString>();
-        auto it = phones.constFind(*cell);
-        if (it == phones.cend()) it = phones.insert(*cell, import_rules::importPhone(cell));
-        return *it;
-    };
     // A file repeats its customers row after row: what a name and phone cell
     // found holds until the import makes a customer, which can change what
     // a name or a phone finds (even for the row that made it, when several
@@ -748,34 +880,40 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
             customerId = hit->id;
             customer = hit->customer;
         } else {
-            const std::optional<QString> phone = phoneOf(row.phone);
+            const std::optional<QString> phone = import_rules::importPhone(row.phone);
             if (const std::optional<QString> id = index.find(row.customerName, phone)) {
                 auto it = touched.find(*id);
-                if (it == touched.end()) it = touched.emplace(*id, writes.stored(*id)).first;
+                if (it == touched.end()) {
+                    it = touched.emplace(*id, Touched()).first;
+                    it->second.id = &it->first;
+                    writes.loadStored(*id, it->second, keys);
+                }
                 customerId = *id;
                 customer = &it->second;
                 found.insert(named, {customerId, customer, result.newCustomers});
             } else {
                 try {
-                    customerId = writes.addCustomer(row.customerName, phone);
+                    customerId = writes.addCustomer(row, phone);
                 } catch (...) {
                     refusedRow();
                 }
                 index.add(customerId, row.customerName, phone);
-                customer = &touched[customerId];
+                const auto made = touched.emplace(customerId, Touched()).first;
+                made->second.id = &made->first;
+                customer = &made->second;
                 ++result.newCustomers;
             }
         }
         const Day day = writes.dayOf(row.debtDate);
         // One look-up: a key already there leaves the set as it was.
-        const qsizetype keysBefore = customer->keys.size();
-        customer->keys.insert({row.amount, day.text, row.description.value_or(QString())});
-        if (customer->keys.size() == keysBefore) {
+        const qsizetype keysBefore = keys.size();
+        keys.insert({customer, row.amount, day.text, row.description.value_or(QString())});
+        if (keys.size() == keysBefore) {
             ++result.duplicates;
             continue;
         }
         try {
-            writes.addDebt(customerId, *customer, row, day);
+            writes.addDebt(*customer, row, day);
         } catch (...) {
             refusedRow();
         }

@@ -187,12 +187,17 @@ void rebuild(Connection& c) {
 QString debtInsertTrigger() { return QStringLiteral("customer_totals_debts_insert"); }
 
 void refreshCustomers(Connection& c, const QStringList& customerIds) {
-    if (customerIds.isEmpty()) return;
-    // The rebuild's three statements over the named customers, whatever
-    // their number, rather than two statements per customer; summed exactly,
-    // as the set-aside trigger would have.
-    fill(c, &ledgerSql::exactSum, QStringLiteral("customer_id IN (SELECT value FROM json_each(?1))"),
-         {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(customerIds)).toJson(QJsonDocument::Compact))});
+    // The rebuild's three statements over the named customers, a few
+    // thousand at a time, rather than two statements per customer; summed
+    // exactly, as the set-aside trigger would have. In parts, so that an
+    // import of 200 000 new customers does not hold their ids as one text
+    // (and SQLite's copy and list of it) of some tens of megabytes.
+    constexpr qsizetype kPart = 4096;
+    for (qsizetype from = 0; from < customerIds.size(); from += kPart) {
+        fill(c, &ledgerSql::exactSum, QStringLiteral("customer_id IN (SELECT value FROM json_each(?1))"),
+             {QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(customerIds.mid(from, kPart)))
+                                    .toJson(QJsonDocument::Compact))});
+    }
 }
 
 QString totalsOfCustomerSql() {
