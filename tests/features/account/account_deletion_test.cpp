@@ -72,7 +72,7 @@ protected:
         };
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             overrideWith(authControllerProvider, [this, session](Ref&) {
-                auto controller = std::make_shared<AuthController>(service, [this] {
+                auto controller = std::make_shared<AuthController>(service, [this](const QString&) {
                     steps.push_back(QStringLiteral("wipe"));
                     if (wipeFails) {
                         return QtFuture::makeExceptionalFuture<void>(
