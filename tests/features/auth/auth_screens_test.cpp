@@ -275,9 +275,9 @@ TEST_F(AuthScreens, aSessionTheServiceEndedSaysWhyOnTheSignInPage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int wipes = 0;
-        auto controller = std::make_shared<AuthController>(repo, [&wipes](const QString&) {
-            ++wipes;
+        QStringList forgotten;  // the shops whose local data was removed
+        auto controller = std::make_shared<AuthController>(repo, [&forgotten](const QString& shop) {
+            forgotten << shop;
             return QtFuture::makeReadyFuture();
         });
         controller->setUnsentCounter(c.count);
@@ -293,7 +293,7 @@ TEST_F(AuthScreens, aSessionTheServiceEndedSaysWhyOnTheSignInPage) {
         controller->expire(c.reason);
         drainEvents();
         EXPECT_FALSE(local.read(currentSessionProvider)->has_value());
-        EXPECT_EQ(wipes, c.wiped ? 1 : 0);
+        EXPECT_EQ(forgotten, c.wiped ? QStringList{QStringLiteral("shop-a")} : QStringList{});
         auto* screen = new LoginScreen(local, [](const QString&) {}, &window);
         screen->show();
         drainEvents();
