@@ -366,6 +366,10 @@ TEST_P(ServiceAuth, signInSaysWhyAnAccountCannotActOnlyToItsPassword) {
         EXPECT_FALSE(right.body.contains("data")) << "no session";
         if (code != "USER_INACTIVE") {
             EXPECT_TRUE(right.body["error"]["details"]["purge_after"].is_string()) << right.body;
+            // The deleted shop's id tells a signed-out device which rows to remove.
+            if (code == "SHOP_DELETED") {
+                EXPECT_EQ(right.body["error"]["details"].value("shop_id", ""), owner.shopId) << right.body;
+            }
         } else {
             // The removed seller cannot delete the account the owner keeps, and
             // is still there for the owner to bring back.

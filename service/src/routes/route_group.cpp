@@ -316,7 +316,9 @@ Session RouteGroup::bearer(const httplib::Request& req) const {
 
 void RouteGroup::failIfGone(const std::optional<UserRecord>& user, const std::optional<ShopRecord>& shop) const {
     if (shop && shop->deletedAt) {
-        fail(401, "SHOP_DELETED", ojson{{"purge_after", optionalJson(shop->purgeAfter)}});
+        // Which shop: a device signed out before it learnt of the deletion
+        // removes that shop's rows when told at sign-in.
+        fail(401, "SHOP_DELETED", ojson{{"purge_after", optionalJson(shop->purgeAfter)}, {"shop_id", shop->id}});
     }
     if (user && user->deletedAt) {
         const QDateTime deleted = QDateTime::fromString(QString::fromStdString(*user->deletedAt), Qt::ISODateWithMs);

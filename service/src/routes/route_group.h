@@ -106,7 +106,8 @@ protected:
     // The signed-in user and shop of the request's bearer token.
     Session bearer(const httplib::Request& req) const;
     static void ownerOnly(const Session& s);
-    // 401 SHOP_DELETED or ACCOUNT_DELETED (with "purge_after") or
+    // 401 SHOP_DELETED (with "purge_after" and "shop_id") or ACCOUNT_DELETED
+    // (with "purge_after") or
     // USER_INACTIVE when the account can no longer act, whatever its token.
     void failIfGone(const std::optional<UserRecord>& user, const std::optional<ShopRecord>& shop) const;
     // A new token pair; `family` ties a refresh chain together.

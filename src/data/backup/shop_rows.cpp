@@ -1,8 +1,11 @@
 #include "data/backup/shop_rows.h"
 
 #include "data/local/connection.h"
+#include "data/local/schema.h"
 
 #include <QStringList>
+
+#include <optional>
 
 namespace borvik::backup {
 
@@ -80,21 +83,37 @@ QString outboxEntryOfShop(const QString& schema, const QStringList& tables) {
         .arg(rowIsShops, rowExists);
 }
 
-// True for a setting `m` of `schema` that names a row of another shop than
-// ?1 (a profile or item photo), or keeps another shop's pull cursor.
-QString settingOfOtherShop(const QString& schema, const QStringList& tables) {
-    QStringList others;
+// True for a setting `m` of `schema` that names a row of a shop (a profile
+// or item photo), or keeps a shop's pull cursor: of shop ?1 when `ofShop`,
+// of any other shop otherwise.
+QString settingNamingShop(const QString& schema, const QStringList& tables, bool ofShop) {
+    QStringList named;
     for (const QString& table : tables) {
-        others << QStringLiteral("SELECT r.id FROM %1.%2 r WHERE NOT (%3)")
-                      .arg(quotedSqlName(schema), quotedSqlName(table), ownedBy(table));
+        named << QStringLiteral("SELECT r.id FROM %1.%2 r WHERE %4(%3)")
+                     .arg(quotedSqlName(schema), quotedSqlName(table), ownedBy(table),
+                          ofShop ? QString() : QStringLiteral("NOT "));
     }
-    const QString otherIds = others.isEmpty() ? QStringLiteral("SELECT NULL WHERE 0") : others.join(QStringLiteral(" UNION "));
+    const QString ids = named.isEmpty() ? QStringLiteral("SELECT NULL WHERE 0") : named.join(QStringLiteral(" UNION "));
     const QString cursorShop =
         QStringLiteral("(SELECT value FROM %1.sync_meta WHERE key = 'sync_cursor_shop')").arg(quotedSqlName(schema));
+    const QString cursorIsNamed = ofShop ? QStringLiteral("%1 IS ?1").arg(cursorShop)
+                                         : QStringLiteral("%1 IS NOT NULL AND %1 IS NOT ?1").arg(cursorShop);
     return QStringLiteral("((m.key LIKE 'pref\\_pp\\_%' ESCAPE '\\' AND substr(m.key, 9) IN (%1)) OR "
                           "(m.key LIKE 'pref\\_photo\\_%' ESCAPE '\\' AND substr(m.key, 12) IN (%1)) OR "
-                          "(m.key IN ('sync_cursor', 'sync_cursor_shop') AND %2 IS NOT NULL AND %2 IS NOT ?1))")
-        .arg(otherIds, cursorShop);
+                          "(m.key IN ('sync_cursor', 'sync_cursor_shop') AND %2))")
+        .arg(ids, cursorIsNamed);
+}
+
+// This device's running totals and marks are kept by customer: those of
+// customers no longer there go with them.
+void dropRowsOfGoneCustomers(Connection& c) {
+    if (!c.tableExists(QStringLiteral("customers"))) return;
+    const QString main = QStringLiteral("main");
+    for (const QString& table : tablesOf(c, main)) {
+        const QStringList columns = columnsOf(c, main, table);
+        if (columns.contains(QStringLiteral("shop_id")) || !columns.contains(QStringLiteral("customer_id"))) continue;
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE customer_id NOT IN (SELECT id FROM customers)").arg(quotedSqlName(table)));
+    }
 }
 
 }  // namespace
@@ -111,20 +130,57 @@ void keepOnlyShop(Connection& c, const QString& shopId) {
                   {shopId});
     }
     if (c.tableExists(kSettings)) {
-        c.execute(QStringLiteral("DELETE FROM sync_meta AS m WHERE %1").arg(settingOfOtherShop(main, withIds)),
+        c.execute(QStringLiteral("DELETE FROM sync_meta AS m WHERE %1").arg(settingNamingShop(main, withIds, false)),
                   {shopId});
     }
     for (const QString& table : tables) {
         c.execute(QStringLiteral("DELETE FROM %1 AS r WHERE NOT (%2)").arg(quotedSqlName(table), ownedBy(table)), {shopId});
     }
-    // This device's running totals and marks are kept by customer: those of
-    // the customers that went go with them.
-    for (const QString& table : tablesOf(c, main)) {
-        const QStringList columns = columnsOf(c, main, table);
-        if (columns.contains(QStringLiteral("shop_id")) || !columns.contains(QStringLiteral("customer_id"))) continue;
-        if (!c.tableExists(QStringLiteral("customers"))) continue;
-        c.execute(QStringLiteral("DELETE FROM %1 WHERE customer_id NOT IN (SELECT id FROM customers)").arg(quotedSqlName(table)));
+    dropRowsOfGoneCustomers(c);
+    transaction.commit();
+}
+
+void removeShop(Connection& c, const QString& shopId) {
+    const QString main = QStringLiteral("main");
+    Transaction transaction(c);
+    const QStringList tables = shopTables(c, main);
+    const QStringList withIds = rowTables(c, main, tables);
+    // As in keepOnlyShop: the outbox and the settings before the rows they name.
+    if (c.tableExists(kOutbox)) {
+        c.execute(QStringLiteral("DELETE FROM sync_queue AS q WHERE %1").arg(outboxEntryOfShop(main, withIds)), {shopId});
     }
+    if (c.tableExists(kSettings)) {
+        c.execute(QStringLiteral("DELETE FROM sync_meta AS m WHERE %1").arg(settingNamingShop(main, withIds, true)),
+                  {shopId});
+    }
+    for (const QString& table : tables) {
+        c.execute(QStringLiteral("DELETE FROM %1 AS r WHERE %2").arg(quotedSqlName(table), ownedBy(table)), {shopId});
+    }
+    dropRowsOfGoneCustomers(c);
+    transaction.commit();
+}
+
+namespace {
+
+bool holdsRowsOf(Connection& c, const QStringList& tables, const std::optional<QString>& shopId) {
+    for (const QString& table : tables) {
+        const QString sql = shopId ? QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1 AS r WHERE %2)").arg(quotedSqlName(table), ownedBy(table))
+                                   : QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(quotedSqlName(table));
+        if (c.scalar(sql, shopId ? SqlParams{*shopId} : SqlParams{})->toInteger() != 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void forgetShop(Connection& c, const QString& shopId) {
+    Transaction transaction(c);
+    const QStringList tables = shopTables(c, QStringLiteral("main"));
+    const bool heldIt = holdsRowsOf(c, tables, shopId);
+    removeShop(c, shopId);
+    // The file was that shop's alone: nothing of this device stays either,
+    // its id, cursor and settings included. A shop never here takes nothing.
+    if (heldIt && !holdsRowsOf(c, tables, std::nullopt)) wipeAllTables(c);
     transaction.commit();
 }
 
@@ -158,7 +214,7 @@ void copyOtherShops(Connection& c, const QString& schema, const QString& shopId)
     if (c.tableExists(kSettings) && tablesOf(c, schema).contains(kSettings)) {
         c.execute(QStringLiteral("INSERT OR IGNORE INTO main.sync_meta (key, value, updated_at) "
                                  "SELECT m.key, m.value, m.updated_at FROM %1.sync_meta AS m WHERE %2")
-                      .arg(from, settingOfOtherShop(schema, theirRows)),
+                      .arg(from, settingNamingShop(schema, theirRows, false)),
                   {shopId});
     }
     transaction.commit();

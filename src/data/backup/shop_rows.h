@@ -21,6 +21,18 @@ namespace borvik::backup {
 /// device (language, theme...) stay. Runs in one transaction.
 void keepOnlyShop(Connection& c, const QString& shopId);
 
+/// The other way round: deletes from the main database of `c` every row of
+/// shop `shopId`, the rows of this device's derived tables that hung on its
+/// customers, the outbox entries of its rows, and the settings that name one
+/// of them (photos, its pull cursor). Other shops' rows, outbox entries and
+/// settings stay as they are, and so do the device's. One transaction.
+void removeShop(Connection& c, const QString& shopId);
+
+/// What a deleted shop leaves on this device: removeShop, and when the file
+/// held that shop's rows and no other shop's remain, every table emptied as
+/// well (the device's id and settings included). One transaction.
+void forgetShop(Connection& c, const QString& shopId);
+
 /// Copies into the main database of `c` the rows, outbox entries and
 /// row-naming settings of every shop other than `shopId` from the attached
 /// database `schema`: what keepOnlyShop would delete there. A row whose id

@@ -2,6 +2,7 @@
 
 #include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
+#include "data/backup/shop_rows.h"
 #include "data/sync/sync_queue_dao.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
@@ -18,8 +19,9 @@
 
 namespace borvik {
 
-AuthController::AuthController(std::shared_ptr<AuthRepository> repository, std::function<QFuture<void>()> wipeDatabase)
-    : m_repository(std::move(repository)), m_wipeDatabase(std::move(wipeDatabase)) {}
+AuthController::AuthController(std::shared_ptr<AuthRepository> repository,
+                               std::function<QFuture<void>(const QString& shopId)> forgetShop)
+    : m_repository(std::move(repository)), m_forgetShop(std::move(forgetShop)) {}
 
 std::optional<Session> AuthController::currentSession() const {
     return state().value().value_or(std::nullopt);
@@ -45,10 +47,11 @@ void AuthController::expire(const std::optional<QString>& reason) {
     setValue(std::nullopt);
     if (shopGone) {
         // The owner deleted the shop: its data leaves every device, this one
-        // too. The tokens are already gone, so no sync writes after the wipe.
+        // too; other shops' rows in this file are not its to take. The
+        // tokens are already gone, so no sync writes after the removal.
         QFuture<void> wiping;
         try {
-            wiping = m_wipeDatabase();
+            wiping = m_forgetShop(session->shop.id);
         } catch (...) {
             wiping = QtFuture::makeExceptionalFuture<void>(std::current_exception());
         }
@@ -90,9 +93,44 @@ void AuthController::signIn(QFuture<Session> pending) {
         if (generation != m_generation) return;  // a later sign-in or sign-out won
         try {
             setValue(takeResult(done));
+        } catch (const UnauthorizedException& e) {
+            const nlohmann::json& details = e.details();
+            const bool named = details.is_object() && details.contains("shop_id") && details["shop_id"].is_string() &&
+                               !details["shop_id"].get<std::string>().empty();
+            if (e.code() != QStringLiteral("SHOP_DELETED") || !named) {
+                setState(SessionState::failure(std::current_exception(), state().value()));
+                return;
+            }
+            // Told only to the right password: this device signed out before
+            // it learnt of the deletion and still holds the shop's rows and
+            // unsent changes, which the deletion took from every device.
+            forgetDeletedShop(QString::fromStdString(details["shop_id"].get<std::string>()), std::current_exception(),
+                              std::make_exception_ptr(DeletedShopRemovedHere(e.code(), details)), generation);
         } catch (...) {
             setState(SessionState::failure(std::current_exception(), state().value()));
         }
+    });
+}
+
+void AuthController::forgetDeletedShop(const QString& shopId, std::exception_ptr told, std::exception_ptr removed,
+                                       quint64 generation) {
+    QFuture<void> forgetting;
+    try {
+        forgetting = m_forgetShop(shopId);
+    } catch (...) {
+        forgetting = QtFuture::makeExceptionalFuture<void>(std::current_exception());
+    }
+    whenDone(forgetting, this, [this, generation, told, removed](QFuture<void>& forgotten) {
+        bool done = true;
+        try {
+            forgotten.waitForFinished();
+        } catch (...) {
+            done = false;
+            reportUncaughtAt(std::current_exception(), QStringLiteral("deleted shop's local data"));
+        }
+        if (generation != m_generation) return;
+        // A removal that failed is not claimed: the page says only that the shop is gone.
+        setState(SessionState::failure(done ? removed : told, state().value()));
     });
 }
 
@@ -173,14 +211,16 @@ QFuture<QDateTime> AuthController::deleteAccount(const QString& password) {
     done.guard([&] {
         m_repository
             ->deleteAccount({AccountDeletion::Phone{session->user.phone}, AccountDeletion::Password{password}})
-            .then(this, [this, done](QFuture<QDateTime> deleted) mutable {
+            .then(this, [this, done, shopId = session->shop.id](QFuture<QDateTime> deleted) mutable {
                 // Only an account the service has deleted loses its local
                 // data: a refusal or a lost answer leaves the ledger as it was.
                 done.guard([&] {
                     const QDateTime purgeAfter = takeResult(deleted);
+                    // This shop's rows only: another account's shop in this
+                    // file, with its unsent changes, is not this deletion's.
                     QFuture<void> wiping;
                     try {
-                        wiping = m_wipeDatabase();
+                        wiping = m_forgetShop(shopId);
                     } catch (...) {
                         wiping = QtFuture::makeExceptionalFuture<void>(std::current_exception());
                     }
@@ -234,8 +274,8 @@ const Provider<AuthRepository> authRepositoryProvider("authRepository", [](Ref& 
 const Provider<AsyncController<std::optional<Session>>> authControllerProvider("authController", [](Ref& ref) {
     std::shared_ptr<AuthRepository> repository = ref.read(authRepositoryProvider);
     ProviderContainer* container = &ref.container();
-    auto controller = std::make_shared<AuthController>(repository, [container] {
-        return container->read(databaseProvider)->wipeAll();
+    auto controller = std::make_shared<AuthController>(repository, [container](const QString& shopId) {
+        return container->read(databaseProvider)->transaction([shopId](Connection& c) { backup::forgetShop(c, shopId); });
     });
     AuthController* raw = controller.get();
     raw->setUnsentCounter([container](const QString& shopId) {

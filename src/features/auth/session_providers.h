@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/app_exception.h"
 #include "core/router/route_guard.h"
 #include "core/state/provider.h"
 #include "domain/entities/session.h"
@@ -31,6 +32,13 @@ private:
     QDateTime m_purgeAfter;
 };
 
+// A sign-in refused because the shop was deleted, after this device removed
+// that shop's data: the page says both.
+class DeletedShopRemovedHere : public UnauthorizedException {
+public:
+    using UnauthorizedException::UnauthorizedException;
+};
+
 // Why the last session ended without its user signing out, for the sign-in
 // page to say: the owner removed this seller (whose unsent changes stay on
 // this device), or the shop was deleted (and its data left this device).
@@ -56,12 +64,17 @@ using SessionState = AsyncValue<std::optional<Session>>;
 class AuthController : public AsyncController<std::optional<Session>> {
     Q_OBJECT
 public:
-    // wipeDatabase: empties every local table (account deletion).
-    AuthController(std::shared_ptr<AuthRepository> repository, std::function<QFuture<void>()> wipeDatabase);
+    // forgetShop: removes a shop's data from this device (account deletion,
+    // a deleted shop), every table's rows when no other shop's are left.
+    AuthController(std::shared_ptr<AuthRepository> repository,
+                   std::function<QFuture<void>(const QString& shopId)> forgetShop);
 
     AuthRepository& repository() const { return *m_repository; }
 
     // Never fail: the outcome lands in the state (error, with the value held before).
+    // A sign-in refused with "SHOP_DELETED" first removes that shop's data
+    // here (a device signed out before it learnt of the deletion) and then
+    // fails with DeletedShopRemovedHere.
     void login(const QString& phone, const QString& password);
     void registerShop(const QString& shopName, const QString& fullName, const QString& phone, const QString& password);
     // Fail with the repository's failure, leaving the state as it was.
@@ -70,7 +83,7 @@ public:
     void replaceShop(const Shop& shop);
     // The state is none at once; completes when the tokens are cleared.
     QFuture<void> logout();
-    // Deletes the account on the service, then wipes the local database and
+    // Deletes the account on the service, then removes its shop's local data and
     // ends the session; gives the service's purge date. Without a session
     // std::logic_error "not signed in"; a refusal or no answer leaves
     // everything as it was; a wipe that fails after the service deleted the
@@ -79,8 +92,8 @@ public:
 
     // The session-expired signal's handler. `reason`, the service's code,
     // decides what else happens: "USER_INACTIVE" (the owner removed this
-    // seller) counts what stays unsent and says so; "SHOP_DELETED" wipes the
-    // local data, as the owner's deletion promised, and says so.
+    // seller) counts what stays unsent and says so; "SHOP_DELETED" removes the
+    // shop's local data, as the owner's deletion promised, and says so.
     void expire(const std::optional<QString>& reason = std::nullopt);
 
     // What the sign-in page says about the last session's end, if anything;
@@ -99,9 +112,11 @@ private:
     std::optional<Session> currentSession() const;
 
     void setNotice(std::optional<SessionEndNotice> notice);
+    // `told` is the service's refusal, `removed` what the page is told once the data is gone.
+    void forgetDeletedShop(const QString& shopId, std::exception_ptr told, std::exception_ptr removed, quint64 generation);
 
     std::shared_ptr<AuthRepository> m_repository;
-    std::function<QFuture<void>()> m_wipeDatabase;
+    std::function<QFuture<void>(const QString&)> m_forgetShop;
     std::function<QFuture<qint64>(const QString&)> m_countUnsent;
     std::optional<SessionEndNotice> m_notice;
     quint64 m_generation = 0;

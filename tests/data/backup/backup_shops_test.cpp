@@ -1,5 +1,7 @@
 #include "data/backup/backup_test_support.h"
 
+#include "data/backup/shop_rows.h"
+
 #include <QStandardPaths>
 
 namespace borvik::testing {
@@ -181,6 +183,102 @@ TEST_F(BackupShopsTest, restoreReplacesOnlyTheSignedInShopsRows) {
         }
         EXPECT_TRUE(temporaryLeftovers().isEmpty()) << temporaryLeftovers().join(u',').toStdString();
     }
+}
+
+// Every row of the file, as "table|column=value|...", in a stable order.
+QStringList everyRowOf(Connection& c) {
+    QStringList out;
+    QStringList tables;
+    c.forEachRow(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+                                "ORDER BY name"),
+                 {}, [&](const RowView& row) { tables << row.text(0); });
+    for (const QString& table : tables) {
+        c.forEachRow(QStringLiteral("SELECT * FROM \"%1\"").arg(table), {}, [&](const RowView& row) {
+            QString line = table;
+            for (int i = 0; i < row.columnCount(); ++i) {
+                line += QLatin1Char('|') + row.columnName(i) + QLatin1Char('=') +
+                        (row.isNull(i) ? QStringLiteral("NULL") : row.text(i));
+            }
+            out << line;
+        });
+    }
+    out.sort();
+    return out;
+}
+
+// A shop deleted on the service leaves this file: its rows, its outbox, the
+// settings naming its rows go; shop-2's rows, unsent changes and settings
+// and the device's settings stay exactly as they were. A file that held
+// nothing but the deleted shop keeps nothing at all.
+TEST_F(BackupShopsTest, aRemovedShopLeavesNothingOfItselfAndTouchesNoOtherShop) {
+    struct Case {
+        const char* name;
+        const char* cursorOf;  // the shop whose pull cursor the file keeps
+        bool forget;           // forgetShop rather than removeShop
+    };
+    const Case cases[] = {
+        {"removed, the cursor is the other shop's", "shop-2", false},
+        {"removed, the cursor is its own", "shop-1", false},
+        {"forgotten beside another shop", "shop-1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeLive();
+        QFile::remove(m_live);
+        openLive();
+        seedTwoShops();
+        setSetting(QStringLiteral("sync_cursor_shop"), QString::fromLatin1(c.cursorOf));
+        ASSERT_EQ(outboxCountOf(m_other), 1);
+        const QStringList before = await(m_db->read([](Connection& conn) { return everyRowOf(conn); }));
+        const QStringList ourCustomers = await(m_db->read([this](Connection& conn) {
+            QStringList ids;
+            conn.forEachRow(QStringLiteral("SELECT id FROM customers WHERE shop_id = ?1"), {m_shop},
+                            [&](const RowView& row) { ids << row.text(0); });
+            return ids;
+        }));
+        ASSERT_EQ(ourCustomers.size(), 2);
+
+        await(m_db->transaction([this, forget = c.forget](Connection& conn) {
+            if (forget) {
+                backup::forgetShop(conn, m_shop);
+            } else {
+                backup::removeShop(conn, m_shop);
+            }
+        }));
+
+        const QStringList after = await(m_db->read([](Connection& conn) { return everyRowOf(conn); }));
+        // What stays is what was there, untouched.
+        for (const QString& row : after) EXPECT_TRUE(before.contains(row)) << "changed or new: " << row.toStdString();
+        // Nothing of shop-1 is left: no row of it, none naming it or its customers.
+        for (const QString& row : after) {
+            EXPECT_FALSE(row.contains(QLatin1String("=shop-1|")) || row.endsWith(QLatin1String("=shop-1")) ||
+                         row.contains(QLatin1String("OURPHOTO")))
+                << row.toStdString();
+            for (const QString& id : ourCustomers) EXPECT_FALSE(row.contains(id)) << row.toStdString();
+        }
+        const bool cursorWasOurs = QLatin1String(c.cursorOf) == m_shop;
+        // Every row of before that was not shop-1's is still there.
+        for (const QString& row : before) {
+            bool ours = row.contains(QLatin1String("=shop-1")) || row.contains(QLatin1String("OURPHOTO")) ||
+                        (cursorWasOurs && row.startsWith(QLatin1String("sync_meta|key=sync_cursor")));
+            for (const QString& id : ourCustomers) ours = ours || row.contains(id);
+            if (!ours) EXPECT_TRUE(after.contains(row)) << "lost: " << row.toStdString();
+        }
+        EXPECT_EQ(namesOf(m_other), (QStringList{"Zafar Othershop"}));
+        EXPECT_EQ(outboxCountOf(m_other), 1);
+        EXPECT_EQ(setting(QStringLiteral("pref_pp_user-") + m_other), QStringLiteral("THEIRPHOTO"));
+        EXPECT_EQ(setting(QStringLiteral("pref_locale")), QStringLiteral("ru"));
+    }
+
+    // The file held shop-1 alone: forgetting it empties every table.
+    closeLive();
+    QFile::remove(m_live);
+    openLive();
+    addCustomerOf(m_shop, QStringLiteral("Ali"), QStringLiteral("+998901111111"));
+    setSetting(QStringLiteral("pref_locale"), QStringLiteral("ru"));
+    await(m_db->transaction([this](Connection& conn) { backup::forgetShop(conn, m_shop); }));
+    const QStringList left = await(m_db->read([](Connection& conn) { return everyRowOf(conn); }));
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
 }  // namespace

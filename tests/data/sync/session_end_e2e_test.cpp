@@ -5,6 +5,7 @@
 #include "data/sync/service_devices.h"
 
 #include "core/errors/app_exception.h"
+#include "data/backup/shop_rows.h"
 #include "data/sync/sync_queue_dao.h"
 
 using namespace borvik;
@@ -113,4 +114,61 @@ TEST(SessionEndWithService, aDeletionWhoseAnswerWasLostSucceedsOnTheRetry) {
             EXPECT_EQ(e.code(), QStringLiteral("INVALID_CREDENTIALS"));
         }
     }
+}
+
+// A seller who signed out before the owner deleted the shop learns it at the
+// next sign-in, with the shop's id: that shop's rows and the seller's unsent
+// change leave this device; another shop signed in on the same computer
+// keeps its rows and its own unsent change.
+TEST(SessionEndWithService, signingInToADeletedShopNamesItAndOnlyItsRowsLeave) {
+    RealService service;
+    Device owner(service.url());
+    const QString ownerPhone = uniquePhone();
+    owner.signedIn(wait(owner.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), ownerPhone, kPassword)));
+    wait(owner.customers->create(QStringLiteral("Karim"), std::nullopt, std::nullopt, std::nullopt, false));
+    ASSERT_EQ(owner.sync().error, nullptr);
+
+    // The seller's computer also keeps another shop's ledger.
+    Device seller(service.url());
+    const QString otherPhone = uniquePhone();
+    const Session other =
+        wait(seller.auth->registerShop(QStringLiteral("Kamar"), QStringLiteral("Vali"), otherPhone, kPassword));
+    seller.signedIn(other);
+    wait(seller.customers->create(QStringLiteral("Of the other shop"), std::nullopt, std::nullopt, std::nullopt, false));
+    wait(seller.auth->logout());
+    const QString sellerPhone = addSeller(owner);
+    seller.signedIn(wait(seller.auth->login(sellerPhone, kPassword)));
+    ASSERT_EQ(seller.sync().error, nullptr);
+    wait(seller.customers->create(QStringLiteral("Recorded after"), std::nullopt, std::nullopt, std::nullopt, false));
+    const QString deleted = seller.session.shop.id;
+    ASSERT_EQ(unsentOf(seller), 1);
+    wait(seller.auth->logout());
+
+    wait(owner.auth->deleteAccount({AccountDeletion::Phone{ownerPhone}, AccountDeletion::Password{kPassword}}));
+    QString named;
+    try {
+        wait(seller.auth->login(sellerPhone, kPassword));
+        ADD_FAILURE() << "signed in to a deleted shop";
+    } catch (const UnauthorizedException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("SHOP_DELETED"));
+        if (e.details().is_object() && e.details().contains("shop_id") && e.details()["shop_id"].is_string()) {
+            named = QString::fromStdString(e.details()["shop_id"].get<std::string>());
+        }
+    }
+    ASSERT_EQ(named, deleted);
+    wait(seller.db.transaction([named](Connection& c) { backup::forgetShop(c, named); }));
+
+    const auto count = [&](const char* sql, const QString& shop) {
+        return seller.text(QString::fromLatin1(sql), {shop}).toLongLong();
+    };
+    const char* rowsOf = "SELECT (SELECT COUNT(*) FROM customers WHERE shop_id = ?1) + "
+                         "(SELECT COUNT(*) FROM users WHERE shop_id = ?1) + (SELECT COUNT(*) FROM shops WHERE id = ?1)";
+    const char* unsentIn = "SELECT COUNT(*) FROM sync_queue q JOIN customers c ON c.id = q.entity_id "
+                           "WHERE q.table_name = 'customers' AND c.shop_id = ?1";
+    EXPECT_EQ(count(rowsOf, deleted), 0);
+    EXPECT_EQ(seller.text(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE payload LIKE '%Recorded after%'")),
+              QStringLiteral("0"));
+    EXPECT_EQ(seller.text(QStringLiteral("SELECT full_name FROM customers WHERE shop_id = ?1"), {other.shop.id}),
+              QStringLiteral("Of the other shop"));
+    EXPECT_EQ(count(unsentIn, other.shop.id), 1);
 }

@@ -63,6 +63,7 @@ protected:
     void start(UserRole role) {
         Session session;
         session.user.id = QStringLiteral("u2");
+        session.shop.id = QStringLiteral("shop-1");
         session.user.phone = QStringLiteral("+998901112233");
         session.user.fullName = QStringLiteral("Dilnoza");
         session.user.role = role;
@@ -72,8 +73,8 @@ protected:
         };
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             overrideWith(authControllerProvider, [this, session](Ref&) {
-                auto controller = std::make_shared<AuthController>(service, [this] {
-                    steps.push_back(QStringLiteral("wipe"));
+                auto controller = std::make_shared<AuthController>(service, [this](const QString& shop) {
+                    steps.push_back(QStringLiteral("wipe ") + shop);
                     if (wipeFails) {
                         return QtFuture::makeExceptionalFuture<void>(
                             std::make_exception_ptr(std::runtime_error("disk I/O error")));
@@ -123,8 +124,8 @@ TEST_F(DeleteAccountFlow, wipesOnlyAfterTheServiceConfirmed) {
         {"no connection",
          [] { return QtFuture::makeExceptionalFuture<QDateTime>(std::make_exception_ptr(NetworkException(QStringLiteral("offline")))); },
          false, {}, true},
-        {"deleted", [] { return QtFuture::makeReadyFuture(kPurge); }, false, {QStringLiteral("wipe")}, false},
-        {"deleted, wipe failed", [] { return QtFuture::makeReadyFuture(kPurge); }, true, {QStringLiteral("wipe")}, false},
+        {"deleted", [] { return QtFuture::makeReadyFuture(kPurge); }, false, {QStringLiteral("wipe shop-1")}, false},
+        {"deleted, wipe failed", [] { return QtFuture::makeReadyFuture(kPurge); }, true, {QStringLiteral("wipe shop-1")}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,7 +172,7 @@ TEST_F(DeleteAccountFlow, asksAboutUnsentChangesThenSendsThePasswordAsTyped) {
     dialog->deleteButton()->click();
     ASSERT_TRUE(testing::waitUntil([&] { return deleted.isFinished(); }));
     EXPECT_TRUE(deleted.result());
-    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("service"), QStringLiteral("wipe")}));
+    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("service"), QStringLiteral("wipe shop-1")}));
     EXPECT_FALSE(signedIn());
     AppSnackbar* bar = AppSnackbar::visibleOn(m_page);
     ASSERT_NE(bar, nullptr);

@@ -2,6 +2,12 @@
 #include "features/auth/session_providers.h"
 #include "core/state/state_test_support.h"
 #include "core/utils/async_step.h"
+#include "data/local/app_database.h"
+#include "data/local/db_test_support.h"
+#include "data/local/ledger_dao.h"
+#include "data/local/settings_store.h"
+#include "data/repositories/local_customer_repository.h"
+#include "features/root/root_providers.h"
 #include "features/auth/presentation/email_auth_sheet.h"
 #include "features/auth/presentation/login_screen.h"
 #include "l10n/app_l10n.h"
@@ -66,7 +72,7 @@ class AuthScreens : public ::testing::Test {
 protected:
     std::shared_ptr<FakeAuthRepository> repo = std::make_shared<FakeAuthRepository>();
     ProviderContainer container{std::vector<ProviderOverride>{overrideWith(authControllerProvider, [this](Ref&) {
-        auto controller = std::make_shared<AuthController>(repo, [] { return QtFuture::makeReadyFuture(); });
+        auto controller = std::make_shared<AuthController>(repo, [](const QString&) { return QtFuture::makeReadyFuture(); });
         controller->setValue(std::nullopt);
         return std::static_pointer_cast<AsyncController<std::optional<Session>>>(controller);
     })}};
@@ -269,9 +275,9 @@ TEST_F(AuthScreens, aSessionTheServiceEndedSaysWhyOnTheSignInPage) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        int wipes = 0;
-        auto controller = std::make_shared<AuthController>(repo, [&wipes] {
-            ++wipes;
+        QStringList forgotten;  // the shops whose local data was removed
+        auto controller = std::make_shared<AuthController>(repo, [&forgotten](const QString& shop) {
+            forgotten << shop;
             return QtFuture::makeReadyFuture();
         });
         controller->setUnsentCounter(c.count);
@@ -287,7 +293,7 @@ TEST_F(AuthScreens, aSessionTheServiceEndedSaysWhyOnTheSignInPage) {
         controller->expire(c.reason);
         drainEvents();
         EXPECT_FALSE(local.read(currentSessionProvider)->has_value());
-        EXPECT_EQ(wipes, c.wiped ? 1 : 0);
+        EXPECT_EQ(forgotten, c.wiped ? QStringList{QStringLiteral("shop-a")} : QStringList{});
         auto* screen = new LoginScreen(local, [](const QString&) {}, &window);
         screen->show();
         drainEvents();
@@ -301,6 +307,72 @@ TEST_F(AuthScreens, aSessionTheServiceEndedSaysWhyOnTheSignInPage) {
         drainEvents();
         EXPECT_FALSE(notice->isVisible());
         EXPECT_FALSE(controller->sessionEndNotice().has_value());
+        delete screen;
+    }
+}
+
+// A device signed out before it learnt that its shop was deleted: told at
+// sign-in, it removes that shop's rows and unsent changes as the deletion
+// promised, and leaves another shop's rows in the same file as they were.
+// An answer that does not name the shop removes nothing and claims nothing.
+TEST_F(AuthScreens, signingInToADeletedShopRemovesItsDataAndNoOtherShops) {
+    struct Case {
+        const char* name;
+        nlohmann::json details;
+        bool removed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"the service names the shop", {{"purge_after", "2027-01-14T10:00:00.000Z"}, {"shop_id", "shop-a"}}, true,
+         "This shop has been deleted by its owner. Its data has been removed from this device."},
+        {"no shop named", {{"purge_after", "2027-01-14T10:00:00.000Z"}}, false,
+         "This shop has been deleted by its owner."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = std::make_shared<AppDatabase>(openDatabaseAt(QStringLiteral(":memory:")));
+        for (const char* shop : {"shop-a", "shop-b"}) {
+            auto dao = std::make_shared<const LedgerDao>(*db, QString::fromLatin1(shop), QStringLiteral("user-1"));
+            LocalCustomerRepository customers(dao);
+            testing::await(customers.create(QStringLiteral("Customer of ") + QLatin1String(shop), std::nullopt,
+                                            std::nullopt, std::nullopt, false));
+        }
+        testing::await(SettingsStore(*db).write(QStringLiteral("pref_locale"), QStringLiteral("en")));
+        const auto count = [db](const char* sql, const char* shop) {
+            return testing::await(db->read([sql, shop](Connection& conn) {
+                return conn.scalar(QString::fromLatin1(sql), {QString::fromLatin1(shop)})->toInteger();
+            }));
+        };
+        const char* customersOf = "SELECT COUNT(*) FROM customers WHERE shop_id = ?1";
+        const char* outboxOf = "SELECT COUNT(*) FROM sync_queue q JOIN customers c ON c.id = q.entity_id "
+                               "WHERE q.table_name = 'customers' AND c.shop_id = ?1";
+        const char* outboxAll = "SELECT COUNT(*) FROM sync_queue WHERE ?1 IS NOT NULL";
+        ASSERT_EQ(count(outboxAll, "-"), 2);
+
+        auto service = std::make_shared<FakeAuthRepository>();
+        service->signIn = [details = c.details] {
+            return QtFuture::makeExceptionalFuture<Session>(
+                std::make_exception_ptr(UnauthorizedException(QStringLiteral("SHOP_DELETED"), details)));
+        };
+        ProviderContainer app{std::vector<ProviderOverride>{
+            overrideWithValue(databaseProvider, db),
+            overrideWithValue(authRepositoryProvider, std::static_pointer_cast<AuthRepository>(service))}};
+        ASSERT_TRUE(testing::waitUntil([&] { return !app.read(authControllerProvider)->state().isLoading(); }));
+        auto* screen = new LoginScreen(app, [](const QString&) {}, &window);
+        screen->resize(window.size());
+        screen->show();
+        type(field(screen, "phone"), QStringLiteral("901234567"));
+        type(field(screen, "password"), QStringLiteral("secret1"));
+        screen->submit();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return AppSnackbar::visibleOn(screen) != nullptr; }, 3000));
+        EXPECT_EQ(AppSnackbar::visibleOn(screen)->text(), QString::fromUtf8(c.shown));
+
+        EXPECT_EQ(count(customersOf, "shop-a"), c.removed ? 0 : 1);
+        EXPECT_EQ(count(outboxOf, "shop-a"), c.removed ? 0 : 1);
+        EXPECT_EQ(count(customersOf, "shop-b"), 1);
+        EXPECT_EQ(count(outboxOf, "shop-b"), 1);
+        EXPECT_EQ(count(outboxAll, "-"), c.removed ? 1 : 2) << "no outbox entry of shop-a left behind";
+        EXPECT_EQ(testing::await(SettingsStore(*db).read(QStringLiteral("pref_locale"))), QStringLiteral("en"));
         delete screen;
     }
 }

@@ -59,6 +59,8 @@ std::optional<QString> cannotActText(const std::exception_ptr& error) {
     namespace t = texts::auth;
     try {
         std::rethrow_exception(error);
+    } catch (const DeletedShopRemovedHere&) {
+        return t::shopDeleted();
     } catch (const AppException& e) {
         const QString code = e.code().value_or(QString());
         if (code == QStringLiteral("USER_INACTIVE")) return t::accessRemoved();
