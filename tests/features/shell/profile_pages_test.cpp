@@ -28,10 +28,24 @@ using testing::spinUntil;
 class ServiceDown : public HttpTransport {
 public:
     void send(const HttpCall&, QObject* owner, Done done) override {
-        HttpAnswer answer;
-        answer.status = 503;
-        QTimer::singleShot(0, owner, [done, answer] { done(answer); });
+        m_waiting->push_back(std::move(done));
+        // Only the turn is queued, not the answer: a request still waiting
+        // when the test ends stays in Qt's queue until the program's end, and
+        // an answer dropped there cancels its promise under that queue's own
+        // lock, so the program never ends.
+        QTimer::singleShot(0, owner, [waiting = std::weak_ptr(m_waiting)] {
+            const auto pending = waiting.lock();
+            if (!pending) return;
+            std::vector<Done> due;
+            due.swap(*pending);
+            HttpAnswer answer;
+            answer.status = 503;
+            for (Done& done : due) done(answer);
+        });
     }
+
+private:
+    std::shared_ptr<std::vector<Done>> m_waiting = std::make_shared<std::vector<Done>>();
 };
 
 // The owner's Profile menu in the real shell, with every feature's pages.
