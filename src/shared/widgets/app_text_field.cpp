@@ -3,8 +3,12 @@
 #include "core/theme/app_theme.h"
 #include "shared/widgets/overlay_route.h"
 
+#include <QAbstractSpinBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -86,9 +90,24 @@ void AppTextField::focusNextField() {
     // A field on a sheet or a dialog moves within it: the chain runs on
     // through the page beneath and the route itself, where Enter does nothing.
     const OverlayRoute* route = OverlayRoute::of(this);
+    const auto takes = [&](QWidget* w) {
+        return (!route || route->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+               w->isVisibleTo(window());
+    };
+    // On a sheet, the next place to type below this one first: a button
+    // between two fields (a preset, a chip) would take the next Enter as a
+    // press and undo what was typed. The sheet's widgets run together in the
+    // chain, so leaving them means there is no field below.
+    for (QWidget* w = m_edit->nextInFocusChain(); route && w && w != m_edit; w = w->nextInFocusChain()) {
+        if (!route->isAncestorOf(w)) break;
+        if (takes(w) && (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                         qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w))) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
     for (QWidget* w = m_edit->nextInFocusChain(); w && w != m_edit; w = w->nextInFocusChain()) {
-        if (route && !route->isAncestorOf(w)) continue;
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(window())) {
+        if (takes(w)) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }

@@ -460,6 +460,26 @@ TEST_F(CashFormsTest, editingAnOrderClearsItsDueDateAndWhomButKeepsItsStatus) {
     EXPECT_EQ(saved.status, OrderStatus::done);
 }
 
+// Enter in the name goes on to the amount, past the presets between them: a
+// second Enter there would have pressed a preset and replaced the typed name.
+TEST_F(CashFormsTest, enterInABillsNameGoesOnToItsAmountAndKeepsTheName) {
+    QFuture<std::optional<ScheduledPayment>> result = ScheduledPaymentFormSheet::show(m_host.get(), container());
+    QCoreApplication::processEvents();
+    auto* form = topOverlay<ScheduledPaymentFormSheet>();
+    ASSERT_NE(form, nullptr);
+    m_host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
+    QLineEdit* name = form->nameField()->lineEdit();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Ijara"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(form->amountField()->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->metaObject()->className();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(form->nameField()->text(), QStringLiteral("Ijara"));
+}
+
 TEST_F(CashFormsTest, aNewBillRemindsTwoAndOneDayBeforeAndKeepsTheOrderOfChoosing) {
     QFuture<std::optional<ScheduledPayment>> result = ScheduledPaymentFormSheet::show(m_host.get(), container());
     QCoreApplication::processEvents();
