@@ -9,13 +9,22 @@
 using namespace borvik;
 using namespace borvik::testing;
 
+namespace {
+
+// A shop registered on `first`, and its owner signed in on `second` too.
+void oneOwnerOnTwoDevices(Device& first, Device& second) {
+    const QString phone = uniquePhone();
+    first.signedIn(wait(first.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), phone, kPassword)));
+    second.signedIn(wait(second.auth->login(phone, kPassword)));
+}
+
+}  // namespace
+
 TEST(SyncWithService, twoDevicesOfOneShopConverge) {
     RealService service;
     Device owner(service.url());
-    const QString phone = uniquePhone();
-    owner.signedIn(wait(owner.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), phone, kPassword)));
     Device other(service.url());
-    other.signedIn(wait(other.auth->login(phone, kPassword)));
+    oneOwnerOnTwoDevices(owner, other);
     EXPECT_EQ(other.session.shop.id, owner.session.shop.id);
 
     const Customer customer = wait(owner.customers->create(QStringLiteral("Karim"), std::nullopt, std::nullopt,
@@ -108,10 +117,8 @@ TEST(SyncWithService, offlineWhileStoppedThenCatchesUp) {
 TEST(SyncWithService, twoDevicesOfOneShopConvergeOnWalletsEntriesAndOrders) {
     RealService service;
     Device owner(service.url());
-    const QString phone = uniquePhone();
-    owner.signedIn(wait(owner.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), phone, kPassword)));
     Device other(service.url());
-    other.signedIn(wait(other.auth->login(phone, kPassword)));
+    oneOwnerOnTwoDevices(owner, other);
     CashDao ownerCash(owner.db, owner.session.shop.id, owner.session.user.id);
     CashDao otherCash(other.db, other.session.shop.id, other.session.user.id);
 
@@ -193,10 +200,8 @@ TEST(SyncWithService, twoDevicesOfOneShopConvergeOnWalletsEntriesAndOrders) {
 TEST(SyncWithService, twoDevicesSeedingTheDefaultsOfflineEndWithOneSet) {
     RealService service;
     Device first(service.url());
-    const QString phone = uniquePhone();
-    first.signedIn(wait(first.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), phone, kPassword)));
     Device second(service.url());
-    second.signedIn(wait(second.auth->login(phone, kPassword)));
+    oneOwnerOnTwoDevices(first, second);
     CashDao firstCash(first.db, first.session.shop.id, first.session.user.id);
     CashDao secondCash(second.db, second.session.shop.id, second.session.user.id);
 
@@ -253,10 +258,8 @@ TEST(SyncWithService, twoDevicesSeedingTheDefaultsOfflineEndWithOneSet) {
 TEST(SyncWithService, aBillPaidOfflineFromTwoVersionsShowsItWasPaidMoreThanOnce) {
     RealService service;
     Device first(service.url());
-    const QString phone = uniquePhone();
-    first.signedIn(wait(first.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), phone, kPassword)));
     Device second(service.url());
-    second.signedIn(wait(second.auth->login(phone, kPassword)));
+    oneOwnerOnTwoDevices(first, second);
     CashDao firstCash(first.db, first.session.shop.id, first.session.user.id);
     CashDao secondCash(second.db, second.session.shop.id, second.session.user.id);
     wait(firstCash.seedDefaults());
