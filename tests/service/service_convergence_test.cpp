@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <thread>
 
 namespace borvik::service::test {
@@ -64,7 +66,7 @@ public:
                 }
             }
             if (batch.empty()) return;
-            const Reply r = push(nextService(), m_token, batch);
+            const Reply r = refusedAgain([&] { return push(nextService(), m_token, batch); });
             ASSERT_EQ(r.status, 200) << r.body;
             int accepted = 0;
             for (const json& result : r.data()["results"]) {
@@ -79,7 +81,7 @@ public:
     }
 
     void pullAllPages() {
-        const PullAll all = pullAll(nextService(), m_token, m_cursor);
+        const PullAll all = refusedAgain([&] { return pullAll(nextService(), m_token, m_cursor); });
         for (const json& c : all.changes) m_rows[c["data"]["id"].get<std::string>()] = json{{"table", c["table"]}, {"data", c["data"]}};
         m_cursor = all.cursor;
     }
@@ -90,6 +92,23 @@ public:
 
 private:
     const ServiceClient& nextService() { return *m_services[m_calls++ % m_services.size()]; }
+
+    // The service turns a connection away unanswered when one address holds
+    // too many (eight devices behind one address, on a loaded machine whose
+    // service threads are slow to see closed connections go): the app's sync
+    // engine then tries again at its next turn, and so does this device. A
+    // push or pull is safe to repeat.
+    template <class Call>
+    static auto refusedAgain(Call call) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                return call();
+            } catch (const std::runtime_error& error) {
+                if (attempt == 50 || std::string_view(error.what()).rfind("no answer", 0) != 0) throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+        }
+    }
 
     static json dataOf(const json& row) {
         json data = row["data"];
@@ -146,17 +165,25 @@ void expectEightDevicesConverge(const std::vector<const ServiceClient*>& service
         devices.push_back(std::make_unique<Device>(turns, login(service, owner.phone, "secret1").access, 17 + i));
     }
 
+    // What ends a device's thread early is reported here: an exception
+    // leaving a thread would abort the whole program without a word.
+    std::vector<std::string> failures(devices.size());
     std::vector<std::thread> threads;
-    for (auto& device : devices) {
-        threads.emplace_back([&device] {
-            for (int round = 0; round < 25; ++round) {
-                for (int i = 0; i < 4; ++i) device->act();
-                device->pushAll();
-                device->pullAllPages();
+    for (size_t d = 0; d < devices.size(); ++d) {
+        threads.emplace_back([device = devices[d].get(), &failure = failures[d]] {
+            try {
+                for (int round = 0; round < 25; ++round) {
+                    for (int i = 0; i < 4; ++i) device->act();
+                    device->pushAll();
+                    device->pullAllPages();
+                }
+            } catch (const std::exception& error) {
+                failure = error.what();
             }
         });
     }
     for (std::thread& t : threads) t.join();
+    for (size_t d = 0; d < failures.size(); ++d) ASSERT_EQ(failures[d], "") << "device " << d;
     // Settle: every device pushes what is left, then all pull.
     for (auto& device : devices) device->pushAll();
     for (auto& device : devices) device->pullAllPages();

@@ -78,14 +78,33 @@ int PrivateTempFolder::emptyAtStart() {
 }
 
 QString PrivateTempFolder::create(const QString& fileName) {
-    const QString target = QDir(path()).filePath(checkedName(fileName));
-    QFile::remove(target);
+    const QString name = checkedName(fileName);
+    // mkdtemp: a new folder under a name nobody had, mode 0700.
+    QTemporaryDir own(QDir(path()).filePath(QStringLiteral("op-XXXXXX")));
+    if (!own.isValid()) {
+        throw TempFileError("could not make a folder for " + name.toStdString() + ": "
+                            + own.errorString().toStdString());
+    }
+    own.setAutoRemove(false);
+    const QString target = QDir(own.path()).filePath(name);
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        QDir(own.path()).removeRecursively();
         throw TempFileError("could not create " + target.toStdString() + ": " + file.errorString().toStdString());
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return target;
+}
+
+void PrivateTempFolder::discard(const QString& filePath) {
+    if (filePath.isEmpty()) return;
+    QFile::remove(filePath);
+    const QFileInfo folder(QFileInfo(filePath).absolutePath());
+    // Only a folder create() made, directly inside ours, and only when empty.
+    if (folder.fileName().startsWith(QStringLiteral("op-")) && !folder.isSymLink()
+        && QFileInfo(folder.absolutePath()).canonicalFilePath() == QFileInfo(path()).canonicalFilePath()) {
+        QDir().rmdir(folder.absoluteFilePath());
+    }
 }
 
 QString PrivateTempFolder::write(const QString& fileName, const QByteArray& bytes) {

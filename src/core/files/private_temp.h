@@ -30,12 +30,16 @@ public:
     // the app's start, while no other part of it uses the folder.
     static int emptyAtStart();
 
-    // A new file under that name in the folder, created exclusively (never
-    // following or reusing what is there): an older file of the same name
-    // is removed first. Returns the file's path.
+    // A new file under that name, in a folder of its own inside the folder
+    // (made for this one call), created exclusively: two exports, two
+    // statements of one day, or an export and the cleanup of another never
+    // meet, and the file keeps the readable name that a save dialog or a
+    // share target shows. Returns the file's path.
     static QString create(const QString& fileName);
     // The same, filled with `bytes` and flushed.
     static QString write(const QString& fileName, const QByteArray& bytes);
+    // Removes a file that create() or write() made, and its folder.
+    static void discard(const QString& path);
 };
 
 }  // namespace borvik

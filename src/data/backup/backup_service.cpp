@@ -11,6 +11,7 @@
 #include "data/local/schema.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -49,8 +50,12 @@ qint64 nowMicroseconds() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// The time orders the copies for a reader of the folder; the random part keeps
+// two copies made in one microsecond (two programs of one user) apart.
 QString temporaryPath(const QString& folder, const char* prefix) {
-    return QDir(folder).filePath(QLatin1String(prefix) + QString::number(nowMicroseconds()) + QStringLiteral(".sqlite"));
+    return QDir(folder).filePath(QLatin1String(prefix) + QString::number(nowMicroseconds()) + u'-'
+                                 + QString::number(QRandomGenerator::system()->generate64(), 16)
+                                 + QStringLiteral(".sqlite"));
 }
 
 std::vector<ArchiveEntry> openArchive(const QByteArray& bytes, const QString& password) {

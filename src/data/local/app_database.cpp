@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QtDebug>
@@ -15,11 +16,28 @@
 #include <malloc.h>
 #endif
 
+#include <condition_variable>
 #include <mutex>
+#include <set>
 
 namespace borvik {
 
 namespace {
+
+// Every database worker that has been made and not yet destroyed, and those
+// of them whose loop has ended. Made once and never destroyed: a worker may
+// still end while the process's statics go.
+struct WorkerRegistry {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::set<const void*> live;
+    std::set<const void*> finished;
+};
+
+WorkerRegistry& workerRegistry() {
+    static auto* registry = new WorkerRegistry;
+    return *registry;
+}
 
 void useSystemTemporaryFolderOnce() {
     static std::once_flag once;
@@ -142,6 +160,16 @@ WatchBase::~WatchBase() {
 AppDatabase::Worker::Worker(AppDatabase* database, DeferredConnection connection)
     : m_database(database), m_deferred(std::move(connection)) {
     setObjectName(QStringLiteral("borvik-database"));
+    WorkerRegistry& registry = workerRegistry();
+    const std::lock_guard lock(registry.mutex);
+    registry.live.insert(this);
+}
+
+AppDatabase::Worker::~Worker() {
+    WorkerRegistry& registry = workerRegistry();
+    const std::lock_guard lock(registry.mutex);
+    registry.live.erase(this);
+    registry.finished.erase(this);
 }
 
 namespace {
@@ -291,6 +319,10 @@ void AppDatabase::Worker::run() {
     m_idle.clear();
     lock.unlock();
     for (Queued& queued : left) queued.job(nullptr, databaseClosed());
+    WorkerRegistry& registry = workerRegistry();
+    const std::lock_guard ended(registry.mutex);
+    registry.finished.insert(this);
+    registry.ended.notify_all();
 }
 
 void AppDatabase::Worker::ensureOpen() {
@@ -364,6 +396,12 @@ void AppDatabase::Worker::announceCommits() {
 
 AppDatabase::AppDatabase(DeferredConnection connection, QObject* parent)
     : QObject(parent), m_worker(std::make_unique<Worker>(this, std::move(connection))) {
+    // A program's end (its QApplication's destructor, before main returns)
+    // waits for every worker: a job still running while exit destroys the
+    // statics it reads (the table descriptions) crashes the process, and a
+    // write the user saw issued must reach the file.
+    static std::once_flag atEnd;
+    std::call_once(atEnd, [] { qAddPostRoutine(&AppDatabase::finishAll); });
     m_worker->start();
 }
 
@@ -417,6 +455,23 @@ void AppDatabase::whenIdle(std::function<void(Connection&)> fn) {
 
 QFuture<void> AppDatabase::close() {
     return m_worker->pushClose();
+}
+
+void AppDatabase::finishAll() {
+    WorkerRegistry& registry = workerRegistry();
+    std::unique_lock lock(registry.mutex);
+    // Asked under the lock, so none of them is destroyed meanwhile; a worker
+    // destroyed later leaves the set, and one that ended stays in `finished`
+    // until it is.
+    for (const void* entry : registry.live) {
+        if (!registry.finished.contains(entry)) static_cast<Worker*>(const_cast<void*>(entry))->requestStop();
+    }
+    registry.ended.wait(lock, [&registry] {
+        for (const void* entry : registry.live) {
+            if (!registry.finished.contains(entry)) return false;
+        }
+        return true;
+    });
 }
 
 void AppDatabase::shutdown() {

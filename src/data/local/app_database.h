@@ -198,6 +198,13 @@ public:
     /// that never ran, an object whose deferred deletion never came) must
     /// not keep a job running into the process's exit.
     void shutdown();
+    /// Lets every database of the process run the jobs issued so far and
+    /// end its worker, and returns once all have: also those whose database
+    /// went inside one of its own jobs, whose workers finish on their own.
+    /// Called at the very end of a program (after its event loop and its
+    /// container), before the process's statics go, which the jobs still
+    /// read. Databases used after it fail their jobs as closed ones do.
+    static void finishAll();
 
     // Table descriptions, one per table, the same object on every call.
     const ShopsTable& shops() const { return tables().shops; }

@@ -51,6 +51,7 @@ private:
 class AppDatabase::Worker final : public QThread {
 public:
     Worker(AppDatabase* database, DeferredConnection connection);
+    ~Worker() override;
 
     void push(Job job);
     /// Queues work that runs only while no job waits (AppDatabase::whenIdle).

@@ -130,7 +130,7 @@ QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const
                       const QString path = PrivateTempFolder::write(
                           backupFileName(Clock::nowUtc().toLocalTime().date()), bytes);
                       return (*sharer)(guard.data(), path).then([path](std::optional<QString> saved) {
-                          QFile::remove(path);
+                          PrivateTempFolder::discard(path);
                           return saved;
                       });
                   })

@@ -20,13 +20,31 @@ TEST(PrivateTempFolderTest, FolderAndFilesAreTheUsersAlone) {
     EXPECT_EQ(QFileInfo(folder).permissions() & others, 0);
 
     const QString path = PrivateTempFolder::write(QStringLiteral("borvik-2025-03-05.xlsx"), "first");
-    EXPECT_EQ(QFileInfo(path).absolutePath(), folder);
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("borvik-2025-03-05.xlsx"));
+    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).absolutePath(), folder);
     EXPECT_EQ(QFileInfo(path).permissions() & others, 0);
-    // A second write under the same name replaces the file.
-    PrivateTempFolder::write(QStringLiteral("borvik-2025-03-05.xlsx"), "second");
-    QFile file(path);
+    EXPECT_EQ(QFileInfo(QFileInfo(path).absolutePath()).permissions() & others, 0);
+}
+
+// Two exports of one shop and day (two windows of work, or an export and the
+// cleanup of an empty one) never meet: each has a file of its own under the
+// same readable name, and discarding one leaves the other whole.
+TEST(PrivateTempFolderTest, EachOperationHasAFileOfItsOwn) {
+    const QString name = QStringLiteral("borvik-baraka-2025-03-05.xlsx");
+    const QString first = PrivateTempFolder::write(name, "first");
+    const QString second = PrivateTempFolder::write(name, "second");
+    EXPECT_NE(first, second);
+    PrivateTempFolder::discard(second);
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(second).absolutePath()));
+    QFile file(first);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "second");
+    EXPECT_EQ(file.readAll(), "first");
+    // Only what create() made goes: a path elsewhere keeps its folder.
+    const QString outside = QDir(PrivateTempFolder::path()).filePath(QStringLiteral("keep"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    PrivateTempFolder::discard(QDir(outside).filePath(QStringLiteral("x.pdf")));
+    EXPECT_TRUE(QFileInfo::exists(outside));
 }
 
 TEST(PrivateTempFolderTest, AFolderRemovedUnderTheAppIsMadeAgain) {

@@ -301,6 +301,37 @@ TEST(AppDatabaseLifecycle, theLastReferenceMayGoInsideOneOfItsOwnJobs) {
     }));
 }
 
+// The program's end waits for every worker before the statics its jobs read
+// go: one whose database went inside its own job, and one still held (a
+// holder that outlived the app). Their queued writes reach the file; a job
+// issued after it fails as on a closed database.
+TEST(AppDatabaseLifecycle, theProgramsEndWaitsForEveryWorkerAndItsQueuedWrites) {
+    QTemporaryDir dir;
+    const QString orphanPath = dir.filePath("orphan.sqlite");
+    const QString heldPath = dir.filePath("held.sqlite");
+    auto orphan = std::make_shared<AppDatabase>(openDatabaseAt(orphanPath));
+    auto held = std::make_shared<AppDatabase>(openDatabaseAt(heldPath));
+    QSemaphore go;
+    QFuture<void> slow = orphan->transaction([self = orphan, &go](Connection& c) {
+        go.acquire();
+        insertMeta(c, "first");
+    });
+    QFuture<void> queued = orphan->transaction([](Connection& c) { insertMeta(c, "second"); });
+    QFuture<void> heldWrite = held->transaction([](Connection& c) { insertMeta(c, "kept"); });
+    orphan.reset();
+    go.release();
+    AppDatabase::finishAll();
+    EXPECT_TRUE(slow.isFinished());
+    EXPECT_TRUE(queued.isFinished());
+    EXPECT_TRUE(heldWrite.isFinished());
+    EXPECT_THROW(await(held->transaction([](Connection& c) { insertMeta(c, "late"); })), DatabaseError);
+    held.reset();
+    AppDatabase orphanAgain(openDatabaseAt(orphanPath));
+    EXPECT_EQ(await(orphanAgain.read([](Connection& c) { return countRows(c, "sync_meta"); })), 2);
+    AppDatabase heldAgain(openDatabaseAt(heldPath));
+    EXPECT_EQ(await(heldAgain.read([](Connection& c) { return countRows(c, "sync_meta"); })), 1);
+}
+
 // A watch's result waiting in the event queue keeps neither the watch nor
 // the database its query holds: as their last holder, the queue would end the
 // database inside Qt's clean-up at exit, which hung the process.

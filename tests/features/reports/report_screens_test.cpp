@@ -662,7 +662,9 @@ TEST_F(ReportScreensTest, emptyLedgerExportsNothingAndLeavesNoFile) {
     ASSERT_TRUE(spinUntil([&] { return snackbarText() == QStringLiteral("Nothing to export"); }));
     EXPECT_FALSE(QFile::exists(*m_files->save));
     EXPECT_TRUE(m_files->suggested.isEmpty());
-    EXPECT_FALSE(QFile::exists(PrivateTempFolder::path() + QStringLiteral("/borvik-baraka-2024-03-15.xlsx")));
+    // The file it began is gone with its folder: the private folder is this
+    // program's alone, so it is empty again.
+    EXPECT_TRUE(QDir(PrivateTempFolder::path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(ReportScreensTest, sampleFileImportsAsTwoDebtsInEachLanguage) {

@@ -95,12 +95,12 @@ void runLedgerExport(QWidget* anchor, ProviderContainer& container) {
             progress->close();
             try {
                 if (!done.result()) {
-                    QFile::remove(path);
+                    PrivateTempFolder::discard(path);
                     AppSnackbar::info(guard, t::nothingToExport());
                     return;
                 }
             } catch (...) {
-                QFile::remove(path);
+                PrivateTempFolder::discard(path);
                 AppSnackbar::error(guard, describeFailure(std::current_exception()));
                 return;
             }
