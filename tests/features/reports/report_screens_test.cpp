@@ -657,14 +657,18 @@ TEST_F(ReportScreensTest, exportWritesAWorkbookOurReaderReadsBack) {
 }
 
 TEST_F(ReportScreensTest, emptyLedgerExportsNothingAndLeavesNoFile) {
+    const auto privateEntries = [] {
+        return QDir(PrivateTempFolder::path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList before = privateEntries();
     m_files->save = m_dir.filePath(QStringLiteral("empty.xlsx"));
     runLedgerExport(m_host.get(), container());
     ASSERT_TRUE(spinUntil([&] { return snackbarText() == QStringLiteral("Nothing to export"); }));
     EXPECT_FALSE(QFile::exists(*m_files->save));
     EXPECT_TRUE(m_files->suggested.isEmpty());
-    // The file it began is gone with its folder: the private folder is this
-    // program's alone, so it is empty again.
-    EXPECT_TRUE(QDir(PrivateTempFolder::path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    // The file it began is gone with its folder (the folder is this
+    // program's alone; earlier tests of it may have left theirs).
+    EXPECT_EQ(privateEntries(), before);
 }
 
 TEST_F(ReportScreensTest, sampleFileImportsAsTwoDebtsInEachLanguage) {
