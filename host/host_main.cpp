@@ -6,6 +6,7 @@
 #include "single_instance.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <cstdio>
@@ -55,6 +56,10 @@ int runHost(const EngineProject& project, const std::vector<PluginRegistration>&
     QApplication::exec();
     os::uninitializeCom();
     window.destroy();
+    // Work handed to the shared pool (a workbook or statement being written,
+    // a backup, a photo) ends here, while everything it reads still exists:
+    // the pool itself is only waited for among the statics at exit.
+    QThreadPool::globalInstance()->waitForDone();
     return 0;
 }
 
