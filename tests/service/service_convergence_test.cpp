@@ -18,6 +18,7 @@
 #include <random>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 
 namespace borvik::service::test {
 namespace {
@@ -99,7 +100,7 @@ private:
     // engine then tries again at its next turn, and so does this device. A
     // push or pull is safe to repeat.
     template <class Call>
-    static auto refusedAgain(Call call) {
+    static std::invoke_result_t<Call> refusedAgain(Call call) {
         for (int attempt = 1;; ++attempt) {
             try {
                 return call();
