@@ -79,7 +79,7 @@ struct Installation {
         const QString shop = session.shop.id;
         return wait(db->read([shop](Connection& c) {
             QStringList lines;
-            for (const LostEdit& edit : LostEdits::read(c, shop)) {
+            for (const LostEdit& edit : borvik::LostEdits::read(c, shop)) {
                 for (const LostValue& v : edit.values) {
                     const auto shown = [](const nlohmann::json& j) {
                         return j.is_string() ? QString::fromStdString(j.get<std::string>())
@@ -339,6 +339,20 @@ TEST_P(LostEdits, aCustomerRenamedOnOneDeviceAndRephonedOnAnother) {
     EXPECT_EQ(a.lostValues(customer.id, QStringLiteral("full_name")), QStringList{QStringLiteral("Karim aka")});
     EXPECT_EQ(a.told().toStdString(), QStringLiteral("%1 full_name: Karim aka -> Karim").arg(customer.id).toStdString());
     EXPECT_EQ(b.told().toStdString(), "");
+
+    // Applied again, the name is a new edit of the row as it stands: it keeps
+    // b's phone and reaches both devices.
+    const QList<LostEdit> lost = wait(a.db->read([&a](Connection& c) { return borvik::LostEdits::read(c, a.session.shop.id); }));
+    ASSERT_EQ(lost.size(), 1);
+    wait(borvik::LostEdits(*a.db).reapply(lost.front().id, a.session.shop.id, a.session.user.id));
+    EXPECT_EQ(a.told().toStdString(), "");
+    EXPECT_EQ(a.sync().applied, 1);
+    b.sync();
+    for (Installation* device : {&a, &b}) {
+        EXPECT_EQ(device->text(QStringLiteral("SELECT full_name || ' ' || phone FROM customers WHERE id = ?1"),
+                               {customer.id}),
+                  QStringLiteral("Karim aka +998901112233"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(On, LostEdits, ::testing::ValuesIn(serviceStores()), serviceStoreName);
