@@ -238,10 +238,10 @@ void upgradeSchema(Connection& c, int from) {
         addColumnIfMissing(c, t.cashScheduled, "due_time");
         addColumnIfMissing(c, t.cashScheduled, "remind_hours_before");
     }
-    if (from < 9) {
-        createMissingTables(c);
-        addLateColumns(c);
-    }
+    if (from < 9) createMissingTables(c);
+    // Also for a file of a newer program: what came after the current
+    // version is looked for on every open.
+    addLateColumns(c);
     createIndexes(c);
     ledgerTotals::ensure(c);
     dayTotals::ensure(c);
