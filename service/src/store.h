@@ -101,7 +101,9 @@ struct ClientErrorRecord {
 // One synced row as the service keeps it: the full object a pull hands out
 // (synced columns, the table's own columns, the derived ones), the row's
 // version, the shop's change sequence number of its last change, and `ref`,
-// the customer a debt, payment or allocation belongs to (empty otherwise).
+// the customer a debt, payment or allocation belongs to (empty otherwise);
+// `changeId` is the id a device gave the change that last wrote the row
+// (empty when that device gave none): a retry of that change is known by it.
 struct SyncRow {
     std::string table;
     std::string id;
@@ -110,6 +112,7 @@ struct SyncRow {
     std::int64_t seq = 0;
     std::string ref;
     nlohmann::ordered_json data;
+    std::string changeId;
 };
 
 // What one request changes of a user: only the fields given are written, so

@@ -528,6 +528,17 @@ std::optional<std::string> orphanRefusal(PendingRows& w, const Actor& actor, con
     return std::nullopt;
 }
 
+// Whether a change may replace the stored row: it was made from that very
+// row (its base is the stored version, or the row was written by one of the
+// device's own earlier changes it builds on). A change without a base, from
+// an app that sends none, is judged by its version: the higher one wins.
+bool madeFromStored(const PushChange& change, const SyncRow& stored) {
+    if (!change.baseVersion) return change.version > stored.version;
+    if (*change.baseVersion == stored.version) return true;
+    return !stored.changeId.empty() && std::find(change.earlierChangeIds.begin(), change.earlierChangeIds.end(),
+                                                 stored.changeId) != change.earlierChangeIds.end();
+}
+
 }  // namespace
 
 bool isPushedTable(const std::string& table) {
@@ -579,6 +590,32 @@ PushChange readChange(const json& element) {
             throw Refusal{"INVALID_CHANGE: version must be a whole number from 1"};
         }
         change.version = version->get<std::int64_t>();
+        const auto base = element.find("base_version");
+        if (base != element.end() && !base->is_null()) {
+            if (!base->is_number_integer() || base->get<std::int64_t>() < 0 ||
+                base->get<std::int64_t>() > (std::int64_t(1) << 53)) {
+                throw Refusal{"INVALID_CHANGE: base_version must be a whole number from 0"};
+            }
+            change.baseVersion = base->get<std::int64_t>();
+        }
+        const auto isChangeId = [](const json& v) {
+            return v.is_string() && !v.get_ref<const std::string&>().empty() &&
+                   v.get_ref<const std::string&>().size() <= kMaxChangeIdBytes &&
+                   !bounds::hasControlCharacters(v.get_ref<const std::string&>());
+        };
+        const auto changeId = element.find("change_id");
+        if (changeId != element.end() && !changeId->is_null()) {
+            if (!isChangeId(*changeId)) throw Refusal{"INVALID_CHANGE: change_id must be a text of 1 to 64 bytes"};
+            change.changeId = changeId->get<std::string>();
+        }
+        const auto earlier = element.find("earlier_change_ids");
+        if (earlier != element.end() && !earlier->is_null()) {
+            if (!earlier->is_array() || earlier->size() > kMaxEarlierChangeIds ||
+                !std::all_of(earlier->begin(), earlier->end(), isChangeId)) {
+                throw Refusal{"INVALID_CHANGE: earlier_change_ids must be a list of at most 16 change ids"};
+            }
+            for (const json& id : *earlier) change.earlierChangeIds.push_back(id.get<std::string>());
+        }
         const auto updated = isoUtc(text("updated_at"));
         if (!updated) throw Refusal{"INVALID_CHANGE: updated_at must be an ISO-8601 time"};
         change.updatedAt = *updated;
@@ -662,10 +699,19 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 results.push_back(result);
                 continue;
             }
-            if (stored && change.version <= stored->version) {
+            // The change that wrote the stored row, sent again after its answer was lost.
+            if (stored && !change.changeId.empty() && stored->changeId == change.changeId) {
+                result.status = "applied";
+                result.reason.reset();
+                result.serverVersion = stored->version;
+                results.push_back(result);
+                continue;
+            }
+            if (stored && !madeFromStored(change, *stored)) {
                 result.status = "conflict";
                 result.reason = "SERVER_VERSION_KEPT";
                 result.serverVersion = stored->version;
+                result.serverRow = stored->data;
                 results.push_back(result);
                 continue;
             }
@@ -683,7 +729,9 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
             row.table = change.table;
             row.id = change.id;
             row.shopId = actor.shopId;
-            row.version = std::min(change.version, (stored ? stored->version : 0) + kMaxVersionStep);
+            row.changeId = change.changeId;
+            row.version = change.baseVersion ? (stored ? stored->version : 0) + 1
+                                             : std::min(change.version, (stored ? stored->version : 0) + kMaxVersionStep);
             ServiceValues values{actor.shopId, stored ? stored->data.at("created_at") : ojson(change.updatedAt), nullptr,
                                  nullptr, 0};
             if (change.op == "delete") {

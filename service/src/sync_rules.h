@@ -19,6 +19,9 @@ namespace borvik::service {
 // The most a pushed version may rise above the stored one (or above 0 for a
 // new row); a higher one is stored as this step up.
 inline constexpr std::int64_t kMaxVersionStep = 1000;
+// Bounds of a change's id and of the earlier ids it names.
+inline constexpr std::size_t kMaxChangeIdBytes = 64;
+inline constexpr std::size_t kMaxEarlierChangeIds = 16;
 
 struct Actor {
     std::string shopId;
@@ -33,6 +36,15 @@ struct PushChange {
     std::string op;
     std::string id;
     std::int64_t version = 1;
+    // The version of the service's row the change was made from (0: the
+    // device had no copy); none from a device that sends no base.
+    std::optional<std::int64_t> baseVersion;
+    // The device's own id of the change; a retry carries the same id.
+    std::string changeId;
+    // The ids of the device's earlier changes of the row made from the same
+    // base, whose answers it may not have seen: a row one of them wrote is
+    // the base this change builds on.
+    std::vector<std::string> earlierChangeIds;
     std::string updatedAt;
     nlohmann::ordered_json columns;  // the table's own columns, in column order
     std::optional<std::string> refusal;
@@ -44,9 +56,9 @@ struct PushResult {
     std::string status;  // "applied", "conflict", "rejected"
     std::optional<std::int64_t> serverVersion;
     std::optional<std::string> reason;
-    // The stored row, as a pull hands it out, on a refusal for the role: the
-    // device undoes its change to exactly this row. Its cursor may already be
-    // past the row, so no pull would bring it again.
+    // The stored row, as a pull hands it out, on a conflict and on a refusal
+    // for the role: the device takes exactly this row in place of its change.
+    // Its cursor may already be past the row, so no pull would bring it again.
     std::optional<nlohmann::ordered_json> serverRow;
 };
 

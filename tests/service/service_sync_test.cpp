@@ -94,6 +94,74 @@ TEST_P(ServiceSync, appliesNewerVersionsAndKeepsTheServerVersionOtherwise) {
     EXPECT_TRUE(after.changes.back()["data"]["deleted_at"].is_string());
 }
 
+// A change made from a base is applied only over the very row it was made
+// from, whatever version it carries; a retry is known by its change id.
+TEST_P(ServiceSync, judgesChangesByTheirBaseAndKnowsRetriesByTheirId) {
+    const Account a = newShop();
+    const std::string id = newRowId();
+    const auto based = [&](long long version, std::optional<long long> base, const std::string& changeId,
+                           const char* name, json earlier = nullptr) {
+        json c = change("customers", id, version == 1 ? "insert" : "update", version, customerData(name));
+        if (base) c["base_version"] = *base;
+        c["change_id"] = changeId;
+        if (!earlier.is_null()) c["earlier_change_ids"] = earlier;
+        return c;
+    };
+    struct Case {
+        const char* name;
+        json change;
+        const char* status;
+        long long serverVersion;
+        const char* stored;  // the name the shop holds afterwards
+    };
+    const Case cases[] = {
+        {"a new row from no copy", based(1, 0, "c-1", "Aziz"), "applied", 1, "Aziz"},
+        {"the same change again, its answer lost", based(1, 0, "c-1", "Aziz"), "applied", 1, "Aziz"},
+        {"an edit from the stored version", based(2, 1, "c-2", "Aziz 2"), "applied", 2, "Aziz 2"},
+        {"two edits on another device from version 1", based(3, 1, "d-1", "Other"), "conflict", 2, "Aziz 2"},
+        {"an edit from version 1 in the same second", based(2, 1, "d-2", "Other"), "conflict", 2, "Aziz 2"},
+        {"a version far ahead counts one accepted change", based(50, 2, "c-3", "Aziz 3"), "applied", 3, "Aziz 3"},
+        {"an edit made while its earlier change was out", based(4, 2, "c-4", "Aziz 4", json::array({"c-3"})),
+         "applied", 4, "Aziz 4"},
+        {"earlier ids of another device's change do not count", based(5, 2, "d-3", "Other", json::array({"x"})),
+         "conflict", 4, "Aziz 4"},
+        {"without a base the higher version wins", change("customers", id, "update", 5, customerData("Old app")),
+         "applied", 5, "Old app"},
+        {"without a base a tie is a conflict", change("customers", id, "update", 5, customerData("Old tie")),
+         "conflict", 5, "Old app"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PullAll before = pullAll(service(), a.access);
+        const json r = onlyResult(push(service(), a.access, {c.change}));
+        EXPECT_EQ(r["status"], c.status) << r;
+        EXPECT_EQ(r["server_version"], c.serverVersion);
+        if (std::string(c.status) == "conflict") {
+            // The service's row comes with the answer, as a pull would give it.
+            ASSERT_TRUE(r.contains("server_row")) << r;
+            EXPECT_EQ(r["server_row"]["full_name"], c.stored);
+            EXPECT_EQ(r["server_row"]["version"], c.serverVersion);
+        }
+        const std::map<std::string, json> rows = rowsById(pullAll(service(), a.access));
+        ASSERT_EQ(rows.count(id), 1u);
+        EXPECT_EQ(rows.at(id)["full_name"], c.stored);
+        EXPECT_EQ(rows.at(id)["version"], c.serverVersion);
+        // Nothing written means nothing handed out again.
+        if (std::string(c.status) != "applied" || std::string(c.name).find("lost") != std::string::npos) {
+            EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
+        }
+    }
+    const json badBase = based(6, -1, "c-6", "Bad");
+    const json badId = [&] {
+        json c = based(6, 5, "c-6", "Bad");
+        c["change_id"] = std::string(65, 'x');
+        return c;
+    }();
+    expectRefused(a, {{"a negative base", badBase, "INVALID_CHANGE"},
+                      {"a change id too long", badId, "INVALID_CHANGE"},
+                      {"earlier ids not a list", based(6, 5, "c-6", "Bad", json("c-5")), "INVALID_CHANGE"}});
+}
+
 TEST_P(ServiceSync, refusesWhatASellerMayNotDo) {
     const Account owner = newShop();
     const Account seller = addSeller(owner);

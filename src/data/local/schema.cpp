@@ -117,6 +117,16 @@ void addLateColumns(Connection& c) {
     // A monthly bill's own day of the month; rows from before it (or from an
     // older peer) have none and fall back on their due day.
     addColumnIfMissing(c, t.cashScheduled, "anchor_day");
+    // Entries queued before a change carried its base and its own id are
+    // pushed without them, and judged by their version.
+    for (const char* column : {"base_version", "change_id", "earlier_change_ids", "held_row"}) {
+        addColumnIfMissing(c, t.syncQueue, column);
+    }
+    // The edits of this device's user that the sync could not keep, until
+    // the user has seen them (data/sync/lost_edits.h).
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_lost_edits (id TEXT NOT NULL PRIMARY KEY, shop_id TEXT NOT NULL, "
+                          "table_name TEXT NOT NULL, entity_id TEXT NOT NULL, lost TEXT NOT NULL, "
+                          "noted_at INTEGER NOT NULL)"));
 }
 
 /// The creation statement; without IF NOT EXISTS it reads exactly as SQLite
@@ -228,10 +238,10 @@ void upgradeSchema(Connection& c, int from) {
         addColumnIfMissing(c, t.cashScheduled, "due_time");
         addColumnIfMissing(c, t.cashScheduled, "remind_hours_before");
     }
-    if (from < 9) {
-        createMissingTables(c);
-        addLateColumns(c);
-    }
+    if (from < 9) createMissingTables(c);
+    // Also for a file of a newer program: what came after the current
+    // version is looked for on every open.
+    addLateColumns(c);
     createIndexes(c);
     ledgerTotals::ensure(c);
     dayTotals::ensure(c);
@@ -265,6 +275,7 @@ void wipeAllTables(Connection& c) {
     c.execute(QStringLiteral("DELETE FROM customer_totals"));
     c.execute(QStringLiteral("DELETE FROM day_totals"));
     allocationMarks::clear(c);
+    c.execute(QStringLiteral("DELETE FROM sync_lost_edits"));
     for (const TableInfo* table : tables().all) {
         c.execute(QStringLiteral("DELETE FROM \"%1\"").arg(table->actualTableName()));
     }

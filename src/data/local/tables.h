@@ -223,7 +223,11 @@ inline constexpr int kSchemaVersion = 9;
     X(payload, "payload", Text, false, -1, -1, nullptr)                \
     X(createdAt, "created_at", Instant, false, -1, -1, nullptr)        \
     X(attempts, "attempts", Integer, false, -1, -1, "0")               \
-    X(lastError, "last_error", Text, true, -1, -1, nullptr)
+    X(lastError, "last_error", Text, true, -1, -1, nullptr)            \
+    X(baseVersion, "base_version", Integer, true, -1, -1, nullptr)     \
+    X(changeId, "change_id", Text, true, -1, -1, nullptr)              \
+    X(earlierChangeIds, "earlier_change_ids", Text, true, -1, -1, nullptr) \
+    X(heldRow, "held_row", Text, true, -1, -1, nullptr)
 
 // insert(key, updatedAt)
 #define BORVIK_SYNC_META_COLUMNS(X)                                    \

@@ -69,6 +69,13 @@ nlohmann::ordered_json SyncApi::pushBody(const QList<PendingChange>& changes, co
         item["op"] = change.op.toStdString();
         item["id"] = change.id.toStdString();
         item["version"] = change.version;
+        if (change.baseVersion) item["base_version"] = *change.baseVersion;
+        if (!change.changeId.isEmpty()) item["change_id"] = change.changeId.toStdString();
+        if (!change.earlierChangeIds.isEmpty()) {
+            nlohmann::ordered_json earlier = nlohmann::ordered_json::array();
+            for (const QString& id : change.earlierChangeIds) earlier.push_back(id.toStdString());
+            item["earlier_change_ids"] = std::move(earlier);
+        }
         item["updated_at"] = isoInstant(change.updatedAt).toStdString();
         item["data"] = change.data;
         list.push_back(std::move(item));

@@ -13,10 +13,16 @@ namespace borvik {
 
 namespace {
 
+// A write of a queued row keeps the entry's base (the change is still made
+// from the row the service had) and gives it a new id; the id it replaces is
+// kept among the earlier ones (the last 16), since its push may have been out.
 const QString kEnqueue = QStringLiteral(
-    "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at) VALUES (?1, ?2, ?3, ?4, ?5) "
+    "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at, base_version, change_id) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
     "ON CONFLICT (table_name, entity_id) DO UPDATE SET op = excluded.op, payload = excluded.payload, "
-    "attempts = 0, last_error = NULL");
+    "attempts = 0, last_error = NULL, change_id = excluded.change_id, "
+    "earlier_change_ids = CASE WHEN sync_queue.change_id IS NULL THEN sync_queue.earlier_change_ids "
+    "ELSE ltrim(substr(ifnull(sync_queue.earlier_change_ids || ' ', '') || sync_queue.change_id, -592)) END");
 const QString kPending = QStringLiteral("SELECT * FROM sync_queue ORDER BY created_at ASC, id ASC LIMIT ?1");
 const QString kDeleteIfUnchanged = QStringLiteral("DELETE FROM sync_queue WHERE id = ?1 AND payload = ?2");
 const QString kEntryOfEntity = QStringLiteral(
@@ -103,9 +109,12 @@ std::optional<std::pair<QString, QString>> parentOf(const PendingChange& change)
 // refused the same way every time, so it is not offered again until the row
 // is written anew or the failures are reset. Other refusals (none given, or
 // a parent the service did not hold yet) may pass later.
+constexpr const char* kRefusedForGoodCodes[] = {"INVALID_DATA", "INVALID_CHANGE", "UNKNOWN_TABLE", "READ_ONLY_TABLE",
+                                                "ID_TAKEN"};
+
 QString refusedForGood(const QString& alias) {
     QStringList codes;
-    for (const char* code : {"INVALID_DATA", "INVALID_CHANGE", "UNKNOWN_TABLE", "READ_ONLY_TABLE", "ID_TAKEN"}) {
+    for (const char* code : kRefusedForGoodCodes) {
         codes << QStringLiteral("'%1'").arg(QLatin1String(code));
     }
     return QStringLiteral("(%1.last_error IS NOT NULL AND substr(%1.last_error, 1, instr(%1.last_error, ':') - 1) "
@@ -183,7 +192,10 @@ void SyncQueueDao::enqueue(Connection& c, const QString& table, const QString& e
     payload["version"] = version;
     payload["updated_at"] = isoInstant(updatedAt).toStdString();
     payload["data"] = data;
-    c.execute(kEnqueue, {table, op, entityId, QString::fromStdString(payload.dump()), Clock::nowUtc()});
+    // The row was written just before: the service's copy it was made from
+    // is the version before this write, none for a row made here.
+    const qint64 base = op == QLatin1String("insert") ? 0 : std::max<qint64>(0, version - 1);
+    c.execute(kEnqueue, {table, op, entityId, QString::fromStdString(payload.dump()), Clock::nowUtc(), base, newId()});
 }
 
 PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
@@ -193,6 +205,9 @@ PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
     change.id = row.entityId;
     change.attempts = row.attempts;
     change.payload = row.payload;
+    change.baseVersion = row.baseVersion;
+    change.changeId = row.changeId.value_or(QString());
+    if (row.earlierChangeIds) change.earlierChangeIds = row.earlierChangeIds->split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const nlohmann::ordered_json payload = nlohmann::ordered_json::parse(row.payload.toStdString(), nullptr, false);
     if (!payload.is_object()) throw OutboxPayloadError("outbox payload is not a JSON object");
     const auto op = payload.find("op");
@@ -299,7 +314,8 @@ std::vector<SyncQueueRow> SyncQueueDao::failures(Connection& c, const QString& s
     // The id breaks ties, so a bounded page is the same page on every read.
     static const QString sql =
         QStringLiteral("SELECT q.id, q.table_name, q.op, q.entity_id, q.payload, q.created_at, q.attempts, "
-                       "ifnull(q.last_error, '%1') AS last_error FROM sync_queue q WHERE %2 AND (%3) "
+                       "ifnull(q.last_error, '%1') AS last_error, q.base_version, q.change_id, q.earlier_change_ids, "
+                       "q.held_row FROM sync_queue q WHERE %2 AND (%3) "
                        "ORDER BY q.attempts DESC, q.id ASC LIMIT ?2")
             .arg(kWaitsForParent, listedFailure(), ofShopCondition());
     c.forEachRow(sql, {shopId, limit}, [&](const RowView& row) { rows.push_back(m_db->syncQueue().map(row)); });
@@ -350,6 +366,43 @@ bool SyncQueueDao::holdsSnapshot(Connection& c, const PendingChange& change) con
 
 void SyncQueueDao::drop(Connection& c, qint64 queueId) const {
     c.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?1"), {queueId});
+}
+
+bool SyncQueueDao::refusedForGood(const QString& reason) {
+    // As the failures' query reads it: the text before the first colon, none without one.
+    const qsizetype colon = reason.indexOf(QLatin1Char(':'));
+    if (colon < 0) return false;
+    const QString code = reason.left(colon);
+    return std::any_of(std::begin(kRefusedForGoodCodes), std::end(kRefusedForGoodCodes),
+                       [&](const char* known) { return code == QLatin1String(known); });
+}
+
+void SyncQueueDao::settleApplied(Connection& c, const PendingChange& change, qint64 serverVersion) const {
+    if (c.execute(kDeleteIfUnchanged, {change.queueId, change.payload}) == 0) {
+        // Written again while this snapshot was out: the newer change builds
+        // on the one just applied.
+        c.execute(QStringLiteral("UPDATE sync_queue SET base_version = ?2, earlier_change_ids = NULL, held_row = NULL "
+                                 "WHERE id = ?1 AND base_version IS NOT NULL"),
+                  {change.queueId, serverVersion});
+        if (c.scalar(kEntryOfEntity, {change.table, change.id}).has_value()) return;
+    }
+    if (SyncTables::isPushed(change.table)) {
+        c.execute(QStringLiteral("UPDATE \"%1\" SET is_synced = 1, version = ?2 WHERE id = ?1").arg(change.table),
+                  {change.id, serverVersion});
+    }
+}
+
+void SyncQueueDao::holdPulledRow(Connection& c, qint64 queueId, const nlohmann::json& data) const {
+    c.execute(QStringLiteral("UPDATE sync_queue SET held_row = ?2 WHERE id = ?1"),
+              {queueId, QString::fromStdString(data.dump())});
+}
+
+std::optional<nlohmann::json> SyncQueueDao::heldRow(Connection& c, qint64 queueId) const {
+    const std::optional<SqlValue> held = c.scalar(QStringLiteral("SELECT held_row FROM sync_queue WHERE id = ?1"), {queueId});
+    if (!held || held->isNull()) return std::nullopt;
+    nlohmann::json data = nlohmann::json::parse(held->toText().toStdString(), nullptr, false);
+    if (!data.is_object()) return std::nullopt;
+    return data;
 }
 
 void SyncQueueDao::recordFailure(Connection& c, const PendingChange& change, const QString& reason) const {

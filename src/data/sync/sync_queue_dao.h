@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,14 @@ struct PendingChange {
     QDateTime updatedAt;
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
     qint64 attempts = 0;
+    // The version of the service's row this change was made from (0: a row
+    // made here); none for an entry queued before entries kept it.
+    std::optional<qint64> baseVersion;
+    // This change's own id: new with every write of the row, the same on a retry.
+    QString changeId;
+    // The ids of earlier writes of the row from the same base, replaced in
+    // the outbox while their push may have been out.
+    QStringList earlierChangeIds;
     // The entry exactly as read. A write of the row while this snapshot is
     // being pushed replaces the stored payload; acceptance or refusal of this
     // snapshot then leaves the newer entry (and the row's unsynced flag) alone.
@@ -107,6 +116,15 @@ public:
     bool holdsSnapshot(Connection& c, const PendingChange& change) const;
     // Takes the entry out of the outbox, whatever it holds.
     void drop(Connection& c, qint64 queueId) const;
+    // The service applied this snapshot at `serverVersion`: the entry leaves
+    // and the row takes that version. An entry written again meanwhile stays,
+    // its base now that version.
+    void settleApplied(Connection& c, const PendingChange& change, qint64 serverVersion) const;
+    // Keeps a pulled row (its data object) that a queued change of it was
+    // made from, to write it should that change be refused for good.
+    void holdPulledRow(Connection& c, qint64 queueId, const nlohmann::json& data) const;
+    // The pulled row kept with the entry, if any.
+    std::optional<nlohmann::json> heldRow(Connection& c, qint64 queueId) const;
     // Counts a failed attempt, unless the entry was re-queued since.
     void recordFailure(Connection& c, const PendingChange& change, const QString& reason) const;
     qint64 pendingCount(Connection& c) const;
@@ -134,6 +152,10 @@ public:
     // The first `limit` of the shop's failed entries and how many there are.
     QFuture<FailurePage> failurePage(const QString& shopId, int limit) const;
     WatchPtr<qint64> watchPendingCount(const QString& shopId) const;
+
+    // Whether the service's reason judges the change itself, so the same
+    // snapshot is refused the same way every time.
+    static bool refusedForGood(const QString& reason);
 
     // Decodes one stored entry; throws OutboxPayloadError.
     static PendingChange decode(const SyncQueueRow& row);

@@ -7,9 +7,11 @@
 #include "data/remote/sync_api.h"
 #include "data/sync/sync_payloads.h"
 #include "data/sync/sync_queue_dao.h"
+#include "data/sync/lost_edits.h"
 
 #include <QHash>
 #include <QSet>
+#include <QTimeZone>
 
 namespace borvik {
 
@@ -88,24 +90,24 @@ struct PageCustomers {
     }
 };
 
-// The service keeps its own copy of a row whose change it answered with a
-// conflict; whether that copy differs from the change is known only once the
-// pull brings it. The same version written at the same instant is the same
-// write (a push repeated after its answer was lost): nothing to note.
-bool sameWrite(const PulledChange& pulled, const PendingChange& pushed) {
-    const auto updatedAt = pulled.data.find("updated_at");
-    if (updatedAt == pulled.data.end() || !updatedAt->is_string()) return false;
-    const QDateTime at = QDateTime::fromString(QString::fromStdString(updatedAt->get<std::string>()), Qt::ISODateWithMs);
-    return pulled.version == pushed.version && at.isValid() && at.toUTC() == pushed.updatedAt;
+// When the entry was first queued since its row was last taken from the
+// service: the author's edits it holds were made from then on.
+QDateTime queuedSince(Connection& c, qint64 queueId) {
+    const std::optional<SqlValue> at =
+        c.scalar(QStringLiteral("SELECT created_at FROM sync_queue WHERE id = ?1"), {queueId});
+    return at && !at->isNull() ? instantFromSeconds(at->toInteger()) : QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
 }
 
-void noteServerCopyKept(Connection& c, LedgerDao& ledger, const PendingChange& change) {
+// The service kept its own row in place of the change: noted in the
+// activity log, and, for what the author changed and did not keep, where
+// the author sees it. Made before the entry leaves the outbox.
+void noteServerCopyKept(Connection& c, LedgerDao& ledger, const QString& shop, const PendingChange& change,
+                        const std::optional<nlohmann::json>& kept) {
     if (!SyncTables::isKnown(change.table)) return;
     ledger.writeAudit(c, change.table, change.id, QStringLiteral("update"), change.data,
                       syncNote("server_version_kept"));
+    if (kept) LostEdits::note(c, shop, change.table, change.id, change.data, *kept, queuedSince(c, change.queueId));
 }
-
-QString keyOf(const QString& table, const QString& id) { return table + QLatin1Char(':') + id; }
 
 // A debt's number is the service's to give: a pulled copy that does not
 // replace the local row still brings it.
@@ -121,6 +123,44 @@ bool isLedgerTable(const QString& table) {
     return table == QLatin1String("debts") || table == QLatin1String("payments");
 }
 
+// The customers a ledger row's rewrite moves shares of: the one it belongs to
+// now and the one a change moved it to or from.
+QStringList customersOfLedgerRow(Connection& c, const QString& table, const QString& id,
+                                 const nlohmann::ordered_json& data) {
+    QStringList customers;
+    if (!isLedgerTable(table)) return customers;
+    const std::optional<SqlValue> stored =
+        c.scalar(QStringLiteral("SELECT customer_id FROM \"%1\" WHERE id = ?1").arg(table), {id});
+    if (stored && !stored->isNull()) customers.append(stored->toText());
+    const std::optional<QString> named = textField(data, "customer_id");
+    if (named && !customers.contains(*named)) customers.append(*named);
+    return customers;
+}
+
+// Writes the service's row, as an answer carried it, over this device's own
+// row, and spreads the payments of the customers it touches again. False when
+// the answer carried no row of this shop (an older service, an insert the
+// service never held): nothing is written.
+bool takeServiceRow(Connection& c, LedgerDao& ledger, const QString& shop, const PendingChange& change,
+                    const PushResult& result) {
+    if (!result.serverRow) return false;
+    const auto owner = result.serverRow->find("shop_id");
+    const bool ours = owner != result.serverRow->end() && owner->is_string() &&
+                      QString::fromStdString(owner->get<std::string>()) == shop;
+    if (!ours) return false;
+    const std::optional<PulledRow> row = pulledRow(change.table, *result.serverRow);
+    if (!row) return false;
+    QStringList customers = customersOfLedgerRow(c, change.table, change.id, change.data);
+    upsertPulledRow(c, *row);
+    // A payment or debt back as the service holds it takes its share of the
+    // allocations again (and leaves the customer it was moved to, if any).
+    for (const QString& customer : customersOfLedgerRow(c, change.table, change.id, change.data)) {
+        if (!customers.contains(customer)) customers.append(customer);
+    }
+    for (const QString& customer : customers) ledger.recomputeAllocations(c, customer);
+    return true;
+}
+
 // Puts back a change the service refused for the user's role. The row becomes
 // the service's own row, version included: a version the service never
 // accepted would let this device's next edit pass for a newer copy and
@@ -128,54 +168,60 @@ bool isLedgerTable(const QString& table) {
 // refusal carries the service's row, since this device's cursor may already
 // be past it. A service that sends no row has its version taken at least; one
 // that holds no row (an insert refused) leaves the local row as it is.
-void undoForbidden(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbox, const QString& shop,
+// False when the row was written again since the snapshot went out: the newer
+// entry is answered by a push of its own, the row shows what the user wrote
+// last, and nothing was undone.
+bool undoForbidden(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbox, const QString& shop,
                    const PendingChange& change, const PushResult& result) {
-    // Written again while this snapshot was out: the newer entry is answered
-    // by a push of its own, and the row shows what the user wrote last.
-    if (!outbox.holdsSnapshot(c, change)) return;
+    if (!outbox.holdsSnapshot(c, change)) return false;
+    if (takeServiceRow(c, ledger, shop, change, result)) return true;
     const QString& table = change.table;
-    QStringList customers;
-    const auto addCustomer = [&](const std::optional<QString>& customer) {
-        if (customer && !customers.contains(*customer)) customers.append(*customer);
-    };
-    const auto customerOf = [&]() -> std::optional<QString> {
-        const std::optional<SqlValue> id =
-            c.scalar(QStringLiteral("SELECT customer_id FROM \"%1\" WHERE id = ?1").arg(table), {change.id});
-        if (!id || id->isNull()) return std::nullopt;
-        return id->toText();
-    };
-    std::optional<PulledRow> row;
-    if (result.serverRow) {
-        const auto owner = result.serverRow->find("shop_id");
-        const bool ours = owner != result.serverRow->end() && owner->is_string() &&
-                          QString::fromStdString(owner->get<std::string>()) == shop;
-        if (ours) row = pulledRow(table, *result.serverRow);
-    }
-    if (isLedgerTable(table)) {
-        addCustomer(customerOf());
-        addCustomer(textField(change.data, "customer_id"));
-    }
+    const QStringList customers = customersOfLedgerRow(c, table, change.id, change.data);
     const QString undone = QStringLiteral("UPDATE \"%1\" SET %2 WHERE id = ?1 AND shop_id = ?2");
-    if (row) {
-        upsertPulledRow(c, *row);
-    } else if (change.op == QLatin1String("delete")) {
+    if (change.op == QLatin1String("delete")) {
         c.execute(undone.arg(table, QStringLiteral("deleted_at = NULL, is_synced = 1")), {change.id, shop});
     } else if (table == QLatin1String("debts") && textField(change.data, "status") == QStringLiteral("cancelled")) {
         c.execute(undone.arg(table, QStringLiteral("status = 'open', is_synced = 1")), {change.id, shop});
     } else {
         c.execute(undone.arg(table, QStringLiteral("is_synced = 1")), {change.id, shop});
     }
-    if (!row && result.serverVersion) {
+    if (result.serverVersion) {
         c.execute(undone.arg(table, QStringLiteral("version = ?3")), {change.id, shop, *result.serverVersion});
     }
-    // A payment or debt back as the service holds it takes its share of the
-    // allocations again (and leaves the customer it was moved to, if any).
-    if (isLedgerTable(table)) addCustomer(customerOf());
     for (const QString& customer : customers) ledger.recomputeAllocations(c, customer);
+    return true;
+}
+
+// A change the service answered with a conflict: its row holds a change this
+// device had not seen. The row becomes the service's, the change leaves the
+// outbox and its author is told, all in the pass's transaction, so neither a
+// lost pull nor a killed app can leave the device's own copy in place to
+// be pushed again from the wrong version. A write of the row made while
+// the push was out came from the same old version and is lost with it: the
+// note holds what the user wrote last.
+void settleConflict(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbox, const QString& shop,
+                    const PendingChange& change, const PushResult& result) {
+    const std::optional<PendingChange> latest = outbox.queuedEntry(c, change.table, change.id);
+    noteServerCopyKept(c, ledger, shop, latest ? *latest : change, result.serverRow);
+    if (latest) outbox.drop(c, latest->queueId);
+    takeServiceRow(c, ledger, shop, change, result);
+}
+
+// A change refused for good whose row a pull brought meanwhile: the service's
+// row takes the place of the change, and its author is told.
+void releaseHeldRow(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbox, const QString& shop,
+                    const PendingChange& change) {
+    if (!outbox.holdsSnapshot(c, change)) return;
+    const std::optional<nlohmann::json> held = outbox.heldRow(c, change.queueId);
+    if (!held) return;
+    PushResult kept;
+    kept.serverRow = *held;
+    noteServerCopyKept(c, ledger, shop, change, held);
+    outbox.drop(c, change.queueId);
+    takeServiceRow(c, ledger, shop, change, kept);
 }
 
 struct PassCounts {
-    QList<PendingChange> conflicted;
     qint64 applied = 0;
     qint64 conflicts = 0;
     qint64 rejected = 0;
@@ -211,9 +257,6 @@ struct SyncService::Run {
     // Entries this run offered and the service did not accept: later passes
     // of the run look past them, so they never hold the entries behind them.
     QSet<qint64> passedOver;
-    // Changes answered with a conflict whose service copy the pull has not
-    // brought yet.
-    QHash<QString, PendingChange> conflicts;
     // Resets asked for by fullReload and retryFailures, made as the run's
     // first step.
     bool resetCursor = false;
@@ -368,7 +411,15 @@ void SyncService::pushPass(std::shared_ptr<Run> run) {
         whenDone(answer, this,
                  [this, run, batch = std::move(batch)](QFuture<QList<PushResult>>& answered) mutable {
                      try {
-                         recordPass(run, std::move(batch), moveResult(answered));
+                         QList<PushResult> results = moveResult(answered);
+                         // As with a pull: an answer that arrives after the session
+                         // ended is not recorded; the entries stay queued, and a retry
+                         // is known to the service by its change id.
+                         if (sessionEnded()) {
+                             fail(run, std::make_exception_ptr(UnauthorizedException()));
+                             return;
+                         }
+                         recordPass(run, std::move(batch), std::move(results));
                      } catch (...) {
                          fail(run, std::current_exception());
                      }
@@ -391,34 +442,47 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
         PassCounts counts;
         for (const PendingChange& change : batch) counts.left.insert(change.queueId);
         QList<PendingChange> accepted;
+        qint64 settled = 0;
         qint64 answered = 0;
         for (const PushResult& result : results) {
             const PendingChange* change = byKey.value(result.table + QLatin1Char(':') + result.id);
             if (!change) continue;  // not ours to account for
             ++answered;
             if (result.status == QLatin1String("applied")) {
-                accepted.append(*change);
+                if (result.serverVersion) outbox.settleApplied(c, *change, *result.serverVersion);
+                else accepted.append(*change);
+                counts.left.remove(change->queueId);
+                ++settled;
                 ++counts.applied;
             } else if (result.status == QLatin1String("conflict")) {
-                counts.conflicted.append(*change);  // noted once the pull shows the service's copy
-                accepted.append(*change);
+                if (SyncTables::isPushed(change->table)) settleConflict(c, ledger, outbox, shop, *change, result);
+                else outbox.drop(c, change->queueId);
+                counts.left.remove(change->queueId);
+                ++settled;
                 ++counts.conflicts;
             } else if (result.reason && result.reason->startsWith(QLatin1String("ROLE_FORBIDDEN"))) {
-                if (SyncTables::isPushed(change->table)) {
-                    undoForbidden(c, ledger, outbox, shop, *change, result);
+                const QDateTime since = queuedSince(c, change->queueId);
+                if (SyncTables::isPushed(change->table) && undoForbidden(c, ledger, outbox, shop, *change, result)) {
                     ledger.writeAudit(c, change->table, change->id, QStringLiteral("update"), change->data,
                                       syncNote("role_forbidden_undone"));
+                    if (result.serverRow) {
+                        LostEdits::note(c, shop, change->table, change->id, change->data, *result.serverRow, since);
+                    }
+                    ++counts.rejected;
+                    ++counts.forbidden;
                 }
                 accepted.append(*change);
-                ++counts.rejected;
-                ++counts.forbidden;
             } else {
-                outbox.recordFailure(c, *change, result.reason.value_or(QStringLiteral("rejected")));
+                const QString reason = result.reason.value_or(QStringLiteral("rejected"));
+                outbox.recordFailure(c, *change, reason);
+                if (SyncTables::isPushed(change->table) && SyncQueueDao::refusedForGood(reason)) {
+                    releaseHeldRow(c, ledger, outbox, shop, *change);
+                }
                 ++counts.rejected;
             }
         }
         outbox.markAccepted(c, accepted);
-        counts.accepted = accepted.size();
+        counts.accepted = settled + accepted.size();
         for (const PendingChange& change : accepted) counts.left.remove(change.queueId);
         // An answer without a word on any change ends the push.
         if (answered == 0) counts.left.clear();
@@ -436,7 +500,6 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
             undone.undone += counts.forbidden;
             emitStatus(undone);
         }
-        for (const PendingChange& change : counts.conflicted) run->conflicts.insert(keyOf(change.table, change.id), change);
         // Refusals are progress too: the next pass looks past them.
         if (counts.accepted > 0 || !counts.left.isEmpty()) {
             run->passedOver.unite(counts.left);
@@ -486,11 +549,9 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
     // that fails to apply leaves the cursor before it.
     const qint64 count = page.changes.size();
     const bool more = page.hasMore;
-    auto applied = m_db->transaction([outbox, db, shop, user, page = std::move(page),
-                                      conflicts = run->conflicts](Connection& c) {
+    auto applied = m_db->transaction([outbox, db, shop, user, page = std::move(page)](Connection& c) {
         PageCustomers touched;
         LedgerDao ledger(*db, shop, user);
-        QStringList settled;
         for (const PulledChange& change : page.changes) {
             if (!SyncTables::isKnown(change.table)) continue;
             const auto owner = change.data.find("shop_id");
@@ -512,17 +573,19 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
             // answer with a conflict, so the pulled row takes its place now
             // and the change leaves the outbox, noted as a conflict would be.
             if (const std::optional<PendingChange> queued = outbox.queuedEntry(c, change.table, id)) {
-                if (queued->version > change.version) {
+                // The pulled row is the one the change was made from (or, for
+                // an entry without a base, one its higher version will win
+                // over): the change stays, and the row waits beside it in
+                // case the change is refused for good.
+                const bool madeFromPulled = queued->baseVersion ? change.version <= *queued->baseVersion
+                                                                : queued->version > change.version;
+                if (madeFromPulled) {
                     keepServiceNumber(c, change, id, shop);
+                    outbox.holdPulledRow(c, queued->queueId, change.data);
                     continue;
                 }
-                noteServerCopyKept(c, ledger, *queued);
+                noteServerCopyKept(c, ledger, shop, *queued, nlohmann::json(change.data));
                 outbox.drop(c, queued->queueId);
-            }
-            const auto conflict = conflicts.constFind(keyOf(change.table, id));
-            if (conflict != conflicts.constEnd()) {
-                if (!sameWrite(change, *conflict)) noteServerCopyKept(c, ledger, *conflict);
-                settled << conflict.key();
             }
             if (ledgerRow) touched.addCustomerOf(c, change.table, id);  // the one it may leave
             if (change.table == QLatin1String("payment_allocations")) {
@@ -541,10 +604,9 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
         for (const QString& customer : touched.customers) ledger.recomputeAllocations(c, customer);
         const std::optional<QString> next = page.nextCursor ? page.nextCursor : outbox.readCursor(c, shop);
         outbox.writeCursor(c, shop, next);
-        return settled;
     });
-    onDatabase<QStringList>(applied, run, [this, run, count, more](QFuture<QStringList>& done) {
-        for (const QString& key : takeResult(done)) run->conflicts.remove(key);
+    onDatabase<void>(applied, run, [this, run, count, more](QFuture<void>& done) {
+        takeResult(done);
         if (count > 0) {
             run->outcome.pulled += count;
             SyncStatus progress = m_status;
@@ -566,11 +628,8 @@ void SyncService::repair(std::shared_ptr<Run> run) {
     AppDatabase* db = m_db.get();
     const QString shop = m_shopId;
     const QString user = m_userId;
-    auto repaired = m_db->transaction([outbox, db, shop, user, conflicts = run->conflicts](Connection& c) {
+    auto repaired = m_db->transaction([outbox, db, shop, user](Connection& c) {
         LedgerDao ledger(*db, shop, user);
-        // The pull did not bring these rows: the service's copy is older than
-        // the cursor, so it cannot be this device's own write.
-        for (const PendingChange& change : conflicts) noteServerCopyKept(c, ledger, change);
         QStringList customers;
         for (const PendingChange& change : outbox.queued(c, shop, kRepairWindow)) {
             if (change.table != QLatin1String("debts") && change.table != QLatin1String("payments")) continue;
@@ -581,7 +640,6 @@ void SyncService::repair(std::shared_ptr<Run> run) {
     });
     onDatabase<void>(repaired, run, [this, run](QFuture<void>& done) {
         takeResult(done);
-        run->conflicts.clear();
         finish(run);
     });
 }
@@ -627,20 +685,6 @@ void SyncService::fail(std::shared_ptr<Run> run, std::exception_ptr error) {
     const QString message = messageOf(error);
     SyncQueueDao outbox(*m_db);
     const QString shop = m_shopId;
-    if (!run->conflicts.isEmpty()) {
-        // The pull that would have shown the service's copies did not end:
-        // the conflicts are noted as they are.
-        AppDatabase* db = m_db.get();
-        const QString user = m_userId;
-        try {
-            m_db->transaction([db, shop, user, conflicts = std::exchange(run->conflicts, {})](Connection& c) {
-                LedgerDao ledger(*db, shop, user);
-                for (const PendingChange& change : conflicts) noteServerCopyKept(c, ledger, change);
-            });
-        } catch (...) {
-            // The database is gone with the run: nothing to note them in.
-        }
-    }
     auto counted = m_db->read([outbox, shop](Connection& c) {
         return std::make_pair(outbox.pendingCount(c, shop), outbox.failureCount(c, shop));
     });

@@ -4,6 +4,7 @@
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "features/auth/session_providers.h"
+#include "features/ledger/lost_edit_providers.h"
 #include "features/reminders/reminder_providers.h"
 #include "features/reminders/reminder_sources.h"
 
@@ -16,7 +17,7 @@ constexpr int kHorizonDays = 3;
 }
 
 qint64 NotificationItems::count() const {
-    qint64 n = dueBills.size() + dueBorrowings.size() + dueEvents.size();
+    qint64 n = dueBills.size() + dueBorrowings.size() + dueEvents.size() + lostEdits.size();
     for (const ReminderSection& s : dueSections) n += s.count();
     return n;
 }
@@ -68,9 +69,11 @@ const Provider<NotificationItems> notificationItemsProvider("notificationItems",
     const QList<ReminderSection> sections = valueOf(ref, remindersProvider);
     const bool owner = *ref.watch(isOwnerProvider);
     ref.watch(todayProvider);  // the three-day horizon moves with the day
-    return std::make_shared<NotificationItems>(buildNotificationItems(
+    auto items = std::make_shared<NotificationItems>(buildNotificationItems(
         sections, owner, valueOf(ref, upcomingPaymentsProvider), valueOf(ref, borrowingsProvider),
         valueOf(ref, datedItemsProvider), Clock::nowUtc().toLocalTime()));
+    items->lostEdits = valueOf(ref, lostEditsProvider);
+    return items;
 });
 
 }  // namespace borvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/provider.h"
+#include "data/sync/lost_edits.h"
 #include "domain/entities/personal.h"
 #include "domain/entities/reminder.h"
 #include "domain/entities/scheduled_payment.h"
@@ -20,6 +21,8 @@ struct NotificationItems {
     QList<ScheduledPaymentView> dueBills;
     QList<Borrowing> dueBorrowings;
     QList<std::pair<PersonalItem, QDate>> dueEvents;  // by date
+    // Edits of this user's that the sync did not keep, newest first.
+    QList<LostEdit> lostEdits;
 
     qint64 count() const;
     bool isEmpty() const { return count() == 0; }

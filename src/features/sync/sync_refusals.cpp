@@ -7,29 +7,13 @@
 #include "l10n/texts/personal_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/sync_texts.h"
+#include "shared/widgets/record_kind.h"
 
 #include <nlohmann/json.hpp>
 
 namespace borvik {
 
 namespace {
-
-QString recordKind(const QString& table) {
-    namespace t = texts::sync;
-    static const std::pair<const char*, const L10nText*> kinds[] = {
-        {"customers", &t::recordCustomer},         {"debts", &t::recordDebt},
-        {"debt_items", &t::recordDebtItem},        {"debt_installments", &t::recordInstallment},
-        {"payments", &t::recordPayment},           {"cash_accounts", &t::recordCashAccount},
-        {"cash_categories", &t::recordCashCategory}, {"cash_orders", &t::recordCashOrder},
-        {"cash_entries", &t::recordCashEntry},     {"cash_scheduled", &t::recordCashScheduled},
-        {"borrowings", &t::recordBorrowing},       {"borrowing_repayments", &t::recordRepayment},
-        {"personal_items", &t::recordPersonal},
-    };
-    for (const auto& [name, text] : kinds) {
-        if (table == QLatin1String(name)) return (*text)();
-    }
-    return t::recordOther();
-}
 
 // The entry's data, or an empty object when the payload is unreadable.
 nlohmann::json entryData(const QString& payload) {
@@ -153,7 +137,7 @@ RefusalText refusalText(const SyncQueueRow& entry) {
     RefusalText out;
     const nlohmann::json data = entryData(entry.payload);
     const QString detail = recordDetail(data);
-    out.record = recordKind(entry.tableName_);
+    out.record = syncedRecordKind(entry.tableName_);
     if (!detail.isEmpty()) out.record += QStringLiteral(" · ") + detail;
 
     const QString reason = entry.lastError.value_or(QString());

@@ -83,6 +83,23 @@
       "Server yozuvni sababini aytmasdan rad etdi.")                                                      \
     T(fixOther, "Tap Retry; if it is refused again, tell your administrator.",                            \
       "Нажмите «Повторить»; если снова откажет, сообщите администратору.",                                \
-      "«Qayta urinish»ni bosing; yana rad etilsa, administratorga xabar bering.")
+      "«Qayta urinish»ni bosing; yana rad etilsa, administratorga xabar bering.")          \
+    T(lostBlock, "Your changes that were not kept", "Ваши изменения, которые не сохранились",                 \
+      "Saqlanmagan o'zgarishlaringiz")                                                                        \
+    T(lostValue, "%1: yours %2, kept %3", "%1: ваше %2, сохранено %3", "%1: sizniki %2, saqlangani %3")      \
+    T(lostWhy, "Another device changed this record first. Apply your change again?",                          \
+      "Другое устройство изменило эту запись раньше. Применить ваше изменение снова?",                        \
+      "Boshqa qurilma bu yozuvni oldinroq o'zgartirdi. O'zgarishingizni qayta qo'llaysizmi?")                 \
+    T(applyAgain, "Apply again", "Применить снова", "Qayta qo'llash")                                         \
+    T(dismissLost, "Dismiss", "Скрыть", "Yopish")                                                             \
+    T(appliedAgain, "Your change was applied again", "Ваше изменение применено снова",                        \
+      "O'zgarishingiz qayta qo'llandi")                                                                       \
+    T(lostEmpty, "(empty)", "(пусто)", "(bo'sh)")                                                             \
+    T(fieldAmount, "Amount", "Сумма", "Summa")                                                                \
+    T(fieldDescription, "Description", "Описание", "Izoh")                                                    \
+    T(fieldName, "Name", "Имя", "Ism")                                                                        \
+    T(fieldPhone, "Phone", "Телефон", "Telefon")                                                              \
+    T(fieldDueDate, "Due date", "Срок", "Muddat")                                                             \
+    T(fieldNote, "Note", "Заметка", "Eslatma")
 
 BORVIK_L10N_AREA(sync, BORVIK_TEXTS_SYNC)

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -31,6 +32,10 @@
 #include "platform/in_memory_secure_storage.h"
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace borvik::testing {
 
@@ -52,10 +57,51 @@ T wait(QFuture<T> future) {
     return takeResult(future);
 }
 
-// borvik-service on a free loopback port with its data in a temporary folder.
+// Where a service under test keeps its rows: SQLite, and PostgreSQL too when
+// BORVIK_TEST_POSTGRES names a server (scripts/with-postgres sets it).
+enum class ServiceStore { sqlite, postgresql };
+
+inline std::vector<ServiceStore> serviceStores() {
+    std::vector<ServiceStore> out{ServiceStore::sqlite};
+    if (!qEnvironmentVariable("BORVIK_TEST_POSTGRES").isEmpty()) out.push_back(ServiceStore::postgresql);
+    return out;
+}
+
+inline std::string serviceStoreName(const ::testing::TestParamInfo<ServiceStore>& info) {
+    return info.param == ServiceStore::sqlite ? "SQLite" : "PostgreSQL";
+}
+
+// A schema of its own on the PostgreSQL test server, made and dropped with psql.
+class PostgresSchema {
+public:
+    PostgresSchema() : m_name(QStringLiteral("app_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(16))) {
+        run(QStringLiteral("CREATE SCHEMA %1").arg(m_name));
+    }
+    ~PostgresSchema() { run(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_name)); }
+    QString url() const {
+        const QString server = qEnvironmentVariable("BORVIK_TEST_POSTGRES");
+        return server + (server.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) +
+               QStringLiteral("options=-csearch_path%3D") + m_name;
+    }
+
+private:
+    static void run(const QString& sql) {
+        QProcess psql;
+        psql.start(QStringLiteral("psql"), {qEnvironmentVariable("BORVIK_TEST_POSTGRES"), QStringLiteral("-qc"), sql});
+        EXPECT_TRUE(psql.waitForFinished(30000));
+        EXPECT_EQ(psql.exitCode(), 0) << psql.readAllStandardError().toStdString();
+    }
+    QString m_name;
+};
+
+// borvik-service on a free loopback port with its data in a temporary folder,
+// or in a schema of its own on the PostgreSQL test server.
 class RealService {
 public:
-    RealService() { start(); }
+    explicit RealService(ServiceStore store = ServiceStore::sqlite) {
+        if (store == ServiceStore::postgresql) m_schema = std::make_unique<PostgresSchema>();
+        start();
+    }
     ~RealService() { stop(); }
 
     void start() {
@@ -63,8 +109,12 @@ public:
         // A test program that aborts or is killed runs no destructor: the
         // service goes with it instead of holding its port and CPU on.
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_process.setArguments({QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"),
-                                m_port ? QString::number(m_port) : QStringLiteral("0")});
+        const QString port = m_port ? QString::number(m_port) : QStringLiteral("0");
+        if (m_schema) {
+            m_process.setArguments({QStringLiteral("--store"), m_schema->url(), QStringLiteral("--port"), port});
+        } else {
+            m_process.setArguments({QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"), port});
+        }
         m_process.start();
         EXPECT_TRUE(m_process.waitForStarted(10000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_process.canReadLine(); }, 15000));
@@ -81,9 +131,67 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<PostgresSchema> m_schema;
     QProcess m_process;
     QUrl m_url;
     int m_port = 0;
+};
+
+// Qt's transport with one planned fault for the next request to a path.
+class ScriptedTransport : public HttpTransport {
+public:
+    enum class Fault {
+        lost,         // never reaches the service
+        answerLost,   // reaches the service; its answer does not come back
+        hang,         // reaches nobody and is never answered (the app is killed meanwhile)
+        beforeAnswer, // `during` runs when the answer arrives, before the app reads it
+    };
+    explicit ScriptedTransport(std::shared_ptr<HttpTransport> inner) : m_inner(std::move(inner)) {}
+
+    void plan(QString pathEnd, Fault fault, std::function<void()> during = {}) {
+        m_pathEnd = std::move(pathEnd);
+        m_fault = fault;
+        m_during = std::move(during);
+    }
+    bool hanging() const { return !m_hung.empty(); }
+
+    void send(const HttpCall& call, QObject* owner, Done done) override {
+        if (m_pathEnd.isEmpty() || !call.url.path().endsWith(m_pathEnd)) {
+            m_inner->send(call, owner, std::move(done));
+            return;
+        }
+        m_pathEnd.clear();
+        const auto failed = [] {
+            HttpAnswer answer;
+            answer.failure = HttpTransportFailure::connectionError;
+            answer.error = QStringLiteral("connection lost");
+            return answer;
+        };
+        switch (m_fault) {
+        case Fault::lost:
+            QTimer::singleShot(0, owner, [done, failed] { done(failed()); });
+            return;
+        case Fault::answerLost:
+            m_inner->send(call, owner, [done, failed](HttpAnswer) { done(failed()); });
+            return;
+        case Fault::hang:
+            m_hung.push_back(std::move(done));
+            return;
+        case Fault::beforeAnswer:
+            m_inner->send(call, owner, [done, during = m_during](HttpAnswer answer) {
+                during();
+                done(std::move(answer));
+            });
+            return;
+        }
+    }
+
+private:
+    std::shared_ptr<HttpTransport> m_inner;
+    QString m_pathEnd;
+    Fault m_fault = Fault::lost;
+    std::function<void()> m_during;
+    std::deque<Done> m_hung;
 };
 
 inline QString uniquePhone() {

@@ -189,9 +189,10 @@ TEST(SyncRefusals, anUndoneRefusalTakesTheServicesCurrentRow) {
 }
 
 // A pulled row that lands on a row whose change is still queued: the screen
-// never shows a value nobody chose. A queued change the service will take
-// (a higher version) stays on screen; one it cannot take gives way to the
-// pulled row at once, noted as a conflict, and leaves the outbox.
+// never shows a value nobody chose. A queued change made from the pulled
+// version stays on screen; one made from an older version, which the service
+// can only answer with a conflict, gives way to the pulled row at once,
+// noted as a conflict, and leaves the outbox, however many edits it holds.
 TEST(SyncRefusals, aPulledRowOverAQueuedChangeKeepsWhatTheServiceWillHold) {
     RefusalShop shop;
     const QString amount = QStringLiteral("SELECT amount FROM debts WHERE id = ?1");
@@ -219,7 +220,8 @@ TEST(SyncRefusals, aPulledRowOverAQueuedChangeKeepsWhatTheServiceWillHold) {
               QStringLiteral(R"({"sync":"server_version_kept"})"));
 
     // Two edits queued on the seller's device (a higher version than the
-    // owner's next one): the pull does not take them off the screen.
+    // owner's next one), both made from the row the owner then changed: the
+    // owner's accepted change stays, on screen and at the service.
     wait(shop.seller.debts->update(shop.debt.id, sellers));
     DebtRepository::DebtChanges again;
     again.amount = 720000;
@@ -232,9 +234,12 @@ TEST(SyncRefusals, aPulledRowOverAQueuedChangeKeepsWhatTheServiceWillHold) {
     wait(shop.owner.debts->update(shop.debt.id, ownersAgain));
     EXPECT_EQ(shop.owner.sync().applied, 1);
     EXPECT_EQ(shop.seller.sync().error, nullptr);
-    EXPECT_EQ(shop.seller.text(amount, {shop.debt.id}), QStringLiteral("720000"));
-    // Once it goes out, the service takes it, as the screen said.
-    EXPECT_EQ(wait(shop.seller.engine->retryFailures()).applied, 1);
+    EXPECT_EQ(shop.seller.text(amount, {shop.debt.id}), QStringLiteral("710000"));
+    EXPECT_EQ(shop.seller.text(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entity_id = ?1 AND new_data LIKE "
+                                              "'%server_version_kept%'"),
+                               {shop.debt.id}),
+              QStringLiteral("2"));
+    EXPECT_EQ(wait(shop.seller.engine->retryFailures()).applied, 0);
     shop.owner.sync();
-    EXPECT_EQ(shop.owner.text(amount, {shop.debt.id}), QStringLiteral("720000"));
+    EXPECT_EQ(shop.owner.text(amount, {shop.debt.id}), QStringLiteral("710000"));
 }

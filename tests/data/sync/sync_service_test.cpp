@@ -173,44 +173,142 @@ TEST_F(SyncEngine, conflictKeepsTheServiceVersionWithAnAuditNote) {
               QStringLiteral(R"({"sync":"server_version_kept"})"));
 }
 
-// A conflict answer is noted only when the service's copy, as the pull
-// brings it, is another write than the one pushed: a push repeated after its
-// answer was lost meets its own row, and nothing took priority over it.
-TEST_F(SyncEngine, conflictNotedOnlyWhenThePulledCopyIsAnotherWrite) {
-    for (const bool identical : {true, false}) {
-        SCOPED_TRACE(identical ? "the service holds the pushed write" : "the service holds another write");
-        auto pushed = std::make_shared<nlohmann::json>();
-        answerPushesWith([pushed](const nlohmann::json& change) {
-            *pushed = change;
-            return result(change, "conflict");
-        });
-        m_stub->on("GET /api/v1/sync/pull", [pushed, identical](const SeenRequest&, httplib::Response& res) {
-            const nlohmann::json& change = *pushed;
-            nlohmann::json data = change["data"];
-            data["id"] = change["id"];
-            data["shop_id"] = "shop-1";
-            data["version"] = change["version"];
-            data["created_at"] = "2024-03-01T08:00:00.000Z";
-            data["updated_at"] = change["updated_at"];
-            if (!identical) {
-                data["full_name"] = "Their name";
-                data["updated_at"] = "2024-03-02T08:00:00.000Z";
-            }
-            nlohmann::json row = {{"table", "customers"}, {"op", "update"}, {"id", change["id"]},
-                                  {"version", change["version"]}, {"data", data}};
-            ServiceStub::data(res, {{"changes", nlohmann::json::array({row})}});
-        });
-        const Customer customer = addCustomer(QStringLiteral("Local name"));
-        const SyncOutcome outcome = syncNow();
-        EXPECT_EQ(outcome.conflicts, 1);
-        EXPECT_EQ(outcome.pulled, 1);
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entity_id = ?1 AND "
-                                        "new_data LIKE '%server_version_kept%'"),
-                         {customer.id}),
-                  identical ? 0 : 1);
-        EXPECT_EQ(text(QStringLiteral("SELECT full_name FROM customers WHERE id = ?1"), {customer.id}),
-                  identical ? QStringLiteral("Local name") : QStringLiteral("Their name"));
-    }
+// A conflict answer carries the service's row: the row is settled in the
+// pass that recorded the answer, so a pull that never comes leaves neither
+// the device's own copy nor its queued change behind, and the note is made.
+TEST_F(SyncEngine, conflictTakesTheServicesRowAtOnceWithoutAPull) {
+    const Customer customer = addCustomer(QStringLiteral("Local name"));
+    answerPushesWith([this](const nlohmann::json& change) {
+        nlohmann::json r = result(change, "conflict", "SERVER_VERSION_KEPT");
+        r["server_version"] = 4;
+        r["server_row"] = pulledCustomer(change["id"], m_shop.toStdString(), "Their name")["data"];
+        r["server_row"]["version"] = 4;
+        return r;
+    });
+    m_stub->on("GET /api/v1/sync/pull", [](const SeenRequest&, httplib::Response& res) { res.status = 503; });
+    const SyncOutcome outcome = syncNow();
+    EXPECT_EQ(outcome.conflicts, 1);
+    EXPECT_NE(outcome.error, nullptr);
+    EXPECT_EQ(text(QStringLiteral("SELECT full_name || ' ' || version || ' ' || is_synced FROM customers WHERE id = ?1"),
+                   {customer.id}),
+              QStringLiteral("Their name 4 1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 0);
+    EXPECT_EQ(text(QStringLiteral("SELECT json_extract(old_data, '$.full_name') FROM audit_logs WHERE entity_id = ?1 "
+                                  "AND new_data LIKE '%server_version_kept%'"),
+                   {customer.id}),
+              QStringLiteral("Local name"));
+}
+
+// A push goes out with the base its row was taken at and an id of its own;
+// a further edit keeps the base and takes a new id, and an applied answer
+// gives the row the service's version.
+TEST_F(SyncEngine, pushesCarryTheBaseVersionAndAChangeIdOfTheirOwn) {
+    const Customer customer = addCustomer(QStringLiteral("Ali"));
+    answerPushesWith([](const nlohmann::json& change) {
+        nlohmann::json r = result(change, "applied");
+        r["server_version"] = 1;
+        return r;
+    });
+    syncNow();
+    tick();
+    Customer renamed = customer;
+    renamed.fullName = QStringLiteral("Ali aka");
+    await(m_customers.update(renamed));
+    tick();
+    renamed.fullName = QStringLiteral("Ali aka 2");
+    await(m_customers.update(renamed));
+    answerPushesWith([](const nlohmann::json& change) {
+        nlohmann::json r = result(change, "applied");
+        r["server_version"] = 2;
+        return r;
+    });
+    syncNow();
+    const std::vector<nlohmann::json> sent = batches();
+    ASSERT_EQ(sent.size(), 2u);
+    const nlohmann::json& first = sent[0]["changes"][0];
+    const nlohmann::json& second = sent[1]["changes"][0];
+    EXPECT_EQ(first["base_version"], 0);
+    EXPECT_EQ(second["base_version"], 1);
+    EXPECT_EQ(second["version"], 3);
+    ASSERT_TRUE(first["change_id"].is_string());
+    ASSERT_TRUE(second["change_id"].is_string());
+    EXPECT_NE(first["change_id"], second["change_id"]);
+    EXPECT_EQ(second["earlier_change_ids"].size(), 1u);
+    EXPECT_EQ(text(QStringLiteral("SELECT version || ' ' || is_synced FROM customers WHERE id = ?1"), {customer.id}),
+              QStringLiteral("2 1"));
+}
+
+// A pulled row that a queued change was made from waits beside the change;
+// refused for good, the change gives way to it, and its author is told.
+TEST_F(SyncEngine, aRowPulledPastAQueuedChangeIsWrittenWhenTheChangeIsRefusedForGood) {
+    const Customer customer = addCustomer(QStringLiteral("Ali"));
+    answerPushesWith([](const nlohmann::json& change) {
+        nlohmann::json r = result(change, "applied");
+        r["server_version"] = 1;
+        return r;
+    });
+    syncNow();
+    tick();
+    Customer renamed = customer;
+    renamed.fullName = QStringLiteral("Mine");
+    await(m_customers.update(renamed));
+    // The service's own copy at the change's base, with a value the device
+    // does not hold (written by the service alone), comes with a pull before
+    // the change is answered.
+    answerPushesWith([](const nlohmann::json& change) { return result(change, "rejected"); });
+    nlohmann::json pulled = pulledCustomer(customer.id.toStdString(), m_shop.toStdString(), "Ali");
+    pulled["version"] = 1;
+    pulled["data"]["version"] = 1;
+    pulled["data"]["note"] = "from the service";
+    answerPullsWith({{{"changes", nlohmann::json::array({pulled})}, {"next_cursor", "7"}}});
+    syncNow();
+    EXPECT_EQ(text(QStringLiteral("SELECT full_name FROM customers WHERE id = ?1"), {customer.id}),
+              QStringLiteral("Mine"));
+    answerPullsWith({});
+    answerPushesWith([](const nlohmann::json& change) { return result(change, "rejected", "INVALID_DATA: full_name"); });
+    syncNow();
+    EXPECT_EQ(text(QStringLiteral("SELECT full_name || ' ' || note FROM customers WHERE id = ?1"), {customer.id}),
+              QStringLiteral("Ali from the service"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entity_id = ?1 AND "
+                                    "new_data LIKE '%server_version_kept%'"),
+                     {customer.id}),
+              1);
+}
+
+// A refusal for the role whose row was written again while the push was out
+// undoes nothing: the newer change goes out on its own, unnoted and uncounted.
+TEST_F(SyncEngine, aRefusalThatUndoesNothingIsNeitherNotedNorCounted) {
+    const Customer customer = addCustomer(QStringLiteral("Ali"));
+    answerPushesWith([this, id = customer.id](const nlohmann::json& change) {
+        await(m_db.transaction([this, id](Connection& c) {
+            c.execute(QStringLiteral("UPDATE customers SET full_name = 'Later', version = version + 1 WHERE id = ?1"), {id});
+            SyncQueueDao(m_db).enqueueRow(c, id, QStringLiteral("update"), QStringLiteral("customers"));
+        }));
+        answerPushesWith([](const nlohmann::json& later) { return result(later, "applied"); });
+        return result(change, "rejected", "ROLE_FORBIDDEN: seller");
+    });
+    const SyncOutcome outcome = syncNow();
+    EXPECT_EQ(outcome.forbidden, 0);
+    EXPECT_EQ(outcome.rejected, 0);
+    EXPECT_EQ(m_engine->status().undone, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE new_data LIKE '%role_forbidden%'")), 0);
+    EXPECT_EQ(text(QStringLiteral("SELECT full_name FROM customers WHERE id = ?1"), {customer.id}), QStringLiteral("Later"));
+}
+
+// A push answer that arrives after the session ended is not recorded: its
+// entries stay queued for the next session to send again.
+TEST_F(SyncEngine, aPushAnswerArrivingAfterTheSessionEndedIsDropped) {
+    const Customer customer = addCustomer(QStringLiteral("Ali"));
+    answerPushesWith([this](const nlohmann::json& change) {
+        QMetaObject::invokeMethod(m_engine.get(), [this] { m_engine->dispose(); }, Qt::BlockingQueuedConnection);
+        return result(change, "conflict");
+    });
+    const SyncOutcome outcome = syncNow();
+    EXPECT_NE(outcome.error, nullptr);
+    EXPECT_EQ(outcome.conflicts, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE entity_id = ?1"), {customer.id}), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE new_data LIKE '%server_version_kept%'")), 0);
 }
 
 TEST_F(SyncEngine, roleRefusalUndoesTheChangeWithAnAuditNote) {
@@ -565,7 +663,8 @@ struct HeldPush {
 
 }  // namespace
 
-// The session ends while a push is out: that answer is still recorded, but
+// The session ends while a push is out: that answer is dropped, as a pull's
+// would be (its changes stay queued, and their ids tell the service a retry),
 // nothing more goes out, and never under the tokens of whoever signs in next.
 TEST_F(SyncEngine, aRunStopsBeforeItsNextRequestOnceItsSessionEnds) {
     enum class End { signOut, anotherShopSignsIn, engineDisposed };
@@ -602,8 +701,7 @@ TEST_F(SyncEngine, aRunStopsBeforeItsNextRequestOnceItsSessionEnds) {
         EXPECT_EQ(m_stub->count("/api/v1/sync/push"), 1);
         EXPECT_EQ(m_stub->count("/api/v1/sync/pull"), 0);
         for (const SeenRequest& r : m_stub->seen()) EXPECT_EQ(r.authorization.find("other-shop"), std::string::npos);
-        // The answer that was out is recorded all the same.
-        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 250);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 450);
         // A disposed engine starts nothing more.
         if (k.end == End::engineDisposed) {
             EXPECT_NE(pump(m_engine->sync()).error, nullptr);

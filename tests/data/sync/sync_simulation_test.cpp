@@ -12,7 +12,9 @@
 // its outbox holds only the changes refused for good, each in the failures
 // list; its live rows are the service's (read by a device that never writes);
 // its allocations are what an oldest-first spread gives. At the end, every
-// row any device made reached the service.
+// row any device made reached the service. When the owner's two devices
+// change one debt without having seen each other's change, the change that
+// reached the service first stays, and the other device holds a note.
 //
 // The seed fixes every choice; how far a run killed mid-sync got depends on
 // timing, so a seed's runs differ in that alone. CI runs the seeds below.
@@ -48,8 +50,9 @@ const QString kRefusedName = QString(250, QLatin1Char('x'));
 // One installation kept in a file, so that it can be killed and opened again.
 struct SimDevice {
     SimDevice(const QString& name, const QString& file, const QUrl& url) : name(name), file(file) {
+        transport = std::make_shared<ScriptedTransport>(qtHttpTransport());
         tokens = std::make_shared<TokenStore>(&storage);
-        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{3000, 10000}, qtHttpTransport());
+        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{3000, 10000}, transport);
         auth = std::make_unique<AuthRepositoryImpl>(api, tokens);
         open();
     }
@@ -85,6 +88,7 @@ struct SimDevice {
     QString name;
     QString file;
     InMemorySecureStorage storage;
+    std::shared_ptr<ScriptedTransport> transport;
     std::shared_ptr<TokenStore> tokens;
     std::shared_ptr<ApiClient> api;
     std::unique_ptr<AuthRepositoryImpl> auth;
@@ -233,6 +237,8 @@ public:
                 what += importSheet(d);
             } else if (kind < 89) {
                 what += refusedThenEditedElsewhere();
+            } else if (kind < 94) {
+                what += contestedEdit();
             } else {
                 what += write(d);
             }
@@ -341,6 +347,88 @@ public:
             EXPECT_EQ(seller.column(QStringLiteral("SELECT amount FROM debts WHERE id = ?1"), {debt}).value(0), kept);
         }
         return QStringLiteral("seller's refused cancel of %1, the owner's amount, the seller's edit").arg(debt.left(4));
+    }
+
+    // The owner's two devices change one debt's amount while neither has
+    // seen the other's change, then sync in either order; now and then the
+    // first push's answer is lost (and the push retried), or the second
+    // device is killed between its push's answer and the pull, or its pull
+    // is lost. Every accepted change survives, or the device whose change
+    // lost holds a note with the value its user wrote.
+    QString contestedEdit() {
+        SimDevice& one = device(0);
+        SimDevice& two = device(1);
+        if (one.offline || two.offline || one.shop() != two.shop()) return QStringLiteral("nothing contested");
+        const auto settle = [](SimDevice& d) {
+            if (std::optional<QFuture<SyncOutcome>> run = d.engine->running()) wait(*run);
+            return wait(d.engine->sync());
+        };
+        settle(one);
+        settle(two);
+        settle(one);
+        const QString unqueued = QStringLiteral(
+            "SELECT id FROM debts WHERE shop_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled' AND id NOT IN "
+            "(SELECT entity_id FROM sync_queue) ORDER BY id");
+        const QStringList onTwo = two.column(unqueued, {two.shop()});
+        QStringList both;
+        for (const QString& id : one.column(unqueued, {one.shop()})) {
+            if (onTwo.contains(id)) both << id;
+        }
+        const QString debt = anyOf(both);
+        if (debt.isEmpty()) return QStringLiteral("no debt both hold");
+        // Amounts no other write makes, above anything paid.
+        const qint64 first = 90000000 + qint64(pick(0, 99999)) * 10;
+        const qint64 second = 80000000 + qint64(pick(0, 99999)) * 10;
+        const auto setAmount = [&](SimDevice& d, qint64 amount) {
+            DebtRepository::DebtChanges change;
+            change.amount = amount;
+            wait(d.debts->update(debt, change));
+        };
+        setAmount(one, first);
+        setAmount(two, second);
+        const bool oneFirst = pick(0, 1) == 0;
+        SimDevice& early = oneFirst ? one : two;
+        SimDevice& late = oneFirst ? two : one;
+        const int fault = pick(0, 3);
+        QString what = QStringLiteral("%1 and %2 change debt %3, %1 first").arg(early.name, late.name, debt.left(4));
+        if (fault == 1) {
+            early.transport->plan(QStringLiteral("/sync/push"), ScriptedTransport::Fault::answerLost);
+            what += QStringLiteral(", its push's answer lost");
+        }
+        settle(early);
+        if (fault == 2) {
+            late.transport->plan(QStringLiteral("/sync/pull"), ScriptedTransport::Fault::hang);
+            late.engine->sync();
+            EXPECT_TRUE(QTest::qWaitFor([&late] { return late.transport->hanging(); }, 20000));
+            late.open();
+            what += QStringLiteral(", %1 killed before its pull").arg(late.name);
+        } else if (fault == 3) {
+            late.transport->plan(QStringLiteral("/sync/pull"), ScriptedTransport::Fault::lost);
+            what += QStringLiteral(", %1's pull lost").arg(late.name);
+        }
+        settle(late);
+        for (int round = 0; round < 2; ++round) {
+            settle(early);
+            settle(late);
+        }
+        wait(m_observerA.engine->sync());
+        wait(m_observerB.engine->sync());
+        Device& observer = one.shop() == m_observerA.session.shop.id ? m_observerA : m_observerB;
+        const QString kept = observer.text(QStringLiteral("SELECT amount FROM debts WHERE id = ?1"), {debt});
+        for (const auto& [d, amount] : {std::pair<SimDevice*, qint64>{&one, first}, {&two, second}}) {
+            const QString mine = QString::number(amount);
+            const bool noted = !d->column(QStringLiteral("SELECT 1 FROM audit_logs WHERE entity_id = ?1 AND "
+                                                         "json_extract(new_data, '$.sync') = 'server_version_kept' "
+                                                         "AND json_extract(old_data, '$.amount') = ?2"),
+                                          {debt, amount})
+                                     .isEmpty();
+            EXPECT_TRUE(kept == mine || noted)
+                << d->name.toStdString() << "'s accepted or lost amount " << amount << " is gone without a note; the "
+                << "service holds " << kept.toStdString() << " (" << what.toStdString() << ")";
+            EXPECT_EQ(d->column(QStringLiteral("SELECT amount FROM debts WHERE id = ?1"), {debt}).value(0), kept);
+        }
+        EXPECT_TRUE(kept == QString::number(first) || kept == QString::number(second)) << what.toStdString();
+        return what;
     }
 
     // A sheet of debts as a user would import it: its customers found by

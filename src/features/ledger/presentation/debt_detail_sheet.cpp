@@ -7,6 +7,7 @@
 #include "core/utils/money.h"
 #include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_providers.h"
+#include "features/ledger/lost_edit_providers.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/ledger_labels.h"
 #include "l10n/app_l10n.h"
@@ -16,6 +17,7 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/form_sheet.h"
+#include "shared/widgets/lost_edit_view.h"
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/page_scaffold.h"
@@ -49,6 +51,8 @@ DebtDetailSheet::DebtDetailSheet(ProviderContainer& container, QString debtId, Q
     // Each opening reads the entry afresh.
     m_container.invalidate(debtDetailProvider(m_id));
     m_container.listen(debtDetailProvider(m_id), this, [this] { render(); });
+    // An edit of this debt that the sync did not keep is shown here too, while the sheet is open.
+    m_container.listen(recordLostEditsProvider(m_id), this, [this] { render(); });
     render();
 }
 
@@ -93,6 +97,14 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
     auto* body = new QWidget(scroll);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
+    const QList<LostEdit> lost =
+        m_container.read(recordLostEditsProvider(m_id))->state().value().value_or(QList<LostEdit>());
+    auto lostEdits = m_container.read(lostEditsControllerProvider);
+    if (lostEdits && !lost.isEmpty()) {
+        col->addWidget(lostEditsBlock(
+            lost, [lostEdits](const QString& id) { return lostEdits->reapply(id); },
+            [lostEdits](const QString& id) { return lostEdits->dismiss(id); }, body));
+    }
     col->setSpacing(10);
 
     m_menu = new IconButton(AppIcon::moreVert, QString(), {}, body);

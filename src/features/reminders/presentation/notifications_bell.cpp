@@ -15,8 +15,13 @@
 #include "features/reminders/reminder_labels.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/reminders_texts.h"
+#include "l10n/texts/sync_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
+#include "shared/widgets/lost_edit_view.h"
+#include "shared/widgets/record_kind.h"
+#include "shared/widgets/write_report.h"
+#include "features/ledger/lost_edit_providers.h"
 #include "shared/widgets/app_icons.h"
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/empty_state.h"
@@ -243,6 +248,26 @@ void NotificationsScreen::render() {
     const auto openOver = [this](const std::function<void(QWidget*, ProviderContainer&)>& open) {
         return open ? std::function<void()>([this, open] { open(this, m_container); }) : std::function<void()>();
     };
+    if (!items.lostEdits.isEmpty()) {
+        header(texts::sync::lostBlock(), theme.colors.error, {});
+        for (const LostEdit& edit : items.lostEdits) {
+            const QString id = edit.id;
+            const QString values = lostValuesText(edit, kind);
+            QPointer<NotificationsScreen> self(this);
+            auto* dismiss = new AppButton(texts::sync::dismissLost(), column);
+            dismiss->setVariant(AppButton::Variant::text);
+            dismiss->setAction([self, id] {
+                if (!self) return;
+                auto controller = self->m_container.read(lostEditsControllerProvider);
+                if (controller) runWrite<void>(self, [controller, id] { return controller->dismiss(id); }, [] {});
+            });
+            line(syncedRecordKind(edit.table), values, {}, dismiss, [self, id, values] {
+                if (!self) return;
+                auto controller = self->m_container.read(lostEditsControllerProvider);
+                if (controller) askToReapply(self, values, [controller, id] { return controller->reapply(id); });
+            });
+        }
+    }
     if (!items.dueEvents.isEmpty()) {
         const auto events = m_container.read(bellEventLinksProvider);
         header(t::eventsBlock(), {}, openOver(events->openAll));

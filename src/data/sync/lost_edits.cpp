@@ -1,0 +1,149 @@
+#include "data/sync/lost_edits.h"
+
+#include "core/utils/clock.h"
+#include "core/utils/ids.h"
+#include "data/local/ledger_dao.h"
+#include "data/sync/sync_payloads.h"
+#include "data/sync/sync_queue_dao.h"
+
+#include <QSet>
+
+namespace borvik {
+
+namespace {
+
+using json = nlohmann::json;
+
+const QString kTable = QStringLiteral("sync_lost_edits");
+
+// The fields the author changed since `since`, as the activity log's entries
+// of the record's edits name them (their keys are the data's own).
+QSet<QString> changedFields(Connection& c, const QString& entityId, const QDateTime& since) {
+    QSet<QString> fields;
+    c.forEachRow(QStringLiteral("SELECT new_data FROM audit_logs WHERE entity_id = ?1 AND created_at >= ?2 AND "
+                                "action = 'update' AND new_data IS NOT NULL"),
+                 {entityId, since}, [&](const RowView& row) {
+                     const json after = json::parse(row.text(0).toStdString(), nullptr, false);
+                     if (!after.is_object() || after.contains("sync")) return;
+                     for (auto it = after.begin(); it != after.end(); ++it) fields.insert(QString::fromStdString(it.key()));
+                 });
+    return fields;
+}
+
+LostEdit decodeRow(const RowView& row) {
+    LostEdit edit;
+    edit.id = row.text(0);
+    edit.table = row.text(1);
+    edit.entityId = row.text(2);
+    edit.notedAt = instantFromSeconds(row.integer(4));
+    const json values = json::parse(row.text(3).toStdString(), nullptr, false);
+    if (values.is_array()) {
+        for (const json& v : values) {
+            if (!v.is_object() || !v.contains("field") || !v["field"].is_string()) continue;
+            edit.values.append({QString::fromStdString(v["field"].get<std::string>()), v.value("mine", json()),
+                                v.value("kept", json())});
+        }
+    }
+    return edit;
+}
+
+// A value as its column keeps it, for the plain kinds alone: texts (days
+// among them), whole numbers, true and false, and none.
+std::optional<SqlValue> columnValue(const json& value) {
+    if (value.is_null()) return SqlValue();
+    if (value.is_string()) return SqlValue(QString::fromStdString(value.get<std::string>()));
+    if (value.is_boolean()) return SqlValue(qint64(value.get<bool>() ? 1 : 0));
+    if (value.is_number_integer()) return SqlValue(qint64(value.get<std::int64_t>()));
+    return std::nullopt;
+}
+
+}  // namespace
+
+void LostEdits::note(Connection& c, const QString& shopId, const QString& table, const QString& entityId,
+                     const nlohmann::ordered_json& mine, const json& kept, const QDateTime& since) {
+    if (!kept.is_object() || !mine.is_object()) return;
+    const QSet<QString> changed = changedFields(c, entityId, since);
+    json values = json::array();
+    for (auto it = mine.begin(); it != mine.end(); ++it) {
+        const QString field = QString::fromStdString(it.key());
+        if (!changed.isEmpty() && !changed.contains(field)) continue;
+        const auto keptValue = kept.find(it.key());
+        if (keptValue == kept.end()) continue;
+        const json value = json::parse(it.value().dump());
+        if (value == *keptValue) continue;
+        values.push_back({{"field", it.key()}, {"mine", value}, {"kept", *keptValue}});
+    }
+    if (values.empty()) return;
+    c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
+              {newId(), shopId, table, entityId, QString::fromStdString(values.dump()), Clock::nowUtc()});
+}
+
+QList<LostEdit> LostEdits::read(Connection& c, const QString& shopId, const QString& entityId) {
+    QList<LostEdit> out;
+    c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE shop_id = ?1 "
+                                "AND (?2 = '' OR entity_id = ?2) ORDER BY noted_at DESC, rowid DESC"),
+                 {shopId, entityId}, [&](const RowView& row) { out.append(decodeRow(row)); });
+    return out;
+}
+
+WatchPtr<QList<LostEdit>> LostEdits::watch(const QString& shopId) const {
+    return m_db->watch({kTable}, [shopId](Connection& c) { return read(c, shopId); });
+}
+
+WatchPtr<QList<LostEdit>> LostEdits::watchRecord(const QString& shopId, const QString& entityId) const {
+    return m_db->watch({kTable}, [shopId, entityId](Connection& c) { return read(c, shopId, entityId); });
+}
+
+QFuture<void> LostEdits::dismiss(const QString& id) const {
+    return m_db->transaction(
+        [id](Connection& c) { c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {id}); });
+}
+
+QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const QString& userId) const {
+    AppDatabase* db = m_db;
+    return m_db->transaction([db, id, shopId, userId](Connection& c) {
+        std::optional<LostEdit> edit;
+        c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE id = ?1 "
+                                    "AND shop_id = ?2"),
+                     {id, shopId}, [&](const RowView& row) { edit = decodeRow(row); });
+        c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {id});
+        // The table name is checked against our own list before it reaches a statement.
+        if (!edit || !SyncTables::isPushed(edit->table)) return;
+        const QStringList columns = c.columnNames(edit->table);
+        QStringList sets;
+        SqlParams params{edit->entityId, shopId, Clock::nowUtc()};
+        LedgerDao::Map before = LedgerDao::Map::object();
+        LedgerDao::Map after = LedgerDao::Map::object();
+        for (const LostValue& value : edit->values) {
+            const std::optional<SqlValue> stored = columnValue(value.mine);
+            if (!columns.contains(value.field) || !stored || value.field == QLatin1String("id") ||
+                value.field == QLatin1String("shop_id")) {
+                continue;
+            }
+            params.push_back(*stored);
+            sets << QStringLiteral("\"%1\" = ?%2").arg(value.field).arg(params.size());
+            before[value.field.toStdString()] = LedgerDao::Map::parse(value.kept.dump());
+            after[value.field.toStdString()] = LedgerDao::Map::parse(value.mine.dump());
+        }
+        if (sets.isEmpty()) return;
+        // A new edit of the row as it stands: its version one up, so the
+        // change goes out from the service's version this device holds.
+        const int changed = c.execute(
+            QStringLiteral("UPDATE \"%1\" SET %2, updated_at = ?3, version = version + 1, is_synced = 0 "
+                           "WHERE id = ?1 AND shop_id = ?2")
+                .arg(edit->table, sets.join(QStringLiteral(", "))),
+            params);
+        if (changed == 0) return;
+        LedgerDao ledger(*db, shopId, userId);
+        if (edit->table == QLatin1String("debts") || edit->table == QLatin1String("payments")) {
+            const std::optional<SqlValue> customer = c.scalar(
+                QStringLiteral("SELECT customer_id FROM \"%1\" WHERE id = ?1").arg(edit->table), {edit->entityId});
+            if (customer && !customer->isNull()) ledger.recomputeAllocations(c, customer->toText());
+        }
+        ledger.writeAudit(c, edit->table, edit->entityId, QStringLiteral("update"), before, after);
+        SyncQueueDao(*db).enqueueRow(c, edit->entityId, QStringLiteral("update"), edit->table);
+    });
+}
+
+}  // namespace borvik

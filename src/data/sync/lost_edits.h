@@ -1,0 +1,70 @@
+#pragma once
+
+#include "data/local/app_database.h"
+#include "domain/repositories/watch_fwd.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+namespace borvik {
+
+class LedgerDao;
+
+// One value of a record that its author wrote on this device and that did
+// not stay: the service kept another. Values as the sync data carries them.
+struct LostValue {
+    QString field;
+    nlohmann::json mine;
+    nlohmann::json kept;
+    bool operator==(const LostValue&) const = default;
+};
+
+// An edit of one record that was not kept, until its author re-applies or
+// dismisses it.
+struct LostEdit {
+    QString id;
+    QString table;
+    QString entityId;
+    QList<LostValue> values;
+    QDateTime notedAt;
+    bool operator==(const LostEdit&) const = default;
+};
+
+/**
+ * The edits this device's user made and the sync could not keep (a conflict,
+ * a refusal that was undone, a pulled row that took the place of a queued
+ * change), kept until the user has seen them. Cheap to make.
+ */
+class LostEdits {
+public:
+    explicit LostEdits(AppDatabase& db) : m_db(&db) {}
+
+    // Records, in the caller's transaction, the values of `mine` (the data
+    // the change carried) that its author changed and `kept` does not hold.
+    // `since` bounds the author's edits looked at: those the activity log
+    // holds of the record from then on name the fields they changed. Nothing
+    // is recorded when every changed value was kept.
+    static void note(Connection& c, const QString& shopId, const QString& table, const QString& entityId,
+                     const nlohmann::ordered_json& mine, const nlohmann::json& kept, const QDateTime& since);
+
+    // The shop's lost edits, newest first, read again after each change.
+    WatchPtr<QList<LostEdit>> watch(const QString& shopId) const;
+    // Those of one record.
+    WatchPtr<QList<LostEdit>> watchRecord(const QString& shopId, const QString& entityId) const;
+    QFuture<void> dismiss(const QString& id) const;
+    // Writes the lost values again, as a new edit of the record as it now
+    // stands (queued for the service like any edit), and forgets the note.
+    // Values of a field that cannot be written back as it is are left out.
+    QFuture<void> reapply(const QString& id, const QString& shopId, const QString& userId) const;
+
+    static QList<LostEdit> read(Connection& c, const QString& shopId, const QString& entityId = {});
+
+private:
+    AppDatabase* m_db;
+};
+
+}  // namespace borvik
