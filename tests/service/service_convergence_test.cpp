@@ -99,7 +99,7 @@ private:
     // engine then tries again at its next turn, and so does this device. A
     // push or pull is safe to repeat.
     template <class Call>
-    static auto refusedAgain(Call call) {
+    static auto refusedAgain(Call call) -> decltype(call()) {
         for (int attempt = 1;; ++attempt) {
             try {
                 return call();
