@@ -68,6 +68,24 @@ QFuture<void> FreedesktopNotifier::show(int key, const QString& title, const QSt
         promise->finish();
         return done;
     }
+    // A service that reads markup in the body would take a bill's "&" or
+    // "<" for markup and show the text broken or not at all: it gets the
+    // text escaped. The summary is plain text to every service.
+    QDBusMessage capabilities =
+        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto* asked = new QDBusPendingCallWatcher(m_bus.asyncCall(capabilities, 5000), this);
+    connect(asked, &QDBusPendingCallWatcher::finished, this,
+            [this, promise, key, title, body](QDBusPendingCallWatcher* watcher) {
+                watcher->deleteLater();
+                const QDBusPendingReply<QStringList> reply = *watcher;
+                const bool markup = !reply.isError() && reply.value().contains(QStringLiteral("body-markup"));
+                send(promise, key, title, markup ? body.toHtmlEscaped() : body);
+            });
+    return done;
+}
+
+void FreedesktopNotifier::send(std::shared_ptr<QPromise<void>> promise, int key, const QString& title,
+                               const QString& body) {
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // The "default" action is the click on the notification itself.
     const QStringList actions = {QStringLiteral("default"), title};
@@ -85,7 +103,6 @@ QFuture<void> FreedesktopNotifier::show(int key, const QString& title, const QSt
         }
         promise->finish();
     });
-    return done;
 }
 
 void FreedesktopNotifier::onActionInvoked(uint id, const QString& action) {

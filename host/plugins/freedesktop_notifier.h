@@ -4,6 +4,9 @@
 
 #include <QDBusConnection>
 #include <QHash>
+#include <QPromise>
+
+#include <memory>
 
 namespace borvik {
 
@@ -24,6 +27,8 @@ private Q_SLOTS:
     void onClosed(uint id, uint reason);
 
 private:
+    void send(std::shared_ptr<QPromise<void>> promise, int key, const QString& title, const QString& body);
+
     QDBusConnection m_bus;
     QHash<uint, int> m_keys;  // the service's notification id -> the app's key
 };

@@ -772,11 +772,11 @@ void PostgresStore::writeGroup(const std::vector<WriteGroups::Pending*>& group) 
 }
 
 ChangePage PostgresStore::changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit,
-                                       std::size_t maxBytes) {
+                                       std::size_t maxBytes, const std::vector<std::string>& leftOut) {
     Lease c(*this);
     const Result r = c->run("SELECT tbl, id, version, seq, deleted, data FROM sync_rows "
-                            "WHERE shop_id = $1 AND seq > $2 ORDER BY seq LIMIT $3",
-                            shopId, afterSeq, std::int64_t(limit) + 1);
+                            "WHERE shop_id = $1 AND seq > $2 AND NOT (tbl = ANY($4::text[])) ORDER BY seq LIMIT $3",
+                            shopId, afterSeq, std::int64_t(limit) + 1, textArray(leftOut));
     ChangePage page;
     std::size_t bytes = 0;
     for (int i = 0; i < r.rows(); ++i) {

@@ -708,12 +708,12 @@ std::size_t SqliteStore::writesWaiting() {
 }
 
 ChangePage SqliteStore::changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit,
-                                     std::size_t maxBytes) {
+                                     std::size_t maxBytes, const std::vector<std::string>& leftOut) {
     Lease c(*this);
     Query q(*c, "SELECT tbl, id, version, seq, deleted, data FROM rows INDEXED BY rows_shop_seq "
-                "WHERE shop_id = ? AND seq > ? "
+                "WHERE shop_id = ? AND seq > ? AND tbl NOT IN (SELECT value FROM json_each(?)) "
                 "ORDER BY seq LIMIT ?");
-    q.bind(shopId).bind(afterSeq).bind(std::int64_t(limit) + 1);
+    q.bind(shopId).bind(afterSeq).bind(nlohmann::json(leftOut).dump()).bind(std::int64_t(limit) + 1);
     ChangePage page;
     std::size_t bytes = 0;
     while (q.step()) {

@@ -83,7 +83,8 @@ public:
 
     std::optional<SyncRow> row(const std::string& table, const std::string& id) override;
     void writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) override;
-    ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit, std::size_t maxBytes) override;
+    ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit, std::size_t maxBytes,
+                            const std::vector<std::string>& leftOut = {}) override;
 
     // Pushes written so far, and the transactions (groups) they took.
     using GroupStats = WriteGroups::Stats;

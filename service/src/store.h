@@ -274,9 +274,10 @@ public:
     virtual void writeShop(const std::string& shopId, const std::function<void(ShopWriter&)>& work) = 0;
     // The shop's rows changed after `afterSeq`, oldest first: at most `limit`,
     // and none after the row whose data takes the page to `maxBytes` (the first
-    // row always comes, however large).
-    virtual ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit,
-                                    std::size_t maxBytes) = 0;
+    // row always comes, however large). Rows of the tables in `leftOut` are
+    // skipped as if the shop had none.
+    virtual ChangePage changesAfter(const std::string& shopId, std::int64_t afterSeq, int limit, std::size_t maxBytes,
+                                    const std::vector<std::string>& leftOut = {}) = 0;
 };
 
 }  // namespace borvik::service

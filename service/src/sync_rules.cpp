@@ -546,8 +546,16 @@ bool isPushedTable(const std::string& table) {
 }
 
 bool sellerMayWrite(const std::string& table) {
-    static const std::set<std::string> ledger{"customers", "debts", "debt_items", "debt_installments", "payments"};
-    return ledger.count(table) != 0;
+    return isPushedTable(table) && !SyncTables::isOwnerOnly(QString::fromStdString(table));
+}
+
+const std::vector<std::string>& ownerOnlyTables() {
+    static const std::vector<std::string> tables = [] {
+        std::vector<std::string> out;
+        for (const QString& t : SyncTables::ownerOnly()) out.push_back(t.toStdString());
+        return out;
+    }();
+    return tables;
 }
 
 std::int64_t utf16Length(const std::string& text) {

@@ -81,6 +81,8 @@ void appendPulledChange(std::string& out, const PulledEntry& entry);
 bool isPushedTable(const std::string& table);
 // Whether a seller may change rows of this table at all.
 bool sellerMayWrite(const std::string& table);
+// The tables a seller may not write: a seller's pull carries none of their rows either.
+const std::vector<std::string>& ownerOnlyTables();
 
 std::string isoNow();
 

@@ -141,6 +141,31 @@ TEST_P(ServiceHardening, refusesControlCharactersInTextsOnEveryStore) {
     EXPECT_EQ(service.call("PATCH", "/api/v1/shops/me", json{{"name", nul}}, owner.access).code(), "VALIDATION_FAILED");
     EXPECT_EQ(service.call("PATCH", "/api/v1/shops/me", json{{"name", "Shop"}, {"address", "a\x01"}}, owner.access).code(),
               "VALIDATION_FAILED");
+    // A password with one is refused by every route that takes a password,
+    // not only by sign-in: an account with it could never sign in.
+    {
+        const std::string seller = createSeller(service, owner, sellerPhone(7));
+        const std::string bell = "secret\x07";
+        const struct {
+            const char* name;
+            Reply reply;
+        } passwords[] = {
+            {"registration", service.call("POST", "/api/v1/auth/register",
+                                          json{{"shop_name", "S"}, {"full_name", "F"}, {"phone", "+998970000010"},
+                                               {"password", bell}})},
+            {"a new seller", service.call("POST", "/api/v1/users",
+                                          json{{"full_name", "Seller"}, {"phone", sellerPhone(8)}, {"password", bell}},
+                                          owner.access)},
+            {"a seller's new password",
+             service.call("PATCH", "/api/v1/users/" + seller, json{{"password", bell}}, owner.access)},
+            {"sign-in", service.call("POST", "/api/v1/auth/login", json{{"phone", sellerPhone(7)}, {"password", bell}})},
+        };
+        for (const auto& p : passwords) {
+            SCOPED_TRACE(p.name);
+            EXPECT_EQ(p.reply.status, 422) << p.reply.body;
+            EXPECT_EQ(p.reply.code(), "VALIDATION_FAILED");
+        }
+    }
 
     struct Case {
         const char* name;
@@ -301,6 +326,13 @@ TEST_P(ServiceHardening, limitsStaffPasswordHashingPerShop) {
                                        owner.access);
     EXPECT_EQ(another.status, 429);
     EXPECT_FALSE(another.retryAfter.empty());
+    // A phone with an account gets the same answer: the turn comes before
+    // any look-up, so adding staff tells nobody which phones are registered.
+    const Reply registered = service.call("POST", "/api/v1/users",
+                                          json{{"full_name", "Seller"}, {"phone", sellerPhone(1)}, {"password", "seller1"}},
+                                          owner.access);
+    EXPECT_EQ(registered.status, 429) << registered.body;
+    EXPECT_EQ(registered.code(), another.code());
     EXPECT_EQ(service.call("PATCH", "/api/v1/users/" + id, json{{"password", "again12"}}, owner.access).status, 429);
     // No hash, no turn: a deactivation still goes through.
     EXPECT_EQ(service.call("PATCH", "/api/v1/users/" + id, json{{"is_active", false}}, owner.access).status, 200);

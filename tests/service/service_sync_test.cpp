@@ -581,6 +581,43 @@ TEST_P(ServiceSync, refusesCompressedBodiesThatInflatePastTheLimit) {
     EXPECT_EQ(rowsById(pullAll(service(), a.access)).count(id), 1u);
 }
 
+// The cash book and personal finance are the owner's: a seller's pull, page
+// by page, brings the ledger (the derived allocations too) and none of them.
+TEST_P(ServiceSync, handsASellerNoRowOfTheOwnersTables) {
+    const Account owner = newShop();
+    const Account seller = addSeller(owner);
+    const std::string customer = newRowId();
+    const json cashAccount = json{{"name", "Till"}, {"kind", "cash"}, {"currency", "UZS"}, {"is_archived", false}, {"sort_order", 0}};
+    const json personal = json{{"kind", "plan"}, {"title", "Owner's plan"}, {"subtitle", nullptr}, {"status", ""},
+                               {"item_date", nullptr}, {"repeat_yearly", false}, {"amount", nullptr}, {"note", nullptr}};
+    // Owner-only rows on both sides of the ledger's, so a page boundary falls among them.
+    const Reply pushed = push(service(), owner.access,
+                              {change("cash_accounts", newRowId(), "insert", 1, cashAccount),
+                               change("customers", customer, "insert", 1, customerData("C")),
+                               change("personal_items", newRowId(), "insert", 1, personal),
+                               change("debts", newRowId(), "insert", 1, debtData(customer, 5000, "2025-03-01")),
+                               change("payments", newRowId(), "insert", 1, paymentData(customer, 1000, "2025-03-02")),
+                               change("cash_accounts", newRowId(), "insert", 1, cashAccount)});
+    ASSERT_EQ(pushed.status, 200) << pushed.body;
+    const auto tablesOf = [](const PullAll& all) {
+        std::set<std::string> tables;
+        for (const json& c : all.changes) tables.insert(c["table"].get<std::string>());
+        return tables;
+    };
+    const std::set<std::string> ledger{"customers", "debts", "payments", "payment_allocations"};
+    std::set<std::string> everything = ledger;
+    everything.insert({"cash_accounts", "personal_items"});
+    EXPECT_EQ(tablesOf(pullAll(service(), owner.access)), everything);
+    for (const int limit : {1, 500}) {
+        SCOPED_TRACE(limit);
+        const PullAll pulled = pullAll(service(), seller.access, {}, limit);
+        EXPECT_EQ(tablesOf(pulled), ledger);
+        EXPECT_EQ(pulled.changes.size(), 4u);
+        // Past the last row the seller may have, nothing more comes.
+        EXPECT_TRUE(pullAll(service(), seller.access, pulled.cursor).changes.empty());
+    }
+}
+
 TEST_P(ServiceSync, keepsEveryShopToItsOwnRows) {
     const Account a = newShop();
     const Account b = newShop();

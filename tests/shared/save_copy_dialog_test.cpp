@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace borvik {
 namespace {
 
@@ -86,6 +88,30 @@ TEST_F(SaveCopyTest, aCopyThatCannotBeWrittenGivesNone) {
     dialog->reject();
     ASSERT_TRUE(testing::waitUntil([&] { return saved.isFinished(); }));
     EXPECT_EQ(saved.result(), std::nullopt);
+}
+
+// A saved backup or export is the user's alone under the usual umask, a new
+// file or one replaced that others could read.
+TEST(CopyFileReplacingTest, theCopyIsForItsUserAlone) {
+    const mode_t before = ::umask(022);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("in"));
+    QFile in(source);
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write("ledger");
+    in.close();
+    const QString replaced = dir.filePath(QStringLiteral("old.bvk"));
+    QFile old(replaced);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    for (const QString& target : {dir.filePath(QStringLiteral("new.bvk")), replaced}) {
+        SCOPED_TRACE(target.toStdString());
+        copyFileReplacing(source, target);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    ::umask(before);
 }
 
 TEST(CopyFileReplacingTest, aMissingSourceIsAnErrorWithItsReason) {

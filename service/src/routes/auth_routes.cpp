@@ -182,7 +182,7 @@ void AuthRoutes::mount(httplib::Server& server) {
                 hashingBody([this](const httplib::Request& req, httplib::Response& res) {
                     const json body = bodyObject(req);
                     const std::string phone = requiredText(body, "phone", 1, 20);
-                    const std::string password = requiredText(body, "password", 1, 256);
+                    const std::string password = requiredPassword(body, "password", 1);
                     const Checked checked = checkPassword(req, phone, password, res, Accounts::deletedToo);
                     if (checked.ok && checked.user->deletedAt) {
                         // The device may have signed out before it learnt of
@@ -236,7 +236,7 @@ void AuthRoutes::mount(httplib::Server& server) {
                 hashingBody([this](const httplib::Request& req, httplib::Response& res) {
                     const json body = bodyObject(req);
                     const std::string phone = requiredText(body, "phone", 1, 20);
-                    const std::string password = requiredText(body, "password", 1, 256);
+                    const std::string password = requiredPassword(body, "password", 1);
                     const UserRecord user = signedInUser(checkPassword(req, phone, password, res));
                     const ShopRecord shop = liveShop(user);
                     const std::string now = isoNow();

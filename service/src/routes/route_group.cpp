@@ -144,11 +144,16 @@ std::string requiredPhone(const json& body, const char* key) {
     return phone;
 }
 
-std::string requiredPassword(const json& body, const char* key) {
+std::string requiredPassword(const json& body, const char* key, int minLength) {
     const auto it = body.find(key);
     if (it == body.end() || !it->is_string()) invalidField(key, "is required");
     const std::string password = it->get<std::string>();
-    if (utf16Length(password) < 6) invalidField(key, "must have at least 6 characters");
+    // The one rule of every route that takes a password, sign-in included:
+    // a password another route took could never be typed at sign-in.
+    if (bounds::hasControlCharacters(password)) invalidField(key, "must not hold control characters");
+    if (utf16Length(password) < minLength) {
+        invalidField(key, minLength <= 1 ? "is required" : "must have at least " + std::to_string(minLength) + " characters");
+    }
     if (password.size() > 256) invalidField(key, "is too long");
     return password;
 }

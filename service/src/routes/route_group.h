@@ -54,7 +54,9 @@ json bodyObject(const httplib::Request& req);
 // A text member: trimmed when asked, within the bounds (UTF-16 code units).
 std::string requiredText(const json& body, const char* key, int minLength, int maxLength, bool trim = false);
 std::string requiredPhone(const json& body, const char* key = "phone");
-std::string requiredPassword(const json& body, const char* key);
+// A password as every route takes it: no control characters, at most 256
+// bytes, at least `minLength` characters (a new one 6; sign-in any).
+std::string requiredPassword(const json& body, const char* key, int minLength = 6);
 std::string requiredEmail(const json& body);
 std::string isoAfter(std::int64_t seconds);
 

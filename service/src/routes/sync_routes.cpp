@@ -67,7 +67,10 @@ void SyncRoutes::mount(httplib::Server& server) {
                 invalidField("limit", "must be from 1 to " + std::to_string(kMaxPullLimit));
             }
         }
-        const ChangePage page = m_store.changesAfter(s.shop.id, since, limit, m_config.pullPageBytes);
+        // What a seller may not write is not theirs to read either.
+        static const std::vector<std::string> everything;
+        const ChangePage page = m_store.changesAfter(s.shop.id, since, limit, m_config.pullPageBytes,
+                                                     s.user.role == "owner" ? everything : ownerOnlyTables());
         const std::int64_t next = page.rows.empty() ? since : page.rows.back().seq;
         std::string body = R"({"data":{"changes":[)";
         for (size_t i = 0; i < page.rows.size(); ++i) {

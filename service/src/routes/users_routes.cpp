@@ -39,10 +39,13 @@ void UsersRoutes::mount(httplib::Server& server) {
         const std::string fullName = requiredText(body, "full_name", 1, 200, true);
         const std::string phone = requiredPhone(body);
         const std::string password = requiredPassword(body, "password");
+        // The turn first: a look-up before it would tell any owner, without
+        // limit, whether a phone has an account anywhere. Once the turns are
+        // spent every phone gets the same answer.
+        takeTurn(m_staffPasswords, s.shop.id, res);
         if (m_store.userByPhone(phone)) {
             fail(409, "PHONE_ALREADY_EXISTS", ojson::array({ojson{{"field", "phone"}, {"message", "already registered"}}}));
         }
-        takeTurn(m_staffPasswords, s.shop.id, res);
         UserRecord user{newId().toStdString(), s.shop.id, phone, fullName, std::nullopt, "seller", true,
                         hashPassword(password), isoNow(), std::nullopt};
         try {

@@ -30,6 +30,11 @@ QDateTime Clock::nowUtc() {
     return shift == 0 ? now : now.addMSecs(shift);
 }
 
+QDateTime Clock::systemNowUtc() {
+    const qint64 fixed = g_fixedMs.load(std::memory_order_relaxed);
+    return fixed != kFree ? QDateTime::fromMSecsSinceEpoch(fixed, Qt::UTC) : QDateTime::currentDateTimeUtc();
+}
+
 QDate Clock::today() {
     return nowUtc().toLocalTime().date();
 }

@@ -12,6 +12,10 @@ public:
     static QDateTime nowUtc();
     // The current local calendar day.
     static QDate today();
+    // The current instant as the system tells it (or the fixed one), never
+    // moved by the walks' start setting: for what a changed environment must
+    // not shorten, such as the PIN's wait.
+    static QDateTime systemNowUtc();
 
     // Fixes the clock for tests; safe from any thread. An invalid value
     // releases it.

@@ -75,7 +75,9 @@ void replaceLiveFile(const QString& source, const QString& liveFile) {
     if (!in.open(QIODevice::ReadOnly)) fileFailure(QStringLiteral("Cannot read"), source, in.errorString());
     QSaveFile out(liveFile);
     out.setDirectWriteFallback(false);  // never write into the live file itself
-    if (!out.open(QIODevice::WriteOnly)) fileFailure(QStringLiteral("Cannot write beside"), liveFile, out.errorString());
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        fileFailure(QStringLiteral("Cannot write beside"), liveFile, out.errorString());
+    }
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty()) {
         if (out.write(chunk) != chunk.size()) {

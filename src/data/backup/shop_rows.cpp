@@ -98,10 +98,20 @@ QString settingNamingShop(const QString& schema, const QStringList& tables, bool
         QStringLiteral("(SELECT value FROM %1.sync_meta WHERE key = 'sync_cursor_shop')").arg(quotedSqlName(schema));
     const QString cursorIsNamed = ofShop ? QStringLiteral("%1 IS ?1").arg(cursorShop)
                                          : QStringLiteral("%1 IS NOT NULL AND %1 IS NOT ?1").arg(cursorShop);
+    // A shop's own settings (its message template, its booked reminders)
+    // are kept as "<name>@<shop id>".
+    const QString keyShop = QStringLiteral("substr(m.key, instr(m.key, '@') + 1)");
+    // What older versions kept once for every shop cannot be told to be any one shop's: never this one's.
+    const QString keyIsNamed =
+        ofShop ? QStringLiteral("instr(m.key, '@') > 0 AND %1 IS ?1").arg(keyShop)
+               : QStringLiteral("(instr(m.key, '@') > 0 AND %1 IS NOT ?1) OR "
+                                "m.key IN ('reminder_template', 'reminder_booked', 'reminder_shown')")
+                     .arg(keyShop);
     return QStringLiteral("((m.key LIKE 'pref\\_pp\\_%' ESCAPE '\\' AND substr(m.key, 9) IN (%1)) OR "
                           "(m.key LIKE 'pref\\_photo\\_%' ESCAPE '\\' AND substr(m.key, 12) IN (%1)) OR "
-                          "(m.key IN ('sync_cursor', 'sync_cursor_shop') AND %2))")
-        .arg(ids, cursorIsNamed);
+                          "(m.key IN ('sync_cursor', 'sync_cursor_shop') AND %2) OR "
+                          "(%3))")
+        .arg(ids, cursorIsNamed, keyIsNamed);
 }
 
 // This device's running totals and marks are kept by customer: those of

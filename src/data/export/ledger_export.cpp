@@ -213,7 +213,10 @@ QFuture<bool> LedgerExcel::writeFile(AppDatabase& db, const QString& shopId, con
     // without being held.
     return readAside(db, [shopId, today, labels, path](Connection& c) {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error(file.errorString().toStdString());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            throw std::runtime_error(file.errorString().toStdString());
+        }
         const bool wrote = write(c, shopId, today, labels, &file);
         if (wrote && !file.flush()) throw std::runtime_error(file.errorString().toStdString());
         return wrote;

@@ -4,6 +4,7 @@
 #include "data/local/schema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
 #include <QPointer>
@@ -49,6 +50,25 @@ void useSystemTemporaryFolderOnce() {
     });
 }
 
+// SQLite makes a new database with the mode 0644 less the umask, and its
+// -wal and -shm with the database's own mode: a ledger made empty at 0600
+// first keeps all three to its user. One from before, made readable to
+// others, is narrowed with whatever lies beside it.
+void keepLedgerToItsUser(const QString& file) {
+    const QFileDevice::Permissions userOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFileInfo::exists(file)) {
+        QFile made(file);
+        // Another start may make it first: only a failure that left no file counts.
+        if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly, userOnly) && !QFileInfo::exists(file)) {
+            throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("Cannot create %1: %2").arg(file, made.errorString()));
+        }
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString path = file + QLatin1String(suffix);
+        if (QFileInfo::exists(path)) QFile::setPermissions(path, userOnly);
+    }
+}
+
 } // namespace
 
 DeferredConnection openAppDatabase() {
@@ -62,6 +82,7 @@ DeferredConnection openAppDatabase() {
         if (!QDir().mkpath(documents)) {
             throw DatabaseError(SQLITE_CANTOPEN, QStringLiteral("Cannot create the folder %1").arg(documents));
         }
+        keepLedgerToItsUser(file);
         return Connection::open(file, appConnectionOptions());
     });
 }

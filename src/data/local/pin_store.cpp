@@ -79,7 +79,8 @@ void finishVoid(const std::shared_ptr<QPromise<void>>& promise) { promise->finis
 PinLock::PinLock(std::shared_ptr<SecureKeyValueStore> store, LocalClock clock, RandomBytes random, QObject* parent)
     : QObject(parent), m_store(std::move(store)), m_clock(std::move(clock)), m_random(std::move(random)) {
     if (!m_clock) {
-        m_clock = [] { return Clock::nowUtc().toLocalTime(); };
+        // Not the app's clock: a start setting of that clock would end a lock-out at once.
+        m_clock = [] { return Clock::systemNowUtc().toLocalTime(); };
     }
     if (!m_random) {
         m_random = [](int count) {

@@ -96,7 +96,8 @@ public:
     using LocalClock = std::function<QDateTime()>;
     using RandomBytes = std::function<QByteArray(int count)>;
 
-    // Defaults: the app's clock in local time, the system's secure random source.
+    // Defaults: the system's time (Clock::systemNowUtc) in local time, the
+    // system's secure random source.
     explicit PinLock(std::shared_ptr<SecureKeyValueStore> store, LocalClock clock = {}, RandomBytes random = {},
                      QObject* parent = nullptr);
 

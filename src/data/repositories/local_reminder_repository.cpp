@@ -14,7 +14,11 @@ namespace borvik {
 
 namespace {
 
-const QString kTemplateKey = QStringLiteral("reminder_template");
+// The message template is the shop's: kept under the shop's id, it leaves
+// with the shop and never reaches another shop's screens or backups.
+QString templateKey(const QString& shopId) { return QStringLiteral("template@") + shopId; }
+// Where a device kept one template for every shop.
+const QString kUnscopedTemplateKey = QStringLiteral("reminder_template");
 
 #define BORVIK_REMINDER_DEBT_COLUMNS                                                         \
     "d.id AS d_id, d.customer_id AS customer_id, d.kind AS kind, d.number AS number, "      \
@@ -223,8 +227,18 @@ WatchPtr<QList<ReminderSection>> LocalReminderRepository::watchReminders() const
 }
 
 QFuture<MessageTemplate> LocalReminderRepository::loadTemplate() const {
-    return db().read([](Connection& c) {
-        const auto value = c.scalar(QStringLiteral("SELECT value FROM sync_meta WHERE key = ?1"), {kTemplateKey});
+    return db().transaction([shopId = dao().shopId()](Connection& c) {
+        const QString key = templateKey(shopId);
+        // A template kept for every shop is this shop's only on a device that
+        // holds no other shop; elsewhere nobody can tell whose it was.
+        if (c.scalar(QStringLiteral("SELECT 1 FROM sync_meta WHERE key = ?1"), {kUnscopedTemplateKey})) {
+            if (!c.scalar(QStringLiteral("SELECT 1 FROM sync_meta WHERE key = ?1"), {key}) &&
+                !c.scalar(QStringLiteral("SELECT 1 FROM shops WHERE id <> ?1"), {shopId})) {
+                c.execute(QStringLiteral("UPDATE sync_meta SET key = ?2 WHERE key = ?1"), {kUnscopedTemplateKey, key});
+            }
+            c.execute(QStringLiteral("DELETE FROM sync_meta WHERE key = ?1"), {kUnscopedTemplateKey});
+        }
+        const auto value = c.scalar(QStringLiteral("SELECT value FROM sync_meta WHERE key = ?1"), {key});
         if (!value || value->isNull() || value->toText().trimmed().isEmpty()) {
             return MessageTemplate::builtIn();
         }
@@ -236,8 +250,8 @@ QFuture<void> LocalReminderRepository::saveTemplate(const MessageTemplate& messa
     const QString text = messageTemplate.text;
     AppDatabase& db = LocalRepositoryBase::db();
     // One statement; run as a transaction so watchers of sync_meta hear of it.
-    return db.transaction([&db, text](Connection& c) {
-        SyncMetaCompanion row = SyncMetaCompanion::insert(kTemplateKey, Clock::nowUtc());
+    return db.transaction([&db, text, key = templateKey(dao().shopId())](Connection& c) {
+        SyncMetaCompanion row = SyncMetaCompanion::insert(key, Clock::nowUtc());
         row.value = text;
         db.syncMeta().upsert(c, row);
     });

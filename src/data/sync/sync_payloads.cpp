@@ -166,6 +166,18 @@ int SyncTables::pushIndex(const QString& table) {
     return int(pushOrder().indexOf(table));
 }
 
+const QStringList& SyncTables::ownerOnly() {
+    static const QStringList tables{
+        QStringLiteral("cash_accounts"), QStringLiteral("cash_categories"), QStringLiteral("cash_orders"),
+        QStringLiteral("cash_entries"),  QStringLiteral("cash_scheduled"),  QStringLiteral("borrowings"),
+        QStringLiteral("borrowing_repayments"), QStringLiteral("personal_items")};
+    return tables;
+}
+
+bool SyncTables::isOwnerOnly(const QString& table) {
+    return ownerOnly().contains(table);
+}
+
 SyncTableError::SyncTableError(const QString& table)
     : std::invalid_argument(utf8(QStringLiteral("Bu jadvalni yuborib bo'lmaydi: ") + table)) {}
 

@@ -26,6 +26,11 @@ public:
     static bool isPushed(const QString& table);
     // Position in pushOrder; -1 for any other table.
     static int pushIndex(const QString& table);
+    // The cash book and personal finance: the owner's alone. A seller may
+    // not write them, the service hands a seller none of their rows, and a
+    // seller's device keeps none it has sent.
+    static const QStringList& ownerOnly();
+    static bool isOwnerOnly(const QString& table);
 };
 
 // A table that cannot be pushed.

@@ -42,6 +42,18 @@ const QString kWriteMeta = QStringLiteral(
 
 const QString kCursorKey = QStringLiteral("sync_cursor");
 const QString kCursorShopKey = QStringLiteral("sync_cursor_shop");
+const QString kCursorRowsKey = QStringLiteral("sync_cursor_rows");
+const QString kLedgerRowsOnly = QStringLiteral("ledger");
+
+// The owner's tables as an SQL list; the names are our own, never outside input.
+const QString& ownerOnlyList() {
+    static const QString list = [] {
+        QStringList quoted;
+        for (const QString& table : SyncTables::ownerOnly()) quoted << QStringLiteral("'%1'").arg(table);
+        return quoted.join(QStringLiteral(", "));
+    }();
+    return list;
+}
 
 // True for an entry whose row belongs to shop ?1 (soft-deleted rows too).
 // The table names come from our own list, never from outside input.
@@ -246,12 +258,14 @@ QList<PendingChange> SyncQueueDao::pending(Connection& c, int limit) const {
 }
 
 QList<PendingChange> SyncQueueDao::pushWindow(Connection& c, const QString& shopId, int window, int attemptLimit,
-                                             const QSet<qint64>& passedOver) const {
+                                             const QSet<qint64>& passedOver, bool ownerRows) const {
     // Entries are read oldest first until the window is full, so an entry
     // that cannot go now never keeps the ones behind it out.
-    const QString sql = QStringLiteral("SELECT q.* FROM sync_queue q WHERE q.attempts < ?2 AND %1 AND (%2) "
+    const QString tables =
+        ownerRows ? QString() : QStringLiteral("q.table_name NOT IN (%1) AND ").arg(ownerOnlyList());
+    const QString sql = QStringLiteral("SELECT q.* FROM sync_queue q WHERE %3q.attempts < ?2 AND %1 AND (%2) "
                                        "ORDER BY q.created_at ASC, q.id ASC")
-                            .arg(refusedForGoodExcluded(), ofShopCondition());
+                            .arg(refusedForGoodExcluded(), ofShopCondition(), tables);
     const QString eligibleEntry =
         QStringLiteral("SELECT q.* FROM sync_queue q WHERE q.table_name = ?3 AND q.entity_id = ?4 AND q.attempts < ?2 "
                        "AND %1 AND (%2)")
@@ -329,14 +343,27 @@ qint64 SyncQueueDao::failureCount(Connection& c, const QString& shopId) const {
     return count && !count->isNull() ? count->toInteger() : 0;
 }
 
-std::optional<QString> SyncQueueDao::readCursor(Connection& c, const QString& shopId) const {
+std::optional<QString> SyncQueueDao::readCursor(Connection& c, const QString& shopId, bool ownerRows) const {
     if (readMeta(c, kCursorShopKey) != shopId) return std::nullopt;
+    // Past rows a seller was never given: the owner starts again.
+    if (ownerRows && readMeta(c, kCursorRowsKey) == kLedgerRowsOnly) return std::nullopt;
     return readMeta(c, kCursorKey);
 }
 
-void SyncQueueDao::writeCursor(Connection& c, const QString& shopId, const std::optional<QString>& cursor) const {
+void SyncQueueDao::writeCursor(Connection& c, const QString& shopId, const std::optional<QString>& cursor,
+                               bool ownerRows) const {
     writeMeta(c, kCursorKey, cursor);
     writeMeta(c, kCursorShopKey, shopId);
+    writeMeta(c, kCursorRowsKey, ownerRows ? std::nullopt : std::optional(kLedgerRowsOnly));
+}
+
+void SyncQueueDao::dropSentOwnerRows(Connection& c, const QString& shopId) const {
+    for (const QString& table : SyncTables::ownerOnly()) {
+        c.execute(QStringLiteral("DELETE FROM \"%1\" WHERE shop_id = ?1 AND is_synced = 1 AND NOT EXISTS "
+                                 "(SELECT 1 FROM sync_queue q WHERE q.table_name = '%1' AND q.entity_id = \"%1\".id)")
+                      .arg(table),
+                  {shopId});
+    }
 }
 
 void SyncQueueDao::markAccepted(Connection& c, const QList<PendingChange>& changes) const {

@@ -90,8 +90,10 @@ public:
     // it; neither does a goods line, instalment, debt, payment or repayment
     // whose queued parent is one of those, since the service would refuse it
     // as an orphan. A parent queued later than its child comes with it.
+    // Without `ownerRows`, the owner's tables' entries take no place either:
+    // a seller's session leaves them queued for the owner.
     QList<PendingChange> pushWindow(Connection& c, const QString& shopId, int window, int attemptLimit,
-                                    const QSet<qint64>& passedOver = {}) const;
+                                    const QSet<qint64>& passedOver = {}, bool ownerRows = true) const;
     // The shop's `limit` oldest entries, parked ones included.
     QList<PendingChange> queued(Connection& c, const QString& shopId, int limit) const;
     // The shop's outbox entries; another shop's queued rows are not counted.
@@ -104,8 +106,16 @@ public:
     // How many entries failures() lists.
     qint64 failureCount(Connection& c, const QString& shopId) const;
     // The pull cursor of a shop: none when the stored cursor is another shop's.
-    std::optional<QString> readCursor(Connection& c, const QString& shopId) const;
-    void writeCursor(Connection& c, const QString& shopId, const std::optional<QString>& cursor) const;
+    // A seller's pull skips the owner's tables, so a cursor it wrote
+    // (`ownerRows` false) serves a seller only: an owner reads none.
+    std::optional<QString> readCursor(Connection& c, const QString& shopId, bool ownerRows = true) const;
+    void writeCursor(Connection& c, const QString& shopId, const std::optional<QString>& cursor,
+                     bool ownerRows = true) const;
+    // Removes the shop's rows of the owner's tables that carry no unsent
+    // change: a seller's device keeps none of what the service holds. An
+    // unsent change (the owner's, on a shared device) stays until the owner
+    // sends it.
+    void dropSentOwnerRows(Connection& c, const QString& shopId) const;
     // Removes each entry that still holds the pushed snapshot and marks its
     // row synced, in the caller's transaction.
     void markAccepted(Connection& c, const QList<PendingChange>& changes) const;

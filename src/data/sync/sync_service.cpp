@@ -267,12 +267,13 @@ struct SyncService::Run {
 };
 
 SyncService::SyncService(std::shared_ptr<SyncApi> api, std::shared_ptr<AppDatabase> database, QString shopId,
-                         QString userId, QObject* parent)
+                         QString userId, UserRole role, QObject* parent)
     : QObject(parent),
       m_api(std::move(api)),
       m_db(std::move(database)),
       m_shopId(std::move(shopId)),
       m_userId(std::move(userId)),
+      m_ownerRows(role == UserRole::owner),
       m_session(m_api->sessionMark()) {}
 
 SyncService::~SyncService() = default;
@@ -369,11 +370,13 @@ void SyncService::startRun(std::shared_ptr<Run> run) {
     const QString shop = m_shopId;
     const bool cursor = run->resetCursor;
     const bool failures = run->resetFailures;
+    const bool ownerRows = m_ownerRows;
     QFuture<QString> device;
     try {
-        device = m_db->transaction([outbox, shop, cursor, failures](Connection& c) {
-            if (cursor) outbox.writeCursor(c, shop, std::nullopt);
+        device = m_db->transaction([outbox, shop, cursor, failures, ownerRows](Connection& c) {
+            if (cursor) outbox.writeCursor(c, shop, std::nullopt, ownerRows);
             if (failures) outbox.resetFailures(c);
+            if (!ownerRows) outbox.dropSentOwnerRows(c, shop);
             return outbox.deviceId(c);
         });
     } catch (...) {
@@ -389,8 +392,8 @@ void SyncService::startRun(std::shared_ptr<Run> run) {
 void SyncService::pushPass(std::shared_ptr<Run> run) {
     SyncQueueDao outbox(*m_db);
     const QString shop = m_shopId;
-    auto window = m_db->read([outbox, shop, passedOver = run->passedOver](Connection& c) {
-        QList<PendingChange> batch = outbox.pushWindow(c, shop, kWindow, kAttemptLimit, passedOver);
+    auto window = m_db->read([outbox, shop, passedOver = run->passedOver, ownerRows = m_ownerRows](Connection& c) {
+        QList<PendingChange> batch = outbox.pushWindow(c, shop, kWindow, kAttemptLimit, passedOver, ownerRows);
         if (batch.size() > kBatch) batch.resize(kBatch);
         return batch;
     });
@@ -514,7 +517,8 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
 void SyncService::pullPage(std::shared_ptr<Run> run) {
     SyncQueueDao outbox(*m_db);
     const QString shop = m_shopId;
-    auto cursor = m_db->read([outbox, shop](Connection& c) { return outbox.readCursor(c, shop); });
+    auto cursor = m_db->read(
+        [outbox, shop, ownerRows = m_ownerRows](Connection& c) { return outbox.readCursor(c, shop, ownerRows); });
     onDatabase<std::optional<QString>>(cursor, run, [this, run](QFuture<std::optional<QString>>& read) {
         const std::optional<QString> since = takeResult(read);
         if (sessionEnded()) {
@@ -549,11 +553,14 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
     // that fails to apply leaves the cursor before it.
     const qint64 count = page.changes.size();
     const bool more = page.hasMore;
-    auto applied = m_db->transaction([outbox, db, shop, user, page = std::move(page)](Connection& c) {
+    const bool ownerRows = m_ownerRows;
+    auto applied = m_db->transaction([outbox, db, shop, user, ownerRows, page = std::move(page)](Connection& c) {
         PageCustomers touched;
         LedgerDao ledger(*db, shop, user);
         for (const PulledChange& change : page.changes) {
             if (!SyncTables::isKnown(change.table)) continue;
+            // An older service hands a seller the owner's rows too.
+            if (!ownerRows && SyncTables::isOwnerOnly(change.table)) continue;
             const auto owner = change.data.find("shop_id");
             if (owner != change.data.end() && owner->is_string() &&
                 QString::fromStdString(owner->get<std::string>()) != shop) {
@@ -602,8 +609,8 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
         // stand removes such shares and leaves the service's own untouched.
         touched.addCustomersOfAllocations(c);
         for (const QString& customer : touched.customers) ledger.recomputeAllocations(c, customer);
-        const std::optional<QString> next = page.nextCursor ? page.nextCursor : outbox.readCursor(c, shop);
-        outbox.writeCursor(c, shop, next);
+        const std::optional<QString> next = page.nextCursor ? page.nextCursor : outbox.readCursor(c, shop, ownerRows);
+        outbox.writeCursor(c, shop, next, ownerRows);
     });
     onDatabase<void>(applied, run, [this, run, count, more](QFuture<void>& done) {
         takeResult(done);

@@ -2,6 +2,7 @@
 
 #include "data/local/app_database.h"
 #include "data/sync/sync_queue_dao.h"
+#include "domain/entities/ledger_enums.h"
 #include "domain/repositories/watch_fwd.h"
 
 #include <QDateTime>
@@ -65,8 +66,11 @@ public:
     static constexpr int kBatch = 200;
     static constexpr int kRepairWindow = 500;
 
+    // A seller's engine leaves the owner's queued changes of the cash book
+    // and personal finance for the owner's own session, and keeps no row of
+    // them that the service holds.
     SyncService(std::shared_ptr<SyncApi> api, std::shared_ptr<AppDatabase> database, QString shopId, QString userId,
-                QObject* parent = nullptr);
+                UserRole role = UserRole::owner, QObject* parent = nullptr);
     ~SyncService() override;
 
     QFuture<SyncOutcome> sync();
@@ -118,6 +122,7 @@ private:
     std::shared_ptr<AppDatabase> m_db;
     QString m_shopId;
     QString m_userId;
+    bool m_ownerRows = true;  // the session's role sees the owner's tables
     SyncStatus m_status;
     std::shared_ptr<Run> m_run;
     bool m_disposed = false;

@@ -201,6 +201,30 @@ QFuture<void> AuthController::logout() {
     }
 }
 
+// A seller's deletion takes the seller's account only, not the shop: on a
+// computer shared with the owner, unsent changes here may be the owner's,
+// and they stay with the shop's rows until the owner sends them. With
+// nothing unsent, every row is the service's and leaves.
+QFuture<void> AuthController::forgetShopUnlessUnsent(const QString& shopId) {
+    if (!m_countUnsent) throw std::logic_error("no outbox to count");
+    Completer<void> done;
+    whenDone(m_countUnsent(shopId), this, [this, done, shopId](QFuture<qint64>& counted) mutable {
+        done.guard([&] {
+            if (counted.result() > 0) {
+                done.finish();
+                return;
+            }
+            whenDone(m_forgetShop(shopId), this, [done](QFuture<void>& wiped) mutable {
+                done.guard([&] {
+                    wiped.waitForFinished();
+                    done.finish();
+                });
+            });
+        });
+    });
+    return done.future();
+}
+
 QFuture<QDateTime> AuthController::deleteAccount(const QString& password) {
     Completer<QDateTime> done;
     const std::optional<Session> session = currentSession();
@@ -211,7 +235,8 @@ QFuture<QDateTime> AuthController::deleteAccount(const QString& password) {
     done.guard([&] {
         m_repository
             ->deleteAccount({AccountDeletion::Phone{session->user.phone}, AccountDeletion::Password{password}})
-            .then(this, [this, done, shopId = session->shop.id](QFuture<QDateTime> deleted) mutable {
+            .then(this, [this, done, shopId = session->shop.id,
+                         seller = session->user.role == UserRole::seller](QFuture<QDateTime> deleted) mutable {
                 // Only an account the service has deleted loses its local
                 // data: a refusal or a lost answer leaves the ledger as it was.
                 done.guard([&] {
@@ -220,7 +245,7 @@ QFuture<QDateTime> AuthController::deleteAccount(const QString& password) {
                     // file, with its unsent changes, is not this deletion's.
                     QFuture<void> wiping;
                     try {
-                        wiping = m_forgetShop(shopId);
+                        wiping = seller ? forgetShopUnlessUnsent(shopId) : m_forgetShop(shopId);
                     } catch (...) {
                         wiping = QtFuture::makeExceptionalFuture<void>(std::current_exception());
                     }

@@ -114,6 +114,7 @@ private:
     void setNotice(std::optional<SessionEndNotice> notice);
     // `told` is the service's refusal, `removed` what the page is told once the data is gone.
     void forgetDeletedShop(const QString& shopId, std::exception_ptr told, std::exception_ptr removed, quint64 generation);
+    QFuture<void> forgetShopUnlessUnsent(const QString& shopId);
 
     std::shared_ptr<AuthRepository> m_repository;
     std::function<QFuture<void>(const QString&)> m_forgetShop;

@@ -26,12 +26,14 @@ void registerCash(FeatureRegistry& features) {
                          nullptr, [](QWidget* anchor, ProviderContainer& container) {
                              CashReportScreen::open(anchor, container);
                          }});
-    // The reminders read the shop's bills through holders of their own.
+    // The reminders read the shop's bills through holders of their own,
+    // watched: another session's holder is another holder, and a holder
+    // read once would keep showing the last shop's bills.
     features.bind(overrideWith(scheduledPaymentsProvider,
-                               [](Ref& ref) { return ref.read(cashScheduledPaymentsProvider); }));
+                               [](Ref& ref) { return ref.watch(cashScheduledPaymentsProvider); }));
     features.bind(overrideWith(upcomingPaymentsProvider, [](Ref& ref) {
         ref.watch(todayProvider);  // the list of the new day once the day moves on
-        return ref.read(cashUpcomingPaymentsProvider);
+        return ref.watch(cashUpcomingPaymentsProvider);
     }));
     // The bell's bills: paid and deleted from their rows, all of them a tap away.
     features.bind(overrideWith(bellBillLinksProvider, [](Ref&) {

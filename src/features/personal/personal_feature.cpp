@@ -62,9 +62,9 @@ void registerPersonal(FeatureRegistry& features) {
     }));
 
     // The reminders read the owner's borrowings and dated items through
-    // holders of their own.
-    features.bind(overrideWith(borrowingsProvider, [](Ref& ref) { return ref.read(personalBorrowingsProvider); }));
-    features.bind(overrideWith(datedItemsProvider, [](Ref& ref) { return ref.read(personalDatedItemsProvider); }));
+    // holders of their own, watched so that they follow the session.
+    features.bind(overrideWith(borrowingsProvider, [](Ref& ref) { return ref.watch(personalBorrowingsProvider); }));
+    features.bind(overrideWith(datedItemsProvider, [](Ref& ref) { return ref.watch(personalDatedItemsProvider); }));
 }
 
 }  // namespace borvik

@@ -20,7 +20,7 @@ namespace {
 // clock set forward is noticed within this.
 constexpr qint64 kLookAtLeastEveryMs = 30'000;
 
-QString shownKey(int id, const QDateTime& when) {
+QString shownMark(int id, const QDateTime& when) {
     return QString::number(id) + QLatin1Char('@') + QString::number(when.toSecsSinceEpoch());
 }
 
@@ -51,9 +51,13 @@ QMap<int, LocalNotification> bookedFrom(const QString& text) {
 
 }  // namespace
 
-HeldNotifications::HeldNotifications(DesktopNotifier* notifier, std::shared_ptr<SettingsStore> store,
+QString HeldNotifications::bookedKey(const QString& shopId) { return QStringLiteral("booked@") + shopId; }
+
+QString HeldNotifications::shownKey(const QString& shopId) { return QStringLiteral("shown@") + shopId; }
+
+HeldNotifications::HeldNotifications(DesktopNotifier* notifier, std::shared_ptr<SettingsStore> store, QString shopId,
                                      QObject* parent)
-    : QObject(parent), m_notifier(notifier), m_store(std::move(store)) {
+    : QObject(parent), m_notifier(notifier), m_store(std::move(store)), m_shopId(std::move(shopId)) {
     m_nextLook.setSingleShot(true);
     m_nextLook.setTimerType(Qt::PreciseTimer);
     connect(&m_nextLook, &QTimer::timeout, this, &HeldNotifications::showDue);
@@ -72,15 +76,15 @@ QFuture<void> HeldNotifications::load() {
     m_loading = promise->future();
     auto store = m_store;
     QPointer<HeldNotifications> self(this);
-    whenDone(store->read(QString::fromLatin1(kBookedKey)), this,
-             [self, store, promise](QFuture<std::optional<QString>>& booked) {
+    whenDone(store->read(bookedKey(m_shopId)), this,
+             [self, store, promise, shown = shownKey(m_shopId)](QFuture<std::optional<QString>>& booked) {
                  if (!self) return;
                  QString bookedValue;
                  try {
                      bookedValue = booked.result().value_or(QString());
                  } catch (...) {
                  }
-                 whenDone(store->read(QString::fromLatin1(kShownKey)), self.data(),
+                 whenDone(store->read(shown), self.data(),
                           [self, promise, bookedValue](QFuture<std::optional<QString>>& shown) {
                               if (!self) return;
                               QString shownValue;
@@ -128,6 +132,12 @@ QFuture<bool> HeldNotifications::ensureReady() {
     return answer;
 }
 
+void HeldNotifications::stop() {
+    m_stopped = true;
+    m_nextLook.stop();
+    m_booked.clear();
+}
+
 QFuture<void> HeldNotifications::cancel(int id) {
     if (m_booked.remove(id) > 0) {
         keepSoon();
@@ -137,6 +147,7 @@ QFuture<void> HeldNotifications::cancel(int id) {
 }
 
 QFuture<void> HeldNotifications::schedule(const LocalNotification& notification) {
+    if (m_stopped) return QtFuture::makeReadyFuture();
     m_booked.insert(notification.id, notification);
     keepSoon();
     armNextLook();
@@ -144,7 +155,7 @@ QFuture<void> HeldNotifications::schedule(const LocalNotification& notification)
 }
 
 void HeldNotifications::showDue() {
-    if (!m_loaded) return;  // the load shows what fell due once it has read the kept bookings
+    if (!m_loaded || m_stopped) return;  // the load shows what fell due once it has read the kept bookings
     const QDateTime now = Clock::nowUtc().toLocalTime();
     const QDate today = now.date();
     bool changed = false;
@@ -156,7 +167,7 @@ void HeldNotifications::showDue() {
         }
         it = m_booked.erase(it);
         changed = true;
-        const QString key = shownKey(n.id, n.when);
+        const QString key = shownMark(n.id, n.when);
         if (n.when.toLocalTime().date() != today || m_shown.contains(key)) continue;
         m_shown.insert(key);
         if (!m_notifier) continue;
@@ -184,6 +195,7 @@ void HeldNotifications::showDue() {
 }
 
 void HeldNotifications::armNextLook() {
+    if (m_stopped) return;
     qint64 wait = kLookAtLeastEveryMs;
     const QDateTime now = Clock::nowUtc();
     for (const LocalNotification& n : std::as_const(m_booked)) wait = std::min(wait, now.msecsTo(n.when));
@@ -191,7 +203,7 @@ void HeldNotifications::armNextLook() {
 }
 
 void HeldNotifications::keepSoon() {
-    if (!m_store || m_keepQueued) return;
+    if (!m_store || m_keepQueued || m_stopped) return;
     m_keepQueued = true;
     // A rebook cancels and books well over a hundred identifiers in a row:
     // they are written once, when it is done.
@@ -199,11 +211,12 @@ void HeldNotifications::keepSoon() {
         this,
         [this] {
             m_keepQueued = false;
+            if (m_stopped) return;
             if (!m_loaded) return keepSoon();
             QStringList shown(m_shown.cbegin(), m_shown.cend());
             shown.sort();
-            m_store->write(QString::fromLatin1(kBookedKey), bookedText(m_booked));
-            m_store->write(QString::fromLatin1(kShownKey), shown.join(QLatin1Char(',')));
+            m_store->write(bookedKey(m_shopId), bookedText(m_booked));
+            m_store->write(shownKey(m_shopId), shown.join(QLatin1Char(',')));
         },
         Qt::QueuedConnection);
 }

@@ -32,11 +32,15 @@ class SettingsStore;
 class HeldNotifications : public QObject, public LocalNotifications {
     Q_OBJECT
 public:
-    // Keys of the settings store: the bookings, and what was shown.
-    static constexpr char kBookedKey[] = "reminder_booked";
-    static constexpr char kShownKey[] = "reminder_shown";
+    // The settings store's keys of a shop's bookings and of what was shown
+    // of them: the shop's own, so they leave with the shop and stay out of
+    // another shop's backup.
+    static QString bookedKey(const QString& shopId);
+    static QString shownKey(const QString& shopId);
 
-    HeldNotifications(DesktopNotifier* notifier, std::shared_ptr<SettingsStore> store, QObject* parent = nullptr);
+    // Holds the bookings of the session of `shopId`'s user.
+    HeldNotifications(DesktopNotifier* notifier, std::shared_ptr<SettingsStore> store, QString shopId = {},
+                      QObject* parent = nullptr);
 
     // Ready when the desktop's service answers; the kept bookings are read
     // first and what fell due meanwhile is shown.
@@ -49,6 +53,8 @@ public:
     void showDue();
     // The bookings still to be shown, by identifier.
     QList<LocalNotification> held() const { return m_booked.values(); }
+    // The session is over: nothing more is shown, booked or kept.
+    void stop();
 
 private:
     QFuture<void> load();
@@ -57,11 +63,13 @@ private:
 
     QPointer<DesktopNotifier> m_notifier;
     std::shared_ptr<SettingsStore> m_store;
+    QString m_shopId;
     QMap<int, LocalNotification> m_booked;
     QSet<QString> m_shown;
     QFuture<void> m_loading;
     bool m_loaded = false;
     bool m_keepQueued = false;
+    bool m_stopped = false;
     QTimer m_nextLook;
 };
 

@@ -239,8 +239,59 @@ QFuture<void> ReminderNotifications::cancelAll() {
     return QtFuture::whenAll(ranges.begin(), ranges.end()).then([](const QList<QFuture<void>>&) {});
 }
 
+namespace {
+
+bool sameUser(const std::optional<Session>& a, const std::optional<Session>& b) {
+    if (!a || !b) return !a && !b;
+    return a->shop.id == b->shop.id && a->user.id == b->user.id;
+}
+
+// Ends the kept bookings of a session when it ends: a sign-out, another user
+// or another shop. Follows the session from the first time the bookings are
+// asked for in a run, whether or not anything reads them again.
+class BookingSession : public QObject {
+public:
+    explicit BookingSession(ProviderContainer& container) : m_container(container) {
+        container.listen(authControllerProvider, this, [this] { follow(); });
+        follow();
+    }
+
+private:
+    void follow() {
+        const SessionState& state = m_container.read(authControllerProvider)->state();
+        if (!state.hasValue()) return;  // being restored: not known yet
+        const std::optional<Session>& session = *state.value();
+        const std::shared_ptr<SettingsStore> store = m_container.read(settingsStoreProvider);
+        if (!m_known) {
+            // Kept by versions that booked once for every shop and user.
+            store->remove(QStringLiteral("reminder_booked"));
+            store->remove(QStringLiteral("reminder_shown"));
+        } else if (m_last && !sameUser(m_last, session)) {
+            // Before the next session reads its own: the store runs its calls in order.
+            store->remove(HeldNotifications::bookedKey(m_last->shop.id));
+            store->remove(HeldNotifications::shownKey(m_last->shop.id));
+        }
+        m_known = true;
+        m_last = session;
+    }
+
+    ProviderContainer& m_container;
+    bool m_known = false;
+    std::optional<Session> m_last;
+};
+
+const Provider<BookingSession> bookingSessionProvider(
+    "bookingSession", [](Ref& ref) { return std::make_shared<BookingSession>(ref.container()); });
+
+}  // namespace
+
 const Provider<LocalNotifications> localNotificationsProvider(
     "localNotifications", [](Ref& ref) -> std::shared_ptr<LocalNotifications> {
+        ref.read(bookingSessionProvider);
+        // The bookings are the session's, and shown in no other session.
+        const SessionState& state = ref.watch(authControllerProvider)->state();
+        const std::optional<Session> session = state.hasValue() ? *state.value() : std::nullopt;
+        if (!session) return std::make_shared<UnavailableLocalNotifications>();  // restoring or signed out
         EngineContext* context = nullptr;
         try {
             context = ref.read(engineContextProvider).get();
@@ -249,7 +300,9 @@ const Provider<LocalNotifications> localNotificationsProvider(
         }
         DesktopNotifier* notifier = context ? context->plugins().get<DesktopNotifier>() : nullptr;
         if (!notifier) return std::make_shared<UnavailableLocalNotifications>();
-        return std::make_shared<HeldNotifications>(notifier, ref.watch(settingsStoreProvider));
+        auto held = std::make_shared<HeldNotifications>(notifier, ref.watch(settingsStoreProvider), session->shop.id);
+        ref.onDispose([held] { held->stop(); });
+        return held;
     });
 
 const Provider<ReminderNotifications> reminderNotificationsProvider("reminderNotifications", [](Ref& ref) {
@@ -334,7 +387,11 @@ QFuture<void> rebookReminders(ProviderContainer& container, L10nKind kind) {
                     notifications->schedule(
                         planReminders(bills, daysBefore, inputs.debts, now, inputs.installments, repeatOverdue), texts);
                     notifications->scheduleBills(bills, texts, now);
-                    if (!owner) return;
+                    if (!owner) {
+                        // What the owner's session booked here is not the seller's to see.
+                        notifications->schedulePersonal({}, now);
+                        return;
+                    }
                     const QList<PersonalPlanEntry> personal = personalReminderPlan(
                         currentList(*root, borrowingsProvider), currentList(*root, datedItemsProvider), now);
                     withPhotos(root, root->read(settingsStoreProvider), personal, texts)

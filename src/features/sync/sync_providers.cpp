@@ -34,7 +34,7 @@ const Provider<SyncServiceRef> syncServiceProvider("syncService", [](Ref& ref) {
     auto syncApi = std::make_shared<SyncApi>(api, runningVersion());
     // A run in flight finishes before its engine goes; its statuses stop at once.
     ref_->service = std::shared_ptr<SyncService>(
-        new SyncService(syncApi, database, session->shop.id, session->user.id), [](SyncService* service) {
+        new SyncService(syncApi, database, session->shop.id, session->user.id, session->user.role), [](SyncService* service) {
             service->dispose();
             if (std::optional<QFuture<SyncOutcome>> running = service->running()) {
                 running->then(service, [service](QFuture<SyncOutcome>) { service->deleteLater(); });

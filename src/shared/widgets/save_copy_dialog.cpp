@@ -36,6 +36,9 @@ void copyFileReplacing(const QString& sourcePath, const QString& targetPath) {
     if (!source.open(QIODevice::ReadOnly)) fail(source.errorString());
     QSaveFile target(targetPath);
     if (!target.open(QIODevice::WriteOnly)) fail(target.errorString());
+    // Backups and exports hold the ledger: for the user alone, whatever the
+    // umask or the mode of a file replaced.
+    if (!target.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) fail(target.errorString());
     // Backups can be hundreds of megabytes: copy in pieces.
     constexpr qint64 kChunk = 1 << 20;
     while (!source.atEnd()) {

@@ -44,6 +44,12 @@ public:
         setSetting(QStringLiteral("sync_cursor_shop"), m_other);
         setSetting(QStringLiteral("sync_cursor"), QStringLiteral("cursor-of-shop-2"));
         setSetting(QStringLiteral("pref_locale"), QStringLiteral("ru"));
+        // Each shop's own settings (a message template, booked reminders),
+        // and what an older version kept once for every shop.
+        setSetting(QStringLiteral("template@") + m_shop, QStringLiteral("OURTEMPLATE"));
+        setSetting(QStringLiteral("template@") + m_other, QStringLiteral("THEIRTEMPLATE"));
+        setSetting(QStringLiteral("booked@") + m_other, QStringLiteral("THEIRBOOKING"));
+        setSetting(QStringLiteral("reminder_template"), QStringLiteral("DEVICETEMPLATE"));
     }
 
     // Rows per shop in every table that carries one, and the outbox's
@@ -113,10 +119,13 @@ TEST_F(BackupShopsTest, backupCarriesOnlyTheSignedInShopsRowsOutboxAndSettings) 
     seedTwoShops();
     const QByteArray database = databaseOf(exportBackup(m_password, m_shop));
     // Not even in the file's free pages.
-    for (const char* gone : {"Othershop", "998907777777", "THEIRPHOTO", "cursor-of-shop-2", "Name of shop-2"}) {
+    for (const char* gone : {"Othershop", "998907777777", "THEIRPHOTO", "cursor-of-shop-2", "Name of shop-2",
+                             "THEIRTEMPLATE", "THEIRBOOKING", "DEVICETEMPLATE"}) {
         EXPECT_FALSE(database.contains(gone)) << gone;
     }
-    for (const char* kept : {"Vali", "998902222222", "OURPHOTO"}) EXPECT_TRUE(database.contains(kept)) << kept;
+    for (const char* kept : {"Vali", "998902222222", "OURPHOTO", "OURTEMPLATE"}) {
+        EXPECT_TRUE(database.contains(kept)) << kept;
+    }
 
     const QString path = m_root.filePath(QStringLiteral("carried.sqlite"));
     QFile file(path);
@@ -177,6 +186,8 @@ TEST_F(BackupShopsTest, restoreReplacesOnlyTheSignedInShopsRows) {
         EXPECT_EQ(setting(QStringLiteral("pref_pp_user-") + m_other), QStringLiteral("THEIRNEWPHOTO"));
         EXPECT_EQ(setting(QStringLiteral("pref_pp_user-") + m_shop), QStringLiteral("OURPHOTO"));
         EXPECT_EQ(setting(QStringLiteral("pref_locale")), QStringLiteral("ru"));
+        EXPECT_EQ(setting(QStringLiteral("template@") + m_shop), QStringLiteral("OURTEMPLATE"));
+        EXPECT_EQ(setting(QStringLiteral("template@") + m_other), QStringLiteral("THEIRTEMPLATE"));
         const QStringList rows = liveRowsByShop();
         for (const char* expected : {"shops:shop-1=1", "shops:shop-2=1", "users:shop-2=1", "customers:shop-2=2"}) {
             EXPECT_TRUE(rows.contains(QLatin1String(expected))) << expected << " in " << rows.join(u' ').toStdString();
@@ -252,7 +263,7 @@ TEST_F(BackupShopsTest, aRemovedShopLeavesNothingOfItselfAndTouchesNoOtherShop) 
         // Nothing of shop-1 is left: no row of it, none naming it or its customers.
         for (const QString& row : after) {
             EXPECT_FALSE(row.contains(QLatin1String("=shop-1|")) || row.endsWith(QLatin1String("=shop-1")) ||
-                         row.contains(QLatin1String("OURPHOTO")))
+                         row.contains(QLatin1String("OURPHOTO")) || row.contains(QLatin1String("OURTEMPLATE")))
                 << row.toStdString();
             for (const QString& id : ourCustomers) EXPECT_FALSE(row.contains(id)) << row.toStdString();
         }
@@ -260,6 +271,7 @@ TEST_F(BackupShopsTest, aRemovedShopLeavesNothingOfItselfAndTouchesNoOtherShop) 
         // Every row of before that was not shop-1's is still there.
         for (const QString& row : before) {
             bool ours = row.contains(QLatin1String("=shop-1")) || row.contains(QLatin1String("OURPHOTO")) ||
+                        row.contains(QLatin1String("OURTEMPLATE")) ||
                         (cursorWasOurs && row.startsWith(QLatin1String("sync_meta|key=sync_cursor")));
             for (const QString& id : ourCustomers) ours = ours || row.contains(id);
             if (!ours) EXPECT_TRUE(after.contains(row)) << "lost: " << row.toStdString();

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace borvik {
 namespace {
 
@@ -465,6 +467,40 @@ TEST(AppDatabaseLifecycle, appDatabaseLivesInTheDocumentsFolderWithAWriteAheadLo
     // Closing folds the log back into the file, so the file alone is the database.
     EXPECT_TRUE(QFile::exists(QDir(home.path()).filePath("Documents/borvik.sqlite")));
     EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath("Documents/borvik.sqlite-wal")));
+}
+
+// The mode bits of a file, as `ls -l` shows them in octal.
+int modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 0777);
+}
+
+// The ledger, its -wal and -shm are the user's alone under the usual umask,
+// whether the file is new or one left readable by an older start.
+TEST(AppDatabaseLifecycle, theLedgerAndItsLogsAreTheUsersAloneWhateverTheUmask) {
+    const mode_t before = ::umask(022);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an existing 0644 ledger" : "a new ledger");
+        QTemporaryDir home;
+        const HomeAt atHome(home.path());
+        const QString ledger = QDir(home.path()).filePath("Documents/borvik.sqlite");
+        if (existing) {
+            ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+            for (const char* suffix : {"", "-wal"}) {
+                QFile file(ledger + suffix);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.close();
+                ASSERT_EQ(modeOf(ledger + suffix), 0644);
+            }
+        }
+        AppDatabase db(openAppDatabase());
+        await(db.transaction([](Connection& c) { c.exec("CREATE TABLE IF NOT EXISTS mode_probe(x)"); }));
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            EXPECT_EQ(modeOf(ledger + suffix), 0600) << suffix;
+        }
+    }
+    ::umask(before);
 }
 
 TEST(AppDatabaseLifecycle, theLedgersOwnFilesAreToldApartFromOthers) {

@@ -1,6 +1,8 @@
 #include "data/local/fake_secure_store.h"
 #include "data/local/pin_store.h"
 
+#include "core/utils/clock.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -174,6 +176,30 @@ TEST_F(PinLockTest, lockOutsInARowWaitLongerAcrossRestarts) {
 
     setPin(QStringLiteral("5678"));  // a new PIN starts afresh
     EXPECT_FALSE(store->values.contains(QStringLiteral("pin_lockouts")));
+}
+
+// The walks' clock setting moves the app's clock, not the PIN's wait: a
+// restart with a later start must not end a lock-out. Run in a program of its
+// own, since the setting is read once, at the clock's first use.
+TEST(PinLockClock, theWaitFollowsTheSystemsTimeWhateverTheClocksStart) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const QDateTime dayAhead = QDateTime::currentDateTime().addDays(1);
+            qputenv("BORVIK_CLOCK_START", dayAhead.toString(Qt::ISODate).toUtf8());
+            if (Clock::nowUtc() < dayAhead.toUTC().addSecs(-60)) std::_Exit(2);  // the setting took no effect
+            auto store = std::make_shared<FakeSecureStore>();
+            PinLock lock{store};
+            if (!finish(lock.setPin(QStringLiteral("1234")))) std::_Exit(3);
+            for (int i = 0; i < PinLock::kMaxFails; ++i) {
+                if (!finish(lock.verify(QStringLiteral("0000")))) std::_Exit(3);
+            }
+            const QDateTime until =
+                QDateTime::fromString(store->values.value(QStringLiteral("pin_lock_until")), Qt::ISODate);
+            const QDateTime now = QDateTime::currentDateTime();
+            std::_Exit(until.isValid() && until > now && until <= now.addSecs(31) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Two copies of the program over one keyring, each with its own store

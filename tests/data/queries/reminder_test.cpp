@@ -229,7 +229,7 @@ TEST_F(ReminderTest, templateFallsBackOnlyForMissingOrBlankText) {
     await(repo.saveTemplate({QStringLiteral("  Salom {name}  ")}));
     EXPECT_EQ(await(repo.loadTemplate()).text, QStringLiteral("  Salom {name}  "));
     EXPECT_EQ(await(f.db->read([](Connection& c) {
-                  return c.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_meta WHERE key = 'reminder_template'"))
+                  return c.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_meta WHERE key LIKE 'template@%'"))
                       ->toInteger();
               })),
               1);

@@ -216,7 +216,8 @@ struct Device {
         payments = std::make_unique<LocalPaymentRepository>(dao);
         engine =
             std::make_unique<SyncService>(std::make_shared<SyncApi>(api, QStringLiteral("1.4.1+8")),
-                                          std::shared_ptr<AppDatabase>(&db, [](AppDatabase*) {}), s.shop.id, s.user.id);
+                                          std::shared_ptr<AppDatabase>(&db, [](AppDatabase*) {}), s.shop.id, s.user.id,
+                                          s.user.role);
     }
     SyncOutcome sync() { return wait(engine->sync()); }
     QString text(const QString& sql, SqlParams params = {}) {

@@ -58,6 +58,7 @@ protected:
     std::shared_ptr<DeletionService> service = std::make_shared<DeletionService>();
     std::vector<QString> steps;  // what happened, in order
     bool wipeFails = false;
+    qint64 unsentHere = 0;  // the shop's outbox on this computer
     std::unique_ptr<ProviderContainer> container;
 
     void start(UserRole role) {
@@ -81,6 +82,8 @@ protected:
                     }
                     return QtFuture::makeReadyFuture();
                 });
+                controller->setUnsentCounter(
+                    [this](const QString&) { return QtFuture::makeReadyFuture(unsentHere); });
                 controller->setValue(session);
                 return std::static_pointer_cast<AsyncController<std::optional<Session>>>(controller);
             })});
@@ -148,6 +151,36 @@ TEST_F(DeleteAccountFlow, wipesOnlyAfterTheServiceConfirmed) {
                 EXPECT_EQ(failed.purgeAfter(), kPurge);
             }
         }
+    }
+}
+
+// The owner's deletion takes the shop, and its rows leave; a seller's takes
+// the seller only: on a computer shared with the owner, whose unsent changes
+// may be there, the shop's rows stay.
+TEST_F(DeleteAccountFlow, aSellersDeletionLeavesTheShopsUnsentChanges) {
+    struct Case {
+        const char* what;
+        UserRole role;
+        qint64 unsent;
+        std::vector<QString> steps;
+    };
+    const Case cases[] = {
+        {"owner, unsent changes", UserRole::owner, 3, {QStringLiteral("wipe shop-1")}},
+        {"seller, nothing unsent", UserRole::seller, 0, {QStringLiteral("wipe shop-1")}},
+        {"seller, unsent changes", UserRole::seller, 3, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        steps.clear();
+        unsentHere = c.unsent;
+        start(c.role);
+        QFuture<QDateTime> done = authControllerOf(*container)->deleteAccount(QStringLiteral("secret1"));
+        ASSERT_TRUE(testing::waitUntil([&] { return done.isFinished(); }));
+        EXPECT_EQ(done.result(), kPurge);
+        std::vector<QString> expected{QStringLiteral("service")};
+        expected.insert(expected.end(), c.steps.begin(), c.steps.end());
+        EXPECT_EQ(steps, expected);
+        EXPECT_FALSE(signedIn());
     }
 }
 

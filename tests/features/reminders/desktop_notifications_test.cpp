@@ -57,7 +57,10 @@ public Q_SLOTS:
         shown.append({app, title, body, actions});
         return uint(shown.size());
     }
-    QStringList GetCapabilities() { return {QStringLiteral("body"), QStringLiteral("actions")}; }
+    QStringList GetCapabilities() { return capabilities; }
+
+public:
+    QStringList capabilities{QStringLiteral("body"), QStringLiteral("actions")};
 
 Q_SIGNALS:
     void ActionInvoked(uint id, const QString& action);
@@ -295,6 +298,60 @@ TEST_F(DesktopNotificationsTest, theNewDayIsBookedAndAClickOpensTheReminders) {
     }
     EXPECT_TRUE(m_engine->windowManager->visible);
     EXPECT_EQ(container().read(routerProvider)->location(), QStringLiteral("/reminders"));
+}
+
+// A bill's "&" or "<" reaches a service that reads markup in the body as
+// text; a service without markup, and every summary, get it as it is.
+TEST_F(DesktopNotificationsTest, aBodyIsEscapedForAServiceThatReadsMarkup) {
+    const QString title = QStringLiteral("Borvik & <Co>");
+    const QString body = QStringLiteral("Ijara & <svet> 5 < 7");
+    const struct {
+        const char* name;
+        bool markup;
+        QString body;
+    } cases[] = {
+        {"markup", true, QStringLiteral("Ijara &amp; &lt;svet&gt; 5 &lt; 7")},
+        {"plain", false, body},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_daemon.capabilities = {QStringLiteral("body"), QStringLiteral("actions")};
+        if (c.markup) m_daemon.capabilities << QStringLiteral("body-markup");
+        m_daemon.shown.clear();
+        awaitUi(m_notifier->show(7, title, body));
+        ASSERT_EQ(m_daemon.shown.size(), 1);
+        EXPECT_EQ(m_daemon.shown[0].body, c.body);
+        EXPECT_EQ(m_daemon.shown[0].title, title);
+    }
+}
+
+// The bookings are the session's: a seller's session on the owner's computer
+// books none of the owner's, a sign-out ends them, and the next shop's
+// session neither shows nor keeps them.
+TEST_F(DesktopNotificationsTest, theBookingsEndWithTheirSession) {
+    addDueDebts();
+    awaitUi(ReminderSwitch::switchTo(container(), true));
+    ASSERT_TRUE(spinUntil([&] { return !heldIdsBetween(3000, 3059).isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return stored(QStringLiteral("booked@shop-1")).value_or(QString()).contains("Onam"); }));
+
+    Session seller = ledgerSession(UserRole::seller);
+    seller.user.id = QStringLiteral("user-2");
+    m_auth->setValue(seller);
+    rebookInBackground(container());
+    ASSERT_TRUE(spinUntil([&] { return !heldIdsBetween(1000, 1006).isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_TRUE(heldIdsBetween(2000, 3059).isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return !stored(QStringLiteral("booked@shop-1")).value_or(QString()).contains("Onam"); }));
+
+    m_auth->setValue(std::nullopt);
+    EXPECT_TRUE(spinUntil([&] { return !stored(QStringLiteral("booked@shop-1")).has_value(); }));
+    m_auth->setValue(ledgerSession(UserRole::owner, QStringLiteral("shop-2")));
+    awaitUi(held()->ensureReady());
+    EXPECT_TRUE(held()->held().isEmpty());
+    m_clock.set(bookedAt(QDate(2024, 3, 16), 10));
+    held()->showDue();
+    QTest::qWait(100);
+    EXPECT_TRUE(m_daemon.shown.isEmpty());
 }
 
 class SellerNotificationsTest : public DesktopNotificationsTest {
