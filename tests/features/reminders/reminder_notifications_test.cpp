@@ -381,9 +381,10 @@ TEST_F(StartRebookTest, billRemindersAreBookedWhateverTheHourOfTheStart) {
         m_service->kept.clear();
         m_service->slowAnswers = 3;
 
-        // The start's rebook, the bills not loaded; they come, and the
-        // rebook they cause.
+        // The start's rebook books with the bills not loaded yet, its answers
+        // slow in coming; the bills come, and the rebook they cause.
         QFuture<void> first = rebookReminders(container(), L10nKind::en);
+        ASSERT_TRUE(spinUntil([&] { return m_service->slowAnswers <= 1; }));
         m_bills->setValue(views);
         QFuture<void> second = rebookReminders(container(), L10nKind::en);
         awaitUi(second);
