@@ -1,6 +1,7 @@
 #include "data/local/cash_dao.h"
 
 #include "core/errors/app_exception.h"
+#include "core/utils/app_date.h"
 #include "core/utils/checked_math.h"
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
@@ -10,8 +11,11 @@
 #include "data/sync/sync_queue_dao.h"
 #include "l10n/texts/cash_texts.h"
 
+#include <QCryptographicHash>
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <limits>
 
 // CashDao's wallets, categories and entries, the hints of the entry form and
@@ -54,8 +58,17 @@ const QString kLastRate = QStringLiteral(
     "ORDER BY e.occurred_at DESC, e.created_at DESC, e.rowid DESC LIMIT 1");
 // A wallet's balance in its own currency as the write transaction sees it.
 const QString kWalletBalance = QStringLiteral(
-    "SELECT COALESCE(SUM(CASE WHEN direction = 'in' THEN amount ELSE -amount END), 0) FROM cash_entries "
-    "WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
+    "SELECT COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) FROM cash_entries e "
+    "WHERE e.account_id = ?1 AND e.shop_id = ?2 AND e.deleted_at IS NULL AND %1")
+                                     .arg(QLatin1String(kCountedOnceSql));
+// What a count of the wallet was made from: its live entries as they stand.
+const QString kCountedBasis = QStringLiteral(
+    "SELECT id, direction, amount FROM cash_entries WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL "
+    "ORDER BY id");
+// The live counts of the shop's wallets, newest first in each wallet.
+const QString kCounts = QStringLiteral(
+    "SELECT account_id, counted_basis, counted FROM cash_entries WHERE shop_id = ?1 AND deleted_at IS NULL "
+    "AND counted_basis IS NOT NULL AND counted IS NOT NULL ORDER BY account_id, created_at DESC, id DESC");
 const QString kBillsPaidBy = QStringLiteral(
     "SELECT id FROM cash_scheduled WHERE shop_id = ?1 AND paid_entry_id = ?2 AND deleted_at IS NULL");
 // Deleted and archived wallets count: the shop had them.
@@ -71,17 +84,18 @@ const QString kWalletBalances = QStringLiteral(
     "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
     "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance, "
     "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance_uzs "
-    "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
+    "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL AND %2 "
     "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND NOT %1 GROUP BY a.id "
     "UNION ALL "
     "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
     "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0), "
-    "COALESCE(SUM(CASE WHEN e.rate_to_uzs >= 100000 THEN (CASE WHEN e.direction = 'in' "
+    "COALESCE(SUM(CASE WHEN e.uzs_value IS NOT NULL THEN (CASE WHEN e.direction = 'in' THEN e.uzs_value "
+    "ELSE -e.uzs_value END) WHEN e.rate_to_uzs >= 100000 THEN (CASE WHEN e.direction = 'in' "
     "THEN e.amount * e.rate_to_uzs / 100 ELSE -(e.amount * e.rate_to_uzs / 100) END) ELSE 0 END), 0) "
-    "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL "
+    "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL AND %2 "
     "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND %1 GROUP BY a.id "
     "ORDER BY sort_order ASC, name ASC")
-                                      .arg(QLatin1String(kDollarWalletSql));
+                                      .arg(QLatin1String(kDollarWalletSql), QLatin1String(kCountedOnceSql));
 // No upper bound: an entry dated later this month, or later still, counts now.
 const QString kMonthFigures = QStringLiteral(
     "SELECT COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %1 ELSE 0 END), 0) AS month_in, "
@@ -165,6 +179,11 @@ CashEntry CashDao::insertEntry(Connection& c, const NewCashEntry& entry, const Q
     row.orderId = entry.orderId;
     row.note = entry.note;
     row.createdBy = m_userId;
+    row.counted = entry.counted;
+    row.countedFrom = entry.countedFrom;
+    row.countedBasis = entry.countedBasis;
+    row.billId = entry.billId;
+    row.uzsValue = entry.uzsValue;
     m_db->cashEntries().insert(c, row);
     enqueue(c, kCashEntriesTable, QStringLiteral("insert"), id);
     const std::optional<CashEntry> stored = findEntry(c, id);
@@ -229,6 +248,14 @@ qint64 CashDao::walletBalance(Connection& c, const QString& accountId) const {
     return sum && !sum->isNull() ? sum->toInteger() : 0;
 }
 
+QString CashDao::countedBasis(Connection& c, const QString& accountId) const {
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    c.forEachRow(kCountedBasis, {accountId, m_shopId}, [&](const RowView& row) {
+        digest.addData(QStringLiteral("%1 %2 %3;").arg(row.text(0), row.text(1)).arg(row.integer(2)).toUtf8());
+    });
+    return QString::fromLatin1(digest.result().toHex());
+}
+
 QFuture<std::optional<CashEntry>> CashDao::adjustBalance(const CashAccount& account, qint64 actual,
                                                          const std::optional<qint64>& rate,
                                                          const std::optional<qint64>& shown) const {
@@ -257,6 +284,12 @@ QFuture<std::optional<CashEntry>> CashDao::adjustBalance(const CashAccount& acco
         entry.note = QString::fromLatin1(kAdjustmentName);
         entry.occurredAt = Clock::nowUtc();
         if (account.currency != Currency::uzs) entry.rateToUzs = rate;
+        // The count itself, not only the difference: two devices that count
+        // the drawer from the same entries book the same count twice, and
+        // the balance takes it once (kCountedOnceSql).
+        entry.counted = actual;
+        entry.countedFrom = current;
+        entry.countedBasis = dao.countedBasis(c, account.id);
         return dao.insertEntry(c, entry);
     });
 }
@@ -461,8 +494,28 @@ CashSummary CashDao::summary(Connection& c, const QDateTime& now) const {
     CashSummary out;
     c.forEachRow(kWalletBalances, {m_shopId}, [&](const RowView& row) {
         out.accounts.append(
-            AccountBalance{CashRows::accountFrom(row), row.integer("balance"), row.integer("balance_uzs")});
+            AccountBalance{CashRows::accountFrom(row), row.integer("balance"), row.integer("balance_uzs"), {}});
     });
+    // A wallet's newest counts made from one balance: when they disagree, the
+    // owner is told both rather than the two differences added.
+    QHash<QString, QList<qint64>> disagreeing;
+    QString wallet;
+    QString basis;
+    c.forEachRow(kCounts, {m_shopId}, [&](const RowView& row) {
+        if (row.text(0) != wallet) {
+            wallet = row.text(0);
+            basis = row.text(1);
+        }
+        if (row.text(1) != basis) return;
+        QList<qint64>& counts = disagreeing[wallet];
+        if (!counts.contains(row.integer(2))) counts.append(row.integer(2));
+    });
+    for (AccountBalance& balance : out.accounts) {
+        QList<qint64> counts = disagreeing.value(balance.account.id);
+        if (counts.size() < 2) continue;
+        std::sort(counts.begin(), counts.end());
+        balance.disagreeingCounts = counts;
+    }
     const QDate today = now.toLocalTime().date();
     const QDateTime monthStart = QDate(today.year(), today.month(), 1).startOfDay().toUTC();
     c.forEachRow(kMonthFigures, {m_shopId, monthStart}, [&](const RowView& row) {
@@ -528,10 +581,11 @@ CashDayPage CashDao::entryPage(Connection& c, const CashQuery& query, const Cash
     }
     const QString sql = QStringLiteral(
                             "SELECT e.*, a.name AS account_name, a.currency AS account_currency, "
-                            "cat.name AS category_name, o.title AS order_title ") +
+                            "cat.name AS category_name, o.title AS order_title, b.due_date AS bill_due ") +
                         listed.sql.replace(QStringLiteral("WHERE "),
                                            QStringLiteral("LEFT JOIN cash_categories cat ON cat.id = e.category_id "
-                                                          "LEFT JOIN cash_orders o ON o.id = e.order_id WHERE ")) +
+                                                          "LEFT JOIN cash_orders o ON o.id = e.order_id "
+                                                          "LEFT JOIN cash_scheduled b ON b.id = e.bill_id WHERE ")) +
                         QStringLiteral(" ORDER BY e.occurred_at DESC, e.created_at DESC");
     const SqlParams& params = listed.params;
 
@@ -543,6 +597,7 @@ CashDayPage CashDao::entryPage(Connection& c, const CashQuery& query, const Cash
         view.accountCurrency = parseCurrency(row.text("account_currency"));
         view.categoryName = row.optText("category_name");
         view.orderTitle = row.optText("order_title");
+        if (const std::optional<QString> due = row.optText("bill_due")) view.billDue = parseDay(*due);
         views.append(std::move(view));
     });
     page.groups = groupByDay(views);
@@ -560,7 +615,7 @@ qint64 CashDao::ratelessCount(Connection& c) const {
 }
 
 WatchPtr<CashDayPage> CashDao::watchEntryPage(const CashQuery& query, const CashWindow& window) const {
-    return m_db->watch({kCashEntriesTable, kCashAccountsTable, kCashCategoriesTable, kCashOrdersTable},
+    return m_db->watch({kCashEntriesTable, kCashAccountsTable, kCashCategoriesTable, kCashOrdersTable, kCashScheduledTable},
                        [dao = *this, query, window](Connection& c) { return dao.entryPage(c, query, window); });
 }
 

@@ -64,7 +64,10 @@ public:
     // One entry of actual − the wallet's balance as the transaction finds it,
     // in the wallet's adjustment category of that direction (made on first
     // use), noted "Qoldiq tuzatish", now; a so'm wallet's entry carries no
-    // rate. Nothing when the two are equal.
+    // rate. Nothing when the two are equal. The entry keeps the count, the
+    // balance it was made from and the entries seen then: counts made from
+    // the same entries (on two devices offline) are one count in the balance,
+    // the latest made; when they disagree the summary lists them.
     // With `shown`, the balance the owner saw: when the wallet's balance
     // differs from it at the write (an entry written or pulled meanwhile),
     // nothing is written and a ValidationException of the field "balance"
@@ -190,6 +193,11 @@ public:
                               AccountKind kind, const QString& id = {}) const;
     std::optional<CashAccount> findAccount(Connection& c, const QString& id) const;
     qint64 walletBalance(Connection& c, const QString& accountId) const;
+    // The live expenses that paid the bill, each with the due day of the
+    // bill it paid, oldest first.
+    QList<CashEntryView> billPayments(Connection& c, const ScheduledPayment& bill) const;
+    // A digest of the wallet's live entries: what a count was made from.
+    QString countedBasis(Connection& c, const QString& accountId) const;
     QList<CashAccount> accounts(Connection& c) const;
     QList<CashCategory> categories(Connection& c, CashDirection direction) const;
     // The shop's live adjustment category of the direction, made when missing.

@@ -8,6 +8,7 @@
 #include "l10n/texts/cash_texts.h"
 
 #include <QHash>
+#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -17,18 +18,42 @@ namespace borvik {
 
 namespace {
 
+// A monthly copy never edited on its own follows the bill it was made from,
+// as that bill stands now: an edit of the amount, day or wallet that reached
+// it by sync after the copy was made (an edit and a payment that crossed on
+// two devices) reaches the copy too. A copy of a bill deleted unpaid is
+// gone with it: one device stopped the bill while another paid it.
+const QString kScheduledColumns = QStringLiteral(
+    "SELECT s.*, src.amount AS source_amount, src.account_id AS source_account, src.due_date AS source_due, "
+    "src.anchor_day AS source_anchor ");
+const QString kScheduledFrom = QStringLiteral(
+    "FROM cash_scheduled s LEFT JOIN cash_scheduled src ON src.id = s.source_id AND s.paid_entry_id IS NULL "
+    "AND s.version <= 1 ");
+const QString kNotStopped = QStringLiteral(
+    "AND NOT EXISTS (SELECT 1 FROM cash_scheduled gone WHERE gone.id = s.source_id "
+    "AND gone.deleted_at IS NOT NULL AND gone.paid_entry_id IS NULL) ");
 // In the session's shop only, as every by-id read of the cash book: an edit
 // or a payment never reaches another shop's bill on this database.
-const QString kScheduledById =
-    QStringLiteral("SELECT * FROM cash_scheduled WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
-const QString kScheduledViews = QStringLiteral(
-    "SELECT s.*, cat.name AS category_name FROM cash_scheduled s "
-    "LEFT JOIN cash_categories cat ON cat.id = s.category_id WHERE s.shop_id = ?1 AND s.deleted_at IS NULL ");
+const QString kScheduledById = kScheduledColumns + kScheduledFrom +
+                               QStringLiteral("WHERE s.id = ?1 AND s.shop_id = ?2 AND s.deleted_at IS NULL ") +
+                               kNotStopped;
+const QString kScheduledViews = kScheduledColumns + QStringLiteral(", cat.name AS category_name ") + kScheduledFrom +
+                                QStringLiteral("LEFT JOIN cash_categories cat ON cat.id = s.category_id "
+                                               "WHERE s.shop_id = ?1 AND s.deleted_at IS NULL ") +
+                                kNotStopped;
 const QString kAllScheduled =
     kScheduledViews + QStringLiteral("ORDER BY s.paid_entry_id IS NOT NULL ASC, s.due_date ASC, s.created_at ASC");
 // The day text sorts as the day, so "at most the cut-off" is a text comparison.
 const QString kUpcomingScheduled = kScheduledViews + QStringLiteral(
     "AND s.paid_entry_id IS NULL AND s.due_date <= ?2 ORDER BY s.due_date ASC, s.created_at ASC");
+// Bills deleted on a device that did not know of their payment, with the
+// live expense that paid them elsewhere.
+const QString kPaidAfterDeleted = QStringLiteral(
+    "SELECT s.*, cat.name AS category_name, e.id AS paying_id FROM cash_scheduled s "
+    "JOIN cash_entries e ON e.bill_id = s.id AND e.shop_id = s.shop_id AND e.deleted_at IS NULL "
+    "LEFT JOIN cash_categories cat ON cat.id = s.category_id "
+    "WHERE s.shop_id = ?1 AND s.deleted_at IS NOT NULL AND (s.paid_entry_id IS NULL OR s.paid_entry_id <> e.id) "
+    "ORDER BY s.due_date ASC, s.created_at ASC, e.id ASC");
 
 // The copy of a monthly bill before this one: the shop's paid monthly bill
 // of the same title due in the month before. It tells the day a bill moved
@@ -42,6 +67,36 @@ const QString kPreviousCopyDue = QStringLiteral(
 const QString kLiveEntriesAmong = QStringLiteral(
     "SELECT id FROM cash_entries WHERE id IN (SELECT value FROM json_each(?2)) AND shop_id = ?1 "
     "AND deleted_at IS NULL AND direction <> 'in'");
+
+// The copy as its bill stands (kScheduledFrom), when the row carries one.
+void followSource(const RowView& row, ScheduledPayment& copy) {
+    const int amount = row.indexOf("source_amount");
+    if (amount < 0 || row.isNull(amount)) return;
+    copy.amount = row.integer(amount);
+    const int account = row.indexOf("source_account");
+    copy.accountId = row.isNull(account) ? std::nullopt : std::optional<QString>(row.text(account));
+    const QDate sourceDue = parseDay(row.text("source_due"));
+    const int anchorAt = row.indexOf("source_anchor");
+    const int anchor = row.isNull(anchorAt) ? sourceDue.day() : int(row.integer(anchorAt));
+    if (anchor >= 1 && anchor <= 31) {
+        copy.dueDate = nextMonthlyDue(sourceDue, anchor);
+        copy.anchorDay = anchor;
+    }
+}
+
+ScheduledPayment scheduledOf(const RowView& row, const CashRows::ScheduledColumns& at) {
+    ScheduledPayment payment = CashRows::scheduledFrom(row, at);
+    followSource(row, payment);
+    return payment;
+}
+
+const QString kBillPayments = QStringLiteral(
+    "SELECT e.*, a.name AS account_name, a.currency AS account_currency, cat.name AS category_name, "
+    "b.due_date AS bill_due FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
+    "LEFT JOIN cash_categories cat ON cat.id = e.category_id "
+    "LEFT JOIN cash_scheduled b ON b.id = COALESCE(e.bill_id, ?3) "
+    "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.direction <> 'in' "
+    "AND (e.bill_id = ?3 OR e.id IN (SELECT value FROM json_each(?2))) ORDER BY e.occurred_at ASC, e.created_at ASC");
 
 // With each bill's version in `versions`, when given.
 QList<ScheduledPaymentView> scheduledViewsFrom(Connection& c, const QString& sql, const SqlParams& params,
@@ -58,7 +113,7 @@ QList<ScheduledPaymentView> scheduledViewsFrom(Connection& c, const QString& sql
         }
         std::optional<QString> category;
         if (!row.isNull(categoryName)) category = row.text(categoryName);
-        out.append(ScheduledPaymentView{CashRows::scheduledFrom(row, *at), std::move(category)});
+        out.append(ScheduledPaymentView{scheduledOf(row, *at), std::move(category)});
         if (versions) versions->append(row.isNull(version) ? 0 : row.integer(version));
     });
     return out;
@@ -83,7 +138,10 @@ std::optional<QDate> CashDao::previousCopyDue(Connection& c, const ScheduledPaym
 
 std::optional<ScheduledPayment> CashDao::findScheduled(Connection& c, const QString& id) const {
     std::optional<ScheduledPayment> found;
-    c.forEachRow(kScheduledById, {id, m_shopId}, [&](const RowView& row) { found = CashRows::scheduledFrom(row); });
+    c.forEachRow(kScheduledById, {id, m_shopId}, [&](const RowView& row) {
+        found = CashRows::scheduledFrom(row);
+        followSource(row, *found);
+    });
     return found;
 }
 
@@ -106,6 +164,7 @@ ScheduledPayment CashDao::insertScheduled(Connection& c, const NewScheduledPayme
     row.remindHoursBefore = joinDayList(payment.remindHours);
     row.note = payment.note;
     row.anchorDay = qint64(payment.anchorDay.value_or(payment.dueDate.day()));
+    row.sourceId = payment.sourceId;
     m_db->cashScheduled().insert(c, row);
     enqueue(c, kCashScheduledTable, QStringLiteral("insert"), id);
     const std::optional<ScheduledPayment> stored = findScheduled(c, id);
@@ -157,6 +216,31 @@ QList<ScheduledPaymentView> CashDao::scheduled(Connection& c) const {
     QList<qint64> versions;
     QList<ScheduledPaymentView> views = scheduledViewsFrom(c, kAllScheduled, {m_shopId}, &versions);
     markPaidMoreThanOnce(c, views, versions);
+    // A bill one device deleted while another paid it keeps its payment:
+    // listed with the paid ones, marked, until its expense is deleted.
+    std::optional<CashRows::ScheduledColumns> at;
+    qsizetype firstPaid = 0;
+    while (firstPaid < views.size() && !views[firstPaid].payment.isPaid()) ++firstPaid;
+    QList<ScheduledPaymentView> kept;
+    QSet<QString> keptBills;
+    c.forEachRow(kPaidAfterDeleted, {m_shopId}, [&](const RowView& row) {
+        if (!at) at.emplace(row);
+        ScheduledPaymentView view{CashRows::scheduledFrom(row, *at), std::nullopt};
+        if (keptBills.contains(view.payment.id)) {
+            // Paid on more than one device after the delete.
+            for (ScheduledPaymentView& shown : kept) {
+                if (shown.payment.id == view.payment.id) shown.paidMoreThanOnce = true;
+            }
+            return;
+        }
+        keptBills.insert(view.payment.id);
+        const int category = row.indexOf("category_name");
+        if (!row.isNull(category)) view.categoryName = row.text(category);
+        view.payment.paidEntryId = row.text("paying_id");
+        view.paidAfterDeleted = true;
+        kept.append(view);
+    });
+    for (qsizetype i = 0; i < kept.size(); ++i) views.insert(firstPaid + i, kept[i]);
     return views;
 }
 
@@ -190,6 +274,29 @@ void CashDao::markPaidMoreThanOnce(Connection& c, QList<ScheduledPaymentView>& v
                      if (bill != billOf.cend()) ++live[*bill];
                  });
     for (auto it = live.cbegin(); it != live.cend(); ++it) views[it.key()].paidMoreThanOnce = it.value() > 1;
+}
+
+QList<CashEntryView> CashDao::billPayments(Connection& c, const ScheduledPayment& bill) const {
+    // Expenses from before bills were named in them are known by their ids.
+    QJsonArray candidates;
+    if (bill.paidEntryId) candidates.append(*bill.paidEntryId);
+    const qint64 version = scheduledVersion(c, bill.id);
+    for (qint64 paidAt = 1; paidAt <= version; ++paidAt) {
+        candidates.append(derivedId(bill.id, QStringLiteral("payment/%1").arg(paidAt)));
+    }
+    QList<CashEntryView> out;
+    c.forEachRow(kBillPayments,
+                 {m_shopId, QString::fromUtf8(QJsonDocument(candidates).toJson(QJsonDocument::Compact)), bill.id},
+                 [&](const RowView& row) {
+                     CashEntryView view;
+                     view.entry = CashRows::entryFrom(row);
+                     view.accountName = row.text("account_name");
+                     view.accountCurrency = parseCurrency(row.text("account_currency"));
+                     view.categoryName = row.optText("category_name");
+                     if (const std::optional<QString> due = row.optText("bill_due")) view.billDue = parseDay(*due);
+                     out.append(std::move(view));
+                 });
+    return out;
 }
 
 QList<ScheduledPaymentView> CashDao::upcoming(Connection& c, const QDate& cutOff) const {
@@ -226,6 +333,7 @@ CashEntry CashDao::markScheduledPaid(Connection& c, const ScheduledPayment& paym
     if (!wallet) throw RecordNotFoundException();
 
     NewCashEntry expense;
+    expense.billId = stored->id;
     expense.accountId = accountId;
     expense.categoryId = stored->categoryId;
     expense.direction = CashDirection::expense;
@@ -242,6 +350,9 @@ CashEntry CashDao::markScheduledPaid(Connection& c, const ScheduledPayment& paym
         }
         expense.amount = convertBillAmount(stored->amount, stored->currency, *rate);
         if (wallet->currency != Currency::uzs) expense.rateToUzs = rate;
+        // The dollars are rounded to the cent; the so'm figures of the
+        // payment stay the bill's own.
+        if (stored->currency == Currency::uzs) expense.uzsValue = stored->amount;
     }
     // The payment of the bill as it stands (its id and version) has one id on
     // every device: two devices paying it offline record one expense, which
@@ -251,6 +362,12 @@ CashEntry CashDao::markScheduledPaid(Connection& c, const ScheduledPayment& paym
 
     CashScheduledCompanion paidMark;
     paidMark.paidEntryId = entry.id;
+    // What it was paid as: a copy that followed its bill keeps those values,
+    // and its own copy follows them.
+    paidMark.amount = stored->amount;
+    paidMark.accountId = stored->accountId;
+    paidMark.dueDate = dayKey(stored->dueDate);
+    if (stored->anchorDay) paidMark.anchorDay = qint64(*stored->anchorDay);
     LedgerDao::writeChange(c, m_db->cashScheduled(), stored->id, paidMark, Clock::nowUtc());
     enqueue(c, kCashScheduledTable, QStringLiteral("update"), stored->id);
 
@@ -271,6 +388,7 @@ CashEntry CashDao::markScheduledPaid(Connection& c, const ScheduledPayment& paym
         next.accountId = stored->accountId;
         next.currency = stored->currency;
         next.note = stored->note;
+        next.sourceId = stored->id;
         // Derived from the paid bill: a second payment of it on another device
         // makes this same copy, not a second one.
         const QString nextId = derivedId(stored->id, QStringLiteral("next"));

@@ -36,6 +36,9 @@ CashEntry CashRows::entryFrom(const RowView& row) {
     entry.note = row.optText("note");
     entry.createdAt = instantAt(row, "created_at");
     entry.updatedAt = instantAt(row, "updated_at");
+    // A list's own query may leave these out.
+    if (const int bill = row.indexOf("bill_id"); bill >= 0 && !row.isNull(bill)) entry.billId = row.text(bill);
+    if (const int uzs = row.indexOf("uzs_value"); uzs >= 0 && !row.isNull(uzs)) entry.uzsValue = row.integer(uzs);
     return entry;
 }
 

@@ -39,9 +39,12 @@ inline const QString kCashScheduledTable = QStringLiteral("cash_scheduled");
 // The SQL of the so'm value of an entry "e" joined with its wallet "a". A
 // wallet is in so'm when its currency reads as so'm (parseCurrency: any text
 // but "USD", in any case), the one test of every query and screen.
+// An entry that keeps a so'm figure of its own (a so'm bill paid from a
+// dollar wallet: the bill's amount, not its rounded dollars at the rate)
+// counts at that figure.
 inline constexpr const char* kSomValueSql =
-    "(CASE WHEN UPPER(a.currency) <> 'USD' THEN e.amount WHEN e.rate_to_uzs >= 100000 "
-    "THEN e.amount * e.rate_to_uzs / 100 ELSE 0 END)";
+    "(CASE WHEN e.uzs_value IS NOT NULL THEN e.uzs_value WHEN UPPER(a.currency) <> 'USD' THEN e.amount "
+    "WHEN e.rate_to_uzs >= 100000 THEN e.amount * e.rate_to_uzs / 100 ELSE 0 END)";
 
 // The same test said of wallet "a" alone, so a query can apply it once per
 // wallet rather than once per entry. IS, not =: every wallet is one or the
@@ -52,5 +55,13 @@ inline constexpr const char* kDollarWalletSql = "(UPPER(a.currency) IS 'USD')";
 // whatever the adjustment category's shop or deletion mark.
 inline constexpr const char* kNotAdjustmentSql =
     "(e.category_id IS NULL OR e.category_id NOT IN (SELECT id FROM cash_categories WHERE icon = 'adjust'))";
+
+// The condition that counts a balance adjustment "e" once among the
+// adjustments of its wallet made from the same entries (the drawer counted
+// on two devices before they met): the latest made of them counts.
+inline constexpr const char* kCountedOnceSql =
+    "(e.counted_basis IS NULL OR NOT EXISTS (SELECT 1 FROM cash_entries d WHERE d.counted_basis = e.counted_basis "
+    "AND d.account_id = e.account_id AND d.deleted_at IS NULL "
+    "AND (d.created_at > e.created_at OR (d.created_at = e.created_at AND d.id > e.id))))";
 
 }  // namespace borvik

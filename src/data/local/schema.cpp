@@ -55,7 +55,7 @@ constexpr IndexSpec kIndexes[] = {
     {"ix_debts_shop_date", "debts", "shop_id, debt_date, deleted_at, status, amount", false},
     {"ix_payments_shop_date", "payments", "shop_id, payment_date, method, deleted_at, amount", false},
     {"ix_cash_entries_time", "cash_entries", "shop_id, occurred_at", false},
-    {"ix_cash_entries_account", "cash_entries", "account_id, occurred_at, deleted_at, direction, amount, rate_to_uzs",
+    {"ix_cash_entries_account", "cash_entries", "account_id, occurred_at, deleted_at, direction, amount, rate_to_uzs, counted_basis, uzs_value",
      false},
     {"ix_cash_entries_order", "cash_entries", "order_id", false},
     {"ix_cash_scheduled_due", "cash_scheduled", "shop_id, due_date", false},
@@ -78,6 +78,9 @@ static_assert(std::size(kIndexes) == 25);
 // entries queued, 53.5 -> 2.2 ms with 50 000.
 constexpr IndexSpec kLateIndexes[] = {
     {"ix_sync_queue_order", "sync_queue", "created_at, id", false},
+    // The counts of a drawer made from one balance, found among a wallet's
+    // adjustments by what they were made from, as every balance sums.
+    {"ix_cash_entries_counted", "cash_entries", "counted_basis", false},
 };
 
 // Indices an earlier release made that no read needs any more: dropped from
@@ -127,6 +130,14 @@ void addLateColumns(Connection& c) {
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_lost_edits (id TEXT NOT NULL PRIMARY KEY, shop_id TEXT NOT NULL, "
                           "table_name TEXT NOT NULL, entity_id TEXT NOT NULL, lost TEXT NOT NULL, "
                           "noted_at INTEGER NOT NULL)"));
+    // A balance adjustment's count and what it was made from, the bill an
+    // expense paid and the so'm figure it keeps, the bill a monthly copy was
+    // made from: rows from before them (or from an older peer) have none and
+    // count as they always did.
+    for (const char* column : {"counted", "counted_from", "counted_basis", "bill_id", "uzs_value"}) {
+        addColumnIfMissing(c, t.cashEntries, column);
+    }
+    addColumnIfMissing(c, t.cashScheduled, "source_id");
 }
 
 /// The creation statement; without IF NOT EXISTS it reads exactly as SQLite

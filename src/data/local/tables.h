@@ -153,7 +153,12 @@ inline constexpr int kSchemaVersion = 9;
     X(customerId, "customer_id", Text, true, -1, -1, nullptr)          \
     X(orderId, "order_id", Text, true, -1, -1, nullptr)                \
     X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)                       \
-    X(createdBy, "created_by", Text, true, -1, -1, nullptr)
+    X(createdBy, "created_by", Text, true, -1, -1, nullptr)            \
+    X(counted, "counted", Integer, true, -1, -1, nullptr)              \
+    X(countedFrom, "counted_from", Integer, true, -1, -1, nullptr)     \
+    X(countedBasis, "counted_basis", Text, true, -1, 64, nullptr)      \
+    X(billId, "bill_id", Text, true, -1, -1, nullptr)                  \
+    X(uzsValue, "uzs_value", Integer, true, -1, -1, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, title, amount, dueDate)
 #define BORVIK_CASH_SCHEDULED_COLUMNS(X)                                       \
@@ -170,7 +175,8 @@ inline constexpr int kSchemaVersion = 9;
     X(remindHoursBefore, "remind_hours_before", Text, false, -1, 50, "''")     \
     X(paidEntryId, "paid_entry_id", Text, true, -1, -1, nullptr)               \
     X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)           \
-    X(anchorDay, "anchor_day", Integer, true, -1, -1, nullptr)
+    X(anchorDay, "anchor_day", Integer, true, -1, -1, nullptr)                 \
+    X(sourceId, "source_id", Text, true, -1, -1, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, lenderName, amount, borrowedDate)
 #define BORVIK_BORROWINGS_COLUMNS(X)                                   \

@@ -81,7 +81,8 @@ qint64 CashDayGroup::totalIn() const {
     SaturatingSum sum;
     for (const CashEntryView& view : entries) {
         if (view.entry.direction == CashDirection::income) {
-            sum.add(somValue(view.accountCurrency, view.entry.amount, view.entry.rateToUzs));
+            sum.add(view.entry.uzsValue ? *view.entry.uzsValue
+                                        : somValue(view.accountCurrency, view.entry.amount, view.entry.rateToUzs));
         }
     }
     return sum.value();
@@ -91,7 +92,8 @@ qint64 CashDayGroup::totalOut() const {
     SaturatingSum sum;
     for (const CashEntryView& view : entries) {
         if (view.entry.direction != CashDirection::income) {
-            sum.add(somValue(view.accountCurrency, view.entry.amount, view.entry.rateToUzs));
+            sum.add(view.entry.uzsValue ? *view.entry.uzsValue
+                                        : somValue(view.accountCurrency, view.entry.amount, view.entry.rateToUzs));
         }
     }
     return sum.value();

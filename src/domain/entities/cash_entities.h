@@ -77,6 +77,8 @@ struct CashEntry {
     std::optional<QString> note;
     QDateTime createdAt;
     QDateTime updatedAt;
+    std::optional<QString> billId;   // the bill it paid
+    std::optional<qint64> uzsValue;  // its own so'm figure, when it keeps one
     bool operator==(const CashEntry& other) const { return id == other.id; }
 };
 
@@ -93,6 +95,15 @@ struct NewCashEntry {
     std::optional<qint64> rateToUzs;
     std::optional<QString> counterparty = std::nullopt;
     std::optional<QString> orderId = std::nullopt;
+    // A balance adjustment's count: the balance counted, the balance it was
+    // made from and a digest of the wallet's entries seen then.
+    std::optional<qint64> counted = std::nullopt;
+    std::optional<qint64> countedFrom = std::nullopt;
+    std::optional<QString> countedBasis = std::nullopt;
+    // The bill an expense paid, and the so'm figure it stands for when that
+    // is not its amount at its rate (a so'm bill paid from a dollar wallet).
+    std::optional<QString> billId = std::nullopt;
+    std::optional<qint64> uzsValue = std::nullopt;
 };
 
 // The so'm value of a stored amount: the amount itself in a so'm wallet,
@@ -110,6 +121,9 @@ struct AccountBalance {
     CashAccount account;
     qint64 balance = 0;
     qint64 balanceUzs = 0;
+    // Two or more counts of the drawer made from the same balance that
+    // disagree, ascending; the latest of them is in the balance.
+    QList<qint64> disagreeingCounts;
 };
 
 // The head figures of the cash book: the live wallets and this month's
@@ -162,6 +176,7 @@ struct CashEntryView {
     Currency accountCurrency = Currency::uzs;
     std::optional<QString> categoryName;
     std::optional<QString> orderTitle;
+    std::optional<QDate> billDue;  // the due day of the bill it paid
 };
 
 // The entries of one local calendar day, newest first.

@@ -93,6 +93,8 @@ struct NewScheduledPayment {
     std::optional<QString> note = std::nullopt;
     // None: the due day's.
     std::optional<int> anchorDay = std::nullopt;
+    // The bill a monthly copy is made from.
+    std::optional<QString> sourceId = std::nullopt;
 };
 
 // A bill with the name of its category.
@@ -102,6 +104,9 @@ struct ScheduledPaymentView {
     // More than one live expense was made by paying this bill: two devices
     // paid it offline from different versions of it.
     bool paidMoreThanOnce = false;
+    // Deleted on one device while another paid it: the bill is kept for its
+    // payment (paidEntryId), to be checked.
+    bool paidAfterDeleted = false;
 };
 
 // The same day a month later, or that month's last day when it is shorter

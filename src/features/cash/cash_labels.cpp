@@ -79,6 +79,7 @@ BillStatus billStatus(const ScheduledPayment& bill, const QDateTime& now) {
 }
 
 BillStatus billStatus(const ScheduledPaymentView& view, const QDateTime& now) {
+    if (view.paidAfterDeleted) return {t::paidAfterDeleted(), CashTone::warning};
     if (view.payment.isPaid() && view.paidMoreThanOnce) return {t::paidMoreThanOnce(), CashTone::warning};
     return billStatus(view.payment, now);
 }
@@ -93,6 +94,8 @@ QString entryTitle(const CashEntryView& view) {
 QString entrySubtitle(const CashEntryView& view, const QString& localeTag) {
     const CashEntry& entry = view.entry;
     QStringList parts{AppDate::clock(entry.occurredAt, localeTag)};
+    // Which bill a payment paid: a monthly bill's payments are alike but for it.
+    if (view.billDue) parts << t::billDueShort().arg(AppDate::dayShort(*view.billDue, localeTag));
     const bool hasNote = !entry.note.value_or(QString()).trimmed().isEmpty();
     if (hasNote && view.categoryName) parts << *view.categoryName;
     parts << view.accountName;

@@ -3,6 +3,7 @@
 #include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "data/local/settings_store.h"
@@ -175,7 +176,25 @@ std::optional<QByteArray> decodeStoredPhoto(const QString& text) {
 
 QFuture<void> ReminderNotifications::bookRange(int firstId, int lastId, QList<LocalNotification> notifications,
                                                const QString& failure) {
-    auto service = m_service;
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> done = promise->future();
+    const QFuture<void> before = m_booking;
+    m_booking = done;
+    // Each range is booked once the one before is: two rebooks under way
+    // (at a start, one with the bills not loaded yet) would otherwise cancel
+    // each other's bookings.
+    QObject* context = QCoreApplication::instance();
+    whenDone(before, context, [service = m_service, promise, firstId, lastId, notifications, failure](const QFuture<void>&) {
+        whenDone(bookRangeNow(service, firstId, lastId, notifications, failure), QCoreApplication::instance(),
+                 [promise](const QFuture<void>&) { promise->finish(); });
+    });
+    return done;
+}
+
+QFuture<void> ReminderNotifications::bookRangeNow(std::shared_ptr<LocalNotifications> service, int firstId,
+                                                  int lastId, QList<LocalNotification> notifications,
+                                                  const QString& failure) {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> done = promise->future();
@@ -376,14 +395,19 @@ QFuture<void> rebookReminders(ProviderContainer& container, L10nKind kind) {
             const QSet<int> daysBefore = root->read(reminderDaysBeforeProvider)->state();
             const bool repeatOverdue = root->read(reminderRepeatOverdueProvider)->state();
             const bool owner = *root->read(isOwnerProvider);
-            // Sellers never get the owner's bills, as on the bell.
-            const QList<ScheduledPayment> bills = owner ? billsOf(currentList(*root, scheduledPaymentsProvider))
-                                                        : QList<ScheduledPayment>();
             auto notifications = root->read(reminderNotificationsProvider);
+            const int rebook = notifications->beginRebook();
             const ReminderTexts texts = reminderTexts(kind);
             reads->planInputs(planHorizon(now, daysBefore))
                 .then(root, [=](QFuture<ReminderPlanInputs> read) {
                     const ReminderPlanInputs inputs = read.result();
+                    // A newer rebook began meanwhile (the bills loaded, a
+                    // setting changed): it books, with what it read.
+                    if (!notifications->isNewestRebook(rebook)) return;
+                    // Sellers never get the owner's bills, as on the bell.
+                    // Read as they are now, not as they were when this began.
+                    const QList<ScheduledPayment> bills =
+                        owner ? billsOf(currentList(*root, scheduledPaymentsProvider)) : QList<ScheduledPayment>();
                     notifications->schedule(
                         planReminders(bills, daysBefore, inputs.debts, now, inputs.installments, repeatOverdue), texts);
                     notifications->scheduleBills(bills, texts, now);

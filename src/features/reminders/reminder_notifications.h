@@ -87,10 +87,22 @@ public:
     // Clears every booked reminder of the three kinds.
     QFuture<void> cancelAll();
 
+    // A rebook begun, by number: only the newest may book, so one that read
+    // its data before a newer one (a start, when the bills are not loaded yet)
+    // never books over it.
+    int beginRebook() { return ++m_rebooks; }
+    bool isNewestRebook(int rebook) const { return rebook == m_rebooks; }
+
 private:
     QFuture<void> bookRange(int firstId, int lastId, QList<LocalNotification> notifications, const QString& failure);
+    static QFuture<void> bookRangeNow(std::shared_ptr<LocalNotifications> service, int firstId, int lastId,
+                                      QList<LocalNotification> notifications, const QString& failure);
 
     std::shared_ptr<LocalNotifications> m_service;
+    int m_rebooks = 0;
+    // The booking under way: a range's cancels and bookings never mix with
+    // another's.
+    QFuture<void> m_booking = QtFuture::makeReadyFuture();
 };
 
 // The notifications booked with the desktop: held by the app and shown

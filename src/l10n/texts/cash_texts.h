@@ -161,6 +161,16 @@
     T(paid, "Paid", "Оплачен", "To'langan")                                                                   \
     T(paidMoreThanOnce, "Paid, maybe twice: check the expenses", "Оплачен, возможно дважды: проверьте расходы",  \
       "To'langan, ehtimol ikki marta: chiqimlarni tekshiring")                                                 \
+    T(paidAfterDeleted, "Deleted on another device, but paid: check the expense",                             \
+      "Удалён на другом устройстве, но оплачен: проверьте расход",                                            \
+      "Boshqa qurilmada o'chirilgan, lekin to'langan: chiqimni tekshiring")                                   \
+    T(billPaymentsTitle, "Expenses that paid this bill", "Расходы, которыми оплачен этот платёж",             \
+      "Bu to'lovni to'lagan chiqimlar")                                                                       \
+    T(billPaymentsHint, "Tap the extra one to delete it.", "Нажмите на лишний, чтобы удалить его.",            \
+      "Ortiqchasini o'chirish uchun ustiga bosing.")                                                          \
+    T(billDueShort, "due %1", "срок %1", "muddati %1")                                                        \
+    T(countsDisagree, "Two counts differ: %1. Count again.", "Два пересчёта расходятся: %1. Пересчитайте.",   \
+      "Ikki sanoq farq qiladi: %1. Qayta sanang.")                                                            \
     T(markPaid, "Paid", "Оплачено", "To'landi")                                                               \
     T(today, "Today", "Сегодня", "Bugun")                                                                     \
     P(billOverdue, "%n day overdue", "%n days overdue", "просрочено на %n дн.", "просрочено на %n дн.",       \

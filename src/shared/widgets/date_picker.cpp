@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,6 +32,18 @@ public:
         m_calendar->setSelectedDate(initial);
         m_calendar->setFirstDayOfWeek(Qt::Monday);
         layout->addWidget(m_calendar);
+        // The calendar ignores a click on a day out of the range but draws it
+        // like any other: such days are greyed, on every page shown.
+        const auto greyOutside = [this, first, last](int year, int month) {
+            QTextCharFormat grey;
+            grey.setForeground(AppTheme::current().colors.outline);
+            const QDate start = QDate(year, month, 1).addDays(-7);
+            for (QDate day = start; day <= start.addDays(49); day = day.addDays(1)) {
+                if (day < first || day > last) m_calendar->setDateTextFormat(day, grey);
+            }
+        };
+        connect(m_calendar, &QCalendarWidget::currentPageChanged, this, greyOutside);
+        greyOutside(m_calendar->yearShown(), m_calendar->monthShown());
         // Enter or a double click, and a single click too: a day is picked where
         // it is touched.
         connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate& date) { finish(date); });

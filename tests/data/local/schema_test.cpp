@@ -104,7 +104,7 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
-    EXPECT_EQ(shape.indices.size(), 29);
+    EXPECT_EQ(shape.indices.size(), 30);
     EXPECT_TRUE(shape.indices.contains("uq_sync_queue_entity"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
     EXPECT_TRUE(shape.indices.contains("ix_debts_open_by_day"));
@@ -133,8 +133,8 @@ TEST(SchemaTest, eachTableHasItsColumnsAndRequiredInsertColumns) {
         {&t.cashAccounts, 12, {"name"}},
         {&t.cashCategories, 12, {"name", "direction"}},
         {&t.cashOrders, 16, {"title", "startedAt"}},
-        {&t.cashEntries, 18, {"accountId", "direction", "amount", "occurredAt"}},
-        {&t.cashScheduled, 20, {"title", "amount", "dueDate"}},
+        {&t.cashEntries, 23, {"accountId", "direction", "amount", "occurredAt"}},
+        {&t.cashScheduled, 21, {"title", "amount", "dueDate"}},
         {&t.borrowings, 14, {"lenderName", "amount", "borrowedDate"}},
         {&t.borrowingRepayments, 11, {"borrowingId", "amount", "paidDate"}},
         {&t.personalItems, 15, {"kind", "title"}},
@@ -229,7 +229,7 @@ TEST(SchemaTest, currentFileRunsNoStep) {
     // after this version is made at every open.
     EXPECT_FALSE(shape.indices.contains("ix_debts_due"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
-    EXPECT_EQ(shape.indices.size(), 28);
+    EXPECT_EQ(shape.indices.size(), 29);
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
@@ -262,7 +262,7 @@ TEST(SchemaTest, olderIndexDefinitionsAreBroughtUpToDate) {
         openSchema(*fresh);
         expected = indexStatements(*fresh);
     }
-    ASSERT_EQ(expected.size(), 29u);
+    ASSERT_EQ(expected.size(), 30u);
     EXPECT_EQ(expected.count("ix_debts_customer_totals"), 0u);
     EXPECT_EQ(expected.at("ix_payments_customer_totals"),
               "CREATE INDEX ix_payments_customer_totals ON payments "
@@ -312,7 +312,7 @@ TEST(SchemaTest, indexWrittenDifferentlyButAlikeIsKept) {
     EXPECT_EQ(statements.at("IX_CUSTOMERS_DELETED"), "CREATE INDEX IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
     // A partial index is another index: it is remade whole.
     EXPECT_EQ(statements.at("ix_debts_due"), "CREATE INDEX ix_debts_due ON debts (shop_id, due_date)");
-    EXPECT_EQ(statements.size(), 29u);
+    EXPECT_EQ(statements.size(), 30u);
 }
 
 TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {

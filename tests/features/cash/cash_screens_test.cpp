@@ -185,6 +185,38 @@ TEST_F(CashScreensTest, aSomBillPaidFromTheDollarWalletAsksTheRateAndPaysItsWort
     EXPECT_TRUE(spinUntil([&] { return snackbarText() == ct::saved(); }));
 }
 
+// The first payment after a start, before anything read the rate: the sheet
+// still offers the latest one. Paid at 12 800, 150 000 so'm is 11,72 USD,
+// and every so'm figure of the payment stays the bill's 150 000.
+TEST_F(CashScreensTest, theFirstRateSheetAfterAStartOffersTheLatestRateAndKeepsTheBillsSomFigure) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    entry(dollar, CashDirection::income, 100000, 1280000);
+    const ScheduledPayment due = bill(QStringLiteral("Internet"), QDate(2024, 3, 20), 15000000);
+    ASSERT_TRUE(spinUntil([&] { return !container().read(cashAccountsProvider)->state().valueOr({}).isEmpty(); }));
+    ScheduledPaymentTile tile(container(), ScheduledPaymentView{due, std::nullopt}, false, m_host.get());
+    tile.pay();
+    QWidget* choice = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const QList<OverlayRoute*> routes = OverlayRoute::openOn(m_host.get());
+        choice = routes.isEmpty() ? nullptr : routes.last()->content();
+        return choice != nullptr;
+    }));
+    choice->findChildren<QPushButton*>(QStringLiteral("walletRow"))[0]->click();
+    BillRateSheet* rate = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (rate = topOverlay<BillRateSheet>()) != nullptr; }));
+    EXPECT_TRUE(spinUntil([&] { return Money::parse(rate->rateField()->text()) == 1280000; }))
+        << rate->rateField()->text().toStdString();
+    rate->save();
+    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE direction = 'out'")) == 1; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT amount FROM cash_entries WHERE direction = 'out'")), 1172);
+    const auto& summary = container().read(cashSummaryProvider)->state();
+    ASSERT_TRUE(spinUntil([&] { return summary.hasValue() && summary.value()->monthOut != 0; }));
+    EXPECT_EQ(summary.value()->monthOut, 15000000);
+    const auto reportOut = awaitUi(container().read(cashDaoProvider)->report(
+        QDate(2024, 3, 1).startOfDay(), QDate(2024, 4, 1).startOfDay()));
+    EXPECT_EQ(reportOut.totalOut, 15000000);
+}
+
 TEST_F(CashScreensTest, aBillRowsPaidButtonAsksForTheWalletAndTheRestOfTheRowOpensTheForm) {
     wallet(QStringLiteral("Naqd"));
     bill(QStringLiteral("Svet"), QDate(2024, 3, 20));
@@ -251,7 +283,9 @@ TEST_F(CashScreensTest, aPaidBillOffersToUndoItsPaymentAndAnEarlyPaymentSaysWhat
     EXPECT_EQ(early->text(), ct::payEarlyNote().arg(AppDate::day(QDate(2024, 3, 25), activeLocaleTag())));
     auto* row = sheet->findChild<QPushButton*>(QStringLiteral("walletRow"));
     ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->text().contains(ct::walletAfter().arg(Money::format(500000), Money::format(-200000))))
+    // One clause a line: the row's text does not wrap by itself.
+    EXPECT_TRUE(row->text().contains(QString(ct::walletAfter().arg(Money::format(500000), Money::format(-200000)))
+                                         .replace(QStringLiteral(", "), QStringLiteral(",\n"))))
         << row->text().toStdString();
     EXPECT_TRUE(row->text().contains(ct::walletBelowZero()));
     row->click();
@@ -297,9 +331,31 @@ TEST_F(CashScreensTest, aBillPaidFromTwoVersionsSaysSoUntilTheSecondExpenseGoes)
     ScheduledPaymentTile tile(container(), page->model()->item(0), false, m_host.get());
     EXPECT_TRUE(tile.statusText().contains(ct::paidMoreThanOnce()));
 
-    awaitUi(dao()->deleteEntry(otherPayment));
+    // A click on the marked bill lists the expenses that paid it, each with
+    // the bill's due day; the one chosen is deleted, after asking.
+    QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {},
+                      page->list()->visualRect(page->model()->index(0, 0)).center());
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const QList<OverlayRoute*> routes = OverlayRoute::openOn(m_host.get());
+        sheet = routes.isEmpty() ? nullptr : routes.last()->content();
+        return sheet && sheet->objectName() == QStringLiteral("billPaymentsSheet");
+    }));
+    const QList<QPushButton*> rows = sheet->findChildren<QPushButton*>(QStringLiteral("billPaymentRow"));
+    ASSERT_EQ(rows.size(), 2);
+    const QString due = ct::billDueShort().arg(AppDate::day(rent.dueDate, activeLocaleTag()));
+    for (QPushButton* row : rows) EXPECT_TRUE(row->text().contains(due)) << row->text().toStdString();
+    // The one of the amount before the raise, the other device's.
+    const auto arrived = std::find_if(rows.begin(), rows.end(), [&](QPushButton* row) {
+        return row->text().contains(QStringLiteral("\u2212") + Money::format(rent.amount));
+    });
+    ASSERT_NE(arrived, rows.end());
+    (*arrived)->click();
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
+    topOverlay<ConfirmDialog>()->confirmButton()->click();
     ASSERT_TRUE(spinUntil([&] { return !page->model()->item(0).paidMoreThanOnce; }));
     EXPECT_TRUE(page->model()->item(0).payment.isPaid());
+    EXPECT_EQ(count(QStringLiteral("SELECT deleted_at IS NOT NULL FROM cash_entries WHERE id = '%1'").arg(otherPayment)), 1);
 }
 
 TEST_F(CashScreensTest, theBillsPageListsUnpaidFirstAndAsksBeforeDeleting) {
@@ -340,6 +396,13 @@ TEST_F(CashScreensTest, theReportStepsThroughMonthsButNotPastThisOne) {
     ASSERT_EQ(bars.size(), 3);
     EXPECT_DOUBLE_EQ(bars[0]->property("fraction").toDouble(), 100000.0 / 1270000.0);
     EXPECT_EQ(report->content()->findChildren<QWidget*>(QStringLiteral("currencyRow")).size(), 2);
+    // No dollar came in: "0", unsigned.
+    for (QWidget* row : report->content()->findChildren<QWidget*>(QStringLiteral("currencyRow"))) {
+        QStringList figures;
+        for (QLabel* label : row->findChildren<QLabel*>()) figures << label->text();
+        if (!figures.contains(QStringLiteral("USD"))) continue;
+        EXPECT_EQ(figures.mid(1, 2), (QStringList{QStringLiteral("0"), QStringLiteral("\u2212") + Money::format(100)}));
+    }
     EXPECT_NE(report->content()->findChild<QLabel*>(QStringLiteral("reportRatesNote")), nullptr);
     EXPECT_EQ(report->content()->findChild<QLabel*>(QStringLiteral("reportEntryCount"))->text(), ct::entryCount(3));
     // The dollar expense has no category: named, not a dash.

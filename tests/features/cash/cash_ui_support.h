@@ -26,8 +26,14 @@ inline std::shared_ptr<AsyncController<SyncStatus>> completedSyncStatus() {
 class CashUiFixture : public LedgerUiFixture {
 protected:
     std::shared_ptr<AsyncController<SyncStatus>> m_syncStatus = completedSyncStatus();
+    // Nothing waiting to be sent, for the cash screen's sync indicator.
+    std::shared_ptr<AsyncController<qint64>> m_pending = [] {
+        auto pending = std::make_shared<AsyncController<qint64>>();
+        pending->setValue(0);
+        return pending;
+    }();
     std::vector<ProviderOverride> extraOverrides() override {
-        return {overrideWithValue(syncStatusProvider, m_syncStatus)};
+        return {overrideWithValue(syncStatusProvider, m_syncStatus), overrideWithValue(pendingChangesProvider, m_pending)};
     }
 
     std::shared_ptr<CashDao> dao() { return container().read(cashDaoProvider); }

@@ -11,6 +11,9 @@
 #include "support/scoped_zone.h"
 
 #include <QCheckBox>
+#include <QMap>
+#include <QPromise>
+#include <QTimer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -301,3 +304,103 @@ TEST_F(RebookTest, tuningShowsWhileBookingIsOnAndRebooksAfterEachChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A notifications service that keeps what is booked, as the desktop's does
+// (a cancel takes a booking away), and whose first answers of readiness
+// come late, as at a start while the kept bookings are still being read.
+class KeepingNotifications : public LocalNotifications {
+public:
+    QMap<int, LocalNotification> kept;
+    int slowAnswers = 0;  // how many of the next readiness answers come late
+
+    QFuture<bool> ensureReady() override {
+        if (slowAnswers <= 0) return QtFuture::makeReadyFuture(true);
+        --slowAnswers;
+        auto promise = std::make_shared<QPromise<bool>>();
+        promise->start();
+        QTimer::singleShot(30, qApp, [promise] {
+            promise->addResult(true);
+            promise->finish();
+        });
+        return promise->future();
+    }
+    QFuture<void> cancel(int id) override {
+        kept.remove(id);
+        return QtFuture::makeReadyFuture();
+    }
+    QFuture<void> schedule(const LocalNotification& n) override {
+        kept.insert(n.id, n);
+        return QtFuture::makeReadyFuture();
+    }
+};
+
+}  // namespace
+
+// A start with the reminders on rebooks at once, when the bills may not be
+// loaded yet, and again when they come. Whatever the hour of the start, the
+// bills' reminders end up booked, each saying the hours left to the bill's
+// due moment.
+class StartRebookTest : public LedgerUiFixture {
+protected:
+    std::shared_ptr<KeepingNotifications> m_service = std::make_shared<KeepingNotifications>();
+    AsyncController<QList<ScheduledPaymentView>>* m_bills = nullptr;
+
+    std::vector<ProviderOverride> extraOverrides() override {
+        return {overrideWithValue<LocalNotifications>(localNotificationsProvider, m_service),
+                overrideWith(scheduledPaymentsProvider, [this](Ref&) {
+                    m_bills = new AsyncController<QList<ScheduledPaymentView>>();
+                    m_bills->setValue({});
+                    return m_bills;
+                })};
+    }
+};
+
+TEST_F(StartRebookTest, billRemindersAreBookedWhateverTheHourOfTheStart) {
+    awaitUi(container().read(settingsStoreProvider)->write(QStringLiteral("reminder_notifications"), "1"));
+    container().read(scheduledPaymentsProvider);
+    ASSERT_NE(m_bills, nullptr);
+    const QDate day(2024, 3, 15);
+    QList<QTime> starts;
+    for (int hour = 0; hour < 24; ++hour) starts << QTime(hour, 0);
+    starts << QTime(8, 35) << QTime(8, 59) << QTime(23, 59);
+    for (const QTime& start : starts) {
+        SCOPED_TRACE(start.toString(QStringLiteral("HH:mm")).toStdString());
+        const QDateTime now(day, start);
+        m_clock.set(now.toUTC());
+        // Due that day at 23:59 or the next at 09:00 (no time): some of
+        // their reminders are ahead at every hour.
+        const QList<ScheduledPayment> bills = {
+            billDue(QStringLiteral("today"), day, QStringLiteral("23:59"), {1, 3, 12}),
+            billDue(QStringLiteral("tomorrow"), day.addDays(1), std::nullopt, {1, 3, 24}),
+        };
+        QList<ScheduledPaymentView> views;
+        for (const ScheduledPayment& bill : bills) views.append({bill, std::nullopt});
+        m_bills->setValue({});
+        m_service->kept.clear();
+        m_service->slowAnswers = 3;
+
+        // The start's rebook books with the bills not loaded yet, its answers
+        // slow in coming; the bills come, and the rebook they cause.
+        QFuture<void> first = rebookReminders(container(), L10nKind::en);
+        ASSERT_TRUE(spinUntil([&] { return m_service->slowAnswers <= 1; }));
+        m_bills->setValue(views);
+        QFuture<void> second = rebookReminders(container(), L10nKind::en);
+        awaitUi(second);
+        awaitUi(first);
+        ASSERT_TRUE(spinUntil([&] { return m_service->slowAnswers == 0; }));
+        QTest::qWait(100);
+
+        QStringList want;
+        for (const BillReminder& r : billReminderPlan(bills, now)) {
+            want << r.when.toString(Qt::ISODate) + QLatin1Char(' ') + reminderTexts(L10nKind::en).billText(r.bill, r.hours);
+        }
+        ASSERT_FALSE(want.isEmpty());
+        QStringList got;
+        for (const LocalNotification& n : m_service->kept) {
+            if (n.id >= 2000 && n.id <= 2059) got << n.when.toString(Qt::ISODate) + QLatin1Char(' ') + n.body;
+        }
+        EXPECT_EQ(got, want);
+    }
+}

@@ -127,10 +127,14 @@ QWidget* currencyRow(const CurrencyTotal& total, QWidget* parent) {
     code->setStyleSheet(QStringLiteral("font-weight: 700;"));
     code->setMinimumWidth(48);
     line->addWidget(code);
-    auto* in = makeLabel(signedAmount(CashDirection::income, Money::format(total.inAmount)), "bodyMedium", row);
+    // Nothing moved is "0", never "+0" or "−0".
+    const auto figure = [](CashDirection direction, qint64 amount) {
+        return amount == 0 ? Money::format(0) : signedAmount(direction, Money::format(amount));
+    };
+    auto* in = makeLabel(figure(CashDirection::income, total.inAmount), "bodyMedium", row);
     in->setStyleSheet(QStringLiteral("color: %1;").arg(ledger.advanceColor().name()));
     line->addWidget(in, 1);
-    auto* out = makeLabel(signedAmount(CashDirection::expense, Money::format(total.outAmount)), "bodyMedium", row);
+    auto* out = makeLabel(figure(CashDirection::expense, total.outAmount), "bodyMedium", row);
     out->setStyleSheet(QStringLiteral("color: %1;").arg(ledger.debtColor().name()));
     line->addWidget(out, 1);
     if (total.currency != Currency::uzs) {

@@ -14,6 +14,7 @@
 #include "features/cash/presentation/cash_report_screen.h"
 #include "features/cash/presentation/cash_widgets.h"
 #include "features/cash/presentation/scheduled_payments.h"
+#include "features/sync/presentation/sync_widgets.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/cash_texts.h"
 #include "l10n/texts/more_texts.h"
@@ -73,6 +74,17 @@ public:
             hint->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
             names->addWidget(hint);
         }
+        if (balance.disagreeingCounts.size() > 1) {
+            // Two counts of the drawer from one balance (two devices): the
+            // owner counts again rather than have both differences booked.
+            QStringList counts;
+            for (qint64 count : balance.disagreeingCounts) counts << amountInCurrency(count, wallet.currency);
+            auto* disagree = makeLabel(t::countsDisagree().arg(counts.join(QStringLiteral(" / "))), "bodySmall", this);
+            disagree->setObjectName(QStringLiteral("countsDisagree"));
+            disagree->setWordWrap(true);
+            disagree->setStyleSheet(QStringLiteral("color: %1;").arg(c.error.name()));
+            names->addWidget(disagree);
+        }
         line->addLayout(names, 1);
         auto* amounts = new QVBoxLayout;
         amounts->setSpacing(0);
@@ -123,6 +135,8 @@ CashScreen::CashScreen(ProviderContainer& container, QWidget* parent)
                                       [this] { CashReportScreen::open(this, m_container); }, m_bar);
     report->setObjectName(QStringLiteral("reportButton"));
     m_bar->addAction(report);
+    // Changes made here wait for the service like any other: the bar says so.
+    m_bar->addAction(new SyncIndicator(m_container));
     layout->addWidget(m_bar);
 
     auto* panes = new QHBoxLayout;

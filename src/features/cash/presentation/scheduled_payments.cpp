@@ -75,9 +75,12 @@ public:
             if (wallet.currency == bill.currency && balances.contains(wallet.id)) {
                 const std::optional<qint64> after = checkedSub(balances.value(wallet.id), bill.amount);
                 if (after) {
-                    label += QLatin1Char('\n') + t::walletAfter().arg(amountInCurrency(bill.amount, bill.currency),
-                                                                      amountInCurrency(*after, wallet.currency));
-                    if (*after < 0) label += QLatin1Char(' ') + t::walletBelowZero();
+                    // A button does not wrap its text: each clause on a line
+                    // of its own, so a longer language is not cut mid-word.
+                    const QString taken = t::walletAfter().arg(amountInCurrency(bill.amount, bill.currency),
+                                                               amountInCurrency(*after, wallet.currency));
+                    label += QLatin1Char('\n') + QString(taken).replace(QStringLiteral(", "), QStringLiteral(",\n"));
+                    if (*after < 0) label += QLatin1Char('\n') + t::walletBelowZero();
                 }
             }
             auto* row = new QPushButton(cashIconOf(walletIcon(wallet.kind), ink), label, this);
@@ -86,6 +89,39 @@ public:
             row->setMinimumHeight(48);
             row->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
             connect(row, &QPushButton::clicked, this, [this, id = wallet.id] {
+                if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(id);
+            });
+            column->addWidget(row);
+        }
+    }
+};
+
+// The expenses that paid one bill, each with the due day of the bill it
+// paid; closes with the one chosen, to be deleted.
+class BillPaymentsSheet : public QWidget {
+public:
+    explicit BillPaymentsSheet(const QList<CashEntryView>& payments) {
+        setObjectName(QStringLiteral("billPaymentsSheet"));
+        QVBoxLayout* column = FormSheet::fill(this);
+        column->addWidget(new SheetHandle(t::billPaymentsTitle(), nullptr, this));
+        auto* hint = makeLabel(t::billPaymentsHint(), "bodySmall", this);
+        hint->setWordWrap(true);
+        hint->setProperty("tone", QStringLiteral("variant"));
+        column->addWidget(hint);
+        const QString locale = activeLocaleTag();
+        for (const CashEntryView& view : payments) {
+            QStringList parts{entryTitle(view)};
+            if (view.billDue) parts << t::billDueShort().arg(AppDate::day(*view.billDue, locale));
+            parts << view.accountName
+                  << QStringLiteral("\u2212") + amountInCurrency(view.entry.amount, view.accountCurrency);
+            const QString label = parts.join(QStringLiteral(" · ")) + QLatin1Char('\n') +
+                                  AppDate::dayTimeLabel(view.entry.occurredAt.toUTC(), locale);
+            auto* row = new QPushButton(label, this);
+            row->setObjectName(QStringLiteral("billPaymentRow"));
+            row->setProperty("variant", QStringLiteral("text"));
+            row->setMinimumHeight(48);
+            row->setStyleSheet(QStringLiteral("text-align: left; padding-left: 12px;"));
+            connect(row, &QPushButton::clicked, this, [this, id = view.entry.id] {
                 if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(id);
             });
             column->addWidget(row);
@@ -192,7 +228,9 @@ QString ScheduledPaymentTile::statusText() const { return m_subtitle->text(); }
 
 void ScheduledPaymentTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        if (payment().isPaid()) undoBillPayment(this, m_container, payment());
+        const bool toCheck = m_view.paidMoreThanOnce || m_view.paidAfterDeleted;
+        if (payment().isPaid() && toCheck) checkBillPayments(this, m_container, payment());
+        else if (payment().isPaid()) undoBillPayment(this, m_container, payment());
         else ScheduledPaymentFormSheet::show(this, m_container, payment());
         return;
     }
@@ -267,6 +305,31 @@ void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayme
     });
 }
 
+void checkBillPayments(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill) {
+    const std::shared_ptr<CashDao> dao = container.read(cashDaoProvider);
+    if (!dao) return;
+    QFuture<QList<CashEntryView>> read =
+        dao->db().read([dao, bill](Connection& c) { return dao->billPayments(c, bill); });
+    whenDone(read, anchor, [anchor, &container](QFuture<QList<CashEntryView>> done) {
+        QList<CashEntryView> payments;
+        try {
+            payments = done.result();
+        } catch (const std::exception&) {
+            AppSnackbar::error(anchor, ErrorPresentation::describeError(std::current_exception(), AppL10n::of().kind()));
+            return;
+        }
+        OverlayRoute::present<QString>(anchor, new BillPaymentsSheet(payments), OverlayRoute::Kind::sheet)
+            .then(anchor, [anchor, &container](std::optional<QString> chosen) {
+                if (!chosen) return;
+                confirmThenWrite<bool>(anchor, {t::remove(), t::deleteEntryAsk(), t::remove(), true},
+                                       cashWrite<bool>(container, [id = *chosen](CashController& cash) {
+                                           return cash.deleteEntry(id);
+                                       }),
+                                       [anchor](bool) { AppSnackbar::success(anchor, t::entryDeleted()); });
+            });
+    });
+}
+
 void undoBillPayment(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill) {
     confirmThenWrite<void>(anchor, {t::undoPayment(), t::undoPaymentQuestion(), t::undoPayment(), true},
                            cashWrite<void>(container, [id = bill.id](CashController& cash) {
@@ -306,8 +369,16 @@ BillRateSheet::BillRateSheet(ProviderContainer& container, const ScheduledPaymen
     m_pays->setProperty("tone", QStringLiteral("variant"));
     body()->addWidget(m_pays);
     connect(m_rate->lineEdit(), &QLineEdit::textChanged, this, &BillRateSheet::refresh);
+    m_container.listen(lastRateProvider(foreign), this, [this, foreign] { offerLastRate(foreign); });
+    offerLastRate(foreign);
     addSaveButton(t::save(), [this] { save(); });
     refresh();
+}
+
+void BillRateSheet::offerLastRate(Currency currency) {
+    if (!m_rate->text().trimmed().isEmpty()) return;
+    const std::optional<qint64> last = m_container.read(lastRateProvider(currency))->state().valueOr(std::nullopt);
+    if (last && *last >= kMinimumRate) m_rate->setValue(*last);
 }
 
 void BillRateSheet::refresh() {
@@ -352,7 +423,8 @@ ScheduledPaymentsScreen::ScheduledPaymentsScreen(ProviderContainer& container, Q
     m_list = makeScheduledPaymentsList(
         m_model,
         [this](const ScheduledPayment& bill) {
-            if (bill.isPaid()) undoBillPayment(this, m_container, bill);
+            if (bill.isPaid() && needsCheck(bill.id)) checkBillPayments(this, m_container, bill);
+            else if (bill.isPaid()) undoBillPayment(this, m_container, bill);
             else ScheduledPaymentFormSheet::show(this, m_container, bill);
         },
         [this](const ScheduledPayment& bill) { payBill(this, m_container, bill); },
@@ -373,6 +445,14 @@ ScheduledPaymentsScreen::ScheduledPaymentsScreen(ProviderContainer& container, Q
     connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this,
             [this] { m_list->viewport()->update(); });
     render();
+}
+
+bool ScheduledPaymentsScreen::needsCheck(const QString& billId) const {
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const ScheduledPaymentView& view = m_model->item(row);
+        if (view.payment.id == billId) return view.paidMoreThanOnce || view.paidAfterDeleted;
+    }
+    return false;
 }
 
 void ScheduledPaymentsScreen::render() {
@@ -535,7 +615,10 @@ ScheduledPaymentFormSheet::ScheduledPaymentFormSheet(ProviderContainer& containe
         connect(chip, &QPushButton::clicked, this, [this, hours] { toggle(m_hours, hours); });
         m_hourChips.append(chip);
     }
-    body()->addWidget(chipRow(m_hourChips, this));
+    // Three to a line: the five side by side are wider than the sheet in
+    // English, and cut it on the right.
+    body()->addWidget(chipRow(m_hourChips.mid(0, 3), this));
+    body()->addWidget(chipRow(m_hourChips.mid(3), this));
     m_reminderNote = makeLabel({}, "bodySmall", this);
     m_reminderNote->setObjectName(QStringLiteral("reminderNote"));
     m_reminderNote->setWordWrap(true);

@@ -76,6 +76,9 @@ public:
 
 private:
     void refresh();
+    // The latest rate, into a field the owner has not typed in yet: the
+    // first sheet after a start opens before the rate is read.
+    void offerLastRate(Currency currency);
 
     ProviderContainer& m_container;
     ScheduledPayment m_bill;
@@ -90,6 +93,10 @@ void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayme
 // A paid bill: asks, then deletes the expense that paid it and makes the
 // bill unpaid again.
 void undoBillPayment(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill);
+// Lists the expenses that paid a bill marked to be checked (paid more than
+// once, or deleted elsewhere while paid here), each with the due day of its
+// bill; the one chosen is deleted, after asking.
+void checkBillPayments(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill);
 // Asks, then deletes the bill.
 void removeBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill);
 
@@ -110,6 +117,8 @@ protected:
 
 private:
     void render();
+    // A paid bill the list marks to be checked.
+    bool needsCheck(const QString& billId) const;
 
     ProviderContainer& m_container;
     AsyncArea* m_results;

@@ -84,7 +84,7 @@ bool ScheduledPaymentsModel::sameShown(const ScheduledPaymentView& a, const Sche
     const ScheduledPayment& y = b.payment;
     return x.title == y.title && x.amount == y.amount && x.currency == y.currency && x.dueDate == y.dueDate &&
            x.repeatRule == y.repeatRule && x.paidEntryId == y.paidEntryId && a.categoryName == b.categoryName &&
-           a.paidMoreThanOnce == b.paidMoreThanOnce;
+           a.paidMoreThanOnce == b.paidMoreThanOnce && a.paidAfterDeleted == b.paidAfterDeleted;
 }
 
 QRect ScheduledPaymentDelegate::paidButtonRect(const QRect& rowRect) {

@@ -1,0 +1,221 @@
+// The cash book of one shop on two devices that work offline and then meet
+// through the real service: the money both show is what the owner counted.
+
+#include "data/sync/service_devices.h"
+
+#include "core/utils/clock.h"
+#include "data/local/cash_dao.h"
+
+using namespace borvik;
+using namespace borvik::testing;
+
+namespace {
+
+// Two devices of one owner, each with its cash book, the defaults seeded and
+// synced to both.
+struct TwoDevices {
+    RealService service;
+    Device first{service.url()};
+    Device second{service.url()};
+    std::optional<CashDao> firstCash;
+    std::optional<CashDao> secondCash;
+    QString som;  // the so'm cash wallet, alike on both
+
+    TwoDevices() {
+        const QString phone = uniquePhone();
+        first.signedIn(
+            wait(first.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"), phone, kPassword)));
+        second.signedIn(wait(second.auth->login(phone, kPassword)));
+        firstCash.emplace(first.db, first.session.shop.id, first.session.user.id);
+        secondCash.emplace(second.db, second.session.shop.id, second.session.user.id);
+        wait(firstCash->seedDefaults());
+        som = firstCash->defaultId(QStringLiteral("wallet/cash-uzs"));
+        syncBoth();
+    }
+    CashDao& cashOf(Device& device) { return &device == &first ? *firstCash : *secondCash; }
+    // Each device syncs, and the first once more to take what the second sent.
+    void syncBoth() {
+        for (Device* device : {&first, &second, &first}) {
+            const SyncOutcome outcome = device->sync();
+            EXPECT_EQ(outcome.error, nullptr);
+            EXPECT_EQ(outcome.rejected, 0);
+        }
+    }
+    AccountBalance balanceOf(Device& device, const QString& wallet) {
+        CashDao& cash = cashOf(device);
+        const CashSummary summary = wait(device.db.read([&](Connection& c) { return cash.summary(c, Clock::nowUtc()); }));
+        for (const AccountBalance& balance : summary.accounts) {
+            if (balance.account.id == wallet) return balance;
+        }
+        ADD_FAILURE() << "no wallet " << wallet.toStdString();
+        return {};
+    }
+    CashAccount wallet(Device& device) {
+        CashDao& cash = cashOf(device);
+        return *wait(cash.findAccount(som));
+    }
+};
+
+}  // namespace
+
+// "Naqd so'm" at 350 000 on both; offline each device sets what is actually
+// in the drawer. The same count made twice is one count; two counts that
+// differ are one in the balance and both shown.
+TEST(CashOnTwoDevices, countsOfOneDrawerMadeFromOneBalanceAreCountedOnce) {
+    struct Case {
+        const char* name;
+        qint64 firstCount;
+        qint64 secondCount;
+        qint64 balance;
+        QList<qint64> shown;
+    };
+    const Case cases[] = {
+        {"same count", 100000000, 100000000, 100000000, {}},
+        {"counts differ", 100000000, 110000000, 0, {100000000, 110000000}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TwoDevices shop;
+        NewCashEntry income;
+        income.accountId = shop.som;
+        income.amount = 35000000;
+        income.direction = CashDirection::income;
+        income.occurredAt = Clock::nowUtc();
+        wait(shop.firstCash->createEntry(income));
+        shop.syncBoth();
+        ASSERT_EQ(shop.balanceOf(shop.second, shop.som).balance, 35000000);
+
+        shop.service.stop();
+        wait(shop.firstCash->adjustBalance(shop.wallet(shop.first), k.firstCount, std::nullopt, 35000000));
+        wait(shop.secondCash->adjustBalance(shop.wallet(shop.second), k.secondCount, std::nullopt, 35000000));
+        shop.service.start();
+        shop.syncBoth();
+
+        for (Device* device : {&shop.first, &shop.second}) {
+            const AccountBalance balance = shop.balanceOf(*device, shop.som);
+            // One of the counts, never the two differences added.
+            if (k.balance != 0) EXPECT_EQ(balance.balance, k.balance);
+            else EXPECT_TRUE(balance.balance == k.firstCount || balance.balance == k.secondCount) << balance.balance;
+            EXPECT_EQ(balance.disagreeingCounts, k.shown);
+        }
+        EXPECT_EQ(shop.balanceOf(shop.first, shop.som).balance, shop.balanceOf(shop.second, shop.som).balance);
+
+        // A count made after both have met is the wallet's balance, and the
+        // disagreement is settled by it.
+        const qint64 seen = shop.balanceOf(shop.first, shop.som).balance;
+        {
+            // Made later than the two, as an owner's next count is (rows
+            // keep whole seconds).
+            FixedClock later(Clock::nowUtc().addSecs(2));
+            wait(shop.firstCash->adjustBalance(shop.wallet(shop.first), 90000000, std::nullopt, seen));
+        }
+        shop.syncBoth();
+        for (Device* device : {&shop.first, &shop.second}) {
+            const AccountBalance balance = shop.balanceOf(*device, shop.som);
+            EXPECT_EQ(balance.balance, 90000000);
+            EXPECT_TRUE(balance.disagreeingCounts.isEmpty());
+        }
+    }
+}
+
+namespace {
+
+ScheduledPayment monthlyBill(CashDao& cash, const QString& title, qint64 amount, const QDate& due) {
+    NewScheduledPayment input;
+    input.amount = amount;
+    input.dueDate = due;
+    input.repeatRule = RepeatRule::monthly;
+    input.title = title;
+    return wait(cash.createScheduled(input));
+}
+
+QList<ScheduledPaymentView> billsOf(Device& device, CashDao& cash) {
+    return wait(device.db.read([&](Connection& c) { return cash.scheduled(c); }));
+}
+
+}  // namespace
+
+// Offline, one device deletes "Internet 30 April" and the other pays it. In
+// whichever order they sync, both end alike: the payment keeps its bill
+// (shown paid by it) and a copy for May stands only when the bill does.
+TEST(CashOnTwoDevices, aBillDeletedOnOneDeviceAndPaidOnTheOtherKeepsItsPayment) {
+    for (const bool deleterFirst : {true, false}) {
+        SCOPED_TRACE(deleterFirst ? "the deleting device syncs first" : "the paying device syncs first");
+        TwoDevices shop;
+        const ScheduledPayment internet =
+            monthlyBill(*shop.firstCash, QStringLiteral("Internet"), 15000000, QDate(2026, 4, 30));
+        shop.syncBoth();
+
+        shop.service.stop();
+        wait(shop.firstCash->deleteScheduled(internet.id));
+        const CashEntry paid = wait(shop.secondCash->markScheduledPaid(internet, shop.som, std::nullopt));
+        shop.service.start();
+        Device& a = deleterFirst ? shop.first : shop.second;
+        Device& b = deleterFirst ? shop.second : shop.first;
+        for (Device* device : {&a, &b, &a}) EXPECT_EQ(device->sync().error, nullptr);
+
+        QStringList seen;
+        for (Device* device : {&shop.first, &shop.second}) {
+            SCOPED_TRACE(device == &shop.first ? "deleting device" : "paying device");
+            EXPECT_EQ(device->text(QStringLiteral("SELECT deleted_at IS NULL FROM cash_entries WHERE id = ?1"),
+                                   {paid.id}),
+                      QStringLiteral("1"));
+            bool paymentShown = false;
+            bool billLive = false;
+            QStringList shown;
+            for (const ScheduledPaymentView& view : billsOf(*device, shop.cashOf(*device))) {
+                shown << QStringLiteral("%1 %2 %3 %4")
+                             .arg(view.payment.title, view.payment.dueDate.toString(Qt::ISODate),
+                                  view.payment.paidEntryId.value_or(QStringLiteral("unpaid")))
+                             .arg(view.paidAfterDeleted);
+                if (view.payment.paidEntryId == paid.id) {
+                    paymentShown = true;
+                    billLive = !view.paidAfterDeleted;
+                }
+            }
+            EXPECT_TRUE(paymentShown) << shown.join(QStringLiteral("; ")).toStdString();
+            // A May copy only from a bill that stands.
+            const bool copyShown = shown.contains(QStringLiteral("Internet 2026-05-30 unpaid 0"));
+            EXPECT_EQ(copyShown, billLive) << shown.join(QStringLiteral("; ")).toStdString();
+            seen << shown.join(QStringLiteral("; "));
+        }
+        EXPECT_EQ(seen.value(0), seen.value(1));
+    }
+}
+
+// Offline, one device raises "Rent 31.03" to 2 100 000 and pays it; the
+// other pays the old 2 000 000. After sync the copy for 30 April asks for
+// 2 100 000 on both, and paying it there spends that.
+TEST(CashOnTwoDevices, theNextCopyOfARepeatingBillFollowsItsLatestVersion) {
+    TwoDevices shop;
+    const ScheduledPayment rent = monthlyBill(*shop.firstCash, QStringLiteral("Rent"), 200000000, QDate(2026, 3, 31));
+    shop.syncBoth();
+
+    shop.service.stop();
+    const ScheduledPayment raised = wait(shop.secondCash->updateScheduled(rent.copyWith({.amount = 210000000})));
+    wait(shop.secondCash->markScheduledPaid(raised, shop.som, std::nullopt));
+    wait(shop.firstCash->markScheduledPaid(rent, shop.som, std::nullopt));
+    shop.service.start();
+    shop.syncBoth();
+
+    for (Device* device : {&shop.first, &shop.second}) {
+        SCOPED_TRACE(device == &shop.first ? "paid the old amount" : "raised it");
+        QStringList bills;
+        for (const ScheduledPaymentView& view : billsOf(*device, shop.cashOf(*device))) {
+            bills << QStringLiteral("%1 %2 %3 %4")
+                         .arg(view.payment.dueDate.toString(Qt::ISODate))
+                         .arg(view.payment.amount)
+                         .arg(view.payment.isPaid() ? QStringLiteral("paid") : QStringLiteral("unpaid"))
+                         .arg(view.paidMoreThanOnce ? QStringLiteral("twice?") : QString());
+        }
+        EXPECT_EQ(bills, (QStringList{QStringLiteral("2026-04-30 210000000 unpaid "),
+                                      QStringLiteral("2026-03-31 210000000 paid twice?")}));
+    }
+    const QString copyId = shop.first.text(
+        QStringLiteral("SELECT id FROM cash_scheduled WHERE paid_entry_id IS NULL AND deleted_at IS NULL"));
+    const ScheduledPayment copy = *wait(shop.firstCash->findScheduled(copyId));
+    EXPECT_EQ(wait(shop.firstCash->markScheduledPaid(copy, shop.som, std::nullopt)).amount, 210000000);
+    // Its own next copy is made from what it asked.
+    EXPECT_EQ(shop.first.text(QStringLiteral("SELECT amount FROM cash_scheduled WHERE due_date = '2026-05-31'")),
+              QStringLiteral("210000000"));
+}
