@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -684,6 +685,39 @@ SheetRows readXlsx(const QByteArray& bytes, qint64 cap) {
     }
     return readSheetPart(*archive, targets.value(chosen.relationId, QStringLiteral("xl/worksheets/sheet1.xml")),
                          budget);
+}
+
+QStringList xlsxSheetNames(const QByteArray& bytes) {
+    if (bytes.size() > kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
+    const std::unique_ptr<ZipReader> archive = openArchive(bytes);
+    WorkbookBudget budget;
+    std::optional<PartReader> workbook = openPart(*archive, QStringLiteral("xl/workbook.xml"), budget);
+    if (!workbook) throw SheetReadException(QStringLiteral("not-a-workbook"));
+    QStringList names;
+    for (const SheetEntry& entry : readWorkbookSheets(*workbook)) names.append(trimWhite(entry.name));
+    return names;
+}
+
+SheetRows readXlsxSheet(const QByteArray& bytes, const QString& name, qint64 cap) {
+    if (bytes.size() > kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
+    const std::unique_ptr<ZipReader> archive = openArchive(bytes);
+    WorkbookBudget budget;
+    budget.inflatedCap = cap;
+    QList<SheetEntry> sheets;
+    {
+        std::optional<PartReader> workbook = openPart(*archive, QStringLiteral("xl/workbook.xml"), budget);
+        if (!workbook) throw SheetReadException(QStringLiteral("not-a-workbook"));
+        sheets = readWorkbookSheets(*workbook);
+    }
+    const auto named = std::find_if(sheets.cbegin(), sheets.cend(),
+                                    [&](const SheetEntry& entry) { return trimWhite(entry.name) == name; });
+    if (named == sheets.cend()) throw SheetReadException(QStringLiteral("no-sheets"));
+    QHash<QString, QString> targets;
+    if (std::optional<PartReader> rels = openPart(*archive, QStringLiteral("xl/_rels/workbook.xml.rels"), budget)) {
+        targets = readRelations(*rels);
+    }
+    const QString fallback = QStringLiteral("xl/worksheets/sheet%1.xml").arg(named - sheets.cbegin() + 1);
+    return readSheetPart(*archive, targets.value(named->relationId, fallback), budget);
 }
 
 SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 cap) {
