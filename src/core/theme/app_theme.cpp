@@ -306,12 +306,16 @@ QString ThemeData::styleSheet() const {
              "QPushButton[variant=\"destructive\"]:hover { background: %3; }\n")
              .arg(css(c.error), css(c.onError), css(c.error.lighter(110)));
     s += QStringLiteral(
-             "QToolButton { background: transparent; border: none; border-radius: 20px; padding: 8px; }\n"
+             // The keyboard's place is a ring in the primary colour; the
+             // border is always there, clear, so the icon never moves.
+             "QToolButton { background: transparent; border: 2px solid transparent; border-radius: 20px;"
+             " padding: 6px; }\n"
              "QToolButton:hover { background: %1; }\n"
+             "QToolButton:focus { border-color: %2; }\n"
              // A button that opens a menu says so by its icon or text, not
              // by the style's small arrow drawn over its corner.
              "QToolButton[popupMode=\"2\"]::menu-indicator { image: none; width: 0px; }\n")
-             .arg(css(hoverOnSurface));
+             .arg(css(hoverOnSurface), css(c.primary));
 
     // Text inputs: filled with the surface, radius 12, 16/14 padding; the
     // focused border is 2 px, so the padding shrinks by 1 px to keep the text still.

@@ -149,6 +149,54 @@ QString fileNameSlug(const QString& text) {
     return slug;
 }
 
+namespace {
+
+// Cyrillic letters (Russian and Uzbek) in the Uzbek Latin alphabet's
+// spelling, apostrophes left out; а is U+0430 and я U+044F.
+const char* const kCyrillicLower[] = {"a", "b", "v", "g", "d", "e", "j", "z", "i", "y", "k", "l", "m", "n", "o", "p",
+                                      "r", "s", "t", "u", "f", "x", "ts", "ch", "sh", "sh", "", "y", "", "e", "yu",
+                                      "ya"};
+
+QString latinOf(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= 0x0430 && u <= 0x044F) return QString::fromLatin1(kCyrillicLower[u - 0x0430]);
+    switch (u) {
+    case 0x0451: return QStringLiteral("yo");  // ё
+    case 0x045E: return QStringLiteral("o");   // ў
+    case 0x049B: return QStringLiteral("q");   // қ
+    case 0x0493: return QStringLiteral("g");   // ғ
+    case 0x04B3: return QStringLiteral("h");   // ҳ
+    case 0x0454: return QStringLiteral("ye");  // є
+    case 0x0456: return QStringLiteral("i");   // і
+    default: break;
+    }
+    // A Latin letter with an accent keeps its letter.
+    const QString plain = QString(c).normalized(QString::NormalizationForm_KD);
+    QString kept;
+    for (QChar part : plain) {
+        if (part.unicode() < 0x80) kept += part;
+    }
+    return kept.isEmpty() ? QString(c) : kept;
+}
+
+}  // namespace
+
+QString latinSlug(const QString& text) {
+    static const QString kCyrillicVowels = QStringLiteral("аеёиоуыэюяў");
+    QString latin;
+    QChar before;
+    for (QChar c : text.toLower()) {
+        const char16_t u = c.unicode();
+        // ’ ‘ ʻ ʼ ' `: the sign of o‘, g‘ and of a glottal stop, never a gap.
+        if (u == 0x2019 || u == 0x2018 || u == 0x02BB || u == 0x02BC || u == u'\'' || u == u'`') continue;
+        // е is "ye" where a word starts and after a vowel (Евгений, Тўхтаев).
+        const bool ye = u == 0x0435 && (!before.isLetter() || kCyrillicVowels.contains(before));
+        latin += ye ? QStringLiteral("ye") : latinOf(c);
+        before = c;
+    }
+    return fileNameSlug(latin);
+}
+
 QString exportFileName(const QString& shopName, const QDate& today) {
     const QString slug = fileNameSlug(shopName);
     QString name = QStringLiteral("borvik");

@@ -32,6 +32,11 @@ ExportLabels exportLabels(const AppL10n& l10n);
 // A name's part of a file name: lower-cased, apostrophes dropped, every run
 // of characters other than a-z and 0-9 one "-", no "-" at either end.
 QString fileNameSlug(const QString& text);
+// The same for a person's name, which may be written in Cyrillic or with
+// the Uzbek letters o‘ and g‘: Cyrillic is written in Latin letters, every
+// apostrophe-like sign is dropped (the letter it belongs to stays whole),
+// and accents go from their letters.
+QString latinSlug(const QString& text);
 
 // "borvik-<slug>-yyyy-MM-dd.xlsx"; the slug keeps a-z and 0-9 of the shop's
 // name and is left out when nothing is left.

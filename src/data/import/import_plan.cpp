@@ -4,9 +4,11 @@
 #include "core/utils/column_bounds.h"
 #include "core/utils/money.h"
 #include "core/utils/phone.h"
+#include "data/import/import_writer.h"
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
@@ -147,10 +149,52 @@ std::optional<QString> importPhone(const std::optional<QString>& cell) {
 
 }  // namespace import_rules
 
+namespace {
+
+// What makes a row the same debt as another of the file for the write: the
+// customer it finds (a name and a phone), the amount, the day and the
+// description.
+struct RepeatKey {
+    QString name;
+    QString phone;
+    qint64 amount;
+    QDate day;
+    QString description;
+    bool operator==(const RepeatKey&) const = default;
+};
+
+size_t qHash(const RepeatKey& key, size_t seed = 0) {
+    return qHashMulti(seed, key.name, key.phone, key.amount, key.day, key.description);
+}
+
+// Calls `each` with every row the write makes a debt of.
+template <class Each>
+void forEachWrittenDebt(const QList<ImportRow>& rows, Each each) {
+    QSet<RepeatKey> seen;
+    seen.reserve(rows.size());
+    for (const ImportRow& row : rows) {
+        if (row.customerOnly) continue;
+        const RepeatKey key{import_rules::nameKey(row.customerName),
+                            import_rules::phoneKey(import_rules::importPhone(row.phone)), row.amount, row.debtDate,
+                            row.description.value_or(QString())};
+        const qsizetype before = seen.size();
+        seen.insert(key);
+        if (seen.size() != before) each(row);
+    }
+}
+
+}  // namespace
+
 qint64 ImportPlan::total() const {
     qint64 sum = 0;
-    for (const ImportRow& row : rows) sum += row.amount;
+    forEachWrittenDebt(rows, [&sum](const ImportRow& row) { sum += row.amount; });
     return sum;
+}
+
+int ImportPlan::debtCount() const {
+    int count = 0;
+    forEachWrittenDebt(rows, [&count](const ImportRow&) { ++count; });
+    return count;
 }
 
 std::optional<qint64> parseImportAmount(const QString& text) {
@@ -290,8 +334,10 @@ public:
         const QString kindText = normalisedOf(cellOf(row, m_map, ImportColumn::kind));
         // "nasiya" is the word the Uzbek texts show for a credit; files
         // written before it say "qemdo".
+        // "Credit" is the English texts' word for goods to pay later (and the
+        // sample file's): a loan is "Loan".
         const bool qemdo = kindText.contains(u"qemdo") || kindText.contains(u"nasiya") || kindText.contains(u"товар") ||
-                           kindText == u"goods";
+                           kindText == u"goods" || kindText == u"credit";
         const QString description = cellOf(row, m_map, ImportColumn::description);
         out.row = ImportRow{name, phone.isEmpty() ? std::nullopt : std::optional(phone), *amount,
                             debtDate, dueDate, qemdo ? DebtKind::qemdo : DebtKind::qarz,

@@ -36,6 +36,9 @@ struct ImportRow {
     std::optional<QDate> dueDate;
     DebtKind kind = DebtKind::qarz;
     std::optional<QString> description;
+    // A customer the file names with no debt to write (the ledger export's
+    // customers sheet): found or made, nothing more.
+    bool customerOnly = false;
     bool operator==(const ImportRow&) const = default;
 };
 
@@ -57,10 +60,22 @@ struct ImportPlan {
     bool hasRequiredColumns() const {
         return columns.contains(ImportColumn::customer) && columns.contains(ImportColumn::amount);
     }
-    // Sum of the rows' amounts; the plan never lets it overflow.
+    // The file is the app's own ledger export: what it does not carry
+    // (payments, goods lines, schedules) is said before the import.
+    bool ownExport = false;
+    // Sum of the debts the write makes of the rows: a row repeated in the
+    // file is written (and counted) once. The plan never lets it overflow.
     qint64 total() const;
+    // The debts the write makes of the rows, a repeated row once.
+    int debtCount() const;
     bool isEmpty() const { return rows.isEmpty() && errors.isEmpty() && columns.isEmpty(); }
 };
+
+// The plan of a picked file. The app's own ledger export (its four sheets,
+// in any of the three languages) is read as what it is: every customer with
+// its phone, every open debt at what is left of it (paid and cancelled ones
+// left out); any other file as one table, by planImport.
+ImportPlan planImportFile(const QByteArray& bytes, const QDate& today);
 
 // Finds the header (in Uzbek, Russian or English) within the first ten rows
 // and checks every row after it. Bad cells become errors; nothing throws.

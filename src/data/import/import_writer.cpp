@@ -904,6 +904,7 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
                 ++result.newCustomers;
             }
         }
+        if (row.customerOnly) continue;
         const Day day = writes.dayOf(row.debtDate);
         // One look-up: a key already there leaves the set as it was.
         const qsizetype keysBefore = keys.size();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -652,11 +653,10 @@ SheetRows readSheetPart(ZipReader& archive, const QString& part, WorkbookBudget&
     return readRows(*sheetPart, shared, budget);
 }
 
-}  // namespace
-
-namespace sheet {
-
-SheetRows readXlsx(const QByteArray& bytes, qint64 cap) {
+// The rows of the one sheet `choose` picks among the workbook's; none
+// picked is "no-sheets".
+SheetRows readChosenSheet(const QByteArray& bytes, qint64 cap,
+                          const std::function<const SheetEntry*(const QList<SheetEntry>&)>& choose) {
     const std::unique_ptr<ZipReader> archive = openArchive(bytes);
     WorkbookBudget budget;
     budget.inflatedCap = cap;
@@ -666,24 +666,51 @@ SheetRows readXlsx(const QByteArray& bytes, qint64 cap) {
         if (!workbook) throw SheetReadException(QStringLiteral("not-a-workbook"));
         sheets = readWorkbookSheets(*workbook);
     }
-    if (sheets.isEmpty()) throw SheetReadException(QStringLiteral("no-sheets"));
+    const SheetEntry* chosen = sheets.isEmpty() ? nullptr : choose(sheets);
+    if (!chosen) throw SheetReadException(QStringLiteral("no-sheets"));
 
     QHash<QString, QString> targets;
     if (std::optional<PartReader> rels = openPart(*archive, QStringLiteral("xl/_rels/workbook.xml.rels"), budget)) {
         targets = readRelations(*rels);
     }
+    const QString fallback = QStringLiteral("xl/worksheets/sheet%1.xml").arg(chosen - sheets.constData() + 1);
+    return readSheetPart(*archive, targets.value(chosen->relationId, fallback), budget);
+}
 
-    static const QStringList kPreferred = {QStringLiteral("qarzlar"), QStringLiteral("qemdolar"),
-                                           QStringLiteral("долги"), QStringLiteral("debts")};
-    SheetEntry chosen = sheets.first();
-    for (const SheetEntry& entry : sheets) {
-        if (kPreferred.contains(trimWhite(entry.name).toLower())) {
-            chosen = entry;
-            break;
+}  // namespace
+
+namespace sheet {
+
+SheetRows readXlsx(const QByteArray& bytes, qint64 cap) {
+    return readChosenSheet(bytes, cap, [](const QList<SheetEntry>& sheets) {
+        static const QStringList kPreferred = {QStringLiteral("qarzlar"), QStringLiteral("qemdolar"),
+                                               QStringLiteral("долги"), QStringLiteral("debts")};
+        for (const SheetEntry& entry : sheets) {
+            if (kPreferred.contains(trimWhite(entry.name).toLower())) return &entry;
         }
-    }
-    return readSheetPart(*archive, targets.value(chosen.relationId, QStringLiteral("xl/worksheets/sheet1.xml")),
-                         budget);
+        return &sheets.first();
+    });
+}
+
+QStringList xlsxSheetNames(const QByteArray& bytes) {
+    if (bytes.size() > kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
+    const std::unique_ptr<ZipReader> archive = openArchive(bytes);
+    WorkbookBudget budget;
+    std::optional<PartReader> workbook = openPart(*archive, QStringLiteral("xl/workbook.xml"), budget);
+    if (!workbook) throw SheetReadException(QStringLiteral("not-a-workbook"));
+    QStringList names;
+    for (const SheetEntry& entry : readWorkbookSheets(*workbook)) names.append(trimWhite(entry.name));
+    return names;
+}
+
+SheetRows readXlsxSheet(const QByteArray& bytes, const QString& name, qint64 cap) {
+    if (bytes.size() > kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
+    return readChosenSheet(bytes, cap, [&name](const QList<SheetEntry>& sheets) -> const SheetEntry* {
+        for (const SheetEntry& entry : sheets) {
+            if (trimWhite(entry.name) == name) return &entry;
+        }
+        return nullptr;
+    });
 }
 
 SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 cap) {

@@ -83,6 +83,11 @@ namespace sheet {
 SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 maxInflatedBytes = kMaxInflatedBytes);
 // readXlsx with a cap of its own on how far the parts may inflate together.
 SheetRows readXlsx(const QByteArray& bytes, qint64 maxInflatedBytes);
+// The names of a workbook's sheets, in their order.
+QStringList xlsxSheetNames(const QByteArray& bytes);
+// The rows of the sheet of that name (trimmed as in the workbook); throws
+// "no-sheets" when the workbook has none of that name.
+SheetRows readXlsxSheet(const QByteArray& bytes, const QString& name, qint64 maxInflatedBytes = kMaxInflatedBytes);
 }  // namespace sheet
 
 }  // namespace borvik

@@ -96,6 +96,14 @@
     T(unit, "Unit", "Ед.", "Birlik")                                                                               \
     T(price, "Price", "Цена", "Narx")                                                                              \
     T(remove, "Delete", "Удалить", "O'chirish")                                                                    \
+    T(removeItemTitle, "Delete this item?", "Удалить этот товар?", "Bu tovar o'chirilsinmi?")                      \
+    T(removeInstallmentTitle, "Delete this instalment?", "Удалить этот платёж графика?",                           \
+      "Bu to'lov jadvaldan o'chirilsinmi?")                                                                        \
+    T(removeInstallmentMessage, "The schedule then no longer adds up to the amount until you correct it.",        \
+      "Пока вы не поправите график, его сумма не сойдётся с суммой долга.",                                        \
+      "Jadvalni tuzatmaguningizcha uning jami qarz summasiga teng bo'lmaydi.")                                     \
+    T(removeItemMessage, "Its price leaves the amount of the debt.", "Его цена уйдёт из суммы долга.",             \
+      "Uning narxi qarz summasidan chiqadi.")                                                                      \
     T(scheduleMismatch, "The schedule total doesn't match the debt amount",                                        \
       "Сумма графика не совпадает с суммой долга", "Jadval jami qarz summasiga teng emas")                         \
     T(creditSaved, "Credit saved", "Долг сохранён", "Nasiya saqlandi")                                              \
@@ -107,7 +115,7 @@
     T(scheduleTotal, "Schedule total", "Итого по графику", "Jadval jami")                                          \
     T(addDate, "Add date", "Добавить дату", "Sana qo'shish")                                                       \
     T(nothingHereYet, "Nothing here yet", "Пока пусто", "Hozircha bo'sh")                                          \
-    T(cancelledItem, "Cancelled", "Отменён", "Bekor qilingan")                                                     \
+    T(cancelEntryItem, "Cancel entry", "Отменить долг", "Yozuvni bekor qilish")                                   \
     T(remaining, "Remaining", "Остаток", "Qoldiq")                                                                 \
     T(paidOffBy, "Paid off by these payments", "Какими платежами закрыт", "Qaysi to'lovlar bilan yopilgan")        \
     T(noPaymentsOnCredit, "No payments on this credit yet", "По этому долгу платежей пока нет",                    \
@@ -148,6 +156,7 @@
     T(deletePaymentAsk, "Delete this payment? Debts will return to their previous state.",                         \
       "Удалить платёж? Долги вернутся в прежнее состояние.",                                                       \
       "Bu to'lovni o'chirasizmi? Qarzlar avvalgi holatiga qaytadi.")                                               \
-    T(paymentDeleted, "Payment deleted", "Платёж удалён", "To'lov o'chirildi")
+    T(paymentDeleted, "Payment deleted", "Платёж удалён", "To'lov o'chirildi")                                    \
+    T(deletePayment, "Delete payment", "Удалить платёж", "To'lovni o'chirish")
 
 BORVIK_L10N_AREA(ledger, BORVIK_TEXTS_LEDGER)

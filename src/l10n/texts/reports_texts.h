@@ -167,6 +167,16 @@
       "повторно не записываются.",                                                                       \
       "Mijoz telefon yoki ism bo'yicha topiladi, topilmasa yangisi yaratiladi. Avval import qilingan "   \
       "qatorlar qayta yozilmaydi.")                                                                      \
+    T(ownExportNote,                                                                                     \
+      "This is the app's own export: customers with their phones come in, and each open debt at what "   \
+      "is left of it. Payments, goods lines, schedules and advances are not carried. To move a whole "   \
+      "shop, use Backup and Restore.",                                                                   \
+      "Это выгрузка самого приложения: переносятся клиенты с телефонами и каждый открытый долг на "      \
+      "сумму остатка. Оплаты, товары, графики платежей и авансы не переносятся. Чтобы перенести "       \
+      "магазин целиком, используйте резервную копию и восстановление.",                                  \
+      "Bu ilovaning o'z eksporti: mijozlar telefonlari bilan va har bir ochiq qarz qoldig'i bo'yicha "   \
+      "o'tadi. To'lovlar, tovarlar, to'lov jadvallari va avanslar o'tmaydi. Do'konni butunlay ko'chirish " \
+      "uchun zaxira nusxa va tiklashdan foydalaning.")                                                  \
     P(rowsSkipped, "%n row will be skipped", "%n rows will be skipped", "Пропущено строк: %n",           \
       "Пропущено строк: %n", "Пропущено строк: %n", "%n ta qator o'tkazib yuboriladi")                   \
     T(errorRow, "Row %1", "Строка %1", "%1-qator")                                                       \

@@ -26,6 +26,11 @@
       "Faylni saqlab bo'lmadi: %1")                                                             \
     T(unsafeLink, "This link doesn't look safe, so it wasn't opened.",                           \
       "Эта ссылка выглядит небезопасной, поэтому она не открыта.",                              \
-      "Bu havola xavfsiz emasga o'xshaydi, shuning uchun ochilmadi.")
+      "Bu havola xavfsiz emasga o'xshaydi, shuning uchun ochilmadi.")                         \
+    T(discardTitle, "Discard what you typed?", "Не сохранять введённое?", "Kiritilganlar saqlanmasinmi?") \
+    T(discardMessage, "The form closes and what you typed is lost.",                          \
+      "Форма закроется, введённое пропадёт.", "Oyna yopiladi, kiritilganlar yo'qoladi.")     \
+    T(discard, "Discard", "Не сохранять", "Saqlamaslik")                                         \
+    T(close, "Close", "Закрыть", "Yopish")
 
 BORVIK_L10N_AREA(shared, BORVIK_TEXTS_SHARED)

@@ -1,6 +1,7 @@
 #include "shared/widgets/app_text_field.h"
 
 #include "core/theme/app_theme.h"
+#include "shared/widgets/form_sheet.h"
 #include "shared/widgets/overlay_route.h"
 
 #include <QAbstractSpinBox>
@@ -33,6 +34,7 @@ AppTextField::AppTextField(const QString& label, QWidget* parent) : QWidget(pare
     layout->addWidget(m_footnote);
 
     connect(m_edit, &QLineEdit::textEdited, this, &AppTextField::applyFormatters);
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(m_edit, &QLineEdit::returnPressed, this, [this] {
         Q_EMIT submitted(m_edit->text());
         if (m_keyboardAction == KeyboardAction::next) focusNextField();
@@ -105,6 +107,12 @@ void AppTextField::focusNextField() {
             w->setFocus(Qt::TabFocusReason);
             return;
         }
+    }
+    // The last field of a form sheet: Enter saves, or goes to Save where
+    // only the button saves. A button between (a line's remove button) must
+    // never be the next thing Enter presses.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* sheet = qobject_cast<FormSheet*>(w); sheet && sheet->enterFromLastField()) return;
     }
     for (QWidget* w = m_edit->nextInFocusChain(); w && w != m_edit; w = w->nextInFocusChain()) {
         if (takes(w)) {

@@ -65,6 +65,10 @@ public:
     void setInputFormatters(std::vector<InputFormatter> formatters) { m_formatters = std::move(formatters); }
     void setMaxLength(int maxLength);
 
+    // Whether the user has typed into the field (text set by the program
+    // does not count).
+    bool typedInto() const { return m_typed; }
+
     // Runs the validator; shows its error (or clears it). True when valid.
     bool validate();
     QString errorText() const { return m_error; }
@@ -96,6 +100,7 @@ private:
     QString m_help;
     QString m_error;
     bool m_focusedOnce = false;
+    bool m_typed = false;
 };
 
 }  // namespace borvik

@@ -3,8 +3,11 @@
 #include "core/errors/error_presentation.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_l10n.h"
+#include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/app_text_field.h"
+#include "shared/widgets/confirm_dialog.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +15,8 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace borvik {
 
@@ -80,9 +85,12 @@ AppButton* FormSheet::addSaveButton(const QString& label, std::function<void()> 
     button->setFullWidth(true);
     button->setAction(save);
     m_saveButton = button;
+    m_save = save;
+    m_saveKeys = keys;
     m_body->addWidget(button);
     m_body->addStretch(1);
     if (keys == SaveKeys::ctrlEnter) {
+        button->setToolTip(QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::NativeText));
         for (const QKeySequence& sequence :
              {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
             auto* shortcut = new QShortcut(sequence, this);
@@ -91,6 +99,38 @@ AppButton* FormSheet::addSaveButton(const QString& label, std::function<void()> 
         }
     }
     return button;
+}
+
+bool FormSheet::enterFromLastField() {
+    if (!m_saveButton || !m_saveButton->isEnabled() || !m_saveButton->isVisibleTo(this)) return false;
+    m_saveButton->setFocus(Qt::TabFocusReason);
+    if (m_saveKeys == SaveKeys::ctrlEnter && m_save) m_save();
+    return true;
+}
+
+bool FormSheet::hasTypedInput() const {
+    if (m_saved) return false;
+    const QList<AppTextField*> fields = findChildren<AppTextField*>();
+    return std::any_of(fields.begin(), fields.end(), [](const AppTextField* field) {
+        return field->typedInto() && !field->text().trimmed().isEmpty();
+    });
+}
+
+void FormSheet::dismissAsking() {
+    OverlayRoute* route = OverlayRoute::of(this);
+    if (!route) return;
+    if (!hasTypedInput()) {
+        route->dismiss();
+        return;
+    }
+    if (m_asking) return;
+    m_asking = true;
+    namespace s = texts::shared;
+    ConfirmDialog::show(this, s::discardTitle(), s::discardMessage(), s::discard(), true)
+        .then(this, [this](bool discard) {
+            m_asking = false;
+            if (OverlayRoute* open = OverlayRoute::of(this); discard && open) open->dismiss();
+        });
 }
 
 void FormSheet::setBusy(bool busy) {
@@ -112,7 +152,7 @@ void FormSheet::fail(const std::exception_ptr& error) {
 
 void FormSheet::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        if (OverlayRoute* route = OverlayRoute::of(this)) route->dismiss();
+        dismissAsking();
         event->accept();
         return;
     }

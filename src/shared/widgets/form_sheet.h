@@ -61,6 +61,13 @@ public:
     // while the sheet saves. It runs `save`, and so do the keys.
     AppButton* addSaveButton(const QString& label, std::function<void()> save, SaveKeys keys = SaveKeys::ctrlEnter);
     bool isBusy() const { return m_busy; }
+    // Enter in the sheet's last field: saves as Ctrl+Enter does, or only
+    // moves to Save where the button alone saves. False when the sheet has
+    // no Save to take it (none, hidden or disabled).
+    bool enterFromLastField();
+    // Whether the user typed into any field; Escape then asks before the
+    // typed text is dropped.
+    virtual bool hasTypedInput() const;
 
     // Turns an error into its text for the snackbar; the default uses
     // describeError in the active language.
@@ -97,7 +104,12 @@ private:
     void fail(const std::exception_ptr& error);
 
     QVBoxLayout* m_body;
+    void dismissAsking();
+
     QPointer<AppButton> m_saveButton;
+    std::function<void()> m_save;
+    SaveKeys m_saveKeys = SaveKeys::ctrlEnter;
+    bool m_asking = false;
     bool m_busy = false;
     bool m_saved = false;
     ErrorDescriber m_describe;

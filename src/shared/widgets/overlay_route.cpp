@@ -54,8 +54,12 @@ OverlayRoute* OverlayRoute::open(QWidget* anchor, QWidget* content, Kind kind) {
         }
     }
     if (auto* self = qobject_cast<AppTextField*>(content); self && self->autofocus()) first = self;
+    // Content that gave the keyboard to its own first place as it was shown
+    // (a calendar) keeps it; anything else has the route take it, so Escape
+    // works at once, however the route was opened.
+    QWidget* inside = route->window()->focusWidget();
     if (first) first->takeAutofocusNow();
-    else route->setFocus(Qt::OtherFocusReason);
+    else if (!inside || !route->isAncestorOf(inside)) route->setFocus(Qt::OtherFocusReason);
     return route;
 }
 

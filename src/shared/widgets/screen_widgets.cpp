@@ -47,7 +47,9 @@ IconButton::IconButton(AppIcon icon, const QString& tooltip, std::function<void(
     setAccessibleName(tooltip);
     setIconSize(QSize(22, 22));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Tab reaches it and shows the ring; a click leaves the keyboard where it
+    // was (the field being typed in).
+    setFocusPolicy(Qt::TabFocus);
     if (action) connect(this, &QToolButton::clicked, this, [action = std::move(action)] { action(); });
     refreshIcon();
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &IconButton::refreshIcon);
@@ -337,6 +339,11 @@ QWidget* makeDivider(QWidget* parent) {
     line->setProperty("divider", true);
     line->setFixedHeight(1);
     return line;
+}
+
+QString withKeys(const QString& tip, const QKeySequence& keys) {
+    const QString named = keys.toString(QKeySequence::NativeText);
+    return tip.isEmpty() ? named : tip + QStringLiteral(" (") + named + QLatin1Char(')');
 }
 
 QLabel* makeLabel(const QString& text, const char* textStyle, QWidget* parent) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QKeySequence>
 #include <QWidget>
 
 #include <exception>
@@ -137,5 +138,7 @@ private:
 QWidget* makeDivider(QWidget* parent = nullptr);
 // A label in a text style of the theme.
 QLabel* makeLabel(const QString& text, const char* textStyle, QWidget* parent = nullptr);
+// A tooltip that names the keys doing the same: "New customer (Ctrl+N)".
+QString withKeys(const QString& tip, const QKeySequence& keys);
 
 }  // namespace borvik

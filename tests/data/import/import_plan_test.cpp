@@ -146,7 +146,7 @@ TEST(ImportPlanTest, KindCells) {
         QString cell;
         DebtKind kind;
     } cases[] = {{"Qemdo", DebtKind::qemdo}, {QStringLiteral("Товар в долг"), DebtKind::qemdo},
-                 {"goods", DebtKind::qemdo}, {"Loan", DebtKind::qarz}, {"Credit", DebtKind::qarz},
+                 {"goods", DebtKind::qemdo}, {"Loan", DebtKind::qarz}, {"Credit", DebtKind::qemdo},
                  {"", DebtKind::qarz}};
     for (const auto& c : cases) {
         const ImportPlan plan = planImport({{"Mijoz", "Summa", "Turi"}, {"Ali", "1", c.cell}}, kToday);

@@ -6,6 +6,7 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/app_button.h"
+#include "features/settings/settings_providers.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/texts/home_texts.h"
 
@@ -51,6 +52,26 @@ TEST_F(HomeBillsCardTest, theOwnerSeesTheUpcomingBillsCountAndTheFirstOne) {
     bill(QStringLiteral("Later"), QDate(2024, 4, 30));  // beyond 30 days
     ASSERT_TRUE(spinUntil([&] { return (card = billsCardOf(*screen)) && card->figure() == "2"; }));
     EXPECT_TRUE(card->third().startsWith(QStringLiteral("Svet · ")));
+}
+
+// "Always with tiyin" reaches every figure of Home the moment it is switched,
+// with no write in between.
+TEST_F(HomeBillsCardTest, alwaysWithTiyinShowsOnHomeAtOnce) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    addDebt(ali.id, 30000000, QDate(2024, 3, 1));
+    auto screen = home();
+    const auto shows = [&](const QString& text) {
+        for (QLabel* label : screen->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(screen.get()) && label->text().contains(text)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return shows(QStringLiteral("300 000")); }));
+    EXPECT_FALSE(shows(QStringLiteral("300 000,00")));
+    container().read(moneyTiyinProvider)->set(true);
+    EXPECT_TRUE(spinUntil([&] { return shows(QStringLiteral("300 000,00")); }));
+    container().read(moneyTiyinProvider)->set(false);
+    EXPECT_TRUE(spinUntil([&] { return !shows(QStringLiteral("300 000,00")); }));
 }
 
 // Each write rebuilds the page from the dashboard's value; the control that

@@ -11,11 +11,15 @@
 #include "features/shell/shell_actions.h"
 #include "shared/registry/feature_registry.h"
 #include "shared/widgets/app_text_field.h"
+#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/enter_presses_button.h"
+#include "shared/widgets/screen_widgets.h"
 #include "shared/widgets/money_field.h"
 #include "ledger_ui_support.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 
 namespace borvik {
 namespace {
@@ -86,6 +90,90 @@ TEST_F(KeyboardWalkTest, enterRightAfterTypingPicksFromTheTypedSearch) {
     key(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return debtForm->customer().has_value(); }));
     EXPECT_EQ(debtForm->customer()->fullName, QStringLiteral("Zafar Olimov"));
+}
+
+// A credit of three goods lines typed from the keyboard: Enter in the last
+// price saves all three; the remove button beside a filled line asks first.
+TEST_F(KeyboardWalkTest, enterInTheLastPriceSavesEveryGoodsLine) {
+    QObject enterOwner;
+    pressButtonsOnEnter(&enterOwner);  // as the app does
+    addCustomer(QStringLiteral("Aziz Karimov"));
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    m_navigator->currentPage()->setFocus();
+    key(Qt::Key_D, Qt::ControlModifier);
+    auto* form = overlay<DebtFormSheet>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(focusIn(form->amountField()));
+    key(Qt::Key_Backtab);  // the customer
+    key(Qt::Key_Backtab);  // the kind
+    ASSERT_TRUE(form->kindPicker()->isAncestorOf(focused()));
+    key(Qt::Key_Right);
+    ASSERT_EQ(form->kind(), DebtKind::qemdo);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), form->customerTile());
+    key(Qt::Key_Space);
+    auto* picker = overlay<CustomerPicker>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return picker->model()->rowCount() == 1; }));
+    ASSERT_TRUE(focusIn(picker));
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return form->customer().has_value(); }));
+
+    // Each line: "Add item" (reached with Tab), then name, quantity, unit and
+    // price with Enter between.
+    const QStringList lines[] = {{"Rice", "2", "kg", "116000"}, {"Oil", "1", "", "200500"}, {"Tea", "1", "", "31500"}};
+    auto* addItem = form->findChild<QPushButton*>(QStringLiteral("addItemButton"));
+    ASSERT_NE(addItem, nullptr);
+    int n = 0;
+    for (const QStringList& line : lines) {
+        if (n == 0) {
+            addItem->setFocus(Qt::TabFocusReason);
+        } else {
+            key(Qt::Key_Tab);
+        }
+        ASSERT_EQ(focused(), addItem) << "line " << n;
+        key(Qt::Key_Return);
+        ASSERT_EQ(form->itemCount(), n + 1);
+        for (int field = 0; field < 4; ++field) {
+            ASSERT_EQ(focused(), form->itemFields(n)[field]->lineEdit())
+                << "line " << n << " field " << field << " at " << focused()->metaObject()->className() << " "
+                << focused()->objectName().toStdString();
+            if (field == 1) key(Qt::Key_A, Qt::ControlModifier);
+            type(line[field]);
+            if (field < 3) key(Qt::Key_Return);
+        }
+        ++n;
+    }
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("464 000"));
+
+    // Back from the last price to its line's remove button: Enter asks, and
+    // Escape keeps the line.
+    for (int i = 0; i < 3; ++i) key(Qt::Key_Backtab);
+    ASSERT_EQ(focused()->objectName(), QStringLiteral("removeItemButton"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return overlay<ConfirmDialog>() != nullptr; }));
+    EXPECT_EQ(form->itemCount(), 3);
+    // The question holds the keyboard (its route, or a button in it).
+    ASSERT_TRUE(spinUntil([&] {
+        auto* dialog = overlay<ConfirmDialog>();
+        OverlayRoute* route = dialog ? OverlayRoute::of(dialog) : nullptr;
+        return route && (focused() == route || route->isAncestorOf(focused()));
+    }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return overlay<DebtFormSheet>() == form; }));
+    EXPECT_EQ(form->itemCount(), 3);
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("464 000"));
+
+    form->itemFields(2)[3]->lineEdit()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return overlay<DebtFormSheet>() == nullptr; }));
+    const auto stored = awaitUi(m_db->read([](Connection& c) {
+        return std::make_pair(c.scalar(QStringLiteral("SELECT amount FROM debts"))->toInteger(),
+                              c.scalar(QStringLiteral("SELECT count(*) FROM debt_items"))->toInteger());
+    }));
+    EXPECT_EQ(stored.first, 46400000);
+    EXPECT_EQ(stored.second, 3);
 }
 
 TEST_F(KeyboardWalkTest, customerThenLoanThenPaymentWithoutTheMouse) {

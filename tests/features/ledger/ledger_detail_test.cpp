@@ -172,6 +172,12 @@ TEST_F(LedgerDetailTest, aPaymentIsDeletedFromItsSheetOnlyAfterAYes) {
     auto* sheet = topOverlay<PaymentDetailSheet>();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(spinUntil([&] { return sheet->loaded(); }));
+    // Deleting is named in words, apart from closing: no icon button at all.
+    ASSERT_NE(sheet->deleteButton(), nullptr);
+    auto* remove = qobject_cast<AppButton*>(sheet->deleteButton());
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->label(), lt::deletePayment());
+    EXPECT_TRUE(sheet->findChildren<QToolButton*>().isEmpty());
 
     sheet->deletePayment();
     ASSERT_TRUE(answer(false));

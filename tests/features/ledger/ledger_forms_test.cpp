@@ -169,6 +169,41 @@ TEST_F(LedgerFormsTest, editingACustomerClearsEmptiedFieldsAndDoesNotAskForItsOw
     EXPECT_EQ(saved->phone, QStringLiteral("+998901112233"));
 }
 
+// Walks a sheet with the Tab key from `first` until Save, and checks that
+// each stop lies after the one before as the form is read (below it, or
+// beside it to the right) and that Tab from Save goes round to `first`.
+// Gives the stops walked.
+QList<QWidget*> walkTabsToSave(QWidget* sheet, QWidget* first) {
+    QList<QWidget*> walked;
+    first->setFocus(Qt::TabFocusReason);
+    const auto place = [sheet](QWidget* w) { return QRect(w->mapTo(sheet, QPoint(0, 0)), w->size()); };
+    for (int step = 0; step < 80; ++step) {
+        QWidget* now = QApplication::focusWidget();
+        if (!now || !sheet->isAncestorOf(now)) {
+            ADD_FAILURE() << "Tab left the sheet after " << walked.size() << " stops";
+            return walked;
+        }
+        if (!walked.isEmpty()) {
+            const QRect before = place(walked.last());
+            const QRect here = place(now);
+            const bool sameRow = here.top() < before.bottom() && before.top() < here.bottom();
+            EXPECT_TRUE(sameRow ? here.left() > before.left() : here.top() >= before.bottom())
+                << "stop " << walked.size() << " (" << now->metaObject()->className() << " "
+                << now->objectName().toStdString() << ") comes before "
+                << walked.last()->metaObject()->className() << " " << walked.last()->objectName().toStdString();
+        }
+        walked << now;
+        if (now->objectName() == QLatin1String("saveButton")) {
+            QTest::keyClick(now, Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), first) << "Save is the last stop";
+            return walked;
+        }
+        QTest::keyClick(now, Qt::Key_Tab);
+    }
+    ADD_FAILURE() << "Tab never reached Save";
+    return walked;
+}
+
 class DebtFormTest : public LedgerFormsTest {
 protected:
     DebtFormSheet* openDebtForm(QFuture<std::optional<Debt>>& result, const DebtFormSheet::Options& options = {}) {
@@ -276,6 +311,38 @@ TEST_F(DebtFormTest, scheduleRowsComeInTheTabOrderRightAfterTheMonthChips) {
     }
     expected << form->findChild<QWidget*>(QStringLiteral("saveButton"));
     EXPECT_EQ(walked, expected);
+}
+
+// Top to bottom, Save last: a credit with a schedule and two goods lines
+// (made after the form's own fields), and the payment form.
+TEST_F(DebtFormTest, tabWalksTheFormAsItIsReadWithSaveLast) {
+    QApplication::setActiveWindow(m_host.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    QFuture<std::optional<Debt>> result;
+    auto* form = openDebtForm(result, {.customerId = ali.id});
+    ASSERT_TRUE(spinUntil([&] { return form->customer().has_value(); }));
+    form->kindPicker()->chip(1)->click();
+    form->amountField()->setText(QStringLiteral("300"));
+    form->schedule()->monthChip(3)->click();
+    form->addItem();
+    form->addItem();
+    // The new rows are laid out before their places are compared.
+    QTest::qWait(100);
+    const QList<QWidget*> walked = walkTabsToSave(form, form->kindPicker()->chip(1));
+    for (int line = 0; line < 2; ++line) {
+        for (AppTextField* field : form->itemFields(line)) EXPECT_TRUE(walked.contains(field->lineEdit())) << line;
+    }
+    EXPECT_EQ(walked.count(form->findChild<QPushButton*>(QStringLiteral("addItemButton"))), 1);
+
+    QFuture<std::optional<PaymentResult>> paid;
+    auto* payment = openSheet<PaymentFormSheet, PaymentResult>(
+        paid, [&] { return PaymentFormSheet::show(m_host.get(), container(), {.customerId = ali.id}); });
+    ASSERT_NE(payment, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return payment->customer().has_value(); }));
+    QTest::qWait(100);
+    const QList<QWidget*> paymentStops = walkTabsToSave(payment, payment->customerTile());
+    EXPECT_TRUE(paymentStops.contains(payment->amountField()->lineEdit()));
 }
 
 TEST_F(DebtFormTest, goodsLinesFillTheAmountAndAreSavedWithAThreeMonthSchedule) {
@@ -426,6 +493,61 @@ TEST_F(PaymentFormTest, payAllIsOfferedOnlyForADebtAndFillsTheBalance) {
         }
         OverlayRoute::openOn(m_host.get()).last()->dismiss();
     }
+}
+
+// Each opens with the keyboard in its first field: the payment's amount, the
+// date picker's calendar.
+TEST_F(PaymentFormTest, thePaymentFormAndTheDatePickerOpenWithTheirFirstFieldFocused) {
+    QApplication::setActiveWindow(m_host.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
+    QFuture<std::optional<PaymentResult>> result;
+    auto* form = openPaymentForm(result);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), form->amountField()->lineEdit());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5000"));
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("5 000"));
+
+    QFuture<std::optional<QDate>> picked = pickDate(form, QDate(2024, 3, 15), QDate(2020, 1, 1), QDate(2030, 12, 31));
+    auto* calendar = m_host->findChild<QCalendarWidget*>();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(calendar->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == calendar);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return picked.isFinished(); }));
+    EXPECT_EQ(picked.result(), QDate(2024, 3, 16));
+}
+
+// Escape drops an untouched form at once; one with something typed in it
+// only after the user says so.
+TEST_F(PaymentFormTest, escapeAsksBeforeDroppingWhatWasTyped) {
+    QApplication::setActiveWindow(m_host.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
+    QFuture<std::optional<PaymentResult>> result;
+    openPaymentForm(result);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return result.isFinished(); }));
+    EXPECT_FALSE(result.result().has_value());
+
+    QFuture<std::optional<Debt>> debt =
+        DebtFormSheet::show(m_host.get(), container(), {});
+    QCoreApplication::processEvents();
+    auto* form = topOverlay<DebtFormSheet>();
+    ASSERT_NE(form, nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("120000"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
+    // Escape on the question keeps the form and what is in it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<DebtFormSheet>() == form; }));
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("120 000"));
+    EXPECT_FALSE(debt.isFinished());
+    form->amountField()->lineEdit()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
+    topOverlay<ConfirmDialog>()->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return debt.isFinished(); }));
+    EXPECT_FALSE(debt.result().has_value());
 }
 
 TEST_F(PaymentFormTest, aMissingCustomerLeavesThePlaceholderAndSaveAsksForOne) {

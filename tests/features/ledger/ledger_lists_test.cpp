@@ -1,4 +1,5 @@
 #include "features/ledger/ledger_labels.h"
+#include "features/settings/settings_providers.h"
 #include "features/ledger/ledger_rows.h"
 #include "l10n/app_l10n.h"
 #include "features/ledger/presentation/debts_screen.h"
@@ -50,6 +51,19 @@ protected:
         return screen;
     }
 };
+
+// The header's total follows "Always with tiyin" as the rows do, at once.
+TEST_F(LedgerListsTest, theDebtsHeaderFollowsAlwaysWithTiyinAtOnce) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    addDebt(ali.id, 45000000, QDate(2024, 3, 10));
+    auto screen = open<DebtsScreen>();
+    ASSERT_TRUE(spinUntil([&] { return screen->totalLabel()->text().contains(QStringLiteral("450 000")); }));
+    EXPECT_FALSE(screen->totalLabel()->text().contains(QStringLiteral("450 000,00")));
+    container().read(moneyTiyinProvider)->set(true);
+    EXPECT_TRUE(screen->totalLabel()->text().contains(QStringLiteral("450 000,00")));
+    container().read(moneyTiyinProvider)->set(false);
+    EXPECT_FALSE(screen->totalLabel()->text().contains(QStringLiteral("450 000,00")));
+}
 
 TEST_F(LedgerListsTest, theDebtsListLoadsPagesOnScrollAndKeepsItsPlaceThroughAChange) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));

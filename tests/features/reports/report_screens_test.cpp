@@ -1,6 +1,7 @@
 #include "charts/qt_report_charts.h"
 #include "core/files/private_temp.h"
 #include "core/utils/money.h"
+#include "data/export/ledger_export.h"
 #include "data/import/import_writer.h"
 #include "data/import/sheet_reader.h"
 #include "../../data/import/zip_parts.h"
@@ -110,19 +111,38 @@ TEST(ReportLabelsTest, bucketNamesInEveryLanguage) {
 
 TEST(StatementNamesTest, fileNameFromTheCustomerAndTheDay) {
     const QDate day(2026, 3, 5);
+    const QString id = QStringLiteral("c7f3a9e2-0000-4000-8000-000000000001");
     const struct {
         const char* name;
         const char* file;
     } cases[] = {{"Zarvon O'Tolvek", "akt-sverka-zarvon-otolvek-2026-03-05.pdf"},
-                 {"Зарвон Толвек", "akt-sverka-2026-03-05.pdf"},
+                 {"Зарвон Толвек", "akt-sverka-zarvon-tolvek-2026-03-05.pdf"},
+                 {"Шухрат Щёкин", "akt-sverka-shuxrat-shyokin-2026-03-05.pdf"},
+                 {"Ғайрат Тўхтаев", "akt-sverka-gayrat-toxtayev-2026-03-05.pdf"},
+                 {"G\u02BBayrat To\u02BBxtayev", "akt-sverka-gayrat-toxtayev-2026-03-05.pdf"},
+                 {"G\u2018ayrat To\u2019xtayev", "akt-sverka-gayrat-toxtayev-2026-03-05.pdf"},
+                 {"Zoë Müller", "akt-sverka-zoe-muller-2026-03-05.pdf"},
                  {"  Ali  `Vali’  #2 ", "akt-sverka-ali-vali-2-2026-03-05.pdf"},
-                 {"", "akt-sverka-2026-03-05.pdf"}};
+                 {"", "akt-sverka-c7f3a9e2-2026-03-05.pdf"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(StatementScreen::fileNameFor(QString::fromUtf8(c.name), day), QString::fromLatin1(c.file)) << c.name;
+        EXPECT_EQ(StatementScreen::fileNameFor(QString::fromUtf8(c.name), day, id), QString::fromLatin1(c.file))
+            << c.name;
     }
+    // Two customers written in Cyrillic get two files.
+    EXPECT_NE(StatementScreen::fileNameFor(QStringLiteral("Иван Петров"), day, id),
+              StatementScreen::fileNameFor(QStringLiteral("Олег Сидоров"), day, id));
     const QDateTime now = QDateTime(QDate(2024, 3, 15), QTime(12, 0)).toUTC();
     EXPECT_EQ(StatementScreen::firstDay(std::nullopt, now), QDate(2000, 1, 1));
     EXPECT_EQ(StatementScreen::firstDay(ReportPeriod::month, now), QDate(2024, 2, 15));
+    // The whole history is printed from the first entry's day, not from 2000.
+    CustomerStatement whole;
+    whole.from = QDate(2000, 1, 1);
+    whole.rows = {StatementRow{QDate(2024, 2, 10), 500000, 0, 500000}, StatementRow{QDate(2024, 3, 1), 0, 100000, 400000}};
+    StatementScreen::startAtFirstEntry(whole, QDate(2024, 3, 15));
+    EXPECT_EQ(whole.from, QDate(2024, 2, 10));
+    whole.rows.clear();
+    StatementScreen::startAtFirstEntry(whole, QDate(2024, 3, 15));
+    EXPECT_EQ(whole.from, QDate(2024, 3, 15));
     EXPECT_EQ(StatementScreen::labels(L10nKind::ru).currency, QStringLiteral("сум"));
     // Made today, the footer still says which day.
     const QDateTime madeNow = QDateTime::currentDateTime();
@@ -428,7 +448,8 @@ TEST_F(ReportScreensTest, statementPreviewFollowsThePeriodAndReportsAMissingCust
     EXPECT_EQ(screen->statement()->opening, 10'000);
     screen->periodBar()->chip(3)->click();
     ASSERT_TRUE(spinUntil([&] { return screen->shownState() == QLatin1String("preview"); }));
-    EXPECT_EQ(screen->statement()->from, QDate(2000, 1, 1));
+    // The whole history runs from the first entry, not from a fixed year.
+    EXPECT_EQ(screen->statement()->from, QDate(2024, 1, 2));
     EXPECT_EQ(screen->statement()->opening, 0);
 
     // Saved as a PDF where the user picks, under the suggested name.
@@ -554,6 +575,30 @@ TEST_F(ReportScreensTest, importPreviewsGoodAndBadRowsAndWritesOnConfirm) {
     EXPECT_EQ(awaitReport().debtTotal(), 20'000'000);
 }
 
+// The app's own export, picked for import: the preview counts what is still
+// owed, says what does not come along and where a whole shop moves.
+TEST_F(ReportScreensTest, importPreviewOfTheAppsOwnExportSaysWhatIsNotCarried) {
+    const Customer aziz = addCustomer(QStringLiteral("Aziz"), QStringLiteral("+998901234567"));
+    addDebt(aziz.id, 30'000'000, QDate(2024, 3, 1), DebtKind::qemdo);
+    addDebt(aziz.id, 20'000'000, QDate(2024, 3, 5));
+    pay(aziz.id, 35'000'000, QDate(2024, 3, 10));
+    const QString shop = awaitUi(m_db->read([](Connection& c) {
+        return c.scalar(QStringLiteral("SELECT shop_id FROM customers LIMIT 1"))->toText();
+    }));
+    const QString path = m_dir.filePath(QStringLiteral("export.xlsx"));
+    ASSERT_TRUE(awaitUi(LedgerExcel::writeFile(*m_db, shop, QDate(2024, 3, 15), exportLabels(AppL10n(L10nKind::en)), path)));
+    m_files->open = path;
+    runDebtImport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
+    ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
+    EXPECT_EQ(preview->countsText(), QStringLiteral("1 debt, 1 customer"));
+    EXPECT_EQ(preview->totalText(), Money::formatWithSuffix(15'000'000, QStringLiteral("so'm")));
+    EXPECT_TRUE(preview->ownExportText().contains(QStringLiteral("Payments, goods lines, schedules")));
+    EXPECT_TRUE(preview->ownExportText().contains(QStringLiteral("Backup and Restore")));
+    preview->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+}
+
 // A workbook of one sheet with `rows` in its sheet data.
 QByteArray workbookOf(const QByteArray& rows) {
     return testing::zipOfParts(
@@ -672,10 +717,11 @@ TEST_F(ReportScreensTest, emptyLedgerExportsNothingAndLeavesNoFile) {
 }
 
 TEST_F(ReportScreensTest, sampleFileImportsAsTwoDebtsInEachLanguage) {
+    // The second row is goods in every language: "Credit" in English too.
     const struct {
         L10nKind kind;
         DebtKind second;
-    } cases[] = {{L10nKind::en, DebtKind::qarz}, {L10nKind::ru, DebtKind::qemdo}, {L10nKind::uz, DebtKind::qemdo}};
+    } cases[] = {{L10nKind::en, DebtKind::qemdo}, {L10nKind::ru, DebtKind::qemdo}, {L10nKind::uz, DebtKind::qemdo}};
     for (const auto& c : cases) {
         const QByteArray bytes = importTemplate(c.kind, Clock::nowUtc()).save();
         const ImportPlan plan = planImport(readSheet(bytes), QDate(2024, 3, 15));

@@ -8,6 +8,7 @@
 #include "features/ledger/ledger_ui_support.h"
 #include "features/more/presentation/more_screen.h"
 #include "features/shell/app_shell.h"
+#include "features/shell/keyboard_shortcuts_dialog.h"
 #include "features/shell/nav_button.h"
 #include "platform/in_memory_secure_storage.h"
 #include "shared/registry/feature_registry.h"
@@ -15,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 namespace borvik {
@@ -170,6 +173,60 @@ TEST_F(ProfilePagesTest, everyPageOfTheMenuLeadsBackToTheMenu) {
     back->setFocus();
     QTest::keyClick(back, Qt::Key_Escape);
     EXPECT_TRUE(spinUntil([&] { return menuShows(); }));
+}
+
+// Escape leads back from each page of the menu as its arrow does, right
+// after the page opens, wherever the keyboard was left.
+TEST_F(ProfilePagesTest, escapeLeadsBackFromEveryPageOfTheMenu) {
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    auto* profile = m_navigator->findChild<NavButton*>(QStringLiteral("nav_more"));
+    ASSERT_NE(profile, nullptr);
+    profile->click();
+    ASSERT_TRUE(spinUntil([&] { return menuShows(); }));
+    struct Case {
+        const char* row;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"payments", "/payments"}, {"reminders", "/reminders"},       {"reports", "/reports"},
+        {"staff", "/staff"},       {"activityLog", "/audit"},         {"calendar", "calendarPage"},
+        {"cashReport", "cashReportPage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        const QString shown = QString::fromLatin1(c.shown);
+        QApplication::setActiveWindow(m_navigator.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_navigator.get()));
+        menu()->tile(QString::fromLatin1(c.row))->setFocus(Qt::TabFocusReason);
+        open(c.row);
+        ASSERT_TRUE(spinUntil([&] { return shows(shown); }));
+        QCoreApplication::processEvents();
+        QWidget* keys = QApplication::focusWidget();
+        SCOPED_TRACE(keys ? std::string(keys->metaObject()->className()) + " " + keys->objectName().toStdString() : "none");
+        QTest::keyClick(keys ? keys : m_navigator.get(), Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return menuShows(); }));
+        if (!menuShows()) profile->click();
+        ASSERT_TRUE(spinUntil([&] { return menuShows(); }));
+    }
+}
+
+// The keys are listed where people look: an entry of the Profile menu.
+TEST_F(ProfilePagesTest, theMenuListsTheKeyboardShortcuts) {
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    m_navigator->findChild<NavButton*>(QStringLiteral("nav_more"))->click();
+    ASSERT_TRUE(spinUntil([&] { return menuShows(); }));
+    open("keyboardShortcuts");
+    KeyboardShortcutsDialog* dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (dialog = m_navigator->findChild<KeyboardShortcutsDialog*>()) != nullptr; }));
+    QStringList shown;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) shown << label->text();
+    for (const char* keys : {"Ctrl+N", "Ctrl+D", "Ctrl+P", "Ctrl+F", "Ctrl+Return", "Esc"}) {
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(keys))) << keys;
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("Yangi mijoz")));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_navigator.get(), Qt::Key_Escape);
+    const QPointer<KeyboardShortcutsDialog> shownDialog(dialog);
+    EXPECT_TRUE(spinUntil([&] { return !shownDialog || !shownDialog->isVisible(); }));
 }
 
 }  // namespace

@@ -212,6 +212,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, AppRouter* router, QWidget*
         render();
     });
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &HomeScreen::render);
+    // Every figure follows "Always with tiyin" the moment it is switched.
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &HomeScreen::render);
     renderTitle();
     render();
 }
@@ -351,6 +353,9 @@ void HomeScreen::render() {
     auto* customer = new AppButton(h::newCustomer(), m_dashboard);
     customer->setVariant(AppButton::Variant::outlined);
     customer->setAction([this] { CustomerFormSheet::show(this, m_container); });
+    loan->setToolTip(withKeys(h::giveLoan(), QKeySequence(Qt::CTRL | Qt::Key_D)));
+    payment->setToolTip(withKeys(h::newPayment(), QKeySequence(Qt::CTRL | Qt::Key_P)));
+    customer->setToolTip(withKeys(h::newCustomer(), QKeySequence(Qt::CTRL | Qt::Key_N)));
     loan->setProperty("focusKey", QStringLiteral("giveLoan"));
     payment->setProperty("focusKey", QStringLiteral("newPayment"));
     customer->setProperty("focusKey", QStringLiteral("newCustomer"));

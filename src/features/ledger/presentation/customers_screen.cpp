@@ -49,7 +49,8 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, QWidget* parent)
     QVBoxLayout* layout = setUpPage(this, QStringLiteral("customersScreen"));
 
     m_bar = new AppBar(this);
-    m_bar->addAction(new IconButton(AppIcon::personAdd, t::newCustomer(), [this] { addCustomer(); }, m_bar));
+    m_addButton = new IconButton(AppIcon::personAdd, {}, [this] { addCustomer(); }, m_bar);
+    m_bar->addAction(m_addButton);
     layout->addWidget(m_bar);
 
     auto* filters = new QWidget(this);
@@ -197,6 +198,11 @@ void CustomersScreen::retranslate() {
     const AppL10n& l10n = AppL10n::of();
     m_bar->setTitle(l10n(t::customersTitle));
     m_search->setHint(l10n(t::nameOrPhone));
+    m_search->lineEdit()->setToolTip(withKeys(l10n(t::nameOrPhone), QKeySequence(Qt::CTRL | Qt::Key_F)));
+    const QString add = withKeys(l10n(t::newCustomer), QKeySequence(Qt::CTRL | Qt::Key_N));
+    m_addButton->setToolTip(add);
+    m_addButton->setAccessibleName(l10n(t::newCustomer));
+    m_fab->setToolTip(add);
     m_search->setPrefixIcon(appIconOf(AppIcon::search, AppTheme::current().colors.onSurfaceVariant));
     QStringList labels;
     for (CustomerFilter filter : kCustomerFilters) labels << customerFilterName(filter, l10n);

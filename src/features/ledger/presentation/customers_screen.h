@@ -81,6 +81,7 @@ private:
     QWidget* m_paneDivider;
     QPointer<CustomerDetailView> m_detail;
     AsyncArea* m_results;
+    IconButton* m_addButton = nullptr;
     IconButton* m_fab;
     QTimer m_debounce;
 };

@@ -112,7 +112,7 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
     m_menu->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(m_menu);
     menu->addAction(t::edit(), this, [this] { edit(); })->setData(QStringLiteral("edit"));
-    if (m_canCancel) menu->addAction(t::cancelledItem(), this, [this] { cancelEntry(); })->setData(QStringLiteral("cancel"));
+    if (m_canCancel) menu->addAction(t::cancelEntryItem(), this, [this] { cancelEntry(); })->setData(QStringLiteral("cancel"));
     setMenuInsideWindow(m_menu, menu);
     col->addWidget(new SheetHandle(debt.label().value_or(debtKindName(debt.kind, AppL10n::of())), m_menu, body));
 
@@ -237,7 +237,7 @@ void DebtDetailSheet::edit() {
 
 void DebtDetailSheet::cancelEntry() {
     if (!m_canCancel) return;
-    confirmThenWrite<Debt>(this, {t::cancelledItem(), t::cancelEntryAsk(), t::confirm(), true},
+    confirmThenWrite<Debt>(this, {t::cancelEntryItem(), t::cancelEntryAsk(), t::confirm(), true},
                            ledgerWrite<Debt>(m_container, [id = m_id](LedgerController& ledger) { return ledger.cancelDebt(id); }),
                            [this](const Debt& debt) {
                                closeSheetAfterWrite(this, debtCancelledText(debt.kind, AppL10n::of()));

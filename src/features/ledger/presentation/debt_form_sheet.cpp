@@ -16,12 +16,14 @@
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/money_input_formatter.h"
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/screen_widgets.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -198,7 +200,6 @@ DebtFormSheet::DebtFormSheet(ProviderContainer& container, const Options& option
     }
 
     m_save = addSaveButton({}, [this] { save(); });
-    connect(m_description, &AppTextField::submitted, this, [this] { m_dateTile->setFocus(Qt::TabFocusReason); });
     connect(this, &FormSheet::saved, this, [this] { AppSnackbar::success(this, debtSavedText(m_kind, AppL10n::of())); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &DebtFormSheet::retranslate);
 
@@ -337,11 +338,13 @@ void DebtFormSheet::addItem() {
     row.name->setMaxLength(kItemNameLength);
     row.name->setKeyboardAction(AppTextField::KeyboardAction::next);
     QWidget* key = row.block;
-    auto* remove = new IconButton(AppIcon::close, t::remove(), [this, key] {
+    row.remove = new IconButton(AppIcon::close, t::remove(), [this, key] {
         for (int i = 0; i < m_itemRows.size(); ++i) {
-            if (m_itemRows[i].block == key) return removeItem(i);
+            if (m_itemRows[i].block == key) return askRemoveItem(i);
         }
     }, row.block);
+    row.remove->setObjectName(QStringLiteral("removeItemButton"));
+    auto* remove = row.remove;
     top->addWidget(row.name, 1);
     top->addWidget(remove, 0, Qt::AlignBottom);
     block->addLayout(top);
@@ -367,21 +370,70 @@ void DebtFormSheet::addItem() {
         connect(field->lineEdit(), &QLineEdit::textChanged, this, [this] { onItemsChanged(); });
     }
     m_itemLines->addWidget(row.block);
-    // Tab walks a line as it is read: name, quantity, unit, price, and only
-    // then the remove button beside the name.
-    QWidget::setTabOrder(row.name->lineEdit(), row.quantity->lineEdit());
-    QWidget::setTabOrder(row.quantity->lineEdit(), row.unit->lineEdit());
-    QWidget::setTabOrder(row.unit->lineEdit(), row.price->lineEdit());
-    QWidget::setTabOrder(row.price->lineEdit(), remove);
+    // Shown now, not on the next turn of the event loop: a name typed and
+    // Enter pressed at once must find the quantity below it.
+    row.block->show();
     m_itemRows.append(row);
+    orderItemTabs();
     row.name->setFocus(Qt::TabFocusReason);
     refresh();
 }
 
+void DebtFormSheet::orderItemTabs() {
+    // Lines are made after Save, so Qt would put them last: Tab walks them
+    // where they stand instead, as read (name, its remove button, quantity,
+    // unit, price), then "Add item", then Save. They follow whatever the
+    // schedule above ends with.
+    QWidget* previous = m_addItem->previousInFocusChain();
+    while (previous && previous != this &&
+           (m_items->isAncestorOf(previous) || previous == m_items || !(previous->focusPolicy() & Qt::TabFocus))) {
+        previous = previous->previousInFocusChain();
+    }
+    if (!previous || previous == this) return;
+    for (const ItemRow& row : std::as_const(m_itemRows)) {
+        for (QWidget* stop : {static_cast<QWidget*>(row.name->lineEdit()), static_cast<QWidget*>(row.remove),
+                              static_cast<QWidget*>(row.quantity->lineEdit()),
+                              static_cast<QWidget*>(row.unit->lineEdit()), static_cast<QWidget*>(row.price->lineEdit())}) {
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
+    QWidget::setTabOrder(previous, m_addItem);
+    QWidget::setTabOrder(m_addItem, m_save);
+}
+
+bool DebtFormSheet::itemHasInput(int index) const {
+    const ItemRow& row = m_itemRows.at(index);
+    const QString quantity = row.quantity->text().trimmed();
+    return !row.name->text().trimmed().isEmpty() || !row.unit->text().trimmed().isEmpty() ||
+           !row.price->text().trimmed().isEmpty() || (!quantity.isEmpty() && quantity != QStringLiteral("1"));
+}
+
+void DebtFormSheet::askRemoveItem(int index) {
+    if (index < 0 || index >= m_itemRows.size()) return;
+    // An empty line goes at once; one with something in it only once the
+    // user says so: its price is part of the debt's amount.
+    if (!itemHasInput(index)) return removeItem(index);
+    QWidget* key = m_itemRows[index].block;
+    ConfirmDialog::show(this, t::removeItemTitle(), t::removeItemMessage(), t::remove(), true)
+        .then(this, [this, key](bool yes) {
+            if (!yes) return;
+            for (int i = 0; i < m_itemRows.size(); ++i) {
+                if (m_itemRows[i].block == key) return removeItem(i);
+            }
+        });
+}
+
 void DebtFormSheet::removeItem(int index) {
     if (index < 0 || index >= m_itemRows.size()) return;
+    const bool hadFocus = m_itemRows[index].block->isAncestorOf(QApplication::focusWidget());
     delete m_itemRows.takeAt(index).block;
     onItemsChanged();
+    // The keyboard stays in the list: on the line that took the removed
+    // one's place, else on "Add item".
+    if (!hadFocus) return;
+    if (index < m_itemRows.size()) m_itemRows[index].name->setFocus(Qt::TabFocusReason);
+    else m_addItem->setFocus(Qt::TabFocusReason);
 }
 
 QList<AppTextField*> DebtFormSheet::itemFields(int index) const {

@@ -84,7 +84,10 @@ public:
     // Goods lines.
     int itemCount() const { return int(m_itemRows.size()); }
     void addItem();
+    // Removes a line at once; askRemoveItem first asks when the line holds
+    // anything typed.
     void removeItem(int index);
+    void askRemoveItem(int index);
     // name, quantity, unit, price of a line.
     QList<AppTextField*> itemFields(int index) const;
     QList<ItemLineInput> itemInputs() const;
@@ -95,6 +98,8 @@ public:
 private:
     void refresh();
     void onItemsChanged();
+    void orderItemTabs();
+    bool itemHasInput(int index) const;
     void loadCustomer(const QString& id);
     void pickCustomer();
     void pickDebtDate();
@@ -134,6 +139,7 @@ private:
         AppTextField* quantity;
         AppTextField* unit;
         AppTextField* price;
+        QWidget* remove;
     };
     QList<ItemRow> m_itemRows;
     AppButton* m_save;

@@ -1,5 +1,6 @@
 #include "features/ledger/presentation/debts_screen.h"
 
+#include "core/theme/app_theme.h"
 #include "core/utils/money.h"
 #include "features/auth/session_providers.h"
 #include "features/ledger/ledger_labels.h"
@@ -112,6 +113,8 @@ DebtsScreen::DebtsScreen(ProviderContainer& container, QWidget* parent)
         m_container.listen(isOwnerProvider, this, [this] { applySide(); });
     }
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &DebtsScreen::retranslate);
+    // The header's total follows "Always with tiyin" as the rows do.
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &DebtsScreen::render);
     retranslate();
     follow();
     renderNames();
@@ -141,7 +144,7 @@ void DebtsScreen::applySide() {
     }
     m_filterBox->setVisible(!taken);
     m_results->setVisible(!taken);
-    m_fab->setToolTip(taken ? t::iBorrowed() : t::giveLoan());
+    m_fab->setToolTip(taken ? t::iBorrowed() : withKeys(t::giveLoan(), QKeySequence(Qt::CTRL | Qt::Key_D)));
     render();
 }
 

@@ -64,11 +64,7 @@ void PaymentDetailSheet::showPayment(const PaymentWithAllocations& entry) {
     const Payment& payment = entry.payment;
     const QString suffix = texts::shared::currencySuffix();
     const QString locale = activeLocaleTag();
-    if (*m_container.read(isOwnerProvider)) {
-        m_delete = new IconButton(AppIcon::close, t::remove(), [this] { deletePayment(); }, this);
-        m_delete->setObjectName(QStringLiteral("deletePayment"));
-    }
-    m_column->addWidget(new SheetHandle(t::paymentTitle(), m_delete, this));
+    m_column->addWidget(new SheetHandle(t::paymentTitle(), nullptr, this));
     auto* amount = makeLabel(Money::formatWithSuffix(payment.amount, suffix), "headlineSmall", this);
     amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
     m_column->addWidget(amount);
@@ -97,11 +93,22 @@ void PaymentDetailSheet::showPayment(const PaymentWithAllocations& entry) {
         row->addWidget(makeLabel(Money::format(allocation.amount), "bodyMedium", line));
         m_column->addWidget(line);
     }
+    // Deleting is an action named in words at the foot of the sheet, apart
+    // from closing it (Escape, a click beside it).
+    if (*m_container.read(isOwnerProvider)) {
+        auto* remove = new AppButton(t::deletePayment(), this);
+        remove->setObjectName(QStringLiteral("deletePayment"));
+        remove->setVariant(AppButton::Variant::outlined);
+        remove->setAction([this] { deletePayment(); });
+        m_column->addSpacing(8);
+        m_column->addWidget(remove);
+        m_delete = remove;
+    }
     m_loaded = true;
 }
 
 void PaymentDetailSheet::deletePayment() {
-    confirmThenWrite<void>(this, {t::remove(), t::deletePaymentAsk(), t::remove(), true},
+    confirmThenWrite<void>(this, {t::deletePayment(), t::deletePaymentAsk(), t::remove(), true},
                            ledgerWrite<void>(m_container, [id = m_id](LedgerController& ledger) { return ledger.deletePayment(id); }),
                            [this] { closeSheetAfterWrite(this, t::paymentDeleted()); });
 }

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-class QToolButton;
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace borvik {
@@ -25,7 +25,7 @@ public:
     PaymentDetailSheet(ProviderContainer& container, QString paymentId, QWidget* parent = nullptr);
 
     bool loaded() const { return m_loaded; }
-    QToolButton* deleteButton() const { return m_delete; }
+    QAbstractButton* deleteButton() const { return m_delete; }
     void deletePayment();
 
 private:
@@ -35,7 +35,7 @@ private:
     QString m_id;
     QVBoxLayout* m_column;
     QWidget* m_spinner;
-    QToolButton* m_delete = nullptr;
+    QAbstractButton* m_delete = nullptr;
     bool m_loaded = false;
 };
 

@@ -132,6 +132,9 @@ PaymentFormSheet::PaymentFormSheet(ProviderContainer& container, const Options& 
     m_amount->setValidator(&MoneyField::amountRule);
     m_amount->setKeyboardAction(AppTextField::KeyboardAction::next);
     if (options.initialAmount) m_amount->setValue(*options.initialAmount);
+    // The form opens ready to type the sum; the customer comes by Shift+Tab
+    // or loads meanwhile, and keys typed first are not lost.
+    m_amount->setAutofocus(true);
     body()->addWidget(m_amount);
 
     m_methodLabel = makeLabel({}, "labelLarge", this);
@@ -159,6 +162,7 @@ PaymentFormSheet::PaymentFormSheet(ProviderContainer& container, const Options& 
     m_save = addSaveButton({}, [this] { save(); });
 
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &PaymentFormSheet::retranslate);
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &PaymentFormSheet::refresh);
     retranslate();
     m_methods->setSelected(0);
     if (options.customerId) loadCustomer(*options.customerId);

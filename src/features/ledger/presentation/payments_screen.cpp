@@ -47,7 +47,7 @@ PaymentsScreen::PaymentsScreen(ProviderContainer& container, QWidget* parent)
 
 void PaymentsScreen::render() {
     m_bar->setTitle(t::paymentsTitle());
-    m_fab->setToolTip(t::newPayment());
+    m_fab->setToolTip(withKeys(t::newPayment(), QKeySequence(Qt::CTRL | Qt::Key_P)));
     const auto& state = m_container.read(paymentListProvider(std::nullopt))->state();
     if (state.hasError()) return m_results->showError(state.error());
     if (!state.hasValue()) return m_results->showLoading();

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
+#include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/date_picker.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace borvik {
 
@@ -150,9 +153,18 @@ void ScheduleEditor::appendRow(const QDate& due, qint64 amount) {
         }
     });
     connect(remove, &QToolButton::clicked, this, [this, key] {
-        for (int i = 0; i < m_rows.size(); ++i) {
-            if (m_rows[i].line == key) return removeRow(i);
-        }
+        const auto removeNow = [this, key] {
+            for (int i = 0; i < m_rows.size(); ++i) {
+                if (m_rows[i].line == key) return removeRow(i);
+            }
+        };
+        // A row with an amount goes only once the user says so; an empty one at once.
+        const auto row = std::find_if(m_rows.cbegin(), m_rows.cend(), [key](const Row& r) { return r.line == key; });
+        if (row == m_rows.cend() || row->amount->text().trimmed().isEmpty()) return removeNow();
+        ConfirmDialog::show(this, t::removeInstallmentTitle(), t::removeInstallmentMessage(), t::remove(), true)
+            .then(this, [removeNow](bool yes) {
+                if (yes) removeNow();
+            });
     });
     connect(row.amount->lineEdit(), &QLineEdit::textChanged, this, [this] {
         refresh();

@@ -177,6 +177,7 @@ RemindersScreen::RemindersScreen(ProviderContainer& container, QWidget* parent)
     layout->addWidget(m_area, 1);
 
     m_container.listen(remindersProvider, this, [this] { render(); });
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &RemindersScreen::render);
     retranslate();
     render();
 }

@@ -125,6 +125,7 @@ DebtorsScreen::DebtorsScreen(ProviderContainer& container, QWidget* parent)
     layout->addWidget(m_stack, 1);
     m_container.listen(ledgerReportProvider, this, [this] { render(); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &DebtorsScreen::render);
+    connect(AppTheme::notifier(), &AppearanceNotifier::moneyFormatChanged, this, &DebtorsScreen::render);
     render();
 }
 

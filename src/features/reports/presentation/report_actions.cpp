@@ -180,8 +180,7 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
             }
             // The file's bytes go once read, the table once planned: each
             // stage holds only what the next one needs.
-            const SheetRows rows = readSheet(file.readAll());
-            return planImport(rows, today);
+            return planImportFile(file.readAll(), today);
         }).then(guard, [guard, importer, reading](QFuture<ImportPlan> done) {
             reading->close();
             ImportPlan plan;
@@ -331,7 +330,8 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
     body->setSpacing(10);
     body->addWidget(new SheetHandle(t::importMenu.in(kind)));
 
-    m_counts = makeLabel(t::previewCounts.in(kind).arg(t::debtCount.in(kind, plan.rows.size()),
+    const int debts = plan.debtCount();
+    m_counts = makeLabel(t::previewCounts.in(kind).arg(t::debtCount.in(kind, debts),
                                                        t::customerCount.in(kind, customerCount(plan))),
                          "titleMedium", this);
     body->addWidget(m_counts);
@@ -343,6 +343,12 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
     hint->setProperty("tone", QStringLiteral("variant"));
     hint->setWordWrap(true);
     body->addWidget(hint);
+    if (plan.ownExport) {
+        m_ownExportNote = makeLabel(t::ownExportNote.in(kind), "bodyMedium", this);
+        m_ownExportNote->setObjectName(QStringLiteral("ownExportNote"));
+        m_ownExportNote->setWordWrap(true);
+        body->addWidget(m_ownExportNote);
+    }
 
     if (!plan.errors.isEmpty()) {
         m_skipped = makeLabel(t::rowsSkipped.in(kind, plan.errors.size()), "labelLarge", this);
@@ -367,7 +373,7 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
         body->addWidget(scroll);
     }
 
-    m_confirm = new AppButton(t::importConfirm.in(kind, plan.rows.size()), this);
+    m_confirm = new AppButton(t::importConfirm.in(kind, debts), this);
     m_confirm->setObjectName(QStringLiteral("importConfirm"));
     m_confirm->setFullWidth(true);
     if (!plan.rows.isEmpty()) {
@@ -387,6 +393,7 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
 
 QString ImportPreviewSheet::countsText() const { return m_counts->text(); }
 QString ImportPreviewSheet::totalText() const { return m_total->text(); }
+QString ImportPreviewSheet::ownExportText() const { return m_ownExportNote ? m_ownExportNote->text() : QString(); }
 QString ImportPreviewSheet::skippedText() const { return m_skipped ? m_skipped->text() : QString(); }
 QPushButton* ImportPreviewSheet::confirmButton() const { return m_confirm; }
 

@@ -60,6 +60,8 @@ public:
     QString totalText() const;
     // Empty when the plan has no errors.
     QString skippedText() const;
+    // What the app's own export does not carry; empty for any other file.
+    QString ownExportText() const;
     QStringList errorLines() const { return m_errorLines; }
     QPushButton* confirmButton() const;
     QPushButton* cancelButton() const { return m_cancel; }
@@ -73,6 +75,7 @@ private:
     QLabel* m_counts;
     QLabel* m_total;
     QLabel* m_skipped = nullptr;
+    QLabel* m_ownExportNote = nullptr;
     QStringList m_errorLines;
     AppButton* m_confirm;
     QPushButton* m_cancel;

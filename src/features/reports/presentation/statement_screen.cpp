@@ -52,8 +52,11 @@ StatementPdf::FormatDayTime instantsIn(const QString& locale) {
 
 }  // namespace
 
-QString StatementScreen::fileNameFor(const QString& fullName, const QDate& day) {
-    const QString slug = fileNameSlug(fullName);
+QString StatementScreen::fileNameFor(const QString& fullName, const QDate& day, const QString& customerId) {
+    QString slug = latinSlug(fullName);
+    // A name with no letter to write (emoji, another script) still gives
+    // each customer a file of their own.
+    if (slug.isEmpty()) slug = fileNameSlug(customerId).left(8);
     QString name = QStringLiteral("akt-sverka");
     if (!slug.isEmpty()) name += QLatin1Char('-') + slug;
     return name + day.toString(QStringLiteral("-yyyy-MM-dd")) + QStringLiteral(".pdf");
@@ -87,6 +90,15 @@ StatementLabels StatementScreen::labels(L10nKind kind) {
 
 QString StatementScreen::madeAt(const QDateTime& instant, const QString& localeTag) {
     return AppDate::day(instant.toLocalTime().date(), localeTag) + QLatin1Char(' ') + AppDate::clock(instant, localeTag);
+}
+
+void StatementScreen::startAtFirstEntry(CustomerStatement& statement, const QDate& today) {
+    // Entries dated before the first day would be in the opening balance;
+    // then the period keeps the day it was asked from.
+    if (statement.opening != 0) return;
+    QDate first = today;
+    for (const StatementRow& row : std::as_const(statement.rows)) first = std::min(first, row.day);
+    statement.from = first;
 }
 
 QDate StatementScreen::firstDay(std::optional<ReportPeriod> period, const QDateTime& now) {
@@ -205,7 +217,8 @@ void StatementScreen::generate() {
                 std::optional<CustomerStatement> statement = done.result();
                 if (!statement) return showError(t::customerMissing());
                 m_statement = std::move(statement);
-                m_fileName = fileNameFor(m_statement->customer.fullName, today);
+                if (!m_period) startAtFirstEntry(*m_statement, today);
+                m_fileName = fileNameFor(m_statement->customer.fullName, today, m_statement->customer.id);
                 showPreview();
             } catch (...) {
                 showError(describeFailure(std::current_exception()));

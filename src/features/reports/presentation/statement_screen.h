@@ -51,7 +51,9 @@ public:
     void saveAsPdf();
 
     // "akt-sverka[-<slug>]-yyyy-MM-dd.pdf".
-    static QString fileNameFor(const QString& fullName, const QDate& day);
+    static QString fileNameFor(const QString& fullName, const QDate& day, const QString& customerId);
+    // "Whole history" runs from the customer's first entry (today without one).
+    static void startAtFirstEntry(CustomerStatement& statement, const QDate& today);
     static StatementLabels labels(L10nKind kind);
     // When the statement was made, as its footer shows it: always the day
     // and the clock, also on the day itself (a printed page outlives "today").
