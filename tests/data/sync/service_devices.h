@@ -55,7 +55,8 @@ T wait(QFuture<T> future) {
 // borvik-service on a free loopback port with its data in a temporary folder.
 class RealService {
 public:
-    RealService() { start(); }
+    // `options` go after --data and --port (such as --mail-dir).
+    explicit RealService(QStringList options = {}) : m_options(std::move(options)) { start(); }
     ~RealService() { stop(); }
 
     void start() {
@@ -63,8 +64,9 @@ public:
         // A test program that aborts or is killed runs no destructor: the
         // service goes with it instead of holding its port and CPU on.
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        m_process.setArguments({QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"),
-                                m_port ? QString::number(m_port) : QStringLiteral("0")});
+        m_process.setArguments(QStringList{QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"),
+                                           m_port ? QString::number(m_port) : QStringLiteral("0")} +
+                               m_options);
         m_process.start();
         EXPECT_TRUE(m_process.waitForStarted(10000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_process.canReadLine(); }, 15000));
@@ -80,6 +82,7 @@ public:
     QUrl url() const { return m_url; }
 
 private:
+    QStringList m_options;
     QTemporaryDir m_dir;
     QProcess m_process;
     QUrl m_url;
