@@ -5,7 +5,7 @@
 // Texts of the shell: its destinations, the product name in the sidebar and
 // the titles of the routed screens.
 #define BORVIK_TEXTS_SHELL(T, P)                                                       \
-    T(productName, "Borvik", "Борвик", "Borvik")                                       \
+    T(productName, "Borvik", "Borvik", "Borvik")                                       \
     T(home, "Home", "Главная", "Asosiy")                                               \
     T(customers, "Customers", "Клиенты", "Mijozlar")                                   \
     T(debts, "Debts", "Долги", "Qarzlar")                                              \
