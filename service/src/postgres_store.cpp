@@ -83,6 +83,7 @@ CREATE TABLE IF NOT EXISTS sync_rows(
 ALTER TABLE sync_rows ADD COLUMN IF NOT EXISTS change_id TEXT COLLATE "C" NOT NULL DEFAULT '';
 CREATE UNIQUE INDEX IF NOT EXISTS sync_rows_shop_seq ON sync_rows(shop_id, seq);
 CREATE INDEX IF NOT EXISTS sync_rows_shop_ref ON sync_rows(shop_id, tbl, ref);
+CREATE TABLE IF NOT EXISTS password_changes(user_id TEXT COLLATE "C" PRIMARY KEY, changed_at BIGINT NOT NULL);
 )sql";
 
 #define BORVIK_LOCK_KEY(what) "hashtext(current_schema()), hashtext(" what ")"
@@ -519,6 +520,11 @@ std::optional<UserRecord> PostgresStore::changeUser(const std::string& id, const
         change.isActive, change.passwordHash, change.email, change.deletedAt, id);
     if (r.rows() == 0) return std::nullopt;
     if (change.signOut) c->run("UPDATE tokens SET revoked = TRUE WHERE user_id = $1", id);
+    if (change.passwordHash && change.passwordChangedAtMs > 0) {
+        c->run("INSERT INTO password_changes(user_id, changed_at) VALUES($1, $2) "
+               "ON CONFLICT(user_id) DO UPDATE SET changed_at = excluded.changed_at",
+               id, change.passwordChangedAtMs);
+    }
     UserRecord user = userAt(r, 0);
     tx.commit();
     return user;
@@ -571,6 +577,9 @@ int PostgresStore::purge(const std::string& now, const std::string& usersDeleted
            usersDeletedBefore, now);
     c->run("DELETE FROM tokens WHERE user_id IN (SELECT id FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= $1)",
            usersDeletedBefore);
+    c->run("DELETE FROM password_changes WHERE user_id IN "
+           "(SELECT id FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= $1)",
+           usersDeletedBefore);
     c->run("DELETE FROM email_codes WHERE user_id IN "
            "(SELECT id FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= $1)",
            usersDeletedBefore);
@@ -601,6 +610,13 @@ std::optional<TokenRecord> PostgresStore::token(const std::string& hash) {
     if (r.rows() == 0) return std::nullopt;
     return TokenRecord{r.text(0, 0),    r.text(0, 1),    r.text(0, 2),   r.text(0, 3),
                        r.integer(0, 4), r.boolean(0, 5), r.boolean(0, 6)};
+}
+
+std::optional<std::int64_t> PostgresStore::passwordChangedAt(const std::string& userId) {
+    Lease c(*this);
+    const Result r = c->run("SELECT changed_at FROM password_changes WHERE user_id = $1", userId);
+    if (r.rows() == 0) return std::nullopt;
+    return r.integer(0, 0);
 }
 
 bool PostgresStore::useToken(const std::string& hash) {

@@ -61,6 +61,7 @@ CREATE TABLE IF NOT EXISTS rows(
 CREATE UNIQUE INDEX IF NOT EXISTS rows_tbl_id ON rows(tbl, id);
 CREATE UNIQUE INDEX IF NOT EXISTS rows_shop_seq ON rows(shop_id, seq);
 CREATE INDEX IF NOT EXISTS rows_shop_ref ON rows(shop_id, tbl, ref);
+CREATE TABLE IF NOT EXISTS password_changes(user_id TEXT PRIMARY KEY, changed_at INTEGER NOT NULL);
 )sql";
 
 }  // namespace
@@ -408,6 +409,11 @@ std::optional<UserRecord> SqliteStore::changeUser(const std::string& id, const U
     update.bind(change.passwordHash).bind(change.email).bind(change.deletedAt).bind(id).run();
     if (update.changes() == 0) return std::nullopt;
     if (change.signOut) Query(*c, "UPDATE tokens SET revoked = 1 WHERE user_id = ?").bind(id).run();
+    if (change.passwordHash && change.passwordChangedAtMs > 0) {
+        Query(*c, "INSERT INTO password_changes(user_id, changed_at) VALUES(?, ?) "
+                  "ON CONFLICT(user_id) DO UPDATE SET changed_at = excluded.changed_at")
+            .bind(id).bind(change.passwordChangedAtMs).run();
+    }
     Query read(*c, BORVIK_SELECT_USERS "WHERE id = ?");
     read.bind(id);
     if (!read.step()) return std::nullopt;
@@ -454,6 +460,9 @@ int SqliteStore::purge(const std::string& now, const std::string& usersDeletedBe
         .bind(usersDeletedBefore).bind(now).run();
     Query(*c, "DELETE FROM tokens WHERE user_id IN (SELECT id FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= ?)")
         .bind(usersDeletedBefore).run();
+    Query(*c, "DELETE FROM password_changes WHERE user_id IN "
+              "(SELECT id FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= ?)")
+        .bind(usersDeletedBefore).run();
     Query(*c, "DELETE FROM email_codes WHERE user_id IN "
               "(SELECT id FROM users WHERE deleted_at IS NOT NULL AND deleted_at <= ?)")
         .bind(usersDeletedBefore).run();
@@ -485,6 +494,14 @@ std::optional<TokenRecord> SqliteStore::token(const std::string& hash) {
     q.bind(hash);
     if (!q.step()) return std::nullopt;
     return TokenRecord{q.text(0), q.text(1), q.text(2), q.text(3), q.integer(4), q.integer(5) != 0, q.integer(6) != 0};
+}
+
+std::optional<std::int64_t> SqliteStore::passwordChangedAt(const std::string& userId) {
+    Lease c(*this);
+    Query q(*c, "SELECT changed_at FROM password_changes WHERE user_id = ?");
+    q.bind(userId);
+    if (!q.step()) return std::nullopt;
+    return q.integer(0);
 }
 
 bool SqliteStore::useToken(const std::string& hash) {

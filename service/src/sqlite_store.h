@@ -68,6 +68,7 @@ public:
     bool useToken(const std::string& hash) override;
     void revokeFamily(const std::string& family) override;
     void revokeUser(const std::string& userId) override;
+    std::optional<std::int64_t> passwordChangedAt(const std::string& userId) override;
 
     void putEmailCode(const EmailCodeRecord& code) override;
     EmailCodeCheck useEmailCode(const std::string& purpose, const std::string& email, const std::string& codeHash,

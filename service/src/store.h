@@ -126,6 +126,9 @@ struct UserChange {
     std::optional<std::string> deletedAt;
     // Every token of the user is revoked in the same transaction.
     bool signOut = false;
+    // With a password, above 0: when it changed (ms since the epoch), kept so
+    // that a device its change signed out can be told why.
+    std::int64_t passwordChangedAtMs = 0;
 };
 
 // A phone or an email that another live user already holds.
@@ -241,6 +244,9 @@ public:
     virtual bool useToken(const std::string& hash) = 0;
     virtual void revokeFamily(const std::string& family) = 0;
     virtual void revokeUser(const std::string& userId) = 0;
+    // When the user's password last changed with a sign-out (ms since the
+    // epoch); none when it never did.
+    virtual std::optional<std::int64_t> passwordChangedAt(const std::string& userId) = 0;
 
     // Email codes: one live code per (purpose, email); a new one replaces it.
     virtual void putEmailCode(const EmailCodeRecord& code) = 0;

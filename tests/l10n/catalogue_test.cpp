@@ -155,6 +155,40 @@ TEST(L10nCatalogue, uzbekTextsUseNoWordThatIsNotUzbek) {
     }
 }
 
+// The product has one name in every language and on every screen (the side
+// bar, the sign-in page, notifications), and the desktop program does not
+// tell its user that the book lives on a phone worked with taps.
+TEST(L10nCatalogue, oneProductNameAndNoPhoneWordsForTheDesktop) {
+    const QStringList wrong = {QStringLiteral("Борвик"),          QStringLiteral("on your phone"),
+                               QStringLiteral("three taps"),      QStringLiteral("теперь в телефоне"),
+                               QStringLiteral("хранится в телефоне"), QStringLiteral("касани")};
+    for (const L10nArea* area : kAreas) {
+        for (const L10nEntry& entry : area->entries) {
+            const std::string where = entryName(*area, entry).toStdString();
+            for (const L10nKind kind : {L10nKind::en, L10nKind::ru, L10nKind::uz}) {
+                const QString text = entry.text ? entry.text->in(kind) : formText(*entry.plural, kind, PluralForm::one);
+                for (const QString& words : wrong) {
+                    EXPECT_FALSE(text.contains(words, Qt::CaseInsensitive)) << where << ": " << text.toStdString();
+                }
+            }
+        }
+    }
+    for (const L10nKind kind : {L10nKind::en, L10nKind::ru, L10nKind::uz}) {
+        EXPECT_EQ(texts::shell::productName.in(kind), QStringLiteral("Borvik"));
+        EXPECT_EQ(texts::security::productName.in(kind), QStringLiteral("Borvik"));
+        EXPECT_EQ(texts::reminders::notificationTitle.in(kind), QStringLiteral("Borvik"));
+    }
+}
+
+// A closed debt reads alike on the payment's result and in the filter, and
+// a cash loan is no "nasiya".
+TEST(L10nCatalogue, uzbekStatusAndKindWordsAgree) {
+    EXPECT_EQ(texts::ledger::closedBadge.in(L10nKind::uz), texts::ledger::filterClosed.in(L10nKind::uz));
+    EXPECT_EQ(texts::ledger::closedBadge.in(L10nKind::uz), texts::shared::statusClosed.in(L10nKind::uz));
+    EXPECT_FALSE(texts::ledger::noPaymentsOnLoan.in(L10nKind::uz).contains(QStringLiteral("nasiya"), Qt::CaseInsensitive));
+    EXPECT_FALSE(texts::errors::debtHasPayments.in(L10nKind::uz).contains(QStringLiteral("nasiya"), Qt::CaseInsensitive));
+}
+
 TEST(L10nCatalogue, everyAreaFileIsChecked) {
     // An area file left out of kAreas would go unchecked; its name must be here.
     QSet<QString> checked;

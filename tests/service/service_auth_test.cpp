@@ -275,7 +275,8 @@ TEST_P(ServiceAuth, revokedTokensSayWhyTheAccountCanNoLongerAct) {
     };
     const Case cases[] = {{"seller removed", "USER_INACTIVE", false},
                           {"seller deleted their account", "ACCOUNT_DELETED", true},
-                          {"owner deleted the shop", "SHOP_DELETED", true}};
+                          {"owner deleted the shop", "SHOP_DELETED", true},
+                          {"owner set the seller a new password", "PASSWORD_CHANGED", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Account owner = registerShop(service(), nextNumber());
@@ -288,6 +289,9 @@ TEST_P(ServiceAuth, revokedTokensSayWhyTheAccountCanNoLongerAct) {
         if (code == "USER_INACTIVE") {
             ASSERT_EQ(service().call("PATCH", "/api/v1/users/" + created.data()["id"].get<std::string>(),
                                      json{{"is_active", false}}, owner.access).status, 200);
+        } else if (code == "PASSWORD_CHANGED") {
+            ASSERT_EQ(service().call("PATCH", "/api/v1/users/" + created.data()["id"].get<std::string>(),
+                                     json{{"password", "fresh12"}}, owner.access).status, 200);
         } else if (code == "ACCOUNT_DELETED") {
             ASSERT_EQ(service().call("POST", "/api/v1/auth/delete-account", json{{"phone", phone}, {"password", "seller1"}})
                           .status, 200);
@@ -304,6 +308,14 @@ TEST_P(ServiceAuth, revokedTokensSayWhyTheAccountCanNoLongerAct) {
         if (c.purgeDate) {
             EXPECT_TRUE(me.body["error"]["details"]["purge_after"].is_string()) << me.body;
             EXPECT_EQ(me.body["error"]["details"], renewal.body["error"]["details"]);
+        }
+        if (code == "PASSWORD_CHANGED") {
+            // A session begun after the change is not told of it; signed out, it is plainly refused.
+            const Account again = login(service(), phone, "fresh12");
+            EXPECT_EQ(service().call("GET", "/api/v1/auth/me", std::nullopt, again.access).status, 200);
+            ASSERT_EQ(service().call("POST", "/api/v1/auth/logout", json{{"refresh_token", again.refresh}}).status, 200);
+            EXPECT_EQ(service().call("POST", "/api/v1/auth/refresh", json{{"refresh_token", again.refresh}}).code(),
+                      "INVALID_REFRESH_TOKEN");
         }
     }
 }
@@ -513,7 +525,12 @@ TEST_P(ServiceExtras, emailCodesAttachSignInAndResetThroughTheMailFolder) {
     const Reply reset = service->call("POST", "/api/v1/auth/password/reset/confirm",
                                       json{{"email", "aziz@mail.uz"}, {"code", lastCode("aziz@mail.uz")}, {"new_password", "newpass1"}});
     ASSERT_EQ(reset.status, 200) << reset.body;
-    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, a.access).status, 401);
+    // Every session of the account ends, and says why.
+    EXPECT_EQ(service->call("GET", "/api/v1/auth/me", std::nullopt, a.access).code(), "PASSWORD_CHANGED");
+    EXPECT_EQ(service->call("POST", "/api/v1/auth/refresh", json{{"refresh_token", a.refresh}}).code(), "PASSWORD_CHANGED");
+    EXPECT_EQ(service->call("POST", "/api/v1/auth/refresh",
+                            json{{"refresh_token", signedIn.data()["refresh_token"].get<std::string>()}}).code(),
+              "PASSWORD_CHANGED");
     EXPECT_EQ(service->call("POST", "/api/v1/auth/login", json{{"phone", a.phone}, {"password", "newpass1"}}).status, 200);
 
     // An unknown email gets the same answer and no message.

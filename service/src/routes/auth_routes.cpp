@@ -207,6 +207,7 @@ void AuthRoutes::mount(httplib::Server& server) {
             failIfGone(user, shop);
             fail(401, "USER_INACTIVE", "the account is deactivated or deleted");
         }
+        if (token->revoked) failIfPasswordChanged(*token);
         if (token->revoked || token->expiresAt <= nowMs()) {
             fail(401, "INVALID_REFRESH_TOKEN", "the refresh token is not valid");
         }
@@ -338,6 +339,7 @@ void AuthRoutes::mount(httplib::Server& server) {
                     UserChange change;
                     change.passwordHash = hashPassword(password);
                     change.signOut = true;
+                    change.passwordChangedAtMs = nowMs();
                     if (!m_store.changeUser(user->id, change)) fail(422, "INVALID_CODE", "the code is wrong or expired");
                     sendData(res, ojson::object());
                 }));

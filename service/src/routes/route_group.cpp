@@ -313,7 +313,10 @@ Session RouteGroup::bearer(const httplib::Request& req) const {
     // Told before the token's own state: removing a seller or deleting the
     // shop revokes the tokens, and the device must learn why it lost them.
     failIfGone(user, shop);
-    if (token->revoked) fail(401, "UNAUTHORIZED", "the token is not valid");
+    if (token->revoked) {
+        failIfPasswordChanged(*token);
+        fail(401, "UNAUTHORIZED", "the token is not valid");
+    }
     if (token->expiresAt <= nowMs()) fail(401, "TOKEN_EXPIRED", "the token has expired");
     if (!user || !shop) fail(401, "UNAUTHORIZED", "the account no longer exists");
     return Session{*user, *shop};
@@ -334,6 +337,14 @@ void RouteGroup::failIfGone(const std::optional<UserRecord>& user, const std::op
         fail(401, "ACCOUNT_DELETED", ojson{{"purge_after", deleted.isValid() ? ojson(purge) : ojson()}});
     }
     if (user && !user->isActive) fail(401, "USER_INACTIVE", "the account is deactivated");
+}
+
+void RouteGroup::failIfPasswordChanged(const TokenRecord& token) const {
+    const std::optional<std::int64_t> changed = m_store.passwordChangedAt(token.userId);
+    if (!changed) return;
+    const std::int64_t lifetime = token.kind == "access" ? std::int64_t(m_config.accessTokenSeconds) * 1000
+                                                         : std::int64_t(m_config.refreshTokenDays) * 86'400'000;
+    if (token.expiresAt - lifetime <= *changed) fail(401, "PASSWORD_CHANGED", "the password was changed");
 }
 
 void RouteGroup::ownerOnly(const Session& s) {

@@ -112,6 +112,9 @@ protected:
     // (with "purge_after") or
     // USER_INACTIVE when the account can no longer act, whatever its token.
     void failIfGone(const std::optional<UserRecord>& user, const std::optional<ShopRecord>& shop) const;
+    // 401 PASSWORD_CHANGED when the revoked `token` was issued before its
+    // user's password last changed: the change signed that device out.
+    void failIfPasswordChanged(const TokenRecord& token) const;
     // A new token pair; `family` ties a refresh chain together.
     ojson issue(const UserRecord& user, const ShopRecord& shop, std::string family) const;
 

@@ -80,6 +80,7 @@ void UsersRoutes::mount(httplib::Server& server) {
                          takeTurn(m_staffPasswords, s.shop.id, res);
                          change.passwordHash = hashPassword(password);
                          change.signOut = true;
+                         change.passwordChangedAtMs = nowMs();
                      }
                      const auto changed = m_store.changeUser(target->id, change);
                      if (!changed) fail(404, "NOT_FOUND", "no such user in this shop");

@@ -9,6 +9,17 @@
 namespace borvik {
 
 std::optional<UpdateInfo> UpdateInfo::tryParse(const nlohmann::json& document) {
+    std::optional<UpdateInfo> info = tryParseAnyLink(document);
+    if (info && !info->hasSafeLink()) return std::nullopt;
+    return info;
+}
+
+bool UpdateInfo::hasSafeLink() const {
+    const QUrl link(url, QUrl::StrictMode);
+    return link.isValid() && link.scheme().toLower() == QLatin1String("https") && !link.host().isEmpty();
+}
+
+std::optional<UpdateInfo> UpdateInfo::tryParseAnyLink(const nlohmann::json& document) {
     if (!document.is_object()) return std::nullopt;
     const auto version = document.find("version");
     const auto build = document.find("build");
@@ -16,10 +27,6 @@ std::optional<UpdateInfo> UpdateInfo::tryParse(const nlohmann::json& document) {
     if (version == document.end() || !version->is_string()) return std::nullopt;
     if (build == document.end() || !build->is_number_integer()) return std::nullopt;
     if (url == document.end() || !url->is_string()) return std::nullopt;
-    const QUrl link(QString::fromStdString(url->get<std::string>()), QUrl::StrictMode);
-    if (!link.isValid() || link.scheme().toLower() != QLatin1String("https") || link.host().isEmpty()) {
-        return std::nullopt;
-    }
     UpdateInfo info{QString::fromStdString(version->get<std::string>()), build->get<qint64>(),
                     QString::fromStdString(url->get<std::string>()), std::nullopt};
     if (const auto notes = document.find("notes"); notes != document.end() && !notes->is_null()) {
@@ -59,13 +66,19 @@ QFuture<UpdateCheckResult> runUpdateCheck(ApiClient& api, qint64 runningBuild) {
         UpdateCheckResult result;
         try {
             const HttpResponse response = takeResult(finished);
-            if (std::optional<UpdateInfo> info = UpdateInfo::tryParse(response.body)) {
+            if (std::optional<UpdateInfo> info = UpdateInfo::tryParseAnyLink(response.body)) {
                 if (runningBuild >= info->build) {
                     result.outcome = UpdateCheckResult::Outcome::upToDate;
                 } else {
-                    result.outcome = UpdateCheckResult::Outcome::available;
+                    result.outcome = info->hasSafeLink() ? UpdateCheckResult::Outcome::available
+                                                         : UpdateCheckResult::Outcome::linkRefused;
                     result.info = std::move(info);
                 }
+            }
+        } catch (const HttpFailure& failure) {
+            // The service is there but publishes no document.
+            if (failure.kind() == HttpFailureKind::badResponse && failure.status() == 404) {
+                result.outcome = UpdateCheckResult::Outcome::nonePublished;
             }
         } catch (...) {
             // No connection, an error status, a refused address, an answer
@@ -82,7 +95,8 @@ QFuture<std::optional<UpdateInfo>> checkForUpdate(ApiClient& api, qint64 running
         // The banner is silent: only an offered update shows.
         std::optional<UpdateInfo> info;
         try {
-            info = takeResult(finished).info;
+            UpdateCheckResult result = takeResult(finished);
+            if (result.outcome == UpdateCheckResult::Outcome::available) info = std::move(result.info);
         } catch (...) {
         }
         done.finish(std::move(info));

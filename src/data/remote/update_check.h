@@ -25,15 +25,20 @@ struct UpdateInfo {
     // banner hands it to the system to open. A "notes" that is neither text
     // nor null throws std::invalid_argument: the whole check fails.
     static std::optional<UpdateInfo> tryParse(const nlohmann::json& document);
+    // The same, whatever the url is.
+    static std::optional<UpdateInfo> tryParseAnyLink(const nlohmann::json& document);
+    // Whether the url may be handed to the system: https with a host.
+    bool hasSafeLink() const;
 };
 
-// How one check ended: an update offered, none newer, or no usable answer
-// (no connection, a refused address, an error, a document too large or
-// malformed).
+// How one check ended: an update offered; none newer; no document published
+// (the service answers 404); a newer build whose download link is not one the
+// app hands to the system; or no usable answer (no connection, a refused
+// address, another error, a document too large or malformed).
 struct UpdateCheckResult {
-    enum class Outcome { available, upToDate, failed };
+    enum class Outcome { available, upToDate, nonePublished, linkRefused, failed };
     Outcome outcome = Outcome::failed;
-    std::optional<UpdateInfo> info;  // with available
+    std::optional<UpdateInfo> info;  // with available and linkRefused
 };
 
 // The most of the update document that is read; a longer answer fails.

@@ -15,7 +15,8 @@ namespace borvik {
 namespace {
 
 const QString kLiveInstallment = QStringLiteral(
-    "SELECT i.debt_id AS debt_id, i.due_date AS due_date, d.kind AS kind, d.status AS status"
+    "SELECT i.debt_id AS debt_id, i.due_date AS due_date, d.kind AS kind, d.status AS status,"
+    " d.customer_id AS customer_id"
     " FROM debt_installments i LEFT JOIN debts d ON d.id = i.debt_id"
     " WHERE i.id = ?1 AND i.shop_id = ?2 AND i.deleted_at IS NULL");
 
@@ -69,6 +70,8 @@ LocalDebtRepository::LocalDebtRepository(std::shared_ptr<const LedgerDao> dao) :
 
 nlohmann::ordered_json LocalDebtRepository::auditSnapshot(const Debt& debt) {
     nlohmann::ordered_json map = nlohmann::ordered_json::object();
+    // The customer rides along, unchanged, so the log can name whose debt it was.
+    map["customer_id"] = text(debt.customerId);
     map["kind"] = text(toName(debt.kind));
     map["amount"] = debt.amount;
     map["description"] = text(debt.description);
@@ -184,6 +187,7 @@ QFuture<Debt> LocalDebtRepository::cancel(const QString& id) {
         // The kind rides along, as in every debt entry, so the log can name
         // what was cancelled: a loan or a credit.
         nlohmann::ordered_json before = nlohmann::ordered_json::object();
+        before["customer_id"] = text(stored.customerId);
         before["kind"] = text(toName(stored.kind));
         before["status"] = text(toName(stored.status));
         nlohmann::ordered_json after = nlohmann::ordered_json::object();
@@ -201,6 +205,7 @@ QFuture<void> LocalDebtRepository::moveInstallment(const QString& installmentId,
         QString debtId;
         QString storedDue;
         std::optional<QString> kind;
+        std::optional<QString> customerId;
         bool found = false;
         bool cancelled = false;
         c.forEachRow(kLiveInstallment, {installmentId, dao->shopId()}, [&](const RowView& row) {
@@ -208,6 +213,7 @@ QFuture<void> LocalDebtRepository::moveInstallment(const QString& installmentId,
             debtId = row.text(QStringLiteral("debt_id"));
             storedDue = row.text(QStringLiteral("due_date"));
             kind = row.optText(QStringLiteral("kind"));
+            customerId = row.optText(QStringLiteral("customer_id"));
             cancelled = row.optText(QStringLiteral("status")) == QStringLiteral("cancelled");
         });
         if (!found) throw UnknownException();
@@ -221,6 +227,7 @@ QFuture<void> LocalDebtRepository::moveInstallment(const QString& installmentId,
         LedgerDao::writeChange(c, dao->db().debtInstallments(), installmentId, row, Clock::nowUtc());
 
         nlohmann::ordered_json before = nlohmann::ordered_json::object();
+        if (customerId) before["customer_id"] = text(*customerId);
         if (kind) before["kind"] = text(toName(parseDebtKind(kind)));
         before["installment_due_date"] = text(storedDue);
         nlohmann::ordered_json after = nlohmann::ordered_json::object();

@@ -39,6 +39,69 @@ QString auditSubjectName(const AuditEntry& entry, L10nKind kind) {
     return auditEntityName(entry.entity, kind);
 }
 
+namespace {
+
+enum class Gender { masculine, feminine, neuter };
+
+// The grammatical gender of a kind's name: only Russian titles need it.
+Gender genderOf(AuditEntity entity) {
+    switch (entity) {
+    case AuditEntity::customer:
+    case AuditEntity::debt: return Gender::masculine;
+    case AuditEntity::payment:
+    case AuditEntity::cash: return Gender::feminine;
+    case AuditEntity::other: break;
+    }
+    return Gender::neuter;
+}
+
+const L10nText& actionText(AuditAction action, Gender gender) {
+    namespace t = texts::audit;
+    switch (action) {
+    case AuditAction::create:
+        return gender == Gender::masculine ? t::createdMasculine : gender == Gender::feminine ? t::createdFeminine : t::created;
+    case AuditAction::update:
+        return gender == Gender::masculine ? t::changedMasculine : gender == Gender::feminine ? t::changedFeminine : t::changed;
+    case AuditAction::remove:
+        return gender == Gender::masculine ? t::deletedMasculine : gender == Gender::feminine ? t::deletedFeminine : t::deleted;
+    case AuditAction::restore: break;
+    }
+    return gender == Gender::masculine ? t::restoredMasculine : gender == Gender::feminine ? t::restoredFeminine : t::restored;
+}
+
+std::optional<QString> textAt(const nlohmann::ordered_json& side, const char* key) {
+    if (!side.is_object()) return std::nullopt;
+    const auto found = side.find(key);
+    if (found == side.end() || !found->is_string()) return std::nullopt;
+    return QString::fromStdString(found->get<std::string>());
+}
+
+bool isCancellation(const AuditEntry& entry) {
+    return entry.entity == AuditEntity::debt && entry.action == AuditAction::update &&
+           textAt(entry.after, "status") == QStringLiteral("cancelled") &&
+           textAt(entry.before, "status") != QStringLiteral("cancelled");
+}
+
+}  // namespace
+
+QString auditTitle(const AuditEntry& entry, L10nKind kind) {
+    if (entry.isSyncNote()) return texts::audit::syncNote.in(kind);
+    const QString action = isCancellation(entry) ? texts::audit::cancelledMasculine.in(kind)
+                                                 : actionText(entry.action, genderOf(entry.entity)).in(kind);
+    return auditSubjectName(entry, kind) + QLatin1Char(' ') + action;
+}
+
+QStringList auditShownKeys(const AuditEntry& entry) {
+    QStringList shown;
+    for (const QString& key : entry.changedKeys()) {
+        if (key == QLatin1String("customer_id")) continue;
+        if (key == QLatin1String("kind") && entry.entity == AuditEntity::debt && !entry.after.contains("kind")) continue;
+        if (auditFieldName(key, L10nKind::en) == key) continue;  // no label: a key the user never named
+        shown << key;
+    }
+    return shown;
+}
+
 QString auditActionName(AuditAction action, L10nKind kind) {
     switch (action) {
     case AuditAction::create: return texts::audit::created.in(kind);
@@ -69,6 +132,9 @@ QString auditFieldName(const QString& key, L10nKind kind) {
         {QStringLiteral("credit_limit"), &texts::audit::fieldCreditLimit},
         {QStringLiteral("tags"), &texts::audit::fieldTags},
         {QStringLiteral("is_archived"), &texts::audit::fieldArchived},
+        {QStringLiteral("kind"), &texts::audit::fieldKind},
+        {QStringLiteral("installments"), &texts::audit::fieldInstallments},
+        {QStringLiteral("installment_due_date"), &texts::audit::fieldInstallmentDate},
     };
     const L10nText* label = labels.value(key);
     return label ? label->in(kind) : key;
@@ -111,6 +177,11 @@ QString auditValue(const QString& key, const nlohmann::ordered_json* value, L10n
     }
     if (key == QLatin1String("status") && value->is_string()) return statusName(jsonText(*value), kind);
     if (key == QLatin1String("method") && value->is_string()) return methodName(jsonText(*value), kind);
+    if (key == QLatin1String("kind") && value->is_string()) {
+        // Read as the debt itself is read.
+        return parseDebtKind(jsonText(*value)) == DebtKind::qemdo ? texts::audit::debt.in(kind)
+                                                                  : texts::audit::debtLoan.in(kind);
+    }
     if (value->is_boolean()) return value->get<bool>() ? texts::audit::yes.in(kind) : texts::audit::no.in(kind);
     const QString text = jsonText(*value);
     static const QRegularExpression isoDateTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T"));

@@ -19,6 +19,14 @@ QString auditActionName(AuditAction action, L10nKind kind);
 QString auditSubjectName(const AuditEntry& entry, L10nKind kind);
 // The label of a value key; a key without a label is shown as it is.
 QString auditFieldName(const QString& key, L10nKind kind);
+// An entry's title: what it is about and what happened to it, the words
+// agreeing (Russian: "Оплата создана", "Долг изменён"); a debt whose status
+// became cancelled is named a cancellation. A sync note has a title of its own.
+QString auditTitle(const AuditEntry& entry, L10nKind kind);
+// The changed keys the before/after sheet shows: those with a label, without
+// the customer (named in the title) and without a debt's kind where it only
+// says what the entry is about (the title names it).
+QStringList auditShownKeys(const AuditEntry& entry);
 
 // One side of a change, as text: "—" for no value; amounts in so'm; status and
 // method by their names; yes/no; an ISO date-time cut to its date.

@@ -37,6 +37,16 @@ void AuthController::expire(const std::optional<QString>& reason) {
     const quint64 generation = ++m_generation;
     const bool removed = reason == QStringLiteral("USER_INACTIVE");
     const bool shopGone = reason == QStringLiteral("SHOP_DELETED");
+    std::optional<SessionEndNotice::Reason> told;
+    if (reason == QStringLiteral("PASSWORD_CHANGED")) told = SessionEndNotice::Reason::passwordChanged;
+    if (reason == QStringLiteral("ACCOUNT_DELETED")) told = SessionEndNotice::Reason::accountDeleted;
+    if (reason == QStringLiteral("REFRESH_TOKEN_REUSED")) told = SessionEndNotice::Reason::signInReused;
+    if (session && told) {
+        // Nothing to remove or count: the page says why, and the user signs in again.
+        setNotice(SessionEndNotice{*told, std::nullopt, true});
+        setValue(std::nullopt);
+        return;
+    }
     if (!session || (!removed && !shopGone)) {
         // A repeat of an end already handled, or a session that simply ran out.
         setValue(std::nullopt);

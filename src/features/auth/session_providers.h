@@ -41,9 +41,11 @@ public:
 
 // Why the last session ended without its user signing out, for the sign-in
 // page to say: the owner removed this seller (whose unsent changes stay on
-// this device), or the shop was deleted (and its data left this device).
+// this device), the shop was deleted (and its data left this device), the
+// password was changed (by the owner, or reset by e-mail), the account was
+// deleted elsewhere, or the sign-in was used from another copy of it.
 struct SessionEndNotice {
-    enum class Reason { accessRemoved, shopDeleted };
+    enum class Reason { accessRemoved, shopDeleted, passwordChanged, accountDeleted, signInReused };
     Reason reason = Reason::accessRemoved;
     // accessRemoved: this shop's changes left unsent here; none until
     // counted, and when they could not be counted.
@@ -93,7 +95,8 @@ public:
     // The session-expired signal's handler. `reason`, the service's code,
     // decides what else happens: "USER_INACTIVE" (the owner removed this
     // seller) counts what stays unsent and says so; "SHOP_DELETED" removes the
-    // shop's local data, as the owner's deletion promised, and says so.
+    // shop's local data, as the owner's deletion promised, and says so;
+    // "PASSWORD_CHANGED", "ACCOUNT_DELETED" and "REFRESH_TOKEN_REUSED" say so.
     void expire(const std::optional<QString>& reason = std::nullopt);
 
     // What the sign-in page says about the last session's end, if anything;

@@ -135,14 +135,27 @@ const QSet<QString>& paymentWords() {
     return words;
 }
 
+// Paying still to come ("ertaga to'laydi", "вернёт в пятницу"): no money came
+// in, so no payment; in a debt phrase it says when the debt falls due.
+bool isFuturePaying(const QString& token) {
+    static const QSet<QString> words = wordSet(
+        {"tolaydi",  "tolayman",  "tolaymiz",  "tolaysiz",  "tolaydilar", "qaytaradi", "qaytaraman",
+         "qaytaramiz", "qaytarasiz", "qaytaradilar", "uzadi", "uzaman", "beradi", "beraman",
+         "заплатит", "заплатят", "заплачу", "вернёт",    "вернет",    "вернут",   "верну",    "отдаст",
+         "отдадут",  "отдам",     "оплатит",   "оплатят",   "погасит",   "погасят",  "внесёт",   "внесет",
+         "принесёт", "принесет"});
+    return words.contains(token);
+}
+
 // The verbs and nouns of paying by their stems, where no name begins like
 // them: every ending of "qaytardi", "to'layapti", "заплатил", "оплата",
-// "погасила", "внёс" counts. ("tola" alone would take To'lanboy.)
+// "погасила", "внёс", "получил" counts. ("tola" alone would take To'lanboy.)
 bool isPaymentStem(const QString& token) {
     static const QStringList stems = [] {
         QStringList out;
         for (const char* stem : {"qaytar", "tolad", "tolab", "tolag", "tolay", "tolov", "заплат", "оплат", "вернул",
-                                 "отдал", "погасил", "платеж", "платёж", "внес", "внёс", "принес", "принёс", "возврат"})
+                                 "отдал", "погасил", "платеж", "платёж", "внес", "внёс", "принес", "принёс", "возврат",
+                                 "получил"})
             out.append(QString::fromUtf8(stem));
         return out;
     }();
@@ -172,15 +185,30 @@ const QSet<QString>& moreStopWords() {
          "ей",      "он",      "она",     "от",      "из",      "за",      "до",      "с",        "у",
          "по",      "и",       "к",       "через",   "долга",   "долгу",   "долги",   "под",      "запись",
          "наличными", "сумов", "сума",    "суммы",   "сумму",   "сумма",   "взял",    "взяла",    "взяли",
-         "занял",   "заняла",  "одолжил", "одолжила", "дали",   "кредит",  "рублей"});
+         "занял",   "заняла",  "одолжил", "одолжила", "дали",   "кредит",  "рублей",
+         // Telling the program to write: never a name.
+         "запиши",  "запишите", "записать", "записал", "записала", "запишем", "занеси", "внеси",
+         "yozing",  "yozgin",  "yozvor",  "yozvoring", "yozib",  "yozdim",  "yozamiz",
+         // Days of the week and their forms: no period word gives their date,
+         // and a weekday is no name.
+         "понедельник", "понедельника", "вторник", "вторника", "среда", "среды", "среду", "четверг", "четверга",
+         "пятница", "пятницы", "пятницу", "суббота", "субботы", "субботу", "воскресенье", "воскресенья",
+         "dushanba", "dushanbaga", "dushanbagacha", "seshanba", "seshanbaga", "seshanbagacha", "chorshanba",
+         "chorshanbaga", "chorshanbagacha", "payshanba", "payshanbaga", "payshanbagacha", "juma", "jumaga",
+         "jumagacha", "shanba", "shanbaga", "shanbagacha", "yakshanba", "yakshanbaga", "yakshanbagacha", "kuni",
+         "kunigacha"});
     return words;
 }
+
+// The forms of "qarz" (a debt) that name no one: "qarziga", "qarzlari".
+bool isDebtWord(const QString& token) { return token.startsWith(QLatin1String("qarz")); }
 
 bool isStopWord(const QString& token) {
     // A name may begin with "mol" (Molik); the goods words "mol" and "molga"
     // are stop words by themselves.
     return nameStopWords().contains(token) || moreStopWords().contains(token) || paymentWords().contains(token) ||
-           isPaymentStem(token) || (isGoodsWord(token) && !token.startsWith(QLatin1String("mol")));
+           isPaymentStem(token) || isFuturePaying(token) || isDebtWord(token) ||
+           (isGoodsWord(token) && !token.startsWith(QLatin1String("mol")));
 }
 
 // How people write amounts in digits: "1500000", "1,5", "2.5", and grouped
@@ -504,7 +532,7 @@ std::optional<VoiceCommand> parseVoiceCommand(const QString& text) {
     VoiceCommand command;
     // "berdi" (he gave) is a payment unless the shop says it gave: "berdim".
     const bool saysPaid = std::any_of(tokens.cbegin(), tokens.cend(), [](const QString& t) {
-        return paymentWords().contains(t) || isPaymentStem(t);
+        return !isFuturePaying(t) && (paymentWords().contains(t) || isPaymentStem(t));
     });
     if (saysPaid || (hasToken("berdi") && !hasToken("berdim") && !hasToken("berdik"))) {
         command.intent = VoiceIntent::payment;

@@ -42,6 +42,12 @@
     T(updateCheckFailed, "Couldn't check for updates. Check the connection and try again.",                     \
       "Не удалось проверить обновления. Проверьте подключение и попробуйте ещё раз.",                            \
       "Yangilanishni tekshirib bo'lmadi. Internetni tekshirib, qayta urinib ko'ring.")                          \
+    T(noUpdatePublished, "No update has been published yet.", "Обновлений пока не опубликовано.",               \
+      "Hozircha yangilanish chiqarilmagan.")                                                                      \
+    T(updateLinkRefused,                                                                                          \
+      "Version %1 is published, but its download link is not a secure (https) address, so it is not offered.",     \
+      "Опубликована версия %1, но её ссылка для скачивания не защищена (не https), поэтому она не предлагается.",    \
+      "%1 versiyasi chiqarilgan, lekin uni yuklab olish havolasi xavfsiz (https) emas, shuning uchun taklif qilinmaydi.") \
     T(tapToDownload, "Tap to download", "Нажмите, чтобы скачать", "Yuklab olish uchun bosing")
 
 BORVIK_L10N_AREA(account, BORVIK_TEXTS_ACCOUNT)

@@ -15,6 +15,18 @@
     T(changed, "changed", "изменено", "o'zgartirildi")                                                        \
     T(deleted, "deleted", "удалено", "o'chirildi")                                                            \
     T(restored, "restored", "восстановлено", "tiklandi")                                                      \
+    T(createdMasculine, "created", "создан", "yaratildi")                                                     \
+    T(changedMasculine, "changed", "изменён", "o'zgartirildi")                                                \
+    T(deletedMasculine, "deleted", "удалён", "o'chirildi")                                                    \
+    T(restoredMasculine, "restored", "восстановлен", "tiklandi")                                              \
+    T(createdFeminine, "created", "создана", "yaratildi")                                                     \
+    T(changedFeminine, "changed", "изменена", "o'zgartirildi")                                                \
+    T(deletedFeminine, "deleted", "удалена", "o'chirildi")                                                    \
+    T(restoredFeminine, "restored", "восстановлена", "tiklandi")                                              \
+    T(cancelledMasculine, "cancelled", "отменён", "bekor qilindi")                                            \
+    T(fieldKind, "Type", "Вид", "Turi")                                                                       \
+    T(fieldInstallments, "Instalments", "Платежей по графику", "Grafikdagi to'lovlar")                        \
+    T(fieldInstallmentDate, "Instalment date", "Дата платежа по графику", "Grafik bo'yicha to'lov sanasi")    \
     T(fieldName, "Name", "Имя", "Ism")                                                                        \
     T(fieldPhone, "Phone", "Телефон", "Telefon")                                                              \
     T(fieldAddress, "Address", "Адрес", "Manzil")                                                             \

@@ -49,6 +49,14 @@
       "Bu do'konni egasi o'chirib yubordi.")                                                              \
     T(accountWasDeleted, "This account has been deleted.", "Этот аккаунт удалён.",                        \
       "Bu akkaunt o'chirib yuborilgan.")                                                                  \
+    T(passwordChangedSignedOut, "The password of this account was changed, so this device was signed out. "  \
+      "Log in with the new password.",                                                                    \
+      "Пароль этого аккаунта изменён, поэтому на этом устройстве выполнен выход. Войдите с новым паролем.", \
+      "Bu akkauntning paroli o'zgartirildi, shuning uchun bu qurilmadan chiqildi. Yangi parol bilan kiring.") \
+    T(signInReusedSignedOut, "This sign-in was used from another copy of it, so it was ended to be safe. "  \
+      "Log in again.",                                                                                    \
+      "Этот вход использовали с другой его копии, поэтому он завершён ради безопасности. Войдите снова.",   \
+      "Bu kirish boshqa nusxasidan ishlatildi, shuning uchun xavfsizlik uchun yakunlandi. Qayta kiring.")  \
     T(logInLink, "Log in", "Войти", "Kirish")                                                             \
     T(resetTitle, "Reset password", "Восстановление пароля", "Parolni tiklash")                           \
     T(attachTitle, "Add email", "Добавить email", "Email qo'shish")                                       \

@@ -29,10 +29,10 @@
       "Клиент с этим номером уже есть.", "Bu telefon raqamli mijoz allaqachon bor.")                \
     T(debtHasPayments, "A payment is linked to this credit \u2014 it can't be cancelled.",          \
       "К этому долгу привязан платёж \u2014 отменить нельзя.",                                      \
-      "Bu nasiyaga to'lov biriktirilgan \u2014 bekor qilib bo'lmaydi.")                              \
+      "Bu yozuvga to'lov biriktirilgan \u2014 bekor qilib bo'lmaydi.")                               \
     T(debtAmountLocked, "You can't change the amount of a credit that has payments linked to it.",  \
       "Нельзя изменить сумму долга, к которому привязан платёж.",                                   \
-      "To'lov biriktirilgan nasiyaning summasini o'zgartirib bo'lmaydi.")                            \
+      "To'lov biriktirilgan yozuvning summasini o'zgartirib bo'lmaydi.")                             \
     T(debtAlreadyCancelled, "This credit has already been cancelled.", "Долг уже отменён.",          \
       "Nasiya allaqachon bekor qilingan.")                                                           \
     T(customerNotFound, "Customer not found.", "Клиент не найден.", "Mijoz topilmadi.")             \

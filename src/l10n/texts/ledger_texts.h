@@ -120,6 +120,8 @@
     T(paidOffBy, "Paid off by these payments", "Какими платежами закрыт", "Qaysi to'lovlar bilan yopilgan")        \
     T(noPaymentsOnCredit, "No payments on this credit yet", "По этому долгу платежей пока нет",                    \
       "Bu nasiyaga hali to'lov tushmagan")                                                                          \
+    T(noPaymentsOnLoan, "No payments on this loan yet", "По этому долгу платежей пока нет",                        \
+      "Bu qarzga hali to'lov tushmagan")                                                                            \
     T(left, "Left", "Осталось", "Qoldi")                                                                           \
     T(cancelEntryAsk, "Cancel this entry? It will be removed from the balance but kept in the history.",           \
       "Отменить этот долг? Он выйдет из баланса, но останется в истории.",                                         \
@@ -150,7 +152,7 @@
       "Закрыто долгов: %n", "%n ta nasiya yopildi")                                                                 \
     T(wentToAdvance, "%1 went to advance", "%1 зачислено в аванс", "%1 avansga tushdi")                            \
     T(debtLeft, "Debt left: %1", "Остаток долга: %1", "Qolgan qarz: %1")                                           \
-    T(closedBadge, "Closed", "Закрыт", "Yopildi")                                                                  \
+    T(closedBadge, "Closed", "Закрыт", "Yopilgan")                                                                  \
     T(close, "Close", "Закрыть", "Yopish")                                                                         \
     T(paymentsTitle, "Payments", "Платежи", "To'lovlar")                                                           \
     T(deletePaymentAsk, "Delete this payment? Debts will return to their previous state.",                         \

@@ -4,21 +4,21 @@
 
 // Texts of the first-run introduction.
 #define BORVIK_TEXTS_ONBOARDING(T, P)                                                             \
-    T(page1Title, "Your debt book, now on your phone", "Тетрадь долгов теперь в телефоне",        \
+    T(page1Title, "Your debt book, now on your computer", "Тетрадь долгов теперь в компьютере",        \
       "Qarz daftaringiz endi kompyuteringizda")                                                          \
     T(page1Body,                                                                                  \
-      "Customer, credit, payment — recorded in three taps. You always see who owes how much, "    \
+      "Customer, credit, payment — recorded in three clicks. You always see who owes how much, "    \
       "and search takes a second.",                                                               \
-      "Клиент, долг, оплата — три касания. Кто сколько должен — всегда перед глазами, поиск за "  \
+      "Клиент, долг, оплата — в три клика. Кто сколько должен — всегда перед глазами, поиск за "  \
       "секунду.",                                                                                 \
       "Mijoz, nasiya, to'lov — uch bosishda yoziladi. Kim qancha qarz ekani doim ko'z oldingizda, " \
       "qidirish bir soniya.")                                                                     \
     T(page2Title, "Works fully without internet", "Полностью работает без интернета",             \
       "Internetsiz ham to'liq ishlaydi")                                                          \
     T(page2Body,                                                                                  \
-      "Record entries in a basement or out in the village — everything is saved on your phone "   \
+      "Record entries in a basement or out in the village — everything is saved on your computer "   \
       "and sent to the server automatically once you're back online.",                           \
-      "Пишите хоть в подвале — всё хранится в телефоне, а при появлении сети само уходит на "     \
+      "Пишите хоть в подвале — всё хранится в компьютере, а при появлении сети само уходит на "     \
       "сервер.",                                                                                  \
       "Podvalda ham, qishloqda ham yozasiz — hammasi kompyuteringizda saqlanadi, internet kelganda o'zi " \
       "serverga jo'natadi.")                                                                      \

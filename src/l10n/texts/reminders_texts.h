@@ -62,7 +62,7 @@
     T(borrowingsBlock, "I need to repay", "Нужно вернуть", "Qaytarishim kerak")                               \
     T(billsBlock, "Utilities and payments", "Коммунальные и платежи", "Kommunal va to'lovlar")                \
     T(all, "All", "Все", "Hammasi")                                                                           \
-    T(notificationTitle, "Borvik", "Борвик", "Borvik")                                                        \
+    T(notificationTitle, "Borvik", "Borvik", "Borvik")                                                        \
     T(channelName, "Daily reminder", "Ежедневное напоминание", "Kunlik eslatma")                              \
     T(channelDescription, "Morning reminder about credits that are due or overdue",                          \
       "Утреннее напоминание о долгах с наступившим и прошедшим сроком",                                       \

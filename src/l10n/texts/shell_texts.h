@@ -5,7 +5,7 @@
 // Texts of the shell: its destinations, the product name in the sidebar and
 // the titles of the routed screens.
 #define BORVIK_TEXTS_SHELL(T, P)                                                       \
-    T(productName, "Borvik", "Борвик", "Borvik")                                       \
+    T(productName, "Borvik", "Borvik", "Borvik")                                         \
     T(keyboardShortcuts, "Keyboard shortcuts", "Горячие клавиши", "Tezkor tugmalar")   \
     T(keysNewCustomer, "New customer", "Новый клиент", "Yangi mijoz")                  \
     T(keysNewDebt, "New debt", "Новый долг", "Yangi qarz")                             \

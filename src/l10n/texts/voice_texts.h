@@ -19,6 +19,8 @@
     T(intentPayment, "Payment", "Оплата", "To'lov")                                                           \
     T(intentCustomer, "New customer", "Новый клиент", "Yangi mijoz")                                          \
     T(continueAction, "Continue", "Продолжить", "Davom etish")                                                \
+    T(pickCustomer, "\"%1\": pick the customer", "«%1»: выберите клиента", "\"%1\": mijozni tanlang")           \
+    T(dueOn, "due %1", "срок %1", "muddati %1")                                                               \
     T(notUnderstood, "I didn't get that. Try saying a name and an amount.", "Не понял. Назовите имя и сумму.", \
       "Tushunmadim. Ism va summani aytib ko'ring.")                                                           \
     T(severalMatch, "\"%1\" — several customers match, pick one from the list",                               \

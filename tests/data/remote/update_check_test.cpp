@@ -93,6 +93,7 @@ TEST(UpdateCheck, obeysTheHttpsRuleAndReadsABoundedAnswer) {
         const char* what;
         std::string body;
         UpdateCheckResult::Outcome outcome;
+        int status = 200;
     };
     const nlohmann::json good = {{"version", "1.4.2"}, {"build", 9}, {"url", "https://borvik.uz/get"}};
     nlohmann::json padded = good;
@@ -103,18 +104,30 @@ TEST(UpdateCheck, obeysTheHttpsRuleAndReadsABoundedAnswer) {
          UpdateCheckResult::Outcome::upToDate},
         {"not a document", "<html>", UpdateCheckResult::Outcome::failed},
         {"larger than the bound", padded.dump(), UpdateCheckResult::Outcome::failed},
+        {"nothing published", R"({"error":{"code":"NOT_FOUND"}})", UpdateCheckResult::Outcome::nonePublished, 404},
+        {"a failing service", R"({"error":{"code":"INTERNAL"}})", UpdateCheckResult::Outcome::failed, 500},
+        {"newer behind plain http",
+         nlohmann::json{{"version", "1.4.2"}, {"build", 9}, {"url", "http://borvik.uz/get"}}.dump(),
+         UpdateCheckResult::Outcome::linkRefused},
+        {"the same build behind plain http",
+         nlohmann::json{{"version", "1.4.1"}, {"build", 8}, {"url", "http://borvik.uz/get"}}.dump(),
+         UpdateCheckResult::Outcome::upToDate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ServiceStub stub;
         stub.on("GET /app/version.json", [&](const SeenRequest&, httplib::Response& res) {
+            res.status = c.status;
             res.set_content(c.body, "application/json");
         });
         auto api = std::make_shared<ApiClient>([] {}, std::make_shared<TokenStore>(&storage), stub.url(),
                                                ApiClient::Timeouts{}, qtHttpTransport());
         const UpdateCheckResult result = awaitReply(runUpdateCheck(*api, 8));
         EXPECT_EQ(result.outcome, c.outcome);
-        EXPECT_EQ(result.info.has_value(), c.outcome == UpdateCheckResult::Outcome::available);
+        EXPECT_EQ(result.info.has_value(), c.outcome == UpdateCheckResult::Outcome::available ||
+                                               c.outcome == UpdateCheckResult::Outcome::linkRefused);
+        // Only a safe offer reaches the banner.
+        EXPECT_EQ(awaitReply(checkForUpdate(*api, 8)).has_value(), c.outcome == UpdateCheckResult::Outcome::available);
     }
 }
 

@@ -274,7 +274,8 @@ TEST_F(LedgerRepositories, cancelAndAlreadyCancelled) {
     EXPECT_EQ(cancelled.status, DebtStatus::cancelled);
     EXPECT_EQ(cancelled.remaining, 1000);
     EXPECT_EQ(auditAfter(d.id), QStringLiteral("{\"status\":\"cancelled\"}"));
-    EXPECT_EQ(auditBefore(d.id), QStringLiteral("{\"kind\":\"qemdo\",\"status\":\"open\"}")) << "names what it cancelled";
+    EXPECT_EQ(auditBefore(d.id), QStringLiteral("{\"customer_id\":\"%1\",\"kind\":\"qemdo\",\"status\":\"open\"}").arg(c.id))
+        << "names what it cancelled, and whose";
     EXPECT_THROW(await(m_debts.cancel(d.id)), DebtAlreadyCancelledException);
     EXPECT_THROW(await(m_debts.update(d.id, {})), DebtAlreadyCancelledException);
     const auto found = await(m_debts.findWithAllocations(d.id));
@@ -291,7 +292,9 @@ TEST_F(LedgerRepositories, moveInstallmentAuditsUnderTheDebtAndRefusesDeletedPar
     await(m_debts.moveInstallment(part.id, QDate(2024, 4, 20)));
     EXPECT_EQ(scalar(QStringLiteral("SELECT version FROM debt_installments WHERE id = ?1"), {part.id}), 2);
     EXPECT_EQ(auditAfter(d.id), QStringLiteral("{\"installment_due_date\":\"2024-04-20\"}"));
-    EXPECT_EQ(auditBefore(d.id), QStringLiteral("{\"kind\":\"qemdo\",\"installment_due_date\":\"2024-04-01\"}"));
+    EXPECT_EQ(auditBefore(d.id),
+              QStringLiteral("{\"customer_id\":\"%1\",\"kind\":\"qemdo\",\"installment_due_date\":\"2024-04-01\"}")
+                  .arg(c.id));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entity_id = ?1"), {part.id}), 0);
 
     DebtRepository::DebtChanges replace;

@@ -98,10 +98,13 @@ private:
 // or in a schema of its own on the PostgreSQL test server.
 class RealService {
 public:
-    explicit RealService(ServiceStore store = ServiceStore::sqlite) {
+    // `options` go after the store and --port (such as --mail-dir).
+    explicit RealService(ServiceStore store = ServiceStore::sqlite, QStringList options = {})
+        : m_options(std::move(options)) {
         if (store == ServiceStore::postgresql) m_schema = std::make_unique<PostgresSchema>();
         start();
     }
+    explicit RealService(QStringList options) : RealService(ServiceStore::sqlite, std::move(options)) {}
     ~RealService() { stop(); }
 
     void start() {
@@ -111,9 +114,11 @@ public:
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         const QString port = m_port ? QString::number(m_port) : QStringLiteral("0");
         if (m_schema) {
-            m_process.setArguments({QStringLiteral("--store"), m_schema->url(), QStringLiteral("--port"), port});
+            m_process.setArguments(QStringList{QStringLiteral("--store"), m_schema->url(), QStringLiteral("--port"), port} +
+                                   m_options);
         } else {
-            m_process.setArguments({QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"), port});
+            m_process.setArguments(QStringList{QStringLiteral("--data"), m_dir.path(), QStringLiteral("--port"), port} +
+                                   m_options);
         }
         m_process.start();
         EXPECT_TRUE(m_process.waitForStarted(10000));
@@ -130,6 +135,7 @@ public:
     QUrl url() const { return m_url; }
 
 private:
+    QStringList m_options;
     QTemporaryDir m_dir;
     std::unique_ptr<PostgresSchema> m_schema;
     QProcess m_process;

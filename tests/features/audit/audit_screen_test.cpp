@@ -84,6 +84,86 @@ TEST(AuditLabels, aDebtEntryIsNamedByTheKindItRecords) {
     for (const auto& c : cases) EXPECT_EQ(auditSubjectName(c.entry, c.kind), QString::fromUtf8(c.shown)) << c.what;
 }
 
+// Every action on every kind of record, in the three languages: the words
+// agree (Russian gender), and a cancelled debt is called cancelled.
+TEST(AuditLabels, titlesNameEveryActionInEveryLanguage) {
+    auto entry = [](AuditEntity entity, AuditAction action, ordered_json before, ordered_json after) {
+        AuditEntry e;
+        e.entity = entity;
+        e.action = action;
+        e.before = std::move(before);
+        e.after = std::move(after);
+        return e;
+    };
+    const ordered_json none = ordered_json::object();
+    const ordered_json loan = {{"kind", "qarz"}};
+    const ordered_json credit = {{"kind", "qemdo"}};
+    using A = AuditAction;
+    using E = AuditEntity;
+    const struct {
+        AuditEntry entry;
+        const char* en;
+        const char* ru;
+        const char* uz;
+    } cases[] = {
+        {entry(E::customer, A::create, none, {{"full_name", "Ali"}}), "Customer created", "Клиент создан", "Mijoz yaratildi"},
+        {entry(E::customer, A::update, {{"phone", "1"}}, {{"phone", "2"}}), "Customer changed", "Клиент изменён",
+         "Mijoz o'zgartirildi"},
+        {entry(E::customer, A::remove, none, none), "Customer deleted", "Клиент удалён", "Mijoz o'chirildi"},
+        {entry(E::customer, A::restore, none, none), "Customer restored", "Клиент восстановлен", "Mijoz tiklandi"},
+        {entry(E::debt, A::create, none, credit), "Credit created", "Долг создан", "Nasiya yaratildi"},
+        {entry(E::debt, A::update, loan, {{"amount", 5}}), "Loan changed", "Долг изменён", "Qarz o'zgartirildi"},
+        {entry(E::debt, A::remove, credit, none), "Credit deleted", "Долг удалён", "Nasiya o'chirildi"},
+        {entry(E::debt, A::restore, none, none), "Debt restored", "Долг восстановлен", "Qarzdorlik tiklandi"},
+        {entry(E::debt, A::update, {{"kind", "qarz"}, {"status", "open"}}, {{"status", "cancelled"}}), "Loan cancelled",
+         "Долг отменён", "Qarz bekor qilindi"},
+        {entry(E::debt, A::update, {{"kind", "qemdo"}, {"status", "partial"}}, {{"status", "cancelled"}}),
+         "Credit cancelled", "Долг отменён", "Nasiya bekor qilindi"},
+        {entry(E::debt, A::update, {{"status", "open"}}, {{"status", "cancelled"}}), "Debt cancelled", "Долг отменён",
+         "Qarzdorlik bekor qilindi"},
+        {entry(E::payment, A::create, none, {{"amount", 5}}), "Payment created", "Оплата создана", "To'lov yaratildi"},
+        {entry(E::payment, A::update, {{"amount", 5}}, {{"amount", 6}}), "Payment changed", "Оплата изменена",
+         "To'lov o'zgartirildi"},
+        {entry(E::payment, A::remove, {{"amount", 5}}, none), "Payment deleted", "Оплата удалена", "To'lov o'chirildi"},
+        {entry(E::payment, A::restore, none, none), "Payment restored", "Оплата восстановлена", "To'lov tiklandi"},
+        {entry(E::cash, A::create, none, none), "Cash book created", "Касса создана", "Kassa yaratildi"},
+        {entry(E::cash, A::update, none, none), "Cash book changed", "Касса изменена", "Kassa o'zgartirildi"},
+        {entry(E::cash, A::remove, none, none), "Cash book deleted", "Касса удалена", "Kassa o'chirildi"},
+        {entry(E::cash, A::restore, none, none), "Cash book restored", "Касса восстановлена", "Kassa tiklandi"},
+        {entry(E::other, A::create, none, none), "Other created", "Другое создано", "Boshqa yaratildi"},
+        {entry(E::other, A::update, none, none), "Other changed", "Другое изменено", "Boshqa o'zgartirildi"},
+        {entry(E::other, A::remove, none, none), "Other deleted", "Другое удалено", "Boshqa o'chirildi"},
+        {entry(E::other, A::restore, none, none), "Other restored", "Другое восстановлено", "Boshqa tiklandi"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(auditTitle(c.entry, L10nKind::en), QString::fromUtf8(c.en));
+        EXPECT_EQ(auditTitle(c.entry, L10nKind::ru), QString::fromUtf8(c.ru)) << c.en;
+        EXPECT_EQ(auditTitle(c.entry, L10nKind::uz), QString::fromUtf8(c.uz)) << c.en;
+    }
+}
+
+// The sheet shows no key the user never named and no stored value: a debt's
+// kind by its name, the customer in the title, ids and bookkeeping left out.
+TEST(AuditLabels, theSheetShowsOnlyNamedFieldsByTheirNames) {
+    AuditEntry cancelled;
+    cancelled.entity = AuditEntity::debt;
+    cancelled.before = {{"customer_id", "c-1"}, {"kind", "qarz"}, {"status", "open"}};
+    cancelled.after = {{"status", "cancelled"}};
+    EXPECT_EQ(auditShownKeys(cancelled), QStringList{QStringLiteral("status")});
+    AuditEntry created;
+    created.entity = AuditEntity::debt;
+    created.action = AuditAction::create;
+    created.after = {{"customer_id", "c-1"}, {"kind", "qemdo"}, {"amount", 100}, {"installments", 3}, {"version", 2}};
+    EXPECT_EQ(auditShownKeys(created), (QStringList{QStringLiteral("amount"), QStringLiteral("installments"),
+                                                    QStringLiteral("kind")}));
+    const ordered_json loan("qarz");
+    const ordered_json credit("qemdo");
+    EXPECT_EQ(auditValue(QStringLiteral("kind"), &loan, L10nKind::en), QStringLiteral("Loan"));
+    EXPECT_EQ(auditValue(QStringLiteral("kind"), &credit, L10nKind::uz), QStringLiteral("Nasiya"));
+    EXPECT_EQ(auditFieldName(QStringLiteral("kind"), L10nKind::ru), QStringLiteral("Вид"));
+    EXPECT_EQ(auditFieldName(QStringLiteral("installment_due_date"), L10nKind::en), QStringLiteral("Instalment date"));
+}
+
 TEST(AuditLabels, groupsByLocalDayKeepingTheListOrder) {
     auto local = [](int day, int hour, int minute) {
         return QDateTime(QDate(2024, 3, day), QTime(hour, minute)).toUTC();
@@ -198,7 +278,7 @@ TEST_F(AuditScreenTest, listsLedgerChangesNewestFirstFilteredByKindAndAge) {
     EXPECT_TRUE(screen->chips()[7]->isChecked());
 }
 
-TEST_F(AuditScreenTest, aCancelledLoanIsNamedALoan) {
+TEST_F(AuditScreenTest, aCancellationIsNamedACancellationWithItsCustomer) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     const Debt created = addLoan(ali.id, 90000, QDate(2024, 3, 15));
     tick();
@@ -210,8 +290,25 @@ TEST_F(AuditScreenTest, aCancelledLoanIsNamedALoan) {
     open();
     const QStringList shown = titles();
     ASSERT_GE(shown.size(), 2);
-    EXPECT_TRUE(shown[0].startsWith(QStringLiteral("Credit changed"))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[1].startsWith(QStringLiteral("Loan changed"))) << shown[1].toStdString();
+    EXPECT_EQ(shown[0], QStringLiteral("Credit cancelled — Ali"));
+    EXPECT_EQ(shown[1], QStringLiteral("Loan cancelled — Ali"));
+    // Its sheet: the status, by name; no raw key, no stored value.
+    screen->rows()[0]->activate();
+    AuditDiffSheet* sheet = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        for (OverlayRoute* route : OverlayRoute::openOn(window.get())) {
+            sheet = qobject_cast<AuditDiffSheet*>(route->content());
+        }
+        return sheet != nullptr;
+    }));
+    QStringList texts;
+    for (QLabel* label : sheet->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cancelled"))) << texts.join(u'|').toStdString();
+    for (const char* raw : {"kind", "qemdo", "qarz", "customer_id", "cancelled", "open"}) {
+        EXPECT_FALSE(texts.contains(QString::fromLatin1(raw))) << raw << " in " << texts.join(u'|').toStdString();
+    }
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("before_customer_id")), nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("before_kind")), nullptr);
 }
 
 TEST_F(AuditScreenTest, anUpdateOpensItsBeforeAndAfter) {

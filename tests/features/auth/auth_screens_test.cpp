@@ -271,6 +271,13 @@ TEST_F(AuthScreens, aSessionTheServiceEndedSaysWhyOnTheSignInPage) {
          removed + QStringLiteral(" Changes not sent could not be counted; whatever was not sent stays on this device.")},
         {"shop deleted", QStringLiteral("SHOP_DELETED"), counted(0), true,
          QStringLiteral("This shop has been deleted by its owner. Its data has been removed from this device.")},
+        {"password changed", QStringLiteral("PASSWORD_CHANGED"), counted(0), false,
+         QStringLiteral("The password of this account was changed, so this device was signed out. "
+                        "Log in with the new password.")},
+        {"account deleted elsewhere", QStringLiteral("ACCOUNT_DELETED"), counted(0), false,
+         QStringLiteral("This account has been deleted.")},
+        {"sign-in used twice", QStringLiteral("REFRESH_TOKEN_REUSED"), counted(0), false,
+         QStringLiteral("This sign-in was used from another copy of it, so it was ended to be safe. Log in again.")},
         {"session ran out", QStringLiteral("INVALID_REFRESH_TOKEN"), counted(0), false, QString()},
     };
     for (const Case& c : cases) {

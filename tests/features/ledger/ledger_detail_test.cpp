@@ -118,6 +118,13 @@ TEST_F(LedgerDetailTest, aDebtIsCancelledFromItsSheetOnlyAfterAYes) {
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(spinUntil([&] { return sheet->state() == QStringLiteral("found"); }));
     ASSERT_TRUE(sheet->canCancel());
+    // A loan without payments is no credit without payments.
+    const auto shows = [](QWidget* root, const QString& text) {
+        const auto labels = root->findChildren<QLabel*>();
+        return std::any_of(labels.cbegin(), labels.cend(), [&](QLabel* l) { return l->text() == text; });
+    };
+    EXPECT_TRUE(shows(sheet, lt::noPaymentsOnLoan()));
+    EXPECT_FALSE(shows(sheet, lt::noPaymentsOnCredit()));
 
     sheet->cancelEntry();
     ASSERT_TRUE(answer(false));
@@ -138,6 +145,7 @@ TEST_F(LedgerDetailTest, aDebtIsCancelledFromItsSheetOnlyAfterAYes) {
     sheet = topOverlay<DebtDetailSheet>();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(spinUntil([&] { return sheet->state() == QStringLiteral("found"); }));
+    EXPECT_TRUE(shows(sheet, lt::noPaymentsOnCredit()));
     sheet->cancelEntry();
     ASSERT_TRUE(answer(true));
     ASSERT_TRUE(spinUntil([&] { return closed.isFinished(); }));

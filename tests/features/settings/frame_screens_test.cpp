@@ -1,5 +1,14 @@
 #include "core/desktop/auto_start.h"
 #include "core/router/router_provider.h"
+#include "data/local/token_store.h"
+#include "data/remote/api_client.h"
+#include "data/repositories/auth_repository_impl.h"
+#include "data/sync/service_devices.h"
+#include "features/auth/presentation/email_auth_sheet.h"
+#include "features/auth/presentation/login_screen.h"
+#include "features/auth/session_providers.h"
+#include "network/qt_http_transport.h"
+#include "platform/in_memory_secure_storage.h"
 #include "features/backup/presentation/backup_section.h"
 #include "features/more/presentation/more_screen.h"
 #include "features/security/security_test_support.h"
@@ -11,6 +20,7 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/settings_texts.h"
 #include "shared/widgets/app_button.h"
+#include "shared/widgets/app_text_field.h"
 #include "startup/app_composition.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/frame_tile.h"
@@ -22,7 +32,11 @@
 
 #include <QLabel>
 #include <QRadioButton>
+#include <QDir>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +54,9 @@ protected:
     std::shared_ptr<AppRouter> router;
     std::unique_ptr<QWidget> window;
 
-    void start(UserRole role, std::optional<QString> email = std::nullopt) {
+    // `auth`: the auth controller's holder, in place of one fixed on the session.
+    void start(UserRole role, std::optional<QString> email = std::nullopt,
+               std::optional<ProviderOverride> auth = std::nullopt) {
         Session session = sessionAs(role);
         session.user.email = email;
         session.user.phone = QStringLiteral("+998901234567");
@@ -51,7 +67,7 @@ protected:
             overrideWithValue(autoStartEntryProvider,
                               std::make_shared<AutoStart>(dir.filePath(QStringLiteral("borvik.desktop")),
                                                           QStringLiteral("/opt/borvik/app"))),
-            testing::authAs(session),
+            auth.value_or(testing::authAs(session)),
             // No database behind these screens: the sync block shows an idle engine.
             overrideWithValue(syncServiceProvider, std::make_shared<SyncServiceRef>()),
             overrideWithValue(routerAuthGateProvider, std::make_shared<AuthGate>(role == UserRole::owner ? AuthGate::owner : AuthGate::seller))});
@@ -137,18 +153,14 @@ TEST_F(FrameScreensTest, accountRowEditsTheShopOnlyForTheOwner) {
     AppL10n::setActive(L10nKind::uz);
 }
 
-TEST_F(FrameScreensTest, moreRowsOpenTheirRoutesAndNothingInvitesWhatDoesNotExist) {
+TEST_F(FrameScreensTest, moreRowsOpenTheirRoutes) {
     AppL10n::setActive(L10nKind::en);
     start(UserRole::owner);
     MoreScreen* screen = more();
-    // Changing the email does not exist: no link. Changing the photo does, so
-    // its badge is there.
-    EXPECT_EQ(screen->emailLine(), QString());
     int photoBadges = 0;
     for (QWidget* widget : screen->findChildren<QWidget*>()) {
         if (widget->accessibleName() == QStringLiteral("Change photo")) ++photoBadges;
         if (auto* label = qobject_cast<QLabel*>(widget)) {
-            EXPECT_NE(label->text(), QStringLiteral("Add email"));
             if (label->text().contains(QStringLiteral("Dilnoza")) || label->text().contains(QStringLiteral("Baraka"))) {
                 EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
             }
@@ -168,8 +180,169 @@ TEST_F(FrameScreensTest, moreRowsOpenTheirRoutesAndNothingInvitesWhatDoesNotExis
         EXPECT_EQ(router->location(), QString::fromLatin1(c.location)) << c.row;
     }
     TearDown();
-    start(UserRole::seller, QStringLiteral("dilnoza@example.uz"));
-    EXPECT_EQ(more()->emailLine(), QStringLiteral("dilnoza@example.uz"));
+    AppL10n::setActive(L10nKind::uz);
+}
+
+// The header's e-mail line: the address in plain text, or "Add email"
+// underlined in the primary colour; either opens the sheet that adds an
+// address, holding the current one.
+TEST_F(FrameScreensTest, theEmailLineShowsTheAddressOrInvitesOneAndOpensTheAttachSheet) {
+    AppL10n::setActive(L10nKind::en);
+    struct Case {
+        const char* what;
+        UserRole role;
+        std::optional<QString> email;
+        const char* shown;
+        bool invitation;
+    };
+    const Case cases[] = {
+        {"an owner without an address", UserRole::owner, std::nullopt, "Add email", true},
+        {"a seller without an address", UserRole::seller, QString(), "Add email", true},
+        {"a seller with an address", UserRole::seller, QStringLiteral("dilnoza@example.uz"), "dilnoza@example.uz", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.role, c.email);
+        MoreScreen* screen = more();
+        QLabel* line = screen->emailLabel();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(line->textFormat(), Qt::PlainText);
+        EXPECT_GE(line->height(), 48);
+        EXPECT_EQ(line->font().underline(), c.invitation);
+        EXPECT_EQ(line->property("tone").toString(), c.invitation ? QStringLiteral("primary") : QString());
+        EXPECT_EQ(window->findChild<EmailAuthSheet*>(), nullptr);
+        QTest::mouseClick(line, Qt::LeftButton);
+        testing::drainEvents();
+        auto* sheet = window->findChild<EmailAuthSheet*>();
+        ASSERT_NE(sheet, nullptr) << "the click opened no sheet";
+        QStringList labels;
+        for (QLabel* label : sheet->findChildren<QLabel*>()) labels << label->text();
+        EXPECT_TRUE(labels.contains(QStringLiteral("Add email"))) << labels.join(u'|').toStdString();
+        auto* email = sheet->findChild<AppTextField*>(QStringLiteral("email"));
+        ASSERT_NE(email, nullptr);
+        EXPECT_EQ(email->text(), c.invitation ? QString() : QString::fromUtf8(c.shown));
+        TearDown();
+    }
+    AppL10n::setActive(L10nKind::uz);
+}
+
+// The newest code the service mailed to `email`; empty when none.
+QString mailedCode(const QString& mailDir, const QString& email) {
+    QString found;
+    for (const QFileInfo& file : QDir(mailDir).entryInfoList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+        QFile message(file.absoluteFilePath());
+        if (!message.open(QIODevice::ReadOnly)) continue;
+        const QString text = QString::fromUtf8(message.readAll());
+        if (!text.contains(QStringLiteral("To: ") + email)) continue;
+        const auto match = QRegularExpression(QStringLiteral("code: (\\d{6})")).match(text);
+        if (match.hasMatch()) found = match.captured(1);
+    }
+    return found;
+}
+
+AppButton* buttonLabelled(QWidget* root, const QString& label) {
+    for (AppButton* button : root->findChildren<AppButton*>()) {
+        if (button->label() == label) return button;
+    }
+    return nullptr;
+}
+
+// Through the sheet on screen: the address, "Send code", the mailed code (and
+// a new password), "Confirm". True once the sheet closed confirmed.
+bool runEmailSheet(QWidget* window, const QString& mailDir, const QString& email,
+                   const QString& newPassword = QString()) {
+    EmailAuthSheet* sheet = nullptr;
+    for (EmailAuthSheet* shown : window->findChildren<EmailAuthSheet*>()) {
+        if (shown->isVisible()) sheet = shown;
+    }
+    if (!sheet) return false;
+    QPointer<EmailAuthSheet> open(sheet);
+    sheet->findChild<AppTextField*>(QStringLiteral("email"))->setText(email);
+    const QString before = mailedCode(mailDir, email);
+    sheet->runMain();
+    if (!testing::waitUntil([&] { return sheet->codeSent(); })) {
+        ADD_FAILURE() << "no code sent: " << sheet->errorText().toStdString();
+        return false;
+    }
+    QString code;
+    testing::waitUntil([&] {
+        code = mailedCode(mailDir, email);
+        return !code.isEmpty() && code != before;
+    });
+    if (code.isEmpty()) return false;
+    sheet->findChild<AppTextField*>(QStringLiteral("code"))->setText(code);
+    if (!newPassword.isEmpty()) sheet->findChild<AppTextField*>(QStringLiteral("newPassword"))->setText(newPassword);
+    sheet->runMain();
+    const bool closed = testing::waitUntil([&] { return !open || !open->isVisible(); });
+    if (!closed) ADD_FAILURE() << "the sheet stayed: " << sheet->errorText().toStdString();
+    return closed;
+}
+
+// "Add email" on the Profile, then, signed out, "Sign in with email" and
+// "Forgot password?" on the sign-in page, against the real service, whose
+// mail folder holds the codes it sends.
+TEST_F(FrameScreensTest, anAddressAddedOnTheProfileSignsInAndResetsThePassword) {
+    AppL10n::setActive(L10nKind::en);
+    QTemporaryDir mail;
+    testing::RealService service({QStringLiteral("--mail-dir"), mail.path()});
+    InMemorySecureStorage storage;
+    auto tokens = std::make_shared<TokenStore>(&storage);
+    auto api = std::make_shared<ApiClient>([] {}, tokens, service.url(), ApiClient::Timeouts{5000, 20000},
+                                           qtHttpTransport());
+    auto controller = std::make_shared<AuthController>(std::make_shared<AuthRepositoryImpl>(api, tokens),
+                                                       [](const QString&) { return QtFuture::makeReadyFuture(); });
+    controller->setValue(std::nullopt);
+    const QString phone = testing::uniquePhone();
+    controller->registerShop(QStringLiteral("Baraka"), QStringLiteral("Dilnoza Karimova"), phone,
+                             QStringLiteral("secret12"));
+    auto session = [&] { return controller->state().hasValue() ? *controller->state().value() : std::nullopt; };
+    ASSERT_TRUE(testing::waitUntil([&] { return session().has_value(); }));
+
+    start(UserRole::owner, std::nullopt,
+          overrideWithValue(authControllerProvider,
+                            std::static_pointer_cast<AsyncController<std::optional<Session>>>(controller)));
+    MoreScreen* screen = more();
+    ASSERT_NE(screen->emailLabel(), nullptr);
+    EXPECT_EQ(screen->emailLabel()->text(), QStringLiteral("Add email"));
+    QTest::mouseClick(screen->emailLabel(), Qt::LeftButton);
+    testing::drainEvents();
+    const QString address = QStringLiteral("dilnoza@example.uz");
+    ASSERT_TRUE(runEmailSheet(window.get(), mail.path(), address));
+    EXPECT_EQ(session()->user.email, address);
+    // The header shows the address at once, as plain text.
+    ASSERT_TRUE(testing::waitUntil([&] { return screen->emailLine() == address; })) << screen->emailLine().toStdString();
+    EXPECT_FALSE(screen->emailLabel()->font().underline());
+
+    testing::wait(controller->logout());
+    ASSERT_FALSE(session().has_value());
+    auto* login = new LoginScreen(*container, [](const QString&) {}, window.get());
+    login->resize(window->size());
+    login->show();
+    AppButton* withEmail = buttonLabelled(login, QStringLiteral("Sign in with email"));
+    ASSERT_NE(withEmail, nullptr);
+    withEmail->click();
+    testing::drainEvents();
+    ASSERT_TRUE(runEmailSheet(window.get(), mail.path(), address));
+    ASSERT_TRUE(testing::waitUntil([&] { return session().has_value(); }));
+    EXPECT_EQ(session()->user.phone, phone);
+
+    testing::wait(controller->logout());
+    AppButton* forgot = buttonLabelled(login, QStringLiteral("Forgot password?"));
+    ASSERT_NE(forgot, nullptr);
+    forgot->click();
+    testing::drainEvents();
+    ASSERT_TRUE(runEmailSheet(window.get(), mail.path(), address, QStringLiteral("newpass7")));
+    EXPECT_FALSE(session().has_value()) << "a reset signs nobody in";
+    // The old password is refused; the new one signs in.
+    controller->login(phone, QStringLiteral("secret12"));
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller->state().isLoading(); }));
+    EXPECT_TRUE(controller->state().hasError());
+    EXPECT_FALSE(session().has_value());
+    controller->login(phone, QStringLiteral("newpass7"));
+    ASSERT_TRUE(testing::waitUntil([&] { return session().has_value(); }));
+    EXPECT_EQ(session()->user.email, address);
+    TearDown();
     AppL10n::setActive(L10nKind::uz);
 }
 

@@ -136,7 +136,16 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Yangi mijoz Ivan Petrov +7 912 000 00 00", I::customer, u8("ivan petrov"), none, none, none,
                   DebtKind::qarz, u8("+79120000000")},
         ParseCase{"Yangi mijoz Laylo Karimova, telefon +998 93 555 12 34", I::customer, u8("laylo karimova"), none,
-                  none, none, DebtKind::qarz, u8("998935551234")}));
+                  none, none, DebtKind::qarz, u8("998935551234")},
+        // Paying still to come keeps the debt; its day is the due date.
+        ParseCase{"Sardorga ming yarim so'm nasiya, ertaga to'laydi", I::debt, u8("sardor"), 150'000, 1, none,
+                  DebtKind::qemdo},
+        ParseCase{"Sardor qarziga 2.5 mln yozib qo'y, ertaga qaytaradi", I::debt, u8("sardor"), 250'000'000, 1, none},
+        ParseCase{"Yozing, Anvarga 200 ming qarz, bir haftada qaytaradi", I::debt, u8("anvar"), 20'000'000, 7, none},
+        ParseCase{"Yozib qo'y: Shohruhga 40 ming", I::debt, u8("shohruh"), 4'000'000, none, none},
+        // A weekday gives no due date (no period word says its day) and is no name.
+        ParseCase{"Jasurga 300 ming qarz, juma kuni beradi", I::debt, u8("jasur"), 30'000'000, none, none},
+        ParseCase{"Juma kuni Nodirga 60 ming nasiya", I::debt, u8("nodir"), 6'000'000, none, none, DebtKind::qemdo}));
 
 INSTANTIATE_TEST_SUITE_P(
     Russian, VoiceParseTable,
@@ -202,7 +211,17 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Новый клиент Игорь Смирнов +7 912 000 00 00", I::customer, u8("игорь смирнов"), none, none, none,
                   DebtKind::qarz, u8("+79120000000")},
         ParseCase{"Добавить клиента Бобур телефон 93 555 12 34", I::customer, u8("бобур"), none, none, none,
-                  DebtKind::qarz, u8("935551234")}));
+                  DebtKind::qarz, u8("935551234")},
+        // Money received from somebody is a payment from them.
+        ParseCase{"От Ивана получил двенадцать тысяч", I::payment, u8("ивана"), 1'200'000, none, none},
+        ParseCase{"Получила от Марины 40 тысяч", I::payment, u8("марины"), 4'000'000, none, none},
+        // The words that tell the program to write are no names.
+        ParseCase{"Запиши долг Петрову 1,5 млн", I::debt, u8("петрову"), 150'000'000, none, none},
+        ParseCase{"Записать Сергею 300 тысяч в долг, вернёт через неделю", I::debt, u8("сергею"), 30'000'000, 7,
+                  none},
+        ParseCase{"Запиши Азизу товар на 700 тысяч, заплатит через месяц", I::debt, u8("азизу"), 70'000'000, none, 1,
+                  DebtKind::qemdo},
+        ParseCase{"Оксане 50 тысяч до пятницы", I::debt, u8("оксане"), 5'000'000, none, none}));
 
 TEST(VoiceParse, givesNothingWithoutAmountOrName) {
     for (const char* phrase : {"", "   ", "2 hafta", "ertaga", "qarz berdim", "!!!", "yangi mijoz"}) {

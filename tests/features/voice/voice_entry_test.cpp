@@ -1,4 +1,6 @@
+#include "core/utils/app_date.h"
 #include "core/utils/clock.h"
+#include "core/utils/money.h"
 #include "features/ledger/ledger_ui_support.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
@@ -6,12 +8,15 @@
 #include "features/voice/presentation/voice_entry.h"
 #include "core/utils/phone.h"
 #include "l10n/texts/errors_texts.h"
+#include "l10n/texts/ledger_texts.h"
+#include "l10n/texts/shared_texts.h"
 #include "l10n/texts/voice_texts.h"
 #include "platform/speech_recognition.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/money_field.h"
+#include "shared/widgets/screen_widgets.h"
 
 #include <QLabel>
 #include <QTest>
@@ -185,6 +190,43 @@ TEST_F(VoiceEntryTest, theFlowOutlivesTheButtonThatStartedIt) {
 
 // More than the ledger can record is refused in the preview, before a form
 // whose save could only say "Enter an amount".
+// Before "Continue" the preview says what will open: the kind of entry, the
+// customer the name fits (or that one is to be chosen, or a new one), the
+// amount and the due date.
+TEST_F(VoiceEntryTest, thePreviewShowsTheCustomerTheKindAndTheDueDate) {
+    addCustomer(QStringLiteral("Sardor Aliyev"));
+    addCustomer(QString::fromUtf8("Иван Петров"));
+    addCustomer(QStringLiteral("Zarvon Orzanov"));
+    addCustomer(QStringLiteral("Zarvonbek"));
+    const QString sum = texts::shared::currencySuffix();
+    const QString tomorrow = vt::dueOn().arg(AppDate::day(Clock::today().addDays(1), activeLocaleTag()));
+    const struct {
+        const char* phrase;
+        QStringList parts;
+    } cases[] = {
+        {"Sardorga ming yarim so'm nasiya, ertaga to'laydi",
+         {vt::intentDebt(), texts::ledger::kindCredit(), QStringLiteral("Sardor Aliyev"), Money::formatWithSuffix(150'000, sum),
+          tomorrow}},
+        {"От Ивана получил двенадцать тысяч",
+         {vt::intentPayment(), QString::fromUtf8("Иван Петров"), Money::formatWithSuffix(1'200'000, sum)}},
+        {"Zarvon 200 ming to'ladi",
+         {vt::intentPayment(), vt::pickCustomer().arg(QStringLiteral("Zarvon")), Money::formatWithSuffix(20'000'000, sum)}},
+        {"Bahodirga 100 ming qarz",
+         {vt::intentDebt(), texts::ledger::kindLoan(), vt::newCustomerNamed().arg(QStringLiteral("Bahodir")),
+          Money::formatWithSuffix(10'000'000, sum)}},
+    };
+    ListenSheet::show(m_host.get(), container());
+    auto* sheet = topOverlay<ListenSheet>();
+    ASSERT_NE(sheet, nullptr);
+    for (const auto& c : cases) {
+        sheet->phraseField()->lineEdit()->setText(QString::fromUtf8(c.phrase));
+        const QString expected = QStringLiteral("✦ ") + c.parts.join(QStringLiteral(" · "));
+        EXPECT_TRUE(spinUntil([&] { return sheet->preview()->text() == expected; }))
+            << c.phrase << "\n  shown: " << sheet->preview()->text().toStdString()
+            << "\n  meant: " << expected.toStdString();
+    }
+}
+
 TEST_F(VoiceEntryTest, anAmountTooLargeIsRefusedInThePreview) {
     ListenSheet::show(m_host.get(), container());
     auto* sheet = topOverlay<ListenSheet>();

@@ -55,7 +55,7 @@ QWidget* makeUpdateCheckRow(ProviderContainer& container, QWidget* parent) {
         } catch (...) {
             running = QtFuture::makeReadyFuture(UpdateCheckResult{});
         }
-        whenDone(running, check, [check, result, download, url](QFuture<UpdateCheckResult>& done) {
+        whenDone(running, check, [check, result, download, url, root](QFuture<UpdateCheckResult>& done) {
             UpdateCheckResult found;
             try {
                 found = takeResult(done);
@@ -69,7 +69,18 @@ QWidget* makeUpdateCheckRow(ProviderContainer& container, QWidget* parent) {
                 download->setVisible(true);
                 break;
             case UpdateCheckResult::Outcome::upToDate: result->setText(t::upToDate()); break;
+            case UpdateCheckResult::Outcome::nonePublished: result->setText(t::noUpdatePublished()); break;
+            case UpdateCheckResult::Outcome::linkRefused:
+                result->setText(t::updateLinkRefused().arg(found.info->version));
+                break;
             case UpdateCheckResult::Outcome::failed: result->setText(t::updateCheckFailed()); break;
+            }
+            // The Profile's banner shows what this check found, not an
+            // older offer; a banner not yet shown asks on its own.
+            if (root->isBuilt(updateInfoProvider)) {
+                std::optional<UpdateInfo> offered;
+                if (found.outcome == UpdateCheckResult::Outcome::available) offered = found.info;
+                root->read(updateInfoProvider)->setValue(std::move(offered));
             }
         });
     });

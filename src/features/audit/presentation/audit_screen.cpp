@@ -68,7 +68,7 @@ QColor actionColor(AuditAction action) {
 
 QString entryTitle(const AuditEntry& entry, L10nKind kind) {
     if (entry.isSyncNote()) return texts::audit::syncNote.in(kind);
-    const QString what = auditSubjectName(entry, kind) + QLatin1Char(' ') + auditActionName(entry.action, kind);
+    const QString what = auditTitle(entry, kind);
     return entry.customerName ? what + QStringLiteral(" — ") + *entry.customerName : what;
 }
 
@@ -223,7 +223,7 @@ void AuditScreen::render() {
             const bool mine = session && entry.userId && *entry.userId == session->user.id;
             row->setSubtitle(AppDate::clock(entry.createdAt, locale) + QStringLiteral(" · ")
                              + (mine ? session->user.fullName : texts::audit::anotherDevice.in(kind)));
-            if (!entry.changedKeys().isEmpty()) {
+            if (!auditShownKeys(entry).isEmpty()) {
                 row->setChevron(true);
                 row->setAction([this, entry] { openDiff(entry); });
             }
@@ -252,8 +252,7 @@ AuditDiffSheet::AuditDiffSheet(const AuditEntry& entry) {
     setObjectName(QStringLiteral("auditDiffSheet"));
     const L10nKind kind = AppL10n::of().kind();
     QVBoxLayout* body = FormSheet::fill(this);
-    body->addWidget(new SheetHandle(auditSubjectName(entry, kind) + QLatin1Char(' ')
-                                    + auditActionName(entry.action, kind)));
+    body->addWidget(new SheetHandle(entryTitle(entry, kind)));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(10);
@@ -274,7 +273,7 @@ AuditDiffSheet::AuditDiffSheet(const AuditEntry& entry) {
     line->setFixedHeight(1);
     grid->addWidget(line, 1, 0, 1, 3);
     int row = 2;
-    for (const QString& key : entry.changedKeys()) {
+    for (const QString& key : auditShownKeys(entry)) {
         const std::string k = key.toStdString();
         const nlohmann::ordered_json* before = entry.before.contains(k) ? &entry.before.at(k) : nullptr;
         const nlohmann::ordered_json* after = entry.after.contains(k) ? &entry.after.at(k) : nullptr;

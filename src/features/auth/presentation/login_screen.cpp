@@ -87,7 +87,13 @@ bool keyringAvailable(ProviderContainer& container) {
 
 QString sessionEndText(const SessionEndNotice& notice) {
     namespace t = texts::auth;
-    if (notice.reason == SessionEndNotice::Reason::shopDeleted) return t::shopDeleted();
+    switch (notice.reason) {
+    case SessionEndNotice::Reason::shopDeleted: return t::shopDeleted();
+    case SessionEndNotice::Reason::passwordChanged: return t::passwordChangedSignedOut();
+    case SessionEndNotice::Reason::accountDeleted: return t::accountWasDeleted();
+    case SessionEndNotice::Reason::signInReused: return t::signInReusedSignedOut();
+    case SessionEndNotice::Reason::accessRemoved: break;
+    }
     QString text = t::accessRemoved();
     if (!notice.counted) return text;
     if (!notice.unsent) return text + QLatin1Char(' ') + t::unsentUncounted();
@@ -96,7 +102,7 @@ QString sessionEndText(const SessionEndNotice& notice) {
 }
 
 // Why the last session ended, when the service ended it (the owner removed
-// this seller, the shop was deleted): a sign-in page with no word of it
+// this seller, the shop was deleted, the password changed): a sign-in page with no word of it
 // looks like a fault, and a removed seller's unsent work would go unnoticed.
 void addSessionEndNotice(ProviderContainer& container, QWidget* form) {
     AuthController* auth = nullptr;

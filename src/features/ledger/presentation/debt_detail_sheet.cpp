@@ -204,7 +204,9 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
 
     col->addWidget(makeLabel(t::paidOffBy(), "titleSmall", body));
     if (entry.allocations.isEmpty()) {
-        col->addWidget(makeLabel(t::noPaymentsOnCredit(), "bodySmall", body));
+        // A cash loan is no sale on credit: the words follow the kind.
+        col->addWidget(makeLabel(debt.kind == DebtKind::qemdo ? t::noPaymentsOnCredit() : t::noPaymentsOnLoan(),
+                                 "bodySmall", body));
     } else {
         for (const PaymentAllocation& allocation : entry.allocations) {
             auto* line = new QWidget(body);

@@ -2,6 +2,7 @@
 
 #include "core/router/app_router.h"
 #include "core/router/guarded_build.h"
+#include "features/auth/presentation/email_auth_sheet.h"
 #include "features/auth/session_providers.h"
 #include "features/more/more_extensions.h"
 #include "core/theme/app_theme.h"
@@ -16,6 +17,7 @@
 #include "shared/widgets/screen_widgets.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -85,6 +87,35 @@ protected:
 
 private:
     std::function<void()> m_change;
+};
+
+// The header's e-mail line: the address, or an invitation to add one; a
+// click (or Enter or Space) runs `open`. At least 48 high, a comfortable target.
+class EmailLine : public QLabel {
+public:
+    EmailLine(const QString& text, std::function<void()> open, QWidget* parent)
+        : QLabel(text, parent), m_open(std::move(open)) {
+        setTextFormat(Qt::PlainText);
+        setMinimumHeight(48);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(text);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_open();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+            m_open();
+            return;
+        }
+        QLabel::keyPressEvent(event);
+    }
+
+private:
+    std::function<void()> m_open;
 };
 
 }  // namespace
@@ -158,12 +189,21 @@ QWidget* MoreScreen::buildHeader() {
     name->setWordWrap(true);
     column->addWidget(name);
     if (!session->user.phone.isEmpty()) column->addWidget(makeLabel(session->user.phone, nullptr, header));
-    if (session->user.email && !session->user.email->isEmpty()) {
-        m_email = makeLabel(*session->user.email, nullptr, header);
-        m_email->setMinimumHeight(48);
-        m_email->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
-        column->addWidget(m_email);
+    // An address to sign in with is also the way back in after a forgotten
+    // password, so the line invites adding one when there is none.
+    const std::optional<QString> address =
+        session->user.email && !session->user.email->isEmpty() ? session->user.email : std::nullopt;
+    m_email = new EmailLine(address.value_or(texts::more::addEmail()), [this, address] { openEmailSheet(address); },
+                            header);
+    m_email->setObjectName(QStringLiteral("emailLine"));
+    m_email->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
+    if (!address) {
+        m_email->setProperty("tone", QStringLiteral("primary"));
+        QFont underlined = m_email->font();
+        underlined.setUnderline(true);
+        m_email->setFont(underlined);
     }
+    column->addWidget(m_email);
     m_headerLine = makeLabel(session->shop.name + QStringLiteral(" · ")
                                  + (session->user.role == UserRole::owner ? texts::more::owner() : texts::more::seller()),
                              nullptr, header);
@@ -171,6 +211,12 @@ QWidget* MoreScreen::buildHeader() {
     column->addWidget(m_headerLine);
     row->addLayout(column, 1);
     return header;
+}
+
+QLabel* MoreScreen::emailLabel() const { return m_email; }
+
+void MoreScreen::openEmailSheet(const std::optional<QString>& address) {
+    EmailAuthSheet::show(this, m_container, EmailCodePurpose::attach, address);
 }
 
 void MoreScreen::rebuild() {

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QVBoxLayout;
 
@@ -30,11 +32,14 @@ public:
     FrameTile* tile(const QString& name) const;
     QString headerLine() const;
     QString emailLine() const;
+    // The header's e-mail line, a click on which opens the sheet that adds an address.
+    QLabel* emailLabel() const;
 
 private:
     void rebuild();
     QWidget* buildHeader();
     FrameTile* buildRow(const MoreRow& row);
+    void openEmailSheet(const std::optional<QString>& address);
 
     ProviderContainer& m_container;
     AppRouter& m_router;

@@ -2,6 +2,7 @@
 
 #include "core/state/engine_context_provider.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/app_date.h"
 #include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
@@ -12,6 +13,7 @@
 #include "features/ledger/presentation/payment_form_sheet.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/errors_texts.h"
+#include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/voice_texts.h"
 #include "platform/engine_context.h"
@@ -193,15 +195,38 @@ const Provider<SpeechRecognition> speechRecognitionProvider(
         return speech ? std::shared_ptr<SpeechRecognition>(speech, [](SpeechRecognition*) {}) : nullptr;
     });
 
-QString understoodText(const VoiceCommand& command) {
+// Who the form will open for, as the flow will decide it: the customer the
+// name matches, a choice to make, or a new customer.
+QString customerPreview(const VoiceCommand& command, const QHash<QString, QString>& names) {
+    const QString display = command.displayName().value_or(QString());
+    if (const auto id = matchCustomer(*command.name, names)) return names.value(*id);
+    const QString firstWord = normaliseSpeech(*command.name).section(QLatin1Char(' '), 0, 0);
+    const bool several = std::any_of(names.cbegin(), names.cend(),
+                                     [&](const QString& name) { return normaliseSpeech(name).contains(firstWord); });
+    if (several || !closestCustomers(*command.name, names).isEmpty()) return t::pickCustomer().arg(display);
+    return t::newCustomerNamed().arg(display);
+}
+
+QString understoodText(const VoiceCommand& command, const QHash<QString, QString>& names) {
     QStringList parts;
     switch (command.intent) {
-    case VoiceIntent::debt: parts.append(t::intentDebt()); break;
+    case VoiceIntent::debt:
+        parts.append(t::intentDebt());
+        parts.append(command.kind == DebtKind::qemdo ? texts::ledger::kindCredit() : texts::ledger::kindLoan());
+        break;
     case VoiceIntent::payment: parts.append(t::intentPayment()); break;
     case VoiceIntent::customer: parts.append(t::intentCustomer()); break;
     }
-    if (command.name) parts.append(*command.name);
+    if (command.name) {
+        parts.append(command.intent == VoiceIntent::customer ? command.displayName().value_or(QString())
+                                                             : customerPreview(command, names));
+    }
     if (command.amount) parts.append(Money::formatWithSuffix(*command.amount, texts::shared::currencySuffix()));
+    if (command.intent == VoiceIntent::debt) {
+        if (const auto due = command.dueDate(Clock::nowUtc().toLocalTime())) {
+            parts.append(t::dueOn().arg(AppDate::day(*due, activeLocaleTag())));
+        }
+    }
     if (command.amountTooLarge) parts.append(texts::errors::amountTooLarge());
     if (command.phone) parts.append(*command.phone);
     return parts.join(QStringLiteral(" · "));
@@ -314,6 +339,8 @@ ListenSheet::ListenSheet(ProviderContainer& container, QWidget* parent) : FormSh
     body()->addWidget(m_continue);
     body()->addStretch(1);
 
+    // The preview names the customer the phrase fits, from the names as they arrive.
+    m_container.listen(customerNamesProvider, this, [this] { refresh(); });
     refresh();
     auto speech = m_container.read(speechRecognitionProvider);
     if (!speech) {
@@ -435,7 +462,13 @@ void ListenSheet::refresh() {
     m_preview->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 10px 12px; }")
                                  .arg((tooLarge ? c.errorContainer : c.surfaceContainer).name(),
                                       (tooLarge ? c.onErrorContainer : c.onSurface).name()));
-    m_preview->setText(command ? QStringLiteral("✦ ") + understoodText(*command) : QString());
+    QHash<QString, QString> names;
+    try {
+        if (const auto& known = m_container.read(customerNamesProvider)->state().value()) names = *known;
+    } catch (...) {
+        // No ledger to read: the preview names the customer as said.
+    }
+    m_preview->setText(command ? QStringLiteral("✦ ") + understoodText(*command, names) : QString());
     m_continue->setEnabled(!text.trimmed().isEmpty() && !tooLarge);
 }
 

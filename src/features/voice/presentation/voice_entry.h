@@ -5,6 +5,7 @@
 #include "shared/widgets/form_sheet.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QPointer>
@@ -37,8 +38,10 @@ QFuture<void> startVoiceEntry(QWidget* anchor, ProviderContainer& container);
 // The flow from a phrase on: what the sheet's "Continue" runs.
 QFuture<void> continueVoiceEntry(QWidget* anchor, ProviderContainer& container, const QString& phrase);
 
-// The preview of what a phrase was understood as: intent · name · amount · phone.
-QString understoodText(const VoiceCommand& command);
+// The preview of what a phrase was understood as: intent · for a debt its
+// kind · the customer the name fits among `names` (id to full name), or that
+// one is to be chosen, or a new one · amount · for a debt its due date · phone.
+QString understoodText(const VoiceCommand& command, const QHash<QString, QString>& names);
 
 // The listening sheet: the microphone where a recogniser answers, else a
 // plain text field; gives the phrase on "Continue".
