@@ -700,7 +700,9 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
             }
             if (auto refusal = roleRefusal(actor, change, stored)) {
                 result.reason = refusal;
-                if (stored) {
+                // A seller is told the row exists, never what the owner's
+                // own tables hold: the pull keeps those from sellers too.
+                if (stored && sellerMayWrite(change.table)) {
                     result.serverVersion = stored->version;
                     result.serverRow = stored->data;
                 }

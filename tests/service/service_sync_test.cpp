@@ -591,14 +591,21 @@ TEST_P(ServiceSync, handsASellerNoRowOfTheOwnersTables) {
     const json personal = json{{"kind", "plan"}, {"title", "Owner's plan"}, {"subtitle", nullptr}, {"status", ""},
                                {"item_date", nullptr}, {"repeat_yearly", false}, {"amount", nullptr}, {"note", nullptr}};
     // Owner-only rows on both sides of the ledger's, so a page boundary falls among them.
+    const std::string till = newRowId();
     const Reply pushed = push(service(), owner.access,
-                              {change("cash_accounts", newRowId(), "insert", 1, cashAccount),
+                              {change("cash_accounts", till, "insert", 1, cashAccount),
                                change("customers", customer, "insert", 1, customerData("C")),
                                change("personal_items", newRowId(), "insert", 1, personal),
                                change("debts", newRowId(), "insert", 1, debtData(customer, 5000, "2025-03-01")),
                                change("payments", newRowId(), "insert", 1, paymentData(customer, 1000, "2025-03-02")),
                                change("cash_accounts", newRowId(), "insert", 1, cashAccount)});
     ASSERT_EQ(pushed.status, 200) << pushed.body;
+    // A seller's refused write of an owner's row learns nothing of the row.
+    json renamed = cashAccount;
+    renamed["name"] = "Mine";
+    const json refused = onlyResult(push(service(), seller.access, {change("cash_accounts", till, "update", 2, renamed)}));
+    EXPECT_EQ(refused.value("reason", "").rfind("ROLE_FORBIDDEN", 0), 0u) << refused;
+    EXPECT_FALSE(refused.contains("server_row") && !refused["server_row"].is_null()) << refused;
     const auto tablesOf = [](const PullAll& all) {
         std::set<std::string> tables;
         for (const json& c : all.changes) tables.insert(c["table"].get<std::string>());
