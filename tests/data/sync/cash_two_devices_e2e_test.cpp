@@ -184,8 +184,10 @@ TEST(CashOnTwoDevices, aBillDeletedOnOneDeviceAndPaidOnTheOtherKeepsItsPayment) 
 }
 
 // Offline, one device raises "Rent 31.03" to 2 100 000 and pays it; the
-// other pays the old 2 000 000. After sync the copy for 30 April asks for
-// 2 100 000 on both, and paying it there spends that.
+// other pays the old 2 000 000 and reaches the service first. The raise was
+// made without seeing that payment, so the bill stays as the service took it
+// and the raising device holds its lost edit: the copy for 30 April asks for
+// the accepted 2 000 000 on both, never a mix, and both payments are shown.
 TEST(CashOnTwoDevices, theNextCopyOfARepeatingBillFollowsItsLatestVersion) {
     TwoDevices shop;
     const ScheduledPayment rent = monthlyBill(*shop.firstCash, QStringLiteral("Rent"), 200000000, QDate(2026, 3, 31));
@@ -208,14 +210,18 @@ TEST(CashOnTwoDevices, theNextCopyOfARepeatingBillFollowsItsLatestVersion) {
                          .arg(view.payment.isPaid() ? QStringLiteral("paid") : QStringLiteral("unpaid"))
                          .arg(view.paidMoreThanOnce ? QStringLiteral("twice?") : QString());
         }
-        EXPECT_EQ(bills, (QStringList{QStringLiteral("2026-04-30 210000000 unpaid "),
-                                      QStringLiteral("2026-03-31 210000000 paid twice?")}));
+        EXPECT_EQ(bills, (QStringList{QStringLiteral("2026-04-30 200000000 unpaid "),
+                                      QStringLiteral("2026-03-31 200000000 paid twice?")}));
     }
+    const QString lostRaise =
+        QStringLiteral("SELECT count(*) FROM sync_lost_edits WHERE table_name = 'cash_scheduled'");
+    EXPECT_EQ(shop.first.text(lostRaise), QStringLiteral("0"));
+    EXPECT_NE(shop.second.text(lostRaise), QStringLiteral("0"));
     const QString copyId = shop.first.text(
         QStringLiteral("SELECT id FROM cash_scheduled WHERE paid_entry_id IS NULL AND deleted_at IS NULL"));
     const ScheduledPayment copy = *wait(shop.firstCash->findScheduled(copyId));
-    EXPECT_EQ(wait(shop.firstCash->markScheduledPaid(copy, shop.som, std::nullopt)).amount, 210000000);
+    EXPECT_EQ(wait(shop.firstCash->markScheduledPaid(copy, shop.som, std::nullopt)).amount, 200000000);
     // Its own next copy is made from what it asked.
     EXPECT_EQ(shop.first.text(QStringLiteral("SELECT amount FROM cash_scheduled WHERE due_date = '2026-05-31'")),
-              QStringLiteral("210000000"));
+              QStringLiteral("200000000"));
 }

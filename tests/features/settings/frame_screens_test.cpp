@@ -112,12 +112,12 @@ TEST_F(FrameScreensTest, everyRowInOrderAndOwnerRowsOnlyForTheOwner) {
          "notificationSwitch reminderTuning messageTemplate divider desktop divider security backup about divider "
          "logOut deleteAccount space",
          "banner header divider calendar myPlans myBooks myAchievements specialDays divider payments reminders "
-         "reports utilities cashReport staff activityLog divider background settings logOut space"},
+         "reports utilities cashReport staff activityLog divider background settings keyboardShortcuts logOut space"},
         {"seller", UserRole::seller,
          "account divider language divider appearance divider moneyFormat divider sync telegram divider "
          "notificationSwitch reminderTuning messageTemplate divider desktop divider security backup about divider "
          "logOut deleteAccount space",
-         "banner header divider calendar payments reminders reports divider background settings logOut space"},
+         "banner header divider calendar payments reminders reports divider background settings keyboardShortcuts logOut space"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
