@@ -475,4 +475,33 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today) {
     return plan;
 }
 
+namespace import_rules {
+
+QString phoneKey(const std::optional<QString>& phone) {
+    if (!phone) return {};
+    const QString digits = asciiDigits(*phone);
+    return digits.size() > 8 ? digits.right(9) : QString();
+}
+
+QString nameKey(const QString& name) {
+    QString s = name.toLower();
+    QString kept;
+    kept.reserve(s.size());
+    bool inRun = false;
+    for (QChar c : std::as_const(s)) {
+        const char16_t u = c.unicode();
+        if (u == 0x2019 || u == 0x2018 || u == 0x02BB || u == 0x02BC || u == u'`' || u == u'\'') continue;
+        if (sheet::isWhite(u)) {
+            inRun = true;
+            continue;
+        }
+        if (inRun && !kept.isEmpty()) kept += u' ';
+        inRun = false;
+        kept += c;
+    }
+    return kept;
+}
+
+}  // namespace import_rules
+
 }  // namespace borvik
