@@ -45,14 +45,16 @@ const QString kCursorShopKey = QStringLiteral("sync_cursor_shop");
 const QString kCursorRowsKey = QStringLiteral("sync_cursor_rows");
 const QString kLedgerRowsOnly = QStringLiteral("ledger");
 
-// The owner's tables as an SQL list; the names are our own, never outside input.
-const QString& ownerOnlyList() {
-    static const QString list = [] {
+// Without `ownerRows`, a condition (and its AND) that leaves out the entries
+// of the owner's tables: a seller's session neither sends nor counts nor
+// lists them. The names are our own, never outside input.
+QString ownerRowsCondition(bool ownerRows) {
+    static const QString leftOut = [] {
         QStringList quoted;
         for (const QString& table : SyncTables::ownerOnly()) quoted << QStringLiteral("'%1'").arg(table);
-        return quoted.join(QStringLiteral(", "));
+        return QStringLiteral("q.table_name NOT IN (%1) AND ").arg(quoted.join(QStringLiteral(", ")));
     }();
-    return list;
+    return ownerRows ? QString() : leftOut;
 }
 
 // True for an entry whose row belongs to shop ?1 (soft-deleted rows too).
@@ -78,17 +80,20 @@ const QString& ofShopCondition() {
 // outbox reads only the outbox's rows. 15 Dec 2026, sync_bench
 // BM_PendingCountOfBacklog: 7.83 -> 4.02 ms with 10 000 entries queued,
 // 37.5 -> 19.9 ms with 50 000.
-const QString& pendingCountSql() {
-    static const QString sql = [] {
+const QString& pendingCountSql(bool ownerRows) {
+    static const auto countOf = [](bool withOwners) {
         QStringList parts;
         for (const QString& table : SyncTables::pushOrder()) {
+            if (!withOwners && SyncTables::isOwnerOnly(table)) continue;
             parts << QStringLiteral("(SELECT COUNT(*) FROM sync_queue q CROSS JOIN \"%1\" r ON r.id = q.entity_id "
                                     "WHERE q.table_name = '%1' AND r.shop_id = ?1)")
                          .arg(table);
         }
         return QStringLiteral("SELECT ") + parts.join(QStringLiteral(" + "));
-    }();
-    return sql;
+    };
+    static const QString all = countOf(true);
+    static const QString ledger = countOf(false);
+    return ownerRows ? all : ledger;
 }
 
 // Rows that must reach the service after another queued row: the child
@@ -261,11 +266,9 @@ QList<PendingChange> SyncQueueDao::pushWindow(Connection& c, const QString& shop
                                              const QSet<qint64>& passedOver, bool ownerRows) const {
     // Entries are read oldest first until the window is full, so an entry
     // that cannot go now never keeps the ones behind it out.
-    const QString tables =
-        ownerRows ? QString() : QStringLiteral("q.table_name NOT IN (%1) AND ").arg(ownerOnlyList());
     const QString sql = QStringLiteral("SELECT q.* FROM sync_queue q WHERE %3q.attempts < ?2 AND %1 AND (%2) "
                                        "ORDER BY q.created_at ASC, q.id ASC")
-                            .arg(refusedForGoodExcluded(), ofShopCondition(), tables);
+                            .arg(refusedForGoodExcluded(), ofShopCondition(), ownerRowsCondition(ownerRows));
     const QString eligibleEntry =
         QStringLiteral("SELECT q.* FROM sync_queue q WHERE q.table_name = ?3 AND q.entity_id = ?4 AND q.attempts < ?2 "
                        "AND %1 AND (%2)")
@@ -318,27 +321,28 @@ QList<PendingChange> SyncQueueDao::queued(Connection& c, const QString& shopId, 
     return out;
 }
 
-qint64 SyncQueueDao::pendingCount(Connection& c, const QString& shopId) const {
-    const std::optional<SqlValue> count = c.scalar(pendingCountSql(), {shopId});
+qint64 SyncQueueDao::pendingCount(Connection& c, const QString& shopId, bool ownerRows) const {
+    const std::optional<SqlValue> count = c.scalar(pendingCountSql(ownerRows), {shopId});
     return count && !count->isNull() ? count->toInteger() : 0;
 }
 
-std::vector<SyncQueueRow> SyncQueueDao::failures(Connection& c, const QString& shopId, int limit) const {
+std::vector<SyncQueueRow> SyncQueueDao::failures(Connection& c, const QString& shopId, int limit,
+                                                 bool ownerRows) const {
     std::vector<SyncQueueRow> rows;
     // The id breaks ties, so a bounded page is the same page on every read.
-    static const QString sql =
+    const QString sql =
         QStringLiteral("SELECT q.id, q.table_name, q.op, q.entity_id, q.payload, q.created_at, q.attempts, "
                        "ifnull(q.last_error, '%1') AS last_error, q.base_version, q.change_id, q.earlier_change_ids, "
-                       "q.held_row FROM sync_queue q WHERE %2 AND (%3) "
+                       "q.held_row FROM sync_queue q WHERE %4%2 AND (%3) "
                        "ORDER BY q.attempts DESC, q.id ASC LIMIT ?2")
-            .arg(kWaitsForParent, listedFailure(), ofShopCondition());
+            .arg(kWaitsForParent, listedFailure(), ofShopCondition(), ownerRowsCondition(ownerRows));
     c.forEachRow(sql, {shopId, limit}, [&](const RowView& row) { rows.push_back(m_db->syncQueue().map(row)); });
     return rows;
 }
 
-qint64 SyncQueueDao::failureCount(Connection& c, const QString& shopId) const {
-    static const QString sql = QStringLiteral("SELECT COUNT(*) FROM sync_queue q WHERE %1 AND (%2)")
-                                   .arg(listedFailure(), ofShopCondition());
+qint64 SyncQueueDao::failureCount(Connection& c, const QString& shopId, bool ownerRows) const {
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM sync_queue q WHERE %3%1 AND (%2)")
+                            .arg(listedFailure(), ofShopCondition(), ownerRowsCondition(ownerRows));
     const std::optional<SqlValue> count = c.scalar(sql, {shopId});
     return count && !count->isNull() ? count->toInteger() : 0;
 }
@@ -516,20 +520,20 @@ QFuture<void> SyncQueueDao::resetCursor() const {
     return writeMeta(kCursorKey, std::nullopt);
 }
 
-QFuture<std::vector<SyncQueueRow>> SyncQueueDao::failures(const QString& shopId) const {
-    return m_db->read([dao = *this, shopId](Connection& c) { return dao.failures(c, shopId); });
+QFuture<std::vector<SyncQueueRow>> SyncQueueDao::failures(const QString& shopId, bool ownerRows) const {
+    return m_db->read([dao = *this, shopId, ownerRows](Connection& c) { return dao.failures(c, shopId, -1, ownerRows); });
 }
 
-QFuture<FailurePage> SyncQueueDao::failurePage(const QString& shopId, int limit) const {
-    return m_db->read([dao = *this, shopId, limit](Connection& c) {
-        return FailurePage{dao.failures(c, shopId, limit), dao.failureCount(c, shopId)};
+QFuture<FailurePage> SyncQueueDao::failurePage(const QString& shopId, int limit, bool ownerRows) const {
+    return m_db->read([dao = *this, shopId, limit, ownerRows](Connection& c) {
+        return FailurePage{dao.failures(c, shopId, limit, ownerRows), dao.failureCount(c, shopId, ownerRows)};
     });
 }
 
-WatchPtr<qint64> SyncQueueDao::watchPendingCount(const QString& shopId) const {
+WatchPtr<qint64> SyncQueueDao::watchPendingCount(const QString& shopId, bool ownerRows) const {
     // The shop condition reads the synced tables; only the outbox's changes matter here.
     return m_db->watch({QStringLiteral("sync_queue")},
-                       [dao = *this, shopId](Connection& c) { return dao.pendingCount(c, shopId); });
+                       [dao = *this, shopId, ownerRows](Connection& c) { return dao.pendingCount(c, shopId, ownerRows); });
 }
 
 }  // namespace borvik

@@ -97,14 +97,17 @@ public:
     // The shop's `limit` oldest entries, parked ones included.
     QList<PendingChange> queued(Connection& c, const QString& shopId, int limit) const;
     // The shop's outbox entries; another shop's queued rows are not counted.
-    qint64 pendingCount(Connection& c, const QString& shopId) const;
+    // Without `ownerRows` (a seller's session), neither are the entries of
+    // the owner's tables, which that session never sends.
+    qint64 pendingCount(Connection& c, const QString& shopId, bool ownerRows = true) const;
     // The shop's entries that need the owner: those with a last error, and
     // those held back behind a stuck parent (their last error reads
     // kWaitsForParent), most attempts first, at most `limit` of them (all
-    // with a negative limit).
-    std::vector<SyncQueueRow> failures(Connection& c, const QString& shopId, int limit = -1) const;
+    // with a negative limit). Without `ownerRows`, none of the owner's tables.
+    std::vector<SyncQueueRow> failures(Connection& c, const QString& shopId, int limit = -1,
+                                       bool ownerRows = true) const;
     // How many entries failures() lists.
-    qint64 failureCount(Connection& c, const QString& shopId) const;
+    qint64 failureCount(Connection& c, const QString& shopId, bool ownerRows = true) const;
     // The pull cursor of a shop: none when the stored cursor is another shop's.
     // A seller's pull skips the owner's tables, so a cursor it wrote
     // (`ownerRows` false) serves a seller only: an owner reads none.
@@ -158,10 +161,10 @@ public:
     QFuture<std::optional<QString>> readMeta(const QString& key) const;
     QFuture<void> writeMeta(const QString& key, const std::optional<QString>& value) const;
     QFuture<void> resetCursor() const;
-    QFuture<std::vector<SyncQueueRow>> failures(const QString& shopId) const;
+    QFuture<std::vector<SyncQueueRow>> failures(const QString& shopId, bool ownerRows = true) const;
     // The first `limit` of the shop's failed entries and how many there are.
-    QFuture<FailurePage> failurePage(const QString& shopId, int limit) const;
-    WatchPtr<qint64> watchPendingCount(const QString& shopId) const;
+    QFuture<FailurePage> failurePage(const QString& shopId, int limit, bool ownerRows = true) const;
+    WatchPtr<qint64> watchPendingCount(const QString& shopId, bool ownerRows = true) const;
 
     // Whether the service's reason judges the change itself, so the same
     // snapshot is refused the same way every time.

@@ -345,11 +345,17 @@ QFuture<SyncOutcome> SyncService::retryFailures() { return runAfterReset(false, 
 
 bool SyncService::sessionEnded() const { return m_disposed || m_api->sessionMark() != m_session; }
 
-QFuture<std::vector<SyncQueueRow>> SyncService::failures() const { return SyncQueueDao(*m_db).failures(m_shopId); }
+QFuture<std::vector<SyncQueueRow>> SyncService::failures() const {
+    return SyncQueueDao(*m_db).failures(m_shopId, m_ownerRows);
+}
 
-QFuture<FailurePage> SyncService::failurePage(int limit) const { return SyncQueueDao(*m_db).failurePage(m_shopId, limit); }
+QFuture<FailurePage> SyncService::failurePage(int limit) const {
+    return SyncQueueDao(*m_db).failurePage(m_shopId, limit, m_ownerRows);
+}
 
-WatchPtr<qint64> SyncService::watchPendingCount() const { return SyncQueueDao(*m_db).watchPendingCount(m_shopId); }
+WatchPtr<qint64> SyncService::watchPendingCount() const {
+    return SyncQueueDao(*m_db).watchPendingCount(m_shopId, m_ownerRows);
+}
 
 QFuture<QString> SyncService::deviceId() const {
     SyncQueueDao outbox(*m_db);
@@ -659,9 +665,9 @@ void SyncService::finish(std::shared_ptr<Run> run) {
         qint64 pending = 0;
         qint64 failed = 0;
     };
-    auto counted = m_db->transaction([outbox, shop, now](Connection& c) {
+    auto counted = m_db->transaction([outbox, shop, now, ownerRows = m_ownerRows](Connection& c) {
         outbox.writeMeta(c, kLastSyncKey, isoInstant(now));
-        return Counts{outbox.pendingCount(c, shop), outbox.failureCount(c, shop)};
+        return Counts{outbox.pendingCount(c, shop, ownerRows), outbox.failureCount(c, shop, ownerRows)};
     });
     onDatabase<Counts>(counted, run, [this, run, now](QFuture<Counts>& done) {
         const Counts counts = takeResult(done);
@@ -692,8 +698,8 @@ void SyncService::fail(std::shared_ptr<Run> run, std::exception_ptr error) {
     const QString message = messageOf(error);
     SyncQueueDao outbox(*m_db);
     const QString shop = m_shopId;
-    auto counted = m_db->read([outbox, shop](Connection& c) {
-        return std::make_pair(outbox.pendingCount(c, shop), outbox.failureCount(c, shop));
+    auto counted = m_db->read([outbox, shop, ownerRows = m_ownerRows](Connection& c) {
+        return std::make_pair(outbox.pendingCount(c, shop, ownerRows), outbox.failureCount(c, shop, ownerRows));
     });
     whenDone(counted, this, [this, run, outcome, phase, message](QFuture<std::pair<qint64, qint64>>& done) {
         SyncStatus failed = m_status;

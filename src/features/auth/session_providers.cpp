@@ -78,7 +78,7 @@ void AuthController::expire(const std::optional<QString>& reason) {
     QFuture<qint64> counting;
     try {
         if (!m_countUnsent) throw std::logic_error("no outbox to count");
-        counting = m_countUnsent(session->shop.id);
+        counting = m_countUnsent(session->shop.id, session->user.role == UserRole::owner);
     } catch (...) {
         counting = QtFuture::makeExceptionalFuture<qint64>(std::current_exception());
     }
@@ -218,7 +218,8 @@ QFuture<void> AuthController::logout() {
 QFuture<void> AuthController::forgetShopUnlessUnsent(const QString& shopId) {
     if (!m_countUnsent) throw std::logic_error("no outbox to count");
     Completer<void> done;
-    whenDone(m_countUnsent(shopId), this, [this, done, shopId](QFuture<qint64>& counted) mutable {
+    // Every unsent change counts here, the owner's included.
+    whenDone(m_countUnsent(shopId, true), this, [this, done, shopId](QFuture<qint64>& counted) mutable {
         done.guard([&] {
             if (counted.result() > 0) {
                 done.finish();
@@ -313,10 +314,11 @@ const Provider<AsyncController<std::optional<Session>>> authControllerProvider("
         return container->read(databaseProvider)->transaction([shopId](Connection& c) { backup::forgetShop(c, shopId); });
     });
     AuthController* raw = controller.get();
-    raw->setUnsentCounter([container](const QString& shopId) {
+    raw->setUnsentCounter([container](const QString& shopId, bool ownerRows) {
         std::shared_ptr<AppDatabase> database = container->read(databaseProvider);
         const SyncQueueDao outbox(*database);
-        return database->read([outbox, shopId, database](Connection& c) { return outbox.pendingCount(c, shopId); });
+        return database->read(
+            [outbox, shopId, ownerRows, database](Connection& c) { return outbox.pendingCount(c, shopId, ownerRows); });
     });
     // The listener goes with this controller: a retried build makes a new one.
     container->listen(sessionExpiredProvider, raw,

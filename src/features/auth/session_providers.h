@@ -102,8 +102,9 @@ public:
     // What the sign-in page says about the last session's end, if anything;
     // a new sign-in forgets it.
     const std::optional<SessionEndNotice>& sessionEndNotice() const { return m_notice; }
-    // How this shop's unsent changes are counted (the outbox).
-    void setUnsentCounter(std::function<QFuture<qint64>(const QString& shopId)> counter) {
+    // How this shop's unsent changes are counted (the outbox): with
+    // `ownerRows` false, only those a seller's session sends.
+    void setUnsentCounter(std::function<QFuture<qint64>(const QString& shopId, bool ownerRows)> counter) {
         m_countUnsent = std::move(counter);
     }
 
@@ -121,7 +122,7 @@ private:
 
     std::shared_ptr<AuthRepository> m_repository;
     std::function<QFuture<void>(const QString&)> m_forgetShop;
-    std::function<QFuture<qint64>(const QString&)> m_countUnsent;
+    std::function<QFuture<qint64>(const QString&, bool)> m_countUnsent;
     std::optional<SessionEndNotice> m_notice;
     quint64 m_generation = 0;
 };

@@ -58,12 +58,21 @@ TEST(SyncRoles, aSellersComputerKeepsNoOwnerRowsButTheOwnersUnsentOnes) {
     EXPECT_EQ(ownerOnlyRows(fresh), 0);
 
     // The seller on the owner's computer: what the service holds leaves,
-    // the owner's unsent item stays, queued.
+    // the owner's unsent item stays, queued. The seller's session neither
+    // counts it as its own unsent change nor lists it among its failures,
+    // even after a failed try of the owner's.
     shared.signedIn(wait(shared.auth->login(sellerPhone, kPassword)));
     ASSERT_EQ(shared.session.user.role, UserRole::seller);
+    wait(shared.db.transaction([unsent](Connection& c) {
+        c.execute(QStringLiteral("UPDATE sync_queue SET attempts = 1, last_error = 'offline' WHERE entity_id = ?1"),
+                  {unsent});
+    }));
     const SyncOutcome sellers = shared.sync();
     ASSERT_EQ(sellers.error, nullptr);
     EXPECT_EQ(sellers.rejected, 0);  // the owner's change was not offered in the seller's name
+    EXPECT_EQ(shared.engine->status().pending, 0);
+    EXPECT_EQ(shared.engine->status().failed, 0);
+    EXPECT_EQ(wait(shared.engine->failurePage(10)).rows.size(), 0u);
     const QString kept = QStringLiteral("SELECT group_concat(title, '|') FROM personal_items");
     EXPECT_EQ(shared.text(kept), QStringLiteral("Unsent plan"));
     EXPECT_EQ(shared.text(QStringLiteral("SELECT COUNT(*) FROM borrowings")), QStringLiteral("0"));

@@ -58,7 +58,7 @@ protected:
     std::shared_ptr<DeletionService> service = std::make_shared<DeletionService>();
     std::vector<QString> steps;  // what happened, in order
     bool wipeFails = false;
-    qint64 unsentHere = 0;  // the shop's outbox on this computer
+    qint64 unsentHere = 0;  // the shop's outbox on this computer: the owner's tables' changes
     std::unique_ptr<ProviderContainer> container;
 
     void start(UserRole role) {
@@ -83,7 +83,10 @@ protected:
                     return QtFuture::makeReadyFuture();
                 });
                 controller->setUnsentCounter(
-                    [this](const QString&) { return QtFuture::makeReadyFuture(unsentHere); });
+                    // A seller's count leaves the owner's tables out.
+                    [this](const QString&, bool ownerRows) {
+                        return QtFuture::makeReadyFuture(ownerRows ? unsentHere : qint64(0));
+                    });
                 controller->setValue(session);
                 return std::static_pointer_cast<AsyncController<std::optional<Session>>>(controller);
             })});

@@ -249,17 +249,18 @@ TEST_F(AuthScreens, aSessionTheServiceEndedSaysWhyOnTheSignInPage) {
     struct Case {
         const char* name;
         std::optional<QString> reason;
-        std::function<QFuture<qint64>(const QString&)> count;
+        std::function<QFuture<qint64>(const QString&, bool)> count;
         bool wiped;
         QString notice;  // empty: none shown
     };
     const auto counted = [](qint64 n) {
-        return [n](const QString& shop) {
+        return [n](const QString& shop, bool ownerRows) {
             EXPECT_EQ(shop, QStringLiteral("shop-a"));
+            EXPECT_FALSE(ownerRows);  // the removed seller is told of what a seller's session sends
             return QtFuture::makeReadyFuture(n);
         };
     };
-    const auto unreadable = [](const QString&) {
+    const auto unreadable = [](const QString&, bool) {
         return QtFuture::makeExceptionalFuture<qint64>(std::make_exception_ptr(std::runtime_error("disk")));
     };
     const QString removed = QStringLiteral("The owner has removed your access to this shop.");

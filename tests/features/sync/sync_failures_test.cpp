@@ -369,8 +369,10 @@ TEST(SyncSettingsRoleRefusal, saysTheUndoneChangeBelongsToTheOwner) {
 }
 
 // The sign-out warning counts the signed-in shop's unsent changes only:
-// another shop's rows queued on this device wait for their own shop.
-TEST(UnsentChanges, countsTheSessionsShopOnly) {
+// another shop's rows queued on this device wait for their own shop, and the
+// owner's personal plan, left unsent on a computer the owner shares with a
+// seller, is no change of the seller's session.
+TEST(UnsentChanges, countsWhatTheSessionSends) {
     auto db = std::make_shared<AppDatabase>(openDatabaseAt(QStringLiteral(":memory:")));
     testing::await(db->transaction([](Connection& c) {
         int n = 0;
@@ -380,26 +382,41 @@ TEST(UnsentChanges, countsTheSessionsShopOnly) {
                                      "VALUES (?1, ?2, 0, 0, 'C')"),
                       {id, QString::fromLatin1(shop)});
         }
+        c.execute(QStringLiteral("INSERT INTO personal_items (id, shop_id, created_at, updated_at, kind, title) "
+                                 "VALUES (?1, 'shop-a', 0, 0, 'plan', 'P')"),
+                  {testing::id36('4')});
     }));
     const SyncQueueDao outbox(*db);
     for (char fill : {'1', '2', '3'}) {
         testing::await(outbox.enqueueRow(testing::id36(fill), QStringLiteral("insert"), QStringLiteral("customers")));
     }
-    const auto countFor = [&](std::optional<QString> shop) {
+    testing::await(outbox.enqueueRow(testing::id36('4'), QStringLiteral("insert"), QStringLiteral("personal_items")));
+    struct Case {
+        const char* who;
+        std::optional<QString> shop;
+        UserRole role;
+        qint64 unsent;
+    };
+    const Case cases[] = {
+        {"shop A's owner", QStringLiteral("shop-a"), UserRole::owner, 3},
+        {"shop A's seller", QStringLiteral("shop-a"), UserRole::seller, 2},
+        {"shop B's owner", QStringLiteral("shop-b"), UserRole::owner, 1},
+        {"nobody signed in", std::nullopt, UserRole::owner, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
         std::optional<Session> session;
-        if (shop) {
+        if (c.shop) {
             session.emplace();
-            session->shop.id = *shop;
+            session->shop.id = *c.shop;
             session->user.id = QStringLiteral("u1");
+            session->user.role = c.role;
         }
         ProviderContainer container({overrideWithValue(databaseProvider, db),
                                      overrideWithValue(currentSessionProvider,
                                                        std::make_shared<std::optional<Session>>(session))});
-        return testing::await(countUnsentChanges(container));
-    };
-    EXPECT_EQ(countFor(QStringLiteral("shop-a")), 2);
-    EXPECT_EQ(countFor(QStringLiteral("shop-b")), 1);
-    EXPECT_EQ(countFor(std::nullopt), 0);
+        EXPECT_EQ(testing::await(countUnsentChanges(container)), c.unsent);
+    }
 }
 
 }  // namespace
