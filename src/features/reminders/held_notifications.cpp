@@ -5,6 +5,7 @@
 #include "data/local/settings_store.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -179,6 +180,20 @@ void HeldNotifications::showDue() {
     const QDateTime now = Clock::nowUtc().toLocalTime();
     const QDate today = now.date();
     bool changed = false;
+    // Several reminders of one bill fall due together after a start or a
+    // wake-up; counted from its due moment they read alike: the latest is shown.
+    const auto countKey = [](const LocalNotification& n) {
+        return n.countsTo.isValid() && !n.countdown.isEmpty()
+                   ? QString::number(n.countsTo.toSecsSinceEpoch()) + QLatin1Char(' ') + n.countdown.first()
+                   : QString();
+    };
+    QHash<QString, QDateTime> latestOfCount;
+    for (const LocalNotification& n : std::as_const(m_booked)) {
+        const QString key = countKey(n);
+        if (n.when > now || key.isEmpty()) continue;
+        QDateTime& latest = latestOfCount[key];
+        if (!latest.isValid() || n.when > latest) latest = n.when;
+    }
     for (auto it = m_booked.begin(); it != m_booked.end();) {
         const LocalNotification n = *it;
         if (n.when > now) {
@@ -191,6 +206,8 @@ void HeldNotifications::showDue() {
         if (n.when.toLocalTime().date() != today || m_shown.contains(key)) continue;
         m_shown.insert(key);
         const std::optional<QString> body = bodyAt(n, now);
+        const QString count = countKey(n);
+        if (!count.isEmpty() && n.when < latestOfCount.value(count)) continue;
         if (!m_notifier || !body) continue;
         whenDone(m_notifier->show(n.id, n.title, *body), this, [id = n.id](QFuture<void>& shown) {
             try {
