@@ -142,13 +142,12 @@ void CashDayDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                                                              ? amountInCurrency(entry.amount, view.accountCurrency)
                                                              : Money::format(entry.amount));
     const QString second = m_mode == Mode::full && foreign ? approximateSom(entry) : QString();
-    QFont amountFont = RowPaint::font(int(TS::titleSmall), 700);
-    amountFont.setStrikeOut(view.countedAgain);
+    const QFont amountFont = RowPaint::font(int(TS::titleSmall), 700);
     const QFont smallFont = RowPaint::font(int(TS::labelSmall));
     const int trailing = qMax(QFontMetrics(amountFont).horizontalAdvance(amount),
                               QFontMetrics(smallFont).horizontalAdvance(second)) + 4;
     RowPaint::text(painter, QRect(r.right() - trailing, second.isEmpty() ? mid - 10 : mid - 20, trailing, 20), amount,
-                   amountFont, tone, Qt::AlignRight);
+                   amountFont, tone, Qt::AlignRight, view.countedAgain);
     if (!second.isEmpty()) {
         RowPaint::text(painter, QRect(r.right() - trailing, mid + 2, trailing, 16), second, smallFont,
                        c.onSurfaceVariant, Qt::AlignRight);
