@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFuture>
 #include <QString>
+#include <QStringList>
 
 namespace borvik {
 
@@ -14,6 +15,11 @@ struct LocalNotification {
     QString body;
     QDateTime when;      // local time
     QByteArray image;    // optional picture (PNG/JPEG bytes)
+    // A body that counts the hours to an instant (a bill's due moment):
+    // countdown[h - 1] reads "h hours" left. One shown late, after a start
+    // or a wake-up, counts from that instant rather than from its booking.
+    QDateTime countsTo{};
+    QStringList countdown{};
 };
 
 // Notifications booked with the operating system for a later local time. The

@@ -581,7 +581,9 @@ CashDayPage CashDao::entryPage(Connection& c, const CashQuery& query, const Cash
     }
     const QString sql = QStringLiteral(
                             "SELECT e.*, a.name AS account_name, a.currency AS account_currency, "
-                            "cat.name AS category_name, o.title AS order_title, b.due_date AS bill_due ") +
+                            "cat.name AS category_name, o.title AS order_title, b.due_date AS bill_due, "
+                            "NOT %1 AS counted_again ")
+                            .arg(QLatin1String(kCountedOnceSql)) +
                         listed.sql.replace(QStringLiteral("WHERE "),
                                            QStringLiteral("LEFT JOIN cash_categories cat ON cat.id = e.category_id "
                                                           "LEFT JOIN cash_orders o ON o.id = e.order_id "
@@ -598,6 +600,7 @@ CashDayPage CashDao::entryPage(Connection& c, const CashQuery& query, const Cash
         view.categoryName = row.optText("category_name");
         view.orderTitle = row.optText("order_title");
         if (const std::optional<QString> due = row.optText("bill_due")) view.billDue = parseDay(*due);
+        view.countedAgain = row.integer("counted_again") != 0;
         views.append(std::move(view));
     });
     page.groups = groupByDay(views);

@@ -177,6 +177,9 @@ struct CashEntryView {
     std::optional<QString> categoryName;
     std::optional<QString> orderTitle;
     std::optional<QDate> billDue;  // the due day of the bill it paid
+    // A balance adjustment that a later count of the drawer made from the
+    // same entries (on another device) stands for: it is not in the balance.
+    bool countedAgain = false;
 };
 
 // The entries of one local calendar day, newest first.

@@ -96,6 +96,7 @@ QString entrySubtitle(const CashEntryView& view, const QString& localeTag) {
     QStringList parts{AppDate::clock(entry.occurredAt, localeTag)};
     // Which bill a payment paid: a monthly bill's payments are alike but for it.
     if (view.billDue) parts << t::billDueShort().arg(AppDate::dayShort(*view.billDue, localeTag));
+    if (view.countedAgain) parts << t::countedAgain();
     const bool hasNote = !entry.note.value_or(QString()).trimmed().isEmpty();
     if (hasNote && view.categoryName) parts << *view.categoryName;
     parts << view.accountName;

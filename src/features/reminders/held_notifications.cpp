@@ -5,12 +5,14 @@
 #include "data/local/settings_store.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPromise>
 
 #include <algorithm>
+#include <optional>
 
 namespace borvik {
 
@@ -27,10 +29,15 @@ QString shownMark(int id, const QDateTime& when) {
 QString bookedText(const QMap<int, LocalNotification>& booked) {
     QJsonArray rows;
     for (const LocalNotification& n : booked) {
-        rows.append(QJsonObject{{QStringLiteral("id"), n.id},
-                                {QStringLiteral("at"), n.when.toSecsSinceEpoch()},
-                                {QStringLiteral("title"), n.title},
-                                {QStringLiteral("body"), n.body}});
+        QJsonObject row{{QStringLiteral("id"), n.id},
+                        {QStringLiteral("at"), n.when.toSecsSinceEpoch()},
+                        {QStringLiteral("title"), n.title},
+                        {QStringLiteral("body"), n.body}};
+        if (n.countsTo.isValid() && !n.countdown.isEmpty()) {
+            row.insert(QStringLiteral("to"), n.countsTo.toSecsSinceEpoch());
+            row.insert(QStringLiteral("countdown"), QJsonArray::fromStringList(n.countdown));
+        }
+        rows.append(row);
     }
     return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact));
 }
@@ -44,9 +51,23 @@ QMap<int, LocalNotification> bookedFrom(const QString& text) {
         n.when = QDateTime::fromSecsSinceEpoch(row.value(QStringLiteral("at")).toInteger()).toLocalTime();
         n.title = row.value(QStringLiteral("title")).toString();
         n.body = row.value(QStringLiteral("body")).toString();
+        if (row.contains(QStringLiteral("to"))) {
+            n.countsTo = QDateTime::fromSecsSinceEpoch(row.value(QStringLiteral("to")).toInteger()).toLocalTime();
+            for (const QJsonValue& text : row.value(QStringLiteral("countdown")).toArray()) n.countdown << text.toString();
+        }
         if (n.id > 0 && n.when.isValid()) booked.insert(n.id, n);
     }
     return booked;
+}
+
+// The body as worded at `now`; none once the instant it counts to has
+// passed, as "due in" would then be untrue.
+std::optional<QString> bodyAt(const LocalNotification& n, const QDateTime& now) {
+    if (!n.countsTo.isValid() || n.countdown.isEmpty()) return n.body;
+    const qint64 left = now.secsTo(n.countsTo);
+    if (left <= 0) return std::nullopt;
+    const qint64 hours = (left + 3599) / 3600;
+    return hours <= n.countdown.size() ? n.countdown[hours - 1] : n.body;
 }
 
 }  // namespace
@@ -159,6 +180,20 @@ void HeldNotifications::showDue() {
     const QDateTime now = Clock::nowUtc().toLocalTime();
     const QDate today = now.date();
     bool changed = false;
+    // Several reminders of one bill fall due together after a start or a
+    // wake-up; counted from its due moment they read alike: the latest is shown.
+    const auto countKey = [](const LocalNotification& n) {
+        return n.countsTo.isValid() && !n.countdown.isEmpty()
+                   ? QString::number(n.countsTo.toSecsSinceEpoch()) + QLatin1Char(' ') + n.countdown.first()
+                   : QString();
+    };
+    QHash<QString, QDateTime> latestOfCount;
+    for (const LocalNotification& n : std::as_const(m_booked)) {
+        const QString key = countKey(n);
+        if (n.when > now || key.isEmpty()) continue;
+        QDateTime& latest = latestOfCount[key];
+        if (!latest.isValid() || n.when > latest) latest = n.when;
+    }
     for (auto it = m_booked.begin(); it != m_booked.end();) {
         const LocalNotification n = *it;
         if (n.when > now) {
@@ -170,8 +205,11 @@ void HeldNotifications::showDue() {
         const QString key = shownMark(n.id, n.when);
         if (n.when.toLocalTime().date() != today || m_shown.contains(key)) continue;
         m_shown.insert(key);
-        if (!m_notifier) continue;
-        whenDone(m_notifier->show(n.id, n.title, n.body), this, [id = n.id](QFuture<void>& shown) {
+        const std::optional<QString> body = bodyAt(n, now);
+        const QString count = countKey(n);
+        if (!count.isEmpty() && n.when < latestOfCount.value(count)) continue;
+        if (!m_notifier || !body) continue;
+        whenDone(m_notifier->show(n.id, n.title, *body), this, [id = n.id](QFuture<void>& shown) {
             try {
                 shown.waitForFinished();
             } catch (const std::exception& e) {

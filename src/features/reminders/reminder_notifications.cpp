@@ -233,7 +233,10 @@ QFuture<void> ReminderNotifications::scheduleBills(const QList<ScheduledPayment>
     int id = kBillFirstId;
     for (const BillReminder& entry : billReminderPlan(bills, now)) {
         if (id > kBillLastId) break;
-        items.append({id++, texts.notificationTitle(), texts.billText(entry.bill, entry.hours), entry.when, {}});
+        LocalNotification item{id++, texts.notificationTitle(), texts.billText(entry.bill, entry.hours), entry.when, {}};
+        item.countsTo = entry.bill.dueAt();
+        for (int hours = 1; hours <= entry.hours; ++hours) item.countdown << texts.billText(entry.bill, hours);
+        items.append(item);
     }
     return bookRange(kBillFirstId, kBillLastId, items, QStringLiteral("To'lov eslatmasini rejalashtirib bo'lmadi: "));
 }

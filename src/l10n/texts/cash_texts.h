@@ -169,6 +169,8 @@
     T(billPaymentsHint, "Tap the extra one to delete it.", "Нажмите на лишний, чтобы удалить его.",            \
       "Ortiqchasini o'chirish uchun ustiga bosing.")                                                          \
     T(billDueShort, "due %1", "срок %1", "muddati %1")                                                        \
+    T(countedAgain, "counted again later: not added", "пересчитано позже: не добавлено",                      \
+      "keyin qayta sanalgan: qo'shilmagan")                                                                   \
     T(countsDisagree, "Two counts differ: %1. Count again.", "Два пересчёта расходятся: %1. Пересчитайте.",   \
       "Ikki sanoq farq qiladi: %1. Qayta sanang.")                                                            \
     T(markPaid, "Paid", "Оплачено", "To'landi")                                                               \

@@ -100,6 +100,9 @@
     T(fieldName, "Name", "Имя", "Ism")                                                                        \
     T(fieldPhone, "Phone", "Телефон", "Telefon")                                                              \
     T(fieldDueDate, "Due date", "Срок", "Muddat")                                                             \
-    T(fieldNote, "Note", "Заметка", "Eslatma")
+    T(fieldNote, "Note", "Заметка", "Eslatma")                                                                \
+    T(fieldPayment, "Payment", "Оплата", "To'lov")                                                            \
+    T(paymentMade, "recorded", "записана", "yozilgan")                                                        \
+    T(paymentNone, "none", "нет", "yo'q")
 
 BORVIK_L10N_AREA(sync, BORVIK_TEXTS_SYNC)

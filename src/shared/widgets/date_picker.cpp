@@ -10,7 +10,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTextCharFormat>
+#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,13 +18,32 @@ namespace borvik {
 
 namespace {
 
+// The calendar ignores a click on a day out of its range but draws it like
+// any other, and draws the days of the months before and after on the page
+// in one colour of its own whatever their format says: a day out of the
+// range is drawn grey here, on every page and in every row.
+class RangeCalendar : public QCalendarWidget {
+public:
+    using QCalendarWidget::QCalendarWidget;
+
+protected:
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override {
+        if (date >= minimumDate() && date <= maximumDate()) return QCalendarWidget::paintCell(painter, rect, date);
+        painter->save();
+        painter->fillRect(rect, palette().brush(QPalette::Window));
+        painter->setPen(AppTheme::current().colors.outline);
+        painter->drawText(rect, Qt::AlignCenter, locale().toString(date.day()));
+        painter->restore();
+    }
+};
+
 class DatePickerDialog : public QWidget {
 public:
     DatePickerDialog(const QDate& initial, const QDate& first, const QDate& last) {
         setObjectName(QStringLiteral("datePicker"));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(16, 16, 16, 16);
-        m_calendar = new QCalendarWidget(this);
+        m_calendar = new RangeCalendar(this);
         m_calendar->setLocale(QLocale(AppL10n::of().localeName()));
         m_calendar->setGridVisible(false);
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
@@ -32,18 +51,6 @@ public:
         m_calendar->setSelectedDate(initial);
         m_calendar->setFirstDayOfWeek(Qt::Monday);
         layout->addWidget(m_calendar);
-        // The calendar ignores a click on a day out of the range but draws it
-        // like any other: such days are greyed, on every page shown.
-        const auto greyOutside = [this, first, last](int year, int month) {
-            QTextCharFormat grey;
-            grey.setForeground(AppTheme::current().colors.outline);
-            const QDate start = QDate(year, month, 1).addDays(-7);
-            for (QDate day = start; day <= start.addDays(49); day = day.addDays(1)) {
-                if (day < first || day > last) m_calendar->setDateTextFormat(day, grey);
-            }
-        };
-        connect(m_calendar, &QCalendarWidget::currentPageChanged, this, greyOutside);
-        greyOutside(m_calendar->yearShown(), m_calendar->monthShown());
         // Enter or a double click, and a single click too: a day is picked where
         // it is touched.
         connect(m_calendar, &QCalendarWidget::activated, this, [this](const QDate& date) { finish(date); });

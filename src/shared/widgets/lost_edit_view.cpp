@@ -25,7 +25,10 @@ namespace t = texts::sync;
 QString lostValuesText(const LostEdit& edit, L10nKind kind) {
     const QString som = texts::shared::currencySuffix.in(kind);
     const auto shown = [&](const QString& field, const nlohmann::json& value) {
-        if (value.is_null() || (value.is_string() && value.get<std::string>().empty())) return t::lostEmpty.in(kind);
+        const bool empty = value.is_null() || (value.is_string() && value.get<std::string>().empty());
+        // The payment of a bill is told as made or not, never by its record's key.
+        if (field == QLatin1String("paid_entry_id")) return empty ? t::paymentNone.in(kind) : t::paymentMade.in(kind);
+        if (empty) return t::lostEmpty.in(kind);
         if (value.is_string()) return QString::fromStdString(value.get<std::string>());
         if (value.is_number_integer() && field.contains(QLatin1String("amount"))) {
             return Money::formatWithSuffix(value.get<qint64>(), som);
@@ -36,6 +39,7 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind) {
         static const std::pair<const char*, const L10nText*> names[] = {
             {"amount", &t::fieldAmount}, {"description", &t::fieldDescription}, {"full_name", &t::fieldName},
             {"phone", &t::fieldPhone},   {"due_date", &t::fieldDueDate},        {"note", &t::fieldNote},
+            {"paid_entry_id", &t::fieldPayment},
         };
         for (const auto& [name, text] : names) {
             if (field == QLatin1String(name)) return text->in(kind);

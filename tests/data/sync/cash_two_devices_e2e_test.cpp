@@ -97,6 +97,20 @@ TEST(CashOnTwoDevices, countsOfOneDrawerMadeFromOneBalanceAreCountedOnce) {
             if (k.balance != 0) EXPECT_EQ(balance.balance, k.balance);
             else EXPECT_TRUE(balance.balance == k.firstCount || balance.balance == k.secondCount) << balance.balance;
             EXPECT_EQ(balance.disagreeingCounts, k.shown);
+            // The list keeps both adjustments; the one the other count stands
+            // for is marked and left out of the day's total, which adds up
+            // to the balance (nothing but income that day).
+            CashDao& cash = shop.cashOf(*device);
+            const QList<CashDayGroup> days =
+                wait(device->db.read([&](Connection& c) { return cash.entries(c, CashQuery{shop.som}); }));
+            ASSERT_EQ(days.size(), 1);
+            EXPECT_EQ(days[0].totalIn(), balance.balance);
+            QList<bool> marked;
+            for (const CashEntryView& view : days[0].entries) {
+                if (view.entry.note == QString::fromLatin1(kAdjustmentName)) marked << view.countedAgain;
+            }
+            EXPECT_EQ(marked.size(), 2);
+            EXPECT_EQ(marked.count(true), 1);
         }
         EXPECT_EQ(shop.balanceOf(shop.first, shop.som).balance, shop.balanceOf(shop.second, shop.som).balance);
 

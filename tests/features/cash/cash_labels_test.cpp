@@ -114,6 +114,10 @@ TEST_F(CashLabelsTest, entryRowsNameWhatTheEntryIsAbout) {
     view.orderTitle = QStringLiteral("Eshik");
     EXPECT_EQ(entryTitle(view), "non");
     EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")), "09:05 · Ovqat · Naqd · Ali · Eshik");
+    // A count of the drawer that a later one from the same entries stands for says so.
+    view.countedAgain = true;
+    EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")),
+              "09:05 · counted again later: not added · Ovqat · Naqd · Ali · Eshik");
 }
 
 TEST_F(CashLabelsTest, foreignAmountsAndTheirSomValue) {

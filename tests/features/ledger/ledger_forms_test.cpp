@@ -1,3 +1,4 @@
+#include "core/theme/app_theme.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/customer_picker.h"
 #include "shared/widgets/date_picker.h"
@@ -646,6 +647,68 @@ TEST_F(LedgerFormsTest, datePickersStayInsideTheirRange) {
     ASSERT_TRUE(fifteenth.isValid());
     QTest::mouseClick(days->viewport(), Qt::LeftButton, {}, days->visualRect(fifteenth).center());
     EXPECT_EQ(awaitUi(future), std::optional<QDate>(QDate(2024, 3, 15)));
+}
+
+TEST_F(LedgerFormsTest, aDatePickerGreysEveryDayOutOfItsRangeOnThePage) {
+    AppTheme::apply(AppTheme::light());  // its colours, as the app draws them
+    // The March 2024 page runs from Monday 26 February to Sunday 7 April.
+    auto picked = pickDate(m_host.get(), QDate(2024, 3, 10), QDate(2024, 2, 27), QDate(2024, 3, 15));
+    QCoreApplication::processEvents();
+    QCalendarWidget* calendar = nullptr;
+    for (QCalendarWidget* shown : m_host->findChildren<QCalendarWidget*>()) {
+        if (shown->isVisible()) calendar = shown;
+    }
+    ASSERT_NE(calendar, nullptr);
+    auto* days = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(days, nullptr);
+    const QImage shot = days->viewport()->grab().toImage();
+    // A day's cell by its figure, the first or the last one on the page.
+    const auto cell = [&](const QString& figure, bool last) {
+        QModelIndex found;
+        for (int r = 1; r < days->model()->rowCount(); ++r) {
+            for (int c = 0; c < days->model()->columnCount(); ++c) {
+                const QModelIndex index = days->model()->index(r, c);
+                if (index.data().toString() == figure && (last || !found.isValid())) found = index;
+            }
+        }
+        return found;
+    };
+    // The darkest grey of a cell: that of its figure.
+    const auto ink = [&](const QModelIndex& index) {
+        const QRect r = days->visualRect(index).intersected(shot.rect());
+        int darkest = 255;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) darkest = std::min(darkest, qGray(shot.pixel(x, y)));
+        }
+        return darkest;
+    };
+    const int inRange = ink(cell(QStringLiteral("14"), false));
+    const int outside = qGray(AppTheme::current().colors.outline.rgb());
+    ASSERT_GT(outside - inRange, 60) << "the grey must be told from the figures";
+    const struct {
+        const char* figure;
+        bool last;
+        bool allowed;
+        const char* what;
+    } cases[] = {
+        {"26", false, false, "the month before, before the range"},
+        {"29", false, true, "the month before, in the range"},
+        {"15", false, true, "the last day allowed"},
+        {"16", false, false, "this month, after the range"},
+        {"1", true, false, "the month after"},
+    };
+    for (const auto& c : cases) {
+        const QModelIndex index = cell(QString::fromLatin1(c.figure), c.last);
+        ASSERT_TRUE(index.isValid()) << c.what;
+        const int seen = ink(index);
+        if (c.allowed) {
+            EXPECT_LT(seen, outside - 30) << c.what << ": " << seen;
+        } else {
+            EXPECT_GE(seen, outside - 10) << c.what << ": " << seen;
+        }
+    }
+    QTest::keyClick(calendar, Qt::Key_Escape);
+    EXPECT_FALSE(awaitUi(picked).has_value());
 }
 
 }  // namespace

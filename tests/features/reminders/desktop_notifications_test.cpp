@@ -410,6 +410,56 @@ TEST_F(DesktopNotificationsTest, aMissedBookingOfTodayIsShownOnceAcrossARestartA
     }
 }
 
+TEST_F(DesktopNotificationsTest, aBillReminderShownLateCountsFromTheDueMoment) {
+    auto store = container().read(settingsStoreProvider);
+    const QDate day(2024, 3, 15);
+    ScheduledPayment water;
+    water.id = QStringLiteral("water");
+    water.title = QStringLiteral("Water");
+    water.amount = 150'000'00;
+    water.dueDate = day;  // at 09:00
+    water.remindHoursBefore = {3, 1};
+    // Booked at 05:00 for 06:00 and 08:00; the app is closed until the start.
+    const struct {
+        int hour, minute;
+        const char* shown;  // none: not shown
+        int stillHeld;
+    } cases[] = {
+        {6, 0, "Water: 150 000 so'm — due in 3 hours", 1},
+        {7, 30, "Water: 150 000 so'm — due in 2 hours", 1},
+        {8, 0, "Water: 150 000 so'm — due in 1 hour", 0},
+        {8, 59, "Water: 150 000 so'm — due in 1 hour", 0},
+        {9, 0, nullptr, 0},
+        {11, 0, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QTime(c.hour, c.minute).toString(QStringLiteral("HH:mm")).toStdString());
+        const QString shop = QStringLiteral("shop-%1-%2").arg(c.hour).arg(c.minute);
+        m_clock.set(bookedAt(day, 5));
+        {
+            auto app = std::make_shared<HeldNotifications>(m_notifier, store, shop);
+            ReminderNotifications booking(app);
+            awaitUi(booking.scheduleBills({water}, reminderTexts(L10nKind::en), bookedAt(day, 5).toLocalTime()));
+            ASSERT_EQ(app->held().size(), 2);
+            QTest::qWait(50);  // kept once the bookings are done
+        }
+        m_daemon.shown.clear();
+        m_clock.set(bookedAt(day, c.hour, c.minute));
+        HeldNotifications app(m_notifier, store, shop);
+        awaitUi(app.ensureReady());
+        if (c.shown) {
+            ASSERT_TRUE(spinUntil([&] { return !m_daemon.shown.isEmpty(); }));
+            QTest::qWait(100);
+            ASSERT_EQ(m_daemon.shown.size(), 1) << "the reminders fallen due together read alike: once";
+            EXPECT_EQ(m_daemon.shown[0].body.toStdString(), std::string(c.shown));
+        } else {
+            QTest::qWait(100);
+            EXPECT_TRUE(m_daemon.shown.isEmpty());
+        }
+        EXPECT_EQ(app.held().size(), c.stillHeld);
+    }
+}
+
 class NoNotificationServiceTest : public DesktopNotificationsTest {
 protected:
     NoNotificationServiceTest() { m_serviceRuns = false; }

@@ -62,7 +62,8 @@ bool CashDayRowsModel::sameShown(const CashDayRow& a, const CashDayRow& b) const
            x.entry.rateToUzs == y.entry.rateToUzs && x.entry.occurredAt == y.entry.occurredAt &&
            x.entry.note == y.entry.note && x.entry.counterparty == y.entry.counterparty &&
            x.accountName == y.accountName && x.accountCurrency == y.accountCurrency &&
-           x.categoryName == y.categoryName && x.orderTitle == y.orderTitle;
+           x.categoryName == y.categoryName && x.orderTitle == y.orderTitle &&
+           x.countedAgain == y.countedAgain;
 }
 
 namespace {
@@ -117,7 +118,8 @@ void CashDayDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const CashEntryView& view = *row.entry;
     const CashEntry& entry = view.entry;
     const bool income = entry.direction == CashDirection::income;
-    const QColor tone = income ? ledger.advanceColor() : ledger.debtColor();
+    // A count the later one stands for is struck through, out of the balance.
+    const QColor tone = view.countedAgain ? c.onSurfaceVariant : income ? ledger.advanceColor() : ledger.debtColor();
     const QRect r = option.rect.adjusted(16, 0, -16, 0);
     const int mid = r.center().y();
     const qreal dpr = painter->device()->devicePixelRatioF();
@@ -145,7 +147,7 @@ void CashDayDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const int trailing = qMax(QFontMetrics(amountFont).horizontalAdvance(amount),
                               QFontMetrics(smallFont).horizontalAdvance(second)) + 4;
     RowPaint::text(painter, QRect(r.right() - trailing, second.isEmpty() ? mid - 10 : mid - 20, trailing, 20), amount,
-                   amountFont, tone, Qt::AlignRight);
+                   amountFont, tone, Qt::AlignRight, view.countedAgain);
     if (!second.isEmpty()) {
         RowPaint::text(painter, QRect(r.right() - trailing, mid + 2, trailing, 16), second, smallFont,
                        c.onSurfaceVariant, Qt::AlignRight);

@@ -78,7 +78,10 @@ public:
             // Two counts of the drawer from one balance (two devices): the
             // owner counts again rather than have both differences booked.
             QStringList counts;
-            for (qint64 count : balance.disagreeingCounts) counts << amountInCurrency(count, wallet.currency);
+            // A count is never broken across two lines.
+            for (qint64 count : balance.disagreeingCounts) {
+                counts << amountInCurrency(count, wallet.currency).replace(QLatin1Char(' '), QChar(0x00A0));
+            }
             auto* disagree = makeLabel(t::countsDisagree().arg(counts.join(QStringLiteral(" / "))), "bodySmall", this);
             disagree->setObjectName(QStringLiteral("countsDisagree"));
             disagree->setWordWrap(true);
