@@ -193,11 +193,25 @@ QList<LostEdit> LostEdits::read(Connection& c, const QString& shopId, const QStr
     c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE shop_id = ?1 "
                                 "AND (?2 = '' OR entity_id = ?2) ORDER BY noted_at DESC, rowid DESC"),
                  {shopId, entityId}, [&](const RowView& row) { out.append(decodeRow(row)); });
+    for (LostEdit& edit : out) {
+        std::optional<SqlValue> name;
+        if (edit.table == QLatin1String("customers")) {
+            name = c.scalar(QStringLiteral("SELECT full_name FROM customers WHERE id = ?1"), {edit.entityId});
+        } else if (edit.table == QLatin1String("debts") || edit.table == QLatin1String("payments")) {
+            // The table name is one of the two above, never outside input.
+            name = c.scalar(QStringLiteral("SELECT cu.full_name FROM \"%1\" x JOIN customers cu ON cu.id = x.customer_id "
+                                           "WHERE x.id = ?1")
+                                .arg(edit.table),
+                            {edit.entityId});
+        }
+        if (name && !name->isNull()) edit.owner = name->toText();
+    }
     return out;
 }
 
 WatchPtr<QList<LostEdit>> LostEdits::watch(const QString& shopId) const {
-    return m_db->watch({kTable}, [shopId](Connection& c) { return read(c, shopId); });
+    // The customers too: a note names whose record it is.
+    return m_db->watch({kTable, QStringLiteral("customers")}, [shopId](Connection& c) { return read(c, shopId); });
 }
 
 WatchPtr<QList<LostEdit>> LostEdits::watchRecord(const QString& shopId, const QString& entityId) const {

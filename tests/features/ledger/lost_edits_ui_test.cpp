@@ -8,6 +8,7 @@
 #include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/debt_detail_sheet.h"
 #include "features/reminders/presentation/notifications_bell.h"
+#include "core/utils/qt_print.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/sync_texts.h"
@@ -126,9 +127,9 @@ TEST_F(LostEditsUiTest, eachScreenNamesTheLostValueAndAppliesOrForgetsIt) {
         const char* record;
     } cases[] = {
         {"a debt's amount in the bell", Screen::bell, "debts", "amount", 700000, 500000,
-         "Amount: yours 7 000 so'm, kept 5 000 so'm", "Debt"},
+         "Amount: yours 7 000 so'm, kept 5 000 so'm", "Debt · Ali"},
         {"a customer's phone in the bell", Screen::bell, "customers", "phone", "+998901112233", "+998935551122",
-         "Phone: yours +998901112233, kept +998935551122", "Customer"},
+         "Phone: yours +998901112233, kept +998935551122", "Customer · Ali"},
         {"a debt's description on its sheet", Screen::debtSheet, "debts", "description", "rice", "flour",
          "Description: yours rice, kept flour", nullptr},
         {"a debt's amount on its sheet", Screen::debtSheet, "debts", "amount", 700000, 500000,
