@@ -150,9 +150,9 @@ QFuture<Debt> LocalDebtRepository::update(const QString& id, const DebtChanges& 
 
 Debt LocalDebtRepository::update(const LedgerDao& dao, Connection& c, const QString& id, const DebtChanges& changes) {
     const Debt stored = changeableDebt(dao, c, id);
-    // The form asks for more than nothing; an amount written by other
-    // means (an edit applied again after the sync) is held to the same.
-    if (changes.amount && *changes.amount <= 0) {
+    // Nothing is a debt closed by its edit; below nothing is no debt. The
+    // form never gives one; an edit applied again after the sync might.
+    if (changes.amount && *changes.amount < 0) {
         throw ValidationException(QStringLiteral("AMOUNT_NOT_POSITIVE"), nullptr,
                                   {{QStringLiteral("amount"), texts::shared::amountMustBePositive()}});
     }
