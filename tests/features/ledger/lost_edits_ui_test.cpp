@@ -162,8 +162,18 @@ TEST_F(LostEditsUiTest, eachScreenNamesTheLostValueAndAppliesOrForgetsIt) {
                     return nullptr;
                 };
                 shown.says = [row, &c] { return row() && row()->title() == QString::fromUtf8(c.record); };
-                shown.applyAgain = [row] { row()->activate(); };
-                shown.dismiss = [screen] { button(screen, st::dismissLost())->click(); };
+                shown.applyAgain = [row] {
+                    ASSERT_NE(row(), nullptr);
+                    row()->activate();
+                };
+                // The row's own button, beside the values.
+                shown.dismiss = [row] {
+                    ASSERT_NE(row(), nullptr);
+                    auto* dismiss = row()->findChild<AppButton*>();
+                    ASSERT_NE(dismiss, nullptr);
+                    EXPECT_EQ(dismiss->label(), st::dismissLost());
+                    dismiss->click();
+                };
             } else {
                 QWidget* root = nullptr;
                 if (c.screen == Screen::debtSheet) {
@@ -176,8 +186,14 @@ TEST_F(LostEditsUiTest, eachScreenNamesTheLostValueAndAppliesOrForgetsIt) {
                 shown.says = [root, &c] {
                     return showsText(root, st::lostBlock()) && showsText(root, QString::fromUtf8(c.line));
                 };
-                shown.applyAgain = [root] { button(root, st::applyAgain())->click(); };
-                shown.dismiss = [root] { button(root, st::dismissLost())->click(); };
+                shown.applyAgain = [root] {
+                    ASSERT_NE(button(root, st::applyAgain()), nullptr);
+                    button(root, st::applyAgain())->click();
+                };
+                shown.dismiss = [root] {
+                    ASSERT_NE(button(root, st::dismissLost()), nullptr);
+                    button(root, st::dismissLost())->click();
+                };
             }
             ASSERT_NE(shown.root, nullptr);
             shown.root->show();
@@ -235,6 +251,7 @@ TEST_F(LostEditsUiTest, theOpenSheetFollowsTheAmountTheNoteSpeaksOf) {
     ASSERT_TRUE(spinUntil([&] { return showsText(sheet, QStringLiteral("Amount: yours 6 000 so'm, kept 7 000 so'm")); }));
     EXPECT_TRUE(spinUntil([&] { return shownAmount() == QStringLiteral("7 000 so'm"); })) << shownAmount().toStdString();
 
+    ASSERT_NE(button(sheet, st::applyAgain()), nullptr);
     button(sheet, st::applyAgain())->click();
     ASSERT_TRUE(answer(true));
     EXPECT_TRUE(spinUntil([&] { return shownAmount() == QStringLiteral("6 000 so'm"); })) << shownAmount().toStdString();
