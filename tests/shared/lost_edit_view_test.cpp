@@ -21,7 +21,7 @@ TEST(LostEditText, eachFieldIsWordedForTheOwner) {
          "Payment: yours recorded, kept none"},
         {"paid_entry_id", nullptr, "7461478b-2fb2-5a69-a6ff-019d47276673", L10nKind::ru,
          "Оплата: ваше нет, сохранено записана"},
-        {"note", "", "eski", L10nKind::uz, "Eslatma: sizniki (bo'sh), saqlangani eski"},
+        {"note", "", "eski", L10nKind::uz, "Izoh: sizniki (bo'sh), saqlangani eski"},
     };
     for (const auto& c : cases) {
         LostEdit edit;

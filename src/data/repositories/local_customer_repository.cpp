@@ -57,6 +57,11 @@ Customer updateIn(const LedgerDao& dao, Connection& c, const Customer& customer,
 LocalCustomerRepository::LocalCustomerRepository(std::shared_ptr<const LedgerDao> dao)
     : LocalRepositoryBase(std::move(dao)) {}
 
+Customer LocalCustomerRepository::update(const LedgerDao& dao, Connection& c, const Customer& customer,
+                                         bool allowDuplicatePhone) {
+    return updateIn(dao, c, customer, allowDuplicatePhone);
+}
+
 nlohmann::ordered_json LocalCustomerRepository::auditSnapshot(const Customer& customer) {
     nlohmann::ordered_json map = nlohmann::ordered_json::object();
     map["full_name"] = text(customer.fullName);

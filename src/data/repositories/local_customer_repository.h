@@ -29,6 +29,8 @@ public:
     static Customer create(const LedgerDao& dao, Connection& c, const QString& fullName,
                            const std::optional<QString>& phone, const std::optional<QString>& address,
                            const std::optional<QString>& note, bool allowDuplicatePhone);
+    // The same update inside the caller's transaction, with the same checks.
+    static Customer update(const LedgerDao& dao, Connection& c, const Customer& customer, bool allowDuplicatePhone);
     // The editable columns, as the audit entries show them.
     static nlohmann::ordered_json auditSnapshot(const Customer& customer);
     // The detail query run once (the watch re-runs exactly this).

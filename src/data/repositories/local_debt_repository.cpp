@@ -8,6 +8,7 @@
 #include "data/local/app_database.h"
 #include "data/local/ledger_sql.h"
 #include "data/repositories/list_window.h"
+#include "l10n/texts/shared_texts.h"
 
 
 namespace borvik {
@@ -144,58 +145,68 @@ QString LocalDebtRepository::insertNew(const LedgerDao& dao, Connection& c, cons
 }
 
 QFuture<Debt> LocalDebtRepository::update(const QString& id, const DebtChanges& changes) {
-    return db().transaction([dao = daoPtr(), id, changes](Connection& c) {
-        const Debt stored = changeableDebt(*dao, c, id);
-        const bool amountChanged = changes.amount && *changes.amount != stored.amount;
-        if (amountChanged && dao->debtHasPayments(c, id)) throw DebtAmountLockedException();
-        if (amountChanged) {
-            const auto change = checkedSub(*changes.amount, stored.amount);
-            if (!change) throw AmountTooLargeException();
-            dao->ensureTotalsFit(c, stored.customerId, *change, 0);
-        }
+    return db().transaction([dao = daoPtr(), id, changes](Connection& c) { return update(*dao, c, id, changes); });
+}
 
-        const QDateTime now = Clock::nowUtc();
-        const nlohmann::ordered_json before = auditSnapshot(stored);
-        DebtsCompanion row;
-        if (changes.amount) row.amount = *changes.amount;
-        row.description = changes.description ? changes.description : stored.description;
-        row.dueDate = changes.clearDueDate ? std::nullopt : dayKeyOrNull(changes.dueDate ? changes.dueDate : stored.dueDate);
-        LedgerDao::writeChange(c, dao->db().debts(), id, row, now);
+Debt LocalDebtRepository::update(const LedgerDao& dao, Connection& c, const QString& id, const DebtChanges& changes) {
+    const Debt stored = changeableDebt(dao, c, id);
+    // Nothing is a debt closed by its edit; below nothing is no debt. The
+    // form never gives one; an edit applied again after the sync might.
+    if (changes.amount && *changes.amount < 0) {
+        throw ValidationException(QStringLiteral("AMOUNT_NOT_POSITIVE"), nullptr,
+                                  {{QStringLiteral("amount"), texts::shared::amountMustBePositive()}});
+    }
+    const bool amountChanged = changes.amount && *changes.amount != stored.amount;
+    if (amountChanged && dao.debtHasPayments(c, id)) throw DebtAmountLockedException();
+    if (amountChanged) {
+        const auto change = checkedSub(*changes.amount, stored.amount);
+        if (!change) throw AmountTooLargeException();
+        dao.ensureTotalsFit(c, stored.customerId, *change, 0);
+    }
 
-        if (changes.installments) writeSchedule(*dao, c, id, *changes.installments, now, true);
-        if (amountChanged) dao->recomputeAllocations(c, stored.customerId);
+    const QDateTime now = Clock::nowUtc();
+    const nlohmann::ordered_json before = auditSnapshot(stored);
+    DebtsCompanion row;
+    if (changes.amount) row.amount = *changes.amount;
+    row.description = changes.description ? changes.description : stored.description;
+    row.dueDate = changes.clearDueDate ? std::nullopt : dayKeyOrNull(changes.dueDate ? changes.dueDate : stored.dueDate);
+    LedgerDao::writeChange(c, dao.db().debts(), id, row, now);
 
-        const Debt updated = readBack(*dao, c, id);
-        dao->writeAudit(c, QStringLiteral("debt"), id, QStringLiteral("update"), before,
-                        LedgerDao::diffMaps(before, auditSnapshot(updated)));
-        dao->enqueueSync(c, id, QStringLiteral("update"), QStringLiteral("debts"));
-        return updated;
-    });
+    if (changes.installments) writeSchedule(dao, c, id, *changes.installments, now, true);
+    if (amountChanged) dao.recomputeAllocations(c, stored.customerId);
+
+    const Debt updated = readBack(dao, c, id);
+    dao.writeAudit(c, QStringLiteral("debt"), id, QStringLiteral("update"), before,
+                   LedgerDao::diffMaps(before, auditSnapshot(updated)));
+    dao.enqueueSync(c, id, QStringLiteral("update"), QStringLiteral("debts"));
+    return updated;
 }
 
 QFuture<Debt> LocalDebtRepository::cancel(const QString& id) {
-    return db().transaction([dao = daoPtr(), id](Connection& c) {
-        const Debt stored = changeableDebt(*dao, c, id);
-        if (dao->debtHasPayments(c, id)) throw DebtHasPaymentsException();
+    return db().transaction([dao = daoPtr(), id](Connection& c) { return cancel(*dao, c, id); });
+}
 
-        DebtsCompanion row;
-        row.status = toName(DebtStatus::cancelled);
-        row.remaining = stored.amount;
-        LedgerDao::writeChange(c, dao->db().debts(), id, row, Clock::nowUtc());
-        dao->recomputeAllocations(c, stored.customerId);
+Debt LocalDebtRepository::cancel(const LedgerDao& dao, Connection& c, const QString& id) {
+    const Debt stored = changeableDebt(dao, c, id);
+    if (dao.debtHasPayments(c, id)) throw DebtHasPaymentsException();
 
-        // The kind rides along, as in every debt entry, so the log can name
-        // what was cancelled: a loan or a credit.
-        nlohmann::ordered_json before = nlohmann::ordered_json::object();
-        before["customer_id"] = text(stored.customerId);
-        before["kind"] = text(toName(stored.kind));
-        before["status"] = text(toName(stored.status));
-        nlohmann::ordered_json after = nlohmann::ordered_json::object();
-        after["status"] = text(toName(DebtStatus::cancelled));
-        dao->writeAudit(c, QStringLiteral("debt"), id, QStringLiteral("update"), before, after);
-        dao->enqueueSync(c, id, QStringLiteral("update"), QStringLiteral("debts"));
-        return readBack(*dao, c, id);
-    });
+    DebtsCompanion row;
+    row.status = toName(DebtStatus::cancelled);
+    row.remaining = stored.amount;
+    LedgerDao::writeChange(c, dao.db().debts(), id, row, Clock::nowUtc());
+    dao.recomputeAllocations(c, stored.customerId);
+
+    // The kind rides along, as in every debt entry, so the log can name
+    // what was cancelled: a loan or a credit.
+    nlohmann::ordered_json before = nlohmann::ordered_json::object();
+    before["customer_id"] = text(stored.customerId);
+    before["kind"] = text(toName(stored.kind));
+    before["status"] = text(toName(stored.status));
+    nlohmann::ordered_json after = nlohmann::ordered_json::object();
+    after["status"] = text(toName(DebtStatus::cancelled));
+    dao.writeAudit(c, QStringLiteral("debt"), id, QStringLiteral("update"), before, after);
+    dao.enqueueSync(c, id, QStringLiteral("update"), QStringLiteral("debts"));
+    return readBack(dao, c, id);
 }
 
 QFuture<void> LocalDebtRepository::moveInstallment(const QString& installmentId, const QDate& newDate) {

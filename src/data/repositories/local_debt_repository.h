@@ -26,6 +26,10 @@ public:
                              DebtFilter filter, const QDate& today, const ListWindow& window);
     // The same create inside the caller's transaction.
     static Debt create(const LedgerDao& dao, Connection& c, const NewDebt& debt);
+    // The same update and cancel inside the caller's transaction, with the
+    // same checks (an edit applied again after the sync goes this way too).
+    static Debt update(const LedgerDao& dao, Connection& c, const QString& id, const DebtChanges& changes);
+    static Debt cancel(const LedgerDao& dao, Connection& c, const QString& id);
     // The create's writes for a customer the caller has just found or made,
     // without reading the debt back: the import's path, row after row. With
     // `placeAdvance` false the caller recomputes the customer's allocation

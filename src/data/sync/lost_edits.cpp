@@ -2,7 +2,10 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
+#include "core/errors/app_exception.h"
 #include "data/local/ledger_dao.h"
+#include "data/repositories/local_customer_repository.h"
+#include "data/repositories/local_debt_repository.h"
 #include "data/sync/sync_payloads.h"
 #include "data/sync/sync_queue_dao.h"
 
@@ -57,6 +60,112 @@ std::optional<SqlValue> columnValue(const json& value) {
     return std::nullopt;
 }
 
+
+std::optional<QString> textOrNone(const json& value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    return std::nullopt;
+}
+
+// A debt's lost values go through the debt's own update (or cancel), so they
+// meet every check a new edit meets: a debt gone or cancelled, an amount a
+// payment has locked, an amount of nothing.
+void reapplyToDebt(const LedgerDao& ledger, Connection& c, const LostEdit& edit) {
+    if (!ledger.findDebt(c, edit.entityId)) throw RecordNotFoundException();
+    DebtRepository::DebtChanges changes;
+    bool changed = false;
+    bool cancel = false;
+    for (const LostValue& value : edit.values) {
+        if (value.field == QLatin1String("amount") && value.mine.is_number_integer()) {
+            changes.amount = value.mine.get<qint64>();
+        } else if (value.field == QLatin1String("description") && (value.mine.is_string() || value.mine.is_null())) {
+            changes.description = textOrNone(value.mine).value_or(QString());
+        } else if (value.field == QLatin1String("due_date") && (value.mine.is_string() || value.mine.is_null())) {
+            const std::optional<QString> day = textOrNone(value.mine);
+            if (day) changes.dueDate = QDate::fromString(*day, Qt::ISODate);
+            if (changes.dueDate && !changes.dueDate->isValid()) continue;
+            changes.clearDueDate = !day;
+        } else if (value.field == QLatin1String("status") && value.mine == json(toName(DebtStatus::cancelled).toStdString())) {
+            cancel = true;
+            continue;
+        } else {
+            continue;
+        }
+        changed = true;
+    }
+    if (changed) LocalDebtRepository::update(ledger, c, edit.entityId, changes);
+    if (cancel) LocalDebtRepository::cancel(ledger, c, edit.entityId);
+}
+
+// A customer's through the customer's own update: a customer gone, a phone
+// another customer has.
+void reapplyToCustomer(const LedgerDao& ledger, Connection& c, const LostEdit& edit) {
+    std::optional<Customer> customer = ledger.findCustomer(c, edit.entityId);
+    if (!customer) throw RecordNotFoundException();
+    bool changed = false;
+    for (const LostValue& value : edit.values) {
+        const bool text = value.mine.is_string() || value.mine.is_null();
+        if (value.field == QLatin1String("full_name") && value.mine.is_string()) {
+            customer->fullName = *textOrNone(value.mine);
+        } else if (value.field == QLatin1String("phone") && text) {
+            customer->phone = textOrNone(value.mine);
+        } else if (value.field == QLatin1String("address") && text) {
+            customer->address = textOrNone(value.mine);
+        } else if (value.field == QLatin1String("note") && text) {
+            customer->note = textOrNone(value.mine);
+        } else if (value.field == QLatin1String("is_archived") && (value.mine.is_boolean() || value.mine.is_number_integer())) {
+            customer->isArchived = value.mine.is_boolean() ? value.mine.get<bool>() : value.mine.get<qint64>() != 0;
+        } else if (value.field == QLatin1String("credit_limit") && (value.mine.is_number_integer() || value.mine.is_null())) {
+            customer->creditLimit = value.mine.is_null() ? std::nullopt : std::optional<qint64>(value.mine.get<qint64>());
+        } else {
+            continue;
+        }
+        changed = true;
+    }
+    if (changed) LocalCustomerRepository::update(ledger, c, *customer, false);
+}
+
+// Any other record's values are written back as they are, as a new edit of
+// the row as it stands; a row that is gone takes none.
+void reapplyColumns(AppDatabase& db, const LedgerDao& ledger, Connection& c, const LostEdit& edit,
+                    const QString& shopId) {
+    // The table name is checked against our own list before it reaches a statement.
+    if (!SyncTables::isPushed(edit.table)) return;
+    const QStringList columns = c.columnNames(edit.table);
+    QStringList sets;
+    SqlParams params{edit.entityId, shopId, Clock::nowUtc()};
+    LedgerDao::Map before = LedgerDao::Map::object();
+    LedgerDao::Map after = LedgerDao::Map::object();
+    for (const LostValue& value : edit.values) {
+        const std::optional<SqlValue> stored = columnValue(value.mine);
+        if (!columns.contains(value.field) || !stored || value.field == QLatin1String("id") ||
+            value.field == QLatin1String("shop_id")) {
+            continue;
+        }
+        params.push_back(*stored);
+        sets << QStringLiteral("\"%1\" = ?%2").arg(value.field).arg(params.size());
+        before[value.field.toStdString()] = LedgerDao::Map::parse(value.kept.dump());
+        after[value.field.toStdString()] = LedgerDao::Map::parse(value.mine.dump());
+    }
+    if (sets.isEmpty()) return;
+    const QString live = columns.contains(QStringLiteral("deleted_at")) ? QStringLiteral(" AND deleted_at IS NULL")
+                                                                        : QString();
+    // A new edit of the row as it stands: its version one up, so the
+    // change goes out from the service's version this device holds.
+    const int changed = c.execute(
+        QStringLiteral("UPDATE \"%1\" SET %2, updated_at = ?3, version = version + 1, is_synced = 0 "
+                       "WHERE id = ?1 AND shop_id = ?2%3")
+            .arg(edit.table, sets.join(QStringLiteral(", ")), live),
+        params);
+    if (changed == 0) throw RecordNotFoundException();
+    if (edit.table == QLatin1String("payments")) {
+        const std::optional<SqlValue> customer =
+            c.scalar(QStringLiteral("SELECT customer_id FROM payments WHERE id = ?1"), {edit.entityId});
+        if (customer && !customer->isNull()) ledger.recomputeAllocations(c, customer->toText());
+    }
+    ledger.writeAudit(c, edit.table, edit.entityId, QStringLiteral("update"), before, after);
+    SyncQueueDao(db).enqueueRow(c, edit.entityId, QStringLiteral("update"), edit.table);
+}
+
 }  // namespace
 
 void LostEdits::note(Connection& c, const QString& shopId, const QString& table, const QString& entityId,
@@ -84,11 +193,25 @@ QList<LostEdit> LostEdits::read(Connection& c, const QString& shopId, const QStr
     c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE shop_id = ?1 "
                                 "AND (?2 = '' OR entity_id = ?2) ORDER BY noted_at DESC, rowid DESC"),
                  {shopId, entityId}, [&](const RowView& row) { out.append(decodeRow(row)); });
+    for (LostEdit& edit : out) {
+        std::optional<SqlValue> name;
+        if (edit.table == QLatin1String("customers")) {
+            name = c.scalar(QStringLiteral("SELECT full_name FROM customers WHERE id = ?1"), {edit.entityId});
+        } else if (edit.table == QLatin1String("debts") || edit.table == QLatin1String("payments")) {
+            // The table name is one of the two above, never outside input.
+            name = c.scalar(QStringLiteral("SELECT cu.full_name FROM \"%1\" x JOIN customers cu ON cu.id = x.customer_id "
+                                           "WHERE x.id = ?1")
+                                .arg(edit.table),
+                            {edit.entityId});
+        }
+        if (name && !name->isNull()) edit.owner = name->toText();
+    }
     return out;
 }
 
 WatchPtr<QList<LostEdit>> LostEdits::watch(const QString& shopId) const {
-    return m_db->watch({kTable}, [shopId](Connection& c) { return read(c, shopId); });
+    // The customers too: a note names whose record it is.
+    return m_db->watch({kTable, QStringLiteral("customers")}, [shopId](Connection& c) { return read(c, shopId); });
 }
 
 WatchPtr<QList<LostEdit>> LostEdits::watchRecord(const QString& shopId, const QString& entityId) const {
@@ -107,42 +230,18 @@ QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const
         c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE id = ?1 "
                                     "AND shop_id = ?2"),
                      {id, shopId}, [&](const RowView& row) { edit = decodeRow(row); });
+        if (!edit) return;
+        // A check that fails throws and rolls back: the note stays for the
+        // user to read why, and to dismiss.
+        const LedgerDao ledger(*db, shopId, userId);
+        if (edit->table == QLatin1String("debts")) {
+            reapplyToDebt(ledger, c, *edit);
+        } else if (edit->table == QLatin1String("customers")) {
+            reapplyToCustomer(ledger, c, *edit);
+        } else {
+            reapplyColumns(*db, ledger, c, *edit, shopId);
+        }
         c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {id});
-        // The table name is checked against our own list before it reaches a statement.
-        if (!edit || !SyncTables::isPushed(edit->table)) return;
-        const QStringList columns = c.columnNames(edit->table);
-        QStringList sets;
-        SqlParams params{edit->entityId, shopId, Clock::nowUtc()};
-        LedgerDao::Map before = LedgerDao::Map::object();
-        LedgerDao::Map after = LedgerDao::Map::object();
-        for (const LostValue& value : edit->values) {
-            const std::optional<SqlValue> stored = columnValue(value.mine);
-            if (!columns.contains(value.field) || !stored || value.field == QLatin1String("id") ||
-                value.field == QLatin1String("shop_id")) {
-                continue;
-            }
-            params.push_back(*stored);
-            sets << QStringLiteral("\"%1\" = ?%2").arg(value.field).arg(params.size());
-            before[value.field.toStdString()] = LedgerDao::Map::parse(value.kept.dump());
-            after[value.field.toStdString()] = LedgerDao::Map::parse(value.mine.dump());
-        }
-        if (sets.isEmpty()) return;
-        // A new edit of the row as it stands: its version one up, so the
-        // change goes out from the service's version this device holds.
-        const int changed = c.execute(
-            QStringLiteral("UPDATE \"%1\" SET %2, updated_at = ?3, version = version + 1, is_synced = 0 "
-                           "WHERE id = ?1 AND shop_id = ?2")
-                .arg(edit->table, sets.join(QStringLiteral(", "))),
-            params);
-        if (changed == 0) return;
-        LedgerDao ledger(*db, shopId, userId);
-        if (edit->table == QLatin1String("debts") || edit->table == QLatin1String("payments")) {
-            const std::optional<SqlValue> customer = c.scalar(
-                QStringLiteral("SELECT customer_id FROM \"%1\" WHERE id = ?1").arg(edit->table), {edit->entityId});
-            if (customer && !customer->isNull()) ledger.recomputeAllocations(c, customer->toText());
-        }
-        ledger.writeAudit(c, edit->table, edit->entityId, QStringLiteral("update"), before, after);
-        SyncQueueDao(*db).enqueueRow(c, edit->entityId, QStringLiteral("update"), edit->table);
     });
 }
 

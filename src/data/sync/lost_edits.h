@@ -29,6 +29,9 @@ struct LostEdit {
     QString id;
     QString table;
     QString entityId;
+    // Whose record it is, as the user knows it: the customer's name, for the
+    // customer and for a debt or payment of theirs; empty for other records.
+    QString owner;
     QList<LostValue> values;
     QDateTime notedAt;
     bool operator==(const LostEdit&) const = default;

@@ -94,13 +94,16 @@
     T(dismissLost, "Dismiss", "Скрыть", "Yopish")                                                             \
     T(appliedAgain, "Your change was applied again", "Ваше изменение применено снова",                        \
       "O'zgarishingiz qayta qo'llandi")                                                                       \
+    T(notAppliedAgain, "Your change could not be applied again: %1", "Ваше изменение не удалось применить снова: %1", \
+      "O'zgarishingizni qayta qo'llab bo'lmadi: %1")                                                          \
     T(lostEmpty, "(empty)", "(пусто)", "(bo'sh)")                                                             \
     T(fieldAmount, "Amount", "Сумма", "Summa")                                                                \
-    T(fieldDescription, "Description", "Описание", "Izoh")                                                    \
+    T(fieldDescription, "Description", "Описание", "Tavsif")                                                  \
     T(fieldName, "Name", "Имя", "Ism")                                                                        \
     T(fieldPhone, "Phone", "Телефон", "Telefon")                                                              \
     T(fieldDueDate, "Due date", "Срок", "Muddat")                                                             \
-    T(fieldNote, "Note", "Заметка", "Eslatma")                                                                \
+    T(fieldAddress, "Address", "Адрес", "Manzil")                                                             \
+    T(fieldNote, "Note", "Заметка", "Izoh")                                                                   \
     T(fieldPayment, "Payment", "Оплата", "To'lov")                                                            \
     T(paymentMade, "recorded", "записана", "yozilgan")                                                        \
     T(paymentNone, "none", "нет", "yo'q")

@@ -39,6 +39,7 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind) {
         static const std::pair<const char*, const L10nText*> names[] = {
             {"amount", &t::fieldAmount}, {"description", &t::fieldDescription}, {"full_name", &t::fieldName},
             {"phone", &t::fieldPhone},   {"due_date", &t::fieldDueDate},        {"note", &t::fieldNote},
+            {"address", &t::fieldAddress},
             {"paid_entry_id", &t::fieldPayment},
         };
         for (const auto& [name, text] : names) {
@@ -59,9 +60,16 @@ void askToReapply(QWidget* anchor, const QString& values, std::function<QFuture<
     ConfirmDialog::show(anchor, t::lostBlock(), values + QStringLiteral("\n\n") + t::lostWhy(), t::applyAgain())
         .then(anchor, [guard, reapply = std::move(reapply)](bool yes) {
             if (!yes || !guard) return;
-            runWrite<void>(guard, reapply, [guard] {
-                if (guard) AppSnackbar::success(guard, t::appliedAgain());
-            });
+            // A value the record can no longer take (a payment has locked the
+            // amount, the record is gone) says so, and the note stays.
+            runWrite<void>(
+                guard, reapply,
+                [guard] {
+                    if (guard) AppSnackbar::success(guard, t::appliedAgain());
+                },
+                [guard](const std::exception_ptr& error) {
+                    if (guard) AppSnackbar::error(guard, t::notAppliedAgain().arg(describeFailure(error)));
+                });
         });
 }
 

@@ -130,7 +130,7 @@ QStringList shopLedger(Connection& c, const QString& shop, const QSet<QString>& 
     return out;
 }
 
-class SyncSimulation : public ::testing::Test {
+class SyncSimulation : public ::testing::TestWithParam<ServiceStore> {
 protected:
     struct Shop {
         QString ownerPhone;
@@ -170,7 +170,7 @@ protected:
 
     void runSeed(unsigned seed);
 
-    RealService service;
+    RealService service{GetParam()};
     Shop shopA, shopB;
     QString sellerPhone;
     Device observerA{service.url()};
@@ -670,7 +670,7 @@ void SyncSimulation::runSeed(unsigned seed) {
     run.checkNothingLost();
 }
 
-TEST_F(SyncSimulation, seededRunsConvergeAndLoseNothing) {
+TEST_P(SyncSimulation, seededRunsConvergeAndLoseNothing) {
     for (unsigned seed : seeds()) {
         runSeed(seed);
         if (HasFailure()) return;
@@ -678,5 +678,7 @@ TEST_F(SyncSimulation, seededRunsConvergeAndLoseNothing) {
         std::fprintf(stderr, "seed %u: %d operations, no finding\n", seed, operations());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(On, SyncSimulation, ::testing::ValuesIn(serviceStores()), serviceStoreName);
 
 }  // namespace

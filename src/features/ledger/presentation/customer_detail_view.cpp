@@ -9,6 +9,7 @@
 #include "features/ledger/ledger_extensions.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/ledger_rows.h"
+#include "features/ledger/lost_edit_providers.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/debt_detail_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
@@ -26,6 +27,7 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/lost_edit_view.h"
 #include "shared/widgets/menu_placement.h"
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/page_scaffold.h"
@@ -137,6 +139,7 @@ CustomerDetailView::CustomerDetailView(ProviderContainer& container, QString cus
     m_container.listen(customerDetailProvider(m_id), this, [this] { renderDetail(); });
     m_container.listen(debtListProvider({m_id, DebtFilter::all}), this, [this] { renderDebts(); });
     m_container.listen(paymentListProvider(m_id), this, [this] { renderPayments(); });
+    m_container.listen(recordLostEditsProvider(m_id), this, [this] { renderLostEdits(); });
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &CustomerDetailView::retranslate);
     retranslate();
 }
@@ -173,6 +176,12 @@ QWidget* CustomerDetailView::buildHeader() {
     m_menu->setPopupMode(QToolButton::InstantPopup);
     top->addWidget(m_menu, 0, Qt::AlignTop);
     column->addLayout(top);
+    // The edits of this customer that the sync did not keep, while the page is open.
+    m_lostEdits = new QWidget(header);
+    auto* lost = new QVBoxLayout(m_lostEdits);
+    lost->setContentsMargins(0, 10, 0, 0);
+    m_lostEdits->hide();
+    column->addWidget(m_lostEdits);
     column->addSpacing(14);
 
     m_balanceLabel = makeLabel({}, "labelMedium", header);
@@ -245,6 +254,19 @@ void CustomerDetailView::retranslate() {
     renderDetail();
     renderDebts();
     renderPayments();
+    renderLostEdits();
+}
+
+void CustomerDetailView::renderLostEdits() {
+    qDeleteAll(m_lostEdits->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    const QList<LostEdit> lost =
+        m_container.read(recordLostEditsProvider(m_id))->state().value().value_or(QList<LostEdit>());
+    auto controller = m_container.read(lostEditsControllerProvider);
+    m_lostEdits->setVisible(controller && !lost.isEmpty());
+    if (!controller || lost.isEmpty()) return;
+    m_lostEdits->layout()->addWidget(lostEditsBlock(
+        lost, [controller](const QString& id) { return controller->reapply(id); },
+        [controller](const QString& id) { return controller->dismiss(id); }, m_lostEdits));
 }
 
 void CustomerDetailView::reloadCustomer() {

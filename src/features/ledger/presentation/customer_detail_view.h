@@ -49,6 +49,8 @@ public:
     QToolButton* phoneButton() const { return m_phone; }
     AppButton* giveLoanButton() const { return m_giveLoan; }
     AppButton* newPaymentButton() const { return m_newPayment; }
+    // The customer's edits that the sync did not keep; hidden while there are none.
+    QWidget* lostEditsArea() const { return m_lostEdits; }
     // The page state: 0 loading, 1 failed, 2 not found, 3 the customer.
     int pageState() const;
 
@@ -63,6 +65,7 @@ private:
     void renderDetail();
     void renderDebts();
     void renderPayments();
+    void renderLostEdits();
     void retranslate();
     QWidget* buildHeader();
 
@@ -76,6 +79,7 @@ private:
     QLabel* m_name;
     QToolButton* m_phone;
     QLabel* m_address;
+    QWidget* m_lostEdits;
     QToolButton* m_menu;
     QLabel* m_balanceLabel;
     MoneyText* m_balance;

@@ -52,7 +52,12 @@ DebtDetailSheet::DebtDetailSheet(ProviderContainer& container, QString debtId, Q
     m_container.invalidate(debtDetailProvider(m_id));
     m_container.listen(debtDetailProvider(m_id), this, [this] { render(); });
     // An edit of this debt that the sync did not keep is shown here too, while the sheet is open.
-    m_container.listen(recordLostEditsProvider(m_id), this, [this] { render(); });
+    // The sync has then written the service's row, and applying the edit again writes another:
+    // the entry is read again, so the figures beside the note are the debt's as it now stands.
+    m_container.listen(recordLostEditsProvider(m_id), this, [this] {
+        m_container.invalidate(debtDetailProvider(m_id));
+        render();
+    });
     render();
 }
 
@@ -97,14 +102,6 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
     auto* body = new QWidget(scroll);
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    const QList<LostEdit> lost =
-        m_container.read(recordLostEditsProvider(m_id))->state().value().value_or(QList<LostEdit>());
-    auto lostEdits = m_container.read(lostEditsControllerProvider);
-    if (lostEdits && !lost.isEmpty()) {
-        col->addWidget(lostEditsBlock(
-            lost, [lostEdits](const QString& id) { return lostEdits->reapply(id); },
-            [lostEdits](const QString& id) { return lostEdits->dismiss(id); }, body));
-    }
     col->setSpacing(10);
 
     m_menu = new IconButton(AppIcon::moreVert, QString(), {}, body);
@@ -115,6 +112,14 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
     if (m_canCancel) menu->addAction(t::cancelEntryItem(), this, [this] { cancelEntry(); })->setData(QStringLiteral("cancel"));
     setMenuInsideWindow(m_menu, menu);
     col->addWidget(new SheetHandle(debt.label().value_or(debtKindName(debt.kind, AppL10n::of())), m_menu, body));
+    const QList<LostEdit> lost =
+        m_container.read(recordLostEditsProvider(m_id))->state().value().value_or(QList<LostEdit>());
+    auto lostEdits = m_container.read(lostEditsControllerProvider);
+    if (lostEdits && !lost.isEmpty()) {
+        col->addWidget(lostEditsBlock(
+            lost, [lostEdits](const QString& id) { return lostEdits->reapply(id); },
+            [lostEdits](const QString& id) { return lostEdits->dismiss(id); }, body));
+    }
 
     auto* remaining = makeLabel(Money::formatWithSuffix(debt.remaining, texts::shared::currencySuffix()),
                                 "headlineMedium", body);

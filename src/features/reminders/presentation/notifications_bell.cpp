@@ -261,7 +261,11 @@ void NotificationsScreen::render() {
                 auto controller = self->m_container.read(lostEditsControllerProvider);
                 if (controller) runWrite<void>(self, [controller, id] { return controller->dismiss(id); }, [] {});
             });
-            line(syncedRecordKind(edit.table), values, {}, dismiss, [self, id, values] {
+            // Which record: its kind, and whose it is where the record has an owner.
+            const QString record = edit.owner.isEmpty()
+                                       ? syncedRecordKind(edit.table)
+                                       : QStringLiteral("%1 · %2").arg(syncedRecordKind(edit.table), edit.owner);
+            line(record, values, {}, dismiss, [self, id, values] {
                 if (!self) return;
                 auto controller = self->m_container.read(lostEditsControllerProvider);
                 if (controller) askToReapply(self, values, [controller, id] { return controller->reapply(id); });
