@@ -111,6 +111,12 @@ bool OverlayRoute::dismiss() {
     return true;
 }
 
+void OverlayRoute::requestDismiss() {
+    if (m_closed) return;
+    if (m_dismissRequest) m_dismissRequest();
+    else dismiss();
+}
+
 void OverlayRoute::close(std::any result) {
     if (m_closed) return;
     m_closed = true;
@@ -160,7 +166,7 @@ void OverlayRoute::paintEvent(QPaintEvent*) {
 }
 
 void OverlayRoute::mousePressEvent(QMouseEvent* event) {
-    if (!m_panel->geometry().contains(event->position().toPoint())) dismiss();
+    if (!m_panel->geometry().contains(event->position().toPoint())) requestDismiss();
     event->accept();
 }
 
@@ -204,7 +210,7 @@ bool OverlayRoute::focusNextPrevChild(bool next) {
 
 void OverlayRoute::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        dismiss();
+        requestDismiss();
         event->accept();
         return;
     }
