@@ -449,6 +449,27 @@ TEST_F(OverlayTest, aRouteThatRefusesStaysOnEscape) {
     ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
 }
 
+// Content with no field but one action it names (its focus proxy) opens
+// with the keyboard on it: Enter answers at once, without a Tab first.
+TEST_F(OverlayTest, aRouteOpensWithTheKeyboardOnTheActionItsContentNames) {
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(new QLabel(QStringLiteral("Done")));
+    auto* close = new AppButton(QStringLiteral("Close"));
+    layout->addWidget(close);
+    content->setFocusProxy(close);
+    close->setAction([content] { OverlayRoute::of(content)->finish(true); });
+    QFuture<std::optional<bool>> result = OverlayRoute::present<bool>(m_page, content, OverlayRoute::Kind::sheet);
+    EXPECT_EQ(QApplication::focusWidget(), close);
+    QObject enterOwner;
+    pressButtonsOnEnter(&enterOwner);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+    EXPECT_EQ(result.result(), std::optional<bool>(true));
+}
+
 // Typed text is never dropped unasked, whichever way the user closes the
 // sheet: each way asks the same question, and only its yes closes.
 TEST_F(OverlayTest, everyWayOfClosingASheetWithTypedTextAsksFirst) {

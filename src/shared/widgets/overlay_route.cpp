@@ -58,8 +58,15 @@ OverlayRoute* OverlayRoute::open(QWidget* anchor, QWidget* content, Kind kind) {
     // (a calendar) keeps it; anything else has the route take it, so Escape
     // works at once, however the route was opened.
     QWidget* inside = route->window()->focusWidget();
-    if (first) first->takeAutofocusNow();
-    else if (!inside || !route->isAncestorOf(inside)) route->setFocus(Qt::OtherFocusReason);
+    if (first) {
+        first->takeAutofocusNow();
+    } else if (!inside || !route->isAncestorOf(inside)) {
+        // Content that names where its keys go (a result whose one action is
+        // "Close") has them there, so Enter answers at once.
+        QWidget* proxy = content->focusProxy();
+        if (proxy && proxy->isVisibleTo(route) && proxy->isEnabled()) proxy->setFocus(Qt::OtherFocusReason);
+        else route->setFocus(Qt::OtherFocusReason);
+    }
     return route;
 }
 

@@ -412,6 +412,8 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan, const ImportPrevi
         if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(false);
     });
     body->addWidget(m_cancel);
+    // The keyboard starts on the way forward, so Enter answers at once.
+    setFocusProxy(plan.rows.isEmpty() ? static_cast<QWidget*>(m_cancel) : m_confirm);
 }
 
 QString ImportPreviewSheet::countsText() const { return m_counts->text(); }
