@@ -449,5 +449,81 @@ TEST_F(OverlayTest, aRouteThatRefusesStaysOnEscape) {
     ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
 }
 
+// Content with no field but one action it names (its focus proxy) opens
+// with the keyboard on it: Enter answers at once, without a Tab first.
+TEST_F(OverlayTest, aRouteOpensWithTheKeyboardOnTheActionItsContentNames) {
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->addWidget(new QLabel(QStringLiteral("Done")));
+    auto* close = new AppButton(QStringLiteral("Close"));
+    layout->addWidget(close);
+    content->setFocusProxy(close);
+    close->setAction([content] { OverlayRoute::of(content)->finish(true); });
+    QFuture<std::optional<bool>> result = OverlayRoute::present<bool>(m_page, content, OverlayRoute::Kind::sheet);
+    EXPECT_EQ(QApplication::focusWidget(), close);
+    QObject enterOwner;
+    pressButtonsOnEnter(&enterOwner);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+    EXPECT_EQ(result.result(), std::optional<bool>(true));
+}
+
+// Typed text is never dropped unasked, whichever way the user closes the
+// sheet: each way asks the same question, and only its yes closes.
+TEST_F(OverlayTest, everyWayOfClosingASheetWithTypedTextAsksFirst) {
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    struct Case {
+        const char* how;
+        std::function<void(NameSheet*, OverlayRoute*)> close;
+    };
+    const Case cases[] = {
+        {"Escape in the field", [](NameSheet* s, OverlayRoute*) { QTest::keyClick(s->field->lineEdit(), Qt::Key_Escape); }},
+        {"Escape on the backdrop",
+         [](NameSheet*, OverlayRoute* r) {
+             r->setFocus(Qt::OtherFocusReason);
+             QTest::keyClick(r, Qt::Key_Escape);
+         }},
+        {"a click beside the sheet", [](NameSheet*, OverlayRoute* r) { QTest::mouseClick(r, Qt::LeftButton, {}, QPoint(5, 5)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto* sheet = new NameSheet;
+        QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+        OverlayRoute* route = OverlayRoute::of(sheet);
+        sheet->field->lineEdit()->setFocus();
+        QTest::keyClicks(sheet->field->lineEdit(), QStringLiteral("Ali"));
+        for (const bool discard : {false, true}) {
+            c.close(sheet, route);
+            settle();
+            ASSERT_EQ(OverlayRoute::openOn(&m_window).size(), 2);
+            auto* question = qobject_cast<ConfirmDialog*>(OverlayRoute::openOn(&m_window).last()->content());
+            ASSERT_NE(question, nullptr);
+            QStringList texts;
+            for (const QLabel* label : question->findChildren<QLabel*>()) texts << label->text();
+            EXPECT_TRUE(texts.contains(QStringLiteral("Discard what you typed?"))) << texts.join(u'|').toStdString();
+            EXPECT_FALSE(result.isFinished());
+            QTest::mouseClick(discard ? question->confirmButton() : question->cancelButton(), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return OverlayRoute::openOn(&m_window).size() == (discard ? 0 : 1); }));
+        }
+        ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+        EXPECT_FALSE(result.result().has_value());
+    }
+
+    // Nothing typed: each way closes at once.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        auto* sheet = new NameSheet;
+        QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+        sheet->field->lineEdit()->setFocus();
+        c.close(sheet, OverlayRoute::of(sheet));
+        ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
+        settle();
+        EXPECT_TRUE(OverlayRoute::openOn(&m_window).isEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace borvik

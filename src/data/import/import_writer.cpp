@@ -24,6 +24,7 @@
 #include <cmath>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -821,13 +822,30 @@ QFuture<ImportResult> ImportWriter::write(const ImportPlan& plan) const {
 }
 
 ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const ImportPlan& plan) {
+    return run(dao, c, plan, nullptr);
+}
+
+QFuture<ImportPreview> ImportWriter::preview(const ImportPlan& plan) const {
+    return m_dao->db().read([dao = m_dao, plan](Connection& c) { return preview(*dao, c, plan); });
+}
+
+ImportPreview ImportWriter::preview(const LedgerDao& dao, Connection& c, const ImportPlan& plan) {
+    ImportPreview decided;
+    run(dao, c, plan, &decided);
+    return decided;
+}
+
+// With `decided`, the rows are decided and counted there, and nothing is
+// written.
+ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const ImportPlan& plan, ImportPreview* decided) {
     ImportResult result;
     if (plan.rows.isEmpty()) return result;
     const ImportCacheBound cacheBound(c);
     auto memory = std::make_unique<ImportMemory>(dao, c, plan.rows.size());
     auto& [index, writes, touched, keys, found] = *memory;
     index.load(dao, c);
-    DebtInsertsInBulk bulk(c);
+    std::optional<DebtInsertsInBulk> bulk;
+    if (!decided) bulk.emplace(c);
     QStringList withNewDebts;
     // Customers that were in the ledger before, with new debts, in the order
     // first seen: each gets one allocation pass at the end. A customer the
@@ -898,11 +916,21 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
             toAllocate.append(customerId);
         }
         ++result.debts;
+        if (decided) {
+            const std::optional<qint64> total = checkedAdd(decided->total, row.amount);
+            if (!total) throw AmountTooLargeException();
+            decided->total = *total;
+        }
+    }
+    if (decided) {
+        decided->debts = result.debts;
+        decided->customers = int(touched.size());
+        return result;
     }
     // Every row is decided: nothing reads the debts again before finish().
-    bulk.setIndicesAsideFor(result.debts);
+    bulk->setIndicesAsideFor(result.debts);
     writes.writeAll();
-    bulk.finish({dao.shopId(), withNewDebts, writes.debtDays(), writes.dueDays()});
+    bulk->finish({dao.shopId(), withNewDebts, writes.debtDays(), writes.dueDays()});
     for (const QString& customerId : toAllocate) dao.recomputeAllocations(c, customerId);
     // What the import built is some hundreds of thousands of small blocks:
     // they are freed on a pool thread while the worker commits.

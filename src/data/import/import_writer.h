@@ -21,6 +21,16 @@ struct ImportResult {
     bool operator==(const ImportResult&) const = default;
 };
 
+// What a write of a plan would make in the ledger as it is now: the debts
+// it writes (rows already in the ledger left out), their sum, and the
+// customers its rows find or make.
+struct ImportPreview {
+    int debts = 0;
+    qint64 total = 0;
+    int customers = 0;
+    bool operator==(const ImportPreview&) const = default;
+};
+
 // A row of the file that could not be written: its number in the file and
 // the refusal (an AppException kind), which undid the whole import.
 class ImportRowFailure : public std::runtime_error {
@@ -51,8 +61,15 @@ public:
     // whole transaction (its batch statements are "OR ROLLBACK"), so the
     // caller must not go on writing after an exception.
     static ImportResult write(const LedgerDao& dao, Connection& c, const ImportPlan& plan);
+    // Decides every row as the write does and writes nothing: what the
+    // preview shows is what a confirm then writes. A row the write would
+    // refuse throws as it does.
+    QFuture<ImportPreview> preview(const ImportPlan& plan) const;
+    static ImportPreview preview(const LedgerDao& dao, Connection& c, const ImportPlan& plan);
 
 private:
+    static ImportResult run(const LedgerDao& dao, Connection& c, const ImportPlan& plan, ImportPreview* decided);
+
     std::shared_ptr<const LedgerDao> m_dao;
 };
 

@@ -39,6 +39,8 @@ class DebtImportController {
 public:
     explicit DebtImportController(std::shared_ptr<const LedgerDao> dao) : m_dao(std::move(dao)) {}
     QFuture<ImportResult> importPlan(const ImportPlan& plan) const { return ImportWriter(m_dao).write(plan); }
+    // What importPlan would write now, writing nothing.
+    QFuture<ImportPreview> previewPlan(const ImportPlan& plan) const { return ImportWriter(m_dao).preview(plan); }
 
 private:
     std::shared_ptr<const LedgerDao> m_dao;

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,14 +40,19 @@ void NavButton::paintEvent(QPaintEvent*) {
 
     if (m_style == Style::Row) {
         const QRectF box = QRectF(rect()).adjusted(0, 2, 0, -2);
+        QPainterPath path;
+        path.addRoundedRect(box, 12, 12);
         if (m_selected || underMouse()) {
             QColor fill = c.secondaryContainer;
             if (!m_selected) {
                 fill.setAlphaF(0.45f);
             }
-            QPainterPath path;
-            path.addRoundedRect(box, 12, 12);
             painter.fillPath(path, fill);
+        }
+        if (hasFocus()) {
+            QPainterPath ring;
+            ring.addRoundedRect(box.adjusted(1, 1, -1, -1), 11, 11);
+            painter.strokePath(ring, QPen(c.primary, 2));
         }
         const int iconSize = 22;
         const QPixmap icon = navIconPixmap(m_icon, m_selected, content, iconSize, dpr);
@@ -60,17 +66,24 @@ void NavButton::paintEvent(QPaintEvent*) {
 
     const int iconSize = 24;
     const QRectF pill(width() / 2.0 - 28, 6, 56, 32);
-    if (m_selected) {
-        QPainterPath path;
-        path.addRoundedRect(pill, 16, 16);
-        painter.fillPath(path, c.secondaryContainer);
-    }
+    QPainterPath path;
+    path.addRoundedRect(pill, 16, 16);
+    if (m_selected) painter.fillPath(path, c.secondaryContainer);
+    if (hasFocus()) painter.strokePath(path, QPen(c.primary, 2));
     painter.drawPixmap(QPointF(pill.center().x() - iconSize / 2.0, pill.center().y() - iconSize / 2.0),
                        navIconPixmap(m_icon, m_selected, content, iconSize, dpr));
     painter.setPen(m_selected ? c.onSurface : c.onSurfaceVariant);
     const QRectF textBox(2, pill.bottom() + 2, width() - 4, height() - pill.bottom() - 4);
     painter.drawText(textBox, Qt::AlignHCenter | Qt::AlignTop,
                      painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(textBox.width())));
+}
+
+void NavButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace borvik

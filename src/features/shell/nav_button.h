@@ -8,7 +8,8 @@ namespace borvik {
 
 // One destination in the shell's navigation: the icon (filled when selected)
 // and the label, drawn in the theme's colours. `Stacked` puts the label under
-// the icon (bottom bar, rail); `Row` puts it beside (sidebar).
+// the icon (bottom bar, rail); `Row` puts it beside (sidebar). Only the
+// keyboard focuses it (Tab), and then it shows a ring.
 class NavButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -23,6 +24,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Enter goes where Space does: the destination the keyboard is on.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     NavIcon m_icon;

@@ -133,6 +133,18 @@ void FormSheet::dismissAsking() {
         });
 }
 
+void FormSheet::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    // Escape on the scrim and a click beside the sheet drop typed text as
+    // surely as Escape in a field: they ask the same question.
+    if (OverlayRoute* route = OverlayRoute::of(this)) {
+        route->setDismissRequest([sheet = QPointer<FormSheet>(this), route] {
+            if (sheet) sheet->dismissAsking();
+            else route->dismiss();
+        });
+    }
+}
+
 void FormSheet::setBusy(bool busy) {
     m_busy = busy;
     if (m_saveButton) m_saveButton->setLoading(busy);

@@ -58,8 +58,15 @@ OverlayRoute* OverlayRoute::open(QWidget* anchor, QWidget* content, Kind kind) {
     // (a calendar) keeps it; anything else has the route take it, so Escape
     // works at once, however the route was opened.
     QWidget* inside = route->window()->focusWidget();
-    if (first) first->takeAutofocusNow();
-    else if (!inside || !route->isAncestorOf(inside)) route->setFocus(Qt::OtherFocusReason);
+    if (first) {
+        first->takeAutofocusNow();
+    } else if (!inside || !route->isAncestorOf(inside)) {
+        // Content that names where its keys go (a result whose one action is
+        // "Close") has them there, so Enter answers at once.
+        QWidget* proxy = content->focusProxy();
+        if (proxy && proxy->isVisibleTo(route) && proxy->isEnabled()) proxy->setFocus(Qt::OtherFocusReason);
+        else route->setFocus(Qt::OtherFocusReason);
+    }
     return route;
 }
 
@@ -111,6 +118,12 @@ bool OverlayRoute::dismiss() {
     return true;
 }
 
+void OverlayRoute::requestDismiss() {
+    if (m_closed) return;
+    if (m_dismissRequest) m_dismissRequest();
+    else dismiss();
+}
+
 void OverlayRoute::close(std::any result) {
     if (m_closed) return;
     m_closed = true;
@@ -160,7 +173,7 @@ void OverlayRoute::paintEvent(QPaintEvent*) {
 }
 
 void OverlayRoute::mousePressEvent(QMouseEvent* event) {
-    if (!m_panel->geometry().contains(event->position().toPoint())) dismiss();
+    if (!m_panel->geometry().contains(event->position().toPoint())) requestDismiss();
     event->accept();
 }
 
@@ -204,7 +217,7 @@ bool OverlayRoute::focusNextPrevChild(bool next) {
 
 void OverlayRoute::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
-        dismiss();
+        requestDismiss();
         event->accept();
         return;
     }

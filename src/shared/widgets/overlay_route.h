@@ -24,7 +24,8 @@ QWidget* hostFor(QWidget* anchor);
 
 // A modal overlay (dialog or bottom sheet): a scrim over the whole host that
 // takes all input, with one panel. It closes with a result (`finish`) or
-// without one (`dismiss`: Escape, a click on the scrim). Screens present their
+// without one (`dismiss`; Escape and a click on the scrim go through
+// `requestDismiss`, which the content may answer). Screens present their
 // sheets through `present`:
 // @code
 //   QFuture<std::optional<Customer>> CustomerFormSheet::show(QWidget* anchor) {
@@ -75,6 +76,12 @@ public:
     bool dismiss();
     // Consulted by dismiss(); returning false keeps the route open.
     void setPopGuard(std::function<bool()> guard) { m_popGuard = std::move(guard); }
+    // The user's own ways of closing (Escape, a click on the scrim) call
+    // this instead of dismiss(): content that must ask first (a form with
+    // typed data) answers them, and dismisses once the user agrees.
+    void setDismissRequest(std::function<void()> request) { m_dismissRequest = std::move(request); }
+    // Escape or a click on the scrim: asks the content, or dismisses.
+    void requestDismiss();
 
     ~OverlayRoute() override;
 
@@ -106,6 +113,7 @@ private:
     Kind m_kind;
     bool m_closed = false;
     std::function<bool()> m_popGuard;
+    std::function<void()> m_dismissRequest;
     std::function<void(const std::any&)> m_resultHandler;
 };
 

@@ -105,6 +105,32 @@ TEST_F(ImportWriterTest, ImportingTwiceWritesNothingNew) {
     EXPECT_EQ(dump(), before);
 }
 
+// The preview decides each row as the write does and writes nothing: its
+// count and sum are what the write then adds, with the rows the ledger holds
+// already (found by phone or by name, cancelled ones too) left out.
+TEST_F(ImportWriterTest, ThePreviewIsWhatTheWriteAdds) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901234567"));
+    addDebt(ali.id, 100, QDate(2024, 3, 1));
+    const Debt cancelled = addDebt(ali.id, 300, QDate(2024, 3, 1));
+    await(m_debts.cancel(cancelled.id));
+    ImportPlan plan;
+    plan.rows = {row("Someone", 100, QStringLiteral("90 123 45 67")),  // Ali's by the phone: held
+                 row("ali", 300),                                      // cancelled, still held
+                 row("Ali", 400),
+                 row("Bobur", 200), row("Bobur", 200),                 // repeated: once
+                 row("Vali", 0), row("Soli", 50)};
+    plan.rows[5].customerOnly = true;
+    const qint64 before = scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM debts"));
+    const QString stored = dump();
+    const ImportPreview preview = await(m_writer.preview(plan));
+    EXPECT_EQ(preview, (ImportPreview{3, 400 + 200 + 50, 4}));
+    EXPECT_EQ(dump(), stored);
+    const ImportResult written = await(m_writer.write(plan));
+    EXPECT_EQ(written.debts, preview.debts);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(amount) FROM debts")) - before, preview.total);
+    EXPECT_EQ(await(m_writer.preview(plan)), (ImportPreview{0, 0, 4}));
+}
+
 TEST_F(ImportWriterTest, DeletedDebtsAreWrittenAgainCancelledOnesAreNot) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     const Debt cancelled = addDebt(ali.id, 100, QDate(2024, 3, 1));

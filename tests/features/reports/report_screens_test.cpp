@@ -575,6 +575,31 @@ TEST_F(ReportScreensTest, importPreviewsGoodAndBadRowsAndWritesOnConfirm) {
     EXPECT_EQ(awaitReport().debtTotal(), 20'000'000);
 }
 
+// A file with rows the ledger already holds: the preview counts and sums
+// only what the import then writes, by the ledger's own matching (a phone
+// finds the customer whatever name the row gives).
+TEST_F(ReportScreensTest, importPreviewLeavesOutRowsTheLedgerAlreadyHolds) {
+    const Customer aziz = addCustomer(QStringLiteral("Aziz"), QStringLiteral("+998901234567"));
+    addDebt(aziz.id, 15'000'000, QDate(2024, 3, 1));
+    const QByteArray csv = "Customer,Phone,Amount,Date\n"
+                           "Aziz,+998901234567,150000,2024-03-01\n"
+                           "Aziz aka,+998901234567,150000,2024-03-01\n"
+                           "Aziz,+998901234567,50000,2024-03-02\n"
+                           "Botir,,70000,2024-03-02\n";
+    m_files->open = writeFile(QStringLiteral("again.csv"), csv);
+    runDebtImport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
+    ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
+    EXPECT_EQ(preview->countsText(), QStringLiteral("2 debts, 2 customers"));
+    EXPECT_EQ(preview->totalText(), Money::formatWithSuffix(12'000'000, QStringLiteral("so'm")));
+    EXPECT_EQ(preview->confirmButton()->text(), QStringLiteral("Import 2 debts"));
+    preview->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return snackbarText().startsWith(QStringLiteral("Imported")); }));
+    EXPECT_EQ(snackbarText(), QStringLiteral("Imported: 2 debts, 1 new customer. Duplicates skipped: 2"));
+    container().invalidate(ledgerReportProvider);
+    EXPECT_EQ(awaitReport().debtTotal(), 15'000'000 + 12'000'000);
+}
+
 // The app's own export, picked for import: the preview counts what is still
 // owed, says what does not come along and where a whole shop moves.
 TEST_F(ReportScreensTest, importPreviewOfTheAppsOwnExportSaysWhatIsNotCarried) {

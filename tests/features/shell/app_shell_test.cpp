@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 #include <QTest>
 
@@ -50,6 +51,29 @@ TEST(ShellDestinationsTest, sellersSeeEverythingButTheCashBook) {
     EXPECT_STREQ(destinations[3].path, "/cash");
     EXPECT_EQ(selectedPosition(5, {1, 2, 3, 5}), 3);
     EXPECT_EQ(selectedPosition(4, {1, 2, 3, 5}), 0) << "a hidden branch selects the first";
+}
+
+// The keyboard's place among the destinations is seen: a destination the
+// keyboard is on draws a ring that it does not draw otherwise.
+TEST(NavButtonTest, theDestinationTheKeyboardIsOnShowsIt) {
+    for (const NavButton::Style style : {NavButton::Style::Row, NavButton::Style::Stacked}) {
+        SCOPED_TRACE(style == NavButton::Style::Row ? "row" : "stacked");
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* other = new QLineEdit(&window);
+        auto* button = new NavButton(NavIcon::house, style, &window);
+        button->setText(QStringLiteral("Home"));
+        layout->addWidget(other);
+        layout->addWidget(button);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        other->setFocus(Qt::TabFocusReason);
+        const QImage away = button->grab().toImage();
+        QTest::keyClick(other, Qt::Key_Tab);
+        ASSERT_TRUE(button->hasFocus());
+        EXPECT_NE(button->grab().toImage(), away);
+    }
 }
 
 TEST(AppShellTest, layoutFollowsTheWidthClass) {

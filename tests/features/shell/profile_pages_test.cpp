@@ -210,6 +210,18 @@ TEST_F(ProfilePagesTest, escapeLeadsBackFromEveryPageOfTheMenu) {
     }
 }
 
+// A destination the keyboard is on opens with Enter, as with Space.
+TEST_F(ProfilePagesTest, enterOpensTheDestinationTheKeyboardIsOn) {
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    auto* profile = m_navigator->findChild<NavButton*>(QStringLiteral("nav_more"));
+    ASSERT_NE(profile, nullptr);
+    QApplication::setActiveWindow(m_navigator.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_navigator.get()));
+    profile->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(profile, Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return menuShows(); }));
+}
+
 // The keys are listed where people look: an entry of the Profile menu.
 TEST_F(ProfilePagesTest, theMenuListsTheKeyboardShortcuts) {
     ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));

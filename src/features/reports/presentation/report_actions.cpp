@@ -1,6 +1,7 @@
 #include "features/reports/presentation/report_actions.h"
 
 #include "core/files/private_temp.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
@@ -32,7 +33,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
-#include <QSet>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -156,6 +156,48 @@ QString importWriteFailure(const std::exception_ptr& error) {
     return describeFailure(error);
 }
 
+// The preview shows what the write makes of the plan in the ledger as it is
+// now (rows already there are left out), then writes on a confirm. The file
+// is still being read, for the user, until that is known.
+void previewDebtImport(const QPointer<QWidget>& guard, const std::shared_ptr<DebtImportController>& importer,
+                       ImportPlan plan, const std::shared_ptr<WorkProgress>& reading) {
+    QFuture<ImportPreview> deciding;
+    try {
+        deciding = importer->previewPlan(plan);
+    } catch (...) {
+        reading->close();
+        AppSnackbar::error(guard, importWriteFailure(std::current_exception()));
+        return;
+    }
+    whenDone(deciding, guard, [guard, importer, plan, reading](QFuture<ImportPreview>& done) {
+        reading->close();
+        ImportPreview decided;
+        try {
+            decided = takeResult(done);
+        } catch (...) {
+            // The write would refuse it the same way: said now, before a confirm.
+            AppSnackbar::error(guard, importWriteFailure(std::current_exception()));
+            return;
+        }
+        ImportPreviewSheet::show(guard, plan, decided).then(guard, [guard, importer, plan](std::optional<bool> confirmed) {
+            if (!confirmed.value_or(false) || !guard) return;
+            auto writing = std::make_shared<WorkProgress>(guard, t::importing());
+            runWrite<ImportResult>(
+                guard, [importer, plan] { return importer->importPlan(plan); },
+                [guard, writing](const ImportResult& r) {
+                    writing->close();
+                    AppSnackbar::success(guard, t::imported().arg(t::debtCount(r.debts),
+                                                                  t::newCustomerCount(r.newCustomers),
+                                                                  groupedCount(r.duplicates)));
+                },
+                [guard, writing](const std::exception_ptr& error) {
+                    writing->close();
+                    if (guard) AppSnackbar::error(guard, importWriteFailure(error));
+                });
+        });
+    });
+}
+
 }  // namespace
 
 void runDebtImport(QWidget* anchor, ProviderContainer& container) {
@@ -182,35 +224,21 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
             // stage holds only what the next one needs.
             return planImportFile(file.readAll(), today);
         }).then(guard, [guard, importer, reading](QFuture<ImportPlan> done) {
-            reading->close();
             ImportPlan plan;
             try {
                 plan = done.result();
             } catch (...) {
+                reading->close();
                 // Whatever went wrong, the user learns the one thing that helps.
                 AppSnackbar::error(guard, importReadFailure(std::current_exception()));
                 return;
             }
             if (!plan.hasRequiredColumns()) {
+                reading->close();
                 AppSnackbar::error(guard, t::noColumns());
                 return;
             }
-            ImportPreviewSheet::show(guard, plan).then(guard, [guard, importer, plan](std::optional<bool> confirmed) {
-                if (!confirmed.value_or(false) || !guard) return;
-                auto writing = std::make_shared<WorkProgress>(guard, t::importing());
-                runWrite<ImportResult>(
-                    guard, [importer, plan] { return importer->importPlan(plan); },
-                    [guard, writing](const ImportResult& r) {
-                        writing->close();
-                        AppSnackbar::success(
-                            guard, t::imported().arg(t::debtCount(r.debts), t::newCustomerCount(r.newCustomers),
-                                                     groupedCount(r.duplicates)));
-                    },
-                    [guard, writing](const std::exception_ptr& error) {
-                        writing->close();
-                        if (guard) AppSnackbar::error(guard, importWriteFailure(error));
-                    });
-            });
+            previewDebtImport(guard, importer, std::move(plan), reading);
         });
     });
 }
@@ -302,14 +330,9 @@ void ExcelMenuButton::rebuild() {
     setMenuInsideWindow(this, menu);
 }
 
-QFuture<std::optional<bool>> ImportPreviewSheet::show(QWidget* anchor, const ImportPlan& plan) {
-    return OverlayRoute::present<bool>(anchor, new ImportPreviewSheet(plan), OverlayRoute::Kind::sheet);
-}
-
-int ImportPreviewSheet::customerCount(const ImportPlan& plan) {
-    QSet<QString> names;
-    for (const ImportRow& row : plan.rows) names.insert(row.customerName.toLower());
-    return int(names.size());
+QFuture<std::optional<bool>> ImportPreviewSheet::show(QWidget* anchor, const ImportPlan& plan,
+                                                       const ImportPreview& decided) {
+    return OverlayRoute::present<bool>(anchor, new ImportPreviewSheet(plan, decided), OverlayRoute::Kind::sheet);
 }
 
 QString ImportPreviewSheet::errorLine(const ImportError& error, L10nKind kind) {
@@ -323,19 +346,19 @@ QString ImportPreviewSheet::errorLine(const ImportError& error, L10nKind kind) {
     return line;
 }
 
-ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
+ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan, const ImportPreview& decided) {
     setObjectName(QStringLiteral("importPreview"));
     const L10nKind kind = AppL10n::of().kind();
     QVBoxLayout* body = FormSheet::fill(this);
     body->setSpacing(10);
     body->addWidget(new SheetHandle(t::importMenu.in(kind)));
 
-    const int debts = plan.debtCount();
+    const int debts = decided.debts;
     m_counts = makeLabel(t::previewCounts.in(kind).arg(t::debtCount.in(kind, debts),
-                                                       t::customerCount.in(kind, customerCount(plan))),
+                                                       t::customerCount.in(kind, decided.customers)),
                          "titleMedium", this);
     body->addWidget(m_counts);
-    m_total = makeLabel(Money::formatWithSuffix(plan.total(), texts::shared::currencySuffix.in(kind)), "headlineSmall",
+    m_total = makeLabel(Money::formatWithSuffix(decided.total, texts::shared::currencySuffix.in(kind)), "headlineSmall",
                         this);
     m_total->setStyleSheet(QStringLiteral("font-weight: 700;"));
     body->addWidget(m_total);
@@ -389,6 +412,8 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan) {
         if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(false);
     });
     body->addWidget(m_cancel);
+    // The keyboard starts on the way forward, so Enter answers at once.
+    setFocusProxy(plan.rows.isEmpty() ? static_cast<QWidget*>(m_cancel) : m_confirm);
 }
 
 QString ImportPreviewSheet::countsText() const { return m_counts->text(); }

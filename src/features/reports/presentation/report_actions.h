@@ -2,6 +2,7 @@
 
 #include "data/export/xlsx_writer.h"
 #include "data/import/import_plan.h"
+#include "data/import/import_writer.h"
 #include "l10n/l10n_kind.h"
 
 #include <QDateTime>
@@ -53,8 +54,10 @@ private:
 class ImportPreviewSheet : public QWidget {
     Q_OBJECT
 public:
-    static QFuture<std::optional<bool>> show(QWidget* anchor, const ImportPlan& plan);
-    explicit ImportPreviewSheet(const ImportPlan& plan);
+    // `decided`: what the write makes of the plan in the ledger as it is
+    // (ImportWriter::preview), the debts and the sum shown.
+    static QFuture<std::optional<bool>> show(QWidget* anchor, const ImportPlan& plan, const ImportPreview& decided);
+    ImportPreviewSheet(const ImportPlan& plan, const ImportPreview& decided);
 
     QString countsText() const;
     QString totalText() const;
@@ -68,8 +71,6 @@ public:
 
     // "Row 5 — invalid amount: "abc"" in the active language.
     static QString errorLine(const ImportError& error, L10nKind kind);
-    // Customers counted once per name, whatever its letter case.
-    static int customerCount(const ImportPlan& plan);
 
 private:
     QLabel* m_counts;

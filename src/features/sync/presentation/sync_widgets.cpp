@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -105,6 +106,15 @@ void SyncIndicator::tap() {
 void SyncIndicator::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     tap();
+}
+
+void SyncIndicator::paintEvent(QPaintEvent*) {
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppTheme::current().colors.primary, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 12, 12);
 }
 
 void SyncIndicator::keyPressEvent(QKeyEvent* event) {

@@ -31,6 +31,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The ring of keyboard focus (Tab reaches it; a click does not focus it).
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void refresh();
