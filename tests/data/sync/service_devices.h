@@ -15,6 +15,7 @@
 #include <QUuid>
 
 #include <csignal>
+#include <stdexcept>
 #include <sys/prctl.h>
 
 #include "data/local/db_test_support.h"
@@ -53,7 +54,12 @@ T wait(QFuture<T> future) {
         watcher.setFuture(future);
         if (!future.isFinished()) loop.exec();
     }
-    EXPECT_TRUE(future.isFinished());
+    // Reading an unfinished future would block for good: the run that stalls
+    // fails here, and the program goes on to report it.
+    if (!future.isFinished()) {
+        ADD_FAILURE() << "not finished within 30 s";
+        throw std::runtime_error("a wait that did not finish within 30 s");
+    }
     return takeResult(future);
 }
 
@@ -158,8 +164,11 @@ public:
         m_pathEnd = std::move(pathEnd);
         m_fault = fault;
         m_during = std::move(during);
+        m_heldSincePlan = false;
     }
-    bool hanging() const { return !m_hung.empty(); }
+    // True once the request planned last to hang is held; a hang planned
+    // earlier is still held, but says nothing of the one planned now.
+    bool hanging() const { return m_heldSincePlan; }
 
     void send(const HttpCall& call, QObject* owner, Done done) override {
         if (m_pathEnd.isEmpty() || !call.url.path().endsWith(m_pathEnd)) {
@@ -182,6 +191,7 @@ public:
             return;
         case Fault::hang:
             m_hung.push_back(std::move(done));
+            m_heldSincePlan = true;
             return;
         case Fault::beforeAnswer:
             m_inner->send(call, owner, [done, during = m_during](HttpAnswer answer) {
@@ -198,6 +208,7 @@ private:
     Fault m_fault = Fault::lost;
     std::function<void()> m_during;
     std::deque<Done> m_hung;
+    bool m_heldSincePlan = false;
 };
 
 inline QString uniquePhone() {
