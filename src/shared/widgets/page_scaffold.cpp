@@ -65,6 +65,9 @@ QVBoxLayout* setUpPage(QWidget* page, const QString& objectName, const QMargins&
 
 QScrollArea* makeScrollBody(QWidget* content, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
+    // Tab goes to what the page holds, never to the holder, which shows no
+    // focus; a click still gives it the keys that scroll it.
+    scroll->setFocusPolicy(Qt::ClickFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     if (content) scroll->setWidget(content);

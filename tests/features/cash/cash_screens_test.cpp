@@ -149,8 +149,13 @@ TEST_F(CashScreensTest, theBillsBlockShowsAtMostThreeAndTheTilePaysFromTheWallet
     QList<QPushButton*> rows = choice->findChildren<QPushButton*>(QStringLiteral("walletRow"));
     ASSERT_EQ(rows.size(), 1);
     rows[0]->click();
-    ASSERT_TRUE(spinUntil([&] { return count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")) == 1; }));
-    EXPECT_TRUE(spinUntil([&] { return snackbarText() == ct::saved(); }));
+    // The snackbar is looked for while the entry is awaited: on a loaded
+    // machine the wait for the file can outlast the snackbar's few seconds.
+    bool saidSaved = false;
+    ASSERT_TRUE(spinUntil([&] {
+        saidSaved = saidSaved || snackbarText() == ct::saved();
+        return saidSaved && count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")) == 1;
+    }));
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_scheduled WHERE paid_entry_id IS NOT NULL")), 1);
 }
 

@@ -15,6 +15,7 @@
 #include "shared/widgets/frame_tile.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -220,6 +221,29 @@ TEST_F(ProfilePagesTest, enterOpensTheDestinationTheKeyboardIsOn) {
     profile->setFocus(Qt::TabFocusReason);
     QTest::keyClick(profile, Qt::Key_Return);
     EXPECT_TRUE(spinUntil([&] { return menuShows(); }));
+}
+
+// Every stop of the Tab cycle is something the keyboard can use and show;
+// a page's scrolling holder is no stop of its own.
+TEST_F(ProfilePagesTest, theTabCycleStopsOnlyWhereSomethingCanBeUsed) {
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    auto* home = m_navigator->findChild<NavButton*>(QStringLiteral("nav_home"));
+    m_navigator->findChild<NavButton*>(QStringLiteral("nav_more"))->click();
+    ASSERT_TRUE(spinUntil([&] { return menuShows(); }));
+    QApplication::setActiveWindow(m_navigator.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_navigator.get()));
+    home->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        QStringList holders;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QWidget* stop = QApplication::focusWidget();
+            ASSERT_NE(stop, nullptr);
+            if (qobject_cast<QAbstractScrollArea*>(stop)) holders << QString::fromLatin1(stop->metaObject()->className());
+            if (stop == home) break;
+        }
+        EXPECT_EQ(holders.join(QLatin1Char(',')).toStdString(), "") << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
+    }
 }
 
 // The keys are listed where people look: an entry of the Profile menu.
