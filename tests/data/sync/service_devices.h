@@ -258,6 +258,52 @@ struct Device {
     std::unique_ptr<SyncService> engine;
 };
 
+// One installation kept in a file, so that it can be killed and opened
+// again: its keyring, client and transport outlive a kill, and everything
+// it held in memory goes. Its engine syncs as the owner's does.
+struct FileInstallation {
+    FileInstallation(const QString& file, const QUrl& url, ApiClient::Timeouts timeouts) : file(file) {
+        transport = std::make_shared<ScriptedTransport>(qtHttpTransport());
+        tokens = std::make_shared<TokenStore>(&storage);
+        api = std::make_shared<ApiClient>([] {}, tokens, url, timeouts, transport);
+        auth = std::make_unique<AuthRepositoryImpl>(api, tokens);
+    }
+    // Opened again from its file, signed in as before when it was.
+    void open() {
+        engine.reset();
+        payments.reset();
+        debts.reset();
+        customers.reset();
+        dao.reset();
+        db.reset();
+        db = std::make_shared<AppDatabase>(openDatabaseAt(file));
+        if (session) use(*session);
+    }
+    void use(const Session& s) {
+        session = s;
+        dao = std::make_shared<LedgerDao>(*db, s.shop.id, s.user.id);
+        customers = std::make_unique<LocalCustomerRepository>(dao);
+        debts = std::make_unique<LocalDebtRepository>(dao);
+        payments = std::make_unique<LocalPaymentRepository>(dao);
+        engine = std::make_unique<SyncService>(std::make_shared<SyncApi>(api, QStringLiteral("1.4.1+8")), db,
+                                               s.shop.id, s.user.id);
+    }
+
+    QString file;
+    InMemorySecureStorage storage;
+    std::shared_ptr<ScriptedTransport> transport;
+    std::shared_ptr<TokenStore> tokens;
+    std::shared_ptr<ApiClient> api;
+    std::unique_ptr<AuthRepositoryImpl> auth;
+    std::optional<Session> session;
+    std::shared_ptr<AppDatabase> db;
+    std::shared_ptr<LedgerDao> dao;
+    std::unique_ptr<LocalCustomerRepository> customers;
+    std::unique_ptr<LocalDebtRepository> debts;
+    std::unique_ptr<LocalPaymentRepository> payments;
+    std::unique_ptr<SyncService> engine;
+};
+
 inline const QString kPassword = QStringLiteral("secret12");
 
 // Makes a seller of the owner's shop; returns the seller's phone.

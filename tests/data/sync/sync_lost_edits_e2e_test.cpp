@@ -19,31 +19,13 @@ using namespace borvik::testing;
 
 namespace {
 
-// One installation kept in a file, so that it can be killed and opened again.
-struct Installation {
-    Installation(const QString& file, const QUrl& url) : file(file) {
-        transport = std::make_shared<ScriptedTransport>(qtHttpTransport());
-        tokens = std::make_shared<TokenStore>(&storage);
-        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{5000, 20000}, transport);
-        auth = std::make_unique<AuthRepositoryImpl>(api, tokens);
-    }
+// One of the owner's two computers.
+struct Installation : FileInstallation {
+    Installation(const QString& file, const QUrl& url)
+        : FileInstallation(file, url, ApiClient::Timeouts{5000, 20000}) {}
     void signIn(const QString& phone) {
         session = wait(auth->login(phone, kPassword));
         open();
-    }
-    // Everything in memory goes; the file and the keyring stay.
-    void open() {
-        engine.reset();
-        debts.reset();
-        customers.reset();
-        dao.reset();
-        db.reset();
-        db = std::make_shared<AppDatabase>(openDatabaseAt(file));
-        dao = std::make_shared<LedgerDao>(*db, session.shop.id, session.user.id);
-        customers = std::make_unique<LocalCustomerRepository>(dao);
-        debts = std::make_unique<LocalDebtRepository>(dao);
-        engine = std::make_unique<SyncService>(std::make_shared<SyncApi>(api, QStringLiteral("1.4.1+8")), db,
-                                               session.shop.id, session.user.id);
     }
     SyncOutcome sync() { return wait(engine->sync()); }
     QString text(const QString& sql, const SqlParams& params = {}) {
@@ -76,7 +58,7 @@ struct Installation {
 
     // The lost edits the user is shown, one line each: "record field: mine -> kept".
     QString told() {
-        const QString shop = session.shop.id;
+        const QString shop = session->shop.id;
         return wait(db->read([shop](Connection& c) {
             QStringList lines;
             for (const LostEdit& edit : borvik::LostEdits::read(c, shop)) {
@@ -91,19 +73,6 @@ struct Installation {
             return lines.join(QLatin1Char('\n'));
         }));
     }
-
-    QString file;
-    InMemorySecureStorage storage;
-    std::shared_ptr<ScriptedTransport> transport;
-    std::shared_ptr<TokenStore> tokens;
-    std::shared_ptr<ApiClient> api;
-    std::unique_ptr<AuthRepositoryImpl> auth;
-    Session session;
-    std::shared_ptr<AppDatabase> db;
-    std::shared_ptr<LedgerDao> dao;
-    std::unique_ptr<LocalCustomerRepository> customers;
-    std::unique_ptr<LocalDebtRepository> debts;
-    std::unique_ptr<SyncService> engine;
 };
 
 using Fault = ScriptedTransport::Fault;
@@ -342,9 +311,9 @@ TEST_P(LostEdits, aCustomerRenamedOnOneDeviceAndRephonedOnAnother) {
 
     // Applied again, the name is a new edit of the row as it stands: it keeps
     // b's phone and reaches both devices.
-    const QList<LostEdit> lost = wait(a.db->read([&a](Connection& c) { return borvik::LostEdits::read(c, a.session.shop.id); }));
+    const QList<LostEdit> lost = wait(a.db->read([&a](Connection& c) { return borvik::LostEdits::read(c, a.session->shop.id); }));
     ASSERT_EQ(lost.size(), 1);
-    wait(borvik::LostEdits(*a.db).reapply(lost.front().id, a.session.shop.id, a.session.user.id));
+    wait(borvik::LostEdits(*a.db).reapply(lost.front().id, a.session->shop.id, a.session->user.id));
     EXPECT_EQ(a.told().toStdString(), "");
     EXPECT_EQ(a.sync().applied, 1);
     b.sync();

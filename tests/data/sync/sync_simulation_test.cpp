@@ -47,34 +47,11 @@ std::string joined(const QStringList& list) { return list.join(QLatin1Char('\n')
 // The name of the customers the service refuses: longer than its column.
 const QString kRefusedName = QString(250, QLatin1Char('x'));
 
-// One installation kept in a file, so that it can be killed and opened again.
-struct SimDevice {
-    SimDevice(const QString& name, const QString& file, const QUrl& url) : name(name), file(file) {
-        transport = std::make_shared<ScriptedTransport>(qtHttpTransport());
-        tokens = std::make_shared<TokenStore>(&storage);
-        api = std::make_shared<ApiClient>([] {}, tokens, url, ApiClient::Timeouts{3000, 10000}, transport);
-        auth = std::make_unique<AuthRepositoryImpl>(api, tokens);
+// One of the simulation's installations, named in its trace.
+struct SimDevice : FileInstallation {
+    SimDevice(const QString& name, const QString& file, const QUrl& url)
+        : FileInstallation(file, url, ApiClient::Timeouts{3000, 10000}), name(name) {
         open();
-    }
-    // Everything in memory goes; the file and the keyring stay.
-    void open() {
-        engine.reset();
-        customers.reset();
-        debts.reset();
-        payments.reset();
-        dao.reset();
-        db.reset();
-        db = std::make_shared<AppDatabase>(openDatabaseAt(file));
-        if (session) use(*session);
-    }
-    void use(const Session& s) {
-        session = s;
-        dao = std::make_shared<LedgerDao>(*db, s.shop.id, s.user.id);
-        customers = std::make_unique<LocalCustomerRepository>(dao);
-        debts = std::make_unique<LocalDebtRepository>(dao);
-        payments = std::make_unique<LocalPaymentRepository>(dao);
-        engine = std::make_unique<SyncService>(std::make_shared<SyncApi>(api, QStringLiteral("1.4.1+8")), db,
-                                               s.shop.id, s.user.id);
     }
     QString shop() const { return session->shop.id; }
     QStringList column(const QString& sql, const SqlParams& params = {}) {
@@ -86,19 +63,6 @@ struct SimDevice {
     }
 
     QString name;
-    QString file;
-    InMemorySecureStorage storage;
-    std::shared_ptr<ScriptedTransport> transport;
-    std::shared_ptr<TokenStore> tokens;
-    std::shared_ptr<ApiClient> api;
-    std::unique_ptr<AuthRepositoryImpl> auth;
-    std::shared_ptr<AppDatabase> db;
-    std::optional<Session> session;
-    std::shared_ptr<LedgerDao> dao;
-    std::unique_ptr<LocalCustomerRepository> customers;
-    std::unique_ptr<LocalDebtRepository> debts;
-    std::unique_ptr<LocalPaymentRepository> payments;
-    std::unique_ptr<SyncService> engine;
     bool offline = false;
 };
 
