@@ -4,6 +4,7 @@
 #include "data/local/allocation_marks.h"
 #include "data/local/ledger_totals.h"
 #include "data/local/tables.h"
+#include "data/sync/sync_payloads.h"
 
 #include <QHash>
 
@@ -108,6 +109,31 @@ void markGoodsDebts(Connection& c) {
     c.exec(QStringLiteral("UPDATE debts SET kind = 'qemdo' WHERE id IN (SELECT DISTINCT debt_id FROM debt_items)"));
 }
 
+/// The row as the service last gave it, kept as it is at the moment this
+/// device first writes it: the outbox entry the write queues takes it as
+/// the row its change was made from (SyncQueueDao::enqueueRow), so what the
+/// user changed is the entry's row against it. A synced row turns unsynced
+/// only by a local write, whichever writer makes it, so a trigger catches
+/// each one. Made again on every open: the columns may have grown.
+void keepSyncBaseRows(Connection& c) {
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_base_rows (table_name TEXT NOT NULL, entity_id TEXT NOT NULL, "
+                          "row TEXT NOT NULL, PRIMARY KEY (table_name, entity_id)) WITHOUT ROWID"));
+    // The names are our own tables' and columns', never outside input.
+    for (const QString& table : SyncTables::pushOrder()) {
+        if (!c.tableExists(table)) continue;
+        QStringList pairs;
+        for (const QString& column : c.columnNames(table)) {
+            pairs << QStringLiteral("'%1', OLD.\"%1\"").arg(column);
+        }
+        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS \"sync_base_%1\"").arg(table));
+        c.exec(QStringLiteral("CREATE TRIGGER \"sync_base_%1\" BEFORE UPDATE ON \"%1\" "
+                              "WHEN OLD.is_synced = 1 AND NEW.is_synced = 0 BEGIN "
+                              "INSERT OR REPLACE INTO sync_base_rows (table_name, entity_id, row) "
+                              "VALUES ('%1', OLD.id, json_object(%2)); END")
+                   .arg(table, pairs.join(QStringLiteral(", "))));
+    }
+}
+
 /// The columns that upgrade steps add, for a file whose version does not tell
 /// the truth about its tables (an old file without a version, or a step that
 /// never ran): every table ends with all of its columns.
@@ -125,6 +151,10 @@ void addLateColumns(Connection& c) {
     for (const char* column : {"base_version", "change_id", "earlier_change_ids", "held_row"}) {
         addColumnIfMissing(c, t.syncQueue, column);
     }
+    // The service's row an entry's change was made from; entries queued
+    // before it was kept have none, and count every value as their own.
+    addColumnIfMissing(c, t.syncQueue, "base_row");
+    keepSyncBaseRows(c);
     // The edits of this device's user that the sync could not keep, until
     // the user has seen them (data/sync/lost_edits.h).
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_lost_edits (id TEXT NOT NULL PRIMARY KEY, shop_id TEXT NOT NULL, "
@@ -287,6 +317,7 @@ void wipeAllTables(Connection& c) {
     c.execute(QStringLiteral("DELETE FROM day_totals"));
     allocationMarks::clear(c);
     c.execute(QStringLiteral("DELETE FROM sync_lost_edits"));
+    c.execute(QStringLiteral("DELETE FROM sync_base_rows"));
     for (const TableInfo* table : tables().all) {
         c.execute(QStringLiteral("DELETE FROM \"%1\"").arg(table->actualTableName()));
     }

@@ -233,7 +233,8 @@ inline constexpr int kSchemaVersion = 9;
     X(baseVersion, "base_version", Integer, true, -1, -1, nullptr)     \
     X(changeId, "change_id", Text, true, -1, -1, nullptr)              \
     X(earlierChangeIds, "earlier_change_ids", Text, true, -1, -1, nullptr) \
-    X(heldRow, "held_row", Text, true, -1, -1, nullptr)
+    X(heldRow, "held_row", Text, true, -1, -1, nullptr)                \
+    X(baseRow, "base_row", Text, true, -1, -1, nullptr)
 
 // insert(key, updatedAt)
 #define BORVIK_SYNC_META_COLUMNS(X)                                    \

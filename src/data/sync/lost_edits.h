@@ -3,7 +3,9 @@
 #include "data/local/app_database.h"
 #include "domain/repositories/watch_fwd.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -13,6 +15,7 @@
 namespace borvik {
 
 class LedgerDao;
+struct PendingChange;
 
 // One value of a record that its author wrote on this device and that did
 // not stay: the service kept another. Values as the sync data carries them.
@@ -21,6 +24,26 @@ struct LostValue {
     nlohmann::json mine;
     nlohmann::json kept;
     bool operator==(const LostValue&) const = default;
+};
+
+// What the user knows a noted record by, as its screen names it: its title
+// (an expense's note, a bill's title, a lender, a customer...), its amount in
+// its own currency and the day shown with it (a bill's due day).
+struct LostRecord {
+    QString title;
+    std::optional<qint64> amount;
+    QString currency = QStringLiteral("UZS");
+    std::optional<QDate> day;
+    bool income = false;  // a cash entry that brought money in
+    bool operator==(const LostRecord&) const = default;
+};
+
+// A bill's paid mark as the user knows it: the day of the expense that paid
+// it and the wallet it came from.
+struct PaidMark {
+    QDate day;
+    QString wallet;
+    bool operator==(const PaidMark&) const = default;
 };
 
 // An edit of one record that was not kept, until its author re-applies or
@@ -34,7 +57,20 @@ struct LostEdit {
     QString owner;
     QList<LostValue> values;
     QDateTime notedAt;
+    LostRecord record;
+    // The records the values name (a wallet, a category, a customer), by id:
+    // what the screens call them.
+    QHash<QString, QString> names;
+    // The expenses the values name as a bill's payment, by id.
+    QHash<QString, PaidMark> paidMarks;
     bool operator==(const LostEdit&) const = default;
+
+    // The field a lost deletion is noted under: its user deleted the record,
+    // another computer changed it first, and it is back.
+    static inline const QString kDeleted = QStringLiteral("deleted_at");
+    bool isDeletion() const {
+        return values.size() == 1 && values.front().field == kDeleted && !values.front().mine.is_null();
+    }
 };
 
 /**
@@ -46,13 +82,12 @@ class LostEdits {
 public:
     explicit LostEdits(AppDatabase& db) : m_db(&db) {}
 
-    // Records, in the caller's transaction, the values of `mine` (the data
-    // the change carried) that its author changed and `kept` does not hold.
-    // `since` bounds the author's edits looked at: those the activity log
-    // holds of the record from then on name the fields they changed. Nothing
-    // is recorded when every changed value was kept.
-    static void note(Connection& c, const QString& shopId, const QString& table, const QString& entityId,
-                     const nlohmann::ordered_json& mine, const nlohmann::json& kept, const QDateTime& since);
+    // Records, in the caller's transaction, what the change's author changed
+    // (its data against the row it was made from, all of it for an entry
+    // that kept none) and `kept`, the service's row, does not hold; a
+    // deletion that `kept` does not hold is noted as one. Nothing is recorded
+    // when every changed value was kept.
+    static void note(Connection& c, const QString& shopId, const PendingChange& change, const nlohmann::json& kept);
 
     // The shop's lost edits, newest first, read again after each change.
     WatchPtr<QList<LostEdit>> watch(const QString& shopId) const;
@@ -60,8 +95,11 @@ public:
     WatchPtr<QList<LostEdit>> watchRecord(const QString& shopId, const QString& entityId) const;
     QFuture<void> dismiss(const QString& id) const;
     // Writes the lost values again, as a new edit of the record as it now
-    // stands (queued for the service like any edit), and forgets the note.
-    // Values of a field that cannot be written back as it is are left out.
+    // stands (queued for the service like any edit) that sets those fields
+    // alone, and forgets the note; a lost deletion deletes the record again.
+    // A value the record can no longer take (it is gone, a wallet or bill it
+    // names is gone, a repayment above what is left...) throws the reason
+    // and the note stays.
     QFuture<void> reapply(const QString& id, const QString& shopId, const QString& userId) const;
 
     static QList<LostEdit> read(Connection& c, const QString& shopId, const QString& entityId = {});

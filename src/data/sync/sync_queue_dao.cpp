@@ -17,8 +17,8 @@ namespace {
 // from the row the service had) and gives it a new id; the id it replaces is
 // kept among the earlier ones (the last 16), since its push may have been out.
 const QString kEnqueue = QStringLiteral(
-    "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at, base_version, change_id) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+    "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at, base_version, change_id, base_row) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
     "ON CONFLICT (table_name, entity_id) DO UPDATE SET op = excluded.op, payload = excluded.payload, "
     "attempts = 0, last_error = NULL, change_id = excluded.change_id, "
     "earlier_change_ids = CASE WHEN sync_queue.change_id IS NULL THEN sync_queue.earlier_change_ids "
@@ -186,24 +186,58 @@ const QString& listedFailure() {
     return condition;
 }
 
+// The row as it stood before its first local write since it was synced
+// (kept by the schema's trigger), in the form a push carries, taken out of
+// keeping. None when the outbox already holds the row's entry, which keeps
+// the base it was made from, or when nothing was kept.
+std::optional<nlohmann::ordered_json> takeBaseRow(Connection& c, const QString& table, const QString& entityId) {
+    const SqlParams key{table, entityId};
+    const std::optional<SqlValue> kept =
+        c.scalar(QStringLiteral("SELECT 1 FROM sync_base_rows WHERE table_name = ?1 AND entity_id = ?2"), key);
+    if (!kept) return std::nullopt;
+    std::optional<nlohmann::ordered_json> base;
+    if (!c.scalar(kEntryOfEntity, key)) {
+        // The names are the pushed table's own columns, never outside input.
+        QStringList columns;
+        for (const QString& column : c.columnNames(table)) {
+            columns << QStringLiteral("json_extract(row, '$.\"%1\"') AS \"%1\"").arg(column);
+        }
+        Statement statement = c.prepare(QStringLiteral("SELECT %1 FROM sync_base_rows WHERE table_name = ?1 AND "
+                                                       "entity_id = ?2")
+                                            .arg(columns.join(QStringLiteral(", "))));
+        statement.bind(1, table).bind(2, entityId);
+        if (statement.step()) base = pushPayload(table, statement.row());
+    }
+    c.execute(QStringLiteral("DELETE FROM sync_base_rows WHERE table_name = ?1 AND entity_id = ?2"), key);
+    return base;
+}
+
 }  // namespace
 
 void SyncQueueDao::enqueueRow(Connection& c, const QString& entityId, const QString& op, const QString& table) const {
     // Only the pushed tables are read, so the name in the statement is one of
     // ours and never outside input.
     if (!SyncTables::isPushed(table)) return;
-    Statement statement = c.prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE id = ?1").arg(table));
-    statement.bind(1, entityId);
-    if (!statement.step()) return;
-    const RowView& row = statement.row();
-    const nlohmann::ordered_json data = pushPayload(table, row);
-    const QDateTime updatedAt = instantFromSeconds(row.integer(QStringLiteral("updated_at")));
-    const qint64 version = row.integer(QStringLiteral("version"));
-    enqueue(c, table, entityId, op, data, updatedAt, version);
+    nlohmann::ordered_json data;
+    QDateTime updatedAt;
+    qint64 version = 0;
+    {
+        Statement statement = c.prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE id = ?1").arg(table));
+        statement.bind(1, entityId);
+        if (!statement.step()) return;
+        const RowView& row = statement.row();
+        data = pushPayload(table, row);
+        updatedAt = instantFromSeconds(row.integer(QStringLiteral("updated_at")));
+        version = row.integer(QStringLiteral("version"));
+    }
+    std::optional<nlohmann::ordered_json> base;
+    if (op != QLatin1String("insert")) base = takeBaseRow(c, table, entityId);
+    enqueue(c, table, entityId, op, data, updatedAt, version, base);
 }
 
 void SyncQueueDao::enqueue(Connection& c, const QString& table, const QString& entityId, const QString& op,
-                           const nlohmann::ordered_json& data, const QDateTime& updatedAt, qint64 version) const {
+                           const nlohmann::ordered_json& data, const QDateTime& updatedAt, qint64 version,
+                           const std::optional<nlohmann::ordered_json>& baseRow) const {
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();
     payload["op"] = op.toStdString();
     payload["version"] = version;
@@ -212,7 +246,9 @@ void SyncQueueDao::enqueue(Connection& c, const QString& table, const QString& e
     // The row was written just before: the service's copy it was made from
     // is the version before this write, none for a row made here.
     const qint64 base = op == QLatin1String("insert") ? 0 : std::max<qint64>(0, version - 1);
-    c.execute(kEnqueue, {table, op, entityId, QString::fromStdString(payload.dump()), Clock::nowUtc(), base, newId()});
+    const SqlValue row = baseRow ? SqlValue(QString::fromStdString(baseRow->dump())) : SqlValue();
+    c.execute(kEnqueue,
+              {table, op, entityId, QString::fromStdString(payload.dump()), Clock::nowUtc(), base, newId(), row});
 }
 
 PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
@@ -224,6 +260,10 @@ PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
     change.payload = row.payload;
     change.baseVersion = row.baseVersion;
     change.changeId = row.changeId.value_or(QString());
+    if (row.baseRow) {
+        nlohmann::json base = nlohmann::json::parse(row.baseRow->toStdString(), nullptr, false);
+        if (base.is_object()) change.baseRow = std::move(base);
+    }
     if (row.earlierChangeIds) change.earlierChangeIds = row.earlierChangeIds->split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const nlohmann::ordered_json payload = nlohmann::ordered_json::parse(row.payload.toStdString(), nullptr, false);
     if (!payload.is_object()) throw OutboxPayloadError("outbox payload is not a JSON object");
@@ -333,7 +373,7 @@ std::vector<SyncQueueRow> SyncQueueDao::failures(Connection& c, const QString& s
     const QString sql =
         QStringLiteral("SELECT q.id, q.table_name, q.op, q.entity_id, q.payload, q.created_at, q.attempts, "
                        "ifnull(q.last_error, '%1') AS last_error, q.base_version, q.change_id, q.earlier_change_ids, "
-                       "q.held_row FROM sync_queue q WHERE %4%2 AND (%3) "
+                       "q.held_row, q.base_row FROM sync_queue q WHERE %4%2 AND (%3) "
                        "ORDER BY q.attempts DESC, q.id ASC LIMIT ?2")
             .arg(kWaitsForParent, listedFailure(), ofShopCondition(), ownerRowsCondition(ownerRows));
     c.forEachRow(sql, {shopId, limit}, [&](const RowView& row) { rows.push_back(m_db->syncQueue().map(row)); });
@@ -412,9 +452,9 @@ void SyncQueueDao::settleApplied(Connection& c, const PendingChange& change, qin
     if (c.execute(kDeleteIfUnchanged, {change.queueId, change.payload}) == 0) {
         // Written again while this snapshot was out: the newer change builds
         // on the one just applied.
-        c.execute(QStringLiteral("UPDATE sync_queue SET base_version = ?2, earlier_change_ids = NULL, held_row = NULL "
-                                 "WHERE id = ?1 AND base_version IS NOT NULL"),
-                  {change.queueId, serverVersion});
+        c.execute(QStringLiteral("UPDATE sync_queue SET base_version = ?2, earlier_change_ids = NULL, held_row = NULL, "
+                                 "base_row = ?3 WHERE id = ?1 AND base_version IS NOT NULL"),
+                  {change.queueId, serverVersion, QString::fromStdString(change.data.dump())});
         if (c.scalar(kEntryOfEntity, {change.table, change.id}).has_value()) return;
     }
     if (SyncTables::isPushed(change.table)) {

@@ -34,6 +34,10 @@ struct PendingChange {
     // The ids of earlier writes of the row from the same base, replaced in
     // the outbox while their push may have been out.
     QStringList earlierChangeIds;
+    // The service's row (its data object) the change was made from, kept
+    // from the row's first local write until the entry is settled; none for
+    // a row made here and for an entry queued before entries kept it.
+    std::optional<nlohmann::json> baseRow;
     // The entry exactly as read. A write of the row while this snapshot is
     // being pushed replaces the stored payload; acceptance or refusal of this
     // snapshot then leaves the newer entry (and the row's unsynced flag) alone.
@@ -76,8 +80,10 @@ public:
     void enqueueRow(Connection& c, const QString& entityId, const QString& op, const QString& table) const;
     // Writes the entry for a snapshot already taken: a new entry, or the
     // existing one with op and payload replaced and its failures cleared.
+    // `baseRow` is taken by a new entry only: an existing one keeps its own.
     void enqueue(Connection& c, const QString& table, const QString& entityId, const QString& op,
-                 const nlohmann::ordered_json& data, const QDateTime& updatedAt, qint64 version) const;
+                 const nlohmann::ordered_json& data, const QDateTime& updatedAt, qint64 version,
+                 const std::optional<nlohmann::ordered_json>& baseRow = std::nullopt) const;
 
     // The limit oldest entries (by created_at, then id), in push order.
     QList<PendingChange> pending(Connection& c, int limit) const;

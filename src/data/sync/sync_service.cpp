@@ -90,14 +90,6 @@ struct PageCustomers {
     }
 };
 
-// When the entry was first queued since its row was last taken from the
-// service: the author's edits it holds were made from then on.
-QDateTime queuedSince(Connection& c, qint64 queueId) {
-    const std::optional<SqlValue> at =
-        c.scalar(QStringLiteral("SELECT created_at FROM sync_queue WHERE id = ?1"), {queueId});
-    return at && !at->isNull() ? instantFromSeconds(at->toInteger()) : QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc());
-}
-
 // The service kept its own row in place of the change: noted in the
 // activity log, and, for what the author changed and did not keep, where
 // the author sees it. Made before the entry leaves the outbox.
@@ -106,7 +98,7 @@ void noteServerCopyKept(Connection& c, LedgerDao& ledger, const QString& shop, c
     if (!SyncTables::isKnown(change.table)) return;
     ledger.writeAudit(c, change.table, change.id, QStringLiteral("update"), change.data,
                       syncNote("server_version_kept"));
-    if (kept) LostEdits::note(c, shop, change.table, change.id, change.data, *kept, queuedSince(c, change.queueId));
+    if (kept) LostEdits::note(c, shop, change, *kept);
 }
 
 // A debt's number is the service's to give: a pulled copy that does not
@@ -470,12 +462,11 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
                 ++settled;
                 ++counts.conflicts;
             } else if (result.reason && result.reason->startsWith(QLatin1String("ROLE_FORBIDDEN"))) {
-                const QDateTime since = queuedSince(c, change->queueId);
                 if (SyncTables::isPushed(change->table) && undoForbidden(c, ledger, outbox, shop, *change, result)) {
                     ledger.writeAudit(c, change->table, change->id, QStringLiteral("update"), change->data,
                                       syncNote("role_forbidden_undone"));
                     if (result.serverRow) {
-                        LostEdits::note(c, shop, change->table, change->id, change->data, *result.serverRow, since);
+                        LostEdits::note(c, shop, *change, *result.serverRow);
                     }
                     ++counts.rejected;
                     ++counts.forbidden;

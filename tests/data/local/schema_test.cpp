@@ -92,9 +92,11 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
     EXPECT_EQ(version, 9);
     EXPECT_EQ(foreignKeys, 1);
     // Every table of the layer, the customers' and days' running totals, the
-    // marks of current allocations and the edits the sync did not keep.
-    EXPECT_EQ(shape.columns.size(), 24u);
+    // marks of current allocations, the edits the sync did not keep and the
+    // rows as the service gave them before their first local write.
+    EXPECT_EQ(shape.columns.size(), 25u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("sync_lost_edits")), 1u);
+    EXPECT_EQ(shape.columns.count(QStringLiteral("sync_base_rows")), 1u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("customer_totals")), 1u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("day_totals")), 1u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("allocation_marks")), 1u);
@@ -139,7 +141,7 @@ TEST(SchemaTest, eachTableHasItsColumnsAndRequiredInsertColumns) {
         {&t.borrowingRepayments, 11, {"borrowingId", "amount", "paidDate"}},
         {&t.personalItems, 15, {"kind", "title"}},
         {&t.messageLogs, 8, {"id", "shopId", "customerId", "channel", "body", "sentAt"}},
-        {&t.syncQueue, 12, {"tableName_", "op", "entityId", "payload", "createdAt"}},
+        {&t.syncQueue, 13, {"tableName_", "op", "entityId", "payload", "createdAt"}},
         {&t.syncMeta, 3, {"key", "updatedAt"}},
     };
     for (const Expected& test : cases) {

@@ -35,7 +35,7 @@ TEST_F(TableLayerTest, customersCreationStatementFollowsTheColumnList) {
                              "\"table_name\" TEXT NOT NULL, \"op\" TEXT NOT NULL, \"entity_id\" TEXT NOT NULL, \"payload\" "
                              "TEXT NOT NULL, \"created_at\" INTEGER NOT NULL, \"attempts\" INTEGER NOT NULL DEFAULT 0, "
                              "\"last_error\" TEXT NULL, \"base_version\" INTEGER NULL, \"change_id\" TEXT NULL, "
-                             "\"earlier_change_ids\" TEXT NULL, \"held_row\" TEXT NULL)"));
+                             "\"earlier_change_ids\" TEXT NULL, \"held_row\" TEXT NULL, \"base_row\" TEXT NULL)"));
 }
 
 TEST_F(TableLayerTest, insertFormLeavesEveryOtherColumnToItsSqlDefault) {

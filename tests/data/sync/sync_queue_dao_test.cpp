@@ -230,5 +230,36 @@ TEST(OutboxDecode, refusesMalformedPayloads) {
     EXPECT_EQ(change.updatedAt, QDateTime(QDate(2025, 3, 1), QTime(9, 30), Qt::UTC));
 }
 
+// The entry keeps the row its change was made from, as the service gave it:
+// taken at the first local write since the row was synced, kept through later
+// writes, and, once the service applied a snapshot while the row was written
+// again, that snapshot. A row made here has none: every value is its own.
+TEST_F(SyncOutbox, theEntryKeepsTheRowItsChangeWasMadeFrom) {
+    const Customer made = addCustomer(QStringLiteral("Ali"));
+    EXPECT_EQ(outbox().first().baseRow, std::nullopt);
+    await(m_queue.markAccepted(outbox()));
+    ASSERT_EQ(isSynced(made.id), 1);
+
+    Customer renamed = rename(made, QStringLiteral("Alisher"));
+    ASSERT_TRUE(outbox().first().baseRow.has_value());
+    EXPECT_EQ((*outbox().first().baseRow)["full_name"], "Ali");
+    renamed.phone = QStringLiteral("+998901234567");
+    tick();
+    await(m_customers.update(renamed));
+    const PendingChange second = outbox().first();
+    EXPECT_EQ(second.data["full_name"], "Alisher");
+    EXPECT_EQ((*second.baseRow)["full_name"], "Ali");
+    EXPECT_EQ((*second.baseRow)["phone"], nullptr);
+
+    // Applied while written once more: the newer change is made from the
+    // snapshot the service now holds.
+    rename(renamed, QStringLiteral("Alisher aka"));
+    run([&](Connection& c) { m_queue.settleApplied(c, second, 3); });
+    const PendingChange third = outbox().first();
+    EXPECT_EQ(third.data["full_name"], "Alisher aka");
+    EXPECT_EQ((*third.baseRow)["full_name"], "Alisher");
+    EXPECT_EQ((*third.baseRow)["phone"], "+998901234567");
+}
+
 }  // namespace
 }  // namespace borvik
