@@ -3,30 +3,109 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 namespace borvik {
 namespace {
 
+using json = nlohmann::json;
+
 // What the owner reads of an edit another device's won over: names and
-// values as the screens word them, never a column or a record's key.
+// values as the screens word them, never a column, a record's key or an ISO
+// time.
 TEST(LostEditText, eachFieldIsWordedForTheOwner) {
+    const QString wallet = QStringLiteral("4a9eb2ac-0000-4000-8000-000000000001");
+    const QString paidBy = QStringLiteral("436c39fd-c9e3-55ce-9812-9410a74e2b45");
     const struct {
+        const char* name;
+        const char* table;
         const char* field;
-        nlohmann::json mine;
-        nlohmann::json kept;
+        json mine;
+        json kept;
+        const char* currency;
         L10nKind kind;
+        const char* locale;
         const char* line;
     } cases[] = {
-        {"amount", 200000000, 210000000, L10nKind::en, "Amount: yours 2 000 000 so'm, kept 2 100 000 so'm"},
-        {"paid_entry_id", "436c39fd-c9e3-55ce-9812-9410a74e2b45", nullptr, L10nKind::en,
-         "Payment: yours recorded, kept none"},
-        {"paid_entry_id", nullptr, "7461478b-2fb2-5a69-a6ff-019d47276673", L10nKind::ru,
-         "Оплата: ваше нет, сохранено записана"},
-        {"note", "", "eski", L10nKind::uz, "Izoh: sizniki (bo'sh), saqlangani eski"},
+        {"money", "debts", "amount", 200000000, 210000000, "UZS", L10nKind::en, "en",
+         "Amount: yours 2 000 000 so'm, kept 2 100 000 so'm"},
+        {"money of a dollar wallet", "cash_entries", "amount", 1500, 2000, "USD", L10nKind::en, "en",
+         "Amount: yours 15 USD, kept 20 USD"},
+        {"a paid mark", "cash_scheduled", "paid_entry_id", paidBy.toStdString(), nullptr, "UZS", L10nKind::en, "en",
+         "Payment: yours paid on 17 December from Naqd so'm, kept not paid"},
+        {"a paid mark, in Russian", "cash_scheduled", "paid_entry_id", nullptr, paidBy.toStdString(), "UZS",
+         L10nKind::ru, "ru", "Оплата: ваше не оплачено, сохранено оплачено 17 декабря из «Naqd so'm»"},
+        {"an empty note", "cash_entries", "note", "", "eski", "UZS", L10nKind::uz, "uz",
+         "Izoh: sizniki (bo'sh), saqlangani eski"},
+        {"a wallet by its name", "cash_entries", "account_id", wallet.toStdString(),
+         "1e472198-0000-4000-8000-000000000002", "UZS", L10nKind::en, "en",
+         "Wallet: yours Naqd so'm, kept a record no longer here"},
+        {"a day", "cash_scheduled", "due_date", "2026-12-31", "2026-12-24", "UZS", L10nKind::en, "en",
+         "Due date: yours 31 December, kept 24 December"},
+        {"a field the owner has no name for", "cash_entries", "counted_basis", "abc", "def", "UZS", L10nKind::en, "en",
+         "Another detail: yours abc, kept def"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         LostEdit edit;
+        edit.table = QString::fromLatin1(c.table);
+        edit.record.currency = QString::fromLatin1(c.currency);
+        edit.names.insert(wallet, QStringLiteral("Naqd so'm"));
+        edit.paidMarks.insert(paidBy, {QDate(QDate::currentDate().year(), 12, 17), QStringLiteral("Naqd so'm")});
         edit.values = {{QString::fromLatin1(c.field), c.mine, c.kept}};
-        EXPECT_EQ(lostValuesText(edit, c.kind).toStdString(), std::string(c.line)) << c.field;
+        EXPECT_EQ(lostValuesText(edit, c.kind, QString::fromLatin1(c.locale)).toStdString(), std::string(c.line));
+    }
+}
+
+// A moment is shown on the local clock, in the app's form.
+TEST(LostEditText, aMomentIsLocal) {
+    const QDateTime at(QDate(QDate::currentDate().year(), 12, 17), QTime(8, 53), QTimeZone::systemTimeZone());
+    LostEdit edit;
+    edit.table = QStringLiteral("cash_entries");
+    edit.values = {{QStringLiteral("occurred_at"), at.toUTC().toString(Qt::ISODateWithMs).toStdString(), nullptr}};
+    EXPECT_EQ(lostValuesText(edit, L10nKind::en, QStringLiteral("en")).toStdString(),
+              "Date and time: yours 17 December 08:53, kept (empty)");
+}
+
+// Each record by its kind and title as its screen names it, and a lost
+// deletion told as one.
+TEST(LostEditText, theRecordIsNamedAndALostDeletionToldAsOne) {
+    const int year = QDate::currentDate().year();
+    const struct {
+        const char* table;
+        const char* title;
+        std::optional<qint64> amount;
+        QDate day;
+        bool income;
+        L10nKind kind;
+        const char* locale;
+        const char* record;
+        const char* deleted;
+    } cases[] = {
+        {"cash_entries", "Tovar", 5000000, QDate(year, 12, 17), false, L10nKind::en, "en",
+         "Expense \"Tovar\", 17 December",
+         "You deleted the expense \"Tovar\" (50 000 so'm); another computer changed it first, so it is back"},
+        {"cash_scheduled", "Water", 10000000, QDate(year, 12, 24), false, L10nKind::en, "en",
+         "Bill \"Water\", due 24 December",
+         "You deleted the bill \"Water\" (100 000 so'm); another computer changed it first, so it is back"},
+        {"cash_entries", "Tovar", 5000000, QDate(year, 12, 17), true, L10nKind::ru, "ru", "Приход «Tovar», 17 декабря",
+         "Вы удалили приход «Tovar» (50 000 сум); другой компьютер изменил эту запись раньше, поэтому она вернулась"},
+        {"borrowings", "Aziz", 100000000, QDate(year, 12, 1), false, L10nKind::uz, "uz",
+         "Olingan qarz «Aziz», 1 dekabr",
+         "Siz o'chirgan olingan qarz «Aziz» (1 000 000 so'm) qaytdi: boshqa kompyuter uni oldinroq o'zgartirdi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        LostEdit edit;
+        edit.table = QString::fromLatin1(c.table);
+        edit.record.title = QString::fromUtf8(c.title);
+        edit.record.amount = c.amount;
+        edit.record.day = c.day;
+        edit.record.income = c.income;
+        edit.values = {{LostEdit::kDeleted, "2026-12-17T03:53:25.000Z", nullptr}};
+        const QString locale = QString::fromLatin1(c.locale);
+        EXPECT_EQ(lostRecordText(edit, c.kind, locale).toStdString(), std::string(c.record));
+        EXPECT_EQ(lostValuesText(edit, c.kind, locale).toStdString(), std::string(c.deleted));
     }
 }
 

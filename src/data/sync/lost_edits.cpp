@@ -16,7 +16,9 @@
 
 namespace borvik {
 
-namespace {
+// Named, so a unity build that joins this file with its neighbours keeps
+// these helpers apart from theirs.
+namespace lost_edits_detail {
 
 using json = nlohmann::json;
 
@@ -378,13 +380,14 @@ void describe(Connection& c, LostEdit& edit) {
     }
 }
 
-}  // namespace
+}  // namespace lost_edits_detail
 
-void LostEdits::note(Connection& c, const QString& shopId, const PendingChange& change, const json& kept) {
+
+void LostEdits::note(Connection& c, const QString& shopId, const PendingChange& change, const nlohmann::json& kept) {
     if (!kept.is_object()) return;
     const auto keptDeleted = kept.find("deleted_at");
     const bool goneThere = keptDeleted != kept.end() && !keptDeleted->is_null();
-    json values = json::array();
+    nlohmann::json values = nlohmann::json::array();
     if (change.op == QLatin1String("delete")) {
         if (goneThere) return;  // deleted there too: nothing was lost
         values.push_back({{"field", LostEdit::kDeleted.toStdString()},
@@ -393,14 +396,14 @@ void LostEdits::note(Connection& c, const QString& shopId, const PendingChange& 
     } else {
         // What the author changed is the change against the row it was made
         // from; an entry that kept none counts every value as its author's.
-        const json mine = json::parse(change.data.dump());
+        const nlohmann::json mine = nlohmann::json::parse(change.data.dump());
         for (auto it = mine.begin(); it != mine.end(); ++it) {
             if (change.baseRow) {
                 const auto base = change.baseRow->find(it.key());
-                if (base != change.baseRow->end() && sameValue(*base, it.value())) continue;
+                if (base != change.baseRow->end() && lost_edits_detail::sameValue(*base, it.value())) continue;
             }
             const auto keptValue = kept.find(it.key());
-            if (keptValue == kept.end() || sameValue(it.value(), *keptValue)) continue;
+            if (keptValue == kept.end() || lost_edits_detail::sameValue(it.value(), *keptValue)) continue;
             values.push_back({{"field", it.key()}, {"mine", it.value()}, {"kept", *keptValue}});
         }
     }
@@ -414,9 +417,9 @@ QList<LostEdit> LostEdits::read(Connection& c, const QString& shopId, const QStr
     QList<LostEdit> out;
     c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE shop_id = ?1 "
                                 "AND (?2 = '' OR entity_id = ?2) ORDER BY noted_at DESC, rowid DESC"),
-                 {shopId, entityId}, [&](const RowView& row) { out.append(decodeRow(row)); });
+                 {shopId, entityId}, [&](const RowView& row) { out.append(lost_edits_detail::decodeRow(row)); });
     for (LostEdit& edit : out) {
-        describe(c, edit);
+        lost_edits_detail::describe(c, edit);
         std::optional<SqlValue> name;
         if (edit.table == QLatin1String("customers")) {
             name = c.scalar(QStringLiteral("SELECT full_name FROM customers WHERE id = ?1"), {edit.entityId});
@@ -434,11 +437,13 @@ QList<LostEdit> LostEdits::read(Connection& c, const QString& shopId, const QStr
 
 WatchPtr<QList<LostEdit>> LostEdits::watch(const QString& shopId) const {
     // The customers too: a note names whose record it is.
-    return m_db->watch({kTable, QStringLiteral("customers")}, [shopId](Connection& c) { return read(c, shopId); });
+    return m_db->watch({lost_edits_detail::kTable, QStringLiteral("customers")},
+                       [shopId](Connection& c) { return read(c, shopId); });
 }
 
 WatchPtr<QList<LostEdit>> LostEdits::watchRecord(const QString& shopId, const QString& entityId) const {
-    return m_db->watch({kTable}, [shopId, entityId](Connection& c) { return read(c, shopId, entityId); });
+    return m_db->watch({lost_edits_detail::kTable},
+                       [shopId, entityId](Connection& c) { return read(c, shopId, entityId); });
 }
 
 QFuture<void> LostEdits::dismiss(const QString& id) const {
@@ -452,19 +457,19 @@ QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const
         std::optional<LostEdit> edit;
         c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE id = ?1 "
                                     "AND shop_id = ?2"),
-                     {id, shopId}, [&](const RowView& row) { edit = decodeRow(row); });
+                     {id, shopId}, [&](const RowView& row) { edit = lost_edits_detail::decodeRow(row); });
         if (!edit) return;
         // A check that fails throws and rolls back: the note stays for the
         // user to read why, and to dismiss.
         const LedgerDao ledger(*db, shopId, userId);
         if (edit->isDeletion()) {
-            deleteAgain(*db, ledger, c, *edit, shopId);
+            lost_edits_detail::deleteAgain(*db, ledger, c, *edit, shopId);
         } else if (edit->table == QLatin1String("debts")) {
-            reapplyToDebt(ledger, c, *edit);
+            lost_edits_detail::reapplyToDebt(ledger, c, *edit);
         } else if (edit->table == QLatin1String("customers")) {
-            reapplyToCustomer(ledger, c, *edit);
+            lost_edits_detail::reapplyToCustomer(ledger, c, *edit);
         } else {
-            reapplyToRow(*db, ledger, c, *edit, shopId);
+            lost_edits_detail::reapplyToRow(*db, ledger, c, *edit, shopId);
         }
         c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {id});
     });

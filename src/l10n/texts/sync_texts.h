@@ -106,6 +106,47 @@
     T(fieldNote, "Note", "Заметка", "Izoh")                                                                   \
     T(fieldPayment, "Payment", "Оплата", "To'lov")                                                            \
     T(paymentMade, "recorded", "записана", "yozilgan")                                                        \
-    T(paymentNone, "none", "нет", "yo'q")
+    T(paymentNone, "none", "нет", "yo'q")                                                                     \
+    T(paidOn, "paid on %1 from %2", "оплачено %1 из «%2»", "%1 kuni «%2»dan to'langan")                        \
+    T(notPaid, "not paid", "не оплачено", "to'lanmagan")                                                       \
+    T(quoted, "\"%1\"", "«%1»", "«%1»")                                                                         \
+    T(dueOn, "due %1", "срок %1", "muddati %1")                                                                \
+    T(kindExpense, "Expense", "Расход", "Chiqim")                                                              \
+    T(kindIncome, "Income", "Приход", "Kirim")                                                                 \
+    T(kindBill, "Bill", "Платёж", "To'lov")                                                                    \
+    T(kindBorrowing, "Borrowing", "Заём", "Olingan qarz")                                                      \
+    T(kindRepayment, "Repayment", "Возврат", "Qaytarish")                                                      \
+    T(kindPersonal, "Personal entry", "Личная запись", "Shaxsiy yozuv")                                        \
+    T(kindGoodsLine, "Goods line", "Товар", "Mahsulot")                                                        \
+    T(kindInstallment, "Instalment", "Платёж по графику", "Bo'lib to'lov")                                     \
+    T(lostDeleted, "You deleted the %1 %2; another computer changed it first, so it is back",                  \
+      "Вы удалили %1 %2; другой компьютер изменил эту запись раньше, поэтому она вернулась",                  \
+      "Siz o'chirgan %1 %2 qaytdi: boshqa kompyuter uni oldinroq o'zgartirdi")                                 \
+    T(deleteAgain, "Delete again", "Удалить снова", "Qayta o'chirish")                                         \
+    T(deleteAgainWhy, "Delete it again?", "Удалить её снова?", "Uni qayta o'chirasizmi?")                       \
+    T(deletedAgain, "Deleted again", "Удалено снова", "Qayta o'chirildi")                                      \
+    T(fieldTitle, "Title", "Название", "Nomi")                                                                 \
+    T(fieldWallet, "Wallet", "Кошелёк", "Hamyon")                                                              \
+    T(fieldCategory, "Category", "Категория", "Kategoriya")                                                    \
+    T(fieldWhen, "Date and time", "Дата и время", "Sana va vaqt")                                              \
+    T(fieldDate, "Date", "Дата", "Sana")                                                                       \
+    T(fieldTime, "Time", "Время", "Vaqt")                                                                      \
+    T(fieldLender, "Borrowed from", "У кого взяли", "Kimdan oldingiz")                                         \
+    T(fieldRate, "Rate", "Курс", "Kurs")                                                                       \
+    T(fieldRepeat, "Repeat", "Повтор", "Takrorlash")                                                           \
+    T(fieldCreditLimit, "Credit limit", "Кредитный лимит", "Kredit chegarasi")                                 \
+    T(fieldArchived, "Archived", "В архиве", "Arxivda")                                                        \
+    T(fieldQty, "Quantity", "Количество", "Miqdor")                                                            \
+    T(fieldPrice, "Price", "Цена", "Narx")                                                                     \
+    T(fieldCounterparty, "Counterparty", "Контрагент", "Kontragent")                                           \
+    T(fieldCustomer, "Customer", "Клиент", "Mijoz")                                                            \
+    T(fieldOrder, "Order", "Ордер", "Order")                                                                   \
+    T(fieldStatus, "Status", "Статус", "Holat")                                                                \
+    T(fieldAuthor, "Author", "Автор", "Muallif")                                                               \
+    T(fieldOther, "Another detail", "Другая деталь", "Boshqa ma'lumot")                                        \
+    T(yes, "yes", "да", "ha")                                                                                  \
+    T(no, "no", "нет", "yo'q")                                                                                 \
+    T(monthly, "every month", "каждый месяц", "har oy")                                                        \
+    T(otherRecord, "a record no longer here", "запись, которой уже нет", "endi yo'q yozuv")
 
 BORVIK_L10N_AREA(sync, BORVIK_TEXTS_SYNC)

@@ -1,5 +1,7 @@
 #include "shared/widgets/lost_edit_view.h"
 
+#include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/money.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/shared_texts.h"
@@ -22,55 +24,163 @@ namespace borvik {
 
 namespace t = texts::sync;
 
-QString lostValuesText(const LostEdit& edit, L10nKind kind) {
-    const QString som = texts::shared::currencySuffix.in(kind);
-    const auto shown = [&](const QString& field, const nlohmann::json& value) {
-        const bool empty = value.is_null() || (value.is_string() && value.get<std::string>().empty());
-        // The payment of a bill is told as made or not, never by its record's key.
-        if (field == QLatin1String("paid_entry_id")) return empty ? t::paymentNone.in(kind) : t::paymentMade.in(kind);
-        if (empty) return t::lostEmpty.in(kind);
-        if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-        if (value.is_number_integer() && field.contains(QLatin1String("amount"))) {
-            return Money::formatWithSuffix(value.get<qint64>(), som);
-        }
-        return QString::fromStdString(value.dump());
+// Named, so a unity build that joins this file with its neighbours keeps
+// these helpers apart from theirs.
+namespace lost_edit_words {
+
+// The columns the owner reads as money, in the record's own currency.
+bool isMoney(const QString& field) {
+    static const QStringList names{QStringLiteral("amount"),       QStringLiteral("price"),
+                                   QStringLiteral("total"),        QStringLiteral("credit_limit"),
+                                   QStringLiteral("agreed_amount"), QStringLiteral("counted"),
+                                   QStringLiteral("counted_from")};
+    return names.contains(field);
+}
+
+bool isDay(const QString& field) {
+    static const QStringList names{QStringLiteral("due_date"),      QStringLiteral("debt_date"),
+                                   QStringLiteral("payment_date"),  QStringLiteral("borrowed_date"),
+                                   QStringLiteral("paid_date"),     QStringLiteral("item_date"),
+                                   QStringLiteral("started_at")};
+    return names.contains(field);
+}
+
+QString fieldLabel(const QString& field, L10nKind kind) {
+    static const std::pair<const char*, const L10nText*> names[] = {
+        {"amount", &t::fieldAmount},         {"description", &t::fieldDescription}, {"full_name", &t::fieldName},
+        {"name", &t::fieldName},             {"phone", &t::fieldPhone},             {"lender_phone", &t::fieldPhone},
+        {"due_date", &t::fieldDueDate},      {"note", &t::fieldNote},               {"address", &t::fieldAddress},
+        {"paid_entry_id", &t::fieldPayment}, {"title", &t::fieldTitle},             {"account_id", &t::fieldWallet},
+        {"category_id", &t::fieldCategory},  {"occurred_at", &t::fieldWhen},        {"debt_date", &t::fieldDate},
+        {"payment_date", &t::fieldDate},     {"paid_date", &t::fieldDate},          {"item_date", &t::fieldDate},
+        {"borrowed_date", &t::fieldDate},    {"due_time", &t::fieldTime},           {"lender_name", &t::fieldLender},
+        {"rate_to_uzs", &t::fieldRate},      {"repeat_rule", &t::fieldRepeat},      {"credit_limit", &t::fieldCreditLimit},
+        {"is_archived", &t::fieldArchived},  {"qty", &t::fieldQty},                 {"price", &t::fieldPrice},
+        {"total", &t::fieldAmount},          {"counterparty", &t::fieldCounterparty}, {"customer_id", &t::fieldCustomer},
+        {"order_id", &t::fieldOrder},        {"status", &t::fieldStatus},           {"subtitle", &t::fieldAuthor},
     };
-    const auto fieldName = [&](const QString& field) {
-        static const std::pair<const char*, const L10nText*> names[] = {
-            {"amount", &t::fieldAmount}, {"description", &t::fieldDescription}, {"full_name", &t::fieldName},
-            {"phone", &t::fieldPhone},   {"due_date", &t::fieldDueDate},        {"note", &t::fieldNote},
-            {"address", &t::fieldAddress},
-            {"paid_entry_id", &t::fieldPayment},
-        };
-        for (const auto& [name, text] : names) {
-            if (field == QLatin1String(name)) return text->in(kind);
+    for (const auto& [name, text] : names) {
+        if (field == QLatin1String(name)) return text->in(kind);
+    }
+    return t::fieldOther.in(kind);
+}
+
+QString moneyText(qint64 amount, const QString& currency, L10nKind kind) {
+    if (currency.isEmpty() || currency == QLatin1String("UZS")) {
+        return Money::formatWithSuffix(amount, texts::shared::currencySuffix.in(kind));
+    }
+    return Money::format(amount) + QLatin1Char(' ') + currency;
+}
+
+// The kind of record as the owner calls it: an expense or an income, a bill...
+QString recordKind(const LostEdit& edit, L10nKind kind) {
+    static const std::pair<const char*, const L10nText*> kinds[] = {
+        {"cash_scheduled", &t::kindBill},         {"borrowings", &t::kindBorrowing},
+        {"borrowing_repayments", &t::kindRepayment}, {"personal_items", &t::kindPersonal},
+        {"debt_items", &t::kindGoodsLine},        {"debt_installments", &t::kindInstallment},
+        {"customers", &t::recordCustomer},        {"debts", &t::recordDebt},
+        {"payments", &t::recordPayment},          {"cash_accounts", &t::fieldWallet},
+        {"cash_categories", &t::fieldCategory},   {"cash_orders", &t::fieldOrder},
+    };
+    if (edit.table == QLatin1String("cash_entries")) return (edit.record.income ? t::kindIncome : t::kindExpense).in(kind);
+    for (const auto& [name, text] : kinds) {
+        if (edit.table == QLatin1String(name)) return text->in(kind);
+    }
+    return t::recordOther.in(kind);
+}
+
+}  // namespace lost_edit_words
+
+
+QString lostRecordText(const LostEdit& edit, L10nKind kind, const QString& localeTag) {
+    QString text = lost_edit_words::recordKind(edit, kind);
+    const QString title = edit.owner.isEmpty() || edit.table == QLatin1String("customers")
+                              ? edit.record.title
+                              : (edit.record.title.isEmpty() ? edit.owner
+                                                             : edit.owner + QStringLiteral(", ") + edit.record.title);
+    if (!title.isEmpty()) text += QLatin1Char(' ') + t::quoted.in(kind).arg(title);
+    if (edit.record.day && edit.record.day->isValid()) {
+        const QString day = AppDate::dayShort(*edit.record.day, localeTag);
+        text += QStringLiteral(", ") + (edit.table == QLatin1String("cash_scheduled") ? t::dueOn.in(kind).arg(day) : day);
+    }
+    return text;
+}
+
+QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& localeTag) {
+    if (edit.isDeletion()) {
+        QString what = edit.record.title.isEmpty() ? QString() : t::quoted.in(kind).arg(edit.record.title);
+        if (edit.record.amount) {
+            const QString amount = lost_edit_words::moneyText(*edit.record.amount, edit.record.currency, kind);
+            what = what.isEmpty() ? amount : QStringLiteral("%1 (%2)").arg(what, amount);
         }
-        return field;
+        return t::lostDeleted.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
+    }
+    const auto shown = [&](const QString& field, const nlohmann::json& value) -> QString {
+        const bool empty = value.is_null() || (value.is_string() && value.get<std::string>().empty());
+        if (field == QLatin1String("paid_entry_id")) {
+            if (empty) return t::notPaid.in(kind);
+            const QString id = QString::fromStdString(value.get<std::string>());
+            const auto mark = edit.paidMarks.constFind(id);
+            if (mark == edit.paidMarks.constEnd()) return t::paymentMade.in(kind);
+            return t::paidOn.in(kind).arg(AppDate::dayShort(mark->day, localeTag), mark->wallet);
+        }
+        if (empty) return t::lostEmpty.in(kind);
+        if (value.is_boolean()) return (value.get<bool>() ? t::yes : t::no).in(kind);
+        if (value.is_number_integer() && lost_edit_words::isMoney(field)) {
+            return lost_edit_words::moneyText(value.get<qint64>(), edit.record.currency, kind);
+        }
+        if (value.is_number_integer() && field == QLatin1String("rate_to_uzs")) {
+            return lost_edit_words::moneyText(value.get<qint64>(), QString(), kind);
+        }
+        if (value.is_string()) {
+            const QString text = QString::fromStdString(value.get<std::string>());
+            if (field.endsWith(QLatin1String("_id"))) return edit.names.value(text, t::otherRecord.in(kind));
+            if (lost_edit_words::isDay(field)) {
+                const QDate day = QDate::fromString(text, Qt::ISODate);
+                if (day.isValid()) return AppDate::dayShort(day, localeTag);
+            }
+            if (text.contains(QLatin1Char('T'))) {
+                const QDateTime instant = QDateTime::fromString(text, Qt::ISODateWithMs);
+                if (instant.isValid()) {
+                    return AppDate::dayShort(instant.toLocalTime().date(), localeTag) + QLatin1Char(' ') +
+                           AppDate::clock(instant, localeTag);
+                }
+            }
+            if (field == QLatin1String("repeat_rule")) {
+                return text == QLatin1String("monthly") ? t::monthly.in(kind) : t::lostEmpty.in(kind);
+            }
+            return text;
+        }
+        if (value.is_number()) return QString::fromStdString(value.dump());
+        return t::lostEmpty.in(kind);
     };
     QStringList lines;
     for (const LostValue& value : edit.values) {
-        lines << t::lostValue.in(kind).arg(fieldName(value.field), shown(value.field, value.mine),
-                                           shown(value.field, value.kept));
+        lines << t::lostValue.in(kind).arg(lost_edit_words::fieldLabel(value.field, kind),
+                                           shown(value.field, value.mine), shown(value.field, value.kept));
     }
     return lines.join(QLatin1Char('\n'));
 }
 
-void askToReapply(QWidget* anchor, const QString& values, std::function<QFuture<void>()> reapply) {
+void askToReapply(QWidget* anchor, const QString& values, std::function<QFuture<void>()> reapply, bool deletion) {
     QPointer<QWidget> guard(anchor);
-    ConfirmDialog::show(anchor, t::lostBlock(), values + QStringLiteral("\n\n") + t::lostWhy(), t::applyAgain())
-        .then(anchor, [guard, reapply = std::move(reapply)](bool yes) {
-            if (!yes || !guard) return;
-            // A value the record can no longer take (a payment has locked the
-            // amount, the record is gone) says so, and the note stays.
-            runWrite<void>(
-                guard, reapply,
-                [guard] {
-                    if (guard) AppSnackbar::success(guard, t::appliedAgain());
-                },
-                [guard](const std::exception_ptr& error) {
-                    if (guard) AppSnackbar::error(guard, t::notAppliedAgain().arg(describeFailure(error)));
-                });
-        });
+    const QString title = deletion ? t::deleteAgain() : t::lostBlock();
+    const QString question = deletion ? t::deleteAgainWhy() : t::lostWhy();
+    thenOn(ConfirmDialog::show(anchor, title, values + QStringLiteral("\n\n") + question,
+                               deletion ? t::deleteAgain() : t::applyAgain()),
+           anchor, [guard, deletion, reapply = std::move(reapply)](bool yes) {
+               if (!yes || !guard) return;
+               // A value the record can no longer take (a payment has locked the
+               // amount, the record is gone) says so, and the note stays.
+               runWrite<void>(
+                   guard, reapply,
+                   [guard, deletion] {
+                       if (guard) AppSnackbar::success(guard, deletion ? t::deletedAgain() : t::appliedAgain());
+                   },
+                   [guard](const std::exception_ptr& error) {
+                       if (guard) AppSnackbar::error(guard, t::notAppliedAgain().arg(describeFailure(error)));
+                   });
+           });
 }
 
 QWidget* lostEditsBlock(const QList<LostEdit>& edits, std::function<QFuture<void>(const QString& id)> reapply,
@@ -84,19 +194,21 @@ QWidget* lostEditsBlock(const QList<LostEdit>& edits, std::function<QFuture<void
         return block;
     }
     const L10nKind kind = AppL10n::of().kind();
+    const QString locale = activeLocaleTag();
     column->addWidget(makeLabel(t::lostBlock(), "titleSmall", block));
     for (const LostEdit& edit : edits) {
         const QString id = edit.id;
-        const QString values = lostValuesText(edit, kind);
+        const QString values = lostValuesText(edit, kind, locale);
+        const bool deletion = edit.isDeletion();
         QLabel* text = makeLabel(values, "bodyMedium", block);
         text->setWordWrap(true);
         column->addWidget(text);
         auto* actions = new QHBoxLayout;
-        auto* again = new AppButton(t::applyAgain(), block);
+        auto* again = new AppButton(deletion ? t::deleteAgain() : t::applyAgain(), block);
         again->setVariant(AppButton::Variant::text);
         QPointer<QWidget> guard(block);
-        again->setAction([guard, values, reapply, id] {
-            if (guard) askToReapply(guard, values, [reapply, id] { return reapply(id); });
+        again->setAction([guard, values, reapply, id, deletion] {
+            if (guard) askToReapply(guard, values, [reapply, id] { return reapply(id); }, deletion);
         });
         auto* hide = new AppButton(t::dismissLost(), block);
         hide->setVariant(AppButton::Variant::text);

@@ -252,7 +252,8 @@ void NotificationsScreen::render() {
         header(texts::sync::lostBlock(), theme.colors.error, {});
         for (const LostEdit& edit : items.lostEdits) {
             const QString id = edit.id;
-            const QString values = lostValuesText(edit, kind);
+            const QString values = lostValuesText(edit, kind, locale);
+            const bool deletion = edit.isDeletion();
             QPointer<NotificationsScreen> self(this);
             auto* dismiss = new AppButton(texts::sync::dismissLost(), column);
             dismiss->setVariant(AppButton::Variant::text);
@@ -261,14 +262,14 @@ void NotificationsScreen::render() {
                 auto controller = self->m_container.read(lostEditsControllerProvider);
                 if (controller) runWrite<void>(self, [controller, id] { return controller->dismiss(id); }, [] {});
             });
-            // Which record: its kind, and whose it is where the record has an owner.
-            const QString record = edit.owner.isEmpty()
-                                       ? syncedRecordKind(edit.table)
-                                       : QStringLiteral("%1 · %2").arg(syncedRecordKind(edit.table), edit.owner);
-            line(record, values, {}, dismiss, [self, id, values] {
+            // Which record: its kind and title as its screen names it.
+            const QString record = lostRecordText(edit, kind, locale);
+            line(record, values, {}, dismiss, [self, id, values, deletion] {
                 if (!self) return;
                 auto controller = self->m_container.read(lostEditsControllerProvider);
-                if (controller) askToReapply(self, values, [controller, id] { return controller->reapply(id); });
+                if (controller) {
+                    askToReapply(self, values, [controller, id] { return controller->reapply(id); }, deletion);
+                }
             });
         }
     }
