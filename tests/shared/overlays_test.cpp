@@ -507,6 +507,7 @@ TEST_F(OverlayTest, everyWayOfClosingASheetWithTypedTextAsksFirst) {
             EXPECT_FALSE(result.isFinished());
             QTest::mouseClick(discard ? question->confirmButton() : question->cancelButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return OverlayRoute::openOn(&m_window).size() == (discard ? 0 : 1); }));
+            settle();  // the sheet hears the answer from the event loop
         }
         ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
         EXPECT_FALSE(result.result().has_value());

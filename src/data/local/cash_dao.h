@@ -39,7 +39,7 @@ namespace borvik {
 // @code
 //   CashDao dao(db, session.shop.id, session.user.id);
 //   dao.createEntry({.accountId = wallet, .amount = 5'000'000, .direction = CashDirection::expense,
-//                    .occurredAt = Clock::nowUtc()}).then(...);
+//                    .occurredAt = Clock::nowUtc()});
 //   auto summary = dao.watchSummary();  // wallets and this month's figures
 // @endcode
 class CashDao {

@@ -47,7 +47,7 @@ struct NewBorrowing {
 //
 // @code
 //   PersonalDao dao(db, session.shop.id);
-//   dao.createBorrowing({.amount = 100'000'00, .borrowedDate = today, .lenderName = "Ali"}).then(...);
+//   dao.createBorrowing({.amount = 100'000'00, .borrowedDate = today, .lenderName = "Ali"});
 //   dao.addRepayment(40'000'00, borrowing.id, today);  // refused above what is left
 // @endcode
 class PersonalDao {

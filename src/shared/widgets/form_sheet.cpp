@@ -2,6 +2,7 @@
 
 #include "core/errors/error_presentation.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
@@ -126,11 +127,11 @@ void FormSheet::dismissAsking() {
     if (m_asking) return;
     m_asking = true;
     namespace s = texts::shared;
-    ConfirmDialog::show(this, s::discardTitle(), s::discardMessage(), s::discard(), true)
-        .then(this, [this](bool discard) {
-            m_asking = false;
-            if (OverlayRoute* open = OverlayRoute::of(this); discard && open) open->dismiss();
-        });
+    thenOn(ConfirmDialog::show(this, s::discardTitle(), s::discardMessage(), s::discard(), true), this,
+           [this](bool discard) {
+               m_asking = false;
+               if (OverlayRoute* open = OverlayRoute::of(this); discard && open) open->dismiss();
+           });
 }
 
 void FormSheet::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #include "shared/widgets/lost_edit_view.h"
 
+#include "core/utils/async_step.h"
 #include "core/utils/money.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/shared_texts.h"
@@ -57,8 +58,9 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind) {
 
 void askToReapply(QWidget* anchor, const QString& values, std::function<QFuture<void>()> reapply) {
     QPointer<QWidget> guard(anchor);
-    ConfirmDialog::show(anchor, t::lostBlock(), values + QStringLiteral("\n\n") + t::lostWhy(), t::applyAgain())
-        .then(anchor, [guard, reapply = std::move(reapply)](bool yes) {
+    thenOn(
+        ConfirmDialog::show(anchor, t::lostBlock(), values + QStringLiteral("\n\n") + t::lostWhy(), t::applyAgain()),
+        anchor, [guard, reapply = std::move(reapply)](bool yes) {
             if (!yes || !guard) return;
             // A value the record can no longer take (a payment has locked the
             // amount, the record is gone) says so, and the note stays.

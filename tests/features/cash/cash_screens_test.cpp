@@ -4,6 +4,7 @@
 #include "core/utils/ids.h"
 #include "core/utils/money.h"
 #include "features/cash/cash_labels.h"
+#include "features/cash/cash_providers.h"
 #include "features/cash/presentation/cash_day_list.h"
 #include "features/cash/presentation/cash_orders_screen.h"
 #include "features/cash/presentation/cash_report_screen.h"
@@ -139,6 +140,8 @@ TEST_F(CashScreensTest, theBillsBlockShowsAtMostThreeAndTheTilePaysFromTheWallet
     EXPECT_EQ(labelWithText(block, ct::billsHint()), nullptr);
     ScheduledPaymentTile* tile = block->findChildren<ScheduledPaymentTile*>().first();
     EXPECT_TRUE(tile->statusText().contains(ct::billDueIn(1)));
+    // The tile offers the wallets it has; a press before they are loaded does nothing.
+    ASSERT_TRUE(spinUntil([&] { return !container().read(cashAccountsProvider)->state().valueOr({}).isEmpty(); }));
     tile->pay();
     QWidget* choice = nullptr;
     ASSERT_TRUE(spinUntil([&] {

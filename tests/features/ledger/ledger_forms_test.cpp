@@ -544,8 +544,13 @@ TEST_F(PaymentFormTest, escapeAsksBeforeDroppingWhatWasTyped) {
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("120 000"));
     EXPECT_FALSE(debt.isFinished());
     form->amountField()->lineEdit()->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
+    // The form hears the first answer from the event loop; until it has, a
+    // further Escape is taken for the question still open and does nothing.
+    ASSERT_TRUE(spinUntil([&] {
+        if (topOverlay<ConfirmDialog>()) return true;
+        QTest::keyClick(form->amountField()->lineEdit(), Qt::Key_Escape);
+        return false;
+    }));
     topOverlay<ConfirmDialog>()->confirmButton()->click();
     ASSERT_TRUE(spinUntil([&] { return debt.isFinished(); }));
     EXPECT_FALSE(debt.result().has_value());

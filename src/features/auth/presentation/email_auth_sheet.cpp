@@ -155,7 +155,7 @@ void EmailAuthSheet::run(std::function<QFuture<void>()> action, std::function<vo
         pending = QtFuture::makeExceptionalFuture<void>(std::current_exception());
     }
     // Bound to the sheet: a dismissed sheet takes no further step.
-    pending.then(this, [this, onSuccess](QFuture<void> done) {
+    thenOn(pending, this, [this, onSuccess](QFuture<void> done) {
         try {
             takeResult(done);
             m_busy = false;

@@ -15,7 +15,7 @@ class AppTextField;
 // wants at least 6 characters; restoring takes any text. A tap outside
 // closes it without an answer.
 // @code
-//   BackupPasswordDialog::show(this, true).then(this, [](std::optional<QString> password) { ... });
+//   thenOn(BackupPasswordDialog::show(this, true), this, [](std::optional<QString> password) { ... });
 // @endcode
 class BackupPasswordDialog : public QWidget {
     Q_OBJECT

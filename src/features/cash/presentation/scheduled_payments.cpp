@@ -259,7 +259,12 @@ void ScheduledPaymentTile::pay() { payBill(this, m_container, payment()); }
 
 void ScheduledPaymentTile::remove() { removeBill(this, m_container, payment()); }
 
-void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill) {
+void payBill(QWidget* tile, ProviderContainer& container, const ScheduledPayment& bill) {
+    // The tile pressed may be rebuilt by the next change of the bills or the
+    // wallets while the balances are read: what follows the press belongs to
+    // its window.
+    QWidget* anchor = tile ? tile->window() : nullptr;
+    if (!anchor) return;
     // The wallets as they are shown now; none loaded yet means no choice.
     const QList<CashAccount> wallets = container.read(cashAccountsProvider)->state().valueOr({});
     const std::shared_ptr<CashDao> dao = container.read(cashDaoProvider);
@@ -277,8 +282,10 @@ void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayme
         } catch (...) {
             // Unread, the wallets are offered without what they are left with.
         }
-        OverlayRoute::present<QString>(anchor, new WalletChoiceSheet(wallets, bill, known), OverlayRoute::Kind::sheet)
-            .then(anchor, [anchor, &container, wallets, bill](std::optional<QString> chosen) {
+        thenOn(
+            OverlayRoute::present<QString>(anchor, new WalletChoiceSheet(wallets, bill, known),
+                                           OverlayRoute::Kind::sheet),
+            anchor, [anchor, &container, wallets, bill](std::optional<QString> chosen) {
                 if (!chosen) return;
                 const auto wallet = std::find_if(wallets.begin(), wallets.end(),
                                                  [&](const CashAccount& w) { return w.id == *chosen; });
@@ -288,11 +295,11 @@ void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayme
                     const Currency foreign = bill.currency == Currency::uzs ? wallet->currency : bill.currency;
                     const std::optional<qint64> last =
                         container.read(lastRateProvider(foreign))->state().valueOr(std::nullopt);
-                    OverlayRoute::present<CashEntry>(anchor, new BillRateSheet(container, bill, *wallet, last),
-                                                     OverlayRoute::Kind::sheet)
-                        .then(anchor, [anchor](std::optional<CashEntry> paid) {
-                            if (paid) AppSnackbar::success(anchor, t::saved());
-                        });
+                    thenOn(OverlayRoute::present<CashEntry>(anchor, new BillRateSheet(container, bill, *wallet, last),
+                                                            OverlayRoute::Kind::sheet),
+                           anchor, [anchor](std::optional<CashEntry> paid) {
+                               if (paid) AppSnackbar::success(anchor, t::saved());
+                           });
                     return;
                 }
                 runWrite<CashEntry>(
@@ -318,8 +325,9 @@ void checkBillPayments(QWidget* anchor, ProviderContainer& container, const Sche
             AppSnackbar::error(anchor, ErrorPresentation::describeError(std::current_exception(), AppL10n::of().kind()));
             return;
         }
-        OverlayRoute::present<QString>(anchor, new BillPaymentsSheet(payments), OverlayRoute::Kind::sheet)
-            .then(anchor, [anchor, &container](std::optional<QString> chosen) {
+        thenOn(
+            OverlayRoute::present<QString>(anchor, new BillPaymentsSheet(payments), OverlayRoute::Kind::sheet), anchor,
+            [anchor, &container](std::optional<QString> chosen) {
                 if (!chosen) return;
                 confirmThenWrite<bool>(anchor, {t::remove(), t::deleteEntryAsk(), t::remove(), true},
                                        cashWrite<bool>(container, [id = *chosen](CashController& cash) {
@@ -563,7 +571,7 @@ ScheduledPaymentFormSheet::ScheduledPaymentFormSheet(ProviderContainer& containe
     m_dueTile->setObjectName(QStringLiteral("dueTile"));
     m_dueTile->setLabel(t::dueDate());
     connect(m_dueTile, &QPushButton::clicked, this, [this] {
-        pickDate(this, m_due, QDate(2020, 1, 1), lastAllowedDate(5)).then(this, [this](std::optional<QDate> day) {
+        thenOn(pickDate(this, m_due, QDate(2020, 1, 1), lastAllowedDate(5)), this, [this](std::optional<QDate> day) {
             if (day) setDueDate(*day);
         });
     });
@@ -574,7 +582,7 @@ ScheduledPaymentFormSheet::ScheduledPaymentFormSheet(ProviderContainer& containe
     m_timeTile->setLabel(t::time());
     m_timeTile->setClearAction([this] { setDueTime(std::nullopt); });
     connect(m_timeTile, &QPushButton::clicked, this, [this] {
-        pickTime(this, m_time.value_or(QTime(18, 0))).then(this, [this](std::optional<QTime> time) {
+        thenOn(pickTime(this, m_time.value_or(QTime(18, 0))), this, [this](std::optional<QTime> time) {
             if (time) setDueTime(*time);
         });
     });

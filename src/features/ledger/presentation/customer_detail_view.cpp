@@ -1,9 +1,9 @@
 #include "features/ledger/presentation/customer_detail_view.h"
 
 #include "core/router/app_navigator.h"
-#include "features/root/root_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
+#include "core/utils/async_step.h"
 #include "core/utils/contact_links.h"
 #include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_extensions.h"
@@ -16,6 +16,7 @@
 #include "features/ledger/presentation/ledger_delegates.h"
 #include "features/ledger/presentation/payment_detail_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
+#include "features/root/root_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/reports_texts.h"
@@ -390,10 +391,10 @@ void CustomerDetailView::renderPayments() {
 
 void CustomerDetailView::editCustomer() {
     if (!m_customer) return;
-    CustomerFormSheet::show(this, m_container, {.customer = *m_customer})
-        .then(this, [this](std::optional<Customer> saved) {
-            if (saved) reloadCustomer();
-        });
+    thenOn(CustomerFormSheet::show(this, m_container, {.customer = *m_customer}), this,
+           [this](std::optional<Customer> saved) {
+               if (saved) reloadCustomer();
+           });
 }
 
 void CustomerDetailView::toggleArchive() {

@@ -307,23 +307,24 @@ void DebtFormSheet::loadCustomer(const QString& id) {
 
 void DebtFormSheet::pickCustomer() {
     if (m_debt) return;
-    CustomerPicker::show(this, m_container).then(this, [this](std::optional<Customer> picked) {
+    thenOn(CustomerPicker::show(this, m_container), this, [this](std::optional<Customer> picked) {
         if (picked) loadCustomer(picked->id);
     });
 }
 
 void DebtFormSheet::pickDebtDate() {
     if (m_debt) return;
-    pickDate(this, m_debtDate, QDate(2020, 1, 1), lastAllowedDate(5)).then(this, [this](std::optional<QDate> picked) {
-        if (picked) setDebtDate(*picked);
-    });
+    thenOn(pickDate(this, m_debtDate, QDate(2020, 1, 1), lastAllowedDate(5)), this,
+           [this](std::optional<QDate> picked) {
+               if (picked) setDebtDate(*picked);
+           });
 }
 
 void DebtFormSheet::pickDueDate() {
-    pickDate(this, m_dueDate.value_or(m_debtDate), QDate(2020, 1, 1), lastAllowedDate(5))
-        .then(this, [this](std::optional<QDate> picked) {
-            if (picked) setDueDate(*picked);
-        });
+    thenOn(pickDate(this, m_dueDate.value_or(m_debtDate), QDate(2020, 1, 1), lastAllowedDate(5)), this,
+           [this](std::optional<QDate> picked) {
+               if (picked) setDueDate(*picked);
+           });
 }
 
 void DebtFormSheet::addItem() {
@@ -415,13 +416,13 @@ void DebtFormSheet::askRemoveItem(int index) {
     // user says so: its price is part of the debt's amount.
     if (!itemHasInput(index)) return removeItem(index);
     QWidget* key = m_itemRows[index].block;
-    ConfirmDialog::show(this, t::removeItemTitle(), t::removeItemMessage(), t::remove(), true)
-        .then(this, [this, key](bool yes) {
-            if (!yes) return;
-            for (int i = 0; i < m_itemRows.size(); ++i) {
-                if (m_itemRows[i].block == key) return removeItem(i);
-            }
-        });
+    thenOn(ConfirmDialog::show(this, t::removeItemTitle(), t::removeItemMessage(), t::remove(), true), this,
+           [this, key](bool yes) {
+               if (!yes) return;
+               for (int i = 0; i < m_itemRows.size(); ++i) {
+                   if (m_itemRows[i].block == key) return removeItem(i);
+               }
+           });
 }
 
 void DebtFormSheet::removeItem(int index) {

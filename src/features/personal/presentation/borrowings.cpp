@@ -3,11 +3,11 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "core/utils/validators.h"
 #include "data/local/tables.h"
-#include "shared/widgets/date_picker.h"
 #include "features/personal/personal_controller.h"
 #include "features/personal/personal_providers.h"
 #include "features/personal/personal_rules.h"
@@ -19,6 +19,7 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/date_picker.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/page_scaffold.h"
@@ -403,7 +404,7 @@ void BorrowingDetailSheet::render() {
 
 void BorrowingDetailSheet::repay() {
     if (!m_shown || m_shown->left() <= 0) return;
-    RepayDialog::show(this, m_shown->left()).then(this, [this, id = m_shown->id](std::optional<qint64> amount) {
+    thenOn(RepayDialog::show(this, m_shown->left()), this, [this, id = m_shown->id](std::optional<qint64> amount) {
         if (!amount) return;
         // The write checks the rest again: a repayment recorded meanwhile on
         // another device may have lowered it.
@@ -487,7 +488,7 @@ BorrowingFormSheet::BorrowingFormSheet(ProviderContainer& container, const std::
     m_takenTile->setObjectName(QStringLiteral("takenTile"));
     m_takenTile->setLabel(t::borrowed());
     connect(m_takenTile, &QPushButton::clicked, this, [this] {
-        pickDate(this, m_taken, QDate(2000, 1, 1), lastAllowedDate(10)).then(this, [this](std::optional<QDate> day) {
+        thenOn(pickDate(this, m_taken, QDate(2000, 1, 1), lastAllowedDate(10)), this, [this](std::optional<QDate> day) {
             if (day) setBorrowedDate(*day);
         });
     });
@@ -498,7 +499,7 @@ BorrowingFormSheet::BorrowingFormSheet(ProviderContainer& container, const std::
     m_dueTile->setClearAction([this] { setDueDate(std::nullopt); });
     connect(m_dueTile, &QPushButton::clicked, this, [this] {
         const QDate start = std::max(m_due.value_or(Clock::nowUtc().toLocalTime().date().addDays(30)), m_taken);
-        pickDate(this, start, m_taken, lastAllowedDate(10)).then(this, [this](std::optional<QDate> day) {
+        thenOn(pickDate(this, start, m_taken, lastAllowedDate(10)), this, [this](std::optional<QDate> day) {
             if (day) setDueDate(*day);
         });
     });

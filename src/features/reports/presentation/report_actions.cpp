@@ -46,9 +46,10 @@ namespace {
 // folder stays there until the app ends.
 void shareFile(QWidget* anchor, ProviderContainer& container, const QString& path, const QString& name) {
     const QPointer<QWidget> guard(anchor);
-    container.read(filePickersProvider)->share(anchor, path, name).then(anchor, [guard](std::optional<QString> target) {
-        if (target && guard) AppSnackbar::success(guard, t::saved().arg(QFileInfo(*target).fileName()));
-    });
+    thenOn(container.read(filePickersProvider)->share(anchor, path, name), anchor,
+           [guard](std::optional<QString> target) {
+               if (target && guard) AppSnackbar::success(guard, t::saved().arg(QFileInfo(*target).fileName()));
+           });
 }
 
 QString problemText(ImportProblem problem, L10nKind kind) {
@@ -90,22 +91,22 @@ void runLedgerExport(QWidget* anchor, ProviderContainer& container) {
     ProviderContainer* holders = &container;
     auto progress = std::make_shared<WorkProgress>(anchor, t::preparingFile());
     const ExportLabels labels = exportLabels(AppL10n::of());
-    LedgerExcel::writeFile(dao->db(), dao->shopId(), today, labels, path)
-        .then(anchor, [guard, progress, holders, path, name](QFuture<bool> done) {
-            progress->close();
-            try {
-                if (!done.result()) {
-                    PrivateTempFolder::discard(path);
-                    AppSnackbar::info(guard, t::nothingToExport());
-                    return;
-                }
-            } catch (...) {
-                PrivateTempFolder::discard(path);
-                AppSnackbar::error(guard, describeFailure(std::current_exception()));
-                return;
-            }
-            shareFile(guard, *holders, path, name);
-        });
+    thenOn(LedgerExcel::writeFile(dao->db(), dao->shopId(), today, labels, path), anchor,
+           [guard, progress, holders, path, name](QFuture<bool> done) {
+               progress->close();
+               try {
+                   if (!done.result()) {
+                       PrivateTempFolder::discard(path);
+                       AppSnackbar::info(guard, t::nothingToExport());
+                       return;
+                   }
+               } catch (...) {
+                   PrivateTempFolder::discard(path);
+                   AppSnackbar::error(guard, describeFailure(std::current_exception()));
+                   return;
+               }
+               shareFile(guard, *holders, path, name);
+           });
 }
 
 namespace {
@@ -179,22 +180,23 @@ void previewDebtImport(const QPointer<QWidget>& guard, const std::shared_ptr<Deb
             AppSnackbar::error(guard, importWriteFailure(std::current_exception()));
             return;
         }
-        ImportPreviewSheet::show(guard, plan, decided).then(guard, [guard, importer, plan](std::optional<bool> confirmed) {
-            if (!confirmed.value_or(false) || !guard) return;
-            auto writing = std::make_shared<WorkProgress>(guard, t::importing());
-            runWrite<ImportResult>(
-                guard, [importer, plan] { return importer->importPlan(plan); },
-                [guard, writing](const ImportResult& r) {
-                    writing->close();
-                    AppSnackbar::success(guard, t::imported().arg(t::debtCount(r.debts),
-                                                                  t::newCustomerCount(r.newCustomers),
-                                                                  groupedCount(r.duplicates)));
-                },
-                [guard, writing](const std::exception_ptr& error) {
-                    writing->close();
-                    if (guard) AppSnackbar::error(guard, importWriteFailure(error));
-                });
-        });
+        thenOn(ImportPreviewSheet::show(guard, plan, decided), guard,
+               [guard, importer, plan](std::optional<bool> confirmed) {
+                   if (!confirmed.value_or(false) || !guard) return;
+                   auto writing = std::make_shared<WorkProgress>(guard, t::importing());
+                   runWrite<ImportResult>(
+                       guard, [importer, plan] { return importer->importPlan(plan); },
+                       [guard, writing](const ImportResult& r) {
+                           writing->close();
+                           AppSnackbar::success(
+                               guard, t::imported().arg(t::debtCount(r.debts), t::newCustomerCount(r.newCustomers),
+                                                        groupedCount(r.duplicates)));
+                       },
+                       [guard, writing](const std::exception_ptr& error) {
+                           writing->close();
+                           if (guard) AppSnackbar::error(guard, importWriteFailure(error));
+                       });
+               });
     });
 }
 
@@ -209,38 +211,40 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
     }
     if (!importer) return;
     const QPointer<QWidget> guard(anchor);
-    container.read(filePickersProvider)->openPath(anchor).then(anchor, [guard, importer](std::optional<QString> path) {
-        if (!path || !guard) return;
-        auto reading = std::make_shared<WorkProgress>(guard, t::readingFile());
-        const QDate today = Clock::today();
-        QtConcurrent::run([source = *path, today] {
-            if (isAppDatabaseFile(source)) throw std::runtime_error("the ledger's own file is no sheet");
-            QFile file(source);
-            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-            if (file.size() > sheet::kMaxFileBytes) {
-                throw SheetReadException(QStringLiteral("too-large"), QStringLiteral("file"));
-            }
-            // The file's bytes go once read, the table once planned: each
-            // stage holds only what the next one needs.
-            return planImportFile(file.readAll(), today);
-        }).then(guard, [guard, importer, reading](QFuture<ImportPlan> done) {
-            ImportPlan plan;
-            try {
-                plan = done.result();
-            } catch (...) {
-                reading->close();
-                // Whatever went wrong, the user learns the one thing that helps.
-                AppSnackbar::error(guard, importReadFailure(std::current_exception()));
-                return;
-            }
-            if (!plan.hasRequiredColumns()) {
-                reading->close();
-                AppSnackbar::error(guard, t::noColumns());
-                return;
-            }
-            previewDebtImport(guard, importer, std::move(plan), reading);
-        });
-    });
+    thenOn(container.read(filePickersProvider)->openPath(anchor), anchor,
+           [guard, importer](std::optional<QString> path) {
+               if (!path || !guard) return;
+               auto reading = std::make_shared<WorkProgress>(guard, t::readingFile());
+               const QDate today = Clock::today();
+               QFuture<ImportPlan> planned = QtConcurrent::run([source = *path, today] {
+                   if (isAppDatabaseFile(source)) throw std::runtime_error("the ledger's own file is no sheet");
+                   QFile file(source);
+                   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+                   if (file.size() > sheet::kMaxFileBytes) {
+                       throw SheetReadException(QStringLiteral("too-large"), QStringLiteral("file"));
+                   }
+                   // The file's bytes go once read, the table once planned: each
+                   // stage holds only what the next one needs.
+                   return planImportFile(file.readAll(), today);
+               });
+               thenOn(planned, guard.data(), [guard, importer, reading](QFuture<ImportPlan> done) {
+                   ImportPlan plan;
+                   try {
+                       plan = done.result();
+                   } catch (...) {
+                       reading->close();
+                       // Whatever went wrong, the user learns the one thing that helps.
+                       AppSnackbar::error(guard, importReadFailure(std::current_exception()));
+                       return;
+                   }
+                   if (!plan.hasRequiredColumns()) {
+                       reading->close();
+                       AppSnackbar::error(guard, t::noColumns());
+                       return;
+                   }
+                   previewDebtImport(guard, importer, std::move(plan), reading);
+               });
+           });
 }
 
 XlsxWorkbook importTemplate(L10nKind kind, const QDateTime& now) {
