@@ -48,8 +48,8 @@ TEST_F(LedgerExportTest, FourSheetsInTheActiveLanguage) {
     const std::optional<QByteArray> book = exportNow();
     ASSERT_TRUE(book);
     EXPECT_EQ(sheetOf(*book, 1),
-              (SheetRows{{"Name", "Phone", "Address", "Balance (so'm)", "Last credit", "Last payment", "Tags",
-                          "Archived", "Note"},
+              (SheetRows{{"Name", "Phone", "Address", "Balance (so'm)", "Last debt", "Last payment", "Tags", "Archived",
+                          "Note"},
                          {"Ali", "+998901234567", "", "10000.0", "2024-03-01", "2024-03-05", "", "No"},
                          {"Vali", "", "", "-20.5", "2024-02-01", "2024-03-02", "", "No"}}));
     EXPECT_EQ(sheetOf(*book, 2),

@@ -587,7 +587,7 @@ TEST_F(PaymentFormTest, aPaymentBeyondTheDebtShowsTheAdvanceNotADebt) {
     ASSERT_NE(sheet->advanceLabel(), nullptr);
     EXPECT_EQ(sheet->advanceLabel()->text(), QStringLiteral("500 so'm avansga tushdi"));
     ASSERT_NE(sheet->closedCountLabel(), nullptr);
-    EXPECT_EQ(sheet->closedCountLabel()->text(), QStringLiteral("1 ta nasiya yopildi"));
+    EXPECT_EQ(sheet->closedCountLabel()->text(), QStringLiteral("1 ta qarz yopildi"));
 }
 
 TEST_F(PaymentFormTest, amountRulesAndTheSavedTiyin) {

@@ -274,7 +274,7 @@ TEST_F(LostEditsUiTest, aValueTheDebtCanNoLongerTakeSaysWhyAndStays) {
     ASSERT_TRUE(spinUntil([&] { return AppSnackbar::visibleOn(m_host.get()) != nullptr; }));
     EXPECT_EQ(AppSnackbar::visibleOn(m_host.get())->text(),
               QStringLiteral("Your change could not be applied again: "
-                             "You can't change the amount of a credit that has payments linked to it."));
+                             "You can't change the amount of a debt that has payments linked to it."));
     EXPECT_EQ(column(QStringLiteral("debts"), debt.id, QStringLiteral("amount")), QStringLiteral("500000"));
     EXPECT_EQ(notes(), 1);
     EXPECT_EQ(queuedBase(debt.id), QStringLiteral("none"));

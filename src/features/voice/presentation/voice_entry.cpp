@@ -211,10 +211,13 @@ QString customerPreview(const VoiceCommand& command, const QHash<QString, QStrin
 QString understoodText(const VoiceCommand& command, const QHash<QString, QString>& names) {
     QStringList parts;
     switch (command.intent) {
-    case VoiceIntent::debt:
+    case VoiceIntent::debt: {
         parts.append(t::intentDebt());
-        parts.append(command.kind == DebtKind::qemdo ? texts::ledger::kindCredit() : texts::ledger::kindLoan());
+        // In Uzbek a cash loan's word is the word for a debt: say it once.
+        const QString kind = command.kind == DebtKind::qemdo ? texts::ledger::kindCredit() : texts::ledger::kindLoan();
+        if (kind.compare(parts.last(), Qt::CaseInsensitive) != 0) parts.append(kind);
         break;
+    }
     case VoiceIntent::payment: parts.append(t::intentPayment()); break;
     case VoiceIntent::customer: parts.append(t::intentCustomer()); break;
     }
