@@ -6,12 +6,15 @@
 #include "data/local/app_database.h"
 #include "features/auth/session_providers.h"
 #include "features/root/root_providers.h"
+#include "l10n/texts/backup_texts.h"
+#include "l10n/texts/dialogs_texts.h"
 #include "shared/widgets/name_only_file_icons.h"
 #include "shared/widgets/save_copy_dialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QException>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -52,6 +55,9 @@ QFuture<std::optional<QByteArray>> pickWithDialog(QWidget* anchor) {
     // open() instead of exec(): the dialog is window-modal without a nested loop.
     auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    // Backups first: the ledger's own files (and their -wal, -shm) sit in
+    // the same folder and are no backups.
+    dialog->setNameFilters({texts::backup::backupFiles(), texts::dialogs::allFilesLower()});
     showNamesOnly(dialog);
     // Backups are offered for saving in the documents folder: look there first.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -107,6 +113,18 @@ const Provider<BackupFileSharer> backupFileSharerProvider("backupFileSharer", []
         return saveCopyAs(anchor, path, QFileInfo(path).fileName());
     });
 });
+
+std::optional<BackupProblem> backupProblemOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const BackupException& e) {
+        return e.problem();
+    } catch (const QUnhandledException& e) {
+        if (e.exception()) return backupProblemOf(e.exception());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
 
 QString liveDatabaseFile() { return appDatabaseFile(); }
 

@@ -50,6 +50,9 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, const
     buttons->addWidget(m_confirm);
     layout->addSpacing(8);
     layout->addLayout(buttons);
+    // The question opens on its safe answer: Enter keeps what is there, and
+    // only a deliberate Tab (or a click) reaches the confirm button.
+    setFocusProxy(m_cancel);
 }
 
 }  // namespace borvik

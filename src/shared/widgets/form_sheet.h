@@ -107,6 +107,7 @@ private:
 
     QVBoxLayout* m_body;
     void dismissAsking();
+    void revealFocused(QWidget* focused);
 
     QPointer<AppButton> m_saveButton;
     std::function<void()> m_save;

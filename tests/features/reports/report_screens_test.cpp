@@ -17,10 +17,12 @@
 #include "features/reports/reports_providers.h"
 #include "l10n/app_l10n.h"
 #include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/enter_presses_button.h"
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/save_copy_dialog.h"
 #include "shared/widgets/screen_widgets.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsScene>
@@ -30,8 +32,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QStyle>
+#include <QStyleOption>
 #include <QThreadPool>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -573,6 +578,28 @@ TEST_F(ReportScreensTest, importPreviewsGoodAndBadRowsAndWritesOnConfirm) {
     EXPECT_EQ(snackbarText(), QStringLiteral("Imported: 2 debts, 1 new customer. Duplicates skipped: 0"));
     container().invalidate(ledgerReportProvider);
     EXPECT_EQ(awaitReport().debtTotal(), 20'000'000);
+}
+
+// Back from the file dialog, the preview has the keyboard on its write
+// button with the ring showing, and Enter writes.
+TEST_F(ReportScreensTest, theImportPreviewOpensOnItsWriteButtonAndEnterWrites) {
+    QObject enterOwner;
+    pressButtonsOnEnter(&enterOwner);
+    QApplication::setActiveWindow(m_host.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
+    m_host->setAttribute(Qt::WA_KeyboardFocusChange, false);  // the file was chosen with the mouse
+    m_files->open = writeFile(QStringLiteral("debts.csv"), "Customer,Phone,Amount,Date\nAziz,,150000,2024-03-01\n");
+    runDebtImport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
+    ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == preview->confirmButton(); }));
+    QStyleOption option;
+    option.initFrom(preview->confirmButton());
+    EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return snackbarText().startsWith(QStringLiteral("Imported")); }));
+    container().invalidate(ledgerReportProvider);
+    EXPECT_EQ(awaitReport().debtTotal(), 15'000'000);
 }
 
 // A file with rows the ledger already holds: the preview counts and sums

@@ -26,19 +26,6 @@ namespace borvik {
 
 namespace {
 
-// The backup's own problem, also when a thread pool wrapped it.
-std::optional<BackupProblem> backupProblemOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const BackupException& e) {
-        return e.problem();
-    } catch (const QUnhandledException& e) {
-        if (e.exception()) return backupProblemOf(e.exception());
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 QString problemText(BackupProblem problem) {
     switch (problem) {
     case BackupProblem::notABackup: return texts::backup::notABackup();
@@ -203,7 +190,7 @@ void BackupSection::startRestore() {
         showFailure(std::current_exception());
         return;
     }
-    thenOn(picked, this, [this](QFuture<std::optional<QByteArray>> done) {
+    whenDone(picked, this, [this](QFuture<std::optional<QByteArray>>& done) {
         std::optional<QByteArray> bytes;
         try {
             bytes = done.result();
@@ -212,18 +199,18 @@ void BackupSection::startRestore() {
             return;
         }
         if (!bytes) return;
-        thenOn(BackupPasswordDialog::show(this, false), this, [this, bytes](std::optional<QString> password) {
-            if (!password) return;
-            thenOn(inspectBackup(m_container, *bytes, *password), this,
-                   [this, bytes, password](QFuture<BackupInfo> inspected) {
-                       try {
-                           const BackupInfo info = inspected.result();
-                           confirmAndRestore(*bytes, *password, info.createdAt);
-                       } catch (...) {
-                           showFailure(std::current_exception());
-                       }
-                   });
-        });
+        // The password is tried on the file while its dialog is open: a
+        // wrong one is said there, and the chosen file waits for the next.
+        auto madeAt = std::make_shared<QDateTime>();
+        const auto check = [this, bytes, madeAt](const QString& password) {
+            return thenOn(inspectBackup(m_container, *bytes, password), this,
+                          [madeAt](const BackupInfo& info) { *madeAt = info.createdAt; });
+        };
+        whenDone(BackupPasswordDialog::showForRestore(this, check, [this](const std::exception_ptr& error) { showFailure(error); }),
+                 this, [this, bytes, madeAt](QFuture<std::optional<QString>>& answered) {
+                     const std::optional<QString> password = answered.result();
+                     if (password) confirmAndRestore(*bytes, *password, *madeAt);
+                 });
     });
 }
 

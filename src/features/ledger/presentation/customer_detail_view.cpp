@@ -1,5 +1,6 @@
 #include "features/ledger/presentation/customer_detail_view.h"
 
+#include "core/utils/phone.h"
 #include "core/router/app_navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
@@ -303,8 +304,8 @@ void CustomerDetailView::renderCustomer() {
     const bool hasPhone = c.phone && !c.phone->isEmpty();
     m_phone->setVisible(hasPhone && links.has_value());
     if (hasPhone && links) {
-        m_phone->setText(*c.phone + QStringLiteral(" ▾"));
-        m_phone->setToolTip(*c.phone);
+        m_phone->setText(displayPhone(*c.phone) + QStringLiteral(" ▾"));
+        m_phone->setToolTip(displayPhone(*c.phone));
         m_phone->setStyleSheet(QStringLiteral("color: %1; padding: 0; font-size: 13px;")
                                    .arg(AppTheme::current().colors.primary.name()));
         auto* menu = new QMenu(m_phone);

@@ -18,6 +18,7 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/enter_presses_button.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/money_input_formatter.h"
 #include "shared/widgets/money_text.h"
@@ -362,7 +363,9 @@ void DebtFormSheet::addItem() {
     row.price = new AppTextField(t::price(), row.block);
     row.price->setKeyboard(Qt::ImhFormattedNumbersOnly);
     row.price->setInputFormatters({&MoneyInputFormatter::apply});
-    row.price->setKeyboardAction(AppTextField::KeyboardAction::next);
+    // Enter after a price goes on to the next line, never to Save: a credit
+    // of several goods is typed line after line, and Ctrl+Enter saves it.
+    connect(row.price, &AppTextField::submitted, this, [this, key] { enterFromPrice(key); });
     figures->addWidget(row.quantity, 2);
     figures->addWidget(row.unit, 2);
     figures->addWidget(row.price, 3);
@@ -378,6 +381,23 @@ void DebtFormSheet::addItem() {
     orderItemTabs();
     row.name->setFocus(Qt::TabFocusReason);
     refresh();
+}
+
+void DebtFormSheet::enterFromPrice(QWidget* line) {
+    int index = -1;
+    for (int i = 0; i < m_itemRows.size(); ++i) {
+        if (m_itemRows[i].block == line) index = i;
+    }
+    if (index < 0) return;
+    if (index + 1 < m_itemRows.size()) {
+        m_itemRows[index + 1].name->setFocus(Qt::TabFocusReason);
+    } else if (itemHasInput(index)) {
+        addItem();
+    } else {
+        // An empty last line ends the list: the keyboard goes to Save, which
+        // the next Enter presses.
+        focusWithRing(m_save);
+    }
 }
 
 void DebtFormSheet::orderItemTabs() {
