@@ -188,6 +188,7 @@
       "summa noldan katta bo'lishi kerak")                                                               \
     T(problemBadDate, "invalid date", "неверная дата", "sana noto'g'ri")                                 \
     T(rowRefused, "Row %1: %2", "Строка %1: %2", "%1-qator: %2")                                         \
+    T(sheetRowRefused, "Sheet \"%1\", row %2: %3", "Лист «%1», строка %2: %3", "\"%1\" varag'i, %2-qator: %3") \
     T(problemTotalTooLarge, "the file's total would be too large", "сумма по файлу стала бы слишком большой", \
       "fayl bo'yicha jami summa juda katta bo'lib qoladi")                                               \
     T(problemNameTooLong, "customer name longer than %1 characters", "имя клиента длиннее %1 символов",   \
@@ -195,6 +196,16 @@
     T(problemPhoneTooLong, "phone with more than %1 digits", "в телефоне больше %1 цифр",                \
       "telefon raqamida %1 tadan ko'p raqam")                                                                \
     T(problemCancelled, "cancelled entry", "отменённая запись", "bekor qilingan yozuv")                  \
+    T(problemSharedName, "several customers in the file have this name and the row doesn't say whose "  \
+      "debt it is", "это имя у нескольких клиентов в файле, и строка не говорит, чей это долг",           \
+      "bu ism fayldagi bir nechta mijozda bor va qator qarz kimniki ekanini aytmaydi")                   \
+    T(problemCellTooLong, "cell longer than %1 characters", "ячейка длиннее %1 символов",                \
+      "katak %1 belgidan uzun")                                                                          \
+    T(problemDescriptionTooLong, "description longer than %1 characters", "описание длиннее %1 символов", \
+      "tavsif %1 belgidan uzun")                                                                         \
+    T(errorSheetRow, "Sheet \"%1\", row %2", "Лист «%1», строка %2", "\"%1\" varag'i, %2-qator")           \
+    T(nothingNew, "Nothing new to import.", "Нечего добавлять: нового в файле нет.",                      \
+      "Import qilinadigan yangi narsa yo'q.")                                                            \
     T(readingFile, "Reading the file…", "Читаем файл…", "Fayl o'qilmoqda…")                              \
     T(importing, "Importing…", "Записываем…", "Yozilmoqda…")                                             \
     T(sampleCustomer1, "Zarvon Orzanov", "Zarvon Orzanov", "Zarvon Orzanov")                             \
