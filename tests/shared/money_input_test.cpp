@@ -97,7 +97,7 @@ TEST_F(MoneyFieldTest, lettersAreRefusedAsTheyAreTyped) {
     const struct {
         const char* typed;
         const char* shown;
-    } cases[] = {{"77,85Dollar", "77,85"}, {"1e9", "19"}, {"5сум", "5"}, {"-5", "-5"}};
+    } cases[] = {{"77,85Dollar", "77,85"}, {"1e9", "19"}, {"-5", "-5"}};
     for (const auto& c : cases) {
         MoneyField field;
         field.show();
@@ -108,6 +108,8 @@ TEST_F(MoneyFieldTest, lettersAreRefusedAsTheyAreTyped) {
     pasted.show();
     QTest::keyClicks(pasted.lineEdit(), QStringLiteral("12"));
     pasted.lineEdit()->insert(QStringLiteral("0 so'm"));
+    EXPECT_EQ(pasted.text(), QStringLiteral("12"));
+    pasted.lineEdit()->insert(QString::fromUtf8("0 сум"));
     EXPECT_EQ(pasted.text(), QStringLiteral("12"));
     EXPECT_EQ(pasted.value(), std::optional<qint64>(1200));
 }

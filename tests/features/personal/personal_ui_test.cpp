@@ -662,17 +662,17 @@ TEST_F(PersonalUiTest, aBorrowingRepaidPastItsAmountSaysByHowMuch) {
     ASSERT_NE(body, nullptr);
     ASSERT_TRUE(spinUntil([&] { return body->isVisible() && body->tiles().size() == 2; }));
     EXPECT_EQ(body->totalText(), QStringLiteral("50 000 so'm"));
-    EXPECT_EQ(body->overpaidText(), QStringLiteral("Repaid 300 000 so'm more than borrowed"));
+    EXPECT_EQ(body->overpaidText(), pt::repaidMore().arg(QStringLiteral("300 000 so'm")));
     QStringList states;
     for (BorrowingTile* tile : body->tiles()) states << tile->stateText();
-    EXPECT_TRUE(states.contains(QStringLiteral("Repaid 300 000 more than borrowed"))) << states.join(u'|').toStdString();
+    EXPECT_TRUE(states.contains(pt::repaidMore().arg(QStringLiteral("300 000")))) << states.join(u'|').toStdString();
 
     auto* sheet = openOverlay<BorrowingDetailSheet>([&] { BorrowingDetailSheet::show(m_host.get(), container(), b.id); });
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(spinUntil([&] { return sheet->repaymentCount() == 3; }));
     EXPECT_EQ(sheet->leftText(), QStringLiteral("0"));
     EXPECT_FALSE(sheet->canRepay());
-    EXPECT_NE(labelWithText(sheet, QStringLiteral("Repaid 300 000 so'm more than borrowed")), nullptr);
+    EXPECT_NE(labelWithText(sheet, pt::repaidMore().arg(QStringLiteral("300 000 so'm"))), nullptr);
 }
 
 // A borrowing deleted here that came back for another device's repayment
@@ -684,7 +684,7 @@ TEST_F(PersonalUiTest, aBorrowingThatCameBackSaysWhyUntilSeen) {
                                  "noted_at) VALUES ('n1', ?1, ?2, 5000000, 'UZS', 0)"),
                   {shop, id});
     }));
-    const QString told = QStringLiteral("A repayment of 50 000 so'm was recorded on another computer; the borrowing is back");
+    const QString told = pt::cameBack().arg(QStringLiteral("50 000 so'm"));
     auto* sheet = openOverlay<BorrowingDetailSheet>([&] { BorrowingDetailSheet::show(m_host.get(), container(), b.id); });
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(spinUntil([&] { return labelWithText(sheet, told) != nullptr; }));
