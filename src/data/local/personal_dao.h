@@ -90,6 +90,9 @@ public:
     // The borrowing and its live repayments.
     QFuture<void> deleteBorrowing(const QString& id) const;
     QFuture<void> deleteRepayment(const QString& id) const;
+    // Forgets that the borrowing came back for a repayment made on another
+    // device, once its user has seen it.
+    QFuture<void> dismissCameBack(const QString& borrowingId) const;
 
     // ---- the same inside the caller's job
     std::optional<PersonalItem> findItem(Connection& c, const QString& id) const;

@@ -8,6 +8,7 @@
 #include "data/sync/sync_payloads.h"
 #include "data/sync/sync_queue_dao.h"
 #include "data/sync/lost_edits.h"
+#include "data/sync/revived_parents.h"
 
 #include <QHash>
 #include <QSet>
@@ -563,6 +564,7 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
     auto applied = m_db->transaction([outbox, db, shop, user, ownerRows, page = std::move(page)](Connection& c) {
         PageCustomers touched;
         LedgerDao ledger(*db, shop, user);
+        BorrowingRevival revival;
         for (const PulledChange& change : page.changes) {
             if (!SyncTables::isKnown(change.table)) continue;
             // An older service hands a seller the owner's rows too.
@@ -605,9 +607,11 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
                 dropLocalTwin(c, change.data, shop);
                 touched.paymentIds.append(column("payment_id"));
             }
+            revival.seen(c, *row);
             upsertPulledRow(c, *row);
             if (ledgerRow) touched.addCustomerOf(c, change.table, id);
         }
+        revival.finish(c, outbox, shop);
         // This device's own shares were spread from what it knew before the
         // page: a pulled row can move a spread so that a share made here
         // names a pair the service never made, which no pulled row replaces.

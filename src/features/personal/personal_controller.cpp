@@ -49,6 +49,10 @@ QFuture<void> PersonalController::deleteRepayment(const QString& id) { return m_
 
 QFuture<void> PersonalController::deleteBorrowing(const QString& id) { return m_dao->deleteBorrowing(id); }
 
+QFuture<void> PersonalController::dismissCameBack(const QString& borrowingId) {
+    return m_dao->dismissCameBack(borrowingId);
+}
+
 const Provider<PersonalController> personalControllerProvider(
     "personalController", [](Ref& ref) -> std::shared_ptr<PersonalController> {
         const std::shared_ptr<PersonalDao> dao = ref.watch(personalDaoProvider);

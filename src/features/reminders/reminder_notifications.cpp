@@ -118,6 +118,10 @@ QString ReminderTexts::billText(const ScheduledPayment& bill, int hours) const {
     return t::billText.in(kind, hours).arg(bill.title, amountText(bill.amount, bill.isDollar(), kind));
 }
 
+QString ReminderTexts::billTextMinutes(const ScheduledPayment& bill, int minutes) const {
+    return t::billTextMinutes.in(kind, minutes).arg(bill.title, amountText(bill.amount, bill.isDollar(), kind));
+}
+
 QString ReminderTexts::notificationTitle() const { return t::notificationTitle.in(kind); }
 QString ReminderTexts::channelName() const { return t::channelName.in(kind); }
 QString ReminderTexts::channelDescription() const { return t::channelDescription.in(kind); }
@@ -239,6 +243,7 @@ QFuture<void> ReminderNotifications::scheduleBills(const QList<ScheduledPayment>
         LocalNotification item{id++, texts.notificationTitle(), texts.billText(entry.bill, entry.hours), entry.when, {}};
         item.countsTo = entry.bill.dueAt();
         for (int hours = 1; hours <= entry.hours; ++hours) item.countdown << texts.billText(entry.bill, hours);
+        for (int minutes = 1; minutes < 60; ++minutes) item.minuteCountdown << texts.billTextMinutes(entry.bill, minutes);
         items.append(item);
     }
     return bookRange(kBillFirstId, kBillLastId, items, QStringLiteral("To'lov eslatmasini rejalashtirib bo'lmadi: "));

@@ -69,6 +69,9 @@
       "Muddati kelgan va o'tgan qarzlar haqida ertalabki eslatma")                                           \
     P(billText, "%1: %2 — due in %n hour", "%1: %2 — due in %n hours", "%1: %2 — оплатить через %n ч",        \
       "%1: %2 — оплатить через %n ч", "%1: %2 — оплатить через %n ч", "%1: %2 — %n soatdan keyin to'lash kerak") \
+    P(billTextMinutes, "%1: %2 — due in %n minute", "%1: %2 — due in %n minutes",                            \
+      "%1: %2 — оплатить через %n мин", "%1: %2 — оплатить через %n мин", "%1: %2 — оплатить через %n мин",  \
+      "%1: %2 — %n daqiqadan keyin to'lash kerak")                                                            \
     T(eventTomorrow, "Tomorrow: %1 🎉", "Завтра: %1 🎉", "Ertaga: %1 🎉")                                     \
     T(eventToday, "Today: %1 🎉 Don't forget to send your wishes!", "Сегодня: %1 🎉 Не забудьте поздравить!", \
       "Bugun: %1 🎉 Tabriklashni unutmang!")                                                                  \

@@ -102,9 +102,18 @@ BorrowingTile::BorrowingTile(ProviderContainer& container, const Borrowing& borr
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(name);
-    if (borrowing.isClosed()) {
-        m_state = makeLabel(t::fullyRepaid(), "bodySmall", this);
-        m_state->setStyleSheet(colorCss(balance.advanceColor()));
+    if (borrowing.cameBackFor) {
+        m_state = makeLabel(t::cameBack().arg(Money::format(*borrowing.cameBackFor)), "bodySmall", this);
+        m_state->setWordWrap(true);
+        m_state->setStyleSheet(colorCss(balance.overdueColor()));
+        texts->addWidget(m_state);
+    } else if (borrowing.isClosed()) {
+        // Two devices may each have repaid the same rest: what was paid too
+        // much is said, never hidden behind "Fully repaid".
+        m_state = makeLabel(borrowing.rest() < 0 ? t::repaidMore().arg(Money::format(-borrowing.rest()))
+                                                 : t::fullyRepaid(),
+                            "bodySmall", this);
+        m_state->setStyleSheet(colorCss(borrowing.rest() < 0 ? balance.overdueColor() : balance.advanceColor()));
         texts->addWidget(m_state);
     } else if (!borrowing.dueDate) {
         m_state = makeLabel(t::borrowed() + QStringLiteral(": ") +
@@ -188,6 +197,8 @@ QList<BorrowingTile*> BorrowingsBody::tiles() const {
 
 QString BorrowingsBody::totalText() const { return m_total ? m_total->text() : QString(); }
 
+QString BorrowingsBody::overpaidText() const { return m_overpaid ? m_overpaid->text() : QString(); }
+
 void BorrowingsBody::render() {
     const auto& state = m_container.read(personalBorrowingsProvider)->state();
     if (state.hasError()) return m_results->showError(state.error());
@@ -197,13 +208,18 @@ void BorrowingsBody::render() {
         delete item;
     }
     m_total = nullptr;
+    m_overpaid = nullptr;
     if (state.value()->isEmpty()) {
         return m_results->showEmpty(new EmptyState(AppIcon::people, t::noBorrowings(), t::noBorrowingsHint(),
                                                    t::iBorrowed(),
                                                    [this] { BorrowingFormSheet::show(this, m_container); }));
     }
     qint64 owed = 0;
-    for (const Borrowing& b : *state.value()) owed += b.left();
+    qint64 overpaid = 0;
+    for (const Borrowing& b : *state.value()) {
+        owed += b.left();
+        if (b.rest() < 0) overpaid -= b.rest();
+    }
 
     auto* header = new QWidget(m_list);
     header->setObjectName(QStringLiteral("owedHeader"));
@@ -218,7 +234,20 @@ void BorrowingsBody::render() {
     m_total = makeLabel(Money::formatWithSuffix(owed, texts::shared::currencySuffix()), "titleLarge", header);
     m_total->setObjectName(QStringLiteral("owedTotal"));
     m_total->setStyleSheet(QStringLiteral("font-weight: 700;") + colorCss(orange));
-    headerLine->addWidget(m_total);
+    if (overpaid == 0) {
+        headerLine->addWidget(m_total);
+    } else {
+        // Repaid beyond what was borrowed: the owner may ask it back.
+        auto* headerColumn = new QVBoxLayout;
+        headerColumn->setSpacing(2);
+        headerColumn->addWidget(m_total, 0, Qt::AlignRight);
+        m_overpaid = makeLabel(t::repaidMore().arg(Money::formatWithSuffix(overpaid, texts::shared::currencySuffix())),
+                               "bodySmall", header);
+        m_overpaid->setObjectName(QStringLiteral("overpaidTotal"));
+        m_overpaid->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        headerColumn->addWidget(m_overpaid);
+        headerLine->addLayout(headerColumn);
+    }
     auto* headerBox = new QWidget(m_list);
     auto* headerMargin = new QVBoxLayout(headerBox);
     headerMargin->setContentsMargins(16, 8, 16, 8);
@@ -348,6 +377,35 @@ void BorrowingDetailSheet::render() {
                                   QStringLiteral("leftFigure"), body, &m_left),
                        1);
     col->addLayout(figures);
+    if (b.rest() < 0) {
+        auto* more = makeLabel(t::repaidMore().arg(Money::formatWithSuffix(-b.rest(), texts::shared::currencySuffix())),
+                               "bodyMedium", body);
+        more->setObjectName(QStringLiteral("repaidMoreNote"));
+        more->setWordWrap(true);
+        more->setStyleSheet(colorCss(balance.overdueColor()));
+        col->addWidget(more);
+    }
+    if (b.cameBackFor) {
+        auto* back = new QWidget(body);
+        back->setObjectName(QStringLiteral("cameBackNote"));
+        auto* line = new QHBoxLayout(back);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* text = makeLabel(t::cameBack().arg(Money::formatWithSuffix(*b.cameBackFor, texts::shared::currencySuffix())),
+                               "bodyMedium", back);
+        text->setWordWrap(true);
+        line->addWidget(text, 1);
+        auto* seen = new AppButton(t::gotIt(), back);
+        seen->setObjectName(QStringLiteral("cameBackSeen"));
+        seen->setVariant(AppButton::Variant::outlined);
+        seen->setAction([this, id = b.id] {
+            runWrite<void>(this, personalWrite<void>(m_container, [id](PersonalController& p) {
+                               return p.dismissCameBack(id);
+                           }),
+                           {});
+        });
+        line->addWidget(seen);
+        col->addWidget(back);
+    }
 
     col->addWidget(new DetailField(t::borrowed(), AppDate::day(b.borrowedDate, locale), body));
     col->addWidget(new DetailField(t::repayBy(), b.dueDate ? AppDate::day(*b.dueDate, locale) : t::noDueDate(), body));
