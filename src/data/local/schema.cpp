@@ -81,6 +81,8 @@ constexpr IndexSpec kLateIndexes[] = {
     // The counts of a drawer made from one balance, found among a wallet's
     // adjustments by what they were made from, as every balance sums.
     {"ix_cash_entries_counted", "cash_entries", "counted_basis", false},
+    // A user's newest sync notes, which the bell lists.
+    {"ix_sync_lost_edits_reader", "sync_lost_edits", "shop_id, user_id, noted_at", false},
 };
 
 // Indices an earlier release made that no read needs any more: dropped from
@@ -129,7 +131,11 @@ void addLateColumns(Connection& c) {
     // the user has seen them (data/sync/lost_edits.h).
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_lost_edits (id TEXT NOT NULL PRIMARY KEY, shop_id TEXT NOT NULL, "
                           "table_name TEXT NOT NULL, entity_id TEXT NOT NULL, lost TEXT NOT NULL, "
-                          "noted_at INTEGER NOT NULL)"));
+                          "noted_at INTEGER NOT NULL, user_id TEXT)"));
+    // Each note is its author's: notes from before have none, and are the owner's to read.
+    if (!c.columnNames(QStringLiteral("sync_lost_edits")).contains(QStringLiteral("user_id"))) {
+        c.exec(QStringLiteral("ALTER TABLE sync_lost_edits ADD COLUMN user_id TEXT"));
+    }
     // A balance adjustment's count and what it was made from, the bill an
     // expense paid and the so'm figure it keeps, the bill a monthly copy was
     // made from: rows from before them (or from an older peer) have none and

@@ -6,6 +6,15 @@
 
 namespace borvik {
 
+namespace {
+
+// The signed-in user's notes: a seller's session never shows the owner's.
+NoteReader readerOf(const Session& session) {
+    return NoteReader{session.shop.id, session.user.id, session.user.role == UserRole::owner};
+}
+
+}  // namespace
+
 const StreamProvider<QList<LostEdit>> lostEditsProvider(
     "lostEdits", [](Ref& ref, AsyncController<QList<LostEdit>>& controller) {
         const auto session = ref.watch(currentSessionProvider);
@@ -14,7 +23,7 @@ const StreamProvider<QList<LostEdit>> lostEditsProvider(
             return;
         }
         auto database = ref.watch(databaseProvider);
-        follow(ref, controller, LostEdits(*database).watch((*session)->shop.id));
+        follow(ref, controller, LostEdits(*database).watch(readerOf(**session)));
     });
 
 const ProviderFamily<QString, AsyncController<QList<LostEdit>>> recordLostEditsProvider(
@@ -26,19 +35,21 @@ const ProviderFamily<QString, AsyncController<QList<LostEdit>>> recordLostEditsP
             return controller;
         }
         auto database = ref.watch(databaseProvider);
-        follow(ref, *controller, LostEdits(*database).watchRecord((*session)->shop.id, entityId));
+        follow(ref, *controller, LostEdits(*database).watchRecord(readerOf(**session), entityId));
         return controller;
     });
 
 QFuture<void> LostEditsController::reapply(const QString& id) {
     const auto session = m_container.read(currentSessionProvider);
     if (!session->has_value()) return {};
-    return LostEdits(*m_container.read(databaseProvider)).reapply(id, (*session)->shop.id, (*session)->user.id);
+    const NoteReader reader = readerOf(**session);
+    return LostEdits(*m_container.read(databaseProvider)).reapply(id, reader.shopId, reader.userId, reader.owner);
 }
 
 QFuture<void> LostEditsController::dismiss(const QString& id) {
-    if (!m_container.read(currentSessionProvider)->has_value()) return {};
-    return LostEdits(*m_container.read(databaseProvider)).dismiss(id);
+    const auto session = m_container.read(currentSessionProvider);
+    if (!session->has_value()) return {};
+    return LostEdits(*m_container.read(databaseProvider)).dismiss(id, readerOf(**session));
 }
 
 const Provider<LostEditsController> lostEditsControllerProvider(
