@@ -204,12 +204,13 @@ void LostEdits::note(Connection& c, const QString& shopId, const QString& author
               {newId(), shopId, table, entityId, QString::fromStdString(values.dump()), Clock::nowUtc(), authorId});
 }
 
-QList<LostEdit> LostEdits::read(Connection& c, const NoteReader& reader, const QString& entityId) {
+QList<LostEdit> LostEdits::read(Connection& c, const NoteReader& reader, const QString& entityId, int limit) {
     QList<LostEdit> out;
+    // SQLite takes a negative limit for none.
     c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE %1 "
-                                "AND (?4 = '' OR entity_id = ?4) ORDER BY noted_at DESC, rowid DESC")
+                                "AND (?4 = '' OR entity_id = ?4) ORDER BY noted_at DESC, rowid DESC LIMIT ?5")
                      .arg(readerCondition(reader.owner)),
-                 {reader.shopId, reader.userId, reader.owner, entityId},
+                 {reader.shopId, reader.userId, reader.owner, entityId, limit},
                  [&](const RowView& row) { out.append(decodeRow(row)); });
     for (LostEdit& edit : out) {
         std::optional<SqlValue> name;
@@ -227,9 +228,24 @@ QList<LostEdit> LostEdits::read(Connection& c, const NoteReader& reader, const Q
     return out;
 }
 
-WatchPtr<QList<LostEdit>> LostEdits::watch(const NoteReader& reader) const {
+LostEditPage LostEdits::readPage(Connection& c, const NoteReader& reader, int limit) {
+    LostEditPage page;
+    page.edits = read(c, reader, {}, limit);
+    page.total = page.edits.size();
+    if (limit >= 0 && page.total == limit) {
+        const std::optional<SqlValue> total =
+            c.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_lost_edits WHERE %1 AND ?4 = ''")
+                         .arg(readerCondition(reader.owner)),
+                     {reader.shopId, reader.userId, reader.owner, QString()});
+        if (total && !total->isNull()) page.total = total->toInteger();
+    }
+    return page;
+}
+
+WatchPtr<LostEditPage> LostEdits::watchPage(const NoteReader& reader, int limit) const {
     // The customers too: a note names whose record it is.
-    return m_db->watch({kTable, QStringLiteral("customers")}, [reader](Connection& c) { return read(c, reader); });
+    return m_db->watch({kTable, QStringLiteral("customers")},
+                       [reader, limit](Connection& c) { return readPage(c, reader, limit); });
 }
 
 WatchPtr<QList<LostEdit>> LostEdits::watchRecord(const NoteReader& reader, const QString& entityId) const {

@@ -47,6 +47,14 @@ struct NoteReader {
     bool owner = false;
 };
 
+// A reader's newest notes, at most the number asked for, and how many the
+// reader has in all.
+struct LostEditPage {
+    QList<LostEdit> edits;
+    qint64 total = 0;
+    bool operator==(const LostEditPage&) const = default;
+};
+
 /**
  * The edits this device's user made and the sync could not keep (a conflict,
  * a refusal that was undone, a pulled row that took the place of a queued
@@ -66,8 +74,9 @@ public:
                      const QString& entityId, const nlohmann::ordered_json& mine, const nlohmann::json& kept,
                      const QDateTime& since);
 
-    // The reader's lost edits, newest first, read again after each change.
-    WatchPtr<QList<LostEdit>> watch(const NoteReader& reader) const;
+    // The reader's newest `limit` lost edits (all of them with a negative
+    // limit), newest first, and their number, read again after each change.
+    WatchPtr<LostEditPage> watchPage(const NoteReader& reader, int limit) const;
     // Those of one record.
     WatchPtr<QList<LostEdit>> watchRecord(const NoteReader& reader, const QString& entityId) const;
     // Forgets the note, if it is one the reader sees.
@@ -78,7 +87,9 @@ public:
     // Only a note the user sees (`owner`: the user is the shop's owner).
     QFuture<void> reapply(const QString& id, const QString& shopId, const QString& userId, bool owner = true) const;
 
-    static QList<LostEdit> read(Connection& c, const NoteReader& reader, const QString& entityId = {});
+    static QList<LostEdit> read(Connection& c, const NoteReader& reader, const QString& entityId = {},
+                                int limit = -1);
+    static LostEditPage readPage(Connection& c, const NoteReader& reader, int limit);
 
 private:
     AppDatabase* m_db;

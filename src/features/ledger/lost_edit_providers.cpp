@@ -15,15 +15,22 @@ NoteReader readerOf(const Session& session) {
 
 }  // namespace
 
-const StreamProvider<QList<LostEdit>> lostEditsProvider(
-    "lostEdits", [](Ref& ref, AsyncController<QList<LostEdit>>& controller) {
+const Provider<ValueController<bool>> lostEditsShowAllProvider("lostEditsShowAll", [](Ref& ref) {
+    // Each session starts with the newest notes.
+    ref.watch(currentSessionProvider);
+    return std::make_shared<ValueController<bool>>(false);
+});
+
+const StreamProvider<LostEditPage> lostEditsProvider(
+    "lostEdits", [](Ref& ref, AsyncController<LostEditPage>& controller) {
         const auto session = ref.watch(currentSessionProvider);
         if (!session->has_value()) {
             controller.setValue({});
             return;
         }
+        const int limit = ref.watch(lostEditsShowAllProvider)->state() ? -1 : kBellNotes;
         auto database = ref.watch(databaseProvider);
-        follow(ref, controller, LostEdits(*database).watch(readerOf(**session)));
+        follow(ref, controller, LostEdits(*database).watchPage(readerOf(**session), limit));
     });
 
 const ProviderFamily<QString, AsyncController<QList<LostEdit>>> recordLostEditsProvider(
