@@ -85,6 +85,8 @@ constexpr IndexSpec kLateIndexes[] = {
     // A wallet's counts by their moment: every balance starts from the latest
     // one, and every listed entry looks for the counts made after it.
     {"ix_cash_entries_counts", "cash_entries", "account_id, occurred_at", false, "counted_ids IS NOT NULL"},
+    // A user's newest sync notes, which the bell lists.
+    {"ix_sync_lost_edits_reader", "sync_lost_edits", "shop_id, user_id, noted_at", false},
 };
 
 // Indices an earlier release made that no read needs any more: dropped from
@@ -133,7 +135,7 @@ void addLateColumns(Connection& c) {
     // the user has seen them (data/sync/lost_edits.h).
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_lost_edits (id TEXT NOT NULL PRIMARY KEY, shop_id TEXT NOT NULL, "
                           "table_name TEXT NOT NULL, entity_id TEXT NOT NULL, lost TEXT NOT NULL, "
-                          "noted_at INTEGER NOT NULL)"));
+                          "noted_at INTEGER NOT NULL, user_id TEXT)"));
     // The records this device's user deleted, so that a screen can tell
     // "you deleted it" from "another device did" (kept on this device alone).
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS deleted_here (table_name TEXT NOT NULL, entity_id TEXT NOT NULL, "
@@ -143,6 +145,10 @@ void addLateColumns(Connection& c) {
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_revived_borrowings (id TEXT NOT NULL PRIMARY KEY, "
                           "shop_id TEXT NOT NULL, borrowing_id TEXT NOT NULL, amount INTEGER NOT NULL, "
                           "currency TEXT NOT NULL, noted_at INTEGER NOT NULL)"));
+    // Each note is its author's: notes from before have none, and are the owner's to read.
+    if (!c.columnNames(QStringLiteral("sync_lost_edits")).contains(QStringLiteral("user_id"))) {
+        c.exec(QStringLiteral("ALTER TABLE sync_lost_edits ADD COLUMN user_id TEXT"));
+    }
     // A balance adjustment's count and what it was made from, the bill an
     // expense paid and the so'm figure it keeps, the bill a monthly copy was
     // made from: rows from before them (or from an older peer) have none and

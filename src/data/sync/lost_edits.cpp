@@ -33,6 +33,21 @@ QSet<QString> changedFields(Connection& c, const QString& entityId, const QDateT
     return fields;
 }
 
+// The notes a reader sees, with the shop as ?1, the user as ?2 and whether
+// the user is the owner as ?3: the user's own; for an owner also those
+// without an author. A seller's session leaves out the owner's tables, as
+// its rows do. The table names are our own, never outside input.
+QString readerCondition(bool owner) {
+    static const QString sellers = [] {
+        QStringList quoted;
+        for (const QString& table : SyncTables::ownerOnly()) quoted << QStringLiteral("'%1'").arg(table);
+        return QStringLiteral("shop_id = ?1 AND user_id = ?2 AND ?3 = 0 AND table_name NOT IN (%1)")
+            .arg(quoted.join(QStringLiteral(", ")));
+    }();
+    static const QString owners = QStringLiteral("shop_id = ?1 AND (user_id = ?2 OR user_id IS NULL) AND ?3 = 1");
+    return owner ? owners : sellers;
+}
+
 LostEdit decodeRow(const RowView& row) {
     LostEdit edit;
     edit.id = row.text(0);
@@ -168,8 +183,9 @@ void reapplyColumns(AppDatabase& db, const LedgerDao& ledger, Connection& c, con
 
 }  // namespace
 
-void LostEdits::note(Connection& c, const QString& shopId, const QString& table, const QString& entityId,
-                     const nlohmann::ordered_json& mine, const json& kept, const QDateTime& since) {
+void LostEdits::note(Connection& c, const QString& shopId, const QString& authorId, const QString& table,
+                     const QString& entityId, const nlohmann::ordered_json& mine, const json& kept,
+                     const QDateTime& since) {
     if (!kept.is_object() || !mine.is_object()) return;
     const QSet<QString> changed = changedFields(c, entityId, since);
     json values = json::array();
@@ -183,16 +199,19 @@ void LostEdits::note(Connection& c, const QString& shopId, const QString& table,
         values.push_back({{"field", it.key()}, {"mine", value}, {"kept", *keptValue}});
     }
     if (values.empty()) return;
-    c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-              {newId(), shopId, table, entityId, QString::fromStdString(values.dump()), Clock::nowUtc()});
+    c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
+                             "user_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+              {newId(), shopId, table, entityId, QString::fromStdString(values.dump()), Clock::nowUtc(), authorId});
 }
 
-QList<LostEdit> LostEdits::read(Connection& c, const QString& shopId, const QString& entityId) {
+QList<LostEdit> LostEdits::read(Connection& c, const NoteReader& reader, const QString& entityId, int limit) {
     QList<LostEdit> out;
-    c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE shop_id = ?1 "
-                                "AND (?2 = '' OR entity_id = ?2) ORDER BY noted_at DESC, rowid DESC"),
-                 {shopId, entityId}, [&](const RowView& row) { out.append(decodeRow(row)); });
+    // SQLite takes a negative limit for none.
+    c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE %1 "
+                                "AND (?4 = '' OR entity_id = ?4) ORDER BY noted_at DESC, rowid DESC LIMIT ?5")
+                     .arg(readerCondition(reader.owner)),
+                 {reader.shopId, reader.userId, reader.owner, entityId, limit},
+                 [&](const RowView& row) { out.append(decodeRow(row)); });
     for (LostEdit& edit : out) {
         std::optional<SqlValue> name;
         if (edit.table == QLatin1String("customers")) {
@@ -209,27 +228,45 @@ QList<LostEdit> LostEdits::read(Connection& c, const QString& shopId, const QStr
     return out;
 }
 
-WatchPtr<QList<LostEdit>> LostEdits::watch(const QString& shopId) const {
+LostEditPage LostEdits::readPage(Connection& c, const NoteReader& reader, int limit) {
+    LostEditPage page;
+    page.edits = read(c, reader, {}, limit);
+    page.total = page.edits.size();
+    if (limit >= 0 && page.total == limit) {
+        const std::optional<SqlValue> total =
+            c.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_lost_edits WHERE %1 AND ?4 = ''")
+                         .arg(readerCondition(reader.owner)),
+                     {reader.shopId, reader.userId, reader.owner, QString()});
+        if (total && !total->isNull()) page.total = total->toInteger();
+    }
+    return page;
+}
+
+WatchPtr<LostEditPage> LostEdits::watchPage(const NoteReader& reader, int limit) const {
     // The customers too: a note names whose record it is.
-    return m_db->watch({kTable, QStringLiteral("customers")}, [shopId](Connection& c) { return read(c, shopId); });
+    return m_db->watch({kTable, QStringLiteral("customers")},
+                       [reader, limit](Connection& c) { return readPage(c, reader, limit); });
 }
 
-WatchPtr<QList<LostEdit>> LostEdits::watchRecord(const QString& shopId, const QString& entityId) const {
-    return m_db->watch({kTable}, [shopId, entityId](Connection& c) { return read(c, shopId, entityId); });
+WatchPtr<QList<LostEdit>> LostEdits::watchRecord(const NoteReader& reader, const QString& entityId) const {
+    return m_db->watch({kTable}, [reader, entityId](Connection& c) { return read(c, reader, entityId); });
 }
 
-QFuture<void> LostEdits::dismiss(const QString& id) const {
-    return m_db->transaction(
-        [id](Connection& c) { c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {id}); });
+QFuture<void> LostEdits::dismiss(const QString& id, const NoteReader& reader) const {
+    return m_db->transaction([id, reader](Connection& c) {
+        c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?4 AND %1").arg(readerCondition(reader.owner)),
+                  {reader.shopId, reader.userId, reader.owner, id});
+    });
 }
 
-QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const QString& userId) const {
+QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const QString& userId, bool owner) const {
     AppDatabase* db = m_db;
-    return m_db->transaction([db, id, shopId, userId](Connection& c) {
+    return m_db->transaction([db, id, shopId, userId, owner](Connection& c) {
         std::optional<LostEdit> edit;
-        c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE id = ?1 "
-                                    "AND shop_id = ?2"),
-                     {id, shopId}, [&](const RowView& row) { edit = decodeRow(row); });
+        c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE id = ?4 "
+                                    "AND %1")
+                         .arg(readerCondition(owner)),
+                     {shopId, userId, owner, id}, [&](const RowView& row) { edit = decodeRow(row); });
         if (!edit) return;
         // A check that fails throws and rolls back: the note stays for the
         // user to read why, and to dismiss.

@@ -37,6 +37,24 @@ struct LostEdit {
     bool operator==(const LostEdit&) const = default;
 };
 
+// Whose notes a session sees: a note belongs to the user whose edit was
+// lost, and only that user's session shows it, dismisses it or applies it
+// again. An owner's session also has the notes made before notes had an
+// author (a seller's never): they may be of the owner's own books.
+struct NoteReader {
+    QString shopId;
+    QString userId;
+    bool owner = false;
+};
+
+// A reader's newest notes, at most the number asked for, and how many the
+// reader has in all.
+struct LostEditPage {
+    QList<LostEdit> edits;
+    qint64 total = 0;
+    bool operator==(const LostEditPage&) const = default;
+};
+
 /**
  * The edits this device's user made and the sync could not keep (a conflict,
  * a refusal that was undone, a pulled row that took the place of a queued
@@ -51,20 +69,27 @@ public:
     // `since` bounds the author's edits looked at: those the activity log
     // holds of the record from then on name the fields they changed. Nothing
     // is recorded when every changed value was kept.
-    static void note(Connection& c, const QString& shopId, const QString& table, const QString& entityId,
-                     const nlohmann::ordered_json& mine, const nlohmann::json& kept, const QDateTime& since);
+    // `authorId` is the user whose edit it was.
+    static void note(Connection& c, const QString& shopId, const QString& authorId, const QString& table,
+                     const QString& entityId, const nlohmann::ordered_json& mine, const nlohmann::json& kept,
+                     const QDateTime& since);
 
-    // The shop's lost edits, newest first, read again after each change.
-    WatchPtr<QList<LostEdit>> watch(const QString& shopId) const;
+    // The reader's newest `limit` lost edits (all of them with a negative
+    // limit), newest first, and their number, read again after each change.
+    WatchPtr<LostEditPage> watchPage(const NoteReader& reader, int limit) const;
     // Those of one record.
-    WatchPtr<QList<LostEdit>> watchRecord(const QString& shopId, const QString& entityId) const;
-    QFuture<void> dismiss(const QString& id) const;
+    WatchPtr<QList<LostEdit>> watchRecord(const NoteReader& reader, const QString& entityId) const;
+    // Forgets the note, if it is one the reader sees.
+    QFuture<void> dismiss(const QString& id, const NoteReader& reader) const;
     // Writes the lost values again, as a new edit of the record as it now
     // stands (queued for the service like any edit), and forgets the note.
     // Values of a field that cannot be written back as it is are left out.
-    QFuture<void> reapply(const QString& id, const QString& shopId, const QString& userId) const;
+    // Only a note the user sees (`owner`: the user is the shop's owner).
+    QFuture<void> reapply(const QString& id, const QString& shopId, const QString& userId, bool owner = true) const;
 
-    static QList<LostEdit> read(Connection& c, const QString& shopId, const QString& entityId = {});
+    static QList<LostEdit> read(Connection& c, const NoteReader& reader, const QString& entityId = {},
+                                int limit = -1);
+    static LostEditPage readPage(Connection& c, const NoteReader& reader, int limit);
 
 private:
     AppDatabase* m_db;

@@ -107,7 +107,7 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
-    EXPECT_EQ(shape.indices.size(), 31);
+    EXPECT_EQ(shape.indices.size(), 32);
     EXPECT_TRUE(shape.indices.contains("ix_cash_entries_counts"));
     EXPECT_TRUE(shape.indices.contains("uq_sync_queue_entity"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
@@ -205,6 +205,25 @@ TEST(SchemaTest, olderFilesReachTheCurrentSchemaWithTheirData) {
     }
 }
 
+// Sync notes from before a note had an author gain the author's column and
+// are kept, without one.
+TEST(SchemaTest, syncNotesOfAnOlderFileGainTheirAuthorColumn) {
+    // The current version (no upgrade step runs) and one before it.
+    for (const int version : {9, 8}) {
+        SCOPED_TRACE(version);
+        auto c = Connection::open(":memory:");
+        buildOldFile(*c, {"notes without authors", version, {}, {}});
+        c->exec("CREATE TABLE sync_lost_edits (id TEXT NOT NULL PRIMARY KEY, shop_id TEXT NOT NULL, "
+                "table_name TEXT NOT NULL, entity_id TEXT NOT NULL, lost TEXT NOT NULL, noted_at INTEGER NOT NULL)");
+        c->exec("INSERT INTO sync_lost_edits VALUES ('n', 's', 'debts', 'loan', '[]', 1)");
+        ASSERT_NO_THROW(openSchema(*c));
+        EXPECT_EQ(shapeOf(*c).columns.at("sync_lost_edits"), freshShape().columns.at("sync_lost_edits"));
+        EXPECT_TRUE(shapeOf(*c).indices.contains("ix_sync_lost_edits_reader"));
+        EXPECT_EQ(c->scalar("SELECT ifnull(user_id, 'none') || ' ' || entity_id FROM sync_lost_edits")->toText(),
+                  QStringLiteral("none loan"));
+    }
+}
+
 TEST(SchemaTest, upgradeIsSafeToRunAgain) {
     auto c = Connection::open(":memory:");
     buildOldFile(*c, {"v6", 6, {"message_logs"}, {{"debts", {"kind"}}}});
@@ -233,7 +252,8 @@ TEST(SchemaTest, currentFileRunsNoStep) {
     // after this version is made at every open.
     EXPECT_FALSE(shape.indices.contains("ix_debts_due"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
-    EXPECT_EQ(shape.indices.size(), 30);
+    EXPECT_TRUE(shape.indices.contains("ix_sync_lost_edits_reader"));
+    EXPECT_EQ(shape.indices.size(), 31);
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
