@@ -6,6 +6,7 @@
 // started again with --import-child), measured from the process's idle
 // with its ledger open.
 
+#include "data/export/ledger_export.h"
 #include "data/import/import_plan.h"
 #include "data/import/import_writer.h"
 #include "data/import/sheet_reader.h"
@@ -13,6 +14,7 @@
 
 #include "data/export/zip_stream_writer.h"
 #include "data/repositories/local_customer_repository.h"
+#include "data/repositories/local_payment_repository.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -121,6 +123,26 @@ void BM_Import50kOnto(benchmark::State& state) {
 }
 BENCHMARK(BM_Import50kOnto)->Arg(40000)->Arg(60000)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+QByteArray ownExportOf(int debts, double* wrote = nullptr);
+
+// The app's own export of range(0) debts read back (planImportFile) beside
+// its writing (LedgerExcel::write of the same ledger): the export is the
+// floor the reading is held to. Both are timed in each repetition, the
+// read as the benchmark's time, the write as `write_s`.
+void BM_OwnExportRead(benchmark::State& state) {
+    double wrote = 0;
+    const QByteArray bytes = ownExportOf(int(state.range(0)), &wrote);
+    int debts = 0;
+    for (auto _ : state) {
+        const ImportPlan plan = planImportFile(bytes, QDate(2024, 3, 30));
+        debts = int(plan.rows.size());
+        benchmark::DoNotOptimize(plan);
+    }
+    state.counters["write_s"] = wrote;
+    state.counters["plan_rows"] = debts;
+}
+BENCHMARK(BM_OwnExportRead)->Arg(50000)->Arg(200000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // ------------------------------------------------------------ peak memory
 
 // A ZIP archive of the named parts, as our own writer makes it.
@@ -193,6 +215,79 @@ struct PeakFile {
     QByteArray (*make)();
 };
 
+// A ledger of `debts` debts (5 000 customers, as csvInput gives them), a
+// tenth of its customers having paid part of what they owe, exported as the
+// app exports it (Uzbek labels); the time the export took in `wrote`.
+QByteArray ownExportOf(int debts, double* wrote) {
+    QTemporaryDir dir;
+    auto db = std::make_unique<AppDatabase>(openDatabaseAt(dir.filePath("source.sqlite"), appConnectionOptions()));
+    auto dao = std::make_shared<const LedgerDao>(*db, QStringLiteral("shop"), QStringLiteral("user"));
+    ImportWriter(dao).write(planImport(readSheet(csvInput(debts)))).waitForFinished();
+    const QStringList paying = db->read([](Connection& c) {
+                                     QStringList ids;
+                                     c.forEachRow(QStringLiteral("SELECT id FROM customers WHERE rowid % 10 = 0"), {},
+                                                  [&](const RowView& r) { ids << r.text(0); });
+                                     return ids;
+                                 })
+                                   .result();
+    LocalPaymentRepository payments{dao};
+    for (const QString& id : paying) {
+        payments.create(5000000, id, PaymentMethod::cash, std::nullopt, QDate(2024, 3, 28)).waitForFinished();
+    }
+    const ExportLabels labels = exportLabels(AppL10n(L10nKind::uz));
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray bytes = db->read([labels](Connection& c) {
+                                   QBuffer buffer;
+                                   buffer.open(QIODevice::WriteOnly);
+                                   LedgerExcel::write(c, QStringLiteral("shop"), QDate(2024, 3, 30), labels, &buffer);
+                                   return buffer.data();
+                               })
+                                 .result();
+    if (wrote) *wrote = double(timer.nsecsElapsed()) / 1e9;
+    return bytes;
+}
+
+// A workbook with the export's four sheet names and headers whose every
+// name is one 32 767-character shared string: `rows` customers and as many
+// debts.
+QByteArray exportLookAlike(int rows) {
+    const ExportLabels l = exportLabels(AppL10n(L10nKind::uz));
+    const auto esc = [](const QString& text) { return text.toHtmlEscaped().toUtf8(); };
+    QByteArray strings = "<sst><si><t>" + QByteArray(32767, 'A') + "</t></si>";
+    const QStringList heads = {l.name,   l.phone,     l.number, l.date, l.customer, l.amount,
+                               l.remaining, l.status, l.type,   l.dueDate, l.description};
+    for (const QString& text : heads) strings += "<si><t>" + esc(text) + "</t></si>";
+    strings += "</sst>";
+    const auto header = [](int from, int to) {
+        QByteArray row = "<row>";
+        for (int i = from; i <= to; ++i) row += "<c t=\"s\"><v>" + QByteArray::number(i) + "</v></c>";
+        return row + "</row>";
+    };
+    QByteArray customers = header(1, 2);
+    QByteArray debts = header(3, 11);
+    for (int i = 0; i < rows; ++i) {
+        customers += "<row><c t=\"s\"><v>0</v></c></row>";
+        debts += "<row><c/><c>45352</c><c t=\"s\"><v>0</v></c><c>10</c><c>10</c></row>";
+    }
+    QByteArray book = "<workbook xmlns:r=\"r\"><sheets>";
+    QByteArray rels = "<Relationships>";
+    const QStringList names = {l.customersSheet, l.debtsSheet, l.paymentsSheet, l.debtorsSheet};
+    std::vector<std::pair<QString, QByteArray>> parts;
+    const QList<QByteArray> data = {customers, debts, {}, {}};
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        book += "<sheet name=\"" + esc(names[i]) + "\" r:id=\"rId" + n + "\"/>";
+        rels += "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        parts.push_back({"xl/worksheets/sheet" + QString::fromLatin1(n) + ".xml",
+                         "<worksheet><sheetData>" + data[i] + "</sheetData></worksheet>"});
+    }
+    parts.insert(parts.begin(), {{"xl/workbook.xml", book + "</sheets></workbook>"},
+                                 {"xl/_rels/workbook.xml.rels", rels + "</Relationships>"},
+                                 {"xl/sharedStrings.xml", strings}});
+    return zipOf(parts);
+}
+
 const PeakFile kPeakFiles[] = {
     {"csv 50 000 rows", [] { return csvInput(50000); }},
     {"csv 200 000 rows", [] { return csvInput(200000); }},
@@ -236,6 +331,10 @@ const PeakFile kPeakFiles[] = {
          }
          return csv;
      }},
+    {"own export, 50 000 debts", [] { return ownExportOf(50000); }},
+    {"own export, 200 000 debts", [] { return ownExportOf(200000); }},
+    {"export look-alike: one 32 767-character shared name, 40 000 customers and debts",
+     [] { return exportLookAlike(40000); }},
 };
 
 // The kibibytes of one of the process's memory figures (VmRSS, VmHWM).
@@ -252,7 +351,7 @@ qint64 statusKiB(const char* field) {
 // The child: opens a ledger as the benchmark above does, then imports the
 // file as the app does, and prints the peak above its idle, the time and
 // the outcome.
-int importChild(int argc, char** argv, const char* path) {
+int importChild(int argc, char** argv, const char* path, bool ownExport) {
 #ifdef __GLIBC__
     // The app's heap as its host sets it up (host_main.cpp): two arenas.
     mallopt(M_ARENA_MAX, 2);
@@ -278,8 +377,15 @@ int importChild(int argc, char** argv, const char* path) {
         QFile file(QString::fromLocal8Bit(path));
         if (!file.open(QIODevice::ReadOnly)) return 3;
         ImportPlan plan;
-        {
-            const SheetRows rows = readSheet(file.readAll());
+        const QByteArray bytes = file.readAll();
+        if (ownExport) {
+            // Read and planned in one: the app's own export is read sheet by
+            // sheet as it is planned.
+            plan = planImportFile(bytes, QDate(2024, 3, 30));
+            stages << QString::number((statusKiB("VmHWM") - idle) / 1024);
+            times << QString::number(timer.elapsed());
+        } else {
+            const SheetRows rows = readSheet(bytes);
             stages << QString::number((statusKiB("VmHWM") - idle) / 1024);
             times << QString::number(timer.elapsed());
             plan = planImport(rows);
@@ -314,7 +420,11 @@ void BM_ImportPeak(benchmark::State& state) {
     double peakMiB = 0;
     for (auto _ : state) {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--import-child"), path});
+        // A workbook is planned as the app plans a picked file, the own
+        // export's way when it is one.
+        const bool workbook = QByteArray(kind.name).contains("export");
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(workbook ? "--import-own-child" : "--import-child"), path});
         child.waitForFinished(-1);
         const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
         if (child.exitCode() != 0 || words.size() < 6 || words[0] != "peak_kib") {
@@ -339,7 +449,10 @@ BENCHMARK(BM_ImportPeak)
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--import-child") == 0) {
-        return borvik::bench::importChild(1, argv, argv[2]);
+        return borvik::bench::importChild(1, argv, argv[2], false);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--import-own-child") == 0) {
+        return borvik::bench::importChild(1, argv, argv[2], true);
     }
     return borvik::bench::runBenchmarks(argc, argv);
 }

@@ -81,6 +81,7 @@ CREATE TABLE IF NOT EXISTS sync_rows(
   version BIGINT NOT NULL, seq BIGINT NOT NULL, ref TEXT COLLATE "C" NOT NULL DEFAULT '',
   deleted BOOLEAN NOT NULL DEFAULT FALSE, data TEXT NOT NULL, PRIMARY KEY(tbl, id));
 ALTER TABLE sync_rows ADD COLUMN IF NOT EXISTS change_id TEXT COLLATE "C" NOT NULL DEFAULT '';
+ALTER TABLE sync_rows ADD COLUMN IF NOT EXISTS seen_changes TEXT NOT NULL DEFAULT '';
 CREATE UNIQUE INDEX IF NOT EXISTS sync_rows_shop_seq ON sync_rows(shop_id, seq);
 CREATE INDEX IF NOT EXISTS sync_rows_shop_ref ON sync_rows(shop_id, tbl, ref);
 CREATE TABLE IF NOT EXISTS password_changes(user_id TEXT COLLATE "C" PRIMARY KEY, changed_at BIGINT NOT NULL);
@@ -222,7 +223,7 @@ private:
 
 #define BORVIK_PG_USERS \
     "SELECT id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at, deleted_at FROM users "
-#define BORVIK_PG_ROWS "SELECT tbl, id, shop_id, version, seq, ref, data, change_id FROM sync_rows "
+#define BORVIK_PG_ROWS "SELECT tbl, id, shop_id, version, seq, ref, data, change_id, seen_changes FROM sync_rows "
 
 UserRecord userAt(const Result& r, int i) {
     return UserRecord{r.text(i, 0), r.text(i, 1),     r.text(i, 2), r.text(i, 3), r.optText(i, 4),
@@ -239,6 +240,7 @@ SyncRow syncRowAt(const Result& r, int i) {
     row.ref = r.text(i, 5);
     row.data = json::parse(r.text(i, 6));
     row.changeId = r.text(i, 7);
+    row.seenChanges = decodeSeenChanges(r.text(i, 8));
     return row;
 }
 
@@ -341,14 +343,14 @@ public:
         const bool deleted = deletedAt != row.data.end() && !deletedAt->is_null();
         // Another shop may have stored this id since `find` looked (shops do
         // not wait for each other): its row is never overwritten.
-        const Result r = m_c.run("INSERT INTO sync_rows(tbl, id, shop_id, version, seq, ref, deleted, data, change_id) "
-                                 "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9) "
+        const Result r = m_c.run("INSERT INTO sync_rows(tbl, id, shop_id, version, seq, ref, deleted, data, change_id, "
+                                 "seen_changes) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
                                  "ON CONFLICT(tbl, id) DO UPDATE SET version = excluded.version, seq = excluded.seq, "
                                  "ref = excluded.ref, deleted = excluded.deleted, data = excluded.data, "
-                                 "change_id = excluded.change_id "
+                                 "change_id = excluded.change_id, seen_changes = excluded.seen_changes "
                                  "WHERE sync_rows.shop_id = excluded.shop_id",
                                  row.table, row.id, m_shopId, row.version, row.seq, row.ref, deleted, row.data.dump(),
-                                 row.changeId);
+                                 row.changeId, encodeSeenChanges(row.seenChanges));
         if (r.affected() != 1) throw IdTakenMeanwhile();
     }
 
@@ -356,7 +358,7 @@ public:
     // than writing a row, and a push of 200 changes took 200 of them.
     void saveAll(std::vector<SyncRow>& rows) override {
         if (rows.empty()) return;
-        std::vector<std::string> tables, ids, refs, data, changeIds;
+        std::vector<std::string> tables, ids, refs, data, changeIds, seen;
         std::string versions = "{", seqs = "{", deleted = "{";
         for (SyncRow& row : rows) {
             row.seq = ++m_seq;
@@ -371,21 +373,23 @@ public:
             refs.push_back(row.ref);
             data.push_back(row.data.dump());
             changeIds.push_back(row.changeId);
+            seen.push_back(encodeSeenChanges(row.seenChanges));
         }
         versions += '}';
         seqs += '}';
         deleted += '}';
         // As in save: a row another shop stored meanwhile is left alone, and the push runs again.
         const Result r = m_c.run(
-            "INSERT INTO sync_rows(tbl, id, shop_id, version, seq, ref, deleted, data, change_id) "
-            "SELECT u.tbl, u.id, $3, u.version, u.seq, u.ref, u.deleted, u.data, u.change_id "
+            "INSERT INTO sync_rows(tbl, id, shop_id, version, seq, ref, deleted, data, change_id, seen_changes) "
+            "SELECT u.tbl, u.id, $3, u.version, u.seq, u.ref, u.deleted, u.data, u.change_id, u.seen_changes "
             "FROM unnest($1::text[], $2::text[], $4::bigint[], $5::bigint[], $6::text[], $7::boolean[], $8::text[], "
-            "$9::text[]) AS u(tbl, id, version, seq, ref, deleted, data, change_id) "
+            "$9::text[], $10::text[]) AS u(tbl, id, version, seq, ref, deleted, data, change_id, seen_changes) "
             "ON CONFLICT(tbl, id) DO UPDATE SET version = excluded.version, seq = excluded.seq, "
-            "ref = excluded.ref, deleted = excluded.deleted, data = excluded.data, change_id = excluded.change_id "
+            "ref = excluded.ref, deleted = excluded.deleted, data = excluded.data, change_id = excluded.change_id, "
+            "seen_changes = excluded.seen_changes "
             "WHERE sync_rows.shop_id = excluded.shop_id",
             textArray(tables), textArray(ids), m_shopId, versions, seqs, textArray(refs), deleted, textArray(data),
-            textArray(changeIds));
+            textArray(changeIds), textArray(seen));
         if (r.affected() != std::int64_t(rows.size())) throw IdTakenMeanwhile();
     }
 

@@ -57,7 +57,7 @@ CREATE INDEX IF NOT EXISTS throttles_forget ON throttles(forget_at);
 CREATE TABLE IF NOT EXISTS rows(
   tbl TEXT NOT NULL, id TEXT NOT NULL, shop_id TEXT NOT NULL, version INTEGER NOT NULL,
   seq INTEGER NOT NULL, ref TEXT NOT NULL DEFAULT '', deleted INTEGER NOT NULL DEFAULT 0, data TEXT NOT NULL,
-  change_id TEXT NOT NULL DEFAULT '');
+  change_id TEXT NOT NULL DEFAULT '', seen_changes TEXT NOT NULL DEFAULT '');
 CREATE UNIQUE INDEX IF NOT EXISTS rows_tbl_id ON rows(tbl, id);
 CREATE UNIQUE INDEX IF NOT EXISTS rows_shop_seq ON rows(shop_id, seq);
 CREATE INDEX IF NOT EXISTS rows_shop_ref ON rows(shop_id, tbl, ref);
@@ -216,7 +216,7 @@ private:
 // Literals, so that each whole statement stays one literal (statements are cached by its address).
 #define BORVIK_SELECT_USERS \
     "SELECT id, shop_id, phone, full_name, email, role, is_active, password_hash, created_at, deleted_at FROM users "
-#define BORVIK_SELECT_ROWS "SELECT tbl, id, shop_id, version, seq, ref, data, change_id FROM rows "
+#define BORVIK_SELECT_ROWS "SELECT tbl, id, shop_id, version, seq, ref, data, change_id, seen_changes FROM rows "
 
 ShopRecord readShop(const Query& q) {
     return ShopRecord{q.text(0), q.text(1), q.optText(2), q.optText(3), q.text(4), q.text(5), q.optText(6), q.optText(7)};
@@ -228,7 +228,7 @@ UserRecord readUser(const Query& q) {
 }
 
 SyncRow readRow(const Query& q) {
-    // tbl, id, shop_id, version, seq, ref, data, change_id
+    // tbl, id, shop_id, version, seq, ref, data, change_id, seen_changes
     SyncRow row;
     row.table = q.text(0);
     row.id = q.text(1);
@@ -238,6 +238,7 @@ SyncRow readRow(const Query& q) {
     row.ref = q.text(5);
     row.data = json::parse(q.text(6));
     row.changeId = q.text(7);
+    row.seenChanges = decodeSeenChanges(q.text(8));
     return row;
 }
 
@@ -296,6 +297,10 @@ SqliteStore::SqliteStore(const std::string& path, StoreOptions options)
         // A store from before change ids: its rows were written by changes without one.
         if (!Query(*m_writer, "SELECT 1 FROM pragma_table_info('rows') WHERE name = 'change_id'").step()) {
             m_writer->exec("ALTER TABLE rows ADD COLUMN change_id TEXT NOT NULL DEFAULT ''");
+        }
+        // A store from before seen changes: a retry there is known by the last change id only.
+        if (!Query(*m_writer, "SELECT 1 FROM pragma_table_info('rows') WHERE name = 'seen_changes'").step()) {
+            m_writer->exec("ALTER TABLE rows ADD COLUMN seen_changes TEXT NOT NULL DEFAULT ''");
         }
         m_writer->exec("COMMIT");
     } catch (...) {
@@ -650,13 +655,13 @@ public:
         row.seq = ++m_seq;
         const auto deletedAt = row.data.find("deleted_at");
         const bool deleted = deletedAt != row.data.end() && !deletedAt->is_null();
-        Query(m_c, "INSERT INTO rows(tbl, id, shop_id, version, seq, ref, deleted, data, change_id) "
-                   "VALUES(?,?,?,?,?,?,?,?,?) "
+        Query(m_c, "INSERT INTO rows(tbl, id, shop_id, version, seq, ref, deleted, data, change_id, seen_changes) "
+                   "VALUES(?,?,?,?,?,?,?,?,?,?) "
                    "ON CONFLICT(tbl, id) DO UPDATE SET shop_id = excluded.shop_id, version = excluded.version, "
                    "seq = excluded.seq, ref = excluded.ref, deleted = excluded.deleted, data = excluded.data, "
-                   "change_id = excluded.change_id")
+                   "change_id = excluded.change_id, seen_changes = excluded.seen_changes")
             .bind(row.table).bind(row.id).bind(m_shopId).bind(row.version).bind(row.seq).bind(row.ref).bind(deleted)
-            .bind(row.data.dump()).bind(row.changeId)
+            .bind(row.data.dump()).bind(row.changeId).bind(encodeSeenChanges(row.seenChanges))
             .run();
     }
 

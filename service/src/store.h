@@ -104,6 +104,19 @@ struct ClientErrorRecord {
 // the customer a debt, payment or allocation belongs to (empty otherwise);
 // `changeId` is the id a device gave the change that last wrote the row
 // (empty when that device gave none): a retry of that change is known by it.
+// `seenChanges` are the changes before it that each later writer had seen
+// (it was made from their row), newest first: a retry of one of them was
+// applied, and the row moved on knowingly, so it is no conflict either.
+struct SeenChange {
+    std::string changeId;
+    std::int64_t version = 0;  // the version that change wrote
+    bool operator==(const SeenChange&) const = default;
+};
+
+// The most seen changes a row keeps: a retry comes after its device's next
+// pull at the latest, long before this many other writes of one row.
+inline constexpr std::size_t kMaxSeenChanges = 16;
+
 struct SyncRow {
     std::string table;
     std::string id;
@@ -113,7 +126,30 @@ struct SyncRow {
     std::string ref;
     nlohmann::ordered_json data;
     std::string changeId;
+    std::vector<SeenChange> seenChanges;
 };
+
+// The stored form of a row's seen changes: a JSON list of [change id,
+// version], empty text for none.
+inline std::string encodeSeenChanges(const std::vector<SeenChange>& seen) {
+    if (seen.empty()) return {};
+    nlohmann::json out = nlohmann::json::array();
+    for (const SeenChange& s : seen) out.push_back(nlohmann::json::array({s.changeId, s.version}));
+    return out.dump();
+}
+
+inline std::vector<SeenChange> decodeSeenChanges(const std::string& text) {
+    std::vector<SeenChange> seen;
+    if (text.empty()) return seen;
+    const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+    if (!list.is_array()) return seen;
+    for (const nlohmann::json& s : list) {
+        if (s.is_array() && s.size() == 2 && s[0].is_string() && s[1].is_number_integer()) {
+            seen.push_back(SeenChange{s[0].get<std::string>(), s[1].get<std::int64_t>()});
+        }
+    }
+    return seen;
+}
 
 // What one request changes of a user: only the fields given are written, so
 // two requests on one user (a password and a deactivation, a deletion and a

@@ -539,6 +539,31 @@ bool madeFromStored(const PushChange& change, const SyncRow& stored) {
                                                  stored.changeId) != change.earlierChangeIds.end();
 }
 
+// The version the change of this id wrote, if the row holds it: its last
+// change or one its later writers had seen.
+std::optional<std::int64_t> versionWrittenBy(const SyncRow& stored, const std::string& changeId) {
+    if (changeId.empty()) return std::nullopt;
+    if (stored.changeId == changeId) return stored.version;
+    for (const SeenChange& seen : stored.seenChanges) {
+        if (seen.changeId == changeId) return seen.version;
+    }
+    return std::nullopt;
+}
+
+// What a change made from the stored row has seen: that row's change and
+// what it had seen. A change without a base (from an older app) won by its
+// version alone and is taken to have seen nothing.
+std::vector<SeenChange> seenAfter(const SyncRow& stored) {
+    std::vector<SeenChange> seen;
+    seen.reserve(kMaxSeenChanges);
+    if (!stored.changeId.empty()) seen.push_back(SeenChange{stored.changeId, stored.version});
+    for (const SeenChange& earlier : stored.seenChanges) {
+        if (seen.size() == kMaxSeenChanges) break;
+        seen.push_back(earlier);
+    }
+    return seen;
+}
+
 }  // namespace
 
 bool isPushedTable(const std::string& table) {
@@ -709,11 +734,15 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 results.push_back(result);
                 continue;
             }
-            // The change that wrote the stored row, sent again after its answer was lost.
-            if (stored && !change.changeId.empty() && stored->changeId == change.changeId) {
+            // A change applied before, sent again after its answer was lost:
+            // it wrote the stored row, or a row every later writer had seen.
+            // It is answered with the version it wrote, so the device's next
+            // pull brings the writes that came after it.
+            if (const std::optional<std::int64_t> written = stored ? versionWrittenBy(*stored, change.changeId)
+                                                                   : std::nullopt) {
                 result.status = "applied";
                 result.reason.reset();
-                result.serverVersion = stored->version;
+                result.serverVersion = *written;
                 results.push_back(result);
                 continue;
             }
@@ -740,6 +769,7 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
             row.id = change.id;
             row.shopId = actor.shopId;
             row.changeId = change.changeId;
+            if (stored && change.baseVersion) row.seenChanges = seenAfter(*stored);
             row.version = change.baseVersion ? (stored ? stored->version : 0) + 1
                                              : std::min(change.version, (stored ? stored->version : 0) + kMaxVersionStep);
             ServiceValues values{actor.shopId, stored ? stored->data.at("created_at") : ojson(change.updatedAt), nullptr,

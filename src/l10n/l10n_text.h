@@ -67,10 +67,10 @@ inline QString groupedCount(qint64 count) {
 // A sentence about a count, with each form its language needs; `%n` stands
 // for the count. Area files declare them beside their texts with P(...):
 // @code
-//   P(creditsClosed, "%n credit closed", "%n credits closed",
+//   P(creditsClosed, "%n debt closed", "%n debts closed",
 //     "Закрыто долгов: %n", "Закрыто долгов: %n", "Закрыто долгов: %n",
-//     "%n ta qemdo yopildi")
-//   label->setText(texts::ledger::creditsClosed(closed));  // "1 credit closed"
+//     "%n ta qarz yopildi")
+//   label->setText(texts::ledger::creditsClosed(closed));  // "1 debt closed"
 //   QString ru = texts::ledger::creditsClosed.in(L10nKind::ru, 21);
 // @endcode
 // A form may carry %1..%9 too, filled afterwards with QString::arg. A sentence

@@ -20,6 +20,9 @@ struct LocalNotification {
     // or a wake-up, counts from that instant rather than from its booking.
     QDateTime countsTo{};
     QStringList countdown{};
+    // Under an hour left it counts minutes: minuteCountdown[m - 1] reads
+    // "m minutes" left.
+    QStringList minuteCountdown{};
 };
 
 // Notifications booked with the operating system for a later local time. The

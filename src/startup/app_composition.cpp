@@ -8,6 +8,7 @@
 #include "core/router/router_provider.h"
 #include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
+#include "core/utils/async_step.h"
 #include "features/account/account_feature.h"
 #include "features/audit/audit_feature.h"
 #include "features/auth/auth_feature.h"
@@ -64,28 +65,30 @@ SyncRecordOpener refusedRecordOpener() {
         QPointer<QWidget> guard = anchor;
         const auto openCustomer = [guard, &container](const QString& customerId) {
             if (customerId.isEmpty()) return;
-            container.read(customerRepositoryProvider)->findById(customerId).then(guard, [guard, &container, customerId](QFuture<std::optional<Customer>> found) {
-                try {
-                    if (const std::optional<Customer> customer = found.result(); customer && guard) {
-                        openCustomerPage(guard, container, customerId, customer->fullName);
-                    }
-                } catch (...) {
-                    reportUncaughtAt(std::current_exception(), QStringLiteral("refused record"));
-                }
-            });
+            thenOn(container.read(customerRepositoryProvider)->findById(customerId), guard,
+                   [guard, &container, customerId](QFuture<std::optional<Customer>> found) {
+                       try {
+                           if (const std::optional<Customer> customer = found.result(); customer && guard) {
+                               openCustomerPage(guard, container, customerId, customer->fullName);
+                           }
+                       } catch (...) {
+                           reportUncaughtAt(std::current_exception(), QStringLiteral("refused record"));
+                       }
+                   });
         };
         if (table == QLatin1String("customers")) {
             openCustomer(entry.entityId);
         } else if (table == QLatin1String("debts") || table == QLatin1String("payments")) {
             openCustomer(field("customer_id"));
         } else if (table == QLatin1String("debt_items") || table == QLatin1String("debt_installments")) {
-            container.read(debtRepositoryProvider)->findById(field("debt_id")).then(guard, [openCustomer](QFuture<std::optional<Debt>> found) {
-                try {
-                    if (const std::optional<Debt> debt = found.result()) openCustomer(debt->customerId);
-                } catch (...) {
-                    reportUncaughtAt(std::current_exception(), QStringLiteral("refused record"));
-                }
-            });
+            thenOn(container.read(debtRepositoryProvider)->findById(field("debt_id")), guard,
+                   [openCustomer](QFuture<std::optional<Debt>> found) {
+                       try {
+                           if (const std::optional<Debt> debt = found.result()) openCustomer(debt->customerId);
+                       } catch (...) {
+                           reportUncaughtAt(std::current_exception(), QStringLiteral("refused record"));
+                       }
+                   });
         }
     }};
 }
@@ -100,7 +103,7 @@ public:
     QFuture<void> fullReload() override {
         // The run ends in an outcome that the sync status shows; only a
         // fault of the run itself arrives here.
-        return m_sync->fullReload().then([](QFuture<SyncOutcome> run) {
+        return andThen(m_sync->fullReload(), [](QFuture<SyncOutcome> run) {
             try {
                 run.waitForFinished();
             } catch (...) {

@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace borvik {
@@ -138,6 +139,24 @@ TEST(L10nCatalogue, everyCountSentenceHasEachFormWithTheCountAndTheSamePlacehold
     EXPECT_GT(sentences, 0) << "no area declares a count sentence";
 }
 
+// A count is never a bare number in English where Uzbek says "1 ta": each
+// English form names what it counts.
+TEST(L10nCatalogue, everyEnglishCountSaysWhatItCounts) {
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    for (const L10nArea* area : kAreas) {
+        for (const L10nEntry& entry : area->entries) {
+            if (!entry.plural) continue;
+            for (const PluralForm form : {PluralForm::one, PluralForm::other}) {
+                const QString text = formText(*entry.plural, L10nKind::en, form);
+                EXPECT_TRUE(QString(text).remove(QStringLiteral("%n")).contains(word))
+                    << entryName(*area, entry).toStdString() << ": \"" << text.toStdString() << '"';
+            }
+        }
+    }
+    EXPECT_EQ(texts::ledger::countOf.in(L10nKind::en, 1), QStringLiteral("1 debt"));
+    EXPECT_EQ(texts::ledger::countOf.in(L10nKind::en, 1200), QStringLiteral("1 200 debts"));
+}
+
 // Words that are not Uzbek, or wrong in a desktop program, never show in the
 // Uzbek texts: "velmor" and "qemdo" (a credit is "nasiya"; the stored kind
 // value "qemdo" is no text), and "telefonda" for where the data lives.
@@ -187,6 +206,64 @@ TEST(L10nCatalogue, uzbekStatusAndKindWordsAgree) {
     EXPECT_EQ(texts::ledger::closedBadge.in(L10nKind::uz), texts::shared::statusClosed.in(L10nKind::uz));
     EXPECT_FALSE(texts::ledger::noPaymentsOnLoan.in(L10nKind::uz).contains(QStringLiteral("nasiya"), Qt::CaseInsensitive));
     EXPECT_FALSE(texts::errors::debtHasPayments.in(L10nKind::uz).contains(QStringLiteral("nasiya"), Qt::CaseInsensitive));
+}
+
+// A cash loan is no sale on credit: a text shown for debts of either kind
+// says the word that fits both (qarz, долг, debt) and never the goods word
+// (nasiya, товар, credit); a text for one kind says that kind's own word.
+TEST(L10nCatalogue, loanAndCreditWordsFitTheKindsTheyAreShownFor) {
+    const auto one = [](const L10nText& text) { return [&text](L10nKind k) { return text.in(k); }; };
+    const auto count = [](const L10nPlural& plural) {
+        return [&plural](L10nKind k) { return plural.in(k, 1) + u'\n' + plural.in(k, 5); };
+    };
+    const struct {
+        const char* name;
+        std::function<QString(L10nKind)> text;
+    } eitherKind[] = {
+        {"ledger.appliedTo", one(texts::ledger::appliedTo)},
+        {"ledger.creditsClosed", count(texts::ledger::creditsClosed)},
+        {"ledger.allToAdvance", one(texts::ledger::allToAdvance)},
+        {"ledger.amountLocked", one(texts::ledger::amountLocked)},
+        {"ledger.lastCredit", one(texts::ledger::lastCredit)},
+        {"errors.debtAmountLocked", one(texts::errors::debtAmountLocked)},
+        {"errors.debtHasPayments", one(texts::errors::debtHasPayments)},
+        {"errors.debtAlreadyCancelled", one(texts::errors::debtAlreadyCancelled)},
+        {"reports.stCredit", one(texts::reports::stCredit)},
+        {"reports.colLastCredit", one(texts::reports::colLastCredit)},
+        {"reports.creditGiven", one(texts::reports::creditGiven)},
+        {"reports.noOverdue", one(texts::reports::noOverdue)},
+        {"reports.emptyText", one(texts::reports::emptyText)},
+        {"reports.exportShareText", one(texts::reports::exportShareText)},
+        {"reminders.emptyMessage", one(texts::reminders::emptyMessage)},
+        {"reminders.channelDescription", one(texts::reminders::channelDescription)},
+        {"audit.debtAnyKind", one(texts::audit::debtAnyKind)},
+        {"staff.roleNote", one(texts::staff::roleNote)},
+        {"onboarding.page1Body", one(texts::onboarding::page1Body)},
+    };
+    const struct {
+        L10nKind kind;
+        const char* neutral;
+        const char* goods;
+    } languages[] = {
+        {L10nKind::uz, "qarz", "nasiya"},
+        {L10nKind::ru, "долг", "товар"},
+        {L10nKind::en, "debt", "credit"},
+    };
+    for (const auto& language : languages) {
+        const QString neutral = QString::fromUtf8(language.neutral);
+        const QString goods = QString::fromUtf8(language.goods);
+        for (const auto& entry : eitherKind) {
+            const QString text = entry.text(language.kind);
+            EXPECT_FALSE(text.contains(goods, Qt::CaseInsensitive)) << entry.name << ": " << text.toStdString();
+            EXPECT_TRUE(text.contains(neutral, Qt::CaseInsensitive)) << entry.name << ": " << text.toStdString();
+        }
+        for (const L10nText* loan : {&texts::ledger::kindLoan, &texts::ledger::newLoan, &texts::ledger::loanSaved,
+                                     &texts::ledger::loanCancelled, &texts::ledger::noPaymentsOnLoan,
+                                     &texts::audit::debtLoan, &texts::reports::kindQarz}) {
+            EXPECT_FALSE(loan->in(language.kind).contains(goods, Qt::CaseInsensitive))
+                << loan->in(language.kind).toStdString();
+        }
+    }
 }
 
 TEST(L10nCatalogue, everyAreaFileIsChecked) {

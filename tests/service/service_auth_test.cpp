@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -537,6 +538,84 @@ TEST_P(ServiceExtras, emailCodesAttachSignInAndResetThroughTheMailFolder) {
     const int before = QDir(QString::fromStdString(mail)).entryList({"*.eml"}, QDir::Files).size();
     EXPECT_EQ(service->call("POST", "/api/v1/auth/email/login/request", json{{"email", "nobody@mail.uz"}}).status, 200);
     EXPECT_EQ(QDir(QString::fromStdString(mail)).entryList({"*.eml"}, QDir::Files).size(), before);
+}
+
+// The newest message to `email`: its subject (decoded when the header had to
+// encode it) and its text.
+std::pair<QString, QString> newestMail(const std::string& mailDir, const std::string& email) {
+    std::pair<QString, QString> found;
+    for (const QFileInfo& file :
+         QDir(QString::fromStdString(mailDir)).entryInfoList({"*.eml"}, QDir::Files, QDir::Name)) {
+        QFile f(file.absoluteFilePath());
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QString message = QString::fromUtf8(f.readAll());
+        if (!message.contains(QString::fromStdString("To: " + email + "\r\n"))) continue;
+        QString subject = QRegularExpression(QStringLiteral("Subject: ([^\r\n]*)")).match(message).captured(1);
+        if (const auto encoded =
+                QRegularExpression(QStringLiteral("^=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]*)\\?=$")).match(subject);
+            encoded.hasMatch()) {
+            subject = QString::fromUtf8(QByteArray::fromBase64(encoded.captured(1).toLatin1()));
+        }
+        found = {subject, message.section(QStringLiteral("\r\n\r\n"), 1)};
+    }
+    return found;
+}
+
+// A code's message is written in the language the client asks in: the
+// body's "language", else the first language of Accept-Language this
+// service writes; English for any other, as before.
+TEST_P(ServiceExtras, emailCodesAreWrittenInTheLanguageAsked) {
+    const struct {
+        const char* language;  // "" sends none
+        const char* acceptLanguage;
+        const char* subject;
+        const char* text;
+    } cases[] = {
+        {"uz", "", "Borvik kodi", "Sizning kodingiz: %1\r\nKod 15 daqiqa amal qiladi."},
+        {"ru", "", "Код Borvik", "Ваш код: %1\r\nОн действует 15 минут."},
+        {"en", "ru", "Borvik code", "Your code: %1\r\nIt is valid for 15 minutes."},
+        {"", "ru-RU,ru;q=0.9,en;q=0.8", "Код Borvik", "Ваш код: %1\r\nОн действует 15 минут."},
+        {"", "de-DE, uz-Latn-UZ;q=0.8", "Borvik kodi", "Sizning kodingiz: %1\r\nKod 15 daqiqa amal qiladi."},
+        {"fr", "", "Borvik code", "Your code: %1\r\nIt is valid for 15 minutes."},
+        {"", "", "Borvik code", "Your code: %1\r\nIt is valid for 15 minutes."},
+    };
+    const auto ask = [this](const std::string& path, json body, const char* language, const char* acceptLanguage,
+                            const std::string& token) {
+        if (*language) body["language"] = language;
+        httplib::Client client(service->host(), service->port());
+        httplib::Headers headers;
+        if (!token.empty()) headers.emplace("Authorization", "Bearer " + token);
+        if (*acceptLanguage) headers.emplace("Accept-Language", acceptLanguage);
+        const auto r = client.Post(path.c_str(), headers, body.dump(), "application/json");
+        return r ? r->status : -1;
+    };
+    int n = 60;
+    for (const auto& c : cases) {
+        const Account a = registerShop(*service, ++n);
+        const std::string email = "lang" + std::to_string(n) + "@mail.uz";
+        ASSERT_EQ(
+            ask("/api/v1/auth/email/attach/request", json{{"email", email}}, c.language, c.acceptLanguage, a.access),
+            200);
+        const auto [subject, text] = newestMail(mail, email);
+        const std::string code = lastCode(email);
+        EXPECT_EQ(subject.toStdString(), c.subject) << c.language << " / " << c.acceptLanguage;
+        EXPECT_EQ(text.trimmed().toStdString(),
+                  QString::fromUtf8(c.text).arg(QString::fromStdString(code)).toStdString())
+            << c.language << " / " << c.acceptLanguage;
+    }
+
+    // Sign-in and reset codes alike.
+    const Account a = registerShop(*service, ++n);
+    ASSERT_EQ(ask("/api/v1/auth/email/attach/request", json{{"email", "lang@mail.uz"}}, "", "", a.access), 200);
+    ASSERT_EQ(service
+                  ->call("POST", "/api/v1/auth/email/attach/confirm",
+                         json{{"email", "lang@mail.uz"}, {"code", lastCode("lang@mail.uz")}}, a.access)
+                  .status,
+              200);
+    ASSERT_EQ(ask("/api/v1/auth/email/login/request", json{{"email", "lang@mail.uz"}}, "ru", "", {}), 200);
+    EXPECT_EQ(newestMail(mail, "lang@mail.uz").first.toStdString(), "Код Borvik");
+    ASSERT_EQ(ask("/api/v1/auth/password/reset/request", json{{"email", "lang@mail.uz"}}, "", "uz", {}), 200);
+    EXPECT_EQ(newestMail(mail, "lang@mail.uz").first.toStdString(), "Borvik kodi");
 }
 
 TEST_P(ServiceExtras, linkCodesUpdateDocumentAndClientErrors) {

@@ -427,7 +427,8 @@ std::string lastCode(const std::string& mailDir, const std::string& email) {
         f.open(QIODevice::ReadOnly);
         const QString text = QString::fromUtf8(f.readAll());
         if (!text.contains(QString::fromStdString("To: " + email))) continue;
-        const auto m = QRegularExpression(QStringLiteral("code: (\\d{6})")).match(text);
+        // The six digits that end the code's line, in whichever language the message is.
+        const auto m = QRegularExpression(QStringLiteral(": (\\d{6})\\r\\n")).match(text);
         if (m.hasMatch()) found = m.captured(1).toStdString();
     }
     return found;

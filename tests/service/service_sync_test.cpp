@@ -162,6 +162,72 @@ TEST_P(ServiceSync, judgesChangesByTheirBaseAndKnowsRetriesByTheirId) {
                       {"earlier ids not a list", based(6, 5, "c-6", "Bad", json("c-5")), "INVALID_CHANGE"}});
 }
 
+// A retry whose answer was lost is still known once other changes moved the
+// row on, as long as each of them was made from the row the retried change
+// wrote: it is answered applied, with the version it wrote, and nothing is
+// written. A change that had not seen it (an older app's, judged by version
+// alone) leaves the retry a conflict.
+TEST_P(ServiceSync, knowsARetryAfterTheRowMovedOnFromIt) {
+    const Account a = newShop();
+    const std::string id = newRowId();
+    const auto based = [&](long long version, std::optional<long long> base, const std::string& changeId,
+                           const char* name, json earlier = nullptr) {
+        json c = change("customers", id, version == 1 ? "insert" : "update", version, customerData(name));
+        if (base) c["base_version"] = *base;
+        c["change_id"] = changeId;
+        if (!earlier.is_null()) c["earlier_change_ids"] = earlier;
+        return c;
+    };
+    struct Case {
+        const char* name;
+        json change;
+        const char* status;
+        long long serverVersion;  // in the answer
+        const char* stored;       // the name the shop holds afterwards
+        long long storedVersion;
+    };
+    const Case cases[] = {
+        {"a new row", based(1, 0, "a-1", "Aziz"), "applied", 1, "Aziz", 1},
+        {"a's edit, its answer lost", based(2, 1, "a-2", "Aziz 7000"), "applied", 2, "Aziz 7000", 2},
+        {"b's edit made from a's row", based(3, 2, "b-1", "Aziz 8000"), "applied", 3, "Aziz 8000", 3},
+        {"a's edit retried", based(2, 1, "a-2", "Aziz 7000"), "applied", 2, "Aziz 8000", 3},
+        {"the first insert retried", based(1, 0, "a-1", "Aziz"), "applied", 1, "Aziz 8000", 3},
+        {"b's edit made while its earlier one was out", based(4, 2, "b-2", "Aziz 9000", json::array({"b-1"})),
+         "applied", 4, "Aziz 9000", 4},
+        {"a's edit retried again", based(2, 1, "a-2", "Aziz 7000"), "applied", 2, "Aziz 9000", 4},
+        {"an unknown change from an old base", based(2, 1, "c-1", "Other"), "conflict", 4, "Aziz 9000", 4},
+        {"an older app's edit, judged by its version", change("customers", id, "update", 5, customerData("Old app")),
+         "applied", 5, "Old app", 5},
+        {"a's edit retried after a write that never saw it", based(2, 1, "a-2", "Aziz 7000"), "conflict", 5,
+         "Old app", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PullAll before = pullAll(service(), a.access);
+        const json r = onlyResult(push(service(), a.access, {c.change}));
+        EXPECT_EQ(r["status"], c.status) << r;
+        EXPECT_EQ(r["server_version"], c.serverVersion);
+        const std::map<std::string, json> rows = rowsById(pullAll(service(), a.access));
+        ASSERT_EQ(rows.count(id), 1u);
+        EXPECT_EQ(rows.at(id)["full_name"], c.stored);
+        EXPECT_EQ(rows.at(id)["version"], c.storedVersion);
+        if (std::string(c.name).find("retried") != std::string::npos) {
+            EXPECT_TRUE(pullAll(service(), a.access, before.cursor).changes.empty());
+        }
+    }
+
+    // Only the last writes' changes are kept: a retry after that many more
+    // writes of the row is judged by its base again.
+    long long version = 5;
+    for (std::size_t i = 0; i < kMaxSeenChanges + 2; ++i, ++version) {
+        const json r = onlyResult(
+            push(service(), a.access, {based(version + 1, version, "d-" + std::to_string(i), "Many")}));
+        ASSERT_EQ(r["status"], "applied") << r;
+    }
+    EXPECT_EQ(onlyResult(push(service(), a.access, {based(7, 6, "d-1", "Many")}))["status"], "applied");
+    EXPECT_EQ(onlyResult(push(service(), a.access, {based(6, 5, "d-0", "Many")}))["status"], "conflict");
+}
+
 TEST_P(ServiceSync, refusesWhatASellerMayNotDo) {
     const Account owner = newShop();
     const Account seller = addSeller(owner);

@@ -88,11 +88,30 @@ TEST_F(MoneyFieldTest, typingPastFifteenDigitsIsToldTooLargeNeverCut) {
         EXPECT_EQ(MoneyField::amountRule(field.text()), QStringLiteral("Amount is too large"));
     }
 
-    MoneyField letters;
-    letters.show();
-    QTest::keyClicks(letters.lineEdit(), QStringLiteral("1e9"));
-    EXPECT_EQ(letters.text(), QStringLiteral("1e9"));
-    EXPECT_EQ(letters.value(), std::nullopt);
+}
+
+// Letters never enter an amount: each is refused as it is typed, in any
+// script, and a paste that holds one is refused whole. Slips that are not
+// letters stay for the rule to name.
+TEST_F(MoneyFieldTest, lettersAreRefusedAsTheyAreTyped) {
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"77,85Dollar", "77,85"}, {"1e9", "19"}, {"-5", "-5"}};
+    for (const auto& c : cases) {
+        MoneyField field;
+        field.show();
+        QTest::keyClicks(field.lineEdit(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(field.text(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+    MoneyField pasted;
+    pasted.show();
+    QTest::keyClicks(pasted.lineEdit(), QStringLiteral("12"));
+    pasted.lineEdit()->insert(QStringLiteral("0 so'm"));
+    EXPECT_EQ(pasted.text(), QStringLiteral("12"));
+    pasted.lineEdit()->insert(QString::fromUtf8("0 сум"));
+    EXPECT_EQ(pasted.text(), QStringLiteral("12"));
+    EXPECT_EQ(pasted.value(), std::optional<qint64>(1200));
 }
 
 TEST_F(MoneyFieldTest, editingInTheMiddleRegroupsAndReadsBack) {

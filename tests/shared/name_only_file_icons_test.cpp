@@ -1,9 +1,12 @@
 #include "shared/widgets/name_only_file_icons.h"
 
 #include "data/local/connection.h"
+#include "l10n/app_l10n.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,6 +71,52 @@ TEST(NameOnlyFileIconsTest, aDialogOverTheLedgersFolderLeavesTheLedgersLocksInPl
     QTest::qWait(200);  // the model's own thread gathers icons too
 
     EXPECT_FALSE(anotherProcessWouldThinkItTheLast(shm));
+}
+
+// In Uzbek every column of the detail view reads in Uzbek: a type named
+// from the file's ending (never the type database's "unknown" in the
+// system's language), and each column as wide as its heading and texts.
+TEST(NameOnlyFileIconsTest, theDetailColumnsReadInTheAppsLanguageAndAreNotCut) {
+    AppL10n::setActive(L10nKind::uz);
+    QTemporaryDir folder;
+    for (const char* name : {"borvik-2026-12-17.bvk", "borvik.sqlite-wal", "eslatma"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    QFileDialog dialog(nullptr, QString(), folder.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(800, 500);
+    showNamesOnly(&dialog);
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+    dialog.show();
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(5000));
+    const QModelIndex root = model->index(folder.path());
+    ASSERT_EQ(model->rowCount(root), 3);
+    QMap<QString, QString> types;
+    for (int row = 0; row < model->rowCount(root); ++row) {
+        types[model->index(row, 0, root).data().toString()] = model->index(row, 2, root).data().toString();
+    }
+    EXPECT_EQ(types.value(QStringLiteral("borvik-2026-12-17.bvk")), QStringLiteral("BVK fayl"));
+    EXPECT_EQ(types.value(QStringLiteral("borvik.sqlite-wal")), QStringLiteral("SQLITE-WAL fayl"));
+    EXPECT_EQ(types.value(QStringLiteral("eslatma")), QStringLiteral("Fayl"));
+
+    auto* view = dialog.findChild<QTreeView*>();
+    ASSERT_NE(view, nullptr);
+    QTest::qWait(50);  // the view sizes its columns once its rows are in
+    QHeaderView* header = view->header();
+    for (int column = 1; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        SCOPED_TRACE(model->headerData(column, Qt::Horizontal).toString().toStdString());
+        int needed = header->sectionSizeHint(column);
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            needed = std::max(needed, view->fontMetrics().horizontalAdvance(model->index(row, column, root).data().toString()));
+        }
+        EXPECT_GE(header->sectionSize(column), needed);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <QTest>
@@ -470,6 +472,52 @@ TEST_F(OverlayTest, aRouteOpensWithTheKeyboardOnTheActionItsContentNames) {
     EXPECT_EQ(result.result(), std::optional<bool>(true));
 }
 
+// A question opens with the keyboard on its safe answer, its focus ring
+// showing even when the question came from a click, and Enter takes it:
+// "Discard what you typed?" answered with Enter keeps the sheet and its text.
+TEST_F(OverlayTest, aQuestionOpensOnItsSafeAnswerWithItsRingAndEnterTakesIt) {
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    QObject enterOwner;
+    pressButtonsOnEnter(&enterOwner);
+    const auto ringShown = [](QWidget* button) {
+        QStyleOption option;
+        option.initFrom(button);
+        return button->hasFocus() && (option.state & QStyle::State_KeyboardFocusChange);
+    };
+    for (const bool destructive : {true, false}) {
+        SCOPED_TRACE(destructive ? "destructive" : "plain");
+        m_window.setAttribute(Qt::WA_KeyboardFocusChange, false);  // as after a click
+        QFuture<bool> answer = ConfirmDialog::show(m_page, QStringLiteral("Sign out?"), QStringLiteral("Sure?"),
+                                                   QStringLiteral("Sign out"), destructive);
+        auto* dialog = qobject_cast<ConfirmDialog*>(OverlayRoute::openOn(&m_window).last()->content());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), dialog->cancelButton());
+        EXPECT_TRUE(ringShown(dialog->cancelButton()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return answer.isFinished(); }));
+        EXPECT_FALSE(answer.result());
+        settle();
+    }
+
+    auto* sheet = new NameSheet;
+    QFuture<std::optional<Saved>> result = OverlayRoute::present<Saved>(m_page, sheet, OverlayRoute::Kind::sheet);
+    sheet->field->lineEdit()->setFocus();
+    QTest::keyClicks(sheet->field->lineEdit(), QStringLiteral("Ali"));
+    m_window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    QTest::keyClick(sheet->field->lineEdit(), Qt::Key_Escape);
+    settle();
+    ASSERT_EQ(OverlayRoute::openOn(&m_window).size(), 2);
+    auto* question = qobject_cast<ConfirmDialog*>(OverlayRoute::openOn(&m_window).last()->content());
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(ringShown(question->cancelButton()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return OverlayRoute::openOn(&m_window).size() == 1; }));
+    EXPECT_FALSE(result.isFinished());
+    EXPECT_EQ(sheet->field->text(), QStringLiteral("Ali"));
+    EXPECT_EQ(QApplication::focusWidget(), sheet->field->lineEdit());
+}
+
 // Typed text is never dropped unasked, whichever way the user closes the
 // sheet: each way asks the same question, and only its yes closes.
 TEST_F(OverlayTest, everyWayOfClosingASheetWithTypedTextAsksFirst) {
@@ -507,6 +555,7 @@ TEST_F(OverlayTest, everyWayOfClosingASheetWithTypedTextAsksFirst) {
             EXPECT_FALSE(result.isFinished());
             QTest::mouseClick(discard ? question->confirmButton() : question->cancelButton(), Qt::LeftButton);
             ASSERT_TRUE(waitUntil([&] { return OverlayRoute::openOn(&m_window).size() == (discard ? 0 : 1); }));
+            settle();  // the sheet hears the answer from the event loop
         }
         ASSERT_TRUE(waitUntil([&] { return result.isFinished(); }));
         EXPECT_FALSE(result.result().has_value());

@@ -8,8 +8,12 @@
 #include "core/utils/ids.h"
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 
 namespace borvik::service::routes {
@@ -17,6 +21,72 @@ namespace borvik::service::routes {
 namespace {
 
 constexpr int kMaxCodeAttempts = 5;
+
+// The languages a code's message is written in; English for any other.
+enum class MailLanguage { uz, ru, en };
+
+std::optional<MailLanguage> languageNamed(std::string tag) {
+    // "ru-RU", "uz_Latn": the language is what comes before the region.
+    tag = tag.substr(0, tag.find_first_of("-_"));
+    std::transform(tag.begin(), tag.end(), tag.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (tag == "uz") return MailLanguage::uz;
+    if (tag == "ru") return MailLanguage::ru;
+    if (tag == "en") return MailLanguage::en;
+    return std::nullopt;
+}
+
+// The app says its language in the body's "language"; other clients may say
+// it in Accept-Language, whose first language this service writes wins.
+MailLanguage mailLanguage(const httplib::Request& req, const json& body) {
+    if (const auto it = body.find("language"); it != body.end() && it->is_string()) {
+        if (const auto named = languageNamed(it->get<std::string>())) return *named;
+    }
+    const std::string header = req.get_header_value("Accept-Language");
+    std::size_t from = 0;
+    while (from <= header.size()) {
+        const std::size_t comma = std::min(header.find(',', from), header.size());
+        std::string item = header.substr(from, comma - from);
+        item = item.substr(0, item.find(';'));
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        if (const auto named = languageNamed(item)) return *named;
+        from = comma + 1;
+    }
+    return MailLanguage::en;
+}
+
+// A header's text beyond ASCII travels encoded (RFC 2047).
+std::string headerText(const std::string& text) {
+    if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7f; })) return text;
+    std::string out(sodium_base64_ENCODED_LEN(text.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out.resize(std::strlen(out.c_str()));
+    return "=?UTF-8?B?" + out + "?=";
+}
+
+struct CodeMail {
+    std::string subject;
+    std::string text;
+};
+
+CodeMail codeMail(MailLanguage language, const std::string& code, int minutes) {
+    const std::string count = std::to_string(minutes);
+    switch (language) {
+    case MailLanguage::uz:
+        return {"Borvik kodi", "Sizning kodingiz: " + code + "\r\nKod " + count + " daqiqa amal qiladi."};
+    case MailLanguage::ru: {
+        const int last = minutes % 10, lastTwo = minutes % 100;
+        const char* noun = (last == 1 && lastTwo != 11)                                 ? "минуту"
+                           : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? "минуты"
+                                                                                        : "минут";
+        return {"Код Borvik", "Ваш код: " + code + "\r\nОн действует " + count + " " + noun + "."};
+    }
+    case MailLanguage::en: break;
+    }
+    return {"Borvik code",
+            "Your code: " + code + "\r\nIt is valid for " + count + (minutes == 1 ? " minute." : " minutes.")};
+}
 
 class AuthRoutes final : public RouteGroup {
 public:
@@ -99,7 +169,7 @@ private:
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
         const std::string name = std::to_string(nowMs()) + "-" + newLinkCode(8);
         const fs::path part = dir / (name + ".part");
-        const std::string message = "To: " + to + "\r\nSubject: " + subject +
+        const std::string message = "To: " + to + "\r\nSubject: " + headerText(subject) +
                                     "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + text + "\r\n";
         const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         const bool written = fd >= 0 && ::write(fd, message.data(), message.size()) == ssize_t(message.size());
@@ -108,12 +178,13 @@ private:
         fs::rename(part, dir / (name + ".eml"));
     }
 
-    void sendCode(const std::string& purpose, const std::string& email, const std::string& userId) {
+    void sendCode(const std::string& purpose, const std::string& email, const std::string& userId,
+                  MailLanguage language) {
         const std::string code = newDigits(6);
         m_store.putEmailCode(EmailCodeRecord{purpose, email, userId, secretHash(code),
                                              nowMs() + m_config.codeMinutes * 60'000LL, 0});
-        sendMail(email, "Borvik code", "Your code: " + code + "\r\nIt is valid for " +
-                                           std::to_string(m_config.codeMinutes) + " minutes.");
+        const CodeMail mail = codeMail(language, code, int(m_config.codeMinutes));
+        sendMail(email, mail.subject, mail.text);
     }
 
     // Asking for a code, whether or not the email has an account.
@@ -260,14 +331,15 @@ void AuthRoutes::mount(httplib::Server& server) {
                 handleBody([this](const httplib::Request& req, httplib::Response& res) {
                     const Session s = bearer(req);
                     mailOn();
-                    const std::string email = requiredEmail(bodyObject(req));
+                    const json body = bodyObject(req);
+                    const std::string email = requiredEmail(body);
                     if (const auto other = m_store.userByEmail(email); other && other->id != s.user.id) {
                         fail(409, "EMAIL_TAKEN", "the email belongs to another account");
                     }
                     codeAsked(req, res, email);
                     // Per account too: one account asking from many addresses for many emails.
                     takeTurn(m_codeRequestsByAccount, s.user.id, res);
-                    sendCode("attach", email, s.user.id);
+                    sendCode("attach", email, s.user.id, mailLanguage(req, body));
                     sendData(res, ojson::object());
                 }));
 
@@ -296,13 +368,14 @@ void AuthRoutes::mount(httplib::Server& server) {
     const auto requestFor = [this](const std::string& purpose) {
         return [this, purpose](const httplib::Request& req, httplib::Response& res) {
             mailOn();
-            const std::string email = requiredEmail(bodyObject(req));
+            const json body = bodyObject(req);
+            const std::string email = requiredEmail(body);
             codeAsked(req, res, email);
             // An account out of turns gets no message, and the answer stays the
             // same: a refusal here would tell that the email has an account.
             if (const auto user = m_store.userByEmail(email);
                 user && user->isActive && m_codeRequestsByAccount.take(user->id, nowMs()) == 0) {
-                sendCode(purpose, email, user->id);
+                sendCode(purpose, email, user->id, mailLanguage(req, body));
             }
             sendData(res, ojson::object());
         };

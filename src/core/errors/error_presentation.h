@@ -11,7 +11,7 @@ namespace borvik {
 // kind of their active catalogue (AppL10n); never throws, never empty.
 //
 // @code
-//   future.onFailed(this, [this](const std::exception& e) {
+//   onFailedOn(future, this, [this](const std::exception& e) {
 //       AppSnackbar::error(this, ErrorPresentation::describeError(e, l10n.kind()));
 //   });
 // @endcode

@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
+#include <QThreadPool>
 
 #include <exception>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace borvik {
 
@@ -108,16 +110,21 @@ T moveResult(QFuture<T>& done) {
 
 // Calls `next` with the finished future on `context`'s thread, which is the
 // calling thread; nothing runs when the context is gone first. A future
-// already finished is handed on at once.
+// already finished is handed on at once. Without a context (nullptr) the
+// step runs on the calling thread, whose event loop delivers it: for steps
+// that touch no QObject, such as turning one value into another.
 //
-// QFuture::then (and onFailed) is not used on a future that another thread
-// finishes (the database's worker, a pool thread): Qt 6.4 runs a continuation
-// attached to an already finished future at once and then still stores it,
-// so when the finishing thread, between marking the future finished and
-// running its continuations, is overtaken by the attaching one, it finds the
-// stored continuation and runs it a second time, with its promise already
-// moved out, which crashes. A watcher is told of the finish under the
-// future's own lock, once, and goes with its context.
+// QFuture::then (and onFailed, onCanceled, unwrap and QtFuture::whenAll,
+// which are built on it) is not used on a future that another thread finishes
+// (the database's worker, a pool thread, the keyring's): Qt 6.4 runs a
+// continuation attached to an already finished future at once and then still
+// stores it, so when the finishing thread, between marking the future
+// finished and running its continuations, is overtaken by the attaching one,
+// it finds the stored continuation and runs it a second time, with its
+// promise already moved out, which crashes. A watcher is told of the finish
+// under the future's own lock, once, and goes with its context.
+// scripts/check-continuations keeps QFuture's own continuations out of the
+// code outside this file.
 template <class T, class F>
 void whenDone(QFuture<T> future, QObject* context, F&& next) {
     // A failure that escapes `next` is dropped, as it was in the future
@@ -168,6 +175,25 @@ struct ContinuationOf {
 // half destroyed. The last reference is let go of from the event loop
 // instead, by when the context is gone for good (QFuture::then, likewise,
 // lets go of its own only once the future it follows ends).
+// The promise's last reference, let go of by the event loop. An application
+// that closes down drops the events still queued from inside Qt's own lock of
+// them; a promise cancelled there would tell its watchers by posting an event,
+// which takes the same lock, and wait for ever. It is kept instead: nothing
+// is left to hear of it.
+template <class R>
+struct LastRelease {
+    std::shared_ptr<QPromise<R>> promise;
+
+    explicit LastRelease(std::shared_ptr<QPromise<R>> p) : promise(std::move(p)) {}
+    LastRelease(const LastRelease&) = default;
+    LastRelease(LastRelease&&) = default;
+    ~LastRelease() {
+        if (!promise || !QCoreApplication::closingDown()) return;
+        static auto* kept = new std::vector<std::shared_ptr<void>>();
+        kept->push_back(std::move(promise));
+    }
+};
+
 template <class R>
 struct PromiseHold {
     std::shared_ptr<QPromise<R>> promise;
@@ -179,7 +205,7 @@ struct PromiseHold {
         if (!promise || promise->future().isFinished()) return;
         if (QCoreApplication* app = QCoreApplication::instance()) {
             QMetaObject::invokeMethod(
-                app, [last = std::move(promise)] {}, Qt::QueuedConnection);
+                app, [last = LastRelease<R>(std::move(promise))] {}, Qt::QueuedConnection);
         }
     }
 };
@@ -255,6 +281,155 @@ auto thenOn(QFuture<T> future, QObject* context, F&& next) {
                  detail::continueInto(*hold.promise, next, done);
              });
     return result;
+}
+
+// thenOn for a step that touches no QObject: it runs on the calling thread.
+template <class T, class F>
+auto andThen(QFuture<T> future, F&& next) {
+    return thenOn(std::move(future), nullptr, std::forward<F>(next));
+}
+
+/**
+ * QFuture::onFailed(context, handler) without its race: a failed future's
+ * failure goes to `handler` (which takes the std::exception, or nothing, and
+ * gives a value in place of the lost one); a value or a cancel passes through
+ * as it came. As thenOn, the future returned is cancelled when `context` goes
+ * first; a null context runs the handler on the calling thread.
+ *
+ * @code
+ * onFailedOn(store->read(key), this, [](const std::exception&) { return std::optional<QString>(); });
+ * @endcode
+ */
+template <class T, class F>
+QFuture<T> onFailedOn(QFuture<T> future, QObject* context, F&& handler) {
+    // A failed future reaches a step that takes the future (see continueInto);
+    // a plain cancel skips it and cancels what follows.
+    return thenOn(std::move(future), context, [handler = std::forward<F>(handler)](QFuture<T> done) mutable -> T {
+        if (!done.isCanceled()) return takeResult(done);
+        try {
+            done.waitForFinished();  // rethrows the stored failure
+        } catch (const std::exception& e) {
+            if constexpr (std::is_invocable_v<F&, const std::exception&>) {
+                return handler(e);
+            } else {
+                return handler();
+            }
+        } catch (...) {
+            if constexpr (!std::is_invocable_v<F&, const std::exception&>) return handler();
+            throw;
+        }
+        return takeResult(done);
+    });
+}
+
+/**
+ * QFuture::onCanceled(context, step) without its race: `step` runs when the
+ * future ends cancelled with no failure stored, and the future returned holds
+ * what it gives; a value or a failure passes through.
+ */
+template <class T, class F>
+QFuture<T> onCanceledOn(QFuture<T> future, QObject* context, F&& step) {
+    Completer<T> done;
+    whenDone(std::move(future), context, [done, step = std::forward<F>(step)](QFuture<T>& ended) mutable {
+        done.guard([&] {
+            bool plainCancel = false;
+            if (ended.isCanceled()) {
+                ended.waitForFinished();  // a stored failure fails what follows
+                plainCancel = ended.resultCount() == 0;
+            }
+            if constexpr (std::is_void_v<T>) {
+                if (plainCancel) step();
+                done.finish();
+            } else {
+                done.finish(plainCancel ? step() : takeResult(ended));
+            }
+        });
+    });
+    return done.future();
+}
+
+/**
+ * QFuture<QFuture<U>>::unwrap without its race: the future returned ends as
+ * the inner future does, followed on the calling thread; nothing of it is
+ * called into `context` once that is gone (it is then cancelled).
+ */
+template <class U>
+QFuture<U> unwrapOn(QFuture<QFuture<U>> outer, QObject* context) {
+    Completer<U> done;
+    whenDone(std::move(outer), context, [done, context](QFuture<QFuture<U>>& ended) mutable {
+        QFuture<U> inner;
+        try {
+            inner = takeResult(ended);
+        } catch (...) {
+            done.fail(std::current_exception());
+            return;
+        }
+        whenDone(inner, context, [done](QFuture<U>& last) mutable {
+            done.guard([&] {
+                if constexpr (std::is_void_v<U>) {
+                    takeResult(last);
+                    done.finish();
+                } else {
+                    done.finish(takeResult(last));
+                }
+            });
+        });
+    });
+    return done.future();
+}
+
+/**
+ * QtFuture::whenAll without its race: ends, on the calling thread, once every
+ * one of `futures` has ended, with the futures themselves (each read as
+ * usual: its value, its failure or its cancel).
+ */
+template <class T>
+QFuture<QList<QFuture<T>>> whenAllOn(QList<QFuture<T>> futures, QObject* context) {
+    Completer<QList<QFuture<T>>> done;
+    if (futures.isEmpty()) {
+        done.finish(futures);
+        return done.future();
+    }
+    auto left = std::make_shared<qsizetype>(futures.size());
+    for (const QFuture<T>& one : futures) {
+        whenDone(one, context, [done, left, futures](QFuture<T>&) mutable {
+            if (--*left == 0) done.finish(futures);
+        });
+    }
+    return done.future();
+}
+
+/**
+ * Runs `work` on the global thread pool once `future` has ended (the
+ * QtFuture::Launch::Async form of then, without its race); `work` takes the
+ * future, its value or nothing, as thenOn's step does, and must touch no
+ * QObject. The pool's thread waits for the future itself, under the future's
+ * own lock, so no event loop is needed on either side: the data layer uses
+ * it from any thread, and a caller may block on the result. The future
+ * returned is finished by the pool's thread: follow it with thenOn.
+ */
+template <class T, class F>
+auto thenOnPool(QFuture<T> future, F&& work) {
+    using R = typename detail::ContinuationOf<T, std::decay_t<F>>::type;
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> result = promise->future();
+    auto step = std::make_shared<std::decay_t<F>>(std::forward<F>(work));
+    QThreadPool::globalInstance()->start([promise, step, done = std::move(future)]() mutable {
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            // Read again by the step (or passed on) below.
+        }
+        detail::continueInto(*promise, *step, done);
+    });
+    return result;
+}
+
+// `work` on the global thread pool, at once.
+template <class F>
+auto runOnPool(F&& work) {
+    return thenOnPool(QtFuture::makeReadyFuture(), std::forward<F>(work));
 }
 
 }  // namespace borvik

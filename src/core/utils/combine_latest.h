@@ -64,32 +64,34 @@ Stream<R> combineLatest2(Stream<A> a, Stream<B> b, Combine combine) {
                 }
                 return;
             }
-            thenOn(std::move(result), s->context.get(), [weak, next](const R& value) {
-                auto st = weak.lock();
-                if (!st || st->closed) {
-                    return;
-                }
-                if (st->out.onData) {
-                    st->out.onData(value);
-                }
-                if (st->rerun) {
-                    (*next)();
-                } else {
-                    st->running = false;
-                }
-            }).onFailed(s->context.get(), [weak] {
-                const std::exception_ptr error = std::current_exception();
-                auto st = weak.lock();
-                if (!st) {
-                    return;
-                }
-                // A pending re-run is dropped; the next input starts anew.
-                st->running = false;
-                st->rerun = false;
-                if (!st->closed && st->out.onError) {
-                    st->out.onError(error);
-                }
-            });
+            onFailedOn(thenOn(std::move(result), s->context.get(),
+                              [weak, next](const R& value) {
+                                  auto st = weak.lock();
+                                  if (!st || st->closed) {
+                                      return;
+                                  }
+                                  if (st->out.onData) {
+                                      st->out.onData(value);
+                                  }
+                                  if (st->rerun) {
+                                      (*next)();
+                                  } else {
+                                      st->running = false;
+                                  }
+                              }),
+                       s->context.get(), [weak] {
+                           const std::exception_ptr error = std::current_exception();
+                           auto st = weak.lock();
+                           if (!st) {
+                               return;
+                           }
+                           // A pending re-run is dropped; the next input starts anew.
+                           st->running = false;
+                           st->rerun = false;
+                           if (!st->closed && st->out.onError) {
+                               st->out.onError(error);
+                           }
+                       });
         };
 
         auto tryEmit = [weak, step] {

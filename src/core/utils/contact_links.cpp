@@ -1,5 +1,6 @@
 #include "core/utils/contact_links.h"
 
+#include "core/utils/async_step.h"
 #include "core/utils/phone.h"
 
 #include <QFuture>
@@ -32,7 +33,7 @@ QFuture<bool> ContactLinks::open(const QString& link) const {
         return QtFuture::makeReadyFuture(false);
     }
     try {
-        return m_launcher(url).onFailed([] { return false; });
+        return onFailedOn(m_launcher(url), nullptr, [] { return false; });
     } catch (...) {
         return QtFuture::makeReadyFuture(false);
     }

@@ -13,6 +13,13 @@ QString asciiDigits(const QString& text) {
     return digits;
 }
 
+QString displayPhone(const QString& phone) {
+    const QString digits = asciiDigits(phone);
+    const bool uzbek = digits.size() == 12 && digits.startsWith(QStringLiteral("998")) &&
+                       (phone.startsWith(QLatin1Char('+')) || phone.startsWith(QStringLiteral("998")));
+    return uzbek ? UzPhoneInputFormatter::format(QLatin1Char('+') + digits).text : phone;
+}
+
 QString normalizePhone(const QString& text) {
     QString digits = asciiDigits(text);
     if (digits.size() == 9) {

@@ -9,6 +9,10 @@ namespace borvik {
 // Every form and the debt import store and compare phones in this form.
 QString normalizePhone(const QString& text);
 
+// A stored phone as every screen shows it: an Uzbek number grouped as the
+// form shapes it ("+998 93 555 12 34"), any other as stored.
+QString displayPhone(const QString& phone);
+
 // The ASCII digits of a text, in order; every other character dropped.
 QString asciiDigits(const QString& text);
 

@@ -1,16 +1,18 @@
 #include "data/backup/backup_service.h"
 
+#include "core/utils/async_step.h"
 #include "data/backup/backup_archive.h"
 #include "data/backup/live_file.h"
 #include "data/backup/shop_rows.h"
-#include "data/local/day_totals.h"
 #include "data/local/allocation_marks.h"
-#include "data/local/aside_read.h"
-#include "data/local/ledger_totals.h"
 #include "data/local/app_database.h"
+#include "data/local/aside_read.h"
+#include "data/local/day_totals.h"
+#include "data/local/ledger_totals.h"
 #include "data/local/schema.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QFile>
 #include <QFileInfo>
@@ -208,19 +210,18 @@ QFuture<QByteArray> BackupService::exportArchive(const QString& appVersion, AppD
         connection.execute(QStringLiteral("VACUUM INTO ?1"), {SqlValue(copy)});
         return 0;
     };
-    return readAside(database, copyLedger, AsideRead::eachStatement)
-        .then(QtFuture::Launch::Async,
-              [copy, appVersion, password, shopId, remover](int) {
-                  keepOnlyShopInCopy(copy, shopId);
-                  const QByteArray manifestBytes = manifest(appVersion, shopId, nowMicroseconds());
-                  std::vector<ArchiveEntry> entries{{QString::fromLatin1(kManifestEntry), manifestBytes},
-                                                    {QString::fromLatin1(kDatabaseEntry), readWholeFile(copy)}};
-                  return backup::writeEncryptedArchive(entries, password.toUtf8());
-              })
-        .then(QtFuture::Launch::Sync, [remover](QFuture<QByteArray> done) {
-            remover->removeNow();
-            return done.result();  // rethrows the failure of any step
-        });
+    // The copy goes when the archive is written or the export fails, on the
+    // pool thread that wrote it: nothing waits on the caller's event loop.
+    return thenOnPool(readAside(database, copyLedger, AsideRead::eachStatement),
+                      [copy, appVersion, password, shopId, remover](QFuture<int> copied) {
+                          const auto removeCopy = qScopeGuard([&remover] { remover->removeNow(); });
+                          takeResult(copied);  // rethrows a failed copy
+                          keepOnlyShopInCopy(copy, shopId);
+                          const QByteArray manifestBytes = manifest(appVersion, shopId, nowMicroseconds());
+                          std::vector<ArchiveEntry> entries{{QString::fromLatin1(kManifestEntry), manifestBytes},
+                                                            {QString::fromLatin1(kDatabaseEntry), readWholeFile(copy)}};
+                          return backup::writeEncryptedArchive(entries, password.toUtf8());
+                      });
 }
 
 BackupInfo BackupService::inspect(const QByteArray& bytes, const QString& shopId, const QString& password) const {

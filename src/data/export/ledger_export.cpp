@@ -26,7 +26,10 @@ QStringList customersHeader(const ExportLabels& l) {
     return {l.name, l.phone, l.address, l.balance, l.lastCredit, l.lastPayment, l.tags, l.archived, l.note};
 }
 QStringList debtsHeader(const ExportLabels& l) {
-    return {l.number, l.date, l.customer, l.amount, l.remaining, l.status, l.type, l.dueDate, l.description};
+    // The customer's phone comes last: a reader of the nine columns before it
+    // reads a newer file as it did.
+    return {l.number, l.date,   l.customer, l.amount,      l.remaining,
+            l.status, l.type,   l.dueDate,  l.description, l.phone};
 }
 QStringList paymentsHeader(const ExportLabels& l) { return {l.date, l.customer, l.amount, l.method, l.note}; }
 QStringList debtorsHeader(const ExportLabels& l) { return {l.name, l.phone, l.debt, l.daysOverdue, l.lastPayment}; }
@@ -44,7 +47,7 @@ std::array<XlsxCell, 9> customerRow(const ExportCustomer& e, const ExportLabels&
             optText(c.note)};
 }
 
-std::array<XlsxCell, 9> debtRow(const ExportDebt& e, const ExportLabels& l) {
+std::array<XlsxCell, 10> debtRow(const ExportDebt& e, const ExportLabels& l) {
     const Debt& d = e.debt;
     return {d.number ? XlsxCell::text(QStringLiteral("N-%1").arg(*d.number, 6, 10, QLatin1Char('0'))) : XlsxCell(),
             XlsxCell::dayOrEmpty(d.debtDate),
@@ -54,7 +57,8 @@ std::array<XlsxCell, 9> debtRow(const ExportDebt& e, const ExportLabels& l) {
             XlsxCell::text(l.statusLabel(d.status)),
             XlsxCell::text(l.kindLabel(d.kind)),
             XlsxCell::dayOrEmpty(d.dueDate),
-            optText(d.description)};
+            optText(d.description),
+            optText(e.customerPhone)};
 }
 
 std::array<XlsxCell, 5> paymentRow(const ExportPayment& e, const ExportLabels& l) {

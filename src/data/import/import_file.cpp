@@ -1,3 +1,4 @@
+#include "core/utils/column_bounds.h"
 #include "data/export/ledger_export.h"
 #include "data/import/import_plan.h"
 #include "data/import/import_writer.h"
@@ -6,6 +7,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <array>
 
 namespace borvik {
@@ -17,10 +19,13 @@ constexpr std::array<L10nKind, 3> kLanguages = {L10nKind::uz, L10nKind::ru, L10n
 QString cell(const QStringList& row, int index) { return index < row.size() ? row[index] : QString(); }
 
 // The export's own words for a value, in every language: a file made in
-// Russian reads the same in a shop that runs in English.
+// Russian reads the same in a shop that runs in English. Header words are
+// compared as data too, so that the words of one release and of the next
+// are both read.
 struct ExportWords {
     QHash<QString, DebtKind> kinds;
     QSet<QString> leftOut;  // the paid and the cancelled states
+    QSet<QString> phoneHeaders;
 };
 
 ExportWords exportWords() {
@@ -31,6 +36,7 @@ ExportWords exportWords() {
         words.kinds.insert(labels.kindLabel(DebtKind::qemdo).toLower(), DebtKind::qemdo);
         words.leftOut.insert(labels.statusLabel(DebtStatus::closed).toLower());
         words.leftOut.insert(labels.statusLabel(DebtStatus::cancelled).toLower());
+        words.phoneHeaders.insert(labels.phone.toLower());
     }
     return words;
 }
@@ -48,38 +54,86 @@ std::optional<ExportLabels> exportLanguageOf(const QStringList& sheets) {
     return std::nullopt;
 }
 
-std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& today) {
+// The longest value cell of the export that is not free text: a number, a
+// day, a phone, a state or a kind. A longer one is refused before any work
+// is done on it, so that a file of huge cells costs no more than their
+// number.
+constexpr qsizetype kMaxShortCell = import_rules::maxShortCellChars();
+
+void pollCancel(const std::atomic<bool>* cancel) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) throw ImportCancelled();
+}
+
+// A customer of the file's customers sheet, as its debts are given to it.
+struct FileCustomerEntry {
+    std::optional<QString> phone;  // as written
+    QString phoneKey;              // empty without a usable phone
+};
+
+std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& today,
+                                        const std::atomic<bool>* cancel) {
     const std::optional<ExportLabels> labels = exportLanguageOf(sheet::xlsxSheetNames(bytes));
     if (!labels) return std::nullopt;
+    // Only the two sheets the import uses are read: the payments and the
+    // debtors are never imported.
     const SheetRows customers = sheet::readXlsxSheet(bytes, labels->customersSheet);
-    const SheetRows debts = sheet::readXlsxSheet(bytes, labels->debtsSheet);
+    pollCancel(cancel);
     const QStringList customersHead = {labels->name, labels->phone};
+    if (customers.isEmpty() || customers[0].mid(0, 2) != customersHead) return std::nullopt;
+    const SheetRows debts = sheet::readXlsxSheet(bytes, labels->debtsSheet);
+    pollCancel(cancel);
     const QStringList debtsHead = {labels->number, labels->date,   labels->customer, labels->amount,
                                    labels->remaining, labels->status, labels->type,     labels->dueDate,
                                    labels->description};
-    if (customers.isEmpty() || debts.isEmpty() || customers[0].mid(0, 2) != customersHead ||
-        debts[0].mid(0, debtsHead.size()) != debtsHead) {
-        return std::nullopt;
+    if (debts.isEmpty() || debts[0].mid(0, debtsHead.size()) != debtsHead) return std::nullopt;
+    // One file, one import: its customers and its debts together stay within
+    // what a shop's import holds.
+    if (qint64(customers.size() - 1) + qint64(debts.size() - 1) > sheet::kMaxDataRows) {
+        throw SheetReadException(QStringLiteral("too-many-rows"), QString::number(sheet::kMaxRows));
     }
     const ExportWords words = exportWords();
+    // A file of this release names each debt's customer by its phone too,
+    // in the column after the nine that files before it have.
+    const qsizetype phoneColumn = debtsHead.size();
+    const bool debtsCarryPhone =
+        debts[0].size() > phoneColumn && words.phoneHeaders.contains(debts[0][phoneColumn].toLower());
+
     ImportPlan plan;
     plan.ownExport = true;
+    plan.customersSheet = labels->customersSheet;
+    plan.debtsSheet = labels->debtsSheet;
     plan.columns = {ImportColumn::customer, ImportColumn::phone, ImportColumn::amount, ImportColumn::debtDate,
                     ImportColumn::dueDate,  ImportColumn::kind,  ImportColumn::description, ImportColumn::status};
+    const auto refuse = [&plan](const QString& sheetName, qsizetype index, ImportProblem problem,
+                                std::optional<QString> value = std::nullopt) {
+        plan.errors.append({int(index) + 1, problem, std::move(value), sheetName});
+    };
     // Every customer first, with its phone, whether or not it owes anything.
-    // A name two customers share leaves its debts without a phone to tell
-    // them apart.
-    QHash<QString, std::optional<QString>> phoneOf;
-    QSet<QString> shared;
+    // The customers of one name, for the debts that name them.
+    QHash<QString, QList<FileCustomerEntry>> byName;
     for (qsizetype i = 1; i < customers.size(); ++i) {
+        if ((i & 4095) == 0) pollCancel(cancel);
         const QStringList& row = customers[i];
         const QString name = cell(row, 0);
         if (name.isEmpty()) continue;
+        // Lengths first: a name or a phone the ledger cannot hold is refused
+        // before it is keyed or read.
+        if (name.size() > import_rules::maxNameChars()) {
+            refuse(labels->customersSheet, i, ImportProblem::nameTooLong);
+            continue;
+        }
         const QString phone = cell(row, 1);
+        if (phone.size() > kMaxShortCell) {
+            refuse(labels->customersSheet, i, ImportProblem::phoneTooLong, phone);
+            continue;
+        }
         const std::optional<QString> given = phone.isEmpty() ? std::nullopt : std::optional(phone);
-        const QString key = import_rules::nameKey(name);
-        if (phoneOf.contains(key) && phoneOf.value(key) != given) shared.insert(key);
-        phoneOf.insert(key, given);
+        const std::optional<QString> stored = import_rules::importPhone(given);
+        if (stored && stored->size() - 1 > import_rules::maxPhoneDigits()) {
+            refuse(labels->customersSheet, i, ImportProblem::phoneTooLong, phone);
+            continue;
+        }
+        byName[import_rules::nameKey(name)].append({given, import_rules::phoneKey(stored)});
         ImportRow only;
         only.customerName = name;
         only.phone = given;
@@ -94,41 +148,115 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
     table.reserve(debts.size());
     table.append({labels->customer, labels->phone, labels->amount, labels->date, labels->dueDate, labels->type,
                   labels->description});
-    QList<int> fileRows;
+    // For each row of the table after its header: its index in the debts
+    // sheet and the debt's full amount.
+    QList<qsizetype> fileRows;
+    QList<std::optional<qint64>> fullAmounts;
     for (qsizetype i = 1; i < debts.size(); ++i) {
+        if ((i & 4095) == 0) pollCancel(cancel);
         const QStringList& row = debts[i];
         const QString name = cell(row, 2);
-        if (words.leftOut.contains(cell(row, 5).toLower())) continue;
+        const QString status = cell(row, 5);
+        const QString type = cell(row, 6);
+        const QString phoneCell = debtsCarryPhone ? cell(row, phoneColumn) : QString();
+        if (name.size() > import_rules::maxNameChars()) {
+            refuse(labels->debtsSheet, i, ImportProblem::nameTooLong);
+            continue;
+        }
+        if (phoneCell.size() > kMaxShortCell) {
+            refuse(labels->debtsSheet, i, ImportProblem::phoneTooLong, phoneCell);
+            continue;
+        }
+        if (status.size() > kMaxShortCell || type.size() > kMaxShortCell) {
+            refuse(labels->debtsSheet, i, ImportProblem::cellTooLong,
+                   status.size() > kMaxShortCell ? status : type);
+            continue;
+        }
+        if (cell(row, 3).size() > kMaxShortCell || cell(row, 4).size() > kMaxShortCell) {
+            refuse(labels->debtsSheet, i, ImportProblem::badAmount,
+                   cell(row, 3).size() > kMaxShortCell ? cell(row, 3) : cell(row, 4));
+            continue;
+        }
+        if (cell(row, 1).size() > kMaxShortCell || cell(row, 7).size() > kMaxShortCell) {
+            refuse(labels->debtsSheet, i, ImportProblem::badDate,
+                   cell(row, 1).size() > kMaxShortCell ? cell(row, 1) : cell(row, 7));
+            continue;
+        }
+        if (cell(row, 8).size() > bounds::kMaxNoteLength) {
+            refuse(labels->debtsSheet, i, ImportProblem::descriptionTooLong);
+            continue;
+        }
+        if (words.leftOut.contains(status.toLower())) continue;
         const std::optional<qint64> left = parseImportAmount(cell(row, 4));
         if (left && *left <= 0) continue;
-        const QString key = import_rules::nameKey(name);
-        const QString phone = shared.contains(key) ? QString() : phoneOf.value(key).value_or(QString());
-        const QString type = cell(row, 6);
-        const DebtKind kind = words.kinds.value(type.toLower(), DebtKind::qarz);
-        // The plan reads the kind from its own words; the export's word in
-        // any language becomes one the plan knows.
-        table.append({name, phone, cell(row, 4), cell(row, 1), cell(row, 7),
-                      kind == DebtKind::qemdo ? QStringLiteral("qemdo") : QStringLiteral("qarz"), cell(row, 8)});
-        fileRows.append(int(i) + 1);
+        // Whose debt it is: the one customer of its name, or the one of its
+        // name with its phone. A name several customers share and no phone
+        // to tell them apart leaves the debt out, said in the preview,
+        // rather than giving it to one of them.
+        QString phone = phoneCell;
+        if (!name.isEmpty()) {
+            const QList<FileCustomerEntry> named = byName.value(import_rules::nameKey(name));
+            if (named.size() == 1 && !debtsCarryPhone) {
+                phone = named.first().phone.value_or(QString());
+            } else if (named.size() > 1) {
+                const QString key = import_rules::phoneKey(import_rules::importPhone(
+                    phoneCell.isEmpty() ? std::nullopt : std::optional(phoneCell)));
+                const auto same = std::count_if(named.cbegin(), named.cend(), [&key](const FileCustomerEntry& e) {
+                    return !key.isEmpty() && e.phoneKey == key;
+                });
+                if (same != 1) {
+                    refuse(labels->debtsSheet, i, ImportProblem::sharedName, name);
+                    continue;
+                }
+            }
+        }
+        const auto known = words.kinds.constFind(type.toLower());
+        // The export's word in any language becomes one the plan knows; a
+        // word it does not know (of another release) is read as the plan
+        // reads any file's.
+        const QString kind = known == words.kinds.cend() ? type
+                             : *known == DebtKind::qemdo ? QStringLiteral("qemdo")
+                                                         : QStringLiteral("qarz");
+        table.append({name, phone, cell(row, 4), cell(row, 1), cell(row, 7), kind, cell(row, 8)});
+        fileRows.append(i);
+        const std::optional<qint64> full = parseImportAmount(cell(row, 3));
+        fullAmounts.append(full && left && *full >= *left ? full : std::nullopt);
     }
-    const ImportPlan open = planImport(table, today);
-    plan.rows += open.rows;
-    // The table's row numbers point into the debts sheet.
-    for (int number : open.rowNumbers) plan.rowNumbers.append(fileRows.value(number - 2, number));
+    ImportPlan open = planImport(table, today, cancel);
+    // The table's row numbers (its index + 1, the header first) point into
+    // the debts sheet.
+    const auto fileRowOf = [&fileRows](int number) { return int(fileRows.value(number - 2, number - 1)) + 1; };
+    for (qsizetype k = 0; k < open.rows.size(); ++k) {
+        ImportRow& row = open.rows[k];
+        row.fullAmount = fullAmounts.value(open.rowNumbers[k] - 2);
+        plan.rows.append(std::move(row));
+        plan.rowNumbers.append(fileRowOf(open.rowNumbers[k]));
+    }
     for (ImportError error : open.errors) {
-        error.row = fileRows.value(error.row - 2, error.row);
+        error.row = fileRowOf(error.row);
+        error.sheet = labels->debtsSheet;
         plan.errors.append(error);
     }
+    // The errors in the order of the file: the customers sheet, then the
+    // debts sheet row by row.
+    std::stable_sort(plan.errors.begin(), plan.errors.end(), [&labels](const ImportError& a, const ImportError& b) {
+        const bool aCustomers = a.sheet == labels->customersSheet;
+        const bool bCustomers = b.sheet == labels->customersSheet;
+        if (aCustomers != bCustomers) return aCustomers;
+        return a.row < b.row;
+    });
     return plan;
 }
 
 }  // namespace
 
-ImportPlan planImportFile(const QByteArray& bytes, const QDate& today) {
+ImportPlan planImportFile(const QByteArray& bytes, const QDate& today, const std::atomic<bool>* cancel) {
     if (bytes.size() > 4 && bytes[0] == 'P' && bytes[1] == 'K') {
-        if (std::optional<ImportPlan> own = planOwnExport(bytes, today)) return *std::move(own);
+        if (std::optional<ImportPlan> own = planOwnExport(bytes, today, cancel)) return *std::move(own);
     }
-    return planImport(readSheet(bytes), today);
+    SheetRows rows = readSheet(bytes);
+    pollCancel(cancel);
+    return planImport(rows, today, cancel);
 }
 
 }  // namespace borvik

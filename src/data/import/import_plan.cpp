@@ -405,7 +405,7 @@ constexpr int kPlanPartRows = 2048;
 
 }  // namespace
 
-ImportPlan planImport(const SheetRows& rows, const QDate& today) {
+ImportPlan planImport(const SheetRows& rows, const QDate& today, const std::atomic<bool>* cancel) {
     const auto header = findHeader(rows);
     if (!header) return {};
     // Named apart rather than bound as a pair: the lambdas below capture them,
@@ -444,6 +444,8 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today) {
     QSet<QString> names;
     for (int i = 0; i < count; ++i) {
         if (i == groupFrom + int(outcomes.size()) || outcomes.empty()) {
+            // Between groups: a stop is seen within a group's time.
+            if (cancel && cancel->load()) throw ImportCancelled();
             groupFrom = i;
             const int groupTo = std::min(count, groupFrom + groupRows);
             outcomes.assign(size_t(groupTo - groupFrom), RowOutcome());

@@ -8,7 +8,9 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <optional>
+#include <stdexcept>
 
 namespace borvik {
 
@@ -25,7 +27,16 @@ enum class ImportProblem {
     cancelled,
     totalTooLarge,
     nameTooLong,
-    phoneTooLong
+    phoneTooLong,
+    // A debt of the app's own export made before its debts carried their
+    // customer's phone, whose customer's name several customers of the file
+    // share: whose debt it is cannot be told, so it is left out rather than
+    // given to the wrong one (or to a customer made up for it).
+    sharedName,
+    // A cell longer than any value of its column can be.
+    cellTooLong,
+    // A description longer than the ledger keeps (bounds::kMaxNoteLength).
+    descriptionTooLong
 };
 
 struct ImportRow {
@@ -39,6 +50,11 @@ struct ImportRow {
     // A customer the file names with no debt to write (the ledger export's
     // customers sheet): found or made, nothing more.
     bool customerOnly = false;
+    // The debt's full amount, when the file gives it beside what is left of
+    // it (the app's own export; the row's amount is then what is left): the
+    // ledger that made the file holds the debt at this amount, whatever was
+    // paid on it since.
+    std::optional<qint64> fullAmount = std::nullopt;
     bool operator==(const ImportRow&) const = default;
 };
 
@@ -46,6 +62,9 @@ struct ImportError {
     int row = 0;  // the table row's index + 1
     ImportProblem problem = ImportProblem::noCustomer;
     std::optional<QString> value;
+    // The sheet the row is on, for a file whose rows come from several
+    // sheets (the app's own export); empty for a one-table file.
+    QString sheet = {};
     bool operator==(const ImportError&) const = default;
 };
 
@@ -63,6 +82,10 @@ struct ImportPlan {
     // The file is the app's own ledger export: what it does not carry
     // (payments, goods lines, schedules) is said before the import.
     bool ownExport = false;
+    // The own export's sheets its customer rows and its debt rows come from,
+    // so that a row the write refuses is named with its sheet.
+    QString customersSheet;
+    QString debtsSheet;
     // Sum of the debts the write makes of the rows: a row repeated in the
     // file is written (and counted) once. The plan never lets it overflow.
     qint64 total() const;
@@ -75,13 +98,21 @@ struct ImportPlan {
 // in any of the three languages) is read as what it is: every customer with
 // its phone, every open debt at what is left of it (paid and cancelled ones
 // left out); any other file as one table, by planImport.
-ImportPlan planImportFile(const QByteArray& bytes, const QDate& today);
+// `cancel`, when given, is polled as the file is planned: once set, the
+// planning stops with ImportCancelled.
+ImportPlan planImportFile(const QByteArray& bytes, const QDate& today, const std::atomic<bool>* cancel = nullptr);
+
+// The user stopped the reading of a file.
+class ImportCancelled : public std::runtime_error {
+public:
+    ImportCancelled() : std::runtime_error("import reading cancelled") {}
+};
 
 // Finds the header (in Uzbek, Russian or English) within the first ten rows
 // and checks every row after it. Bad cells become errors; nothing throws.
 ImportPlan planImport(const SheetRows& rows);
 // Today is a parameter so that a caller (and a test) can fix it.
-ImportPlan planImport(const SheetRows& rows, const QDate& today);
+ImportPlan planImport(const SheetRows& rows, const QDate& today, const std::atomic<bool>* cancel = nullptr);
 
 std::optional<qint64> parseImportAmount(const QString& text);
 std::optional<QDate> parseImportDate(const QString& text);
@@ -96,6 +127,9 @@ QString normalise(const QString& text);
 // stay free of the database).
 constexpr int maxNameChars() { return 200; }
 constexpr int maxPhoneDigits() { return 19; }
+// The longest value cell of the app's own export that is not free text (a
+// number, a day, a phone, a state, a kind).
+constexpr int maxShortCellChars() { return 64; }
 // The stored phone of a file's phone cell (spreadsheet exponent form read
 // back), or none with 8 digits or fewer.
 std::optional<QString> importPhone(const std::optional<QString>& cell);

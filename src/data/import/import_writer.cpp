@@ -43,11 +43,27 @@ const QString kStoredKeysSql = QStringLiteral(
 
 class CustomerIndex {
 public:
-    void load(const LedgerDao& dao, Connection& c) {
+    // With `phoneless`, the stored customers without a phone are also kept
+    // by name, in the order the query gives them.
+    void load(const LedgerDao& dao, Connection& c, bool phoneless = false) {
         c.forEachRow(QString::fromUtf8(kCustomersSql), {dao.shopId()}, [&](const RowView& row) {
-            add(row.text(0), row.text(1), row.isNull(2) ? std::nullopt : std::optional(row.text(2)));
+            const std::optional<QString> phone = row.isNull(2) ? std::nullopt : std::optional(row.text(2));
+            add(row.text(0), row.text(1), phone);
+            if (phoneless && phoneKeyOf(phone) < 0) m_phoneless[import_rules::nameKey(row.text(1))].append(row.text(0));
         });
     }
+
+    // The customer that has the phone's key, or none.
+    std::optional<QString> findByPhone(const std::optional<QString>& phone) const {
+        const qint64 key = phoneKeyOf(phone);
+        const auto it = key >= 0 ? m_byPhone.constFind(key) : m_byPhone.cend();
+        if (it == m_byPhone.cend()) return std::nullopt;
+        return *it;
+    }
+
+    // The stored customers without a phone whose name has `key` (kept by
+    // load with `phoneless`).
+    QStringList phoneless(const QString& key) const { return m_phoneless.value(key); }
 
     void add(const QString& id, const QString& name, const std::optional<QString>& phone) {
         if (const qint64 key = phoneKeyOf(phone); key >= 0 && !m_byPhone.contains(key)) m_byPhone.insert(key, id);
@@ -98,6 +114,7 @@ private:
     }
 
     QHash<qint64, QString> m_byPhone;
+    QHash<QString, QStringList> m_phoneless;
     // One entry for each distinct name key.
     QMultiHash<size_t, Named> m_byName;
 };
@@ -843,7 +860,7 @@ ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const Import
     const ImportCacheBound cacheBound(c);
     auto memory = std::make_unique<ImportMemory>(dao, c, plan.rows.size());
     auto& [index, writes, touched, keys, found] = *memory;
-    index.load(dao, c);
+    index.load(dao, c, plan.ownExport);
     std::optional<DebtInsertsInBulk> bulk;
     if (!decided) bulk.emplace(c);
     QStringList withNewDebts;
@@ -860,19 +877,62 @@ ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const Import
     const auto refusedRow = [&] {
         const int number = plan.rowNumbers.value(at);
         if (number <= 0) throw;
-        throw ImportRowFailure(number, std::current_exception());
+        const bool customerRow = plan.rows[at].customerOnly;
+        throw ImportRowFailure(number, std::current_exception(),
+                               plan.ownExport ? (customerRow ? plan.customersSheet : plan.debtsSheet) : QString());
+    };
+    // The app's own export lists every customer once, its debts after: each
+    // customer of the file is one customer of the ledger, found by its phone
+    // or, without one, by its name among the stored customers without a
+    // phone (the n-th of a name the n-th stored), else made. Its debts then
+    // go to that customer, known by their name and phone keys; the file's
+    // plan gives a debt only when its name (and phone) name one customer.
+    QHash<std::pair<QString, QString>, QString> fileCustomers;
+    QHash<QString, int> phonelessSeen;
+    const auto wasStored = [&touched](const QString& id) {
+        const auto it = touched.find(id);
+        return it == touched.end() || it->second.existing;
+    };
+    const auto ownExportCustomer = [&](const ImportRow& row, const std::optional<QString>& phone) {
+        if (!import_rules::phoneKey(phone).isEmpty()) return index.findByPhone(phone);
+        const QString key = import_rules::nameKey(row.customerName);
+        const int seen = phonelessSeen[key]++;
+        const QStringList stored = index.phoneless(key);
+        if (seen < stored.size()) return std::optional(stored[seen]);
+        // As any file's row: the one customer of the name, when the ledger
+        // held it before this import.
+        if (seen == 0 && stored.isEmpty()) {
+            if (std::optional<QString> id = index.find(row.customerName, std::nullopt); id && wasStored(*id)) {
+                return id;
+            }
+        }
+        return std::optional<QString>();
     };
     for (; at < plan.rows.size(); ++at) {
         const ImportRow& row = plan.rows[at];
         const FileCustomer named{row.customerName, row.phone};
         QString customerId;
         Touched* customer = nullptr;
-        if (const auto hit = found.constFind(named); hit != found.cend() && hit->made == result.newCustomers) {
+        const bool fileCustomer = plan.ownExport && row.customerOnly;
+        if (const auto hit = fileCustomer ? found.cend() : found.constFind(named);
+            hit != found.cend() && hit->made == result.newCustomers) {
             customerId = hit->id;
             customer = hit->customer;
         } else {
             const std::optional<QString> phone = import_rules::importPhone(row.phone);
-            if (const std::optional<QString> id = index.find(row.customerName, phone)) {
+            const std::pair<QString, QString> fileKey(import_rules::nameKey(row.customerName),
+                                                      import_rules::phoneKey(phone));
+            std::optional<QString> known;
+            if (fileCustomer) {
+                known = ownExportCustomer(row, phone);
+            } else if (const auto it = plan.ownExport ? fileCustomers.constFind(fileKey) : fileCustomers.cend();
+                       it != fileCustomers.cend()) {
+                known = *it;
+            } else {
+                known = index.find(row.customerName, phone);
+            }
+            if (fileCustomer && known) fileCustomers.insert(fileKey, *known);
+            if (const std::optional<QString> id = known) {
                 auto it = touched.find(*id);
                 if (it == touched.end()) {
                     it = touched.emplace(*id, Touched()).first;
@@ -881,13 +941,14 @@ ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const Import
                 }
                 customerId = *id;
                 customer = &it->second;
-                found.insert(named, {customerId, customer, result.newCustomers});
+                if (!fileCustomer) found.insert(named, {customerId, customer, result.newCustomers});
             } else {
                 try {
                     customerId = writes.addCustomer(row, phone);
                 } catch (...) {
                     refusedRow();
                 }
+                if (fileCustomer) fileCustomers.insert(fileKey, customerId);
                 index.add(customerId, row.customerName, phone);
                 const auto made = touched.emplace(customerId, Touched()).first;
                 made->second.id = &made->first;
@@ -897,6 +958,14 @@ ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const Import
         }
         if (row.customerOnly) continue;
         const Day day = writes.dayOf(row.debtDate);
+        // A debt of the app's own export is held by the ledger that made it
+        // at its full amount, whatever was paid on it since; a ledger that
+        // took it in before holds it at what was left of it then.
+        if (row.fullAmount &&
+            keys.contains({customer, *row.fullAmount, day.text, row.description.value_or(QString())})) {
+            ++result.duplicates;
+            continue;
+        }
         // One look-up: a key already there leaves the set as it was.
         const qsizetype keysBefore = keys.size();
         keys.insert({customer, row.amount, day.text, row.description.value_or(QString())});
@@ -925,6 +994,7 @@ ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const Import
     if (decided) {
         decided->debts = result.debts;
         decided->customers = int(touched.size());
+        decided->newCustomers = result.newCustomers;
         return result;
     }
     // Every row is decided: nothing reads the debts again before finish().

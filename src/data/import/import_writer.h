@@ -28,6 +28,10 @@ struct ImportPreview {
     int debts = 0;
     qint64 total = 0;
     int customers = 0;
+    // Of those, the customers it makes.
+    int newCustomers = 0;
+    // Whether the write would change the ledger at all.
+    bool addsAnything() const { return debts > 0 || newCustomers > 0; }
     bool operator==(const ImportPreview&) const = default;
 };
 
@@ -35,14 +39,18 @@ struct ImportPreview {
 // the refusal (an AppException kind), which undid the whole import.
 class ImportRowFailure : public std::runtime_error {
 public:
-    ImportRowFailure(int row, std::exception_ptr cause)
-        : std::runtime_error("import row " + std::to_string(row) + " refused"), m_row(row), m_cause(std::move(cause)) {}
+    ImportRowFailure(int row, std::exception_ptr cause, QString sheet = {})
+        : std::runtime_error("import row " + std::to_string(row) + " refused"), m_row(row), m_cause(std::move(cause)),
+          m_sheet(std::move(sheet)) {}
     int row() const { return m_row; }
+    // The row's sheet, for a file of several; else empty.
+    const QString& sheet() const { return m_sheet; }
     const std::exception_ptr& cause() const { return m_cause; }
 
 private:
     int m_row;
     std::exception_ptr m_cause;
+    QString m_sheet;
 };
 
 // Writes a plan's importable rows into the signed-in shop's ledger in one

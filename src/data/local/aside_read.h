@@ -6,6 +6,7 @@
 // connection to the same file (and, for one snapshot, begins its read there,
 // between two jobs); the read itself runs on a pool thread.
 
+#include "core/utils/async_step.h"
 #include "data/local/app_database.h"
 
 #include <QFuture>
@@ -38,8 +39,8 @@ std::unique_ptr<Connection> openAsideConnection(Connection& worker, AsideRead ho
 // Called inside a transaction, it reads in that transaction, on the worker.
 //
 // @code
-//   readAside(db, [path](Connection& c) { return writeWorkbook(c, path); })
-//       .then(screen, [](QFuture<bool> done) { ... });
+//   thenOn(readAside(db, [path](Connection& c) { return writeWorkbook(c, path); }), screen,
+//          [](QFuture<bool> done) { ... });
 // @endcode
 template <class F>
 auto readAside(AppDatabase& db, F fn, AsideRead how = AsideRead::oneSnapshot)
@@ -55,30 +56,29 @@ auto readAside(AppDatabase& db, F fn, AsideRead how = AsideRead::oneSnapshot)
         std::optional<Kept> done;
     };
     auto read = std::make_shared<F>(std::move(fn));
-    return db
-        .read([read, how](Connection& worker) {
-            Step step;
-            if (auto aside = openAsideConnection(worker, how)) {
-                step.aside = std::make_shared<std::unique_ptr<Connection>>(std::move(aside));
-                return step;
-            }
-            if constexpr (std::is_void_v<R>) {
-                (*read)(worker);
-                step.done = std::monostate{};
-            } else {
-                step.done = (*read)(worker);
-            }
+    return thenOnPool(db.read([read, how](Connection& worker) {
+        Step step;
+        if (auto aside = openAsideConnection(worker, how)) {
+            step.aside = std::make_shared<std::unique_ptr<Connection>>(std::move(aside));
             return step;
-        })
-        .then(QtFuture::Launch::Async, [read](Step step) -> R {
-            if constexpr (std::is_void_v<R>) {
-                if (step.done) return;
-            } else {
-                if (step.done) return std::move(*step.done);
-            }
-            const std::unique_ptr<Connection> connection = std::move(*step.aside);
-            return (*read)(*connection);
-        });
+        }
+        if constexpr (std::is_void_v<R>) {
+            (*read)(worker);
+            step.done = std::monostate{};
+        } else {
+            step.done = (*read)(worker);
+        }
+        return step;
+    }),
+                      [read](Step step) -> R {
+                          if constexpr (std::is_void_v<R>) {
+                              if (step.done) return;
+                          } else {
+                              if (step.done) return std::move(*step.done);
+                          }
+                          const std::unique_ptr<Connection> connection = std::move(*step.aside);
+                          return (*read)(*connection);
+                      });
 }
 
 }  // namespace borvik

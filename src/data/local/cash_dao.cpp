@@ -56,11 +56,38 @@ const QString kLastRate = QStringLiteral(
     "SELECT e.rate_to_uzs FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
     "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.rate_to_uzs IS NOT NULL AND UPPER(a.currency) = ?2 "
     "ORDER BY e.occurred_at DESC, e.created_at DESC, e.rowid DESC LIMIT 1");
-// A wallet's balance in its own currency as the write transaction sees it.
-const QString kWalletBalance = QStringLiteral(
-    "SELECT COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) FROM cash_entries e "
-    "WHERE e.account_id = ?1 AND e.shop_id = ?2 AND e.deleted_at IS NULL AND %1")
-                                     .arg(QLatin1String(kCountedOnceSql));
+// What a wallet's balance adds to its latest count, in its own currency and
+// in so'm, as the write transaction sees it.
+const QString kWalletSinceCount = QStringLiteral(
+    "SELECT COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0), "
+    "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %3 ELSE -%3 END), 0) "
+    "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
+    "WHERE e.account_id = ?1 AND e.shop_id = ?2 AND e.deleted_at IS NULL AND %1 AND %2")
+                                        .arg(QLatin1String(kCountedOnceSql), QLatin1String(kAfterLastCountSql),
+                                             QLatin1String(kSomValueSql));
+// The latest count of each of the shop's wallets (or of one wallet, ?2):
+// what its balance starts from.
+const QString kLatestCounts = QStringLiteral(
+    "SELECT a.id, c.counted, c.counted_uzs, c.rate_to_uzs, a.currency, c.occurred_at, c.counted_ids "
+    "FROM cash_accounts a "
+    "JOIN cash_entries c ON c.id = (SELECT k.id FROM cash_entries k WHERE k.account_id = a.id AND %1 "
+    "ORDER BY k.occurred_at DESC, k.created_at DESC, k.id DESC LIMIT 1) "
+    "WHERE a.shop_id = ?1 AND (?2 IS NULL OR a.id = ?2)")
+                                    .arg(QLatin1String(kFixingCountSql));
+// The entries dated after a count that it saw all the same (dated later the
+// same day, or ahead from an older version): they were in the balance it
+// counted, so its count holds them already.
+const QString kSeenAfterCount = QStringLiteral(
+    "SELECT COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0), "
+    "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %1 ELSE -%1 END), 0) "
+    "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id WHERE e.account_id = ?1 "
+    "AND e.deleted_at IS NULL AND e.occurred_at > ?2 AND instr(' ' || ?3 || ' ', ' ' || e.id || ' ') > 0")
+                                      .arg(QLatin1String(kSomValueSql));
+// The entries a count sees: the wallet's live entries of the week before it
+// and any dated later.
+const QString kSeenByCount = QStringLiteral(
+    "SELECT id FROM cash_entries WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL "
+    "AND occurred_at >= ?3 ORDER BY id");
 // What a count of the wallet was made from: its live entries as they stand.
 const QString kCountedBasis = QStringLiteral(
     "SELECT id, direction, amount FROM cash_entries WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL "
@@ -74,7 +101,8 @@ const QString kBillsPaidBy = QStringLiteral(
 // Deleted and archived wallets count: the shop had them.
 const QString kAccountIds = QStringLiteral("SELECT id FROM cash_accounts WHERE shop_id = ?1");
 
-// Every column of "e" it reads is in ix_cash_entries_account, so the sums
+// What each wallet adds to its latest count (kLatestCounts). Every column of
+// "e" it reads is in ix_cash_entries_account, so the sums
 // never visit an entry's row. The so'm wallets and the dollar wallets are
 // summed apart, so the currency is read once per wallet and not once per
 // entry, and a so'm wallet's rates are never multiplied: each wallet is still
@@ -84,7 +112,7 @@ const QString kWalletBalances = QStringLiteral(
     "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
     "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance, "
     "COALESCE(SUM(CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END), 0) AS balance_uzs "
-    "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL AND %2 "
+    "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL AND %2 AND %3 "
     "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND NOT %1 GROUP BY a.id "
     "UNION ALL "
     "SELECT a.id, a.name, a.kind, a.currency, a.updated_at, a.sort_order, "
@@ -92,10 +120,11 @@ const QString kWalletBalances = QStringLiteral(
     "COALESCE(SUM(CASE WHEN e.uzs_value IS NOT NULL THEN (CASE WHEN e.direction = 'in' THEN e.uzs_value "
     "ELSE -e.uzs_value END) WHEN e.rate_to_uzs >= 100000 THEN (CASE WHEN e.direction = 'in' "
     "THEN e.amount * e.rate_to_uzs / 100 ELSE -(e.amount * e.rate_to_uzs / 100) END) ELSE 0 END), 0) "
-    "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL AND %2 "
+    "FROM cash_accounts a LEFT JOIN cash_entries e ON e.account_id = a.id AND e.deleted_at IS NULL AND %2 AND %3 "
     "WHERE a.shop_id = ?1 AND a.deleted_at IS NULL AND a.is_archived = 0 AND %1 GROUP BY a.id "
     "ORDER BY sort_order ASC, name ASC")
-                                      .arg(QLatin1String(kDollarWalletSql), QLatin1String(kCountedOnceSql));
+                                      .arg(QLatin1String(kDollarWalletSql), QLatin1String(kCountedOnceSql),
+                                           QLatin1String(kAfterLastCountSql));
 // No upper bound: an entry dated later this month, or later still, counts now.
 const QString kMonthFigures = QStringLiteral(
     "SELECT COALESCE(SUM(CASE WHEN e.direction = 'in' THEN %1 ELSE 0 END), 0) AS month_in, "
@@ -103,6 +132,18 @@ const QString kMonthFigures = QStringLiteral(
     "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
     "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.occurred_at >= ?2 AND %2")
                                     .arg(QLatin1String(kSomValueSql), QLatin1String(kNotAdjustmentSql));
+// The count an entry "e" is judged by: the latest count of its wallet made
+// after it (a count made in the same second as another stands after it when
+// written later) within the week that a count names what it saw. The entry is
+// inside that count without being in its list when the count never saw it.
+const QString kCoveringCount = QStringLiteral(
+    "LEFT JOIN cash_entries kc ON kc.id = (SELECT k.id FROM cash_entries k WHERE k.account_id = e.account_id "
+    "AND %1 AND k.id <> e.id AND k.occurred_at >= e.occurred_at AND k.occurred_at <= e.occurred_at + %2 "
+    "AND (k.occurred_at > e.occurred_at OR e.counted_ids IS NULL OR e.counted IS NULL OR k.created_at > e.created_at "
+    "OR (k.created_at = e.created_at AND k.id > e.id)) "
+    "ORDER BY k.occurred_at DESC, k.created_at DESC, k.id DESC LIMIT 1)")
+                                     .arg(QLatin1String(kFixingCountSql))
+                                     .arg(kCountSeesBackSeconds);
 const QString kRatelessCount = QStringLiteral(
     "SELECT COUNT(*) FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
     "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND UPPER(a.currency) = 'USD' "
@@ -182,6 +223,8 @@ CashEntry CashDao::insertEntry(Connection& c, const NewCashEntry& entry, const Q
     row.counted = entry.counted;
     row.countedFrom = entry.countedFrom;
     row.countedBasis = entry.countedBasis;
+    row.countedIds = entry.countedIds;
+    row.countedUzs = entry.countedUzs;
     row.billId = entry.billId;
     row.uzsValue = entry.uzsValue;
     m_db->cashEntries().insert(c, row);
@@ -243,9 +286,56 @@ QFuture<bool> CashDao::deleteEntry(const QString& id) const {
     });
 }
 
+QHash<QString, CashDao::WalletFigure> CashDao::latestCounts(Connection& c, const std::optional<QString>& accountId) const {
+    QHash<QString, WalletFigure> out;
+    struct Seen {
+        QString wallet;
+        SqlValue at;
+        QString ids;
+    };
+    QList<Seen> seenAfter;
+    c.forEachRow(kLatestCounts, {m_shopId, accountId ? SqlValue(*accountId) : SqlValue()}, [&](const RowView& row) {
+        const QString wallet = row.text(0);
+        if (out.contains(wallet)) return;
+        const qint64 counted = row.integer(1);
+        // A count always keeps its so'm figure; one without it is valued as
+        // an entry of its amount would be.
+        const qint64 countedUzs =
+            row.isNull(2) ? somValue(parseCurrency(row.text(4)), counted,
+                                     row.isNull(3) ? std::nullopt : std::optional<qint64>(row.integer(3)))
+                          : row.integer(2);
+        out.insert(wallet, WalletFigure{counted, countedUzs});
+        seenAfter.append({wallet, row.value(5), row.text(6)});
+    });
+    for (const auto& [wallet, at, ids] : seenAfter) {
+        if (ids.isEmpty()) continue;
+        c.forEachRow(kSeenAfterCount, {wallet, at, ids}, [&](const RowView& row) {
+            WalletFigure& figure = out[wallet];
+            figure.balance = saturatingSub(figure.balance, row.integer(0));
+            figure.balanceUzs = saturatingSub(figure.balanceUzs, row.integer(1));
+        });
+    }
+    return out;
+}
+
+CashDao::WalletFigure CashDao::walletFigure(Connection& c, const QString& accountId) const {
+    WalletFigure figure = latestCounts(c, accountId).value(accountId);
+    c.forEachRow(kWalletSinceCount, {accountId, m_shopId}, [&](const RowView& row) {
+        figure.balance = saturatingAdd(figure.balance, row.integer(0));
+        figure.balanceUzs = saturatingAdd(figure.balanceUzs, row.integer(1));
+    });
+    return figure;
+}
+
 qint64 CashDao::walletBalance(Connection& c, const QString& accountId) const {
-    const std::optional<SqlValue> sum = c.scalar(kWalletBalance, {accountId, m_shopId});
-    return sum && !sum->isNull() ? sum->toInteger() : 0;
+    return walletFigure(c, accountId).balance;
+}
+
+QString CashDao::seenByCount(Connection& c, const QString& accountId, const QDateTime& at) const {
+    QStringList ids;
+    c.forEachRow(kSeenByCount, {accountId, m_shopId, at.addSecs(-kCountSeesBackSeconds)},
+                 [&](const RowView& row) { ids << row.text(0); });
+    return ids.join(QLatin1Char(' '));
 }
 
 QString CashDao::countedBasis(Connection& c, const QString& accountId) const {
@@ -264,7 +354,8 @@ QFuture<std::optional<CashEntry>> CashDao::adjustBalance(const CashAccount& acco
         // The balance of this moment. When it is not the one the owner saw, the
         // difference booked would not be the one the sheet showed: the owner
         // is asked again with the new one.
-        const qint64 current = dao.walletBalance(c, account.id);
+        const WalletFigure figure = dao.walletFigure(c, account.id);
+        const qint64 current = figure.balance;
         const std::optional<qint64> difference = checkedSub(actual, current);
         if (shown && *shown != current) {
             const QString now = difference ? Money::format(*difference) : QString();
@@ -290,6 +381,12 @@ QFuture<std::optional<CashEntry>> CashDao::adjustBalance(const CashAccount& acco
         entry.counted = actual;
         entry.countedFrom = current;
         entry.countedBasis = dao.countedBasis(c, account.id);
+        // The count fixes the balance from now on: what it saw, and its so'm
+        // figure (the so'm balance moved by the adjustment's so'm value).
+        entry.countedIds = dao.seenByCount(c, account.id, entry.occurredAt);
+        const qint64 adjustmentUzs = somValue(account.currency, entry.amount, entry.rateToUzs);
+        entry.countedUzs = direction == CashDirection::income ? saturatingAdd(figure.balanceUzs, adjustmentUzs)
+                                                              : saturatingSub(figure.balanceUzs, adjustmentUzs);
         return dao.insertEntry(c, entry);
     });
 }
@@ -492,9 +589,13 @@ WatchPtr<std::optional<qint64>> CashDao::watchLastRate(Currency currency) const 
 
 CashSummary CashDao::summary(Connection& c, const QDateTime& now) const {
     CashSummary out;
+    const QHash<QString, WalletFigure> counts = latestCounts(c, std::nullopt);
     c.forEachRow(kWalletBalances, {m_shopId}, [&](const RowView& row) {
-        out.accounts.append(
-            AccountBalance{CashRows::accountFrom(row), row.integer("balance"), row.integer("balance_uzs"), {}});
+        const WalletFigure count = counts.value(row.text("id"));
+        out.accounts.append(AccountBalance{CashRows::accountFrom(row),
+                                           saturatingAdd(count.balance, row.integer("balance")),
+                                           saturatingAdd(count.balanceUzs, row.integer("balance_uzs")),
+                                           {}});
     });
     // A wallet's newest counts made from one balance: when they disagree, the
     // owner is told both rather than the two differences added.
@@ -582,12 +683,15 @@ CashDayPage CashDao::entryPage(Connection& c, const CashQuery& query, const Cash
     const QString sql = QStringLiteral(
                             "SELECT e.*, a.name AS account_name, a.currency AS account_currency, "
                             "cat.name AS category_name, o.title AS order_title, b.due_date AS bill_due, "
-                            "NOT %1 AS counted_again ")
+                            "NOT %1 AS counted_again, CASE WHEN kc.id IS NOT NULL AND "
+                            "instr(' ' || kc.counted_ids || ' ', ' ' || e.id || ' ') = 0 THEN kc.occurred_at END "
+                            "AS inside_count_at ")
                             .arg(QLatin1String(kCountedOnceSql)) +
                         listed.sql.replace(QStringLiteral("WHERE "),
                                            QStringLiteral("LEFT JOIN cash_categories cat ON cat.id = e.category_id "
                                                           "LEFT JOIN cash_orders o ON o.id = e.order_id "
-                                                          "LEFT JOIN cash_scheduled b ON b.id = e.bill_id WHERE ")) +
+                                                          "LEFT JOIN cash_scheduled b ON b.id = e.bill_id ") +
+                                               kCoveringCount + QStringLiteral(" WHERE ")) +
                         QStringLiteral(" ORDER BY e.occurred_at DESC, e.created_at DESC");
     const SqlParams& params = listed.params;
 
@@ -601,6 +705,9 @@ CashDayPage CashDao::entryPage(Connection& c, const CashQuery& query, const Cash
         view.orderTitle = row.optText("order_title");
         if (const std::optional<QString> due = row.optText("bill_due")) view.billDue = parseDay(*due);
         view.countedAgain = row.integer("counted_again") != 0;
+        if (!row.isNull("inside_count_at")) {
+            view.insideCountAt = instantFromSeconds(row.integer("inside_count_at")).toLocalTime();
+        }
         views.append(std::move(view));
     });
     page.groups = groupByDay(views);

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QFuture>
 #include <QList>
 #include <QString>
@@ -39,7 +40,7 @@ namespace borvik {
 // @code
 //   CashDao dao(db, session.shop.id, session.user.id);
 //   dao.createEntry({.accountId = wallet, .amount = 5'000'000, .direction = CashDirection::expense,
-//                    .occurredAt = Clock::nowUtc()}).then(...);
+//                    .occurredAt = Clock::nowUtc()});
 //   auto summary = dao.watchSummary();  // wallets and this month's figures
 // @endcode
 class CashDao {
@@ -176,6 +177,10 @@ public:
     QFuture<CashEntry> markScheduledPaid(const ScheduledPayment& payment, const QString& accountId,
                                          const std::optional<qint64>& rate) const;
     QFuture<void> deleteScheduled(const QString& id) const;
+    // A bill deleted on one device and paid on another, which the owner
+    // settles by keeping the payment: the bill stays deleted, the expense
+    // stays, and the bill no longer asks to be checked, on every device.
+    QFuture<void> keepBillPayment(const QString& billId, const QString& entryId) const;
     // Undoes a paid bill's payment: its expense entry deleted and the bill
     // unpaid, in one transaction. The next month's copy stays (paying again
     // finds it). A bill unpaid already, or gone, is refused as changed
@@ -192,7 +197,19 @@ public:
     CashAccount insertAccount(Connection& c, const QString& name, qint64 sortOrder, Currency currency,
                               AccountKind kind, const QString& id = {}) const;
     std::optional<CashAccount> findAccount(Connection& c, const QString& id) const;
+    // A wallet's balance in its own currency and in so'm: its latest count
+    // plus the entries dated after it.
+    struct WalletFigure {
+        qint64 balance = 0;
+        qint64 balanceUzs = 0;
+    };
+    WalletFigure walletFigure(Connection& c, const QString& accountId) const;
     qint64 walletBalance(Connection& c, const QString& accountId) const;
+    // The latest count of every wallet of the shop, or of one.
+    QHash<QString, WalletFigure> latestCounts(Connection& c, const std::optional<QString>& accountId) const;
+    // The ids a count made at `at` names as seen: the wallet's live entries
+    // of the week before it and any dated later.
+    QString seenByCount(Connection& c, const QString& accountId, const QDateTime& at) const;
     // The live expenses that paid the bill, each with the due day of the
     // bill it paid, oldest first.
     QList<CashEntryView> billPayments(Connection& c, const ScheduledPayment& bill) const;

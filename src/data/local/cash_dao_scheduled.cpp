@@ -49,7 +49,8 @@ const QString kUpcomingScheduled = kScheduledViews + QStringLiteral(
 // Bills deleted on a device that did not know of their payment, with the
 // live expense that paid them elsewhere.
 const QString kPaidAfterDeleted = QStringLiteral(
-    "SELECT s.*, cat.name AS category_name, e.id AS paying_id FROM cash_scheduled s "
+    "SELECT s.*, cat.name AS category_name, e.id AS paying_id, EXISTS (SELECT 1 FROM deleted_here h "
+    "WHERE h.table_name = 'cash_scheduled' AND h.entity_id = s.id) AS deleted_here FROM cash_scheduled s "
     "JOIN cash_entries e ON e.bill_id = s.id AND e.shop_id = s.shop_id AND e.deleted_at IS NULL "
     "LEFT JOIN cash_categories cat ON cat.id = s.category_id "
     "WHERE s.shop_id = ?1 AND s.deleted_at IS NOT NULL AND (s.paid_entry_id IS NULL OR s.paid_entry_id <> e.id) "
@@ -238,6 +239,7 @@ QList<ScheduledPaymentView> CashDao::scheduled(Connection& c) const {
         if (!row.isNull(category)) view.categoryName = row.text(category);
         view.payment.paidEntryId = row.text("paying_id");
         view.paidAfterDeleted = true;
+        view.deletedHere = row.integer("deleted_here") != 0;
         kept.append(view);
     });
     for (qsizetype i = 0; i < kept.size(); ++i) views.insert(firstPaid + i, kept[i]);
@@ -434,7 +436,33 @@ QFuture<void> CashDao::undoScheduledPayment(const QString& id) const {
 }
 
 QFuture<void> CashDao::deleteScheduled(const QString& id) const {
-    return writeJob([id](const CashDao& dao, Connection& c) { dao.softDelete(c, kCashScheduledTable, id); });
+    return writeJob([id](const CashDao& dao, Connection& c) {
+        dao.softDelete(c, kCashScheduledTable, id);
+        c.execute(QStringLiteral("INSERT OR REPLACE INTO deleted_here (table_name, entity_id, shop_id) "
+                                 "VALUES (?1, ?2, ?3)"),
+                  {kCashScheduledTable, id, dao.shopId()});
+    });
+}
+
+QFuture<void> CashDao::keepBillPayment(const QString& billId, const QString& entryId) const {
+    return writeJob([billId, entryId](const CashDao& dao, Connection& c) {
+        // Only a deleted bill that a live expense of this shop paid: the mark
+        // is settled by naming that expense its payment, and the bill stays
+        // deleted on every device.
+        const bool paidAfterDeleted =
+            c.scalar(QStringLiteral("SELECT 1 FROM cash_scheduled s JOIN cash_entries e ON e.bill_id = s.id "
+                                    "WHERE s.id = ?1 AND s.shop_id = ?3 AND s.deleted_at IS NOT NULL AND e.id = ?2 "
+                                    "AND e.shop_id = ?3 AND e.deleted_at IS NULL"),
+                     {billId, entryId, dao.shopId()})
+                .has_value();
+        if (!paidAfterDeleted) throw RecordNotFoundException();
+        CashScheduledCompanion row;
+        row.paidEntryId = entryId;
+        LedgerDao::writeChange(c, dao.db().cashScheduled(), billId, row, Clock::nowUtc());
+        // Sent as a deletion: the service keeps a row it is sent as updated
+        // live, and this one stays deleted.
+        dao.enqueue(c, kCashScheduledTable, QStringLiteral("delete"), billId);
+    });
 }
 
 }  // namespace borvik

@@ -61,7 +61,27 @@ inline constexpr const char* kNotAdjustmentSql =
 // on two devices before they met): the latest made of them counts.
 inline constexpr const char* kCountedOnceSql =
     "(e.counted_basis IS NULL OR NOT EXISTS (SELECT 1 FROM cash_entries d WHERE d.counted_basis = e.counted_basis "
-    "AND d.account_id = e.account_id AND d.deleted_at IS NULL "
-    "AND (d.created_at > e.created_at OR (d.created_at = e.created_at AND d.id > e.id))))";
+    "AND d.account_id = e.account_id AND d.deleted_at IS NULL AND (d.occurred_at > e.occurred_at "
+    "OR (d.occurred_at = e.occurred_at AND (d.created_at > e.created_at OR (d.created_at = e.created_at "
+    "AND d.id > e.id))))))";
+
+// A count that fixes its wallet's balance at its moment, as entry "k": the
+// wallet's balance is its latest count plus the entries dated after it
+// (kAfterLastCountSql). Adjustments from before counts named what they saw
+// have no list and count as plain entries.
+inline constexpr const char* kFixingCountSql =
+    "(k.counted_ids IS NOT NULL AND k.counted IS NOT NULL AND k.deleted_at IS NULL)";
+
+// The entries of wallet "a" that its balance adds to its latest count: those
+// dated after the count (all of them without one). An entry dated before a
+// count is inside it, whenever it arrived. Compared on occurred_at alone so
+// that the sums still read the wallet's index and never an entry's row.
+inline constexpr const char* kAfterLastCountSql =
+    "(e.occurred_at > COALESCE((SELECT MAX(k.occurred_at) FROM cash_entries k WHERE k.account_id = a.id "
+    "AND k.counted_ids IS NOT NULL AND k.counted IS NOT NULL AND k.deleted_at IS NULL), -9223372036854775807))";
+
+// How far back a count names the entries it saw, in seconds: an entry dated
+// more than a week before a count is taken as seen by it.
+inline constexpr qint64 kCountSeesBackSeconds = 7 * 24 * 3600;
 
 }  // namespace borvik

@@ -15,6 +15,8 @@ namespace {
 const QString kItemsTable = QStringLiteral("personal_items");
 const QString kBorrowingsTable = QStringLiteral("borrowings");
 const QString kRepaymentsTable = QStringLiteral("borrowing_repayments");
+// This device's notes of borrowings brought back by a repayment made elsewhere.
+const QString kRevivedTable = QStringLiteral("sync_revived_borrowings");
 
 const QString kItemColumns = QStringLiteral("SELECT * FROM personal_items WHERE shop_id = ?1 AND deleted_at IS NULL ");
 const QString kItemById = kItemColumns + QStringLiteral("AND id = ?2");
@@ -23,7 +25,9 @@ const QString kDatedItems = kItemColumns + QStringLiteral("AND item_date IS NOT 
 
 const QString kBorrowingSelect = QStringLiteral(
     "SELECT b.*, COALESCE((SELECT SUM(r.amount) FROM borrowing_repayments r "
-    "WHERE r.borrowing_id = b.id AND r.deleted_at IS NULL), 0) AS repaid FROM borrowings b "
+    "WHERE r.borrowing_id = b.id AND r.deleted_at IS NULL), 0) AS repaid, "
+    "(SELECT n.amount FROM sync_revived_borrowings n WHERE n.borrowing_id = b.id "
+    "ORDER BY n.noted_at DESC, n.id LIMIT 1) AS came_back_for FROM borrowings b "
     "WHERE b.shop_id = ?1 AND b.deleted_at IS NULL ");
 const QString kBorrowingList = kBorrowingSelect + QStringLiteral(
     "ORDER BY (b.amount <= repaid), b.due_date IS NULL, b.due_date, b.borrowed_date DESC, b.id");
@@ -80,6 +84,7 @@ Borrowing borrowingFrom(const Row& row) {
     b.borrowedDate = parseDay(row.text("borrowed_date"));
     b.dueDate = maybeDay(row.optText("due_date"));
     b.note = row.optText("note");
+    b.cameBackFor = row.optInteger("came_back_for");
     return b;
 }
 
@@ -268,11 +273,12 @@ QList<BorrowingRepayment> PersonalDao::repayments(Connection& c, const QString& 
 }
 
 WatchPtr<QList<Borrowing>> PersonalDao::watchBorrowings() const {
-    return m_db->watch({kBorrowingsTable, kRepaymentsTable}, [dao = *this](Connection& c) { return dao.borrowings(c); });
+    return m_db->watch({kBorrowingsTable, kRepaymentsTable, kRevivedTable},
+                       [dao = *this](Connection& c) { return dao.borrowings(c); });
 }
 
 WatchPtr<std::optional<Borrowing>> PersonalDao::watchBorrowing(const QString& id) const {
-    return m_db->watch({kBorrowingsTable, kRepaymentsTable},
+    return m_db->watch({kBorrowingsTable, kRepaymentsTable, kRevivedTable},
                        [dao = *this, id](Connection& c) { return dao.findBorrowing(c, id); });
 }
 
@@ -306,6 +312,17 @@ QFuture<void> PersonalDao::deleteBorrowing(const QString& id) const {
                      [&](const RowView& row) { repaymentIds.append(row.text("id")); });
         for (const QString& repaymentId : repaymentIds) dao.softDelete(c, kRepaymentsTable, repaymentId);
         dao.softDelete(c, kBorrowingsTable, id);
+        // Should a repayment made elsewhere bring it back, this device is told.
+        c.execute(QStringLiteral("INSERT OR REPLACE INTO deleted_here (table_name, entity_id, shop_id) "
+                                 "VALUES (?1, ?2, ?3)"),
+                  {kBorrowingsTable, id, dao.m_shopId});
+    });
+}
+
+QFuture<void> PersonalDao::dismissCameBack(const QString& borrowingId) const {
+    return m_db->transaction([dao = *this, borrowingId](Connection& c) {
+        c.execute(QStringLiteral("DELETE FROM sync_revived_borrowings WHERE borrowing_id = ?1 AND shop_id = ?2"),
+                  {borrowingId, dao.m_shopId});
     });
 }
 

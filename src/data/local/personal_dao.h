@@ -47,7 +47,7 @@ struct NewBorrowing {
 //
 // @code
 //   PersonalDao dao(db, session.shop.id);
-//   dao.createBorrowing({.amount = 100'000'00, .borrowedDate = today, .lenderName = "Ali"}).then(...);
+//   dao.createBorrowing({.amount = 100'000'00, .borrowedDate = today, .lenderName = "Ali"});
 //   dao.addRepayment(40'000'00, borrowing.id, today);  // refused above what is left
 // @endcode
 class PersonalDao {
@@ -90,6 +90,9 @@ public:
     // The borrowing and its live repayments.
     QFuture<void> deleteBorrowing(const QString& id) const;
     QFuture<void> deleteRepayment(const QString& id) const;
+    // Forgets that the borrowing came back for a repayment made on another
+    // device, once its user has seen it.
+    QFuture<void> dismissCameBack(const QString& borrowingId) const;
 
     // ---- the same inside the caller's job
     std::optional<PersonalItem> findItem(Connection& c, const QString& id) const;

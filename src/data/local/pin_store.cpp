@@ -111,7 +111,7 @@ QFuture<std::optional<QString>> PinLock::readKey(const QString& key) {
         read = QtFuture::makeExceptionalFuture<std::optional<QString>>(std::current_exception());
     }
     // An unreadable key is never taken for an absent one.
-    return read.onFailed(this, [](const std::exception& e) -> std::optional<QString> {
+    return onFailedOn(read, this, [](const std::exception& e) -> std::optional<QString> {
         qDebug().noquote() << "PIN storage o'qilmadi: " + QString::fromUtf8(e.what());
         throw PinStorageError(std::string("secure storage read failed: ") + e.what());
     });
@@ -124,7 +124,7 @@ QFuture<void> PinLock::writeKey(const QString& key, const QString& value) {
     } catch (...) {
         written = QtFuture::makeExceptionalFuture<void>(std::current_exception());
     }
-    return written.onFailed(this, [](const std::exception& e) {
+    return onFailedOn(written, this, [](const std::exception& e) {
         qDebug().noquote() << "PIN storage yozilmadi: " + QString::fromUtf8(e.what());
         throw PinStorageError(std::string("secure storage write failed: ") + e.what());
     });
@@ -137,7 +137,7 @@ QFuture<void> PinLock::removeKey(const QString& key) {
     } catch (...) {
         removed = QtFuture::makeExceptionalFuture<void>(std::current_exception());
     }
-    return removed.onFailed(this, [](const std::exception& e) {
+    return onFailedOn(removed, this, [](const std::exception& e) {
         qDebug().noquote() << "PIN storage o'chirilmadi: " + QString::fromUtf8(e.what());
         throw PinStorageError(std::string("secure storage delete failed: ") + e.what());
     });
@@ -258,20 +258,20 @@ QFuture<void> PinLock::setPinNow(const QString& pin) {
     // opens through the staged salt, so the change has happened.
     then(this, removeKey(kFails), promise, [this, promise, salt, hash] {
         then(this, removeKey(kLockUntil), promise, [this, promise, salt, hash] {
-          then(this, removeKey(kLockOuts), promise, [this, promise, salt, hash] {
-            then(this, writeKey(kSaltNext, salt), promise, [this, promise, salt, hash] {
-                then(this, writeKey(kHash, hash), promise, [this, promise, salt] {
-                    writeKey(kSalt, salt).then(this, [this, promise](QFuture<void> moved) {
-                        try {
-                            moved.waitForFinished();
-                        } catch (...) {
-                            return finishVoid(promise);  // the staged salt stays in use
-                        }
-                        removeKey(kSaltNext).then(this, [promise](QFuture<void>) { finishVoid(promise); });
+            then(this, removeKey(kLockOuts), promise, [this, promise, salt, hash] {
+                then(this, writeKey(kSaltNext, salt), promise, [this, promise, salt, hash] {
+                    then(this, writeKey(kHash, hash), promise, [this, promise, salt] {
+                        thenOn(writeKey(kSalt, salt), this, [this, promise](QFuture<void> moved) {
+                            try {
+                                moved.waitForFinished();
+                            } catch (...) {
+                                return finishVoid(promise);  // the staged salt stays in use
+                            }
+                            thenOn(removeKey(kSaltNext), this, [promise](QFuture<void>) { finishVoid(promise); });
+                        });
                     });
                 });
             });
-          });
         });
     });
     return promise->future();
@@ -367,17 +367,17 @@ QFuture<PinVerdict> PinLock::compare(const QString& pin, const QDateTime& now) {
                 }
                 // A right PIN resets the bookkeeping; a reset that fails only keeps
                 // the count higher, so the PIN is still accepted.
-                removeKey(kFails).then(this, [this, promise](QFuture<void> done) {
+                thenOn(removeKey(kFails), this, [this, promise](QFuture<void> done) {
                     try {
                         done.waitForFinished();
                     } catch (...) {
                     }
-                    removeKey(kLockUntil).then(this, [this, promise](QFuture<void> until) {
+                    thenOn(removeKey(kLockUntil), this, [this, promise](QFuture<void> until) {
                         try {
                             until.waitForFinished();
                         } catch (...) {
                         }
-                        removeKey(kLockOuts).then(this, [promise](QFuture<void> last) {
+                        thenOn(removeKey(kLockOuts), this, [promise](QFuture<void> last) {
                             try {
                                 last.waitForFinished();
                             } catch (...) {
@@ -408,18 +408,19 @@ QFuture<PinVerdict> PinLock::countWrongPin(const QDateTime& now) {
                 // The lock-out and its number are written before the count is
                 // reset: if they cannot be stored the count stays and verify
                 // fails, so no attempt is free.
-                then(this, writeKey(kLockUntil, isoLocal(now.addMSecs(wait))), promise, [this, promise, wait, lockOuts] {
-                    then(this, writeKey(kLockOuts, QString::number(lockOuts + 1)), promise, [this, promise, wait] {
-                        removeKey(kFails).then(this, [promise, wait](QFuture<void> done) {
-                            try {
-                                done.waitForFinished();
-                            } catch (...) {
-                                // The count stays at its last value: stricter, never looser.
-                            }
-                            finishWith(promise, PinVerdict::lockedOut(wait));
-                        });
-                    });
-                });
+                then(this, writeKey(kLockUntil, isoLocal(now.addMSecs(wait))), promise,
+                     [this, promise, wait, lockOuts] {
+                         then(this, writeKey(kLockOuts, QString::number(lockOuts + 1)), promise, [this, promise, wait] {
+                             thenOn(removeKey(kFails), this, [promise, wait](QFuture<void> done) {
+                                 try {
+                                     done.waitForFinished();
+                                 } catch (...) {
+                                     // The count stays at its last value: stricter, never looser.
+                                 }
+                                 finishWith(promise, PinVerdict::lockedOut(wait));
+                             });
+                         });
+                     });
             });
             return;
         }

@@ -50,9 +50,9 @@ public:
 /**
  * The program's optional PIN and its wrong-attempt bookkeeping, kept in the
  * secure storage under "pin_hash", "pin_salt", "pin_fails" and
- * "pin_lock_until", "pin_lockouts" (and, during a change, "pin_salt_next"). Nothing is cached: every call reads or writes the store.
- * The stored key is PBKDF2-HMAC-SHA256 of the PIN's UTF-8 bytes with a 16-byte
- * random salt, 20000 iterations, 32 bytes, as base64.
+ * "pin_lock_until", "pin_lockouts" (and, during a change, "pin_salt_next"). Nothing is cached: every call reads or
+ * writes the store. The stored key is PBKDF2-HMAC-SHA256 of the PIN's UTF-8 bytes with a 16-byte random salt, 20000
+ * iterations, 32 bytes, as base64.
  *
  * Writes are ordered so that a failure part-way never strands the user: a new
  * PIN's salt is staged under "pin_salt_next" beside the old one, then its
@@ -74,8 +74,8 @@ public:
  *
  * @code
  * PinLock lock(store);
- * lock.setPin("1234").then(ctx, [&] { ... });
- * lock.verify("1111").then(ctx, [](PinVerdict v) { if (v.kind == PinVerdict::Kind::rejected) ... });
+ * thenOn(lock.setPin("1234"), ctx, [&] { ... });
+ * thenOn(lock.verify("1111"), ctx, [](PinVerdict v) { if (v.kind == PinVerdict::Kind::rejected) ... });
  * @endcode
  */
 class PinLock : public QObject {

@@ -17,6 +17,7 @@ struct IndexSpec {
     const char* table;
     const char* columns;
     bool unique;
+    const char* where = nullptr;  // a partial index's condition
 };
 
 // Seven indices carry trailing columns beyond their leading ones so that the
@@ -82,6 +83,11 @@ constexpr IndexSpec kLateIndexes[] = {
     // The counts of a drawer made from one balance, found among a wallet's
     // adjustments by what they were made from, as every balance sums.
     {"ix_cash_entries_counted", "cash_entries", "counted_basis", false},
+    // A wallet's counts by their moment: every balance starts from the latest
+    // one, and every listed entry looks for the counts made after it.
+    {"ix_cash_entries_counts", "cash_entries", "account_id, occurred_at", false, "counted_ids IS NOT NULL"},
+    // A user's newest sync notes, which the bell lists.
+    {"ix_sync_lost_edits_reader", "sync_lost_edits", "shop_id, user_id, noted_at", false},
 };
 
 // Indices an earlier release made that no read needs any more: dropped from
@@ -159,12 +165,27 @@ void addLateColumns(Connection& c) {
     // the user has seen them (data/sync/lost_edits.h).
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_lost_edits (id TEXT NOT NULL PRIMARY KEY, shop_id TEXT NOT NULL, "
                           "table_name TEXT NOT NULL, entity_id TEXT NOT NULL, lost TEXT NOT NULL, "
-                          "noted_at INTEGER NOT NULL)"));
+                          "noted_at INTEGER NOT NULL, user_id TEXT)"));
+    // The records this device's user deleted, so that a screen can tell
+    // "you deleted it" from "another device did" (kept on this device alone).
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS deleted_here (table_name TEXT NOT NULL, entity_id TEXT NOT NULL, "
+                          "shop_id TEXT NOT NULL, PRIMARY KEY (table_name, entity_id))"));
+    // Borrowings deleted here that came back for a repayment recorded on
+    // another device, until the user has seen it (data/sync/revived_parents.h).
+    c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_revived_borrowings (id TEXT NOT NULL PRIMARY KEY, "
+                          "shop_id TEXT NOT NULL, borrowing_id TEXT NOT NULL, amount INTEGER NOT NULL, "
+                          "currency TEXT NOT NULL, noted_at INTEGER NOT NULL)"));
+    // Each note is its author's: notes from before have none, and are the owner's to read.
+    if (!c.columnNames(QStringLiteral("sync_lost_edits")).contains(QStringLiteral("user_id"))) {
+        c.exec(QStringLiteral("ALTER TABLE sync_lost_edits ADD COLUMN user_id TEXT"));
+    }
     // A balance adjustment's count and what it was made from, the bill an
     // expense paid and the so'm figure it keeps, the bill a monthly copy was
     // made from: rows from before them (or from an older peer) have none and
-    // count as they always did.
-    for (const char* column : {"counted", "counted_from", "counted_basis", "bill_id", "uzs_value"}) {
+    // count as they always did. A count that names the entries it saw and
+    // keeps its so'm figure fixes the wallet's balance at its moment.
+    for (const char* column :
+         {"counted", "counted_from", "counted_basis", "bill_id", "uzs_value", "counted_ids", "counted_uzs"}) {
         addColumnIfMissing(c, t.cashEntries, column);
     }
     addColumnIfMissing(c, t.cashScheduled, "source_id");
@@ -173,10 +194,11 @@ void addLateColumns(Connection& c) {
 /// The creation statement; without IF NOT EXISTS it reads exactly as SQLite
 /// keeps it in sqlite_master.
 QString definitionOf(const IndexSpec& index, bool ifNotExists = false) {
-    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)%6")
         .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(),
              ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), QString::fromLatin1(index.name),
-             QString::fromLatin1(index.table), QString::fromLatin1(index.columns));
+             QString::fromLatin1(index.table), QString::fromLatin1(index.columns),
+             index.where ? QStringLiteral(" WHERE ") + QString::fromLatin1(index.where) : QString());
 }
 
 /// The stored statement of every index, by its name in lower case (SQL names

@@ -16,7 +16,7 @@ class AppDatabase;
 /// @code
 /// SettingsStore settings(db);
 /// settings.write("pref_locale", "uz");
-/// settings.read("pref_locale").then(this, [](std::optional<QString> v) { ... });
+/// thenOn(settings.read("pref_locale"), this, [](std::optional<QString> v) { ... });
 /// @endcode
 class SettingsStore {
 public:

@@ -158,7 +158,9 @@ inline constexpr int kSchemaVersion = 9;
     X(countedFrom, "counted_from", Integer, true, -1, -1, nullptr)     \
     X(countedBasis, "counted_basis", Text, true, -1, 64, nullptr)      \
     X(billId, "bill_id", Text, true, -1, -1, nullptr)                  \
-    X(uzsValue, "uzs_value", Integer, true, -1, -1, nullptr)
+    X(uzsValue, "uzs_value", Integer, true, -1, -1, nullptr)           \
+    X(countedIds, "counted_ids", Text, true, -1, -1, nullptr)          \
+    X(countedUzs, "counted_uzs", Integer, true, -1, -1, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, title, amount, dueDate)
 #define BORVIK_CASH_SCHEDULED_COLUMNS(X)                                       \

@@ -32,7 +32,7 @@ QFuture<std::optional<QString>> TokenStore::read(const QString& key) {
         return QtFuture::makeReadyFuture(std::optional<QString>());
     }
     try {
-        return m_storage->read(key).onFailed([key](const std::exception& e) {
+        return onFailedOn(m_storage->read(key), nullptr, [key](const std::exception& e) {
             debugFailure("read", key, std::make_exception_ptr(std::runtime_error(e.what())));
             return std::optional<QString>();
         });
@@ -48,7 +48,7 @@ QFuture<void> TokenStore::write(const QString& key, const QString& value) {
         return QtFuture::makeReadyFuture();
     }
     try {
-        return m_storage->write(key, value).onFailed([key](const std::exception& e) {
+        return onFailedOn(m_storage->write(key, value), nullptr, [key](const std::exception& e) {
             debugFailure("write", key, std::make_exception_ptr(std::runtime_error(e.what())));
         });
     } catch (const std::exception&) {
@@ -63,7 +63,7 @@ QFuture<void> TokenStore::remove(const QString& key) {
         return QtFuture::makeReadyFuture();
     }
     try {
-        return m_storage->remove(key).onFailed([key](const std::exception& e) {
+        return onFailedOn(m_storage->remove(key), nullptr, [key](const std::exception& e) {
             debugFailure("delete", key, std::make_exception_ptr(std::runtime_error(e.what())));
         });
     } catch (const std::exception&) {
@@ -77,17 +77,17 @@ QFuture<void> TokenStore::save(const QString& accessToken, const QString& refres
     Completer<void> done;
     const QString refreshKey = QString::fromLatin1(kRefreshKey);
     // Each write waits for the one before it.
-    write(QString::fromLatin1(kAccessKey), accessToken)
-        .then([this, done, refreshKey, refreshToken](QFuture<void>) mutable {
-            write(refreshKey, refreshToken).then([done](QFuture<void>) mutable { done.finish(); });
-        });
+    andThen(write(QString::fromLatin1(kAccessKey), accessToken),
+            [this, done, refreshKey, refreshToken](QFuture<void>) mutable {
+                andThen(write(refreshKey, refreshToken), [done](QFuture<void>) mutable { done.finish(); });
+            });
     return done.future();
 }
 
 QFuture<std::optional<QString>> TokenStore::readAccessToken() {
     if (m_cachedAccess) return QtFuture::makeReadyFuture(m_cachedAccess);
     Completer<std::optional<QString>> done;
-    read(QString::fromLatin1(kAccessKey)).then([this, done](QFuture<std::optional<QString>> f) mutable {
+    andThen(read(QString::fromLatin1(kAccessKey)), [this, done](QFuture<std::optional<QString>> f) mutable {
         std::optional<QString> token = f.result();
         // A save that ran meanwhile wins over the older stored value.
         if (!m_cachedAccess && token) m_cachedAccess = token;
@@ -104,9 +104,9 @@ QFuture<void> TokenStore::clear() {
     m_cachedAccess.reset();
     ++m_clears;
     Completer<void> done;
-    remove(QString::fromLatin1(kAccessKey)).then([this, done](QFuture<void>) mutable {
-        remove(QString::fromLatin1(kRefreshKey)).then([this, done](QFuture<void>) mutable {
-            remove(QString::fromLatin1(kProfileKey)).then([done](QFuture<void>) mutable { done.finish(); });
+    andThen(remove(QString::fromLatin1(kAccessKey)), [this, done](QFuture<void>) mutable {
+        andThen(remove(QString::fromLatin1(kRefreshKey)), [this, done](QFuture<void>) mutable {
+            andThen(remove(QString::fromLatin1(kProfileKey)), [done](QFuture<void>) mutable { done.finish(); });
         });
     });
     return done.future();

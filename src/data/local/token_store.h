@@ -22,7 +22,7 @@ class SecureStorage;
  *
  * @code
  * TokenStore tokens(storage);
- * tokens.save(access, refresh).then(ctx, [] { ... });
+ * thenOn(tokens.save(access, refresh), ctx, [] { ... });
  * @endcode
  */
 class TokenStore {

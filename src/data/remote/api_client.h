@@ -48,8 +48,8 @@ std::optional<QString> problem(const QUrl& base);
  * `transport`; destroying the client aborts those still in flight.
  *
  * @code
- * api.call(HttpRequest::post("/auth/login", body, {.skipAuth = true}))
- *    .then(ctx, [](QFuture<HttpResponse> r) { ... });   // AppException kinds
+ * thenOn(api.call(HttpRequest::post("/auth/login", body, {.skipAuth = true})), ctx,
+ *        [](QFuture<HttpResponse> r) { ... });   // AppException kinds
  * @endcode
  */
 class ApiClient : public QObject {

@@ -1,6 +1,7 @@
 #include "data/remote/management_api.h"
 
 #include "core/errors/app_exception.h"
+#include "core/utils/async_step.h"
 #include "data/remote/api_client.h"
 #include "data/remote/http_failure.h"
 
@@ -33,7 +34,7 @@ std::optional<QString> optionalReplyText(const nlohmann::json& data, const char*
 ManagementApi::ManagementApi(std::shared_ptr<ApiClient> api) : m_api(std::move(api)) {}
 
 QFuture<QList<UserDto>> ManagementApi::listStaff() {
-    return m_api->call(HttpRequest::get(QStringLiteral("/users"))).then([](const HttpResponse& response) {
+    return andThen(m_api->call(HttpRequest::get(QStringLiteral("/users"))), [](const HttpResponse& response) {
         const nlohmann::json data = envelopeData(response.body);
         if (!data.is_array()) throw UnknownException(std::nullopt, "users: list kutilgan edi");
         QList<UserDto> users;
@@ -48,8 +49,8 @@ QFuture<UserDto> ManagementApi::createStaff(const QString& fullName, const QStri
     body["full_name"] = fullName.toStdString();
     body["phone"] = phone.toStdString();
     body["password"] = password.toStdString();
-    return m_api->call(HttpRequest::post(QStringLiteral("/users"), std::move(body)))
-        .then([](const HttpResponse& response) { return UserDto::fromJson(unwrapEnvelope(response.body)); });
+    return andThen(m_api->call(HttpRequest::post(QStringLiteral("/users"), std::move(body))),
+                   [](const HttpResponse& response) { return UserDto::fromJson(unwrapEnvelope(response.body)); });
 }
 
 QFuture<UserDto> ManagementApi::updateStaff(const QString& userId, const StaffChange& change) {
@@ -57,9 +58,8 @@ QFuture<UserDto> ManagementApi::updateStaff(const QString& userId, const StaffCh
     if (change.active) body["is_active"] = *change.active;
     if (change.password) body["password"] = change.password->toStdString();
     const QString path = QStringLiteral("/users/") + QString::fromUtf8(QUrl::toPercentEncoding(userId));
-    return m_api->call(HttpRequest::patch(path, std::move(body))).then([](const HttpResponse& response) {
-        return UserDto::fromJson(unwrapEnvelope(response.body));
-    });
+    return andThen(m_api->call(HttpRequest::patch(path, std::move(body))),
+                   [](const HttpResponse& response) { return UserDto::fromJson(unwrapEnvelope(response.body)); });
 }
 
 QFuture<Shop> ManagementApi::updateShop(const QString& name, const std::optional<std::optional<QString>>& phone,
@@ -68,8 +68,9 @@ QFuture<Shop> ManagementApi::updateShop(const QString& name, const std::optional
     body["name"] = name.toStdString();
     if (phone) body["phone"] = shopFieldOrNull(*phone);
     if (address) body["address"] = shopFieldOrNull(*address);
-    return m_api->call(HttpRequest::patch(QStringLiteral("/shops/me"), std::move(body)))
-        .then([](const HttpResponse& response) { return ShopDto::fromJson(unwrapEnvelope(response.body)).toShop(); });
+    return andThen(
+        m_api->call(HttpRequest::patch(QStringLiteral("/shops/me"), std::move(body))),
+        [](const HttpResponse& response) { return ShopDto::fromJson(unwrapEnvelope(response.body)).toShop(); });
 }
 
 QFuture<TelegramLinkCode> ManagementApi::telegramLinkCode(const std::optional<QString>& customerId) {
@@ -77,9 +78,8 @@ QFuture<TelegramLinkCode> ManagementApi::telegramLinkCode(const std::optional<QS
     request.method = "POST";
     request.path = QStringLiteral("/telegram/link-code");
     if (customerId) request.query.append({QStringLiteral("customer_id"), *customerId});
-    return m_api->call(std::move(request)).then([](const HttpResponse& response) {
-        return linkCodeFromJson(unwrapEnvelope(response.body));
-    });
+    return andThen(m_api->call(std::move(request)),
+                   [](const HttpResponse& response) { return linkCodeFromJson(unwrapEnvelope(response.body)); });
 }
 
 TelegramLinkCode ManagementApi::linkCodeFromJson(const nlohmann::json& data) {

@@ -139,10 +139,10 @@ PullPage SyncApi::parsePull(nlohmann::json body) {
 QFuture<QList<PushResult>> SyncApi::push(const QList<PendingChange>& changes, const QString& deviceId) const {
     Completer<QList<PushResult>> done;
     done.guard([&] {
-        m_api->call(HttpRequest::post(QStringLiteral("/sync/push"), pushBody(changes, deviceId)))
-            .then(m_api.get(), [done](QFuture<HttpResponse> answered) mutable {
-                done.guard([&] { done.finish(parsePush(moveResult(answered).body)); });
-            });
+        thenOn(m_api->call(HttpRequest::post(QStringLiteral("/sync/push"), pushBody(changes, deviceId))), m_api.get(),
+               [done](QFuture<HttpResponse> answered) mutable {
+                   done.guard([&] { done.finish(parsePush(moveResult(answered).body)); });
+               });
     });
     return done.future();
 }
@@ -153,10 +153,10 @@ QFuture<PullPage> SyncApi::pull(const QString& deviceId, const std::optional<QSt
     query.append({QStringLiteral("limit"), QString::number(kPullLimit)});
     Completer<PullPage> done;
     done.guard([&] {
-        m_api->call(HttpRequest::get(QStringLiteral("/sync/pull"), query))
-            .then(m_api.get(), [done](QFuture<HttpResponse> answered) mutable {
-                done.guard([&] { done.finish(parsePull(std::move(moveResult(answered).body))); });
-            });
+        thenOn(m_api->call(HttpRequest::get(QStringLiteral("/sync/pull"), query)), m_api.get(),
+               [done](QFuture<HttpResponse> answered) mutable {
+                   done.guard([&] { done.finish(parsePull(std::move(moveResult(answered).body))); });
+               });
     });
     return done.future();
 }

@@ -1,10 +1,11 @@
 #include "data/repositories/auth_repository_impl.h"
 
 #include "core/errors/app_exception.h"
+#include "core/utils/async_step.h"
 #include "data/local/token_store.h"
 #include "data/remote/account_dtos.h"
 #include "data/remote/api_client.h"
-#include "core/utils/async_step.h"
+#include "l10n/app_l10n.h"
 
 namespace borvik {
 
@@ -90,6 +91,8 @@ QFuture<Session> AuthRepositoryImpl::loginWithEmailCode(const QString& email, co
 QFuture<void> AuthRepositoryImpl::requestEmailCode(EmailCodePurpose purpose, const QString& email) {
     nlohmann::ordered_json body;
     body["email"] = text(email.trimmed());
+    // The service writes the code's message in the language the app shows.
+    body["language"] = text(AppL10n::of().localeName());
     switch (purpose) {
     case EmailCodePurpose::attach: return postIgnoringBody(QStringLiteral("/auth/email/attach/request"), body, false);
     case EmailCodePurpose::login: return postIgnoringBody(QStringLiteral("/auth/email/login/request"), body, true);

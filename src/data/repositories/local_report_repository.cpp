@@ -87,7 +87,7 @@ FROM customers c
 WHERE c.shop_id = ?1 AND c.deleted_at IS NULL)";
 
 const char* const kExportDebtsSql = R"(
-SELECT d.*, c.full_name AS customer_name
+SELECT d.*, c.full_name AS customer_name, c.phone AS customer_phone
 FROM debts d LEFT OUTER JOIN customers c ON c.id = d.customer_id
 WHERE d.shop_id = ?1 AND d.deleted_at IS NULL
 ORDER BY d.debt_date DESC
@@ -328,7 +328,8 @@ QList<ExportCustomer> LocalReportRepository::exportCustomers(Connection& c, cons
 void LocalReportRepository::forEachExportDebt(Connection& c, const QString& shopId, int limit,
                                               const std::function<void(const ExportDebt&)>& visit) {
     c.forEachRow(sql(kExportDebtsSql), {shopId, limit}, [&](const RowView& row) {
-        visit({LedgerRows::debtFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString())});
+        visit({LedgerRows::debtFrom(row), row.optText(QStringLiteral("customer_name")).value_or(QString()),
+               row.optText(QStringLiteral("customer_phone"))});
     });
 }
 

@@ -40,6 +40,21 @@ bool sameValue(const json& a, const json& b) {
     return false;
 }
 
+// The notes a reader sees, with the shop as ?1, the user as ?2 and whether
+// the user is the owner as ?3: the user's own; for an owner also those
+// without an author. A seller's session leaves out the owner's tables, as
+// its rows do. The table names are our own, never outside input.
+QString readerCondition(bool owner) {
+    static const QString sellers = [] {
+        QStringList quoted;
+        for (const QString& table : SyncTables::ownerOnly()) quoted << QStringLiteral("'%1'").arg(table);
+        return QStringLiteral("shop_id = ?1 AND user_id = ?2 AND ?3 = 0 AND table_name NOT IN (%1)")
+            .arg(quoted.join(QStringLiteral(", ")));
+    }();
+    static const QString owners = QStringLiteral("shop_id = ?1 AND (user_id = ?2 OR user_id IS NULL) AND ?3 = 1");
+    return owner ? owners : sellers;
+}
+
 LostEdit decodeRow(const RowView& row) {
     LostEdit edit;
     edit.id = row.text(0);
@@ -383,7 +398,8 @@ void describe(Connection& c, LostEdit& edit) {
 }  // namespace lost_edits_detail
 
 
-void LostEdits::note(Connection& c, const QString& shopId, const PendingChange& change, const nlohmann::json& kept) {
+void LostEdits::note(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
+                     const nlohmann::json& kept) {
     if (!kept.is_object()) return;
     const auto keptDeleted = kept.find("deleted_at");
     const bool goneThere = keptDeleted != kept.end() && !keptDeleted->is_null();
@@ -408,16 +424,20 @@ void LostEdits::note(Connection& c, const QString& shopId, const PendingChange& 
         }
     }
     if (values.empty()) return;
-    c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at) "
-                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
-              {newId(), shopId, change.table, change.id, QString::fromStdString(values.dump()), Clock::nowUtc()});
+    c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
+                             "user_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+              {newId(), shopId, change.table, change.id, QString::fromStdString(values.dump()), Clock::nowUtc(),
+               authorId});
 }
 
-QList<LostEdit> LostEdits::read(Connection& c, const QString& shopId, const QString& entityId) {
+QList<LostEdit> LostEdits::read(Connection& c, const NoteReader& reader, const QString& entityId, int limit) {
     QList<LostEdit> out;
-    c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE shop_id = ?1 "
-                                "AND (?2 = '' OR entity_id = ?2) ORDER BY noted_at DESC, rowid DESC"),
-                 {shopId, entityId}, [&](const RowView& row) { out.append(lost_edits_detail::decodeRow(row)); });
+    // SQLite takes a negative limit for none.
+    c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE %1 "
+                                "AND (?4 = '' OR entity_id = ?4) ORDER BY noted_at DESC, rowid DESC LIMIT ?5")
+                     .arg(lost_edits_detail::readerCondition(reader.owner)),
+                 {reader.shopId, reader.userId, reader.owner, entityId, limit},
+                 [&](const RowView& row) { out.append(lost_edits_detail::decodeRow(row)); });
     for (LostEdit& edit : out) {
         lost_edits_detail::describe(c, edit);
         std::optional<SqlValue> name;
@@ -435,29 +455,45 @@ QList<LostEdit> LostEdits::read(Connection& c, const QString& shopId, const QStr
     return out;
 }
 
-WatchPtr<QList<LostEdit>> LostEdits::watch(const QString& shopId) const {
+LostEditPage LostEdits::readPage(Connection& c, const NoteReader& reader, int limit) {
+    LostEditPage page;
+    page.edits = read(c, reader, {}, limit);
+    page.total = page.edits.size();
+    if (limit >= 0 && page.total == limit) {
+        const std::optional<SqlValue> total =
+            c.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_lost_edits WHERE %1 AND ?4 = ''")
+                         .arg(lost_edits_detail::readerCondition(reader.owner)),
+                     {reader.shopId, reader.userId, reader.owner, QString()});
+        if (total && !total->isNull()) page.total = total->toInteger();
+    }
+    return page;
+}
+
+WatchPtr<LostEditPage> LostEdits::watchPage(const NoteReader& reader, int limit) const {
     // The customers too: a note names whose record it is.
     return m_db->watch({lost_edits_detail::kTable, QStringLiteral("customers")},
-                       [shopId](Connection& c) { return read(c, shopId); });
+                       [reader, limit](Connection& c) { return readPage(c, reader, limit); });
 }
 
-WatchPtr<QList<LostEdit>> LostEdits::watchRecord(const QString& shopId, const QString& entityId) const {
-    return m_db->watch({lost_edits_detail::kTable},
-                       [shopId, entityId](Connection& c) { return read(c, shopId, entityId); });
+WatchPtr<QList<LostEdit>> LostEdits::watchRecord(const NoteReader& reader, const QString& entityId) const {
+    return m_db->watch({lost_edits_detail::kTable}, [reader, entityId](Connection& c) { return read(c, reader, entityId); });
 }
 
-QFuture<void> LostEdits::dismiss(const QString& id) const {
-    return m_db->transaction(
-        [id](Connection& c) { c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {id}); });
+QFuture<void> LostEdits::dismiss(const QString& id, const NoteReader& reader) const {
+    return m_db->transaction([id, reader](Connection& c) {
+        c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?4 AND %1").arg(lost_edits_detail::readerCondition(reader.owner)),
+                  {reader.shopId, reader.userId, reader.owner, id});
+    });
 }
 
-QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const QString& userId) const {
+QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const QString& userId, bool owner) const {
     AppDatabase* db = m_db;
-    return m_db->transaction([db, id, shopId, userId](Connection& c) {
+    return m_db->transaction([db, id, shopId, userId, owner](Connection& c) {
         std::optional<LostEdit> edit;
-        c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE id = ?1 "
-                                    "AND shop_id = ?2"),
-                     {id, shopId}, [&](const RowView& row) { edit = lost_edits_detail::decodeRow(row); });
+        c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE id = ?4 "
+                                    "AND %1")
+                         .arg(lost_edits_detail::readerCondition(owner)),
+                     {shopId, userId, owner, id}, [&](const RowView& row) { edit = lost_edits_detail::decodeRow(row); });
         if (!edit) return;
         // A check that fails throws and rolls back: the note stays for the
         // user to read why, and to dismiss.

@@ -73,6 +73,24 @@ struct LostEdit {
     }
 };
 
+// Whose notes a session sees: a note belongs to the user whose edit was
+// lost, and only that user's session shows it, dismisses it or applies it
+// again. An owner's session also has the notes made before notes had an
+// author (a seller's never): they may be of the owner's own books.
+struct NoteReader {
+    QString shopId;
+    QString userId;
+    bool owner = false;
+};
+
+// A reader's newest notes, at most the number asked for, and how many the
+// reader has in all.
+struct LostEditPage {
+    QList<LostEdit> edits;
+    qint64 total = 0;
+    bool operator==(const LostEditPage&) const = default;
+};
+
 /**
  * The edits this device's user made and the sync could not keep (a conflict,
  * a refusal that was undone, a pulled row that took the place of a queued
@@ -86,23 +104,30 @@ public:
     // (its data against the row it was made from, all of it for an entry
     // that kept none) and `kept`, the service's row, does not hold; a
     // deletion that `kept` does not hold is noted as one. Nothing is recorded
-    // when every changed value was kept.
-    static void note(Connection& c, const QString& shopId, const PendingChange& change, const nlohmann::json& kept);
+    // when every changed value was kept. `authorId` is the user whose edit it
+    // was, who alone is shown the note.
+    static void note(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
+                     const nlohmann::json& kept);
 
-    // The shop's lost edits, newest first, read again after each change.
-    WatchPtr<QList<LostEdit>> watch(const QString& shopId) const;
+    // The reader's newest `limit` lost edits (all of them with a negative
+    // limit), newest first, and their number, read again after each change.
+    WatchPtr<LostEditPage> watchPage(const NoteReader& reader, int limit) const;
     // Those of one record.
-    WatchPtr<QList<LostEdit>> watchRecord(const QString& shopId, const QString& entityId) const;
-    QFuture<void> dismiss(const QString& id) const;
+    WatchPtr<QList<LostEdit>> watchRecord(const NoteReader& reader, const QString& entityId) const;
+    // Forgets the note, if it is one the reader sees.
+    QFuture<void> dismiss(const QString& id, const NoteReader& reader) const;
     // Writes the lost values again, as a new edit of the record as it now
     // stands (queued for the service like any edit) that sets those fields
     // alone, and forgets the note; a lost deletion deletes the record again.
     // A value the record can no longer take (it is gone, a wallet or bill it
     // names is gone, a repayment above what is left...) throws the reason
-    // and the note stays.
-    QFuture<void> reapply(const QString& id, const QString& shopId, const QString& userId) const;
+    // and the note stays. Only a note the user sees (`owner`: the user is the
+    // shop's owner).
+    QFuture<void> reapply(const QString& id, const QString& shopId, const QString& userId, bool owner = true) const;
 
-    static QList<LostEdit> read(Connection& c, const QString& shopId, const QString& entityId = {});
+    static QList<LostEdit> read(Connection& c, const NoteReader& reader, const QString& entityId = {},
+                                int limit = -1);
+    static LostEditPage readPage(Connection& c, const NoteReader& reader, int limit);
 
 private:
     AppDatabase* m_db;

@@ -14,15 +14,21 @@ namespace borvik {
 namespace {
 
 // A write of a queued row keeps the entry's base (the change is still made
-// from the row the service had) and gives it a new id; the id it replaces is
-// kept among the earlier ones (the last 16), since its push may have been out.
+// from the row the service had) and gives it a new id. The ids of the
+// entry's changes that went out stay with it (kMarkSent): the service may
+// hold one of them. An id replaced before it was ever sent is forgotten,
+// so any number of edits in a row leaves room for the ones that count.
 const QString kEnqueue = QStringLiteral(
     "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at, base_version, change_id, base_row) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
     "ON CONFLICT (table_name, entity_id) DO UPDATE SET op = excluded.op, payload = excluded.payload, "
-    "attempts = 0, last_error = NULL, change_id = excluded.change_id, "
-    "earlier_change_ids = CASE WHEN sync_queue.change_id IS NULL THEN sync_queue.earlier_change_ids "
-    "ELSE ltrim(substr(ifnull(sync_queue.earlier_change_ids || ' ', '') || sync_queue.change_id, -592)) END");
+    "attempts = 0, last_error = NULL, change_id = excluded.change_id");
+// The entry's change, about to go out, joins the sent ones (the last 16 ids
+// of 36 characters and a space), once, whatever the retries.
+const QString kMarkSent = QStringLiteral(
+    "UPDATE sync_queue SET earlier_change_ids = "
+    "ltrim(substr(ifnull(earlier_change_ids || ' ', '') || change_id, -592)) "
+    "WHERE id = ?1 AND change_id = ?2 AND instr(' ' || ifnull(earlier_change_ids, '') || ' ', ' ' || ?2 || ' ') = 0");
 const QString kPending = QStringLiteral("SELECT * FROM sync_queue ORDER BY created_at ASC, id ASC LIMIT ?1");
 const QString kDeleteIfUnchanged = QStringLiteral("DELETE FROM sync_queue WHERE id = ?1 AND payload = ?2");
 const QString kEntryOfEntity = QStringLiteral(
@@ -264,7 +270,11 @@ PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
         nlohmann::json base = nlohmann::json::parse(row.baseRow->toStdString(), nullptr, false);
         if (base.is_object()) change.baseRow = std::move(base);
     }
-    if (row.earlierChangeIds) change.earlierChangeIds = row.earlierChangeIds->split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // The sent ids hold the entry's own once it went out: it is no earlier change of itself.
+    if (row.earlierChangeIds) {
+        change.earlierChangeIds = row.earlierChangeIds->split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        change.earlierChangeIds.removeAll(change.changeId);
+    }
     const nlohmann::ordered_json payload = nlohmann::ordered_json::parse(row.payload.toStdString(), nullptr, false);
     if (!payload.is_object()) throw OutboxPayloadError("outbox payload is not a JSON object");
     const auto op = payload.find("op");
@@ -407,6 +417,12 @@ void SyncQueueDao::dropSentOwnerRows(Connection& c, const QString& shopId) const
                                  "(SELECT 1 FROM sync_queue q WHERE q.table_name = '%1' AND q.entity_id = \"%1\".id)")
                       .arg(table),
                   {shopId});
+    }
+}
+
+void SyncQueueDao::markSent(Connection& c, const QList<PendingChange>& changes) const {
+    for (const PendingChange& change : changes) {
+        if (!change.changeId.isEmpty()) c.execute(kMarkSent, {change.queueId, change.changeId});
     }
 }
 

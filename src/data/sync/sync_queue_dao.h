@@ -31,8 +31,9 @@ struct PendingChange {
     std::optional<qint64> baseVersion;
     // This change's own id: new with every write of the row, the same on a retry.
     QString changeId;
-    // The ids of earlier writes of the row from the same base, replaced in
-    // the outbox while their push may have been out.
+    // The ids of earlier writes of the row from the same base that went out
+    // and were replaced before their answer came: the service may hold any
+    // of them.
     QStringList earlierChangeIds;
     // The service's row (its data object) the change was made from, kept
     // from the row's first local write until the entry is settled; none for
@@ -125,6 +126,10 @@ public:
     // unsent change (the owner's, on a shared device) stays until the owner
     // sends it.
     void dropSentOwnerRows(Connection& c, const QString& shopId) const;
+    // Records that these entries' changes go out now, so that a later write
+    // of the row names them among its earlier changes; in the caller's
+    // transaction, before the push is sent.
+    void markSent(Connection& c, const QList<PendingChange>& changes) const;
     // Removes each entry that still holds the pushed snapshot and marks its
     // row synced, in the caller's transaction.
     void markAccepted(Connection& c, const QList<PendingChange>& changes) const;

@@ -8,7 +8,9 @@
 #include "data/sync/sync_payloads.h"
 #include "data/sync/sync_queue_dao.h"
 #include "data/sync/lost_edits.h"
+#include "data/sync/revived_parents.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QSet>
 #include <QTimeZone>
@@ -98,7 +100,7 @@ void noteServerCopyKept(Connection& c, LedgerDao& ledger, const QString& shop, c
     if (!SyncTables::isKnown(change.table)) return;
     ledger.writeAudit(c, change.table, change.id, QStringLiteral("update"), change.data,
                       syncNote("server_version_kept"));
-    if (kept) LostEdits::note(c, shop, change, *kept);
+    if (kept) LostEdits::note(c, shop, ledger.userId(), change, *kept);
 }
 
 // A debt's number is the service's to give: a pulled copy that does not
@@ -129,17 +131,31 @@ QStringList customersOfLedgerRow(Connection& c, const QString& table, const QStr
     return customers;
 }
 
+// Whether the answer carries the service's copy of the pushed row itself:
+// a row of this shop under the pushed id. A row under another id is no
+// answer to this change (a faulty service): it is left alone, and logged.
+bool carriesPushedRow(const QString& shop, const PendingChange& change, const PushResult& result) {
+    if (!result.serverRow) return false;
+    const auto id = result.serverRow->find("id");
+    if (id == result.serverRow->end() || !id->is_string() || QString::fromStdString(id->get<std::string>()) != change.id) {
+        qWarning().noquote() << QStringLiteral("sync: the answer on %1 %2 carried another row (%3); it was ignored")
+                                    .arg(change.table, change.id,
+                                         id == result.serverRow->end() ? QStringLiteral("no id")
+                                                                       : QString::fromStdString(id->dump()));
+        return false;
+    }
+    const auto owner = result.serverRow->find("shop_id");
+    return owner != result.serverRow->end() && owner->is_string() &&
+           QString::fromStdString(owner->get<std::string>()) == shop;
+}
+
 // Writes the service's row, as an answer carried it, over this device's own
 // row, and spreads the payments of the customers it touches again. False when
-// the answer carried no row of this shop (an older service, an insert the
-// service never held): nothing is written.
+// the answer carried no row of this shop under the pushed id (an older
+// service, an insert the service never held): nothing is written.
 bool takeServiceRow(Connection& c, LedgerDao& ledger, const QString& shop, const PendingChange& change,
                     const PushResult& result) {
-    if (!result.serverRow) return false;
-    const auto owner = result.serverRow->find("shop_id");
-    const bool ours = owner != result.serverRow->end() && owner->is_string() &&
-                      QString::fromStdString(owner->get<std::string>()) == shop;
-    if (!ours) return false;
+    if (!carriesPushedRow(shop, change, result)) return false;
     const std::optional<PulledRow> row = pulledRow(change.table, *result.serverRow);
     if (!row) return false;
     QStringList customers = customersOfLedgerRow(c, change.table, change.id, change.data);
@@ -390,9 +406,12 @@ void SyncService::startRun(std::shared_ptr<Run> run) {
 void SyncService::pushPass(std::shared_ptr<Run> run) {
     SyncQueueDao outbox(*m_db);
     const QString shop = m_shopId;
-    auto window = m_db->read([outbox, shop, passedOver = run->passedOver, ownerRows = m_ownerRows](Connection& c) {
+    // Read and marked sent together: a write of a row after this pass took
+    // it names the change taken among its earlier ones.
+    auto window = m_db->transaction([outbox, shop, passedOver = run->passedOver, ownerRows = m_ownerRows](Connection& c) {
         QList<PendingChange> batch = outbox.pushWindow(c, shop, kWindow, kAttemptLimit, passedOver, ownerRows);
         if (batch.size() > kBatch) batch.resize(kBatch);
+        outbox.markSent(c, batch);
         return batch;
     });
     onDatabase<QList<PendingChange>>(window, run, [this, run](QFuture<QList<PendingChange>>& taken) {
@@ -456,17 +475,22 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
                 ++settled;
                 ++counts.applied;
             } else if (result.status == QLatin1String("conflict")) {
+                ++counts.conflicts;
+                // Without the service's row (an older service), nothing here
+                // says what the service kept: the entry stays queued, passed
+                // over by this run, and the pull, which brings that row,
+                // settles it as a conflict. The device's values stay with it.
+                if (SyncTables::isPushed(change->table) && !carriesPushedRow(shop, *change, result)) continue;
                 if (SyncTables::isPushed(change->table)) settleConflict(c, ledger, outbox, shop, *change, result);
                 else outbox.drop(c, change->queueId);
                 counts.left.remove(change->queueId);
                 ++settled;
-                ++counts.conflicts;
             } else if (result.reason && result.reason->startsWith(QLatin1String("ROLE_FORBIDDEN"))) {
                 if (SyncTables::isPushed(change->table) && undoForbidden(c, ledger, outbox, shop, *change, result)) {
                     ledger.writeAudit(c, change->table, change->id, QStringLiteral("update"), change->data,
                                       syncNote("role_forbidden_undone"));
-                    if (result.serverRow) {
-                        LostEdits::note(c, shop, *change, *result.serverRow);
+                    if (carriesPushedRow(shop, *change, result)) {
+                        LostEdits::note(c, shop, user, *change, *result.serverRow);
                     }
                     ++counts.rejected;
                     ++counts.forbidden;
@@ -554,6 +578,7 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
     auto applied = m_db->transaction([outbox, db, shop, user, ownerRows, page = std::move(page)](Connection& c) {
         PageCustomers touched;
         LedgerDao ledger(*db, shop, user);
+        BorrowingRevival revival;
         for (const PulledChange& change : page.changes) {
             if (!SyncTables::isKnown(change.table)) continue;
             // An older service hands a seller the owner's rows too.
@@ -596,9 +621,11 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
                 dropLocalTwin(c, change.data, shop);
                 touched.paymentIds.append(column("payment_id"));
             }
+            revival.seen(c, *row);
             upsertPulledRow(c, *row);
             if (ledgerRow) touched.addCustomerOf(c, change.table, id);
         }
+        revival.finish(c, outbox, shop);
         // This device's own shares were spread from what it knew before the
         // page: a pulled row can move a spread so that a share made here
         // names a pair the service never made, which no pulled row replaces.

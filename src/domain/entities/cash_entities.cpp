@@ -80,7 +80,7 @@ CashQuery CashQuery::copyWith(const Changes& changes) const {
 qint64 CashDayGroup::totalIn() const {
     SaturatingSum sum;
     for (const CashEntryView& view : entries) {
-        if (view.entry.direction == CashDirection::income && !view.countedAgain) {
+        if (view.entry.direction == CashDirection::income && !view.leftOut()) {
             sum.add(view.entry.uzsValue ? *view.entry.uzsValue
                                         : somValue(view.accountCurrency, view.entry.amount, view.entry.rateToUzs));
         }
@@ -91,7 +91,7 @@ qint64 CashDayGroup::totalIn() const {
 qint64 CashDayGroup::totalOut() const {
     SaturatingSum sum;
     for (const CashEntryView& view : entries) {
-        if (view.entry.direction != CashDirection::income && !view.countedAgain) {
+        if (view.entry.direction != CashDirection::income && !view.leftOut()) {
             sum.add(view.entry.uzsValue ? *view.entry.uzsValue
                                         : somValue(view.accountCurrency, view.entry.amount, view.entry.rateToUzs));
         }

@@ -100,6 +100,12 @@ struct NewCashEntry {
     std::optional<qint64> counted = std::nullopt;
     std::optional<qint64> countedFrom = std::nullopt;
     std::optional<QString> countedBasis = std::nullopt;
+    // A count fixes the wallet's balance at its moment: the entries of the
+    // week before it that it saw (ids joined by spaces; an entry of that
+    // week it did not see is inside it all the same) and the so'm figure of
+    // the balance counted.
+    std::optional<QString> countedIds = std::nullopt;
+    std::optional<qint64> countedUzs = std::nullopt;
     // The bill an expense paid, and the so'm figure it stands for when that
     // is not its amount at its rate (a so'm bill paid from a dollar wallet).
     std::optional<QString> billId = std::nullopt;
@@ -180,6 +186,13 @@ struct CashEntryView {
     // A balance adjustment that a later count of the drawer made from the
     // same entries (on another device) stands for: it is not in the balance.
     bool countedAgain = false;
+    // An entry dated before a count of its wallet that the count did not see
+    // (it came later, from another device or typed in afterwards): the
+    // drawer counted then was already without it, so it is inside that
+    // count and not in the balance again. The count's moment.
+    std::optional<QDateTime> insideCountAt = std::nullopt;
+    // Whether the wallet's balance and the day's figures leave it out.
+    bool leftOut() const { return countedAgain || insideCountAt.has_value(); }
 };
 
 // The entries of one local calendar day, newest first.

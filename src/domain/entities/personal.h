@@ -36,6 +36,9 @@ struct Borrowing {
     std::optional<QString> lenderPhone;
     QDate borrowedDate;
     std::optional<QString> note;
+    // Deleted on this device, it came back for a repayment recorded on
+    // another: that repayment's amount, until the user has seen it.
+    std::optional<qint64> cameBackFor;
 
     // What is still owed, as stored: negative when the amount was edited
     // below the repayments, or when two devices repaid the same rest.

@@ -92,6 +92,8 @@ struct ExportCustomer {
 struct ExportDebt {
     Debt debt;             // without goods lines and instalments
     QString customerName;  // "" when the customer row is missing
+    // Tells apart two customers who share a name.
+    std::optional<QString> customerPhone = std::nullopt;
 };
 
 struct ExportPayment {

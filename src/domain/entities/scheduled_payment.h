@@ -107,6 +107,8 @@ struct ScheduledPaymentView {
     // Deleted on one device while another paid it: the bill is kept for its
     // payment (paidEntryId), to be checked.
     bool paidAfterDeleted = false;
+    // ...and the deletion was made on this device.
+    bool deletedHere = false;
 };
 
 // The same day a month later, or that month's last day when it is shorter

@@ -13,7 +13,8 @@ namespace borvik {
 QString auditEntityName(AuditEntity entity, L10nKind kind) {
     switch (entity) {
     case AuditEntity::customer: return texts::audit::customer.in(kind);
-    case AuditEntity::debt: return texts::audit::debt.in(kind);
+    // The filter takes loans and credits alike: the word that fits both.
+    case AuditEntity::debt: return texts::audit::debtAnyKind.in(kind);
     case AuditEntity::payment: return texts::audit::payment.in(kind);
     case AuditEntity::cash: return texts::audit::cash.in(kind);
     case AuditEntity::other: break;

@@ -99,7 +99,7 @@ void AuthController::signIn(QFuture<Session> pending) {
     if (m_notice) setNotice(std::nullopt);
     const quint64 generation = ++m_generation;
     setState(SessionState::loading(state().value()));
-    pending.then(this, [this, generation](QFuture<Session> done) {
+    thenOn(pending, this, [this, generation](QFuture<Session> done) {
         if (generation != m_generation) return;  // a later sign-in or sign-out won
         try {
             setValue(takeResult(done));
@@ -164,7 +164,7 @@ void AuthController::registerShop(const QString& shopName, const QString& fullNa
 QFuture<void> AuthController::loginWithEmail(const QString& email, const QString& code) {
     Completer<void> done;
     done.guard([&] {
-        m_repository->loginWithEmailCode(email, code).then(this, [this, done](QFuture<Session> signedIn) mutable {
+        thenOn(m_repository->loginWithEmailCode(email, code), this, [this, done](QFuture<Session> signedIn) mutable {
             done.guard([&] {
                 Session session = takeResult(signedIn);
                 ++m_generation;
@@ -180,7 +180,7 @@ QFuture<void> AuthController::loginWithEmail(const QString& email, const QString
 QFuture<void> AuthController::attachEmail(const QString& email, const QString& code) {
     Completer<void> done;
     done.guard([&] {
-        m_repository->attachEmail(email, code).then(this, [this, done](QFuture<QString> attached) mutable {
+        thenOn(m_repository->attachEmail(email, code), this, [this, done](QFuture<QString> attached) mutable {
             done.guard([&] {
                 const QString address = takeResult(attached);
                 if (std::optional<Session> session = currentSession()) {
@@ -244,10 +244,12 @@ QFuture<QDateTime> AuthController::deleteAccount(const QString& password) {
         return done.future();
     }
     done.guard([&] {
-        m_repository
-            ->deleteAccount({AccountDeletion::Phone{session->user.phone}, AccountDeletion::Password{password}})
-            .then(this, [this, done, shopId = session->shop.id,
-                         seller = session->user.role == UserRole::seller](QFuture<QDateTime> deleted) mutable {
+        thenOn(
+            m_repository->deleteAccount(
+                {AccountDeletion::Phone{session->user.phone}, AccountDeletion::Password{password}}),
+            this,
+            [this, done, shopId = session->shop.id,
+             seller = session->user.role == UserRole::seller](QFuture<QDateTime> deleted) mutable {
                 // Only an account the service has deleted loses its local
                 // data: a refusal or a lost answer leaves the ledger as it was.
                 done.guard([&] {
@@ -260,7 +262,7 @@ QFuture<QDateTime> AuthController::deleteAccount(const QString& password) {
                     } catch (...) {
                         wiping = QtFuture::makeExceptionalFuture<void>(std::current_exception());
                     }
-                    wiping.then(this, [this, done, purgeAfter](QFuture<void> wiped) mutable {
+                    thenOn(wiping, this, [this, done, purgeAfter](QFuture<void> wiped) mutable {
                         // The account is gone whatever the wipe did: the
                         // session ends either way, and a failed wipe is told.
                         ++m_generation;
@@ -330,15 +332,15 @@ const Provider<AsyncController<std::optional<Session>>> authControllerProvider("
     // time it learns there is no session.
     Completer<std::optional<Session>> restored;
     try {
-        ref.read(databaseProvider)
-            ->customSelect(QStringLiteral("SELECT 1"))
-            .then(raw, [repository, restored, raw](QFuture<QueryResult>) mutable {
-                restored.guard([&] {
-                    repository->restoreSession().then(raw, [restored](QFuture<std::optional<Session>> done) mutable {
-                        restored.guard([&] { restored.finish(takeResult(done)); });
-                    });
-                });
-            });
+        thenOn(ref.read(databaseProvider)->customSelect(QStringLiteral("SELECT 1")), raw,
+               [repository, restored, raw](QFuture<QueryResult>) mutable {
+                   restored.guard([&] {
+                       thenOn(repository->restoreSession(), raw,
+                              [restored](QFuture<std::optional<Session>> done) mutable {
+                                  restored.guard([&] { restored.finish(takeResult(done)); });
+                              });
+                   });
+               });
     } catch (...) {
         restored.fail(std::current_exception());
     }

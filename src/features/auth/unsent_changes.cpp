@@ -2,6 +2,7 @@
 
 #include "core/state/provider.h"
 #include "core/state/uncaught_errors.h"
+#include "core/utils/async_step.h"
 #include "data/sync/sync_queue_dao.h"
 #include "features/auth/session_providers.h"
 #include "features/root/root_providers.h"
@@ -35,7 +36,7 @@ void whenUnsentCounted(QWidget* anchor, ProviderContainer& container, const Unse
         count = QtFuture::makeExceptionalFuture<qint64>(std::current_exception());
     }
     QPointer<QWidget> guard(anchor);
-    count.then(anchor, [guard, next = std::move(next), gone = std::move(gone)](QFuture<qint64> counted) {
+    thenOn(count, anchor, [guard, next = std::move(next), gone = std::move(gone)](QFuture<qint64> counted) {
         std::optional<qint64> unsent;
         try {
             unsent = counted.result();

@@ -1,16 +1,20 @@
 #include "features/backup/backup_actions.h"
 
-#include "features/root/root_providers.h"
-#include "features/auth/session_providers.h"
-#include "core/utils/clock.h"
 #include "core/files/private_temp.h"
+#include "core/utils/async_step.h"
+#include "core/utils/clock.h"
 #include "data/local/app_database.h"
+#include "features/auth/session_providers.h"
+#include "features/root/root_providers.h"
+#include "l10n/texts/backup_texts.h"
+#include "l10n/texts/dialogs_texts.h"
 #include "shared/widgets/name_only_file_icons.h"
 #include "shared/widgets/save_copy_dialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QException>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -51,6 +55,9 @@ QFuture<std::optional<QByteArray>> pickWithDialog(QWidget* anchor) {
     // open() instead of exec(): the dialog is window-modal without a nested loop.
     auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    // Backups first: the ledger's own files (and their -wal, -shm) sit in
+    // the same folder and are no backups.
+    dialog->setNameFilters({texts::backup::backupFiles(), texts::dialogs::allFilesLower()});
     showNamesOnly(dialog);
     // Backups are offered for saving in the documents folder: look there first.
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -59,24 +66,26 @@ QFuture<std::optional<QByteArray>> pickWithDialog(QWidget* anchor) {
     auto answered = std::make_shared<bool>(false);
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [promise, answered](const QString& path) {
         *answered = true;
-        QtConcurrent::run([path] {
-            if (isAppDatabaseFile(path)) {
-                throw std::runtime_error(QStringLiteral("%1 is the ledger in use, not a backup").arg(path).toStdString());
-            }
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                throw std::runtime_error(
-                    QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
-            }
-            return std::optional<QByteArray>(file.readAll());
-        }).then([promise](QFuture<std::optional<QByteArray>> read) {
-            try {
-                promise->addResult(read.result());
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        });
+        andThen(QtConcurrent::run([path] {
+                    if (isAppDatabaseFile(path)) {
+                        throw std::runtime_error(
+                            QStringLiteral("%1 is the ledger in use, not a backup").arg(path).toStdString());
+                    }
+                    QFile file(path);
+                    if (!file.open(QIODevice::ReadOnly)) {
+                        throw std::runtime_error(
+                            QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()).toStdString());
+                    }
+                    return std::optional<QByteArray>(file.readAll());
+                }),
+                [promise](QFuture<std::optional<QByteArray>> read) {
+                    try {
+                        promise->addResult(read.result());
+                    } catch (...) {
+                        promise->setException(std::current_exception());
+                    }
+                    promise->finish();
+                });
     });
     QObject::connect(dialog, &QFileDialog::finished, dialog, [promise, answered](int) {
         if (*answered) return;
@@ -105,6 +114,18 @@ const Provider<BackupFileSharer> backupFileSharerProvider("backupFileSharer", []
     });
 });
 
+std::optional<BackupProblem> backupProblemOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const BackupException& e) {
+        return e.problem();
+    } catch (const QUnhandledException& e) {
+        if (e.exception()) return backupProblemOf(e.exception());
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 QString liveDatabaseFile() { return appDatabaseFile(); }
 
 QString backupFileName(const QDate& localDay) {
@@ -123,18 +144,18 @@ QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const
         // can read it or plant a file under its name before it is handed on.
         const QString folder = PrivateTempFolder::path();
         QPointer<QWidget> guard = anchor;
-        return service->exportArchive(QCoreApplication::applicationVersion(), *database, password, *shop, folder)
-            .then(&container,
-                  [database, sharer, guard, archiveReady](const QByteArray& bytes) {
-                      if (archiveReady) archiveReady();
-                      const QString path = PrivateTempFolder::write(
-                          backupFileName(Clock::nowUtc().toLocalTime().date()), bytes);
-                      return (*sharer)(guard.data(), path).then([path](std::optional<QString> saved) {
-                          PrivateTempFolder::discard(path);
-                          return saved;
-                      });
-                  })
-            .unwrap();
+        QFuture<QFuture<std::optional<QString>>> shared =
+            thenOn(service->exportArchive(QCoreApplication::applicationVersion(), *database, password, *shop, folder),
+                   &container, [database, sharer, guard, archiveReady](const QByteArray& bytes) {
+                       if (archiveReady) archiveReady();
+                       const QString path =
+                           PrivateTempFolder::write(backupFileName(Clock::nowUtc().toLocalTime().date()), bytes);
+                       return andThen((*sharer)(guard.data(), path), [path](std::optional<QString> saved) {
+                           PrivateTempFolder::discard(path);
+                           return saved;
+                       });
+                   });
+        return unwrapOn(shared, &container);
     } catch (...) {
         return failedFuture<std::optional<QString>>(std::current_exception());
     }
@@ -145,9 +166,7 @@ QFuture<BackupInfo> inspectBackup(ProviderContainer& container, const QByteArray
     if (!shop) return failedFuture<BackupInfo>(std::make_exception_ptr(BackupException(BackupProblem::differentShop)));
     auto service = container.read(backupServiceProvider);
     // Decrypting a large ledger takes a moment: off the UI thread.
-    return QtFuture::makeReadyFuture().then(QtFuture::Launch::Async, [service, bytes, shop = *shop, password] {
-        return service->inspect(bytes, shop, password);
-    });
+    return runOnPool([service, bytes, shop = *shop, password] { return service->inspect(bytes, shop, password); });
 }
 
 QFuture<void> restoreBackup(ProviderContainer& container, const QByteArray& bytes, const QString& password) {
@@ -183,7 +202,7 @@ QFuture<void> restoreBackup(ProviderContainer& container, const QByteArray& byte
             return;
         }
         QFuture<void> reload = hold->fullReload();
-        reload.then([promise](QFuture<void> done) {
+        andThen(reload, [promise](QFuture<void> done) {
             // The reload reports its outcome on the sync status; it does not
             // fail the restore.
             Q_UNUSED(done);
@@ -191,26 +210,24 @@ QFuture<void> restoreBackup(ProviderContainer& container, const QByteArray& byte
         });
     };
 
-    hold->hold()
-        .then(&container,
-              [guard]() -> QFuture<void> {
-                  if (!guard) throw std::runtime_error("the app is shutting down");
-                  return guard->read(databaseProvider)->close();
-              })
-        .unwrap()
-        .then(QtFuture::Launch::Async,
-              [service, bytes, password, live, folder, shop = *shop] {
-                  service->restoreInto(bytes, password, live, folder, shop);
-              })
-        .then(&container, [finish](QFuture<void> done) {
-            std::exception_ptr failure;
-            try {
-                done.waitForFinished();  // finished already; rethrows a failure
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            finish(failure);
-        });
+    QFuture<void> closed = unwrapOn(thenOn(hold->hold(), &container,
+                                           [guard]() -> QFuture<void> {
+                                               if (!guard) throw std::runtime_error("the app is shutting down");
+                                               return guard->read(databaseProvider)->close();
+                                           }),
+                                    &container);
+    QFuture<void> restored = thenOnPool(closed, [service, bytes, password, live, folder, shop = *shop] {
+        service->restoreInto(bytes, password, live, folder, shop);
+    });
+    thenOn(restored, &container, [finish](QFuture<void> done) {
+        std::exception_ptr failure;
+        try {
+            done.waitForFinished();  // finished already; rethrows a failure
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finish(failure);
+    });
     return promise->future();
 }
 

@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -60,6 +61,10 @@ QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const
 // The backup's manifest when the signed-in shop can restore it; fails with
 // BackupException otherwise (differentShop when nobody is signed in).
 QFuture<BackupInfo> inspectBackup(ProviderContainer& container, const QByteArray& bytes, const QString& password);
+
+// The backup's own problem in a failure, also when a thread pool wrapped it;
+// none for any other failure.
+std::optional<BackupProblem> backupProblemOf(const std::exception_ptr& error);
 
 // Holds the sync engine, closes the live database, replaces its file by the
 // backup's, recreates the database service and releases the hold, whether

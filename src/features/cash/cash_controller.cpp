@@ -59,6 +59,10 @@ QFuture<void> CashController::undoScheduledPayment(const QString& id) { return m
 
 QFuture<void> CashController::deleteScheduled(const QString& id) { return m_dao->deleteScheduled(id); }
 
+QFuture<void> CashController::keepBillPayment(const QString& billId, const QString& entryId) {
+    return m_dao->keepBillPayment(billId, entryId);
+}
+
 const Provider<CashController> cashControllerProvider(
     "cashController", [](Ref& ref) -> std::shared_ptr<CashController> {
         const std::shared_ptr<CashDao> dao = ref.watch(cashDaoProvider);

@@ -53,6 +53,7 @@ public:
     // The paid bill's expense deleted and the bill unpaid again.
     QFuture<void> undoScheduledPayment(const QString& id);
     QFuture<void> deleteScheduled(const QString& id);
+    QFuture<void> keepBillPayment(const QString& billId, const QString& entryId);
 
 private:
     std::shared_ptr<const CashDao> m_dao;

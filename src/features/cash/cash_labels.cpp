@@ -79,7 +79,9 @@ BillStatus billStatus(const ScheduledPayment& bill, const QDateTime& now) {
 }
 
 BillStatus billStatus(const ScheduledPaymentView& view, const QDateTime& now) {
-    if (view.paidAfterDeleted) return {t::paidAfterDeleted(), CashTone::warning};
+    if (view.paidAfterDeleted) {
+        return {view.deletedHere ? t::paidAfterDeletedHere() : t::paidAfterDeleted(), CashTone::warning};
+    }
     if (view.payment.isPaid() && view.paidMoreThanOnce) return {t::paidMoreThanOnce(), CashTone::warning};
     return billStatus(view.payment, now);
 }
@@ -97,6 +99,7 @@ QString entrySubtitle(const CashEntryView& view, const QString& localeTag) {
     // Which bill a payment paid: a monthly bill's payments are alike but for it.
     if (view.billDue) parts << t::billDueShort().arg(AppDate::dayShort(*view.billDue, localeTag));
     if (view.countedAgain) parts << t::countedAgain();
+    else if (view.insideCountAt) parts << t::insideCount().arg(AppDate::clock(*view.insideCountAt, localeTag));
     const bool hasNote = !entry.note.value_or(QString()).trimmed().isEmpty();
     if (hasNote && view.categoryName) parts << *view.categoryName;
     parts << view.accountName;
@@ -106,6 +109,10 @@ QString entrySubtitle(const CashEntryView& view, const QString& localeTag) {
 }
 
 QString approximateSom(const CashEntry& entry) {
+    // The figure every total counts: an entry that keeps a so'm figure of its
+    // own (a so'm bill paid from dollars) shows it, not its rounded dollars
+    // at the rate.
+    if (entry.uzsValue) return QStringLiteral("≈ ") + Money::format(*entry.uzsValue);
     if (!entry.rateToUzs || *entry.rateToUzs < kMinimumRate) return {};
     return QStringLiteral("≈ ") + Money::format(atRate(entry.amount, *entry.rateToUzs));
 }

@@ -1,6 +1,7 @@
 #include "features/cash/cash_providers.h"
 
 #include "core/state/today_provider.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "features/auth/session_providers.h"
 #include "features/root/root_providers.h"
@@ -78,7 +79,7 @@ const FutureProvider<bool> cashSeedProvider("cashSeed", [](Ref& ref) -> QFuture<
     // At once, offline too: the defaults' ids are derived from the shop's, so
     // a device that seeds before it pulls another's defaults makes the same
     // rows, and the pull merges them instead of adding a second set.
-    return dao->seedDefaults().then([dao] { return true; });
+    return andThen(dao->seedDefaults(), [dao] { return true; });
 });
 
 CashQuery CashQueryController::setAccount(const std::optional<QString>& accountId) {

@@ -38,7 +38,7 @@ struct CustomerDraft {
  * @code
  *   auto ledger = container.read(ledgerControllerProvider);
  *   if (!ledger) return;
- *   ledger->cancelDebt(id).then(this, [this](QFuture<Debt> done) { ... });
+ *   thenOn(ledger->cancelDebt(id), this, [this](QFuture<Debt> done) { ... });
  * @endcode
  */
 class LedgerController {

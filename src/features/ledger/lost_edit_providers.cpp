@@ -6,15 +6,31 @@
 
 namespace borvik {
 
-const StreamProvider<QList<LostEdit>> lostEditsProvider(
-    "lostEdits", [](Ref& ref, AsyncController<QList<LostEdit>>& controller) {
+namespace {
+
+// The signed-in user's notes: a seller's session never shows the owner's.
+NoteReader readerOf(const Session& session) {
+    return NoteReader{session.shop.id, session.user.id, session.user.role == UserRole::owner};
+}
+
+}  // namespace
+
+const Provider<ValueController<bool>> lostEditsShowAllProvider("lostEditsShowAll", [](Ref& ref) {
+    // Each session starts with the newest notes.
+    ref.watch(currentSessionProvider);
+    return std::make_shared<ValueController<bool>>(false);
+});
+
+const StreamProvider<LostEditPage> lostEditsProvider(
+    "lostEdits", [](Ref& ref, AsyncController<LostEditPage>& controller) {
         const auto session = ref.watch(currentSessionProvider);
         if (!session->has_value()) {
             controller.setValue({});
             return;
         }
+        const int limit = ref.watch(lostEditsShowAllProvider)->state() ? -1 : kBellNotes;
         auto database = ref.watch(databaseProvider);
-        follow(ref, controller, LostEdits(*database).watch((*session)->shop.id));
+        follow(ref, controller, LostEdits(*database).watchPage(readerOf(**session), limit));
     });
 
 const ProviderFamily<QString, AsyncController<QList<LostEdit>>> recordLostEditsProvider(
@@ -26,19 +42,21 @@ const ProviderFamily<QString, AsyncController<QList<LostEdit>>> recordLostEditsP
             return controller;
         }
         auto database = ref.watch(databaseProvider);
-        follow(ref, *controller, LostEdits(*database).watchRecord((*session)->shop.id, entityId));
+        follow(ref, *controller, LostEdits(*database).watchRecord(readerOf(**session), entityId));
         return controller;
     });
 
 QFuture<void> LostEditsController::reapply(const QString& id) {
     const auto session = m_container.read(currentSessionProvider);
     if (!session->has_value()) return {};
-    return LostEdits(*m_container.read(databaseProvider)).reapply(id, (*session)->shop.id, (*session)->user.id);
+    const NoteReader reader = readerOf(**session);
+    return LostEdits(*m_container.read(databaseProvider)).reapply(id, reader.shopId, reader.userId, reader.owner);
 }
 
 QFuture<void> LostEditsController::dismiss(const QString& id) {
-    if (!m_container.read(currentSessionProvider)->has_value()) return {};
-    return LostEdits(*m_container.read(databaseProvider)).dismiss(id);
+    const auto session = m_container.read(currentSessionProvider);
+    if (!session->has_value()) return {};
+    return LostEdits(*m_container.read(databaseProvider)).dismiss(id, readerOf(**session));
 }
 
 const Provider<LostEditsController> lostEditsControllerProvider(

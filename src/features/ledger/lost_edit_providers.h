@@ -2,6 +2,7 @@
 
 #include "core/state/provider.h"
 #include "core/state/provider_family.h"
+#include "core/state/value_controller.h"
 #include "data/sync/lost_edits.h"
 
 #include <QFuture>
@@ -10,9 +11,13 @@
 
 namespace borvik {
 
-// The signed-in user's edits that the sync did not keep, newest first: all of
-// them (the bell) and those of one record (its screen).
-extern const StreamProvider<QList<LostEdit>> lostEditsProvider;
+// How many of the signed-in user's notes the bell lists until asked for all.
+inline constexpr int kBellNotes = 50;
+// Whether the bell lists all of them ("Show all" was pressed this session).
+extern const Provider<ValueController<bool>> lostEditsShowAllProvider;
+// The signed-in user's edits that the sync did not keep, newest first: the
+// bell's page of them with their number, and those of one record (its screen).
+extern const StreamProvider<LostEditPage> lostEditsProvider;
 extern const ProviderFamily<QString, AsyncController<QList<LostEdit>>> recordLostEditsProvider;
 
 // Their writes: an edit applied again from the record as it now stands, or put

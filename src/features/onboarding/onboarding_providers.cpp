@@ -1,6 +1,7 @@
 #include "features/onboarding/onboarding_providers.h"
 
 #include "core/state/uncaught_errors.h"
+#include "core/utils/async_step.h"
 #include "features/root/preference_storage.h"
 
 namespace borvik {
@@ -21,12 +22,12 @@ const Provider<OnboardingSeenController> onboardingSeenProvider("onboardingSeen"
     OnboardingSeenController* raw = controller.get();
     // Bound to the controller, so this runs on the UI thread just before the
     // controller takes the value; markSeen may have answered in between.
-    QFuture<bool> seen = storage->read(QString::fromLatin1(OnboardingSeenController::kKey))
-                             .then(raw, [raw](QFuture<std::optional<QString>> done) {
-                                 if (raw->markedSeen()) return true;
-                                 const std::optional<QString> stored = done.result();  // rethrows a failed read
-                                 return stored && *stored == QLatin1String("1");
-                             });
+    QFuture<bool> seen = thenOn(storage->read(QString::fromLatin1(OnboardingSeenController::kKey)), raw,
+                                [raw](QFuture<std::optional<QString>> done) {
+                                    if (raw->markedSeen()) return true;
+                                    const std::optional<QString> stored = done.result();  // rethrows a failed read
+                                    return stored && *stored == QLatin1String("1");
+                                });
     controller->load(ref, seen);
     return controller;
 });

@@ -1,5 +1,6 @@
 #include "features/personal/personal_controller.h"
 
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "features/personal/personal_providers.h"
 
@@ -16,13 +17,13 @@ QFuture<PersonalItem> PersonalController::saveItem(const std::optional<PersonalI
     edited.repeatYearly = values.repeatYearly;
     edited.amount = values.amount;
     edited.note = values.note;
-    return m_dao->updateItem(edited, *editing).then([edited] { return edited; });
+    return andThen(m_dao->updateItem(edited, *editing), [edited] { return edited; });
 }
 
 QFuture<PersonalItem> PersonalController::togglePlanDone(const PersonalItem& plan) {
     const PersonalItem edited =
         plan.copyWith(plan.status == QLatin1String("done") ? QStringLiteral("todo") : QStringLiteral("done"));
-    return m_dao->updateItem(edited, plan).then([edited] { return edited; });
+    return andThen(m_dao->updateItem(edited, plan), [edited] { return edited; });
 }
 
 QFuture<void> PersonalController::deleteItem(const QString& id) { return m_dao->deleteItem(id); }
@@ -37,7 +38,7 @@ QFuture<Borrowing> PersonalController::saveBorrowing(const std::optional<Borrowi
     edited.borrowedDate = values.borrowedDate;
     edited.dueDate = values.dueDate;
     edited.note = values.note;
-    return m_dao->updateBorrowing(edited, *editing).then([edited] { return edited; });
+    return andThen(m_dao->updateBorrowing(edited, *editing), [edited] { return edited; });
 }
 
 QFuture<void> PersonalController::addRepayment(const QString& borrowingId, qint64 amount) {
@@ -47,6 +48,10 @@ QFuture<void> PersonalController::addRepayment(const QString& borrowingId, qint6
 QFuture<void> PersonalController::deleteRepayment(const QString& id) { return m_dao->deleteRepayment(id); }
 
 QFuture<void> PersonalController::deleteBorrowing(const QString& id) { return m_dao->deleteBorrowing(id); }
+
+QFuture<void> PersonalController::dismissCameBack(const QString& borrowingId) {
+    return m_dao->dismissCameBack(borrowingId);
+}
 
 const Provider<PersonalController> personalControllerProvider(
     "personalController", [](Ref& ref) -> std::shared_ptr<PersonalController> {

@@ -39,6 +39,9 @@ public:
     QFuture<void> addRepayment(const QString& borrowingId, qint64 amount);
     QFuture<void> deleteRepayment(const QString& id);
     QFuture<void> deleteBorrowing(const QString& id);
+    // The user has seen that the borrowing came back for a repayment made
+    // on another computer.
+    QFuture<void> dismissCameBack(const QString& borrowingId);
 
 private:
     std::shared_ptr<const PersonalDao> m_dao;

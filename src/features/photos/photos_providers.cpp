@@ -1,5 +1,6 @@
 #include "features/photos/photos_providers.h"
 
+#include "core/utils/async_step.h"
 #include "data/local/settings_store.h"
 #include "features/auth/session_providers.h"
 #include "features/root/root_providers.h"
@@ -55,7 +56,7 @@ void BackgroundController::restore() {
     QPointer<BackgroundController> self(this);
     auto store = m_store;
     // A failed read keeps the default: the background is a nicety.
-    store->read(kBackgroundKey).then(this, [self, store, at](QFuture<std::optional<QString>> read) {
+    thenOn(store->read(kBackgroundKey), this, [self, store, at](QFuture<std::optional<QString>> read) {
         std::optional<QString> value;
         try {
             value = read.result();
@@ -67,7 +68,7 @@ void BackgroundController::restore() {
             self->m_state = {color, std::nullopt};
             Q_EMIT self->changed();
         } else if (*value == QLatin1String("image")) {
-            store->read(kBackgroundImageKey).then(self, [self, at](QFuture<std::optional<QString>> image) {
+            thenOn(store->read(kBackgroundImageKey), self, [self, at](QFuture<std::optional<QString>> image) {
                 try {
                     const std::optional<QString> text = image.result();
                     const std::optional<QByteArray> png = text ? fromBase64(*text) : std::nullopt;
@@ -84,38 +85,39 @@ void BackgroundController::restore() {
 QFuture<void> BackgroundController::setColor(const QColor& color) {
     replace({color, std::nullopt});
     auto store = m_store;
-    return store->write(kBackgroundKey, backgroundColorValue(color)).then([store] {
-        return store->remove(kBackgroundImageKey);
-    }).unwrap();
+    return unwrapOn(andThen(store->write(kBackgroundKey, backgroundColorValue(color)),
+                            [store] { return store->remove(kBackgroundImageKey); }),
+                    nullptr);
 }
 
 QFuture<bool> BackgroundController::setImage(const QByteArray& png) {
     replace({std::nullopt, png});
     auto store = m_store;
-    return store->write(kBackgroundImageKey, QString::fromLatin1(png.toBase64()))
-        .then([store] { return store->write(kBackgroundKey, QStringLiteral("image")); })
-        .unwrap()
-        .then([](QFuture<void> written) {
-            try {
-                written.waitForFinished();
-                return true;
-            } catch (...) {
-                return false;
-            }
-        });
+    QFuture<void> written = unwrapOn(andThen(store->write(kBackgroundImageKey, QString::fromLatin1(png.toBase64())),
+                                             [store] { return store->write(kBackgroundKey, QStringLiteral("image")); }),
+                                     nullptr);
+    return andThen(written, [](QFuture<void> written) {
+        try {
+            written.waitForFinished();
+            return true;
+        } catch (...) {
+            return false;
+        }
+    });
 }
 
 QFuture<void> BackgroundController::clear() {
     replace({});
     auto store = m_store;
-    return store->remove(kBackgroundKey).then([store] { return store->remove(kBackgroundImageKey); }).unwrap();
+    return unwrapOn(andThen(store->remove(kBackgroundKey), [store] { return store->remove(kBackgroundImageKey); }),
+                    nullptr);
 }
 
 ProfilePhotoController::ProfilePhotoController(std::shared_ptr<SettingsStore> store, std::optional<QString> userId)
     : m_store(std::move(store)), m_userId(std::move(userId)) {
     if (!m_store || !m_userId) return;
     QPointer<ProfilePhotoController> self(this);
-    m_store->read(profileKey(*m_userId)).then(this, [self](QFuture<std::optional<QString>> read) {
+    thenOn(m_store->read(profileKey(*m_userId)), this, [self](QFuture<std::optional<QString>> read) {
         try {
             const std::optional<QString> text = read.result();
             const std::optional<QByteArray> png = text ? fromBase64(*text) : std::nullopt;
@@ -157,11 +159,10 @@ const Provider<ProfilePhotoController> profilePhotoProvider("profilePhoto", [](R
 const ProviderFamily<QString, AsyncController<std::optional<QByteArray>>> itemPhotoProvider(
     "itemPhoto", [](Ref& ref, const QString& itemId) {
         auto controller = std::make_shared<AsyncController<std::optional<QByteArray>>>();
-        controller->load(ref, ref.watch(settingsStoreProvider)
-                                  ->read(itemPhotoKey(itemId))
-                                  .then([](const std::optional<QString>& text) -> std::optional<QByteArray> {
-                                      return text ? fromBase64(*text) : std::nullopt;
-                                  }));
+        controller->load(ref, andThen(ref.watch(settingsStoreProvider)->read(itemPhotoKey(itemId)),
+                                      [](const std::optional<QString>& text) -> std::optional<QByteArray> {
+                                          return text ? fromBase64(*text) : std::nullopt;
+                                      }));
         return controller;
     });
 
@@ -170,7 +171,7 @@ namespace {
 // Reads the item's photo again once `written` is over, then passes on how it went.
 QFuture<void> rereadItemPhotoAfter(ProviderContainer& container, const QString& itemId, QFuture<void> written) {
     QPointer<ProviderContainer> guard(&container);
-    return written.then(&container, [guard, itemId](QFuture<void> done) {
+    return thenOn(written, &container, [guard, itemId](QFuture<void> done) {
         if (guard) guard->invalidate(itemPhotoProvider(itemId));
         done.waitForFinished();  // rethrows a failed write
     });

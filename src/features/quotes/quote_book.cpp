@@ -1,5 +1,6 @@
 #include "features/quotes/quote_book.h"
 
+#include "core/utils/async_step.h"
 #include "features/root/preference_storage.h"
 #include "features/root/root_providers.h"
 #include "platform/engine_context.h"
@@ -90,13 +91,13 @@ QFuture<std::optional<int>> QuoteOrder::next(int count) {
     // Every step runs on the thread of the order's context (the UI thread),
     // whichever thread the store answers on.
     QObject* ctx = m_context.get();
-    storage->read(kSeed).then(ctx, [=](QFuture<std::optional<QString>> seedRead) {
+    thenOn(storage->read(kSeed), ctx, [=](QFuture<std::optional<QString>> seedRead) {
         try {
             const auto seed = parseInt(seedRead.result());
-            storage->read(kCursor).then(ctx, [=](QFuture<std::optional<QString>> cursorRead) {
+            thenOn(storage->read(kCursor), ctx, [=](QFuture<std::optional<QString>> cursorRead) {
                 try {
                     const int cursor = parseInt(cursorRead.result()).value_or(0);
-                    storage->read(kLength).then(ctx, [=](QFuture<std::optional<QString>> lengthRead) {
+                    thenOn(storage->read(kLength), ctx, [=](QFuture<std::optional<QString>> lengthRead) {
                         try {
                             const auto length = parseInt(lengthRead.result());
                             int useSeed = seed.value_or(0);
@@ -111,16 +112,15 @@ QFuture<std::optional<int>> QuoteOrder::next(int count) {
                             }
                             const int index = permutation(count, useSeed).at(useCursor);
                             writes << storage->write(kCursor, QString::number(useCursor + 1));
-                            QtFuture::whenAll(writes.begin(), writes.end())
-                                .then(ctx, [promise, index, fail](QList<QFuture<void>> done) {
-                                    try {
-                                        for (auto& w : done) w.waitForFinished();
-                                        promise->addResult(std::optional<int>(index));
-                                        promise->finish();
-                                    } catch (...) {
-                                        fail(std::current_exception());
-                                    }
-                                });
+                            thenOn(whenAllOn(writes, ctx), ctx, [promise, index, fail](QList<QFuture<void>> done) {
+                                try {
+                                    for (auto& w : done) w.waitForFinished();
+                                    promise->addResult(std::optional<int>(index));
+                                    promise->finish();
+                                } catch (...) {
+                                    fail(std::current_exception());
+                                }
+                            });
                         } catch (...) {
                             fail(std::current_exception());
                         }
@@ -143,7 +143,7 @@ QFuture<std::optional<OpeningQuote>> pickOpeningQuote(const QByteArray& bookText
     } catch (...) {
         return QtFuture::makeReadyFuture(std::optional<OpeningQuote>());
     }
-    return order.next(int(quotes.size())).then([quotes](std::optional<int> index) -> std::optional<OpeningQuote> {
+    return andThen(order.next(int(quotes.size())), [quotes](std::optional<int> index) -> std::optional<OpeningQuote> {
         if (!index) return std::nullopt;
         return OpeningQuote{quotes.at(*index), *index};
     });
@@ -158,7 +158,7 @@ const FutureProvider<std::optional<OpeningQuote>> openingQuoteProvider("openingQ
         text.clear();  // no asset, no quote
     }
     auto order = std::make_shared<QuoteOrder>(ref.read(preferenceStorageProvider));
-    return pickOpeningQuote(text, *order).then([order](std::optional<OpeningQuote> quote) { return quote; });
+    return andThen(pickOpeningQuote(text, *order), [order](std::optional<OpeningQuote> quote) { return quote; });
 });
 
 const Provider<bool> quoteSplashEnabledProvider("quoteSplashEnabled",

@@ -36,6 +36,9 @@ QString bookedText(const QMap<int, LocalNotification>& booked) {
         if (n.countsTo.isValid() && !n.countdown.isEmpty()) {
             row.insert(QStringLiteral("to"), n.countsTo.toSecsSinceEpoch());
             row.insert(QStringLiteral("countdown"), QJsonArray::fromStringList(n.countdown));
+            if (!n.minuteCountdown.isEmpty()) {
+                row.insert(QStringLiteral("minutes"), QJsonArray::fromStringList(n.minuteCountdown));
+            }
         }
         rows.append(row);
     }
@@ -54,6 +57,9 @@ QMap<int, LocalNotification> bookedFrom(const QString& text) {
         if (row.contains(QStringLiteral("to"))) {
             n.countsTo = QDateTime::fromSecsSinceEpoch(row.value(QStringLiteral("to")).toInteger()).toLocalTime();
             for (const QJsonValue& text : row.value(QStringLiteral("countdown")).toArray()) n.countdown << text.toString();
+            for (const QJsonValue& text : row.value(QStringLiteral("minutes")).toArray()) {
+                n.minuteCountdown << text.toString();
+            }
         }
         if (n.id > 0 && n.when.isValid()) booked.insert(n.id, n);
     }
@@ -66,6 +72,11 @@ std::optional<QString> bodyAt(const LocalNotification& n, const QDateTime& now) 
     if (!n.countsTo.isValid() || n.countdown.isEmpty()) return n.body;
     const qint64 left = now.secsTo(n.countsTo);
     if (left <= 0) return std::nullopt;
+    // "Due in 1 hour" a minute before would be untrue: under an hour, minutes.
+    if (left < 3600 && !n.minuteCountdown.isEmpty()) {
+        const qint64 minutes = (left + 59) / 60;
+        return minutes <= n.minuteCountdown.size() ? n.minuteCountdown[minutes - 1] : n.body;
+    }
     const qint64 hours = (left + 3599) / 3600;
     return hours <= n.countdown.size() ? n.countdown[hours - 1] : n.body;
 }

@@ -17,7 +17,7 @@ constexpr int kHorizonDays = 3;
 }
 
 qint64 NotificationItems::count() const {
-    qint64 n = dueBills.size() + dueBorrowings.size() + dueEvents.size() + lostEdits.size();
+    qint64 n = dueBills.size() + dueBorrowings.size() + dueEvents.size();
     for (const ReminderSection& s : dueSections) n += s.count();
     return n;
 }
@@ -72,8 +72,12 @@ const Provider<NotificationItems> notificationItemsProvider("notificationItems",
     auto items = std::make_shared<NotificationItems>(buildNotificationItems(
         sections, owner, valueOf(ref, upcomingPaymentsProvider), valueOf(ref, borrowingsProvider),
         valueOf(ref, datedItemsProvider), Clock::nowUtc().toLocalTime()));
-    items->lostEdits = valueOf(ref, lostEditsProvider);
     return items;
 });
+
+qint64 bellCount(ProviderContainer& container) {
+    const LostEditPage lost = container.read(lostEditsProvider)->state().value().value_or(LostEditPage());
+    return container.read(notificationItemsProvider)->count() + lost.total;
+}
 
 }  // namespace borvik

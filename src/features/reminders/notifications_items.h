@@ -21,8 +21,8 @@ struct NotificationItems {
     QList<ScheduledPaymentView> dueBills;
     QList<Borrowing> dueBorrowings;
     QList<std::pair<PersonalItem, QDate>> dueEvents;  // by date
-    // Edits of this user's that the sync did not keep, newest first.
-    QList<LostEdit> lostEdits;
+    // The user's edits that the sync did not keep are counted and listed
+    // apart (lostEditsProvider): a note dismissed redraws its row alone.
 
     qint64 count() const;
     bool isEmpty() const { return count() == 0; }
@@ -37,6 +37,9 @@ NotificationItems buildNotificationItems(const QList<ReminderSection>& sections,
 
 // The badge: the count below 100, else "99+"; empty for none.
 QString bellBadgeText(qint64 count);
+
+// What the bell counts in all: the items and the signed-in user's notes.
+qint64 bellCount(ProviderContainer& container);
 
 extern const Provider<NotificationItems> notificationItemsProvider;
 

@@ -77,7 +77,7 @@ QFuture<void> runInOrder(QObject* context, QList<Step> steps, std::function<void
         } catch (...) {
             step = QtFuture::makeExceptionalFuture<void>(std::current_exception());
         }
-        step.then(context, [run, next, i](QFuture<void> finished) {
+        thenOn(step, context, [run, next, i](QFuture<void> finished) {
             try {
                 finished.waitForFinished();
             } catch (...) {
@@ -116,6 +116,10 @@ QString ReminderTexts::personalText(PersonalReminderKind reminderKind,
 
 QString ReminderTexts::billText(const ScheduledPayment& bill, int hours) const {
     return t::billText.in(kind, hours).arg(bill.title, amountText(bill.amount, bill.isDollar(), kind));
+}
+
+QString ReminderTexts::billTextMinutes(const ScheduledPayment& bill, int minutes) const {
+    return t::billTextMinutes.in(kind, minutes).arg(bill.title, amountText(bill.amount, bill.isDollar(), kind));
 }
 
 QString ReminderTexts::notificationTitle() const { return t::notificationTitle.in(kind); }
@@ -200,22 +204,25 @@ QFuture<void> ReminderNotifications::bookRangeNow(std::shared_ptr<LocalNotificat
     QFuture<void> done = promise->future();
     // The service may answer on any thread; the booking goes on on the UI thread.
     QObject* context = QCoreApplication::instance();
-    service->ensureReady().then(context, [service, promise, context, firstId, lastId, notifications, failure](QFuture<bool> ready) {
-        bool isReady = false;
-        try {
-            isReady = ready.result();
-        } catch (...) {
-        }
-        if (!isReady) {
-            promise->finish();
-            return;
-        }
-        QList<Step> steps;
-        for (int id = firstId; id <= lastId; ++id) steps.append([service, id] { return service->cancel(id); });
-        for (const LocalNotification& n : notifications) steps.append([service, n] { return service->schedule(n); });
-        runInOrder(context, steps, [failure](const QString& error) { qWarning().noquote() << failure + error; })
-            .then([promise](QFuture<void>) { promise->finish(); });
-    });
+    thenOn(service->ensureReady(), context,
+           [service, promise, context, firstId, lastId, notifications, failure](QFuture<bool> ready) {
+               bool isReady = false;
+               try {
+                   isReady = ready.result();
+               } catch (...) {
+               }
+               if (!isReady) {
+                   promise->finish();
+                   return;
+               }
+               QList<Step> steps;
+               for (int id = firstId; id <= lastId; ++id) steps.append([service, id] { return service->cancel(id); });
+               for (const LocalNotification& n : notifications)
+                   steps.append([service, n] { return service->schedule(n); });
+               andThen(runInOrder(context, steps,
+                                  [failure](const QString& error) { qWarning().noquote() << failure + error; }),
+                       [promise](QFuture<void>) { promise->finish(); });
+           });
     return done;
 }
 
@@ -236,6 +243,7 @@ QFuture<void> ReminderNotifications::scheduleBills(const QList<ScheduledPayment>
         LocalNotification item{id++, texts.notificationTitle(), texts.billText(entry.bill, entry.hours), entry.when, {}};
         item.countsTo = entry.bill.dueAt();
         for (int hours = 1; hours <= entry.hours; ++hours) item.countdown << texts.billText(entry.bill, hours);
+        for (int minutes = 1; minutes < 60; ++minutes) item.minuteCountdown << texts.billTextMinutes(entry.bill, minutes);
         items.append(item);
     }
     return bookRange(kBillFirstId, kBillLastId, items, QStringLiteral("To'lov eslatmasini rejalashtirib bo'lmadi: "));
@@ -258,7 +266,7 @@ QFuture<void> ReminderNotifications::cancelAll() {
     QList<QFuture<void>> ranges = {bookRange(kPlanFirstId, kPlanLastId, {}, failure),
                                    bookRange(kBillFirstId, kBillLastId, {}, failure),
                                    bookRange(kPersonalFirstId, kPersonalLastId, {}, failure)};
-    return QtFuture::whenAll(ranges.begin(), ranges.end()).then([](const QList<QFuture<void>>&) {});
+    return andThen(whenAllOn(ranges, nullptr), [](const QList<QFuture<void>>&) {});
 }
 
 namespace {
@@ -356,12 +364,13 @@ QFuture<QList<PersonalReminder>> withPhotos(ProviderContainer* root, std::shared
         photos->insert(item->id, std::nullopt);
         const QString id = item->id;
         steps.append([store, photos, id] {
-            return store->read(QStringLiteral("pref_photo_") + id).then([photos, id](QFuture<std::optional<QString>> r) {
-                photos->insert(id, decodeStoredPhoto(r.result().value_or(QString())));
-            });
+            return andThen(store->read(QStringLiteral("pref_photo_") + id),
+                           [photos, id](QFuture<std::optional<QString>> r) {
+                               photos->insert(id, decodeStoredPhoto(r.result().value_or(QString())));
+                           });
         });
     }
-    return runInOrder(root, steps, [](const QString&) {}).then(root, [out, photos, plan, texts](QFuture<void>) {
+    return thenOn(runInOrder(root, steps, [](const QString&) {}), root, [out, photos, plan, texts](QFuture<void>) {
         for (const PersonalPlanEntry& entry : plan) {
             std::optional<QByteArray> photo;
             if (const auto* item = std::get_if<PersonalItem>(&entry.subject)) photo = photos->value(item->id);
@@ -385,54 +394,59 @@ QFuture<void> rebookReminders(ProviderContainer& container, L10nKind kind) {
     auto finish = std::shared_ptr<void>(nullptr, [promise](void*) { promise->finish(); });
     // The continuations name the container, never the repository: a database
     // kept alive by a continuation could be let go on its own worker thread.
-    repository->flag(QStringLiteral("reminder_notifications"))
-        .then(root, [root, kind, finish](QFuture<std::optional<bool>> flag) {
-            bool on = false;
-            try {
-                on = flag.result().value_or(false);
-            } catch (...) {
-            }
-            auto reads = root->read(reminderRepositoryProvider);
-            if (!on || !reads) return;
-            const QDateTime now = Clock::nowUtc().toLocalTime();
-            const QSet<int> daysBefore = root->read(reminderDaysBeforeProvider)->state();
-            const bool repeatOverdue = root->read(reminderRepeatOverdueProvider)->state();
-            const bool owner = *root->read(isOwnerProvider);
-            auto notifications = root->read(reminderNotificationsProvider);
-            const int rebook = notifications->beginRebook();
-            const ReminderTexts texts = reminderTexts(kind);
-            reads->planInputs(planHorizon(now, daysBefore))
-                .then(root, [=](QFuture<ReminderPlanInputs> read) {
-                    const ReminderPlanInputs inputs = read.result();
-                    // A newer rebook began meanwhile (the bills loaded, a
-                    // setting changed): it books, with what it read.
-                    if (!notifications->isNewestRebook(rebook)) return;
-                    // Sellers never get the owner's bills, as on the bell.
-                    // Read as they are now, not as they were when this began.
-                    const QList<ScheduledPayment> bills =
-                        owner ? billsOf(currentList(*root, scheduledPaymentsProvider)) : QList<ScheduledPayment>();
-                    notifications->schedule(
-                        planReminders(bills, daysBefore, inputs.debts, now, inputs.installments, repeatOverdue), texts);
-                    notifications->scheduleBills(bills, texts, now);
-                    if (!owner) {
-                        // What the owner's session booked here is not the seller's to see.
-                        notifications->schedulePersonal({}, now);
-                        return;
-                    }
-                    const QList<PersonalPlanEntry> personal = personalReminderPlan(
-                        currentList(*root, borrowingsProvider), currentList(*root, datedItemsProvider), now);
-                    withPhotos(root, root->read(settingsStoreProvider), personal, texts)
-                        .then(root, [notifications, now, finish](QFuture<QList<PersonalReminder>> reminders) {
-                            notifications->schedulePersonal(reminders.result(), now);
-                        });
-                });
-        });
+    thenOn(repository->flag(QStringLiteral("reminder_notifications")), root,
+           [root, kind, finish](QFuture<std::optional<bool>> flag) {
+               bool on = false;
+               try {
+                   on = flag.result().value_or(false);
+               } catch (...) {
+               }
+               auto reads = root->read(reminderRepositoryProvider);
+               if (!on || !reads) return;
+               const QDateTime now = Clock::nowUtc().toLocalTime();
+               const QSet<int> daysBefore = root->read(reminderDaysBeforeProvider)->state();
+               const bool repeatOverdue = root->read(reminderRepeatOverdueProvider)->state();
+               const bool owner = *root->read(isOwnerProvider);
+               auto notifications = root->read(reminderNotificationsProvider);
+               const int rebook = notifications->beginRebook();
+               const ReminderTexts texts = reminderTexts(kind);
+               thenOn(reads->planInputs(planHorizon(now, daysBefore)), root, [=](QFuture<ReminderPlanInputs> read) {
+                   const ReminderPlanInputs inputs = read.result();
+                   // A newer rebook began meanwhile (the bills loaded, a
+                   // setting changed): it books, with what it read.
+                   if (!notifications->isNewestRebook(rebook)) return;
+                   // Sellers never get the owner's bills, as on the bell.
+                   // Read as they are now, not as they were when this began.
+                   const QList<ScheduledPayment> bills =
+                       owner ? billsOf(currentList(*root, scheduledPaymentsProvider)) : QList<ScheduledPayment>();
+                   // The rebook is done once its bookings are, not when
+                   // they are handed over: a caller that goes on (a test,
+                   // the switch in Settings) finds them in place.
+                   const auto holdUntilBooked = [finish](QFuture<void> booking) {
+                       andThen(booking, [finish](QFuture<void>) {});
+                   };
+                   holdUntilBooked(notifications->schedule(
+                       planReminders(bills, daysBefore, inputs.debts, now, inputs.installments, repeatOverdue), texts));
+                   holdUntilBooked(notifications->scheduleBills(bills, texts, now));
+                   if (!owner) {
+                       // What the owner's session booked here is not the seller's to see.
+                       holdUntilBooked(notifications->schedulePersonal({}, now));
+                       return;
+                   }
+                   const QList<PersonalPlanEntry> personal = personalReminderPlan(
+                       currentList(*root, borrowingsProvider), currentList(*root, datedItemsProvider), now);
+                   thenOn(withPhotos(root, root->read(settingsStoreProvider), personal, texts), root,
+                          [notifications, now, holdUntilBooked](QFuture<QList<PersonalReminder>> reminders) {
+                              holdUntilBooked(notifications->schedulePersonal(reminders.result(), now));
+                          });
+               });
+           });
     return done;
 }
 
 void rebookInBackground(ProviderContainer& container) {
     runGuarded(QStringLiteral("rebook reminders"), [&] {
-        rebookReminders(container, AppL10n::of().kind()).then([](QFuture<void> done) {
+        andThen(rebookReminders(container, AppL10n::of().kind()), [](QFuture<void> done) {
             try {
                 done.waitForFinished();
             } catch (...) {

@@ -52,6 +52,7 @@ struct ReminderTexts {
 
     QString personalText(PersonalReminderKind reminderKind, const std::variant<PersonalItem, Borrowing>& subject) const;
     QString billText(const ScheduledPayment& bill, int hours) const;
+    QString billTextMinutes(const ScheduledPayment& bill, int minutes) const;
     QString notificationTitle() const;
     QString channelName() const;
     QString channelDescription() const;

@@ -81,6 +81,7 @@ QList<PlannedReminder> planReminders(const QList<ScheduledPayment>& bills, const
             const qint64 k = AppDate::daysBetween(day, b.dueDate);
             if (k < 1 || (k <= std::numeric_limits<int>::max() && b.remindDaysBefore.contains(int(k)))) {
                 ++r.billCount;
+                r.billTitle = r.billCount == 1 ? b.title : QString();
                 qint64& total = b.isDollar() ? r.billTotalUsd : r.billTotal;
                 total = saturatingAdd(total, b.amount);
             }
@@ -113,7 +114,10 @@ QString planBody(const PlannedReminder& r, L10nKind kind) {
         QStringList sums;
         if (r.billTotal != 0 || r.billTotalUsd == 0) sums.append(Money::formatWithSuffix(r.billTotal, som));
         if (r.billTotalUsd != 0) sums.append(Money::formatWithSuffix(r.billTotalUsd, t::dollarSuffix.in(kind)));
-        lines.append(t::planBills.in(kind, r.billCount) + QStringLiteral(" — ") + sums.join(QStringLiteral(" + ")));
+        // One bill is named: "Internet — 50 000 so'm" says what to pay.
+        const QString what = r.billCount == 1 && !r.billTitle.trimmed().isEmpty() ? r.billTitle.trimmed()
+                                                                                  : t::planBills.in(kind, r.billCount);
+        lines.append(what + QStringLiteral(" — ") + sums.join(QStringLiteral(" + ")));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -29,6 +29,7 @@ struct PlannedReminder {
     int billCount = 0;
     qint64 billTotal = 0;     // tiyin, so'm bills
     qint64 billTotalUsd = 0;  // cents, dollar bills
+    QString billTitle;        // the bill's title, when it is the only one
     bool operator==(const PlannedReminder&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/state/today_provider.h"
 #include "core/state/uncaught_errors.h"
+#include "core/utils/async_step.h"
 #include "data/repositories/local_reminder_repository.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/watch_follow.h"
@@ -51,14 +52,13 @@ const Provider<bool> reminderDialogProvider("reminderDialog", [](Ref&) { return 
 const FutureProvider<bool> reminderNotificationsEnabledProvider("reminderNotificationsEnabled", [](Ref& ref) {
     auto repository = ref.watch(reminderRepositoryProvider);
     if (!repository) return QtFuture::makeReadyFuture(false);
-    return repository->flag(QStringLiteral("reminder_notifications"))
-        .then([](QFuture<std::optional<bool>> flag) {
-            try {
-                return flag.result().value_or(false);
-            } catch (...) {
-                return false;  // a flag that cannot be read is off
-            }
-        });
+    return andThen(repository->flag(QStringLiteral("reminder_notifications")), [](QFuture<std::optional<bool>> flag) {
+        try {
+            return flag.result().value_or(false);
+        } catch (...) {
+            return false;  // a flag that cannot be read is off
+        }
+    });
 });
 
 std::optional<QSet<int>> daysBeforeFromStored(const QString& text) {
@@ -92,7 +92,7 @@ QFuture<void> ReminderDaysBeforeController::toggle(int day) {
     QSet<int> next = state();
     if (!next.remove(day)) next.insert(day);
     if (next.isEmpty()) return QtFuture::makeReadyFuture();  // the last offset stays on
-    return set(next).then([](QFuture<void> written) {
+    return andThen(set(next), [](QFuture<void> written) {
         try {
             written.waitForFinished();
         } catch (...) {

@@ -1,5 +1,6 @@
 #include "features/reminders/reminders_controller.h"
 
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "features/auth/session_providers.h"
 #include "features/ledger/ledger_providers.h"
@@ -14,11 +15,11 @@ QFuture<QDate> RemindersController::extendDue(const DueDebt& item, int days) {
     if (!debts) return {};
     const QDate due = Clock::today().addDays(days);
     if (item.progress) {
-        return debts->moveInstallment(item.progress->installment.id, due).then([due] { return due; });
+        return andThen(debts->moveInstallment(item.progress->installment.id, due), [due] { return due; });
     }
     DebtRepository::DebtChanges changes;
     changes.dueDate = due;
-    return debts->update(item.debt.id, changes).then([due](const Debt&) { return due; });
+    return andThen(debts->update(item.debt.id, changes), [due](const Debt&) { return due; });
 }
 
 QFuture<void> RemindersController::saveTemplate(const QString& text) {
@@ -27,7 +28,7 @@ QFuture<void> RemindersController::saveTemplate(const QString& text) {
     const QString trimmed = text.trimmed();
     const MessageTemplate stored = trimmed.isEmpty() ? MessageTemplate::builtIn() : MessageTemplate{trimmed};
     QPointer<ProviderContainer> container(&m_container);
-    return repository->saveTemplate(stored).then(&m_container, [container] {
+    return thenOn(repository->saveTemplate(stored), &m_container, [container] {
         if (container) container->invalidate(messageTemplateProvider);
     });
 }

@@ -1,5 +1,6 @@
 #include "features/reports/statement_pdf.h"
 
+#include "core/utils/phone.h"
 #include "core/utils/money.h"
 
 #include <QBuffer>
@@ -215,7 +216,7 @@ int layOutStatement(const PagePainter& pageAt, const StatementPdf::FormatDay& fo
         p.fillRect(QRectF(kMarginX, y + 7 - 0.4, kContentW, 0.8), Qt::black);
         y += 14;
         drawField(p, kMarginX, y, labels.customer, fullName);
-        if (statement.customer.phone) drawField(p, kMarginX, y + fieldH, labels.phone, shown(*statement.customer.phone));
+        if (statement.customer.phone) drawField(p, kMarginX, y + fieldH, labels.phone, shown(displayPhone(*statement.customer.phone)));
         drawField(p, kMarginX + kContentW / 2, y, labels.period,
                   formatDay(statement.from) + QStringLiteral(" — ") + formatDay(statement.to));
     };

@@ -2,6 +2,7 @@
 
 #include "core/state/provider.h"
 #include "core/state/uncaught_errors.h"
+#include "core/utils/async_step.h"
 #include "features/root/preference_storage.h"
 
 #include <QFuture>
@@ -46,7 +47,7 @@ public:
     void restore() {
         runGuarded(QStringLiteral("restore ") + m_key, [&] {
             auto storage = m_ref.read(preferenceStorageProvider);
-            storage->read(m_key).then(this, [this](QFuture<std::optional<QString>> done) {
+            thenOn(storage->read(m_key), this, [this](QFuture<std::optional<QString>> done) {
                 runGuarded(QStringLiteral("restore ") + m_key, [&] {
                     const std::optional<QString> stored = done.result();  // rethrows a failed read
                     // A value the user set meanwhile is newer than the stored one.

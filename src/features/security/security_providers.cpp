@@ -1,5 +1,6 @@
 #include "features/security/security_providers.h"
 
+#include "core/utils/async_step.h"
 #include "features/root/root_providers.h"
 #include "platform/plugin_registry.h"
 #include "platform/secure_storage.h"
@@ -72,7 +73,7 @@ QFuture<void> LockController::lockNow() {
     } catch (...) {
         check = QtFuture::makeExceptionalFuture<bool>(std::current_exception());
     }
-    check.then(this, [this, promise](QFuture<bool> done) {
+    thenOn(check, this, [this, promise](QFuture<bool> done) {
         bool lock = true;  // an unreadable store locks
         try {
             lock = done.result();
@@ -91,7 +92,7 @@ QFuture<PinVerdict> LockController::unlock(const QString& pin) {
     } catch (...) {
         return QtFuture::makeExceptionalFuture<PinVerdict>(std::current_exception());
     }
-    return verified.then(this, [this](PinVerdict verdict) {
+    return thenOn(verified, this, [this](PinVerdict verdict) {
         if (verdict.kind == PinVerdict::Kind::accepted) {
             setValue(false);
             Q_EMIT unlocked();

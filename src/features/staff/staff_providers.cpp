@@ -1,5 +1,6 @@
 #include "features/staff/staff_providers.h"
 
+#include "core/utils/async_step.h"
 #include "core/utils/phone.h"
 #include "features/auth/session_providers.h"
 
@@ -21,16 +22,16 @@ const Provider<AsyncController<QList<AuthUser>>> staffListProvider("staffList", 
         controller->setValue({});
         return controller;
     }
-    controller->load(ref, ref.watch(managementApiProvider)->listStaff().then([](const QList<UserDto>& users) {
-        QList<AuthUser> staff;
-        staff.reserve(users.size());
-        for (const UserDto& user : users) {
-            AuthUser member = user.toUser();
-            member.email.reset();  // the page shows no email
-            staff.append(member);
-        }
-        return staff;
-    }));
+    controller->load(ref, andThen(ref.watch(managementApiProvider)->listStaff(), [](const QList<UserDto>& users) {
+                         QList<AuthUser> staff;
+                         staff.reserve(users.size());
+                         for (const UserDto& user : users) {
+                             AuthUser member = user.toUser();
+                             member.email.reset();  // the page shows no email
+                             staff.append(member);
+                         }
+                         return staff;
+                     }));
     // The list kept to show while this one loads is another shop's after a
     // change of session: the page shows it loading instead.
     const AsyncValue<QList<AuthUser>>& state = controller->state();
@@ -47,7 +48,7 @@ const Provider<AsyncController<QList<AuthUser>>> staffListProvider("staffList", 
 
 QFuture<AuthUser> StaffController::thenReload(QFuture<UserDto> pending, bool reload) {
     QPointer<ProviderContainer> container(&m_container);
-    return pending.then([container, reload](const UserDto& user) {
+    return andThen(pending, [container, reload](const UserDto& user) {
         if (reload && container) container->invalidate(staffListProvider);
         return user.toUser();
     });

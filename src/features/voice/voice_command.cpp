@@ -313,13 +313,82 @@ QString stripCase(const QString& word) {
 
 constexpr auto kUnicode = QRegularExpression::UseUnicodePropertiesOption;
 
-// `ownCountryCode`: the phrase wrote the number after a "+", so its first
-// digits are its country's code and stay as they are.
-std::optional<VoiceCommand> parseNewCustomer(const QString& s, bool ownCountryCode) {
+// A phone number said in a phrase, and the phrase without it.
+struct PhoneCut {
+    QString rest;
+    std::optional<QString> digits;  // the first phone's digits
+    bool ownCountryCode = false;    // written after a "+"
+};
+
+QString digitsOf(const QString& text) {
     QString digits;
-    for (const QChar c : s) {
+    for (const QChar c : text) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digits.append(c);
     }
+    return digits;
+}
+
+// Phone numbers are cut out of the phrase before anything else reads it, so
+// that their digits never become an amount ("90 ming qarz, telefoni 93 555 12
+// 34" lends 90 000, not 93 601 so'm) nor a due period. A phone is: nine
+// digits grouped 2-3-2-2 or 2-7 ("93 555 12 34", "93-555-12-34", "(93)
+// 5551234"); digits after "+" and a country code; or any run of seven digits
+// or more after a word for a phone ("tel", "telefoni", "телефон"). Amounts
+// are grouped by three, so none of these shapes is one.
+PhoneCut cutPhones(const QString& text) {
+    static const QRegularExpression phone = [] {
+        // Nine digits: the operator's two, then seven grouped 3-2-2 or not at
+        // all; `spaced` when the groups must be apart (a bare run of nine digits
+        // is an amount unless something says it is a phone).
+        const QString nine = QStringLiteral(
+            "(?:\\([0-9]{2}\\)|[0-9]{2})[\\s\\-]?(?:[0-9]{3}[\\s\\-]?[0-9]{2}[\\s\\-]?[0-9]{2}|[0-9]{7})");
+        const QString spaced = QStringLiteral(
+            "(?:\\([0-9]{2}\\)[\\s\\-]?|[0-9]{2}[\\s\\-])(?:[0-9]{3}[\\s\\-][0-9]{2}[\\s\\-][0-9]{2}|[0-9]{7})");
+        const QString telWord = QString::fromUtf8(
+            "(?<![a-zа-яё0-9])(?:tel|telefon|telefoni|telefonim|telefonini|телефон|телефона|тел)[\\s:.\\-]*");
+        const QString anyRun = QStringLiteral("[0-9](?:[\\s\\-()]?[0-9])");
+        return QRegularExpression(QStringLiteral("(?:") +
+                                      // After a word for a phone: the shapes of a local number first,
+                                      // so that an amount said after it stays apart, then any run.
+                                      telWord + QStringLiteral("(?:\\+?\\s*998[\\s\\-]?)?") + nine + QLatin1Char('|') +
+                                      telWord + QStringLiteral("\\+?\\s*\\(?") + anyRun + QStringLiteral("{6,14}|") +
+                                      // With the country code: Uzbek, then any other.
+                                      QStringLiteral("\\+\\s*998[\\s\\-]?") + nine + QLatin1Char('|') +
+                                      QStringLiteral("\\+\\s*") + anyRun + QStringLiteral("{8,14}|") +
+                                      // Alone: grouped as phones are written.
+                                      QStringLiteral("(?<![0-9])(?<![0-9][.,])(?:998[\\s\\-]?)?") + spaced +
+                                      QStringLiteral(")(?![0-9])(?![.,][0-9])"),
+                                  QRegularExpression::UseUnicodePropertiesOption);
+    }();
+    // Read on the phrase as normaliseSpeech reads it: lower case, no
+    // apostrophes, so that "Telefoni" and "tel." are found alike.
+    static const QRegularExpression apostrophes(QString::fromUtf8("[’‘ʻʼ`']"));
+    QString lowered = text.toLower();
+    lowered.remove(apostrophes);
+    PhoneCut cut;
+    QString rest;
+    qsizetype from = 0;
+    for (auto it = phone.globalMatch(lowered); it.hasNext();) {
+        const auto m = it.next();
+        // The words on either side stay apart, and digits on either side
+        // never join across the gap into one amount.
+        rest += lowered.mid(from, m.capturedStart() - from) + QStringLiteral(" , ");
+        from = m.capturedEnd();
+        if (cut.digits) continue;
+        cut.digits = digitsOf(m.captured());
+        cut.ownCountryCode = m.captured().contains(QLatin1Char('+'));
+    }
+    rest += lowered.mid(from);
+    cut.rest = rest;
+    return cut;
+}
+
+// `phone`: the number cut out of the phrase, if any; without one, the digits
+// of the phrase when there are enough for a phone. A number written after a
+// "+" keeps its country's code as it is.
+std::optional<VoiceCommand> parseNewCustomer(const QString& s, const PhoneCut& phone) {
+    QString digits = phone.digits.value_or(digitsOf(s));
+    const bool ownCountryCode = phone.digits && phone.ownCountryCode;
     QStringList words;
     for (const QString& token : s.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (!hasDigit(token) && !newCustomerStopWords().contains(token)) words.append(token);
@@ -516,13 +585,13 @@ std::optional<double> parseNumberWords(const QStringList& tokens) {
 }
 
 std::optional<VoiceCommand> parseVoiceCommand(const QString& text) {
-    const QString s = normaliseSpeech(text);
+    const PhoneCut phone = cutPhones(text);
+    const QString s = normaliseSpeech(phone.rest);
     if (s.isEmpty()) return std::nullopt;
 
     static const QRegularExpression newCustomer(
         QString::fromUtf8("yangi mijoz|mijoz qosh|mijozni qosh|mijoz yarat|mijoz och|новый клиент|добав[a-zа-яё]* клиент"));
-    static const QRegularExpression countryCode(QStringLiteral("\\+\\s*[0-9]"));
-    if (newCustomer.match(s).hasMatch()) return parseNewCustomer(s, countryCode.match(text).hasMatch());
+    if (newCustomer.match(s).hasMatch()) return parseNewCustomer(s, phone);
 
     const QStringList tokens = voiceTokens(s);
     const qsizetype n = tokens.size();

@@ -42,6 +42,8 @@
     T(passwordWarning, "NOBODY can open the file without this password — not even us. Write it down.",      \
       "Без этого пароля файл не откроет НИКТО — и мы тоже. Запишите его.",                                   \
       "Bu parolsiz faylni HECH KIM ocha olmaydi — biz ham. Yozib qo'ying.")                                  \
-    T(confirm, "Confirm", "Подтвердить", "Tasdiqlash")
+    T(confirm, "Confirm", "Подтвердить", "Tasdiqlash")                                                     \
+    T(enterPassword, "Enter the backup's password", "Введите пароль копии", "Zaxira parolini kiriting")      \
+    T(backupFiles, "Borvik backups (*.bvk)", "Резервные копии Borvik (*.bvk)", "Borvik zaxiralari (*.bvk)")
 
 BORVIK_L10N_AREA(backup, BORVIK_TEXTS_BACKUP)

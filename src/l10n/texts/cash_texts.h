@@ -169,8 +169,17 @@
     T(billPaymentsHint, "Tap the extra one to delete it.", "Нажмите на лишний, чтобы удалить его.",            \
       "Ortiqchasini o'chirish uchun ustiga bosing.")                                                          \
     T(billDueShort, "due %1", "срок %1", "muddati %1")                                                        \
+    T(paidAfterDeletedHere, "You deleted this bill; it was paid on another computer",                         \
+      "Вы удалили этот платёж; он оплачен на другом компьютере",                                              \
+      "Siz bu to'lovni o'chirgansiz; u boshqa kompyuterda to'langan")                                         \
+    T(keepPayment, "Keep the payment", "Оставить оплату", "To'lovni qoldirish")                                \
+    T(keepPaymentHint, "Keep the payment: the bill stays deleted and its expense stays.",                     \
+      "Оставить оплату: платёж останется удалённым, расход останется.",                                        \
+      "To'lovni qoldirish: to'lov o'chirilganicha qoladi, chiqim qoladi.")                                    \
     T(countedAgain, "counted again later: not added", "пересчитано позже: не добавлено",                      \
       "keyin qayta sanalgan: qo'shilmagan")                                                                   \
+    T(insideCount, "inside the count of %1: not added", "вошло в пересчёт %1: не добавлено",                   \
+      "%1 dagi sanoq ichida: qo'shilmagan")                                                                   \
     T(countsDisagree, "Two counts differ: %1. Count again.", "Два пересчёта расходятся: %1. Пересчитайте.",   \
       "Ikki sanoq farq qiladi: %1. Qayta sanang.")                                                            \
     T(markPaid, "Paid", "Оплачено", "To'landi")                                                               \

@@ -27,14 +27,14 @@
     T(server, "A server error occurred.", "Ошибка на сервере.", "Serverda xatolik yuz berdi.")       \
     T(customerPhoneExists, "A customer with this phone number already exists.",                     \
       "Клиент с этим номером уже есть.", "Bu telefon raqamli mijoz allaqachon bor.")                \
-    T(debtHasPayments, "A payment is linked to this credit \u2014 it can't be cancelled.",          \
+    T(debtHasPayments, "A payment is linked to this debt \u2014 it can't be cancelled.",          \
       "К этому долгу привязан платёж \u2014 отменить нельзя.",                                      \
-      "Bu yozuvga to'lov biriktirilgan \u2014 bekor qilib bo'lmaydi.")                               \
-    T(debtAmountLocked, "You can't change the amount of a credit that has payments linked to it.",  \
+      "Bu qarzga to'lov biriktirilgan \u2014 bekor qilib bo'lmaydi.")                               \
+    T(debtAmountLocked, "You can't change the amount of a debt that has payments linked to it.",  \
       "Нельзя изменить сумму долга, к которому привязан платёж.",                                   \
-      "To'lov biriktirilgan yozuvning summasini o'zgartirib bo'lmaydi.")                             \
-    T(debtAlreadyCancelled, "This credit has already been cancelled.", "Долг уже отменён.",          \
-      "Nasiya allaqachon bekor qilingan.")                                                           \
+      "To'lov biriktirilgan qarzning summasini o'zgartirib bo'lmaydi.")                             \
+    T(debtAlreadyCancelled, "This debt has already been cancelled.", "Долг уже отменён.",          \
+      "Qarz allaqachon bekor qilingan.")                                                           \
     T(customerNotFound, "Customer not found.", "Клиент не найден.", "Mijoz topilmadi.")             \
     T(amountTooLarge, "The amount is too large to be recorded.",                                    \
       "Слишком большая сумма: её нельзя записать.",                                                 \

@@ -21,15 +21,15 @@
     T(address, "Address", "Адрес", "Manzil")                                                                       \
     T(note, "Note", "Заметка", "Izoh")                                                                             \
     T(balance, "Balance", "Баланс", "Balans")                                                                      \
-    T(lastCredit, "Last credit", "Последний долг", "Oxirgi nasiya")                                                 \
+    T(lastCredit, "Last debt", "Последний долг", "Oxirgi qarz")                                                 \
     T(lastPayment, "Last payment", "Последний платёж", "Oxirgi to'lov")                                            \
     T(nothingFound, "Nothing found", "Ничего не найдено", "Hech narsa topilmadi")                                  \
     T(tryOtherWords, "Try searching with different words.", "Попробуйте другой запрос.",                           \
       "Boshqa so'z bilan qidirib ko'ring.")                                                                        \
     T(noCustomersYet, "No customers yet", "Клиентов пока нет", "Hali mijoz yo'q")                                  \
-    T(addFirstCustomer, "Add your first customer — then you can give them goods on credit.",                       \
+    T(addFirstCustomer, "Add your first customer — then you can record what they owe.",                       \
       "Добавьте первого клиента — затем сможете дать ему в долг.",                                                 \
-      "Birinchi mijozni qo'shing — keyin unga nasiya bera olasiz.")                                                 \
+      "Birinchi mijozni qo'shing — keyin uning qarzini yoza olasiz.")                                                 \
     T(save, "Save", "Сохранить", "Saqlash")                                                                        \
     T(duplicatePhoneAsk, "A customer with this phone number already exists. Save anyway?",                         \
       "Клиент с этим номером уже есть. Всё равно сохранить?",                                                      \
@@ -79,9 +79,9 @@
     T(goodsGiven, "Goods given to pay later", "Товар отпущен в долг", "Molni keyin to'lashga berildi")             \
     T(customer, "Customer", "Клиент", "Mijoz")                                                                     \
     T(amountGiven, "Amount given", "Выданная сумма", "Berilgan summa")                                             \
-    T(amountLocked, "You can't change the amount of a credit that has payments linked to it.",                     \
+    T(amountLocked, "You can't change the amount of a debt that has payments linked to it.",                     \
       "Нельзя изменить сумму долга, к которому привязан платёж.",                                                  \
-      "To'lov biriktirilgan nasiyaning summasini o'zgartirib bo'lmaydi.")                                           \
+      "To'lov biriktirilgan qarzning summasini o'zgartirib bo'lmaydi.")                                           \
     T(items, "Items", "Товары", "Tovarlar")                                                                        \
     T(description, "Description", "Описание", "Tavsif")                                                            \
     T(date, "Date", "Дата", "Sana")                                                                                \
@@ -135,7 +135,7 @@
     T(filterClosed, "Closed", "Закрыт", "Yopilgan")                                                                \
     T(filterCancelled, "Cancelled", "Отменён", "Bekor qilingan")                                                   \
     T(filterOverdue, "Overdue", "Просроченные", "Muddati o'tgan")                                                  \
-    P(countOf, "%n", "%n", "%n шт.", "%n шт.", "%n шт.", "%n ta")                                                  \
+    P(countOf, "%n debt", "%n debts", "%n шт.", "%n шт.", "%n шт.", "%n ta")                                       \
     T(total, "Total", "Итого", "Jami")                                                                             \
     T(methodCash, "Cash", "Наличные", "Naqd")                                                                      \
     T(methodCard, "Card", "Карта", "Karta")                                                                        \
@@ -145,11 +145,11 @@
     T(payAll, "Pay all", "Погасить всё", "Hammasini to'lash")                                                      \
     T(paymentMethod, "Payment method", "Способ оплаты", "To'lov usuli")                                            \
     T(paymentReceived, "Payment received", "Платёж принят", "To'lov qabul qilindi")                                \
-    T(appliedTo, "Applied to these credits", "На какие долги распределён", "Qaysi nasiyalarga taqsimlandi")         \
-    T(allToAdvance, "There were no open credits — everything went to advance",                                    \
-      "Открытых долгов не было — всё ушло в аванс", "Ochiq nasiya yo'q edi — hammasi avansga tushdi")               \
-    P(creditsClosed, "%n credit closed", "%n credits closed", "Закрыто долгов: %n", "Закрыто долгов: %n",          \
-      "Закрыто долгов: %n", "%n ta nasiya yopildi")                                                                 \
+    T(appliedTo, "Applied to these debts", "На какие долги распределён", "Qaysi qarzlarga taqsimlandi")         \
+    T(allToAdvance, "There were no open debts — everything went to advance",                                    \
+      "Открытых долгов не было — всё ушло в аванс", "Ochiq qarz yo'q edi — hammasi avansga tushdi")               \
+    P(creditsClosed, "%n debt closed", "%n debts closed", "Закрыто долгов: %n", "Закрыто долгов: %n",          \
+      "Закрыто долгов: %n", "%n ta qarz yopildi")                                                                 \
     T(wentToAdvance, "%1 went to advance", "%1 зачислено в аванс", "%1 avansga tushdi")                            \
     T(debtLeft, "Debt left: %1", "Остаток долга: %1", "Qolgan qarz: %1")                                           \
     T(closedBadge, "Closed", "Закрыт", "Yopilgan")                                                                  \

@@ -7,11 +7,11 @@
     T(page1Title, "Your debt book, now on your computer", "Тетрадь долгов теперь в компьютере",        \
       "Qarz daftaringiz endi kompyuteringizda")                                                          \
     T(page1Body,                                                                                  \
-      "Customer, credit, payment — recorded in three clicks. You always see who owes how much, "    \
+      "Customer, debt, payment — recorded in three clicks. You always see who owes how much, "    \
       "and search takes a second.",                                                               \
       "Клиент, долг, оплата — в три клика. Кто сколько должен — всегда перед глазами, поиск за "  \
       "секунду.",                                                                                 \
-      "Mijoz, nasiya, to'lov — uch bosishda yoziladi. Kim qancha qarz ekani doim ko'z oldingizda, " \
+      "Mijoz, qarz, to'lov — uch bosishda yoziladi. Kim qancha qarz ekani doim ko'z oldingizda, " \
       "qidirish bir soniya.")                                                                     \
     T(page2Title, "Works fully without internet", "Полностью работает без интернета",             \
       "Internetsiz ham to'liq ishlaydi")                                                          \

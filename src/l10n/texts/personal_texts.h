@@ -89,6 +89,12 @@
     T(oneMonth, "1 month", "1 месяц", "1 oy")                                                                  \
     T(threeMonths, "3 months", "3 месяца", "3 oy")                                                             \
     T(savedWithoutPhoto, "The item was saved, but its photo was not: %1",                                      \
-      "Запись сохранена, а её фото — нет: %1", "Yozuv saqlandi, lekin rasmi saqlanmadi: %1")
+      "Запись сохранена, а её фото — нет: %1", "Yozuv saqlandi, lekin rasmi saqlanmadi: %1")          \
+    T(cameBack, "A repayment of %1 was recorded on another computer; the borrowing is back",                   \
+      "На другом компьютере записан возврат %1; долг восстановлен",                                            \
+      "Boshqa kompyuterda %1 qaytarish yozilgan; qarz qayta tiklandi")                                         \
+    T(gotIt, "Got it", "Понятно", "Tushunarli")                                                                \
+    T(repaidMore, "Repaid %1 more than borrowed", "Возвращено на %1 больше, чем взято",                        \
+      "Olinganidan %1 ko'p qaytarildi")
 
 BORVIK_L10N_AREA(personal, BORVIK_TEXTS_PERSONAL)

@@ -22,9 +22,9 @@
     T(openList, "Open list", "Открыть список", "Ro'yxatni ochish")                                            \
     T(title, "Reminders", "Напоминания", "Eslatmalar")                                                        \
     T(emptyTitle, "No reminders", "Напоминаний нет", "Eslatma yo'q")                                          \
-    T(emptyMessage, "Credits that are due soon or overdue will show up here.",                               \
+    T(emptyMessage, "Debts that are due soon or overdue will show up here.",                               \
       "Здесь появятся долги с близким и прошедшим сроком.",                                                   \
-      "Muddati yaqinlashgan va o'tgan nasiyalar shu yerda chiqadi.")                                           \
+      "Muddati yaqinlashgan va o'tgan qarzlar shu yerda chiqadi.")                                           \
     P(daysLeft, "%n day left", "%n days left", "Осталось %n дн.", "Осталось %n дн.", "Осталось %n дн.",       \
       "%n kun qoldi")                                                                                         \
     P(daysOverdue, "%n day overdue", "%n days overdue", "Просрочка %n дн.", "Просрочка %n дн.",              \
@@ -64,11 +64,14 @@
     T(all, "All", "Все", "Hammasi")                                                                           \
     T(notificationTitle, "Borvik", "Borvik", "Borvik")                                                        \
     T(channelName, "Daily reminder", "Ежедневное напоминание", "Kunlik eslatma")                              \
-    T(channelDescription, "Morning reminder about credits that are due or overdue",                          \
+    T(channelDescription, "Morning reminder about debts that are due or overdue",                          \
       "Утреннее напоминание о долгах с наступившим и прошедшим сроком",                                       \
-      "Muddati kelgan va o'tgan nasiyalar haqida ertalabki eslatma")                                           \
+      "Muddati kelgan va o'tgan qarzlar haqida ertalabki eslatma")                                           \
     P(billText, "%1: %2 — due in %n hour", "%1: %2 — due in %n hours", "%1: %2 — оплатить через %n ч",        \
       "%1: %2 — оплатить через %n ч", "%1: %2 — оплатить через %n ч", "%1: %2 — %n soatdan keyin to'lash kerak") \
+    P(billTextMinutes, "%1: %2 — due in %n minute", "%1: %2 — due in %n minutes",                            \
+      "%1: %2 — оплатить через %n мин", "%1: %2 — оплатить через %n мин", "%1: %2 — оплатить через %n мин",  \
+      "%1: %2 — %n daqiqadan keyin to'lash kerak")                                                            \
     T(eventTomorrow, "Tomorrow: %1 🎉", "Завтра: %1 🎉", "Ertaga: %1 🎉")                                     \
     T(eventToday, "Today: %1 🎉 Don't forget to send your wishes!", "Сегодня: %1 🎉 Не забудьте поздравить!", \
       "Bugun: %1 🎉 Tabriklashni unutmang!")                                                                  \

@@ -13,7 +13,7 @@
     T(colPhone, "Phone", "Телефон", "Telefon")                                                    \
     T(colAddress, "Address", "Адрес", "Manzil")                                                   \
     T(colBalance, "Balance (so'm)", "Баланс (сум)", "Balans (so'm)")                              \
-    T(colLastCredit, "Last credit", "Последний долг", "Oxirgi nasiya")                             \
+    T(colLastCredit, "Last debt", "Последний долг", "Oxirgi qarz")                             \
     T(colLastPayment, "Last payment", "Последняя оплата", "Oxirgi to'lov")                        \
     T(colTags, "Tags", "Теги", "Teglar")                                                          \
     T(colArchived, "Archived", "В архиве", "Arxivda")                                             \
@@ -44,7 +44,7 @@
     T(methodOther, "Other", "Другое", "Boshqa")                                                   \
     T(preparingFile, "Preparing file…", "Готовим файл…", "Fayl tayyorlanmoqda…")                  \
     T(nothingToExport, "Nothing to export", "Нечего экспортировать", "Chiqaradigan ma'lumot yo'q") \
-    T(exportShareText, "%1 — credit report", "%1 — отчёт по долгам", "%1 — nasiya hisoboti")             \
+    T(exportShareText, "%1 — debt report", "%1 — отчёт по долгам", "%1 — qarz hisoboti")             \
     T(title, "Reports", "Отчёты", "Hisobotlar")                                                          \
     T(exportTooltip, "Export to Excel", "Экспорт в Excel", "Excelga chiqarish")                          \
     T(period7, "7 days", "7 дней", "7 kun")                                                              \
@@ -52,13 +52,13 @@
     T(period90, "3 months", "3 месяца", "3 oy")                                                          \
     T(period365, "1 year", "1 год", "1 yil")                                                             \
     T(emptyTitle, "No data for the report", "Нет данных для отчёта", "Hisobot uchun ma'lumot yo'q")     \
-    T(emptyText, "Numbers will appear here once credits and payments are recorded.",                     \
+    T(emptyText, "Numbers will appear here once debts and payments are recorded.",                     \
       "Цифры появятся, как только появятся долги и оплаты.",                                             \
-      "Nasiya va to'lovlar yozilgach, raqamlar shu yerda chiqadi.")                                       \
+      "Qarz va to'lovlar yozilgach, raqamlar shu yerda chiqadi.")                                       \
     T(totalDebt, "Total debt", "Всего долга", "Jami qarz")                                               \
     P(debtorCount, "%n debtor", "%n debtors", "%n должник", "%n должника", "%n должников",               \
       "%n ta qarzdor")                                                                                   \
-    T(creditGiven, "Credit given", "Выдано в долг", "Berilgan nasiya")                                    \
+    T(creditGiven, "Debts given", "Выдано в долг", "Berilgan qarz")                                    \
     T(paymentsReceived, "Payments received", "Поступило", "Tushgan to'lov")                              \
     T(cashFlow, "Cash flow", "Движение денег", "Pul oqimi")                                              \
     T(overdue, "Overdue", "Просроченные", "Muddati o'tganlar")                                           \
@@ -68,7 +68,7 @@
       "Bu davrda harakat bo'lmagan")                                                                     \
     T(axisThousand, "K", "тыс", "ming")                                                                  \
     T(axisMillion, "M", "млн", "mln")                                                                    \
-    T(noOverdue, "No overdue credits", "Просроченных долгов нет", "Muddati o'tgan nasiya yo'q")          \
+    T(noOverdue, "No overdue debts", "Просроченных долгов нет", "Muddati o'tgan qarz yo'q")          \
     T(bucketToday, "Today", "Сегодня", "Bugun")                                                          \
     T(bucket1to7, "1–7 days", "1–7 дней", "1–7 kun")                                                     \
     T(bucket8to30, "8–30 days", "8–30 дней", "8–30 kun")                                                 \
@@ -100,7 +100,7 @@
     T(stClosing, "Closing balance", "Сальдо на конец", "Yakuniy qoldiq")                                 \
     T(stDate, "Date", "Дата", "Sana")                                                                    \
     T(stNote, "Note", "Описание", "Izoh")                                                                \
-    T(stCredit, "Credit", "Долг", "Nasiya")                                                               \
+    T(stCredit, "Debt", "Долг", "Qarz")                                                               \
     T(stPayment, "Payment", "Оплата", "To'lov")                                                          \
     T(stBalance, "Balance", "Сальдо", "Qoldiq")                                                          \
     T(stTotal, "Total", "Итого", "Jami")                                                                 \
@@ -188,6 +188,7 @@
       "summa noldan katta bo'lishi kerak")                                                               \
     T(problemBadDate, "invalid date", "неверная дата", "sana noto'g'ri")                                 \
     T(rowRefused, "Row %1: %2", "Строка %1: %2", "%1-qator: %2")                                         \
+    T(sheetRowRefused, "Sheet \"%1\", row %2: %3", "Лист «%1», строка %2: %3", "\"%1\" varag'i, %2-qator: %3") \
     T(problemTotalTooLarge, "the file's total would be too large", "сумма по файлу стала бы слишком большой", \
       "fayl bo'yicha jami summa juda katta bo'lib qoladi")                                               \
     T(problemNameTooLong, "customer name longer than %1 characters", "имя клиента длиннее %1 символов",   \
@@ -195,6 +196,16 @@
     T(problemPhoneTooLong, "phone with more than %1 digits", "в телефоне больше %1 цифр",                \
       "telefon raqamida %1 tadan ko'p raqam")                                                                \
     T(problemCancelled, "cancelled entry", "отменённая запись", "bekor qilingan yozuv")                  \
+    T(problemSharedName, "several customers in the file have this name and the row doesn't say whose "  \
+      "debt it is", "это имя у нескольких клиентов в файле, и строка не говорит, чей это долг",           \
+      "bu ism fayldagi bir nechta mijozda bor va qator qarz kimniki ekanini aytmaydi")                   \
+    T(problemCellTooLong, "cell longer than %1 characters", "ячейка длиннее %1 символов",                \
+      "katak %1 belgidan uzun")                                                                          \
+    T(problemDescriptionTooLong, "description longer than %1 characters", "описание длиннее %1 символов", \
+      "tavsif %1 belgidan uzun")                                                                         \
+    T(errorSheetRow, "Sheet \"%1\", row %2", "Лист «%1», строка %2", "\"%1\" varag'i, %2-qator")           \
+    T(nothingNew, "Nothing new to import.", "Нечего добавлять: нового в файле нет.",                      \
+      "Import qilinadigan yangi narsa yo'q.")                                                            \
     T(readingFile, "Reading the file…", "Читаем файл…", "Fayl o'qilmoqda…")                              \
     T(importing, "Importing…", "Записываем…", "Yozilmoqda…")                                             \
     T(sampleCustomer1, "Zarvon Orzanov", "Zarvon Orzanov", "Zarvon Orzanov")                             \

@@ -6,7 +6,7 @@
 #define BORVIK_TEXTS_STAFF(T, P)                                                                                  \
     T(title, "Staff", "Сотрудники", "Xodimlar")                                                                   \
     T(newMember, "New staff member", "Новый сотрудник", "Yangi xodim")                                           \
-    T(roleNote, "Seller: adds customers, records credit, accepts payments. Deleting, cancelling and the cash book — only you.", \
+    T(roleNote, "Seller: adds customers, records debts, accepts payments. Deleting, cancelling and the cash book — only you.", \
       "Продавец: добавляет клиентов, записывает долги, принимает оплаты. Удаление, отмена и касса — только вы.",  \
       "Sotuvchi: mijoz qo'shadi, qarz yozadi, to'lov qabul qiladi. O'chirish, bekor qilish va kassa — faqat sizda.") \
     T(soloTitle, "You're working solo for now", "Пока вы работаете один", "Hozircha yolg'iz ishlayapsiz")         \

@@ -29,10 +29,11 @@
     T(notFound, "No customer named \"%1\" — pick one from the list", "Клиент «%1» не найден — выберите из списка", \
       "\"%1\" degan mijoz topilmadi — ro'yxatdan tanlang")                                                    \
     T(examples,                                                                                               \
-      "For example: \"Lent Zarvon five hundred thousand, due in a month\" or \"Tolvek paid two hundred "      \
-      "thousand\" or \"New customer Zarvon Orzanov, phone 90 123 45 67\"",                                    \
-      "Например: «Зарвону пятьсот тысяч в долг, срок месяц» или «Толвек заплатил двести тысяч»",              \
-      "Masalan: \"Zarvonga besh yuz ming qarz berdim, muddati bir oy\" yoki \"Tolvek ikki yuz ming to'ladi\" " \
-      "yoki \"Yangi mijoz Zarvon Orzanov, telefon 90 123 45 67\"")
+      "Phrases are read in Uzbek or Russian, for example: \"Zarvonga besh yuz ming qarz berdim, muddati bir oy\" or "     \
+      "\"Толвек заплатил двести тысяч\"",                                                                       \
+      "Фразы понимаются на узбекском или русском, например: «Зарвону пятьсот тысяч в долг, срок месяц» или "         \
+      "«Tolvek ikki yuz ming to'ladi»",                                                                       \
+      "Gaplar o'zbek yoki rus tilida tushuniladi, masalan: \"Zarvonga besh yuz ming qarz berdim, muddati bir oy\" yoki "    \
+      "\"Толвек заплатил двести тысяч\"")
 
 BORVIK_L10N_AREA(voice, BORVIK_TEXTS_VOICE)

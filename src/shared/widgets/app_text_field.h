@@ -75,6 +75,9 @@ public:
     // Validates every enabled field under `root` that is not hidden (all of
     // them, so each shows its error).
     static bool validateAll(QWidget* root);
+    // What Enter does with `next`: the next field of the sheet or dialog, or
+    // from its last field the sheet's Save.
+    void focusNextField();
 
 Q_SIGNALS:
     void submitted(const QString& text);
@@ -88,7 +91,6 @@ protected:
 
 private:
     void refreshFootnote();
-    void focusNextField();
 
     FieldValidator m_validator;
     std::vector<InputFormatter> m_formatters;

@@ -1,6 +1,7 @@
 #include "shared/widgets/confirm_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/overlay_route.h"
@@ -14,8 +15,8 @@ namespace borvik {
 QFuture<bool> ConfirmDialog::show(QWidget* anchor, const QString& title, const QString& message,
                                   const QString& confirmLabel, bool destructive) {
     auto* dialog = new ConfirmDialog(title, message, confirmLabel, destructive);
-    return OverlayRoute::present<bool>(anchor, dialog, OverlayRoute::Kind::dialog)
-        .then([](std::optional<bool> answer) { return answer.value_or(false); });
+    return andThen(OverlayRoute::present<bool>(anchor, dialog, OverlayRoute::Kind::dialog),
+                   [](std::optional<bool> answer) { return answer.value_or(false); });
 }
 
 ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, const QString& confirmLabel,
@@ -49,6 +50,9 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, const
     buttons->addWidget(m_confirm);
     layout->addSpacing(8);
     layout->addLayout(buttons);
+    // The question opens on its safe answer: Enter keeps what is there, and
+    // only a deliberate Tab (or a click) reaches the confirm button.
+    setFocusProxy(m_cancel);
 }
 
 }  // namespace borvik

@@ -10,8 +10,8 @@ class AppButton;
 
 // A modal question: title, message, "Cancel" and a confirm button.
 // @code
-//   ConfirmDialog::show(this, title, message, texts::debts::cancelDebt(), true)
-//       .then(this, [this](bool yes) { if (yes) cancelDebt(); });
+//   thenOn(ConfirmDialog::show(this, title, message, texts::debts::cancelDebt(), true), this,
+//          [this](bool yes) { if (yes) cancelDebt(); });
 // @endcode
 class ConfirmDialog : public QWidget {
     Q_OBJECT

@@ -17,8 +17,8 @@ namespace borvik {
 // The date picker of the forms: a calendar in a dialog, limited to
 // [first, last]. Arrow keys move the day, Enter picks it, Escape cancels.
 // @code
-//   pickDate(this, m_debtDate, QDate(2020, 1, 1), lastAllowedDate(5))
-//       .then(this, [this](std::optional<QDate> picked) { ... });
+//   thenOn(pickDate(this, m_debtDate, QDate(2020, 1, 1), lastAllowedDate(5)), this,
+//          [this](std::optional<QDate> picked) { ... });
 // @endcode
 QFuture<std::optional<QDate>> pickDate(QWidget* anchor, const QDate& initial, const QDate& first, const QDate& last);
 

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWidget>
 
 namespace borvik {
 
@@ -36,6 +37,13 @@ protected:
 
 void pressButtonsOnEnter(QObject* owner) {
     if (auto* app = QCoreApplication::instance()) app->installEventFilter(new EnterPressesButton(owner));
+}
+
+void focusWithRing(QWidget* target) {
+    if (!target) return;
+    target->setFocus(Qt::OtherFocusReason);
+    target->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    target->update();
 }
 
 }  // namespace borvik

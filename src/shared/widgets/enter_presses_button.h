@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QWidget;
+
 namespace borvik {
 
 /**
@@ -15,5 +17,12 @@ namespace borvik {
  * @endcode
  */
 void pressButtonsOnEnter(QObject* owner);
+
+/**
+ * Gives `target` the keyboard with its focus ring showing, as if reached by
+ * Tab: the place Enter acts on next is visible even when the user got there
+ * by a click (which clears the window's keyboard mark).
+ */
+void focusWithRing(QWidget* target);
 
 }  // namespace borvik

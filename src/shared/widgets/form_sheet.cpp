@@ -2,18 +2,22 @@
 
 #include "core/errors/error_presentation.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/enter_presses_button.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +68,24 @@ FormSheet::FormSheet(QWidget* parent) : QScrollArea(parent) {
     m_describe = [](const std::exception_ptr& error) {
         return ErrorPresentation::describeError(error, AppL10n::of().kind());
     };
+    // Wherever the keyboard goes inside the sheet (Enter to the next field,
+    // a new goods line, Tab), the sheet scrolls to show it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && widget() && widget()->isAncestorOf(now)) revealFocused(now);
+    });
+}
+
+void FormSheet::revealFocused(QWidget* focused) {
+    // A field is shown whole, its label above and its error line below.
+    QWidget* target = focused;
+    if (auto* field = qobject_cast<AppTextField*>(focused->parentWidget())) target = field;
+    ensureWidgetVisible(target, 0, 16);
+    // A line just added has its place only once the layout has run.
+    QTimer::singleShot(0, this, [this, target = QPointer<QWidget>(target)] {
+        if (target && target->isVisible() && (target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()))) {
+            ensureWidgetVisible(target, 0, 16);
+        }
+    });
 }
 
 QSize FormSheet::sizeHint() const {
@@ -103,7 +125,7 @@ AppButton* FormSheet::addSaveButton(const QString& label, std::function<void()> 
 
 bool FormSheet::enterFromLastField() {
     if (!m_saveButton || !m_saveButton->isEnabled() || !m_saveButton->isVisibleTo(this)) return false;
-    m_saveButton->setFocus(Qt::TabFocusReason);
+    focusWithRing(m_saveButton);
     if (m_saveKeys == SaveKeys::ctrlEnter && m_save) m_save();
     return true;
 }
@@ -126,11 +148,11 @@ void FormSheet::dismissAsking() {
     if (m_asking) return;
     m_asking = true;
     namespace s = texts::shared;
-    ConfirmDialog::show(this, s::discardTitle(), s::discardMessage(), s::discard(), true)
-        .then(this, [this](bool discard) {
-            m_asking = false;
-            if (OverlayRoute* open = OverlayRoute::of(this); discard && open) open->dismiss();
-        });
+    thenOn(ConfirmDialog::show(this, s::discardTitle(), s::discardMessage(), s::discard(), true), this,
+           [this](bool discard) {
+               m_asking = false;
+               if (OverlayRoute* open = OverlayRoute::of(this); discard && open) open->dismiss();
+           });
 }
 
 void FormSheet::showEvent(QShowEvent* event) {

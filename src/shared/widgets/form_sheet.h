@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/async_step.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/write_report.h"
@@ -84,10 +85,10 @@ public:
         // beat us here), the report runs right now, inside this call: the
         // sheet is then saved before submit returns, and m_saved keeps a
         // second save in the same call stack from writing again.
-        runWrite<T>(
-            this, write, [this](T saved) { succeed(std::any(std::move(saved))); },
-            [this](const std::exception_ptr& error) { fail(error); })
-            .onCanceled(this, [this] { setBusy(false); });
+        onCanceledOn(runWrite<T>(
+                         this, write, [this](T saved) { succeed(std::any(std::move(saved))); },
+                         [this](const std::exception_ptr& error) { fail(error); }),
+                     this, [this] { setBusy(false); });
     }
 
 Q_SIGNALS:
@@ -106,6 +107,7 @@ private:
 
     QVBoxLayout* m_body;
     void dismissAsking();
+    void revealFocused(QWidget* focused);
 
     QPointer<AppButton> m_saveButton;
     std::function<void()> m_save;

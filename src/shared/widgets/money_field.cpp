@@ -8,8 +8,27 @@
 #include "shared/widgets/money_input_formatter.h"
 
 #include <QLabel>
+#include <QValidator>
 
 namespace borvik {
+
+namespace {
+
+// An amount has no letters: one typed or pasted is refused at once, not
+// kept until the save says "Enter an amount". Other slips ("-5", "12,345")
+// stay as typed for the field's rule to name.
+class MoneyFieldLetterGuard : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (const QChar ch : input) {
+            if (ch.isLetter()) return Invalid;
+        }
+        return Acceptable;
+    }
+};
+
+}  // namespace
 
 
 MoneyField::MoneyField(const QString& label, QWidget* parent)
@@ -17,6 +36,7 @@ MoneyField::MoneyField(const QString& label, QWidget* parent)
     setKeyboard(Qt::ImhFormattedNumbersOnly);
     setKeyboardAction(KeyboardAction::next);
     setInputFormatters({&MoneyInputFormatter::apply});
+    m_edit->setValidator(new MoneyFieldLetterGuard(m_edit));
     QFont font = m_edit->font();
     font.setPixelSize(20);
     font.setWeight(QFont::DemiBold);

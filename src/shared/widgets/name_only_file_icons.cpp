@@ -1,6 +1,11 @@
 #include "shared/widgets/name_only_file_icons.h"
 
+#include "l10n/texts/dialogs_texts.h"
+
+#include <QEvent>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QIcon>
@@ -21,10 +26,13 @@ public:
         return themed.isNull() ? icon(QAbstractFileIconProvider::File) : themed;
     }
 
+    // In the app's language, from the name's ending: the type database's
+    // comments come in the system's language, and for a name it does not
+    // know (a backup, the ledger's files) say "unknown".
     QString type(const QFileInfo& info) const override {
         if (!info.isFile()) return QFileIconProvider::type(info);
-        const QMimeType mime = byName(info);
-        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? texts::dialogs::kindFileAlone() : texts::dialogs::kindFile().arg(suffix.toUpper());
     }
 
 private:
@@ -35,12 +43,40 @@ private:
     QMimeDatabase m_mimes;
 };
 
+// The detail view's columns as wide as what they show (the translated
+// headings and types are longer than Qt's English ones), the name taking the
+// rest. The view is made with the dialog's widgets, which a dialog may make
+// only as it is first shown.
+class FitColumns : public QObject {
+public:
+    using QObject::QObject;
+
+    static void fit(QFileDialog* dialog) {
+        auto* view = dialog->findChild<QTreeView*>();
+        if (!view) return;
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column) {
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) fit(static_cast<QFileDialog*>(watched));
+        return false;
+    }
+};
+
 }  // namespace
 
 void showNamesOnly(QFileDialog* dialog) {
     // One provider for every dialog; the dialogs only borrow it.
     static NameOnlyIconProvider provider;
     dialog->setIconProvider(&provider);
+    FitColumns::fit(dialog);
+    dialog->installEventFilter(new FitColumns(dialog));
 }
 
 }  // namespace borvik

@@ -2,7 +2,9 @@
 
 #include "core/theme/app_theme.h"
 #include "shared/widgets/app_text_field.h"
+#include "shared/widgets/enter_presses_button.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -64,8 +66,14 @@ OverlayRoute* OverlayRoute::open(QWidget* anchor, QWidget* content, Kind kind) {
         // Content that names where its keys go (a result whose one action is
         // "Close") has them there, so Enter answers at once.
         QWidget* proxy = content->focusProxy();
-        if (proxy && proxy->isVisibleTo(route) && proxy->isEnabled()) proxy->setFocus(Qt::OtherFocusReason);
-        else route->setFocus(Qt::OtherFocusReason);
+        if (proxy && proxy->isVisibleTo(route) && proxy->isEnabled()) {
+            // The button Enter will press shows its ring, however the route
+            // was opened.
+            if (qobject_cast<QAbstractButton*>(proxy)) focusWithRing(proxy);
+            else proxy->setFocus(Qt::OtherFocusReason);
+        } else {
+            route->setFocus(Qt::OtherFocusReason);
+        }
     }
     return route;
 }

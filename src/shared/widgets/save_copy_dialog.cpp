@@ -73,15 +73,14 @@ QFuture<std::optional<QString>> saveCopyAs(QWidget* anchor, const QString& sourc
         *done = true;
         // A backup can be hundreds of megabytes: the copy runs on a pool
         // thread, and the window goes on answering meanwhile.
-        QFuture<QString> copied =
-            QtFuture::makeReadyFuture().then(QtFuture::Launch::Async, [sourcePath, target]() -> QString {
-                try {
-                    copyFileReplacing(sourcePath, target);
-                    return {};
-                } catch (const std::exception& error) {
-                    return QString::fromStdString(error.what());
-                }
-            });
+        QFuture<QString> copied = runOnPool([sourcePath, target]() -> QString {
+            try {
+                copyFileReplacing(sourcePath, target);
+                return {};
+            } catch (const std::exception& error) {
+                return QString::fromStdString(error.what());
+            }
+        });
         whenDone(std::move(copied), QCoreApplication::instance(), [=](QFuture<QString>& copy) {
             const QString problem = copy.result();
             if (problem.isEmpty()) return finish(target);

@@ -13,7 +13,7 @@ namespace borvik {
 // a dialog.
 // Enter or "OK" picks the time, Escape or "Cancel" gives nothing.
 // @code
-//   pickTime(this, QTime(18, 0)).then(this, [this](std::optional<QTime> picked) { ... });
+//   thenOn(pickTime(this, QTime(18, 0)), this, [this](std::optional<QTime> picked) { ... });
 // @endcode
 QFuture<std::optional<QTime>> pickTime(QWidget* anchor, const QTime& initial);
 

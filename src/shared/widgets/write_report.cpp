@@ -1,5 +1,6 @@
 #include "shared/widgets/write_report.h"
 
+#include "core/utils/async_step.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/overlay_route.h"
@@ -13,11 +14,13 @@ void showWriteFailure(QWidget* anchor, const std::exception_ptr& error) {
 
 void askFirst(QWidget* anchor, const WriteQuestion& question, std::function<void()> confirmed,
               std::function<void()> declined) {
-    ConfirmDialog::show(anchor, question.title, question.message, question.confirmLabel, question.destructive)
-        .then(anchor, [confirmed = std::move(confirmed), declined = std::move(declined)](bool yes) {
-            if (yes) confirmed();
-            else if (declined) declined();
-        });
+    thenOn(ConfirmDialog::show(anchor, question.title, question.message, question.confirmLabel, question.destructive),
+           anchor, [confirmed = std::move(confirmed), declined = std::move(declined)](bool yes) {
+               if (yes)
+                   confirmed();
+               else if (declined)
+                   declined();
+           });
 }
 
 void closeSheetAfterWrite(QWidget* sheet, const QString& message) {

@@ -75,3 +75,30 @@ TEST(PhoneFormatterTyping, keepsTheNumberTypedWithOrWithoutItsCountryCode) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DisplayCase {
+    QString stored;
+    QString shown;
+};
+
+class DisplayPhone : public ::testing::TestWithParam<DisplayCase> {};
+
+// Every screen shows a phone the way the form groups it as it is typed.
+TEST_P(DisplayPhone, groupsAnUzbekNumberAsTheFormDoesAndLeavesOthers) {
+    EXPECT_EQ(displayPhone(GetParam().stored), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DisplayPhone,
+    ::testing::Values(DisplayCase{QStringLiteral("+998935551234"), QStringLiteral("+998 93 555 12 34")},
+                      DisplayCase{QStringLiteral("+998 93 555 12 34"), QStringLiteral("+998 93 555 12 34")},
+                      DisplayCase{QStringLiteral("998901112233"), QStringLiteral("+998 90 111 22 33")},
+                      DisplayCase{QStringLiteral("+79123456789"), QStringLiteral("+79123456789")},
+                      DisplayCase{QStringLiteral("+9989012345"), QStringLiteral("+9989012345")},
+                      DisplayCase{QStringLiteral("+99890123456789"), QStringLiteral("+99890123456789")},
+                      DisplayCase{QString(), QString()}),
+    borvik::testing::rowNamedBy([](const DisplayCase& c) { return c.stored; }));
+
+}  // namespace

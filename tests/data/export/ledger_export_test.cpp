@@ -48,15 +48,15 @@ TEST_F(LedgerExportTest, FourSheetsInTheActiveLanguage) {
     const std::optional<QByteArray> book = exportNow();
     ASSERT_TRUE(book);
     EXPECT_EQ(sheetOf(*book, 1),
-              (SheetRows{{"Name", "Phone", "Address", "Balance (so'm)", "Last credit", "Last payment", "Tags",
-                          "Archived", "Note"},
+              (SheetRows{{"Name", "Phone", "Address", "Balance (so'm)", "Last debt", "Last payment", "Tags", "Archived",
+                          "Note"},
                          {"Ali", "+998901234567", "", "10000.0", "2024-03-01", "2024-03-05", "", "No"},
                          {"Vali", "", "", "-20.5", "2024-02-01", "2024-03-02", "", "No"}}));
     EXPECT_EQ(sheetOf(*book, 2),
               (SheetRows{{"Number", "Date", "Customer", "Amount (so'm)", "Remaining (so'm)", "Status", "Type",
-                          "Due date", "Description"},
+                          "Due date", "Description", "Phone"},
                          {"N-000042", "2024-03-01", "Ali", "15000.0", "10000.0", "Partially paid", "Credit",
-                          "2024-03-10"},
+                          "2024-03-10", "", "+998901234567"},
                          {"", "2024-02-01", "Vali", "50.0", "50.0", "Cancelled", "Credit"}}));
     EXPECT_EQ(sheetOf(*book, 3), (SheetRows{{"Date", "Customer", "Amount (so'm)", "Method", "Note"},
                                             {"2024-03-05", "Ali", "5000.0", "Cash"},

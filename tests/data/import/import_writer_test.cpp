@@ -123,7 +123,8 @@ TEST_F(ImportWriterTest, ThePreviewIsWhatTheWriteAdds) {
     const qint64 before = scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM debts"));
     const QString stored = dump();
     const ImportPreview preview = await(m_writer.preview(plan));
-    EXPECT_EQ(preview, (ImportPreview{3, 400 + 200 + 50, 4}));
+    // Four customers touched, three of them made (Bobur, Vali, Soli).
+    EXPECT_EQ(preview, (ImportPreview{3, 400 + 200 + 50, 4, 3}));
     EXPECT_EQ(dump(), stored);
     const ImportResult written = await(m_writer.write(plan));
     EXPECT_EQ(written.debts, preview.debts);

@@ -2,9 +2,12 @@
 #include "data/export/ledger_export.h"
 #include "data/import/import_plan.h"
 #include "data/import/import_writer.h"
+#include "data/export/xlsx_writer.h"
+#include "zip_parts.h"
 
 #include <QBuffer>
 
+#include <atomic>
 #include <map>
 
 namespace borvik {
@@ -52,6 +55,31 @@ protected:
         for (const auto& [id, name, phone] : rows) ledger[name] = {phone, await(customers.balanceOf(id))};
         return ledger;
     }
+
+    // Every customer as "name | phone | balance", sorted: two customers who
+    // share a name are two lines.
+    static QStringList customersOf(AppDatabase& db, const std::shared_ptr<const LedgerDao>& dao) {
+        LocalCustomerRepository customers{dao};
+        const auto rows = await(db.read([shop = dao->shopId()](Connection& c) {
+            QList<std::tuple<QString, QString, QString>> out;
+            c.forEachRow(QStringLiteral("SELECT id, full_name, COALESCE(phone, '-') FROM customers WHERE shop_id = ?1 "
+                                        "AND deleted_at IS NULL"),
+                         {shop}, [&](const RowView& r) { out.append({r.text(0), r.text(1), r.text(2)}); });
+            return out;
+        }));
+        QStringList lines;
+        for (const auto& [id, name, phone] : rows) {
+            lines << QStringLiteral("%1 | %2 | %3").arg(name, phone).arg(await(customers.balanceOf(id)));
+        }
+        lines.sort();
+        return lines;
+    }
+
+    struct Shop {
+        AppDatabase db{openDatabaseAt(QStringLiteral(":memory:"))};
+        std::shared_ptr<const LedgerDao> dao =
+            std::make_shared<const LedgerDao>(db, QStringLiteral("shop-2"), QStringLiteral("user-2"));
+    };
 
     QByteArray exportIn(L10nKind kind) {
         const ExportLabels labels = exportLabels(AppL10n(kind));
@@ -141,6 +169,203 @@ TEST_F(OwnExportImportTest, anyOtherFilesTotalIsWhatIsWritten) {
     const ImportResult written = await(ImportWriter(m_dao).write(plan));
     EXPECT_EQ(written.debts, plan.debtCount());
     EXPECT_EQ(scalar(QStringLiteral("SELECT SUM(amount) FROM debts")), plan.total());
+}
+
+// Two customers who share a name stay two, each with its own phone and its
+// own debts, whether the file goes into a fresh shop or back into the shop
+// that made it; a second import of either changes nothing. One of the
+// debts is partly paid: the ledger that made the file holds it at its full
+// amount, the fresh shop at what was left of it.
+TEST_F(OwnExportImportTest, sharedNamesStayApartAndASecondImportChangesNothing) {
+    const Customer first = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901111111"));
+    addEntry(first.id, 100000000, QDate(2024, 3, 1), DebtKind::qarz);
+    const Customer second = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998902222222"));
+    addEntry(second.id, 300000000, QDate(2024, 3, 2), DebtKind::qemdo, QStringLiteral("Rice"));
+    const Customer aziz = addCustomer(QStringLiteral("Aziz"), QStringLiteral("+998903333333"));
+    addEntry(aziz.id, 2000000000, QDate(2024, 3, 3), DebtKind::qarz);
+    pay(aziz.id, 500000000, QDate(2024, 3, 4));
+    const QStringList expected = customersOf(m_db, m_dao);
+    ASSERT_EQ(expected, (QStringList{"Ali | +998901111111 | 100000000", "Ali | +998902222222 | 300000000",
+                                     "Aziz | +998903333333 | 1500000000"}));
+    const qint64 debtsBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM debts"));
+
+    for (L10nKind kind : {L10nKind::uz, L10nKind::ru, L10nKind::en}) {
+        SCOPED_TRACE(int(kind));
+        const ImportPlan plan = planImportFile(exportIn(kind), QDate(2024, 3, 15));
+        ASSERT_TRUE(plan.ownExport);
+        EXPECT_TRUE(plan.errors.isEmpty());
+
+        Shop fresh;
+        const ImportResult written = await(ImportWriter(fresh.dao).write(plan));
+        EXPECT_EQ(written, (ImportResult{3, 3, 0}));
+        EXPECT_EQ(customersOf(fresh.db, fresh.dao), expected);
+        // The fresh shop holds the file again; so does the shop that made it.
+        for (const auto& [db, dao] : {std::pair<AppDatabase*, std::shared_ptr<const LedgerDao>>(&fresh.db, fresh.dao),
+                                      std::pair<AppDatabase*, std::shared_ptr<const LedgerDao>>(&m_db, m_dao)}) {
+            const ImportPreview preview = await(ImportWriter(dao).preview(plan));
+            EXPECT_EQ(preview.debts, 0);
+            EXPECT_EQ(preview.newCustomers, 0);
+            EXPECT_FALSE(preview.addsAnything());
+            EXPECT_EQ(await(ImportWriter(dao).write(plan)), (ImportResult{0, 0, 3}));
+            EXPECT_EQ(customersOf(*db, dao), expected);
+        }
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM debts")), debtsBefore);
+    }
+}
+
+// A partly paid ledger imported into the shop that made it, twice: its own
+// debts are known by their full amount, whatever was paid since.
+TEST_F(OwnExportImportTest, aSecondImportOfAPartlyPaidLedgerChangesNothing) {
+    const Customer aziz = addCustomer(QStringLiteral("Aziz"), QStringLiteral("+998901234567"));
+    addEntry(aziz.id, 2000000000, QDate(2024, 3, 1), DebtKind::qarz, QStringLiteral("Flour"));
+    addEntry(aziz.id, 100000000, QDate(2024, 3, 2), DebtKind::qemdo);
+    pay(aziz.id, 550000000, QDate(2024, 3, 5));
+    const QStringList before = customersOf(m_db, m_dao);
+    ASSERT_EQ(before, QStringList{"Aziz | +998901234567 | 1550000000"});
+    for (L10nKind kind : {L10nKind::uz, L10nKind::ru, L10nKind::en}) {
+        SCOPED_TRACE(int(kind));
+        const ImportPlan plan = planImportFile(exportIn(kind), QDate(2024, 3, 15));
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(await(ImportWriter(m_dao).write(plan)), (ImportResult{0, 0, 2}));
+        }
+        EXPECT_EQ(customersOf(m_db, m_dao), before);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM debts")), 2);
+    }
+}
+
+// A file the app exported before its debts carried their customer's phone
+// (nine columns): read as it was, except that a name several customers
+// share is told in the plan, on the debts sheet's row, rather than merged.
+TEST_F(OwnExportImportTest, anOlderFileTellsSharedNamesInsteadOfMergingThem) {
+    for (L10nKind kind : {L10nKind::uz, L10nKind::ru, L10nKind::en}) {
+        SCOPED_TRACE(int(kind));
+        const ExportLabels l = exportLabels(AppL10n(kind));
+        XlsxSheet customers{l.customersSheet,
+                            {l.name, l.phone, l.address, l.balance, l.lastCredit, l.lastPayment, l.tags, l.archived,
+                             l.note},
+                            {}};
+        const auto customer = [&](const char* name, const char* phone) {
+            customers.rows.append({XlsxCell::text(QString::fromUtf8(name)), XlsxCell::textOrEmpty(QString::fromUtf8(phone))});
+        };
+        customer("Ali", "+998901111111");
+        customer("Ali", "+998902222222");
+        customer("Vali", "+998903333333");
+        XlsxSheet debts{l.debtsSheet,
+                        {l.number, l.date, l.customer, l.amount, l.remaining, l.status, l.type, l.dueDate,
+                         l.description},
+                        {}};
+        const auto debt = [&](const char* name, qint64 amount) {
+            debts.rows.append({XlsxCell(), XlsxCell::day(QDate(2024, 3, 1)), XlsxCell::text(QString::fromUtf8(name)),
+                               XlsxCell::integer(amount), XlsxCell::integer(amount),
+                               XlsxCell::text(l.statusLabel(DebtStatus::open)), XlsxCell::text(l.kindLabel(DebtKind::qarz))});
+        };
+        debt("Ali", 1000000);
+        debt("Vali", 500000);
+        debt("Ali", 3000000);
+        const XlsxWorkbook book{{customers, debts, XlsxSheet{l.paymentsSheet, {l.date}, {}},
+                                 XlsxSheet{l.debtorsSheet, {l.name}, {}}}};
+
+        const ImportPlan plan = planImportFile(book.save(), QDate(2024, 3, 15));
+        ASSERT_TRUE(plan.ownExport);
+        EXPECT_EQ(plan.errors, (QList<ImportError>{{2, ImportProblem::sharedName, QStringLiteral("Ali"), l.debtsSheet},
+                                                   {4, ImportProblem::sharedName, QStringLiteral("Ali"), l.debtsSheet}}));
+        Shop fresh;
+        EXPECT_EQ(await(ImportWriter(fresh.dao).write(plan)), (ImportResult{1, 3, 0}));
+        EXPECT_EQ(customersOf(fresh.db, fresh.dao),
+                  (QStringList{"Ali | +998901111111 | 0", "Ali | +998902222222 | 0", "Vali | +998903333333 | 50000000"}));
+    }
+}
+
+// Two customers of one name without a phone stay two in a fresh shop and
+// are found again, not made again, in the same shop.
+TEST_F(OwnExportImportTest, phonelessNamesakesAreNeitherMergedNorMadeAgain) {
+    addCustomer(QStringLiteral("Ali"));
+    addCustomer(QStringLiteral("Ali"));
+    const Customer vali = addCustomer(QStringLiteral("Vali"));
+    addEntry(vali.id, 700000, QDate(2024, 3, 1), DebtKind::qarz);
+    const QStringList expected = customersOf(m_db, m_dao);
+    const ImportPlan plan = planImportFile(exportIn(L10nKind::en), QDate(2024, 3, 15));
+    Shop fresh;
+    EXPECT_EQ(await(ImportWriter(fresh.dao).write(plan)), (ImportResult{1, 3, 0}));
+    EXPECT_EQ(customersOf(fresh.db, fresh.dao), expected);
+    EXPECT_EQ(await(ImportWriter(m_dao).write(plan)), (ImportResult{0, 0, 1}));
+    EXPECT_EQ(customersOf(m_db, m_dao), expected);
+}
+
+// A workbook that looks like the export (its four sheet names and
+// headers) whose every name is one shared string of 32 767 characters.
+QByteArray lookAlike(const ExportLabels& l, int rows) {
+    const auto esc = [](const QString& text) { return text.toHtmlEscaped().toUtf8(); };
+    QByteArray strings = "<sst>";
+    const QStringList texts = {QString(32767, u'A'), l.name,   l.phone,     l.number, l.date,    l.customer,
+                               l.amount,             l.remaining, l.status, l.type,   l.dueDate, l.description};
+    for (const QString& text : texts) strings += "<si><t>" + esc(text) + "</t></si>";
+    strings += "</sst>";
+    const auto header = [&](int from, int to) {
+        QByteArray row = "<row>";
+        for (int i = from; i <= to; ++i) row += "<c t=\"s\"><v>" + QByteArray::number(i) + "</v></c>";
+        return row + "</row>";
+    };
+    QByteArray customers = header(1, 2);
+    QByteArray debts = header(3, 11);
+    for (int i = 0; i < rows; ++i) {
+        customers += "<row><c t=\"s\"><v>0</v></c></row>";
+        debts += "<row><c/><c>45352</c><c t=\"s\"><v>0</v></c><c>10</c><c>10</c></row>";
+    }
+    const auto sheetXml = [](const QByteArray& data) { return "<worksheet><sheetData>" + data + "</sheetData></worksheet>"; };
+    QByteArray book = "<workbook xmlns:r=\"r\"><sheets>";
+    QByteArray rels = "<Relationships>";
+    const QStringList names = {l.customersSheet, l.debtsSheet, l.paymentsSheet, l.debtorsSheet};
+    for (int i = 0; i < names.size(); ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        book += "<sheet name=\"" + esc(names[i]) + "\" r:id=\"rId" + n + "\"/>";
+        rels += "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+    }
+    return testing::zipOfParts({{"xl/workbook.xml", book + "</sheets></workbook>"},
+                                {"xl/_rels/workbook.xml.rels", rels + "</Relationships>"},
+                                {"xl/sharedStrings.xml", strings},
+                                {"xl/worksheets/sheet1.xml", sheetXml(customers)},
+                                {"xl/worksheets/sheet2.xml", sheetXml(debts)},
+                                {"xl/worksheets/sheet3.xml", sheetXml("")},
+                                {"xl/worksheets/sheet4.xml", sheetXml("")}});
+}
+
+// Every name of the look-alike is refused on its own sheet and row for its
+// length, before any work is done on it: nothing is left to import. (How
+// long that takes is import_bench's.)
+TEST_F(OwnExportImportTest, aLookAlikeWithHugeNamesIsRefusedRowByRow) {
+    const ExportLabels l = exportLabels(AppL10n(L10nKind::uz));
+    const ImportPlan plan = planImportFile(lookAlike(l, 20000), QDate(2024, 3, 15));
+    EXPECT_TRUE(plan.ownExport);
+    EXPECT_TRUE(plan.rows.isEmpty());
+    ASSERT_EQ(plan.errors.size(), 40000);
+    EXPECT_EQ(plan.errors.first(), (ImportError{2, ImportProblem::nameTooLong, std::nullopt, l.customersSheet}));
+    EXPECT_EQ(plan.errors.last(), (ImportError{20001, ImportProblem::nameTooLong, std::nullopt, l.debtsSheet}));
+    EXPECT_FALSE(await(ImportWriter(m_dao).preview(plan)).addsAnything());
+}
+
+// The own export's customers and debts together stay within a shop's
+// import.
+TEST_F(OwnExportImportTest, anExportPastTheRowLimitInAllIsRefused) {
+    const ExportLabels l = exportLabels(AppL10n(L10nKind::en));
+    const int half = int(sheet::kMaxDataRows / 2) + 1;
+    try {
+        planImportFile(lookAlike(l, half), QDate(2024, 3, 15));
+        FAIL() << "planned";
+    } catch (const SheetReadException& refused) {
+        EXPECT_EQ(refused.code(), QStringLiteral("too-many-rows"));
+    }
+}
+
+// A reading the user stopped ends with ImportCancelled, whatever the file.
+TEST_F(OwnExportImportTest, aStoppedReadingEndsWithoutAPlan) {
+    addEntry(addCustomer(QStringLiteral("Ali")).id, 100, QDate(2024, 3, 1), DebtKind::qarz);
+    const std::atomic<bool> stopped{true};
+    const QByteArray csv = "Customer,Amount\nAli,5\n";
+    for (const QByteArray& file : {exportIn(L10nKind::ru), lookAlike(exportLabels(AppL10n(L10nKind::en)), 100), csv}) {
+        EXPECT_THROW(planImportFile(file, QDate(2024, 3, 15), &stopped), ImportCancelled);
+        EXPECT_NO_THROW(planImportFile(file, QDate(2024, 3, 15)));
+    }
 }
 
 }  // namespace

@@ -92,11 +92,14 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
     EXPECT_EQ(version, 9);
     EXPECT_EQ(foreignKeys, 1);
     // Every table of the layer, the customers' and days' running totals, the
-    // marks of current allocations, the edits the sync did not keep and the
-    // rows as the service gave them before their first local write.
-    EXPECT_EQ(shape.columns.size(), 25u);
+    // marks of current allocations, the edits the sync did not keep, the
+    // rows as the service gave them before their first local write, the
+    // borrowings brought back by a repayment and what was deleted here.
+    EXPECT_EQ(shape.columns.size(), 27u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("sync_lost_edits")), 1u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("sync_base_rows")), 1u);
+    EXPECT_EQ(shape.columns.count(QStringLiteral("sync_revived_borrowings")), 1u);
+    EXPECT_EQ(shape.columns.count(QStringLiteral("deleted_here")), 1u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("customer_totals")), 1u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("day_totals")), 1u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("allocation_marks")), 1u);
@@ -106,7 +109,8 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
-    EXPECT_EQ(shape.indices.size(), 30);
+    EXPECT_EQ(shape.indices.size(), 32);
+    EXPECT_TRUE(shape.indices.contains("ix_cash_entries_counts"));
     EXPECT_TRUE(shape.indices.contains("uq_sync_queue_entity"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
     EXPECT_TRUE(shape.indices.contains("ix_debts_open_by_day"));
@@ -135,7 +139,7 @@ TEST(SchemaTest, eachTableHasItsColumnsAndRequiredInsertColumns) {
         {&t.cashAccounts, 12, {"name"}},
         {&t.cashCategories, 12, {"name", "direction"}},
         {&t.cashOrders, 16, {"title", "startedAt"}},
-        {&t.cashEntries, 23, {"accountId", "direction", "amount", "occurredAt"}},
+        {&t.cashEntries, 25, {"accountId", "direction", "amount", "occurredAt"}},
         {&t.cashScheduled, 21, {"title", "amount", "dueDate"}},
         {&t.borrowings, 14, {"lenderName", "amount", "borrowedDate"}},
         {&t.borrowingRepayments, 11, {"borrowingId", "amount", "paidDate"}},
@@ -203,6 +207,25 @@ TEST(SchemaTest, olderFilesReachTheCurrentSchemaWithTheirData) {
     }
 }
 
+// Sync notes from before a note had an author gain the author's column and
+// are kept, without one.
+TEST(SchemaTest, syncNotesOfAnOlderFileGainTheirAuthorColumn) {
+    // The current version (no upgrade step runs) and one before it.
+    for (const int version : {9, 8}) {
+        SCOPED_TRACE(version);
+        auto c = Connection::open(":memory:");
+        buildOldFile(*c, {"notes without authors", version, {}, {}});
+        c->exec("CREATE TABLE sync_lost_edits (id TEXT NOT NULL PRIMARY KEY, shop_id TEXT NOT NULL, "
+                "table_name TEXT NOT NULL, entity_id TEXT NOT NULL, lost TEXT NOT NULL, noted_at INTEGER NOT NULL)");
+        c->exec("INSERT INTO sync_lost_edits VALUES ('n', 's', 'debts', 'loan', '[]', 1)");
+        ASSERT_NO_THROW(openSchema(*c));
+        EXPECT_EQ(shapeOf(*c).columns.at("sync_lost_edits"), freshShape().columns.at("sync_lost_edits"));
+        EXPECT_TRUE(shapeOf(*c).indices.contains("ix_sync_lost_edits_reader"));
+        EXPECT_EQ(c->scalar("SELECT ifnull(user_id, 'none') || ' ' || entity_id FROM sync_lost_edits")->toText(),
+                  QStringLiteral("none loan"));
+    }
+}
+
 TEST(SchemaTest, upgradeIsSafeToRunAgain) {
     auto c = Connection::open(":memory:");
     buildOldFile(*c, {"v6", 6, {"message_logs"}, {{"debts", {"kind"}}}});
@@ -231,7 +254,8 @@ TEST(SchemaTest, currentFileRunsNoStep) {
     // after this version is made at every open.
     EXPECT_FALSE(shape.indices.contains("ix_debts_due"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
-    EXPECT_EQ(shape.indices.size(), 29);
+    EXPECT_TRUE(shape.indices.contains("ix_sync_lost_edits_reader"));
+    EXPECT_EQ(shape.indices.size(), 31);
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
@@ -264,7 +288,7 @@ TEST(SchemaTest, olderIndexDefinitionsAreBroughtUpToDate) {
         openSchema(*fresh);
         expected = indexStatements(*fresh);
     }
-    ASSERT_EQ(expected.size(), 30u);
+    ASSERT_EQ(expected.size(), 31u);
     EXPECT_EQ(expected.count("ix_debts_customer_totals"), 0u);
     EXPECT_EQ(expected.at("ix_payments_customer_totals"),
               "CREATE INDEX ix_payments_customer_totals ON payments "
@@ -314,7 +338,7 @@ TEST(SchemaTest, indexWrittenDifferentlyButAlikeIsKept) {
     EXPECT_EQ(statements.at("IX_CUSTOMERS_DELETED"), "CREATE INDEX IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
     // A partial index is another index: it is remade whole.
     EXPECT_EQ(statements.at("ix_debts_due"), "CREATE INDEX ix_debts_due ON debts (shop_id, due_date)");
-    EXPECT_EQ(statements.size(), 30u);
+    EXPECT_EQ(statements.size(), 31u);
 }
 
 TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {

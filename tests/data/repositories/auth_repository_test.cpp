@@ -3,12 +3,13 @@
 #include <QTest>
 
 #include "core/errors/app_exception.h"
+#include "core/utils/async_step.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
-#include "core/utils/async_step.h"
 #include "data/remote/reply_wait.h"
 #include "data/remote/service_stub.h"
 #include "data/repositories/auth_repository_impl.h"
+#include "l10n/app_l10n.h"
 #include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
 
@@ -227,6 +228,36 @@ TEST(AuthRepository, emailCallsTrimAndCarryTheTokenOnlyForAttach) {
     EXPECT_EQ(seen[1].authorization, "");
     EXPECT_EQ(seen[2].authorization, "");
     EXPECT_EQ(seen[3].body.value("code", ""), "123456");
+}
+
+// Every request for a code says the language the app shows, so that the
+// message arrives in it.
+TEST(AuthRepository, emailCodeRequestsSayTheAppsLanguage) {
+    ServiceStub stub;
+    for (const char* path : {"POST /api/v1/auth/email/attach/request", "POST /api/v1/auth/email/login/request",
+                             "POST /api/v1/auth/password/reset/request"}) {
+        stub.on(path,
+                [](const SeenRequest&, httplib::Response& res) { ServiceStub::data(res, nlohmann::json::object()); });
+    }
+    Repo r(stub.url());
+    r.storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
+    const L10nKind before = AppL10n::of().kind();
+    const struct {
+        L10nKind kind;
+        const char* language;
+    } languages[] = {{L10nKind::ru, "ru"}, {L10nKind::en, "en"}, {L10nKind::uz, "uz"}};
+    for (const auto& language : languages) {
+        AppL10n::setActive(language.kind);
+        for (const EmailCodePurpose purpose :
+             {EmailCodePurpose::attach, EmailCodePurpose::login, EmailCodePurpose::reset})
+            awaitReply(r.repo->requestEmailCode(purpose, QStringLiteral("ali@mail.uz")));
+    }
+    AppL10n::setActive(before);
+    const auto seen = stub.seen();
+    ASSERT_EQ(seen.size(), 9u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].body.value("language", ""), languages[i / 3].language) << i;
+    }
 }
 
 TEST(AuthRepository, deleteAccountClearsTokensOnlyWhenAccepted) {

@@ -6,6 +6,8 @@
 #include "core/utils/clock.h"
 #include "data/local/cash_dao.h"
 
+#include <QTimeZone>
+
 using namespace borvik;
 using namespace borvik::testing;
 
@@ -238,4 +240,147 @@ TEST(CashOnTwoDevices, theNextCopyOfARepeatingBillFollowsItsLatestVersion) {
     // Its own next copy is made from what it asked.
     EXPECT_EQ(shop.first.text(QStringLiteral("SELECT amount FROM cash_scheduled WHERE due_date = '2026-05-31'")),
               QStringLiteral("200000000"));
+}
+
+// "Naqd so'm" at 1 100 000 on both. Offline, the second device records an
+// expense of 50 000 and the first counts the drawer; the second may count it
+// too, having seen its expense. In whichever order they sync, both show the
+// latest count plus what is dated after it: an expense dated before a count
+// that never saw it was already out of the counted drawer, is marked inside
+// that count and is not taken off again, and the day figures add up to the
+// balance.
+TEST(CashOnTwoDevices, aCountFixesTheBalanceAtItsMoment) {
+    struct Case {
+        const char* name;
+        qint64 expenseAt;                 // seconds after the start
+        std::optional<qint64> secondCount;  // the second device's count, 60 s after the first's
+        qint64 balance;
+        bool expenseInside;
+        bool firstCountInside;
+    };
+    const Case cases[] = {
+        {"expense before the count, arriving after it", 300, std::nullopt, 100000000, true, false},
+        {"expense after the count", 400, std::nullopt, 95000000, false, false},
+        {"two counts, the later one saw the expense", 300, 104000000, 104000000, false, true},
+    };
+    for (const Case& k : cases) {
+        for (const bool counterFirst : {true, false}) {
+            SCOPED_TRACE(std::string(k.name) + (counterFirst ? ", counting device syncs first" : ", other first"));
+            TwoDevices shop;
+            // Whole seconds, as rows keep them.
+            const QDateTime start =
+                QDateTime::fromSecsSinceEpoch(Clock::nowUtc().toSecsSinceEpoch() - 900, QTimeZone::utc());
+            NewCashEntry income;
+            income.accountId = shop.som;
+            income.amount = 110000000;
+            income.direction = CashDirection::income;
+            income.occurredAt = start;
+            wait(shop.firstCash->createEntry(income));
+            shop.syncBoth();
+
+            shop.service.stop();
+            NewCashEntry expense;
+            expense.accountId = shop.som;
+            expense.amount = 5000000;
+            expense.direction = CashDirection::expense;
+            expense.note = QStringLiteral("Non");
+            expense.occurredAt = start.addSecs(k.expenseAt);
+            const CashEntry spent = wait(shop.secondCash->createEntry(expense));
+            const QDateTime countedAt = start.addSecs(333);
+            {
+                FixedClock clock(countedAt);
+                wait(shop.firstCash->adjustBalance(shop.wallet(shop.first), 100000000, std::nullopt, 110000000));
+                if (k.secondCount) {
+                    clock.set(countedAt.addSecs(60));
+                    wait(shop.secondCash->adjustBalance(shop.wallet(shop.second), *k.secondCount, std::nullopt,
+                                                        105000000));
+                }
+            }
+            shop.service.start();
+            Device& a = counterFirst ? shop.first : shop.second;
+            Device& b = counterFirst ? shop.second : shop.first;
+            for (Device* device : {&a, &b, &a}) EXPECT_EQ(device->sync().error, nullptr);
+
+            for (Device* device : {&shop.first, &shop.second}) {
+                SCOPED_TRACE(device == &shop.first ? "first device" : "second device");
+                EXPECT_EQ(shop.balanceOf(*device, shop.som).balance, k.balance);
+                CashDao& cash = shop.cashOf(*device);
+                const QList<CashDayGroup> days =
+                    wait(device->db.read([&](Connection& c) { return cash.entries(c, CashQuery{shop.som}); }));
+                qint64 byDays = 0;
+                std::optional<QDateTime> expenseInside;
+                std::optional<QDateTime> firstCountInside;
+                for (const CashDayGroup& day : days) {
+                    byDays += day.totalIn() - day.totalOut();
+                    for (const CashEntryView& view : day.entries) {
+                        if (view.entry.id == spent.id) expenseInside = view.insideCountAt;
+                        if (view.entry.occurredAt == countedAt) firstCountInside = view.insideCountAt;
+                    }
+                }
+                EXPECT_EQ(byDays, k.balance);
+                EXPECT_EQ(expenseInside.has_value(), k.expenseInside);
+                if (expenseInside) EXPECT_EQ(*expenseInside, countedAt);
+                EXPECT_EQ(firstCountInside.has_value(), k.firstCountInside);
+                if (firstCountInside) EXPECT_EQ(*firstCountInside, countedAt.addSecs(60));
+            }
+
+            // An expense typed in later but dated before the count is inside
+            // it too; one dated after it is taken off.
+            NewCashEntry earlier = expense;
+            earlier.occurredAt = countedAt.addSecs(-10);
+            wait(shop.firstCash->createEntry(earlier));
+            EXPECT_EQ(shop.balanceOf(shop.first, shop.som).balance, k.balance);
+            NewCashEntry later = expense;
+            later.occurredAt = Clock::nowUtc();
+            wait(shop.firstCash->createEntry(later));
+            EXPECT_EQ(shop.balanceOf(shop.first, shop.som).balance, k.balance - 5000000);
+        }
+    }
+}
+
+// The same bill, deleted on the first device and paid on the second: the
+// deleting device says it was its own deletion, the paying one that another
+// device deleted it. "Keep the payment" on either settles it on both: the
+// bill stays deleted, its expense stays, and nothing asks to be checked.
+TEST(CashOnTwoDevices, aDeletedButPaidBillIsSettledByKeepingItsPayment) {
+    for (const bool keptOnDeleter : {true, false}) {
+        SCOPED_TRACE(keptOnDeleter ? "kept on the deleting device" : "kept on the paying device");
+        TwoDevices shop;
+        const ScheduledPayment internet =
+            monthlyBill(*shop.firstCash, QStringLiteral("Internet"), 15000000, QDate(2026, 4, 30));
+        shop.syncBoth();
+
+        shop.service.stop();
+        wait(shop.firstCash->deleteScheduled(internet.id));
+        const CashEntry paid = wait(shop.secondCash->markScheduledPaid(internet, shop.som, std::nullopt));
+        shop.service.start();
+        shop.syncBoth();
+
+        const auto marked = [&](Device& device) -> std::optional<ScheduledPaymentView> {
+            for (const ScheduledPaymentView& view : billsOf(device, shop.cashOf(device))) {
+                if (view.paidAfterDeleted) return view;
+            }
+            return std::nullopt;
+        };
+        const std::optional<ScheduledPaymentView> onDeleter = marked(shop.first);
+        const std::optional<ScheduledPaymentView> onPayer = marked(shop.second);
+        ASSERT_TRUE(onDeleter && onPayer);
+        EXPECT_TRUE(onDeleter->deletedHere);
+        EXPECT_FALSE(onPayer->deletedHere);
+
+        Device& keeper = keptOnDeleter ? shop.first : shop.second;
+        const ScheduledPaymentView& shown = keptOnDeleter ? *onDeleter : *onPayer;
+        wait(shop.cashOf(keeper).keepBillPayment(shown.payment.id, *shown.payment.paidEntryId));
+        shop.syncBoth();
+        for (Device* device : {&shop.first, &shop.second}) {
+            SCOPED_TRACE(device == &shop.first ? "deleting device" : "paying device");
+            EXPECT_FALSE(marked(*device).has_value());
+            EXPECT_EQ(device->text(QStringLiteral("SELECT deleted_at IS NULL FROM cash_entries WHERE id = ?1"),
+                                   {paid.id}),
+                      QStringLiteral("1"));
+            EXPECT_EQ(device->text(QStringLiteral("SELECT deleted_at IS NOT NULL FROM cash_scheduled WHERE id = ?1"),
+                                   {internet.id}),
+                      QStringLiteral("1"));
+        }
+    }
 }

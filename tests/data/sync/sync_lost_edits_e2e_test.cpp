@@ -58,10 +58,10 @@ struct Installation : FileInstallation {
 
     // The lost edits the user is shown, one line each: "record field: mine -> kept".
     QString told() {
-        const QString shop = session->shop.id;
-        return wait(db->read([shop](Connection& c) {
+        const NoteReader reader{session->shop.id, session->user.id, true};
+        return wait(db->read([reader](Connection& c) {
             QStringList lines;
-            for (const LostEdit& edit : borvik::LostEdits::read(c, shop)) {
+            for (const LostEdit& edit : borvik::LostEdits::read(c, reader)) {
                 for (const LostValue& v : edit.values) {
                     const auto shown = [](const nlohmann::json& j) {
                         return j.is_string() ? QString::fromStdString(j.get<std::string>())
@@ -195,6 +195,32 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_EQ(retried.conflicts, 0);
          },
          5000, "b's words", nullptr, nullptr, nullptr, nullptr},
+        {"a's push applied, its answer lost, then b changed it knowingly",
+         [](Pair& p) {
+             p.a.setAmount(p.debt, 7000);
+             p.a.transport->plan(QStringLiteral("/sync/push"), Fault::answerLost);
+             EXPECT_NE(p.a.sync().error, nullptr);
+             EXPECT_EQ(p.b.sync().error, nullptr);
+             EXPECT_EQ(p.b.text(QStringLiteral("SELECT amount FROM debts WHERE id = ?1"), {p.debt}),
+                       QStringLiteral("7000"));
+             p.b.setAmount(p.debt, 8000);
+             EXPECT_EQ(p.b.sync().applied, 1);
+             const SyncOutcome retried = p.a.sync();
+             EXPECT_EQ(retried.applied, 1);
+             EXPECT_EQ(retried.conflicts, 0);
+         },
+         8000, "rice", nullptr, nullptr, nullptr, nullptr},
+        {"20 edits after a push whose answer was lost",
+         [](Pair& p) {
+             p.b.setAmount(p.debt, 6000);
+             p.b.transport->plan(QStringLiteral("/sync/push"), Fault::answerLost);
+             EXPECT_NE(p.b.sync().error, nullptr);
+             for (int i = 1; i <= 20; ++i) p.b.setAmount(p.debt, 6000 + i);
+             const SyncOutcome after = p.b.sync();
+             EXPECT_EQ(after.applied, 1);
+             EXPECT_EQ(after.conflicts, 0);
+         },
+         6020, "rice", nullptr, nullptr, nullptr, nullptr},
         {"both offline in the same second, b syncs first",
          [](Pair& p) {
              p.a.setAmount(p.debt, 7000);
@@ -311,7 +337,7 @@ TEST_P(LostEdits, aCustomerRenamedOnOneDeviceAndRephonedOnAnother) {
 
     // Applied again, the name is a new edit of the row as it stands: it keeps
     // b's phone and reaches both devices.
-    const QList<LostEdit> lost = wait(a.db->read([&a](Connection& c) { return borvik::LostEdits::read(c, a.session->shop.id); }));
+    const QList<LostEdit> lost = wait(a.db->read([&a](Connection& c) { return borvik::LostEdits::read(c, {a.session->shop.id, a.session->user.id, true}); }));
     ASSERT_EQ(lost.size(), 1);
     wait(borvik::LostEdits(*a.db).reapply(lost.front().id, a.session->shop.id, a.session->user.id));
     EXPECT_EQ(a.told().toStdString(), "");

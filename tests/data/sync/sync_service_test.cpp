@@ -162,15 +162,50 @@ TEST_F(SyncEngine, refusedBatchEndsThePushWithAttemptsRaised) {
     }
 }
 
-TEST_F(SyncEngine, conflictKeepsTheServiceVersionWithAnAuditNote) {
-    const Customer customer = addCustomer(QStringLiteral("Local name"));
-    answerPushesWith([](const nlohmann::json& change) { return result(change, "conflict"); });
-    const SyncOutcome outcome = syncNow();
-    EXPECT_EQ(outcome.conflicts, 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 0);
-    EXPECT_EQ(text(QStringLiteral("SELECT new_data FROM audit_logs WHERE entity_id = ?1 AND new_data LIKE '%sync%'"),
-                   {customer.id}),
-              QStringLiteral(R"({"sync":"server_version_kept"})"));
+// A conflict answer that does not carry the pushed row (an older service
+// sends none; a faulty one another row's) says nothing of what the service
+// kept: the change stays queued with the device's values, and the pull that
+// brings the service's row settles it, with the note.
+TEST_F(SyncEngine, aConflictWithoutThePushedRowWaitsForThePullToSettleIt) {
+    struct Case {
+        const char* name;
+        bool withRow;  // the answer carries another row's copy
+    };
+    const Case cases[] = {{"no row", false}, {"another row's", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Customer customer = addCustomer(QStringLiteral("Local name"));
+        const Customer other = addCustomer(QStringLiteral("Other"));
+        answerPushesWith([this, c, other](const nlohmann::json& change) {
+            if (change["id"] == other.id.toStdString()) return result(change, "applied");
+            nlohmann::json r = result(change, "conflict", "SERVER_VERSION_KEPT");
+            r["server_version"] = 3;
+            if (c.withRow) {
+                r["server_row"] = pulledCustomer(other.id.toStdString(), m_shop.toStdString(), "Their name")["data"];
+            }
+            return r;
+        });
+        answerPullsWith({});
+        EXPECT_EQ(syncNow().conflicts, 1);
+        const QString row = QStringLiteral("SELECT full_name || ' ' || is_synced FROM customers WHERE id = ?1");
+        EXPECT_EQ(text(row, {customer.id}), QStringLiteral("Local name 0"));
+        EXPECT_EQ(text(row, {other.id}), QStringLiteral("Other 1"));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE entity_id = ?1"), {customer.id}), 1);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE new_data LIKE '%server_version_kept%'")),
+                  0);
+
+        answerPullsWith({{{"changes", nlohmann::json::array({pulledCustomer(customer.id.toStdString(),
+                                                                            m_shop.toStdString(), "Their name")})},
+                          {"next_cursor", "9"}}});
+        syncNow();
+        EXPECT_EQ(text(row, {customer.id}), QStringLiteral("Their name 1"));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), 0);
+        EXPECT_EQ(text(QStringLiteral("SELECT new_data FROM audit_logs WHERE entity_id = ?1 AND new_data LIKE '%sync%'"),
+                       {customer.id}),
+                  QStringLiteral(R"({"sync":"server_version_kept"})"));
+        exec(QStringLiteral("DELETE FROM audit_logs"));
+        exec(QStringLiteral("UPDATE sync_meta SET value = NULL WHERE key = 'sync_cursor'"));
+    }
 }
 
 // A conflict answer carries the service's row: the row is settled in the
@@ -200,7 +235,8 @@ TEST_F(SyncEngine, conflictTakesTheServicesRowAtOnceWithoutAPull) {
 }
 
 // A push goes out with the base its row was taken at and an id of its own;
-// a further edit keeps the base and takes a new id, and an applied answer
+// a further edit keeps the base and takes a new id (the one it replaced, never
+// sent, is forgotten), and an applied answer
 // gives the row the service's version.
 TEST_F(SyncEngine, pushesCarryTheBaseVersionAndAChangeIdOfTheirOwn) {
     const Customer customer = addCustomer(QStringLiteral("Ali"));
@@ -233,7 +269,8 @@ TEST_F(SyncEngine, pushesCarryTheBaseVersionAndAChangeIdOfTheirOwn) {
     ASSERT_TRUE(first["change_id"].is_string());
     ASSERT_TRUE(second["change_id"].is_string());
     EXPECT_NE(first["change_id"], second["change_id"]);
-    EXPECT_EQ(second["earlier_change_ids"].size(), 1u);
+    // The first rename never went out: the service cannot hold it, so it is no earlier change.
+    EXPECT_FALSE(second.contains("earlier_change_ids")) << second;
     EXPECT_EQ(text(QStringLiteral("SELECT version || ' ' || is_synced FROM customers WHERE id = ?1"), {customer.id}),
               QStringLiteral("2 1"));
 }

@@ -16,6 +16,7 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_text_field.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -226,6 +227,40 @@ TEST_F(AuthScreens, emailSheetValidatesBeforeAnyRequestAndRunsOneAtATime) {
     EXPECT_FALSE(sheet.codeSent());
     EXPECT_TRUE(field(&sheet, "code")->text().isEmpty());
     EXPECT_TRUE(field(&sheet, "email")->isEnabled());
+}
+
+// Whichever way the e-mail sheet is reached (adding an e-mail on Profile,
+// signing in with one, resetting the password), the code field takes the
+// keyboard as it appears: the digits typed next land in it. In a reset,
+// Enter after the code goes to the new password that the request needs.
+TEST_F(AuthScreens, theCodeFieldTakesTheKeyboardWhenItAppears) {
+    for (const EmailCodePurpose purpose : {EmailCodePurpose::attach, EmailCodePurpose::login, EmailCodePurpose::reset}) {
+        SCOPED_TRACE(toName(purpose).toStdString());
+        repo->calls.clear();
+        EmailAuthSheet sheet(container, purpose, std::nullopt);
+        sheet.resize(500, 700);
+        sheet.QWidget::show();
+        QApplication::setActiveWindow(&sheet);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        field(&sheet, "email")->lineEdit()->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ali@mail.uz"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(repo->calls.size(), 1u);
+        repo->codeRequests.back().finish();
+        drainEvents();
+        ASSERT_TRUE(sheet.codeSent());
+        ASSERT_EQ(QApplication::focusWidget(), field(&sheet, "code")->lineEdit());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123456"));
+        EXPECT_EQ(field(&sheet, "code")->text(), QStringLiteral("123456"));
+        if (purpose == EmailCodePurpose::reset) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            EXPECT_EQ(QApplication::focusWidget(), field(&sheet, "newPassword")->lineEdit());
+            EXPECT_EQ(repo->calls.size(), 1u);
+        }
+        // Changing the address gives the keyboard back to it.
+        sheet.changeEmail();
+        EXPECT_EQ(QApplication::focusWidget(), field(&sheet, "email")->lineEdit());
+    }
 }
 
 TEST_F(AuthScreens, failuresOfTheEmailFlowReadAsTheirOwnTexts) {

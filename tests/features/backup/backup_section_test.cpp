@@ -9,6 +9,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/overlay_route.h"
 
+#include <QFileDialog>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -129,7 +130,6 @@ TEST_F(BackupSectionTest, aBackupThatCannotBeRestoredIsRefusedBeforeTheQuestion)
         QString message;
     };
     const Case cases[] = {
-        {"wrongPassword", m_shop, "not-the-password", "Wrong password (or the file is damaged)."},
         {"anotherShop", "shop-2", m_password, "This backup belongs to another shop. Log in with that account."},
     };
     for (const Case& c : cases) {
@@ -146,6 +146,61 @@ TEST_F(BackupSectionTest, aBackupThatCannotBeRestoredIsRefusedBeforeTheQuestion)
     }
     EXPECT_TRUE(m_hold->events.isEmpty());
     EXPECT_EQ(customerNames(), (QStringList{"Ali", "Vali"}));
+}
+
+// The password is tried while its dialog is open: none typed asks for one,
+// a wrong one says so under the field; either way the dialog and the file
+// chosen stay, and the right password then goes on to the question.
+TEST_F(BackupSectionTest, anEmptyOrWrongPasswordKeepsTheDialogAndTheChosenFile) {
+    seed();
+    const QByteArray bytes = exportBackup(m_password, m_shop);
+    m_picked = bytes;
+    m_section->startRestore();
+    auto* dialog = waitForOverlay<BackupPasswordDialog>();
+    ASSERT_NE(dialog, nullptr);
+    m_picked.reset();  // a second pick would find no file
+    struct Attempt {
+        const char* name;
+        QString password;
+        QString error;
+    };
+    const Attempt attempts[] = {
+        {"empty", QString(), texts::backup::enterPassword()},
+        {"wrong", QStringLiteral("not-the-password"), texts::backup::wrongPassword()},
+    };
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(a.name);
+        dialog->passwordField()->lineEdit()->setText(a.password);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !dialog->passwordField()->errorText().isEmpty(); }));
+        settle();
+        EXPECT_EQ(dialog->passwordField()->errorText(), a.error);
+        EXPECT_EQ(openOverlay<BackupPasswordDialog>(), dialog);
+        EXPECT_EQ(AppSnackbar::visibleOn(m_section), nullptr);
+        EXPECT_EQ(openOverlay<ConfirmDialog>(), nullptr);
+    }
+    // Typing again clears the verdict; the right password opens the question.
+    dialog->passwordField()->lineEdit()->setText(m_password);
+    EXPECT_TRUE(dialog->passwordField()->errorText().isEmpty());
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    auto* question = waitForOverlay<ConfirmDialog>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(openOverlay<BackupPasswordDialog>(), nullptr);
+    QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(m_hold->events.isEmpty());
+}
+
+// The restore's file dialog offers backups first, then every file.
+TEST_F(BackupSectionTest, theRestoreFileDialogOffersBackupsFirst) {
+    ProviderContainer plain;
+    QFuture<std::optional<QByteArray>> picked = (*plain.read(backupFilePickerProvider))(m_section);
+    QFileDialog* files = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (files = m_window.findChild<QFileDialog*>()) != nullptr; }));
+    EXPECT_EQ(files->nameFilters(), (QStringList{QStringLiteral("Borvik backups (*.bvk)"), QStringLiteral("All files (*)")}));
+    files->reject();
+    ASSERT_TRUE(waitUntil([&] { return picked.isFinished(); }));
+    EXPECT_EQ(picked.result(), std::nullopt);
 }
 
 TEST_F(BackupSectionTest, aBackupSaysItIsBeingMadeUntilTheFileIsReady) {

@@ -118,6 +118,12 @@ TEST_F(CashLabelsTest, entryRowsNameWhatTheEntryIsAbout) {
     view.countedAgain = true;
     EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")),
               "09:05 · counted again later: not added · Ovqat · Naqd · Ali · Eshik");
+    // An entry dated before a count that never saw it is inside that count.
+    view.countedAgain = false;
+    view.insideCountAt = view.entry.occurredAt.addSecs(26 * 60);
+    EXPECT_TRUE(view.leftOut());
+    EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")),
+              "09:05 · inside the count of 09:31: not added · Ovqat · Naqd · Ali · Eshik");
 }
 
 TEST_F(CashLabelsTest, foreignAmountsAndTheirSomValue) {
@@ -131,6 +137,12 @@ TEST_F(CashLabelsTest, foreignAmountsAndTheirSomValue) {
     EXPECT_EQ(approximateSom(entry), "");
     entry.rateToUzs = 99999;
     EXPECT_EQ(approximateSom(entry), "");
+    // "Internet" 123 456,78 so'm paid from dollars at 12 845: 9,61 USD, whose
+    // own so'm figure is the bill's, as every total counts it.
+    entry.amount = 961;
+    entry.rateToUzs = 1284500;
+    entry.uzsValue = 12345678;
+    EXPECT_EQ(approximateSom(entry), "≈ 123 456,78");
     EXPECT_EQ(signedAmount(CashDirection::expense, amountInCurrency(5000, Currency::uzs)), "\u221250");
 }
 

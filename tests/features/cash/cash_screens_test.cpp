@@ -1,9 +1,11 @@
 #include "cash_ui_support.h"
 #include "core/router/app_navigator.h"
 #include "core/utils/app_date.h"
+#include "core/utils/day_clock.h"
 #include "core/utils/ids.h"
 #include "core/utils/money.h"
 #include "features/cash/cash_labels.h"
+#include "features/cash/cash_providers.h"
 #include "features/cash/presentation/cash_day_list.h"
 #include "features/cash/presentation/cash_orders_screen.h"
 #include "features/cash/presentation/cash_report_screen.h"
@@ -139,6 +141,8 @@ TEST_F(CashScreensTest, theBillsBlockShowsAtMostThreeAndTheTilePaysFromTheWallet
     EXPECT_EQ(labelWithText(block, ct::billsHint()), nullptr);
     ScheduledPaymentTile* tile = block->findChildren<ScheduledPaymentTile*>().first();
     EXPECT_TRUE(tile->statusText().contains(ct::billDueIn(1)));
+    // The tile offers the wallets it has; a press before they are loaded does nothing.
+    ASSERT_TRUE(spinUntil([&] { return !container().read(cashAccountsProvider)->state().valueOr({}).isEmpty(); }));
     tile->pay();
     QWidget* choice = nullptr;
     ASSERT_TRUE(spinUntil([&] {
@@ -517,4 +521,43 @@ TEST_F(CashScreensTest, theOrdersListFiltersByStatusAndCancelledOnesShowUnderAll
 }
 
 }  // namespace
+namespace {
+
+// Counts the paints of a widget.
+class HeaderPaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The list open over midnight: its "Today" is painted again as "Yesterday"
+// when the day moves on, as the bills' tiles are, without opening the page
+// again.
+TEST_F(CashScreensTest, theListsDayHeadersFollowTheDayClockAtMidnight) {
+    m_clock.set(QDateTime(QDate(2024, 3, 15), QTime(23, 59, 30)).toUTC());
+    DayClock::instance().check();
+    const CashAccount som = wallet(QStringLiteral("Naqd"));
+    entry(som, CashDirection::expense, 100, std::nullopt, std::nullopt, QStringLiteral("non"));
+    auto cash = screen<CashScreen>();
+    ASSERT_TRUE(spinUntil([&] { return entryTitles(cash->entriesModel()).size() == 1; }));
+    QListView* list = cash->entries()->findChild<QListView*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return list->isVisible(); }));
+    QCoreApplication::processEvents();
+    HeaderPaintCounter counter;
+    list->viewport()->installEventFilter(&counter);
+
+    m_clock.set(QDateTime(QDate(2024, 3, 16), QTime(0, 0, 30)).toUTC());
+    DayClock::instance().check();
+    EXPECT_TRUE(spinUntil([&] { return counter.paints > 0; }));
+    list->viewport()->removeEventFilter(&counter);
+    EXPECT_EQ(AppDate::dayHeader(cash->entriesModel()->item(0).day, L10nKind::en, QStringLiteral("en")),
+              QStringLiteral("Yesterday"));
+}
+
 }  // namespace borvik::testing

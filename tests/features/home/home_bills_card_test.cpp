@@ -8,7 +8,12 @@
 #include "shared/widgets/app_button.h"
 #include "features/settings/settings_providers.h"
 #include "features/sync/sync_providers.h"
+#include "core/theme/app_theme.h"
+#include "l10n/app_l10n.h"
 #include "l10n/texts/home_texts.h"
+
+#include <QApplication>
+#include <QScopeGuard>
 
 namespace borvik::testing {
 namespace {
@@ -52,6 +57,34 @@ TEST_F(HomeBillsCardTest, theOwnerSeesTheUpcomingBillsCountAndTheFirstOne) {
     bill(QStringLiteral("Later"), QDate(2024, 4, 30));  // beyond 30 days
     ASSERT_TRUE(spinUntil([&] { return (card = billsCardOf(*screen)) && card->figure() == "2"; }));
     EXPECT_TRUE(card->third().startsWith(QStringLiteral("Svet · ")));
+}
+
+// Beside the rail of a 1024 x 700 window, the Russian "no bills" line is
+// shown whole: it wraps inside its card, which grows to hold it.
+TEST_F(HomeBillsCardTest, theRussianCardLineIsShownWholeOnASmallWindow) {
+    AppL10n::setActive(L10nKind::ru);
+    const auto restore = qScopeGuard([] { AppL10n::setActive(L10nKind::uz); });
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    addDebt(ali.id, 300000, QDate(2024, 3, 1));
+    auto screen = home();
+    screen->resize(1024 - 88 - 1, 700);
+    SummaryCard* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (card = billsCardOf(*screen)) != nullptr; }));
+    ASSERT_EQ(card->third(), QStringLiteral("В ближайшие 30 дней платежей нет"));
+    ASSERT_TRUE(spinUntil([&] { return card->isVisible() && card->width() > 0; }));
+    QApplication::processEvents();
+    // What the card leaves for its third line, below the title and figure,
+    // and what the line needs there, wrapped at its width.
+    const QRect inner = card->rect().adjusted(14, 12, -14, -10);
+    const QFont small = AppTheme::current().textStyle(TextStyleRole::labelSmall).font();
+    const QRect needed =
+        QFontMetrics(small).boundingRect(QRect(0, 0, inner.width(), 1000), Qt::AlignLeft | Qt::TextWordWrap, card->third());
+    EXPECT_LE(needed.width(), inner.width());
+    EXPECT_LE(needed.height(), inner.height() - 56) << "card " << card->width() << "x" << card->height();
+    // Each word fits a line: nothing is cut inside a word either.
+    for (const QString& word : card->third().split(u' ')) {
+        EXPECT_LE(QFontMetrics(small).horizontalAdvance(word), inner.width()) << word.toStdString();
+    }
 }
 
 // "Always with tiyin" reaches every figure of Home the moment it is switched,

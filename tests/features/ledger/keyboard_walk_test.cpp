@@ -92,13 +92,17 @@ TEST_F(KeyboardWalkTest, enterRightAfterTypingPicksFromTheTypedSearch) {
     EXPECT_EQ(debtForm->customer()->fullName, QStringLiteral("Zafar Olimov"));
 }
 
-// A credit of three goods lines typed from the keyboard: Enter in the last
-// price saves all three; the remove button beside a filled line asks first.
-TEST_F(KeyboardWalkTest, enterInTheLastPriceSavesEveryGoodsLine) {
+// A credit of three goods lines typed from the keyboard: Enter walks a line's
+// fields and after its price starts the next line, the sheet keeping the
+// field being typed into in view; nothing is saved until Ctrl+Enter, which
+// saves all three. The remove button beside a filled line asks first.
+TEST_F(KeyboardWalkTest, enterAfterAPriceStartsTheNextLineAndCtrlEnterSavesThemAll) {
     QObject enterOwner;
     pressButtonsOnEnter(&enterOwner);  // as the app does
     addCustomer(QStringLiteral("Aziz Karimov"));
     ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    // Short enough that three lines run below the sheet's edge.
+    m_navigator->resize(1024, 700);
     m_navigator->currentPage()->setFocus();
     key(Qt::Key_D, Qt::ControlModifier);
     auto* form = overlay<DebtFormSheet>();
@@ -120,41 +124,52 @@ TEST_F(KeyboardWalkTest, enterInTheLastPriceSavesEveryGoodsLine) {
     key(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return form->customer().has_value(); }));
 
-    // Each line: "Add item" (reached with Tab), then name, quantity, unit and
-    // price with Enter between.
-    const QStringList lines[] = {{"Rice", "2", "kg", "116000"}, {"Oil", "1", "", "200500"}, {"Tea", "1", "", "31500"}};
+    const auto inView = [&](QWidget* w) {
+        return spinUntil([&] {
+            const QRect shown(w->mapTo(form->viewport(), QPoint(0, 0)), w->size());
+            return form->viewport()->rect().contains(shown);
+        });
+    };
+    const auto storedDebts = [&] {
+        return awaitUi(m_db->read([](Connection& c) { return c.scalar(QStringLiteral("SELECT count(*) FROM debts"))->toInteger(); }));
+    };
+
+    // "Add item" once; then each line by its four fields with Enter between
+    // and after, which opens the next line.
+    const QStringList lines[] = {{"Un", "2", "kg", "50000"}, {"Oil", "1", "", "200500"}, {"Tea", "1", "", "31500"}};
     auto* addItem = form->findChild<QPushButton*>(QStringLiteral("addItemButton"));
     ASSERT_NE(addItem, nullptr);
+    addItem->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
     int n = 0;
     for (const QStringList& line : lines) {
-        if (n == 0) {
-            addItem->setFocus(Qt::TabFocusReason);
-        } else {
-            key(Qt::Key_Tab);
-        }
-        ASSERT_EQ(focused(), addItem) << "line " << n;
-        key(Qt::Key_Return);
         ASSERT_EQ(form->itemCount(), n + 1);
         for (int field = 0; field < 4; ++field) {
             ASSERT_EQ(focused(), form->itemFields(n)[field]->lineEdit())
                 << "line " << n << " field " << field << " at " << focused()->metaObject()->className() << " "
                 << focused()->objectName().toStdString();
+            EXPECT_TRUE(inView(form->itemFields(n)[field]->lineEdit())) << "line " << n << " field " << field;
             if (field == 1) key(Qt::Key_A, Qt::ControlModifier);
             type(line[field]);
-            if (field < 3) key(Qt::Key_Return);
+            key(Qt::Key_Return);
         }
         ++n;
+        // The next line is open, the keyboard in its name, and nothing saved.
+        ASSERT_EQ(form->itemCount(), n + 1) << "after line " << n;
+        ASSERT_EQ(focused(), form->itemFields(n)[0]->lineEdit()) << "after line " << n;
+        ASSERT_EQ(overlay<DebtFormSheet>(), form);
+        EXPECT_EQ(storedDebts(), 0);
     }
-    EXPECT_EQ(form->amountField()->text(), QStringLiteral("464 000"));
+    EXPECT_EQ(form->amountField()->text(), QStringLiteral("332 000"));
 
-    // Back from the last price to its line's remove button: Enter asks, and
-    // Escape keeps the line.
+    // Back from the last filled price to its line's remove button: Enter
+    // asks, and Escape keeps the line.
+    form->itemFields(2)[3]->lineEdit()->setFocus(Qt::TabFocusReason);
     for (int i = 0; i < 3; ++i) key(Qt::Key_Backtab);
     ASSERT_EQ(focused()->objectName(), QStringLiteral("removeItemButton"));
     key(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return overlay<ConfirmDialog>() != nullptr; }));
-    EXPECT_EQ(form->itemCount(), 3);
-    // The question holds the keyboard (its route, or a button in it).
+    EXPECT_EQ(form->itemCount(), 4);
     ASSERT_TRUE(spinUntil([&] {
         auto* dialog = overlay<ConfirmDialog>();
         OverlayRoute* route = dialog ? OverlayRoute::of(dialog) : nullptr;
@@ -162,17 +177,24 @@ TEST_F(KeyboardWalkTest, enterInTheLastPriceSavesEveryGoodsLine) {
     }));
     key(Qt::Key_Escape);
     ASSERT_TRUE(spinUntil([&] { return overlay<DebtFormSheet>() == form; }));
-    EXPECT_EQ(form->itemCount(), 3);
-    EXPECT_EQ(form->amountField()->text(), QStringLiteral("464 000"));
+    EXPECT_EQ(form->itemCount(), 4);
 
-    form->itemFields(2)[3]->lineEdit()->setFocus(Qt::TabFocusReason);
+    // Enter through the empty fourth line stops on Save without saving.
+    form->itemFields(3)[3]->lineEdit()->setFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
+    EXPECT_EQ(focused(), form->saveButton());
+    EXPECT_EQ(form->itemCount(), 4);
+    EXPECT_EQ(storedDebts(), 0);
+
+    // Ctrl+Enter from a field saves the three filled lines.
+    form->itemFields(0)[0]->lineEdit()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(spinUntil([&] { return overlay<DebtFormSheet>() == nullptr; }));
     const auto stored = awaitUi(m_db->read([](Connection& c) {
         return std::make_pair(c.scalar(QStringLiteral("SELECT amount FROM debts"))->toInteger(),
                               c.scalar(QStringLiteral("SELECT count(*) FROM debt_items"))->toInteger());
     }));
-    EXPECT_EQ(stored.first, 46400000);
+    EXPECT_EQ(stored.first, 33200000);
     EXPECT_EQ(stored.second, 3);
 }
 

@@ -544,8 +544,13 @@ TEST_F(PaymentFormTest, escapeAsksBeforeDroppingWhatWasTyped) {
     EXPECT_EQ(form->amountField()->text(), QStringLiteral("120 000"));
     EXPECT_FALSE(debt.isFinished());
     form->amountField()->lineEdit()->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
+    // The form hears the first answer from the event loop; until it has, a
+    // further Escape is taken for the question still open and does nothing.
+    ASSERT_TRUE(spinUntil([&] {
+        if (topOverlay<ConfirmDialog>()) return true;
+        QTest::keyClick(form->amountField()->lineEdit(), Qt::Key_Escape);
+        return false;
+    }));
     topOverlay<ConfirmDialog>()->confirmButton()->click();
     ASSERT_TRUE(spinUntil([&] { return debt.isFinished(); }));
     EXPECT_FALSE(debt.result().has_value());
@@ -582,7 +587,7 @@ TEST_F(PaymentFormTest, aPaymentBeyondTheDebtShowsTheAdvanceNotADebt) {
     ASSERT_NE(sheet->advanceLabel(), nullptr);
     EXPECT_EQ(sheet->advanceLabel()->text(), QStringLiteral("500 so'm avansga tushdi"));
     ASSERT_NE(sheet->closedCountLabel(), nullptr);
-    EXPECT_EQ(sheet->closedCountLabel()->text(), QStringLiteral("1 ta nasiya yopildi"));
+    EXPECT_EQ(sheet->closedCountLabel()->text(), QStringLiteral("1 ta qarz yopildi"));
 }
 
 TEST_F(PaymentFormTest, amountRulesAndTheSavedTiyin) {

@@ -4,7 +4,9 @@
 // the record as it stands and "Dismiss" only forgets the note.
 
 #include "core/router/router_provider.h"
+#include "core/utils/money.h"
 #include "features/ledger/ledger_ui_support.h"
+#include "features/ledger/lost_edit_providers.h"
 #include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/debt_detail_sheet.h"
 #include "features/reminders/presentation/notifications_bell.h"
@@ -274,10 +276,69 @@ TEST_F(LostEditsUiTest, aValueTheDebtCanNoLongerTakeSaysWhyAndStays) {
     ASSERT_TRUE(spinUntil([&] { return AppSnackbar::visibleOn(m_host.get()) != nullptr; }));
     EXPECT_EQ(AppSnackbar::visibleOn(m_host.get())->text(),
               QStringLiteral("Your change could not be applied again: "
-                             "You can't change the amount of a credit that has payments linked to it."));
+                             "You can't change the amount of a debt that has payments linked to it."));
     EXPECT_EQ(column(QStringLiteral("debts"), debt.id, QStringLiteral("amount")), QStringLiteral("500000"));
     EXPECT_EQ(notes(), 1);
     EXPECT_EQ(queuedBase(debt.id), QStringLiteral("none"));
+}
+
+// The bell lists the user's newest notes, "Show all" below them while some
+// are left out, and never another user's. A note dismissed takes its row
+// along and the next one joins at the end; the other rows stay as they were.
+TEST_F(LostEditsUiTest, theBellListsTheNewestNotesAndADismissalMovesOneRow) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
+    const QString shop = ledgerSession().shop.id;
+    const QString user = ledgerSession().user.id;
+    constexpr int kMine = 60;
+    onDb([=](Connection& c) {
+        const qint64 start = Clock::nowUtc().toSecsSinceEpoch();
+        for (int i = 0; i < kMine + 3; ++i) {
+            const bool mine = i < kMine;
+            const nlohmann::json values =
+                nlohmann::json::array({{{"field", "amount"}, {"mine", (6000 + i) * 100}, {"kept", 500000}}});
+            c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
+                                     "user_id) VALUES (?1, ?2, 'debts', ?3, ?4, ?5, ?6)"),
+                      {QStringLiteral("note-%1").arg(i), shop, debt.id, QString::fromStdString(values.dump()),
+                       start + i, mine ? user : QStringLiteral("seller-1")});
+        }
+    });
+    auto* screen = new NotificationsScreen(container(), m_host.get());
+    screen->show();
+    QWidget* block = screen->findChild<QWidget*>(QStringLiteral("lostEditsBlock"));
+    ASSERT_NE(block, nullptr);
+    // The rows of the block, top to bottom, by the value each names.
+    const auto rows = [block] {
+        QList<FrameTile*> tiles = block->findChildren<FrameTile*>();
+        tiles.removeIf([block](FrameTile* t) { return !t->isVisibleTo(block); });
+        std::sort(tiles.begin(), tiles.end(), [](FrameTile* a, FrameTile* b) { return a->y() < b->y(); });
+        return tiles;
+    };
+    // Whether the row names the i-th note's own amount.
+    const auto names = [](FrameTile* row, int i) { return row->subtitle().contains(Money::format((6000 + i) * 100)); };
+    ASSERT_TRUE(spinUntil([&] { return rows().size() == kBellNotes; }));
+    AppButton* showAll = block->findChild<AppButton*>(QStringLiteral("showAllLost"));
+    ASSERT_NE(showAll, nullptr);
+    EXPECT_TRUE(showAll->isVisibleTo(screen));
+    const QList<FrameTile*> before = rows();
+    EXPECT_TRUE(names(before.front(), kMine - 1)) << before.front()->subtitle().toStdString();
+    EXPECT_TRUE(names(before.back(), kMine - kBellNotes)) << before.back()->subtitle().toStdString();
+
+    // The third newest dismissed.
+    auto* dismiss = before[2]->findChild<AppButton*>();
+    ASSERT_NE(dismiss, nullptr);
+    dismiss->click();
+    ASSERT_TRUE(spinUntil([&] { return !rows().contains(before[2]) && rows().size() == kBellNotes; }));
+    QList<FrameTile*> after = rows();
+    QList<FrameTile*> kept = before;
+    kept.removeAt(2);
+    EXPECT_EQ(after.mid(0, kBellNotes - 1), kept);
+    EXPECT_TRUE(names(after.back(), kMine - kBellNotes - 1)) << after.back()->subtitle().toStdString();
+
+    showAll->click();
+    ASSERT_TRUE(spinUntil([&] { return rows().size() == kMine - 1; }));
+    EXPECT_FALSE(showAll->isVisibleTo(screen));
+    EXPECT_TRUE(names(rows().back(), 0)) << rows().back()->subtitle().toStdString();
 }
 
 }  // namespace

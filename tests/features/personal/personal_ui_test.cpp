@@ -638,5 +638,62 @@ TEST_F(PersonalUiTest, aLongListScrolledToItsEndEndsAboveTheAddButton) {
     }
 }
 
+// 1 000 000 borrowed; 600 000 repaid here, then 300 000 and 400 000 each on
+// a device of its own before they met: 300 000 was paid too much. The row,
+// the sheet and the total say so rather than "Fully repaid".
+TEST_F(PersonalUiTest, aBorrowingRepaidPastItsAmountSaysByHowMuch) {
+    const Borrowing b = borrowing(100000000, QStringLiteral("Bobur"));
+    awaitUi(dao()->addRepayment(60000000, b.id, QDate(2024, 3, 2)));
+    awaitUi(dao()->addRepayment(30000000, b.id, QDate(2024, 3, 3)));
+    // The other device's repayment, as a pull writes it.
+    awaitUi(m_db->transaction([id = b.id, shop = dao()->shopId()](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO borrowing_repayments (id, shop_id, created_at, updated_at, borrowing_id, "
+                                 "amount, paid_date, version, is_synced) VALUES ('pulled', ?1, 0, 0, ?2, 40000000, "
+                                 "'2024-03-03', 1, 1)"),
+                  {shop, id});
+    }));
+    borrowing(5000000, QStringLiteral("Aziz"));
+
+    DebtsScreen screen(container());
+    screen.resize(800, 700);
+    screen.show();
+    container().read(debtSideProvider)->setState(DebtSide::taken);
+    BorrowingsBody* body = screen.findChild<BorrowingsBody*>();
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return body->isVisible() && body->tiles().size() == 2; }));
+    EXPECT_EQ(body->totalText(), QStringLiteral("50 000 so'm"));
+    EXPECT_EQ(body->overpaidText(), pt::repaidMore().arg(QStringLiteral("300 000 so'm")));
+    QStringList states;
+    for (BorrowingTile* tile : body->tiles()) states << tile->stateText();
+    EXPECT_TRUE(states.contains(pt::repaidMore().arg(QStringLiteral("300 000")))) << states.join(u'|').toStdString();
+
+    auto* sheet = openOverlay<BorrowingDetailSheet>([&] { BorrowingDetailSheet::show(m_host.get(), container(), b.id); });
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return sheet->repaymentCount() == 3; }));
+    EXPECT_EQ(sheet->leftText(), QStringLiteral("0"));
+    EXPECT_FALSE(sheet->canRepay());
+    EXPECT_NE(labelWithText(sheet, pt::repaidMore().arg(QStringLiteral("300 000 so'm"))), nullptr);
+}
+
+// A borrowing deleted here that came back for another device's repayment
+// says so on its row and its sheet until the owner has seen it.
+TEST_F(PersonalUiTest, aBorrowingThatCameBackSaysWhyUntilSeen) {
+    const Borrowing b = borrowing(20000000, QStringLiteral("Bobur"));
+    awaitUi(m_db->transaction([id = b.id, shop = dao()->shopId()](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO sync_revived_borrowings (id, shop_id, borrowing_id, amount, currency, "
+                                 "noted_at) VALUES ('n1', ?1, ?2, 5000000, 'UZS', 0)"),
+                  {shop, id});
+    }));
+    const QString told = pt::cameBack().arg(QStringLiteral("50 000 so'm"));
+    auto* sheet = openOverlay<BorrowingDetailSheet>([&] { BorrowingDetailSheet::show(m_host.get(), container(), b.id); });
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return labelWithText(sheet, told) != nullptr; }));
+    auto* seen = sheet->findChild<AppButton*>(QStringLiteral("cameBackSeen"));
+    ASSERT_NE(seen, nullptr);
+    seen->click();
+    ASSERT_TRUE(spinUntil([&] { return sheet->findChild<AppButton*>(QStringLiteral("cameBackSeen")) == nullptr; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sync_revived_borrowings")), 0);
+}
+
 }  // namespace
 }  // namespace borvik::testing

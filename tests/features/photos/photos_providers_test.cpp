@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,14 @@ protected:
     std::shared_ptr<AsyncController<std::optional<Session>>> auth =
         std::make_shared<AsyncController<std::optional<Session>>>();
     std::unique_ptr<ProviderContainer> container;
+
+    // The holders' steps go on on the UI thread: the event loop runs while
+    // a test waits for one.
+    static void spunUntilDone(QFuture<void> future) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 5000));
+        future.waitForFinished();
+    }
+    static void spunUntilDone(QFuture<bool> future) { spunUntilDone(QFuture<void>(future)); }
 
     void start(std::optional<QString> userId = std::nullopt) {
         std::optional<Session> session;
@@ -80,13 +89,13 @@ TEST_F(PhotoHolders, aStoredBackgroundIsRestoredOnlyWhenItReads) {
 TEST_F(PhotoHolders, aColourAfterAPictureRemovesThePicture) {
     start();
     auto background = container->read(backgroundProvider);
-    background->setImage(QByteArray("png")).waitForFinished();
+    spunUntilDone(background->setImage(QByteArray("png")));
     EXPECT_EQ(stored(QStringLiteral("pref_background")), QStringLiteral("image"));
-    background->setColor(QColor::fromRgba(0xFF10B981)).waitForFinished();
+    spunUntilDone(background->setColor(QColor::fromRgba(0xFF10B981)));
     EXPECT_EQ(background->state(), (AppBackground{QColor::fromRgba(0xFF10B981), std::nullopt}));
     EXPECT_EQ(stored(QStringLiteral("pref_background")), QStringLiteral("color:ff10b981"));
     EXPECT_EQ(stored(QStringLiteral("pref_background_image")), std::nullopt);
-    background->clear().waitForFinished();
+    spunUntilDone(background->clear());
     EXPECT_TRUE(background->state().isDefault());
     EXPECT_EQ(stored(QStringLiteral("pref_background")), std::nullopt);
 }

@@ -428,7 +428,9 @@ TEST_F(DesktopNotificationsTest, aBillReminderShownLateCountsFromTheDueMoment) {
         {6, 0, "Water: 150 000 so'm — due in 3 hours", 1},
         {7, 30, "Water: 150 000 so'm — due in 2 hours", 1},
         {8, 0, "Water: 150 000 so'm — due in 1 hour", 0},
-        {8, 59, "Water: 150 000 so'm — due in 1 hour", 0},
+        // Under an hour it counts minutes: "1 hour" a minute before is untrue.
+        {8, 30, "Water: 150 000 so'm — due in 30 minutes", 0},
+        {8, 59, "Water: 150 000 so'm — due in 1 minute", 0},
         {9, 0, nullptr, 0},
         {11, 0, nullptr, 0},
     };

@@ -201,6 +201,18 @@ TEST(ReminderPlan, keepsDollarBillsApartFromSom) {
     EXPECT_EQ(planBody(plan[0], L10nKind::en), QStringLiteral("2 utility bills — 50 000 so'm + 20 USD"));
 }
 
+// The 09:00 reminder with one bill names it; with more it counts them.
+TEST(ReminderPlan, aMorningWithOneBillNamesIt) {
+    const QList<PlannedReminder> one = planReminders({bill("Internet", 50'000'00, d(0))}, {0}, {}, at(kMay10, 8), {}, true);
+    ASSERT_FALSE(one.isEmpty());
+    EXPECT_EQ(planBody(one[0], L10nKind::en), QStringLiteral("Internet — 50 000 so'm"));
+    EXPECT_EQ(planBody(one[0], L10nKind::ru), QString::fromUtf8("Internet — 50 000 сум"));
+    const QList<PlannedReminder> two = planReminders(
+        {bill("Internet", 50'000'00, d(0)), bill("Gaz", 10'000'00, d(0))}, {0}, {}, at(kMay10, 8), {}, true);
+    ASSERT_FALSE(two.isEmpty());
+    EXPECT_EQ(planBody(two[0], L10nKind::en), QStringLiteral("2 utility bills — 60 000 so'm"));
+}
+
 TEST(ReminderPlan, wordsTheDayInEachLanguage) {
     PlannedReminder r;
     r.overdueCount = 2;

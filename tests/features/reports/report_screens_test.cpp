@@ -16,22 +16,30 @@
 #include "features/reports/report_labels.h"
 #include "features/reports/reports_providers.h"
 #include "l10n/app_l10n.h"
+#include "features/reports/presentation/report_widgets.h"
 #include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/enter_presses_button.h"
+#include "shared/widgets/overlay_route.h"
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/save_copy_dialog.h"
 #include "shared/widgets/screen_widgets.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSemaphore>
+#include <QStyle>
+#include <QStyleOption>
 #include <QThreadPool>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -562,7 +570,7 @@ TEST_F(ReportScreensTest, importPreviewsGoodAndBadRowsAndWritesOnConfirm) {
     runDebtImport(m_host.get(), container());
     ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
     ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
-    EXPECT_EQ(preview->countsText(), QStringLiteral("2 debts, 1 customer"));
+    EXPECT_EQ(preview->countsText(), QStringLiteral("2 debts, 1 new customer"));
     EXPECT_EQ(preview->totalText(), Money::formatWithSuffix(20'000'000, QStringLiteral("so'm")));
     EXPECT_EQ(preview->skippedText(), QStringLiteral("2 rows will be skipped"));
     EXPECT_EQ(preview->errorLines(), (QStringList{QStringLiteral("Row 4 — invalid amount: \"abc\""),
@@ -573,6 +581,28 @@ TEST_F(ReportScreensTest, importPreviewsGoodAndBadRowsAndWritesOnConfirm) {
     EXPECT_EQ(snackbarText(), QStringLiteral("Imported: 2 debts, 1 new customer. Duplicates skipped: 0"));
     container().invalidate(ledgerReportProvider);
     EXPECT_EQ(awaitReport().debtTotal(), 20'000'000);
+}
+
+// Back from the file dialog, the preview has the keyboard on its write
+// button with the ring showing, and Enter writes.
+TEST_F(ReportScreensTest, theImportPreviewOpensOnItsWriteButtonAndEnterWrites) {
+    QObject enterOwner;
+    pressButtonsOnEnter(&enterOwner);
+    QApplication::setActiveWindow(m_host.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
+    m_host->setAttribute(Qt::WA_KeyboardFocusChange, false);  // the file was chosen with the mouse
+    m_files->open = writeFile(QStringLiteral("debts.csv"), "Customer,Phone,Amount,Date\nAziz,,150000,2024-03-01\n");
+    runDebtImport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
+    ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == preview->confirmButton(); }));
+    QStyleOption option;
+    option.initFrom(preview->confirmButton());
+    EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return snackbarText().startsWith(QStringLiteral("Imported")); }));
+    container().invalidate(ledgerReportProvider);
+    EXPECT_EQ(awaitReport().debtTotal(), 15'000'000);
 }
 
 // A file with rows the ledger already holds: the preview counts and sums
@@ -590,7 +620,8 @@ TEST_F(ReportScreensTest, importPreviewLeavesOutRowsTheLedgerAlreadyHolds) {
     runDebtImport(m_host.get(), container());
     ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
     ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
-    EXPECT_EQ(preview->countsText(), QStringLiteral("2 debts, 2 customers"));
+    // Aziz is in the ledger: only Botir is new.
+    EXPECT_EQ(preview->countsText(), QStringLiteral("2 debts, 1 new customer"));
     EXPECT_EQ(preview->totalText(), Money::formatWithSuffix(12'000'000, QStringLiteral("so'm")));
     EXPECT_EQ(preview->confirmButton()->text(), QStringLiteral("Import 2 debts"));
     preview->confirmButton()->click();
@@ -616,12 +647,82 @@ TEST_F(ReportScreensTest, importPreviewOfTheAppsOwnExportSaysWhatIsNotCarried) {
     runDebtImport(m_host.get(), container());
     ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
     ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
-    EXPECT_EQ(preview->countsText(), QStringLiteral("1 debt, 1 customer"));
-    EXPECT_EQ(preview->totalText(), Money::formatWithSuffix(15'000'000, QStringLiteral("so'm")));
+    // Picked in the shop that made it: every debt is the ledger's own, the
+    // partly paid one too, so nothing is new and nothing can be imported.
+    EXPECT_EQ(preview->countsText(), QStringLiteral("Nothing new to import."));
+    EXPECT_FALSE(preview->confirmButton()->isEnabled());
     EXPECT_TRUE(preview->ownExportText().contains(QStringLiteral("Payments, goods lines, schedules")));
     EXPECT_TRUE(preview->ownExportText().contains(QStringLiteral("Backup and Restore")));
     preview->cancelButton()->click();
     ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+}
+
+// A file with nothing new, in each language: the preview says so and its
+// button is off; the preview's counts are only what the import adds.
+TEST_F(ReportScreensTest, importPreviewOfAFileWithNothingNewSaysSoInEachLanguage) {
+    const Customer aziz = addCustomer(QStringLiteral("Aziz"), QStringLiteral("+998901234567"));
+    addDebt(aziz.id, 15'000'000, QDate(2024, 3, 1));
+    const QByteArray csv = "Customer,Phone,Amount,Date\nAziz,+998901234567,150000,2024-03-01\n";
+    const struct {
+        L10nKind language;
+        const char* nothing;
+        const char* counts;
+    } cases[] = {{L10nKind::en, "Nothing new to import.", "1 debt, 1 new customer"},
+                 {L10nKind::ru, "Нечего добавлять: нового в файле нет.", "1 долг, 1 новый клиент"},
+                 {L10nKind::uz, "Import qilinadigan yangi narsa yo'q.", "1 ta qarz, 1 ta yangi mijoz"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.language));
+        AppL10n::setActive(c.language);
+        for (const auto& [file, expected, enabled] :
+             {std::tuple(csv, c.nothing, false), std::tuple(csv + "Botir,,70000,2024-03-02\n", c.counts, true)}) {
+            m_files->open = writeFile(QStringLiteral("again.csv"), file);
+            runDebtImport(m_host.get(), container());
+            ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
+            ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
+            EXPECT_EQ(preview->countsText(), QString::fromUtf8(expected));
+            EXPECT_EQ(preview->confirmButton()->isEnabled(), enabled);
+            preview->cancelButton()->click();
+            ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+        }
+    }
+    AppL10n::setActive(L10nKind::en);
+}
+
+// A row of a file of several sheets names its sheet, in each language.
+TEST(ImportPreviewSheetTest, anErrorNamesItsSheetRowAndReason) {
+    const ImportError onCustomers{2, ImportProblem::nameTooLong, std::nullopt, QStringLiteral("Mijozlar")};
+    const ImportError shared{7, ImportProblem::sharedName, QStringLiteral("Ali"), QStringLiteral("Debts")};
+    EXPECT_EQ(ImportPreviewSheet::errorLine(onCustomers, L10nKind::uz),
+              QStringLiteral("\"Mijozlar\" varag'i, 2-qator — mijoz ismi 200 belgidan uzun"));
+    EXPECT_EQ(ImportPreviewSheet::errorLine(onCustomers, L10nKind::ru),
+              QStringLiteral("Лист «Mijozlar», строка 2 — имя клиента длиннее 200 символов"));
+    EXPECT_EQ(ImportPreviewSheet::errorLine(onCustomers, L10nKind::en),
+              QStringLiteral("Sheet \"Mijozlar\", row 2 — customer name longer than 200 characters"));
+    EXPECT_EQ(ImportPreviewSheet::errorLine(shared, L10nKind::en),
+              QStringLiteral("Sheet \"Debts\", row 7 — several customers in the file have this name and the row "
+                             "doesn't say whose debt it is: \"Ali\""));
+}
+
+// The spinner of a reading can be closed: its Cancel button (or Escape)
+// stops the work once and closes it.
+TEST_F(ReportScreensTest, aReadingsSpinnerCanBeCancelled) {
+    for (const bool byKey : {false, true}) {
+        int stops = 0;
+        WorkProgress reading(m_host.get(), QStringLiteral("Reading"), [&stops] { ++stops; });
+        ASSERT_EQ(overlayCount(), 1);
+        if (byKey) {
+            OverlayRoute* route = OverlayRoute::openOn(m_host.get()).last();
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(route, &escape);
+        } else {
+            auto* cancel = m_host->findChild<QPushButton*>(QStringLiteral("workProgressCancel"));
+            ASSERT_NE(cancel, nullptr);
+            cancel->click();
+        }
+        ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+        reading.close();
+        EXPECT_EQ(stops, 1);
+    }
 }
 
 // A workbook of one sheet with `rows` in its sheet data.
@@ -640,7 +741,7 @@ TEST_F(ReportScreensTest, importPreviewNamesTheColumnAndLimitOfARefusedCustomer)
     runDebtImport(m_host.get(), container());
     ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
     ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
-    EXPECT_EQ(preview->countsText(), QStringLiteral("1 debt, 1 customer"));
+    EXPECT_EQ(preview->countsText(), QStringLiteral("1 debt, 1 new customer"));
     EXPECT_EQ(preview->skippedText(), QStringLiteral("2 rows will be skipped"));
     EXPECT_EQ(preview->errorLines(),
               (QStringList{QStringLiteral("Row 2 — customer name longer than 200 characters"),
@@ -656,7 +757,7 @@ TEST_F(ReportScreensTest, importStopsWithoutWritingWhenNothingFitsOrTheUserCance
     runDebtImport(m_host.get(), container());
     ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
     ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
-    EXPECT_EQ(preview->countsText(), QStringLiteral("0 debts, 0 customers"));
+    EXPECT_EQ(preview->countsText(), QStringLiteral("Nothing new to import."));
     EXPECT_FALSE(preview->confirmButton()->isEnabled());
     preview->cancelButton()->click();
     ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));

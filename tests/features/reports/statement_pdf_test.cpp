@@ -167,7 +167,7 @@ TEST_F(StatementPdfTest, RowsFlowOverPagesWithHeadersAndFooters) {
     const QStringList pages = pagesOf(statement(m_threePages, 0));
     ASSERT_EQ(pages.size(), 3);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Baraka")));
-    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Phone: +\\+998901234567"))));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Phone: +\\+998 90 123 45 67"))));
     EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("N-000042 +rice +15 000 +15 000"))));
     EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("N-000044 +15 000 +25 000"))))
         << "a number without a note stands alone";

@@ -115,7 +115,7 @@ TEST_F(StaffPage, theOwnerAloneSeesTheSoloPanelThenTheRowsOnceASellerExists) {
     EXPECT_EQ(me->title(), QStringLiteral("Dilnoza (You)"));
     EXPECT_EQ(me->findChild<QToolButton*>(QStringLiteral("staffMenu")), nullptr) << "no menu on the owner";
     FrameTile* seller = screen->row(QStringLiteral("u2"));
-    EXPECT_EQ(seller->subtitle(), QStringLiteral("+998901112233 · Seller · Inactive"));
+    EXPECT_EQ(seller->subtitle(), QStringLiteral("+998 90 111 22 33 · Seller · Inactive"));
     EXPECT_NE(seller->findChild<QToolButton*>(QStringLiteral("staffMenu")), nullptr);
 }
 

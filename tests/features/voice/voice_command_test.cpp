@@ -223,6 +223,46 @@ INSTANTIATE_TEST_SUITE_P(
                   DebtKind::qemdo},
         ParseCase{"Оксане 50 тысяч до пятницы", I::debt, u8("оксане"), 5'000'000, none, none}));
 
+// A phone number said beside a debt or a payment is never its amount, nor
+// part of the name, nor a due period's count; only a new customer keeps it.
+INSTANTIATE_TEST_SUITE_P(
+    Phones, VoiceParseTable,
+    ::testing::Values(
+        ParseCase{"O'ktamga 90 ming qarz, telefoni 93 555 12 34", I::debt, u8("oktam"), 9'000'000, none, none},
+        ParseCase{"Zafar долг вернул 250 ming, tel 97 111 22 33", I::payment, u8("zafar"), 25'000'000, none, none},
+        ParseCase{"O'ktamga 90 ming qarz, telefoni +998 93 555 12 34", I::debt, u8("oktam"), 9'000'000, none, none},
+        ParseCase{"O'ktamga 90 ming qarz +998935551234", I::debt, u8("oktam"), 9'000'000, none, none},
+        ParseCase{"O'ktamga 90 ming qarz, 998 93 555 12 34", I::debt, u8("oktam"), 9'000'000, none, none},
+        // Before the amount, and with the amount's digits just after it.
+        ParseCase{"O'ktam telefoni 93 555 12 34, 90 ming qarz", I::debt, u8("oktam"), 9'000'000, none, none},
+        ParseCase{"Telefon 93 555 12 34 O'ktamga 90 ming qarz", I::debt, u8("oktam"), 9'000'000, none, none},
+        ParseCase{"O'ktamga 93 555 12 34 90 ming qarz", I::debt, u8("oktam"), 9'000'000, none, none},
+        ParseCase{"Zafar tel 97 111 22 33 250 000 to'ladi", I::payment, u8("zafar"), 25'000'000, none, none},
+        // The other ways a phone is written: dashes, brackets, 2-7, after "тел.".
+        ParseCase{"Zafar 97-111-22-33 250 ming to'ladi", I::payment, u8("zafar"), 25'000'000, none, none},
+        ParseCase{"Zafar (97) 111 22 33, 250 ming to'ladi", I::payment, u8("zafar"), 25'000'000, none, none},
+        ParseCase{"Zafar 97 1112233 to'ladi 250 ming", I::payment, u8("zafar"), 25'000'000, none, none},
+        ParseCase{"Зафару 300 тысяч в долг, тел. 971112233", I::debt, u8("зафару"), 30'000'000, none, none},
+        ParseCase{"Зафару 300 тысяч в долг, телефон +998 97 111 22 33", I::debt, u8("зафару"), 30'000'000, none, none},
+        ParseCase{"Зафару 300 тысяч в долг, тел +7 912 000 00 00", I::debt, u8("зафару"), 30'000'000, none, none},
+        // Never a period's count either.
+        ParseCase{"Zafarga 250 ming qarz 2 oyga, tel 97 111 22 33", I::debt, u8("zafar"), 25'000'000, none, 2},
+        // A phone alone with a name is a name without an amount.
+        ParseCase{"Zafar telefoni 97 111 22 33", I::debt, u8("zafar"), none, none, none},
+        // A new customer takes the phone, and no other digit of the phrase.
+        ParseCase{"Yangi mijoz Zafar, tel 97 111 22 33", I::customer, u8("zafar"), none, none, none, DebtKind::qarz,
+                  u8("971112233")},
+        ParseCase{"Yangi mijoz Zafar 97-111-22-33, 2 uy", I::customer, u8("zafar uy"), none, none, none, DebtKind::qarz,
+                  u8("971112233")},
+        ParseCase{"Новый клиент Зафар, телефон +998 97 111 22 33", I::customer, u8("зафар"), none, none, none,
+                  DebtKind::qarz, u8("998971112233")},
+        // Amounts grouped by three, or run together, stay amounts.
+        ParseCase{"Zafarga 12 500 000 qarz", I::debt, u8("zafar"), 1'250'000'000, none, none},
+        ParseCase{"Zafarga 25 000 000, 12 oyga", I::debt, u8("zafar"), 2'500'000'000, none, 12},
+        ParseCase{"Zafarga 935551234 qarz", I::debt, u8("zafar"), 93'555'123'400, none, none},
+        ParseCase{"Zafar 90 ming to'ladi, 12 kun", I::payment, u8("zafar"), 9'000'000, 12, none},
+        ParseCase{"Telman 90 ming qarz", I::debt, u8("telman"), 9'000'000, none, none}));
+
 TEST(VoiceParse, givesNothingWithoutAmountOrName) {
     for (const char* phrase : {"", "   ", "2 hafta", "ertaga", "qarz berdim", "!!!", "yangi mijoz"}) {
         EXPECT_EQ(parseVoiceCommand(u8(phrase)), std::nullopt) << phrase;

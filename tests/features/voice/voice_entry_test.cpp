@@ -1,12 +1,13 @@
+#include "features/voice/presentation/voice_entry.h"
 #include "core/utils/app_date.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "core/utils/phone.h"
 #include "features/ledger/ledger_ui_support.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
-#include "features/voice/presentation/voice_entry.h"
-#include "core/utils/phone.h"
+#include "l10n/app_l10n.h"
 #include "l10n/texts/errors_texts.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -19,6 +20,7 @@
 #include "shared/widgets/screen_widgets.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -205,15 +207,19 @@ TEST_F(VoiceEntryTest, thePreviewShowsTheCustomerTheKindAndTheDueDate) {
         QStringList parts;
     } cases[] = {
         {"Sardorga ming yarim so'm nasiya, ertaga to'laydi",
-         {vt::intentDebt(), texts::ledger::kindCredit(), QStringLiteral("Sardor Aliyev"), Money::formatWithSuffix(150'000, sum),
-          tomorrow}},
+         {vt::intentDebt(), texts::ledger::kindCredit(), QStringLiteral("Sardor Aliyev"),
+          Money::formatWithSuffix(150'000, sum), tomorrow}},
         {"От Ивана получил двенадцать тысяч",
          {vt::intentPayment(), QString::fromUtf8("Иван Петров"), Money::formatWithSuffix(1'200'000, sum)}},
         {"Zarvon 200 ming to'ladi",
-         {vt::intentPayment(), vt::pickCustomer().arg(QStringLiteral("Zarvon")), Money::formatWithSuffix(20'000'000, sum)}},
+         {vt::intentPayment(), vt::pickCustomer().arg(QStringLiteral("Zarvon")),
+          Money::formatWithSuffix(20'000'000, sum)}},
+        // In Uzbek a cash loan is called a debt: the word once.
         {"Bahodirga 100 ming qarz",
-         {vt::intentDebt(), texts::ledger::kindLoan(), vt::newCustomerNamed().arg(QStringLiteral("Bahodir")),
-          Money::formatWithSuffix(10'000'000, sum)}},
+         QStringList{vt::intentDebt()} +
+             (texts::ledger::kindLoan() == vt::intentDebt() ? QStringList{} : QStringList{texts::ledger::kindLoan()}) +
+             QStringList{vt::newCustomerNamed().arg(QStringLiteral("Bahodir")),
+                         Money::formatWithSuffix(10'000'000, sum)}},
     };
     ListenSheet::show(m_host.get(), container());
     auto* sheet = topOverlay<ListenSheet>();
@@ -324,6 +330,54 @@ TEST_F(ListeningTest, withARecogniserTheActionIsByVoice) {
     auto* compact = qobject_cast<QToolButton*>(makeVoiceEntryButton(container(), true, m_host.get()));
     ASSERT_NE(compact, nullptr);
     EXPECT_EQ(compact->toolTip(), vt::byVoice());
+}
+
+// The sheet's examples are what the parser reads, in every language the
+// sheet is shown in: one Uzbek and one Russian phrase, each a name and an
+// amount, never a phrase that turns into a customer named after its words.
+TEST(VoiceExamples, everyExampleInEveryLanguageReadsAsANameAndAnAmount) {
+    static const QRegularExpression quoted(QString::fromUtf8("\"([^\"]+)\"|«([^»]+)»"));
+    static const QRegularExpression cyrillic(QString::fromUtf8("[а-яё]"), QRegularExpression::CaseInsensitiveOption);
+    for (const L10nKind kind : {L10nKind::uz, L10nKind::ru, L10nKind::en}) {
+        const QString hint = vt::examples.in(kind);
+        QStringList phrases;
+        for (auto it = quoted.globalMatch(hint); it.hasNext();) {
+            const auto m = it.next();
+            phrases.append(m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
+        }
+        ASSERT_EQ(phrases.size(), 2) << hint.toStdString();
+        EXPECT_NE(phrases[0].contains(cyrillic), phrases[1].contains(cyrillic))
+            << "one Uzbek and one Russian example: " << hint.toStdString();
+        for (const QString& phrase : phrases) {
+            const auto command = parseVoiceCommand(phrase);
+            ASSERT_TRUE(command.has_value()) << phrase.toStdString();
+            EXPECT_NE(command->intent, VoiceIntent::customer) << phrase.toStdString();
+            EXPECT_TRUE(command->amount.has_value()) << phrase.toStdString();
+            ASSERT_TRUE(command->name.has_value()) << phrase.toStdString();
+            EXPECT_FALSE(command->name->contains(QLatin1Char(' '))) << phrase.toStdString();
+        }
+    }
+}
+
+// The preview line never says one word twice ("Qarz · Qarz"), in any language.
+TEST(VoicePreview, saysEachWordOnceInEveryLanguage) {
+    const L10nKind before = AppL10n::of().kind();
+    for (const L10nKind kind : {L10nKind::uz, L10nKind::ru, L10nKind::en}) {
+        AppL10n::setActive(kind);
+        for (const char* phrase :
+             {"Bahodirga 100 ming qarz", "Bahodirga 100 ming nasiya", "Bahodir 100 ming to'ladi"}) {
+            const auto command = parseVoiceCommand(QString::fromUtf8(phrase));
+            ASSERT_TRUE(command.has_value()) << phrase;
+            const QStringList parts = understoodText(*command, {}).split(QStringLiteral(" · "));
+            QStringList seen;
+            for (const QString& part : parts) {
+                EXPECT_FALSE(seen.contains(part, Qt::CaseInsensitive))
+                    << phrase << " in " << int(kind) << ": " << parts.join(QStringLiteral(" · ")).toStdString();
+                seen.append(part);
+            }
+        }
+    }
+    AppL10n::setActive(before);
 }
 
 }  // namespace

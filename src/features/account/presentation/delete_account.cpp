@@ -3,6 +3,7 @@
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "features/auth/session_providers.h"
 #include "features/auth/unsent_changes.h"
 #include "l10n/app_l10n.h"
@@ -117,7 +118,7 @@ void deleteWithPassword(QPointer<QWidget> anchor, QPointer<QWidget> host, Provid
         deletion = QtFuture::makeExceptionalFuture<QDateTime>(std::current_exception());
     }
     // Bound to no screen: a successful deletion takes the Settings page away.
-    deletion.then([anchor, host, localeTag, finish](QFuture<QDateTime> done) {
+    andThen(deletion, [anchor, host, localeTag, finish](QFuture<QDateTime> done) {
         try {
             const QDateTime purgeAfter = done.result();
             if (host) AppSnackbar::info(host, t::deleted().arg(purgeDay(purgeAfter, localeTag)));
@@ -141,10 +142,11 @@ void askPasswordThenDelete(QPointer<QWidget> anchor, ProviderContainer* root, st
     } catch (...) {
     }
     QPointer<QWidget> host(anchor->window());
-    DeleteAccountDialog::show(anchor, owner).then([anchor, host, root, finish](const std::optional<QString>& password) {
-        if (!password || password->isEmpty() || !anchor) return finish(false);
-        deleteWithPassword(anchor, host, root, *password, finish);
-    });
+    andThen(DeleteAccountDialog::show(anchor, owner),
+            [anchor, host, root, finish](const std::optional<QString>& password) {
+                if (!password || password->isEmpty() || !anchor) return finish(false);
+                deleteWithPassword(anchor, host, root, *password, finish);
+            });
 }
 
 }  // namespace

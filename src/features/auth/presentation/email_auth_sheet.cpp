@@ -77,7 +77,15 @@ EmailAuthSheet::EmailAuthSheet(ProviderContainer& container, EmailCodePurpose pu
         if (text.size() == 6) return std::nullopt;
         return texts::auth::wrongCode();
     });
-    connect(m_code, &AppTextField::submitted, this, [this] { runMain(); });
+    connect(m_code, &AppTextField::submitted, this, [this] {
+        // A reset asks for the new password below the code: Enter goes there
+        // first rather than sending a request that lacks it.
+        if (m_newPassword->isVisibleTo(this) && m_newPassword->text().isEmpty()) {
+            m_newPassword->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        runMain();
+    });
 
     m_newPassword = makePasswordField(texts::auth::newPassword(), this);
     m_newPassword->setObjectName(QStringLiteral("newPassword"));
@@ -127,6 +135,7 @@ void EmailAuthSheet::changeEmail() {
     m_codeSent = false;
     m_code->setText(QString());
     refresh();
+    m_email->setFocus(Qt::OtherFocusReason);
 }
 
 QString EmailAuthSheet::explain(const std::exception_ptr& error) {
@@ -155,7 +164,7 @@ void EmailAuthSheet::run(std::function<QFuture<void>()> action, std::function<vo
         pending = QtFuture::makeExceptionalFuture<void>(std::current_exception());
     }
     // Bound to the sheet: a dismissed sheet takes no further step.
-    pending.then(this, [this, onSuccess](QFuture<void> done) {
+    thenOn(pending, this, [this, onSuccess](QFuture<void> done) {
         try {
             takeResult(done);
             m_busy = false;
@@ -174,7 +183,13 @@ void EmailAuthSheet::runMain() {
     const QString email = m_email->text();
     if (!m_codeSent) {
         run([controller, purpose = m_purpose, email] { return controller->repository().requestEmailCode(purpose, email); },
-            [this] { m_codeSent = true; });
+            [this] {
+                m_codeSent = true;
+                // The code is what the user types next: its field takes the
+                // keyboard as it appears (the e-mail field is now disabled).
+                refresh();
+                m_code->setFocus(Qt::OtherFocusReason);
+            });
         return;
     }
     const QString code = m_code->text();

@@ -1,7 +1,9 @@
 #include "features/backup/presentation/backup_password_dialog.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "core/utils/validators.h"
+#include "features/backup/backup_actions.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/backup_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -19,6 +21,13 @@ namespace borvik {
 
 QFuture<std::optional<QString>> BackupPasswordDialog::show(QWidget* anchor, bool create) {
     return OverlayRoute::present<QString>(anchor, new BackupPasswordDialog(create), OverlayRoute::Kind::dialog);
+}
+
+QFuture<std::optional<QString>> BackupPasswordDialog::showForRestore(QWidget* anchor, Check check, Refused refused) {
+    auto* dialog = new BackupPasswordDialog(false);
+    dialog->m_check = std::move(check);
+    dialog->m_refused = std::move(refused);
+    return OverlayRoute::present<QString>(anchor, dialog, OverlayRoute::Kind::dialog);
 }
 
 BackupPasswordDialog::BackupPasswordDialog(bool create, QWidget* parent) : QWidget(parent) {
@@ -59,6 +68,11 @@ BackupPasswordDialog::BackupPasswordDialog(bool create, QWidget* parent) : QWidg
         warning->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
         column->addWidget(warning);
     } else {
+        m_password->setValidator([this](const QString& text) -> std::optional<QString> {
+            if (text.isEmpty()) return t::enterPassword();
+            if (m_refusedPassword && text == *m_refusedPassword) return t::wrongPassword();
+            return std::nullopt;
+        });
         connect(m_password, &AppTextField::submitted, this, [this] { submit(); });
     }
     scroll->setWidget(body);
@@ -81,9 +95,43 @@ BackupPasswordDialog::BackupPasswordDialog(bool create, QWidget* parent) : QWidg
 }
 
 void BackupPasswordDialog::submit() {
-    if (!AppTextField::validateAll(this)) return;
+    if (m_checking || !AppTextField::validateAll(this)) return;
     // Exactly as typed: a password may begin or end with a blank.
+    if (m_check) return checkThenClose(m_password->text());
     if (auto* route = OverlayRoute::of(this)) route->finish(m_password->text());
+}
+
+void BackupPasswordDialog::checkThenClose(const QString& password) {
+    m_checking = true;
+    m_confirm->setLoading(true);
+    QFuture<void> checked;
+    try {
+        checked = m_check(password);
+    } catch (...) {
+        checked = QtFuture::makeExceptionalFuture<void>(std::current_exception());
+    }
+    whenDone(checked, this, [this, password](QFuture<void>& done) {
+        m_checking = false;
+        m_confirm->setLoading(false);
+        try {
+            done.waitForFinished();
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (backupProblemOf(error) == BackupProblem::wrongPassword) {
+                // The file stays chosen and the dialog open: the user tries again.
+                m_refusedPassword = password;
+                m_password->validate();
+                m_password->lineEdit()->selectAll();
+                m_password->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            const Refused refused = m_refused;
+            if (auto* route = OverlayRoute::of(this)) route->finish({});
+            if (refused) refused(error);
+            return;
+        }
+        if (auto* route = OverlayRoute::of(this)) route->finish(password);
+    });
 }
 
 }  // namespace borvik

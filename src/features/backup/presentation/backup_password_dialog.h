@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <exception>
+#include <functional>
 #include <optional>
 
 namespace borvik {
@@ -12,16 +14,25 @@ class AppButton;
 class AppTextField;
 
 // Asks for a backup's password. Making a backup (create) asks twice and
-// wants at least 6 characters; restoring takes any text. A tap outside
-// closes it without an answer.
+// wants at least 6 characters; restoring takes any text but none. A tap
+// outside closes it without an answer.
 // @code
-//   BackupPasswordDialog::show(this, true).then(this, [](std::optional<QString> password) { ... });
+//   thenOn(BackupPasswordDialog::show(this, true), this, [](std::optional<QString> password) { ... });
 // @endcode
 class BackupPasswordDialog : public QWidget {
     Q_OBJECT
 public:
     // The password exactly as typed, or none when cancelled.
     static QFuture<std::optional<QString>> show(QWidget* anchor, bool create);
+
+    // Opening a backup: `check` tries the typed password on the file before
+    // the dialog closes with it. A wrong password is said under the field
+    // and the dialog stays for another try; any other failure (the file is
+    // no backup, another shop's) closes it without an answer and goes to
+    // `refused`.
+    using Check = std::function<QFuture<void>(const QString& password)>;
+    using Refused = std::function<void(const std::exception_ptr& error)>;
+    static QFuture<std::optional<QString>> showForRestore(QWidget* anchor, Check check, Refused refused);
 
     explicit BackupPasswordDialog(bool create, QWidget* parent = nullptr);
 
@@ -35,6 +46,13 @@ public:
     void submit();
 
 private:
+    void checkThenClose(const QString& password);
+
+    Check m_check;
+    Refused m_refused;
+    bool m_checking = false;
+    // The last password the file refused: the field says so until it changes.
+    std::optional<QString> m_refusedPassword;
     AppTextField* m_password;
     AppTextField* m_repeat = nullptr;
     AppButton* m_confirm;

@@ -1,8 +1,9 @@
 #include "features/backup/presentation/backup_section.h"
 
-#include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
+#include "features/auth/session_providers.h"
 #include "features/backup/backup_actions.h"
 #include "features/backup/presentation/backup_password_dialog.h"
 #include "l10n/app_l10n.h"
@@ -24,19 +25,6 @@
 namespace borvik {
 
 namespace {
-
-// The backup's own problem, also when a thread pool wrapped it.
-std::optional<BackupProblem> backupProblemOf(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const BackupException& e) {
-        return e.problem();
-    } catch (const QUnhandledException& e) {
-        if (e.exception()) return backupProblemOf(e.exception());
-    } catch (...) {
-    }
-    return std::nullopt;
-}
 
 QString problemText(BackupProblem problem) {
     switch (problem) {
@@ -170,7 +158,7 @@ void BackupSection::showFailure(const std::exception_ptr& error) {
 }
 
 void BackupSection::startBackup() {
-    BackupPasswordDialog::show(this, true).then(this, [this](std::optional<QString> password) {
+    thenOn(BackupPasswordDialog::show(this, true), this, [this](std::optional<QString> password) {
         if (!password) return;
         // A large ledger's copy takes seconds: say so until the file is
         // ready to be saved.
@@ -178,17 +166,19 @@ void BackupSection::startBackup() {
         const auto closeProgress = [progress] {
             if (progress) progress->finish({});
         };
-        runWrite<std::optional<QString>>(
-            this, [this, password, closeProgress] { return exportBackup(m_container, *password, this, closeProgress); },
-            [this, closeProgress](const std::optional<QString>& saved) {
-                closeProgress();
-                if (saved) AppSnackbar::success(this, texts::backup::backupReady());
-            },
-            [this, closeProgress](const std::exception_ptr& error) {
-                closeProgress();
-                showFailure(error);
-            })
-            .onCanceled(this, closeProgress);
+        onCanceledOn(
+            runWrite<std::optional<QString>>(
+                this,
+                [this, password, closeProgress] { return exportBackup(m_container, *password, this, closeProgress); },
+                [this, closeProgress](const std::optional<QString>& saved) {
+                    closeProgress();
+                    if (saved) AppSnackbar::success(this, texts::backup::backupReady());
+                },
+                [this, closeProgress](const std::exception_ptr& error) {
+                    closeProgress();
+                    showFailure(error);
+                }),
+            this, closeProgress);
     });
 }
 
@@ -200,7 +190,7 @@ void BackupSection::startRestore() {
         showFailure(std::current_exception());
         return;
     }
-    picked.then(this, [this](QFuture<std::optional<QByteArray>> done) {
+    whenDone(picked, this, [this](QFuture<std::optional<QByteArray>>& done) {
         std::optional<QByteArray> bytes;
         try {
             bytes = done.result();
@@ -209,18 +199,18 @@ void BackupSection::startRestore() {
             return;
         }
         if (!bytes) return;
-        BackupPasswordDialog::show(this, false).then(this, [this, bytes](std::optional<QString> password) {
-            if (!password) return;
-            inspectBackup(m_container, *bytes, *password)
-                .then(this, [this, bytes, password](QFuture<BackupInfo> inspected) {
-                    try {
-                        const BackupInfo info = inspected.result();
-                        confirmAndRestore(*bytes, *password, info.createdAt);
-                    } catch (...) {
-                        showFailure(std::current_exception());
-                    }
-                });
-        });
+        // The password is tried on the file while its dialog is open: a
+        // wrong one is said there, and the chosen file waits for the next.
+        auto madeAt = std::make_shared<QDateTime>();
+        const auto check = [this, bytes, madeAt](const QString& password) {
+            return thenOn(inspectBackup(m_container, *bytes, password), this,
+                          [madeAt](const BackupInfo& info) { *madeAt = info.createdAt; });
+        };
+        whenDone(BackupPasswordDialog::showForRestore(this, check, [this](const std::exception_ptr& error) { showFailure(error); }),
+                 this, [this, bytes, madeAt](QFuture<std::optional<QString>>& answered) {
+                     const std::optional<QString> password = answered.result();
+                     if (password) confirmAndRestore(*bytes, *password, *madeAt);
+                 });
     });
 }
 
@@ -243,7 +233,7 @@ void BackupSection::confirmAndRestore(const QByteArray& bytes, const QString& pa
             }
             // Bound to the container, not the section: the progress closes
             // even if the recreated database rebuilt the screen around it.
-            return restore.then(&m_container, [progress](QFuture<void> done) {
+            return thenOn(restore, &m_container, [progress](QFuture<void> done) {
                 if (progress) progress->finish({});
                 done.waitForFinished();  // a failure goes on to the report
             });

@@ -3,9 +3,10 @@
 #include "core/errors/app_exception.h"
 #include "core/errors/error_presentation.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "core/utils/money.h"
-#include "l10n/app_l10n.h"
 #include "features/cash/cash_controller.h"
+#include "l10n/app_l10n.h"
 #include "l10n/texts/cash_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_snackbar.h"
@@ -21,8 +22,9 @@ namespace borvik {
 namespace t = texts::cash;
 
 QFuture<void> AdjustBalanceSheet::show(QWidget* anchor, ProviderContainer& container, const AccountBalance& balance) {
-    return OverlayRoute::present<bool>(anchor, new AdjustBalanceSheet(container, balance), OverlayRoute::Kind::sheet)
-        .then([](std::optional<bool>) {});
+    return andThen(
+        OverlayRoute::present<bool>(anchor, new AdjustBalanceSheet(container, balance), OverlayRoute::Kind::sheet),
+        [](std::optional<bool>) {});
 }
 
 AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const AccountBalance& balance, QWidget* parent)

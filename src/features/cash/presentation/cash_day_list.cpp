@@ -1,5 +1,7 @@
 #include "features/cash/presentation/cash_day_list.h"
 
+#include "core/utils/day_clock.h"
+
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/app_date.h"
@@ -63,7 +65,7 @@ bool CashDayRowsModel::sameShown(const CashDayRow& a, const CashDayRow& b) const
            x.entry.note == y.entry.note && x.entry.counterparty == y.entry.counterparty &&
            x.accountName == y.accountName && x.accountCurrency == y.accountCurrency &&
            x.categoryName == y.categoryName && x.orderTitle == y.orderTitle &&
-           x.countedAgain == y.countedAgain;
+           x.countedAgain == y.countedAgain && x.insideCountAt == y.insideCountAt;
 }
 
 namespace {
@@ -118,8 +120,9 @@ void CashDayDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const CashEntryView& view = *row.entry;
     const CashEntry& entry = view.entry;
     const bool income = entry.direction == CashDirection::income;
-    // A count the later one stands for is struck through, out of the balance.
-    const QColor tone = view.countedAgain ? c.onSurfaceVariant : income ? ledger.advanceColor() : ledger.debtColor();
+    // A count the later one stands for, or an entry inside a count that
+    // never saw it, is struck through: out of the balance.
+    const QColor tone = view.leftOut() ? c.onSurfaceVariant : income ? ledger.advanceColor() : ledger.debtColor();
     const QRect r = option.rect.adjusted(16, 0, -16, 0);
     const int mid = r.center().y();
     const qreal dpr = painter->device()->devicePixelRatioF();
@@ -147,7 +150,7 @@ void CashDayDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const int trailing = qMax(QFontMetrics(amountFont).horizontalAdvance(amount),
                               QFontMetrics(smallFont).horizontalAdvance(second)) + 4;
     RowPaint::text(painter, QRect(r.right() - trailing, second.isEmpty() ? mid - 10 : mid - 20, trailing, 20), amount,
-                   amountFont, tone, Qt::AlignRight, view.countedAgain);
+                   amountFont, tone, Qt::AlignRight, view.leftOut());
     if (!second.isEmpty()) {
         RowPaint::text(painter, QRect(r.right() - trailing, mid + 2, trailing, 16), second, smallFont,
                        c.onSurfaceVariant, Qt::AlignRight);
@@ -204,6 +207,10 @@ QListView* makeCashDayList(CashDayRowsModel* model, CashDayDelegate::Mode mode,
     QListView* list = makeRowList(model, new CashDayDelegate(mode), [entryAt, open](int row) {
         if (const auto view = entryAt(row)) open(*view);
     }, parent);
+    // "Today" and "Yesterday" are painted from the day of the moment: at
+    // midnight the headers are painted again, as the bills' tiles change.
+    QObject::connect(&DayClock::instance(), &DayClock::dayChanged, list,
+                     [list](const QDate&) { list->viewport()->update(); });
     if (!remove) return list;
     auto removeRow = [entryAt, remove](int row) {
         if (const auto view = entryAt(row)) remove(*view);

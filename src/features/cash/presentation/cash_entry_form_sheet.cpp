@@ -258,7 +258,7 @@ std::optional<CashAccount> CashEntryFormSheet::walletInUse() const {
 void CashEntryFormSheet::loadOwnWallet() {
     const std::shared_ptr<CashDao> dao = m_container.read(cashDaoProvider);
     if (!m_editing || !dao) return;
-    dao->findAccount(m_editing->accountId).then(this, [this](QFuture<std::optional<CashAccount>> done) {
+    thenOn(dao->findAccount(m_editing->accountId), this, [this](QFuture<std::optional<CashAccount>> done) {
         try {
             m_ownWallet = done.result();
         } catch (...) {
@@ -313,7 +313,7 @@ void CashEntryFormSheet::loadHints() {
     };
     QFuture<QList<RecentNote>> notes = dao->recentNotes(m_direction);
     if (m_editing) {
-        notes.then(this, [apply](QFuture<QList<RecentNote>> done) {
+        thenOn(notes, this, [apply](QFuture<QList<RecentNote>> done) {
             QList<RecentNote> read;
             try {
                 read = done.result();
@@ -325,7 +325,7 @@ void CashEntryFormSheet::loadHints() {
     }
     // Both are jobs of the one database worker, done in order: the second
     // finishing means the first has, so nothing here waits on the worker.
-    dao->lastAccountId(m_direction).then(this, [apply, notes](QFuture<std::optional<QString>> done) mutable {
+    thenOn(dao->lastAccountId(m_direction), this, [apply, notes](QFuture<std::optional<QString>> done) mutable {
         QList<RecentNote> read;
         std::optional<QString> lastWallet;
         try {
@@ -458,15 +458,15 @@ void CashEntryFormSheet::refresh() {
 void CashEntryFormSheet::pickWhen() {
     const QDateTime before = m_occurredAt;
     // Up to today: an entry is booked on the day the money moved.
-    pickDate(this, before.date(), QDate(2020, 1, 1), Clock::today())
-        .then(this, [this, before](std::optional<QDate> day) {
-            if (!day) return;
-            pickTime(this, before.time()).then(this, [this, before, day](std::optional<QTime> time) {
-                // A dismissed time keeps the hour and minute the entry had.
-                const QTime kept = time.value_or(before.time());
-                setOccurredAt(QDateTime(*day, QTime(kept.hour(), kept.minute())));
-            });
-        });
+    thenOn(pickDate(this, before.date(), QDate(2020, 1, 1), Clock::today()), this,
+           [this, before](std::optional<QDate> day) {
+               if (!day) return;
+               thenOn(pickTime(this, before.time()), this, [this, before, day](std::optional<QTime> time) {
+                   // A dismissed time keeps the hour and minute the entry had.
+                   const QTime kept = time.value_or(before.time());
+                   setOccurredAt(QDateTime(*day, QTime(kept.hour(), kept.minute())));
+               });
+           });
 }
 
 void CashEntryFormSheet::save() {

@@ -2,15 +2,16 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "core/utils/validators.h"
 #include "features/cash/cash_controller.h"
 #include "features/cash/cash_labels.h"
 #include "features/cash/presentation/cash_icons.h"
-#include "shared/widgets/date_picker.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/cash_texts.h"
+#include "shared/widgets/date_picker.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/screen_widgets.h"
 
@@ -79,9 +80,10 @@ CashOrderFormSheet::CashOrderFormSheet(ProviderContainer& container, const std::
     m_startTile->setObjectName(QStringLiteral("startTile"));
     m_startTile->setLabel(t::started());
     connect(m_startTile, &QPushButton::clicked, this, [this] {
-        pickDate(this, m_startedAt, QDate(2020, 1, 1), lastAllowedDate(5)).then(this, [this](std::optional<QDate> day) {
-            if (day) setStartedAt(*day);
-        });
+        thenOn(pickDate(this, m_startedAt, QDate(2020, 1, 1), lastAllowedDate(5)), this,
+               [this](std::optional<QDate> day) {
+                   if (day) setStartedAt(*day);
+               });
     });
     dates->addWidget(m_startTile, 1);
     m_dueTile = new DateTile(this);
@@ -89,10 +91,10 @@ CashOrderFormSheet::CashOrderFormSheet(ProviderContainer& container, const std::
     m_dueTile->setLabel(t::dueDate());
     m_dueTile->setClearAction([this] { setDueDate(std::nullopt); });
     connect(m_dueTile, &QPushButton::clicked, this, [this] {
-        pickDate(this, m_dueDate.value_or(m_startedAt), QDate(2020, 1, 1), lastAllowedDate(5))
-            .then(this, [this](std::optional<QDate> day) {
-                if (day) setDueDate(*day);
-            });
+        thenOn(pickDate(this, m_dueDate.value_or(m_startedAt), QDate(2020, 1, 1), lastAllowedDate(5)), this,
+               [this](std::optional<QDate> day) {
+                   if (day) setDueDate(*day);
+               });
     });
     dates->addWidget(m_dueTile, 1);
     body()->addLayout(dates);

@@ -19,6 +19,7 @@
 #include "l10n/app_l10n.h"
 #include "l10n/texts/cash_texts.h"
 #include "l10n/texts/more_texts.h"
+#include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/floating_button_room.h"
@@ -97,10 +98,11 @@ public:
 };
 
 // The expenses that paid one bill, each with the due day of the bill it
-// paid; closes with the one chosen, to be deleted.
+// paid; closes with the one chosen, to be deleted. A bill deleted and paid
+// is also offered "Keep the payment", which closes with an empty id.
 class BillPaymentsSheet : public QWidget {
 public:
-    explicit BillPaymentsSheet(const QList<CashEntryView>& payments) {
+    BillPaymentsSheet(const QList<CashEntryView>& payments, bool deletedBill) {
         setObjectName(QStringLiteral("billPaymentsSheet"));
         QVBoxLayout* column = FormSheet::fill(this);
         column->addWidget(new SheetHandle(t::billPaymentsTitle(), nullptr, this));
@@ -125,6 +127,19 @@ public:
                 if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(id);
             });
             column->addWidget(row);
+        }
+        if (deletedBill) {
+            auto* keepHint = makeLabel(t::keepPaymentHint(), "bodySmall", this);
+            keepHint->setWordWrap(true);
+            keepHint->setProperty("tone", QStringLiteral("variant"));
+            column->addWidget(keepHint);
+            auto* keep = new AppButton(t::keepPayment(), this);
+            keep->setObjectName(QStringLiteral("keepPaymentButton"));
+            keep->setFullWidth(true);
+            keep->setAction([this] {
+                if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(QString());
+            });
+            column->addWidget(keep);
         }
     }
 };
@@ -229,7 +244,7 @@ QString ScheduledPaymentTile::statusText() const { return m_subtitle->text(); }
 void ScheduledPaymentTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const bool toCheck = m_view.paidMoreThanOnce || m_view.paidAfterDeleted;
-        if (payment().isPaid() && toCheck) checkBillPayments(this, m_container, payment());
+        if (payment().isPaid() && toCheck) checkBillPayments(this, m_container, payment(), m_view.paidAfterDeleted);
         else if (payment().isPaid()) undoBillPayment(this, m_container, payment());
         else ScheduledPaymentFormSheet::show(this, m_container, payment());
         return;
@@ -259,7 +274,12 @@ void ScheduledPaymentTile::pay() { payBill(this, m_container, payment()); }
 
 void ScheduledPaymentTile::remove() { removeBill(this, m_container, payment()); }
 
-void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill) {
+void payBill(QWidget* tile, ProviderContainer& container, const ScheduledPayment& bill) {
+    // The tile pressed may be rebuilt by the next change of the bills or the
+    // wallets while the balances are read: what follows the press belongs to
+    // its window.
+    QWidget* anchor = tile ? tile->window() : nullptr;
+    if (!anchor) return;
     // The wallets as they are shown now; none loaded yet means no choice.
     const QList<CashAccount> wallets = container.read(cashAccountsProvider)->state().valueOr({});
     const std::shared_ptr<CashDao> dao = container.read(cashDaoProvider);
@@ -277,8 +297,10 @@ void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayme
         } catch (...) {
             // Unread, the wallets are offered without what they are left with.
         }
-        OverlayRoute::present<QString>(anchor, new WalletChoiceSheet(wallets, bill, known), OverlayRoute::Kind::sheet)
-            .then(anchor, [anchor, &container, wallets, bill](std::optional<QString> chosen) {
+        thenOn(
+            OverlayRoute::present<QString>(anchor, new WalletChoiceSheet(wallets, bill, known),
+                                           OverlayRoute::Kind::sheet),
+            anchor, [anchor, &container, wallets, bill](std::optional<QString> chosen) {
                 if (!chosen) return;
                 const auto wallet = std::find_if(wallets.begin(), wallets.end(),
                                                  [&](const CashAccount& w) { return w.id == *chosen; });
@@ -288,11 +310,11 @@ void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayme
                     const Currency foreign = bill.currency == Currency::uzs ? wallet->currency : bill.currency;
                     const std::optional<qint64> last =
                         container.read(lastRateProvider(foreign))->state().valueOr(std::nullopt);
-                    OverlayRoute::present<CashEntry>(anchor, new BillRateSheet(container, bill, *wallet, last),
-                                                     OverlayRoute::Kind::sheet)
-                        .then(anchor, [anchor](std::optional<CashEntry> paid) {
-                            if (paid) AppSnackbar::success(anchor, t::saved());
-                        });
+                    thenOn(OverlayRoute::present<CashEntry>(anchor, new BillRateSheet(container, bill, *wallet, last),
+                                                            OverlayRoute::Kind::sheet),
+                           anchor, [anchor](std::optional<CashEntry> paid) {
+                               if (paid) AppSnackbar::success(anchor, t::saved());
+                           });
                     return;
                 }
                 runWrite<CashEntry>(
@@ -305,12 +327,13 @@ void payBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayme
     });
 }
 
-void checkBillPayments(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill) {
+void checkBillPayments(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill,
+                       bool deletedBill) {
     const std::shared_ptr<CashDao> dao = container.read(cashDaoProvider);
     if (!dao) return;
     QFuture<QList<CashEntryView>> read =
         dao->db().read([dao, bill](Connection& c) { return dao->billPayments(c, bill); });
-    whenDone(read, anchor, [anchor, &container](QFuture<QList<CashEntryView>> done) {
+    whenDone(read, anchor, [anchor, &container, bill, deletedBill](QFuture<QList<CashEntryView>> done) {
         QList<CashEntryView> payments;
         try {
             payments = done.result();
@@ -318,9 +341,19 @@ void checkBillPayments(QWidget* anchor, ProviderContainer& container, const Sche
             AppSnackbar::error(anchor, ErrorPresentation::describeError(std::current_exception(), AppL10n::of().kind()));
             return;
         }
-        OverlayRoute::present<QString>(anchor, new BillPaymentsSheet(payments), OverlayRoute::Kind::sheet)
-            .then(anchor, [anchor, &container](std::optional<QString> chosen) {
+        QFuture<std::optional<QString>> closed = OverlayRoute::present<QString>(
+            anchor, new BillPaymentsSheet(payments, deletedBill), OverlayRoute::Kind::sheet);
+        thenOn(closed, anchor, [anchor, &container, bill](std::optional<QString> chosen) {
                 if (!chosen) return;
+                if (chosen->isEmpty()) {
+                    // The payment the deleted bill is shown with is the one kept.
+                    const QString entry = bill.paidEntryId.value_or(QString());
+                    runWrite<void>(anchor, cashWrite<void>(container, [billId = bill.id, entry](CashController& cash) {
+                                       return cash.keepBillPayment(billId, entry);
+                                   }),
+                                   [anchor] { AppSnackbar::success(anchor, t::saved()); });
+                    return;
+                }
                 confirmThenWrite<bool>(anchor, {t::remove(), t::deleteEntryAsk(), t::remove(), true},
                                        cashWrite<bool>(container, [id = *chosen](CashController& cash) {
                                            return cash.deleteEntry(id);
@@ -423,7 +456,7 @@ ScheduledPaymentsScreen::ScheduledPaymentsScreen(ProviderContainer& container, Q
     m_list = makeScheduledPaymentsList(
         m_model,
         [this](const ScheduledPayment& bill) {
-            if (bill.isPaid() && needsCheck(bill.id)) checkBillPayments(this, m_container, bill);
+            if (bill.isPaid() && needsCheck(bill.id)) checkBillPayments(this, m_container, bill, deletedAndPaid(bill.id));
             else if (bill.isPaid()) undoBillPayment(this, m_container, bill);
             else ScheduledPaymentFormSheet::show(this, m_container, bill);
         },
@@ -451,6 +484,14 @@ bool ScheduledPaymentsScreen::needsCheck(const QString& billId) const {
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const ScheduledPaymentView& view = m_model->item(row);
         if (view.payment.id == billId) return view.paidMoreThanOnce || view.paidAfterDeleted;
+    }
+    return false;
+}
+
+bool ScheduledPaymentsScreen::deletedAndPaid(const QString& billId) const {
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const ScheduledPaymentView& view = m_model->item(row);
+        if (view.payment.id == billId) return view.paidAfterDeleted;
     }
     return false;
 }
@@ -563,7 +604,7 @@ ScheduledPaymentFormSheet::ScheduledPaymentFormSheet(ProviderContainer& containe
     m_dueTile->setObjectName(QStringLiteral("dueTile"));
     m_dueTile->setLabel(t::dueDate());
     connect(m_dueTile, &QPushButton::clicked, this, [this] {
-        pickDate(this, m_due, QDate(2020, 1, 1), lastAllowedDate(5)).then(this, [this](std::optional<QDate> day) {
+        thenOn(pickDate(this, m_due, QDate(2020, 1, 1), lastAllowedDate(5)), this, [this](std::optional<QDate> day) {
             if (day) setDueDate(*day);
         });
     });
@@ -574,7 +615,7 @@ ScheduledPaymentFormSheet::ScheduledPaymentFormSheet(ProviderContainer& containe
     m_timeTile->setLabel(t::time());
     m_timeTile->setClearAction([this] { setDueTime(std::nullopt); });
     connect(m_timeTile, &QPushButton::clicked, this, [this] {
-        pickTime(this, m_time.value_or(QTime(18, 0))).then(this, [this](std::optional<QTime> time) {
+        thenOn(pickTime(this, m_time.value_or(QTime(18, 0))), this, [this](std::optional<QTime> time) {
             if (time) setDueTime(*time);
         });
     });

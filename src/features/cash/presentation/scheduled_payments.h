@@ -96,7 +96,8 @@ void undoBillPayment(QWidget* anchor, ProviderContainer& container, const Schedu
 // Lists the expenses that paid a bill marked to be checked (paid more than
 // once, or deleted elsewhere while paid here), each with the due day of its
 // bill; the one chosen is deleted, after asking.
-void checkBillPayments(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill);
+void checkBillPayments(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill,
+                       bool deletedBill = false);
 // Asks, then deletes the bill.
 void removeBill(QWidget* anchor, ProviderContainer& container, const ScheduledPayment& bill);
 
@@ -119,6 +120,7 @@ private:
     void render();
     // A paid bill the list marks to be checked.
     bool needsCheck(const QString& billId) const;
+    bool deletedAndPaid(const QString& billId) const;
 
     ProviderContainer& m_container;
     AsyncArea* m_results;

@@ -84,7 +84,8 @@ bool ScheduledPaymentsModel::sameShown(const ScheduledPaymentView& a, const Sche
     const ScheduledPayment& y = b.payment;
     return x.title == y.title && x.amount == y.amount && x.currency == y.currency && x.dueDate == y.dueDate &&
            x.repeatRule == y.repeatRule && x.paidEntryId == y.paidEntryId && a.categoryName == b.categoryName &&
-           a.paidMoreThanOnce == b.paidMoreThanOnce && a.paidAfterDeleted == b.paidAfterDeleted;
+           a.paidMoreThanOnce == b.paidMoreThanOnce && a.paidAfterDeleted == b.paidAfterDeleted &&
+           a.deletedHere == b.deletedHere;
 }
 
 QRect ScheduledPaymentDelegate::paidButtonRect(const QRect& rowRect) {

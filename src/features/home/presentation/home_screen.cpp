@@ -145,8 +145,36 @@ SummaryCard::SummaryCard(const QString& title, const QString& figure, const QStr
     // The height goes in the style sheet too: the theme's button rule sets a
     // smaller minimum when the sheet is applied, which would cut the figure.
     setMinimumHeight(92);
+    // A wrapped third line makes the card taller (heightForWidth).
+    QSizePolicy policy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; min-height: 92px; }"));
+}
+
+namespace {
+
+constexpr int kCardHeight = 92;
+constexpr int kCardPadX = 14;
+
+QRect thirdTextRect(const QString& text, int innerWidth) {
+    const QFont small = AppTheme::current().textStyle(TextStyleRole::labelSmall).font();
+    return QFontMetrics(small).boundingRect(QRect(0, 0, std::max(innerWidth, 1), 1000),
+                                            Qt::AlignLeft | Qt::TextWordWrap, text);
+}
+
+}  // namespace
+
+int SummaryCard::heightForWidth(int width) const {
+    if (m_third.isEmpty()) return kCardHeight;
+    // Padding, title and figure take 78 px above and below the third line.
+    const int needed = thirdTextRect(m_third, width - 2 * kCardPadX).height();
+    return std::max(kCardHeight, 78 + needed);
+}
+
+QSize SummaryCard::minimumSizeHint() const {
+    return {QPushButton::minimumSizeHint().width(), kCardHeight};
 }
 
 void SummaryCard::paintEvent(QPaintEvent*) {
@@ -182,8 +210,9 @@ void SummaryCard::paintEvent(QPaintEvent*) {
         QFont small = theme.textStyle(TextStyleRole::labelSmall).font();
         painter.setFont(small);
         painter.setPen(theme.colors.onSurfaceVariant);
-        painter.drawText(QRect(inner.left(), inner.top() + 56, inner.width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
-                         QFontMetrics(small).elidedText(m_third, Qt::ElideRight, inner.width()));
+        // Wrapped rather than cut: the card is as tall as the lines need.
+        const QRect lines(inner.left(), inner.top() + 56, inner.width(), std::max(16, inner.bottom() - inner.top() - 55));
+        painter.drawText(lines, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_third);
     }
 }
 

@@ -88,6 +88,13 @@ public:
     QString figure() const { return m_figure; }
     QString third() const { return m_third; }
 
+    // The third line wraps onto a second one when the card is too narrow
+    // for it ("В ближайшие 30 дней платежей нет" on a small window), and
+    // the card grows to hold it.
+    bool hasHeightForWidth() const override { return !m_third.isEmpty(); }
+    int heightForWidth(int width) const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

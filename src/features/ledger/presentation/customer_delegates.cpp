@@ -1,5 +1,6 @@
 #include "features/ledger/presentation/customer_delegates.h"
 
+#include "core/utils/phone.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/app_date.h"
@@ -76,7 +77,7 @@ void CustomerTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QRect textRect(textLeft, r.top(), r.right() - textLeft - amountWidth - 12, r.height());
     const int mid = r.center().y();
 
-    QString second = index.data(CustomersModel::phoneRole).toString();
+    QString second = displayPhone(index.data(CustomersModel::phoneRole).toString());
     if (second.isEmpty()) {
         const QDateTime last = index.data(CustomersModel::lastActivityRole).toDateTime();
         if (last.isValid()) second = AppDate::dayHeader(last.toLocalTime().date(), AppL10n::of().kind(), activeLocaleTag());
@@ -118,7 +119,7 @@ void CustomerTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         break;
     }
     case CustomersModel::phoneColumn: {
-        const QString phone = index.data(Qt::DisplayRole).toString();
+        const QString phone = displayPhone(index.data(Qt::DisplayRole).toString());
         drawText(painter, r, phone.isEmpty() ? QStringLiteral("—") : phone, fontOf(TextStyleRole::bodySmall),
                  theme.colors.onSurfaceVariant, Qt::AlignLeft);
         break;

@@ -1,9 +1,10 @@
 #include "features/ledger/presentation/customer_detail_view.h"
 
+#include "core/utils/phone.h"
 #include "core/router/app_navigator.h"
-#include "features/root/root_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
+#include "core/utils/async_step.h"
 #include "core/utils/contact_links.h"
 #include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_extensions.h"
@@ -16,6 +17,7 @@
 #include "features/ledger/presentation/ledger_delegates.h"
 #include "features/ledger/presentation/payment_detail_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
+#include "features/root/root_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/reports_texts.h"
@@ -302,8 +304,8 @@ void CustomerDetailView::renderCustomer() {
     const bool hasPhone = c.phone && !c.phone->isEmpty();
     m_phone->setVisible(hasPhone && links.has_value());
     if (hasPhone && links) {
-        m_phone->setText(*c.phone + QStringLiteral(" ▾"));
-        m_phone->setToolTip(*c.phone);
+        m_phone->setText(displayPhone(*c.phone) + QStringLiteral(" ▾"));
+        m_phone->setToolTip(displayPhone(*c.phone));
         m_phone->setStyleSheet(QStringLiteral("color: %1; padding: 0; font-size: 13px;")
                                    .arg(AppTheme::current().colors.primary.name()));
         auto* menu = new QMenu(m_phone);
@@ -390,10 +392,10 @@ void CustomerDetailView::renderPayments() {
 
 void CustomerDetailView::editCustomer() {
     if (!m_customer) return;
-    CustomerFormSheet::show(this, m_container, {.customer = *m_customer})
-        .then(this, [this](std::optional<Customer> saved) {
-            if (saved) reloadCustomer();
-        });
+    thenOn(CustomerFormSheet::show(this, m_container, {.customer = *m_customer}), this,
+           [this](std::optional<Customer> saved) {
+               if (saved) reloadCustomer();
+           });
 }
 
 void CustomerDetailView::toggleArchive() {

@@ -1,5 +1,6 @@
 #include "features/ledger/presentation/customer_form_sheet.h"
 
+#include "core/utils/async_step.h"
 #include "core/utils/column_bounds.h"
 #include "core/utils/phone.h"
 #include "core/utils/validators.h"
@@ -100,35 +101,33 @@ void CustomerFormSheet::save() {
     m_checking = true;
     m_save->setLoading(true);
     const std::optional<QString> exceptId = m_customer ? std::optional<QString>(m_customer->id) : std::nullopt;
-    ledger->phoneTaken(*phone, exceptId)
-        .then(this,
-              [this, ledger, phone](QFuture<bool> done) {
-                  bool taken = false;
-                  try {
-                      taken = done.result();
-                  } catch (...) {
-                      m_checking = false;
-                      submit<Customer>({}, [error = std::current_exception()]() -> QFuture<Customer> {
-                          return QtFuture::makeExceptionalFuture<Customer>(error);
-                      });
-                      return;
-                  }
-                  if (!taken) {
-                      m_checking = false;
-                      submit<Customer>({}, [this, ledger, phone] { return write(*ledger, phone, false); });
-                      return;
-                  }
-                  askFirst(
-                      this, {t::phone(), t::duplicatePhoneAsk(), t::save()},
-                      [this, ledger, phone] {
-                          m_checking = false;
-                          submit<Customer>({}, [this, ledger, phone] { return write(*ledger, phone, true); });
-                      },
-                      [this] {
-                          m_checking = false;
-                          m_save->setLoading(false);
-                      });
-              });
+    thenOn(ledger->phoneTaken(*phone, exceptId), this, [this, ledger, phone](QFuture<bool> done) {
+        bool taken = false;
+        try {
+            taken = done.result();
+        } catch (...) {
+            m_checking = false;
+            submit<Customer>({}, [error = std::current_exception()]() -> QFuture<Customer> {
+                return QtFuture::makeExceptionalFuture<Customer>(error);
+            });
+            return;
+        }
+        if (!taken) {
+            m_checking = false;
+            submit<Customer>({}, [this, ledger, phone] { return write(*ledger, phone, false); });
+            return;
+        }
+        askFirst(
+            this, {t::phone(), t::duplicatePhoneAsk(), t::save()},
+            [this, ledger, phone] {
+                m_checking = false;
+                submit<Customer>({}, [this, ledger, phone] { return write(*ledger, phone, true); });
+            },
+            [this] {
+                m_checking = false;
+                m_save->setLoading(false);
+            });
+    });
 }
 
 QFuture<Customer> CustomerFormSheet::write(LedgerController& ledger, std::optional<QString> phone,

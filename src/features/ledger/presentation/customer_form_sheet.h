@@ -28,7 +28,7 @@ struct CustomerFormOptions {
  * the user confirms.
  *
  * @code
- *   CustomerFormSheet::show(this, container).then(this, [this](std::optional<Customer> saved) { ... });
+ *   thenOn(CustomerFormSheet::show(this, container), this, [this](std::optional<Customer> saved) { ... });
  *   CustomerFormSheet::show(this, container, {.customer = shown});   // edit
  * @endcode
  */

@@ -1,6 +1,7 @@
 #include "features/ledger/presentation/customer_picker.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "data/local/app_database.h"
 #include "features/ledger/customers_model.h"
 #include "features/ledger/ledger_providers.h"
@@ -131,11 +132,11 @@ void CustomerPicker::pick(int row) {
 }
 
 void CustomerPicker::createCustomer() {
-    CustomerFormSheet::show(this, m_container, {.initialName = m_search->text()})
-        .then(this, [this](std::optional<Customer> created) {
-            if (!created) return;
-            if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(*created);
-        });
+    thenOn(CustomerFormSheet::show(this, m_container, {.initialName = m_search->text()}), this,
+           [this](std::optional<Customer> created) {
+               if (!created) return;
+               if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(*created);
+           });
 }
 
 bool CustomerPicker::eventFilter(QObject* watched, QEvent* event) {

@@ -25,7 +25,7 @@ class ProviderContainer;
  * the list; Enter picks the current row.
  *
  * @code
- *   CustomerPicker::show(this, container).then(this, [this](std::optional<Customer> picked) { ... });
+ *   thenOn(CustomerPicker::show(this, container), this, [this](std::optional<Customer> picked) { ... });
  * @endcode
  */
 class CustomerPicker : public QWidget {

@@ -1,6 +1,7 @@
 #include "features/ledger/presentation/customers_screen.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "features/ledger/customers_model.h"
 #include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
@@ -358,7 +359,7 @@ void CustomersScreen::openCustomer(int row) {
 
 void CustomersScreen::addCustomer() {
     QPointer<CustomersScreen> self(this);
-    CustomerFormSheet::show(this, m_container).then(this, [this](std::optional<Customer> saved) {
+    thenOn(CustomerFormSheet::show(this, m_container), this, [this](std::optional<Customer> saved) {
         if (saved) m_container.read(selectedCustomerProvider)->setState(saved->id);
     });
 }

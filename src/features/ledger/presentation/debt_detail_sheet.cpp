@@ -1,21 +1,22 @@
 #include "features/ledger/presentation/debt_detail_sheet.h"
 
-#include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "features/auth/session_providers.h"
 #include "features/ledger/ledger_controller.h"
+#include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
 #include "features/ledger/lost_edit_providers.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
-#include "features/ledger/ledger_labels.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
+#include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/empty_state.h"
-#include "shared/widgets/app_button.h"
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/lost_edit_view.h"
 #include "shared/widgets/menu_placement.h"
@@ -236,7 +237,7 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
 
 void DebtDetailSheet::edit() {
     if (!m_debt) return;
-    DebtFormSheet::show(this, m_container, {.debt = *m_debt}).then(this, [this](std::optional<Debt> saved) {
+    thenOn(DebtFormSheet::show(this, m_container, {.debt = *m_debt}), this, [this](std::optional<Debt> saved) {
         // The sheet reads and shows the saved entry.
         if (saved) m_container.invalidate(debtDetailProvider(m_id));
     });

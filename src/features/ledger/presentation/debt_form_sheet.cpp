@@ -18,6 +18,7 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/enter_presses_button.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/money_input_formatter.h"
 #include "shared/widgets/money_text.h"
@@ -307,23 +308,24 @@ void DebtFormSheet::loadCustomer(const QString& id) {
 
 void DebtFormSheet::pickCustomer() {
     if (m_debt) return;
-    CustomerPicker::show(this, m_container).then(this, [this](std::optional<Customer> picked) {
+    thenOn(CustomerPicker::show(this, m_container), this, [this](std::optional<Customer> picked) {
         if (picked) loadCustomer(picked->id);
     });
 }
 
 void DebtFormSheet::pickDebtDate() {
     if (m_debt) return;
-    pickDate(this, m_debtDate, QDate(2020, 1, 1), lastAllowedDate(5)).then(this, [this](std::optional<QDate> picked) {
-        if (picked) setDebtDate(*picked);
-    });
+    thenOn(pickDate(this, m_debtDate, QDate(2020, 1, 1), lastAllowedDate(5)), this,
+           [this](std::optional<QDate> picked) {
+               if (picked) setDebtDate(*picked);
+           });
 }
 
 void DebtFormSheet::pickDueDate() {
-    pickDate(this, m_dueDate.value_or(m_debtDate), QDate(2020, 1, 1), lastAllowedDate(5))
-        .then(this, [this](std::optional<QDate> picked) {
-            if (picked) setDueDate(*picked);
-        });
+    thenOn(pickDate(this, m_dueDate.value_or(m_debtDate), QDate(2020, 1, 1), lastAllowedDate(5)), this,
+           [this](std::optional<QDate> picked) {
+               if (picked) setDueDate(*picked);
+           });
 }
 
 void DebtFormSheet::addItem() {
@@ -361,7 +363,9 @@ void DebtFormSheet::addItem() {
     row.price = new AppTextField(t::price(), row.block);
     row.price->setKeyboard(Qt::ImhFormattedNumbersOnly);
     row.price->setInputFormatters({&MoneyInputFormatter::apply});
-    row.price->setKeyboardAction(AppTextField::KeyboardAction::next);
+    // Enter after a price goes on to the next line, never to Save: a credit
+    // of several goods is typed line after line, and Ctrl+Enter saves it.
+    connect(row.price, &AppTextField::submitted, this, [this, key] { enterFromPrice(key); });
     figures->addWidget(row.quantity, 2);
     figures->addWidget(row.unit, 2);
     figures->addWidget(row.price, 3);
@@ -377,6 +381,23 @@ void DebtFormSheet::addItem() {
     orderItemTabs();
     row.name->setFocus(Qt::TabFocusReason);
     refresh();
+}
+
+void DebtFormSheet::enterFromPrice(QWidget* line) {
+    int index = -1;
+    for (int i = 0; i < m_itemRows.size(); ++i) {
+        if (m_itemRows[i].block == line) index = i;
+    }
+    if (index < 0) return;
+    if (index + 1 < m_itemRows.size()) {
+        m_itemRows[index + 1].name->setFocus(Qt::TabFocusReason);
+    } else if (itemHasInput(index)) {
+        addItem();
+    } else {
+        // An empty last line ends the list: the keyboard goes to Save, which
+        // the next Enter presses.
+        focusWithRing(m_save);
+    }
 }
 
 void DebtFormSheet::orderItemTabs() {
@@ -415,13 +436,13 @@ void DebtFormSheet::askRemoveItem(int index) {
     // user says so: its price is part of the debt's amount.
     if (!itemHasInput(index)) return removeItem(index);
     QWidget* key = m_itemRows[index].block;
-    ConfirmDialog::show(this, t::removeItemTitle(), t::removeItemMessage(), t::remove(), true)
-        .then(this, [this, key](bool yes) {
-            if (!yes) return;
-            for (int i = 0; i < m_itemRows.size(); ++i) {
-                if (m_itemRows[i].block == key) return removeItem(i);
-            }
-        });
+    thenOn(ConfirmDialog::show(this, t::removeItemTitle(), t::removeItemMessage(), t::remove(), true), this,
+           [this, key](bool yes) {
+               if (!yes) return;
+               for (int i = 0; i < m_itemRows.size(); ++i) {
+                   if (m_itemRows[i].block == key) return removeItem(i);
+               }
+           });
 }
 
 void DebtFormSheet::removeItem(int index) {

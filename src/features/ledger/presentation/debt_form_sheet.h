@@ -99,6 +99,9 @@ private:
     void refresh();
     void onItemsChanged();
     void orderItemTabs();
+    // Enter in a line's price: the next line, a new one after a filled last
+    // line, or Save after an empty one.
+    void enterFromPrice(QWidget* line);
     bool itemHasInput(int index) const;
     void loadCustomer(const QString& id);
     void pickCustomer();

@@ -1,17 +1,18 @@
 #include "features/ledger/presentation/payment_detail_sheet.h"
 
-#include "features/auth/session_providers.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/money.h"
+#include "features/auth/session_providers.h"
 #include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_labels.h"
 #include "features/ledger/ledger_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
-#include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_button.h"
+#include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/form_sheet.h"
 #include "shared/widgets/overlay_route.h"
 #include "shared/widgets/progress_spinner.h"
@@ -48,7 +49,7 @@ PaymentDetailSheet::PaymentDetailSheet(ProviderContainer& container, QString pay
     // A missing payment, or nobody signed in, leaves the spinner.
     auto repository = m_container.read(paymentRepositoryProvider);
     if (!repository) return;
-    repository->findWithAllocations(m_id).then(this, [this](QFuture<std::optional<PaymentWithAllocations>> done) {
+    thenOn(repository->findWithAllocations(m_id), this, [this](QFuture<std::optional<PaymentWithAllocations>> done) {
         try {
             if (const auto entry = done.result()) showPayment(*entry);
         } catch (...) {

@@ -68,13 +68,13 @@ QFuture<std::optional<PaymentResult>> PaymentFormSheet::show(QWidget* anchor, Pr
     QWidget* host = OverlayHost::hostFor(anchor);
     ProviderContainer* shared = &container;
     // After a save the form closes and the result takes its place on the same host.
-    return OverlayRoute::present<PaymentResult>(anchor, new PaymentFormSheet(container, options),
-                                                OverlayRoute::Kind::sheet)
-        .then(host ? static_cast<QObject*>(host) : static_cast<QObject*>(qApp),
-              [host, shared](std::optional<PaymentResult> result) {
-                  if (result && host) PaymentResultSheet::show(host, *shared, *result);
-                  return result;
-              });
+    return thenOn(OverlayRoute::present<PaymentResult>(anchor, new PaymentFormSheet(container, options),
+                                                       OverlayRoute::Kind::sheet),
+                  host ? static_cast<QObject*>(host) : static_cast<QObject*>(qApp),
+                  [host, shared](std::optional<PaymentResult> result) {
+                      if (result && host) PaymentResultSheet::show(host, *shared, *result);
+                      return result;
+                  });
 }
 
 PaymentFormSheet::PaymentFormSheet(ProviderContainer& container, const Options& options, QWidget* parent)
@@ -108,7 +108,7 @@ PaymentFormSheet::PaymentFormSheet(ProviderContainer& container, const Options& 
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     tile->addWidget(chevron);
     connect(m_customerTile, &QPushButton::clicked, this, [this] {
-        CustomerPicker::show(this, m_container).then(this, [this](std::optional<Customer> picked) {
+        thenOn(CustomerPicker::show(this, m_container), this, [this](std::optional<Customer> picked) {
             if (picked) loadCustomer(picked->id);
         });
     });
@@ -147,9 +147,10 @@ PaymentFormSheet::PaymentFormSheet(ProviderContainer& container, const Options& 
     m_dateTile = new DateTile(this);
     m_dateTile->setObjectName(QStringLiteral("paymentDateTile"));
     connect(m_dateTile, &QPushButton::clicked, this, [this] {
-        pickDate(this, m_date, QDate(2020, 1, 1), lastAllowedDate(1)).then(this, [this](std::optional<QDate> picked) {
-            if (picked) setPaymentDate(*picked);
-        });
+        thenOn(pickDate(this, m_date, QDate(2020, 1, 1), lastAllowedDate(1)), this,
+               [this](std::optional<QDate> picked) {
+                   if (picked) setPaymentDate(*picked);
+               });
     });
     body()->addWidget(m_dateTile);
 
@@ -281,18 +282,17 @@ PaymentResultSheet::PaymentResultSheet(ProviderContainer& container, const Payme
         // Every debt in its state after this payment, read together.
         QList<QFuture<std::optional<Debt>>> reads;
         for (const PaymentAllocation& allocation : result.allocations) reads.append(repository->findById(allocation.debtId));
-        QtFuture::whenAll(reads.begin(), reads.end())
-            .then(this, [this](const QList<QFuture<std::optional<Debt>>>& done) {
-                QList<std::optional<Debt>> debts;
-                for (const auto& read : done) {
-                    try {
-                        debts.append(read.result());
-                    } catch (...) {
-                        debts.append(std::nullopt);
-                    }
+        thenOn(whenAllOn(reads, this), this, [this](const QList<QFuture<std::optional<Debt>>>& done) {
+            QList<std::optional<Debt>> debts;
+            for (const auto& read : done) {
+                try {
+                    debts.append(read.result());
+                } catch (...) {
+                    debts.append(std::nullopt);
                 }
-                showAllocations(debts);
-            });
+            }
+            showAllocations(debts);
+        });
     }
 
     if (result.unapplied > 0) {

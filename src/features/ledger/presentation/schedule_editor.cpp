@@ -2,12 +2,13 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
-#include "shared/widgets/confirm_dialog.h"
-#include "shared/widgets/date_picker.h"
+#include "core/utils/async_step.h"
+#include "core/utils/money.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
-#include "core/utils/money.h"
+#include "shared/widgets/confirm_dialog.h"
+#include "shared/widgets/date_picker.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/screen_widgets.h"
@@ -161,10 +162,10 @@ void ScheduleEditor::appendRow(const QDate& due, qint64 amount) {
         // A row with an amount goes only once the user says so; an empty one at once.
         const auto row = std::find_if(m_rows.cbegin(), m_rows.cend(), [key](const Row& r) { return r.line == key; });
         if (row == m_rows.cend() || row->amount->text().trimmed().isEmpty()) return removeNow();
-        ConfirmDialog::show(this, t::removeInstallmentTitle(), t::removeInstallmentMessage(), t::remove(), true)
-            .then(this, [removeNow](bool yes) {
-                if (yes) removeNow();
-            });
+        thenOn(ConfirmDialog::show(this, t::removeInstallmentTitle(), t::removeInstallmentMessage(), t::remove(), true),
+               this, [removeNow](bool yes) {
+                   if (yes) removeNow();
+               });
     });
     connect(row.amount->lineEdit(), &QLineEdit::textChanged, this, [this] {
         refresh();
@@ -226,16 +227,16 @@ void ScheduleEditor::removeRow(int index) {
 void ScheduleEditor::pickRowDate(int index) {
     if (index < 0 || index >= m_rows.size()) return;
     QWidget* key = m_rows[index].line;
-    pickDate(this, m_rows[index].dueDate, QDate(2020, 1, 1), lastAllowedDate(10))
-        .then(this, [this, key](std::optional<QDate> picked) {
-            if (!picked) return;
-            for (Row& row : m_rows) {
-                if (row.line != key) continue;
-                row.dueDate = *picked;
-                row.tile->setValue(AppDate::day(*picked, activeLocaleTag()));
-                Q_EMIT changed();
-            }
-        });
+    thenOn(pickDate(this, m_rows[index].dueDate, QDate(2020, 1, 1), lastAllowedDate(10)), this,
+           [this, key](std::optional<QDate> picked) {
+               if (!picked) return;
+               for (Row& row : m_rows) {
+                   if (row.line != key) continue;
+                   row.dueDate = *picked;
+                   row.tile->setValue(AppDate::day(*picked, activeLocaleTag()));
+                   Q_EMIT changed();
+               }
+           });
 }
 
 bool ScheduleEditor::mismatch() const {

@@ -1,5 +1,6 @@
 #include "features/more/presentation/more_screen.h"
 
+#include "core/utils/phone.h"
 #include "core/router/app_router.h"
 #include "core/router/guarded_build.h"
 #include "features/auth/presentation/email_auth_sheet.h"
@@ -188,7 +189,7 @@ QWidget* MoreScreen::buildHeader() {
     name->setProperty("textStyle", textStyleName(TextStyleRole::titleMedium));
     name->setWordWrap(true);
     column->addWidget(name);
-    if (!session->user.phone.isEmpty()) column->addWidget(makeLabel(session->user.phone, nullptr, header));
+    if (!session->user.phone.isEmpty()) column->addWidget(makeLabel(displayPhone(session->user.phone), nullptr, header));
     // An address to sign in with is also the way back in after a forgotten
     // password, so the line invites adding one when there is none.
     const std::optional<QString> address =

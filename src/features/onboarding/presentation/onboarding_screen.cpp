@@ -1,6 +1,7 @@
 #include "features/onboarding/presentation/onboarding_screen.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/onboarding_texts.h"
 #include "shared/widgets/app_button.h"
@@ -322,7 +323,7 @@ void OnboardingScreen::finish(const QString& routeName) {
         written = QtFuture::makeExceptionalFuture<void>(std::current_exception());
     }
     // Bound to the screen: nothing navigates once it is gone.
-    written.then(this, [this, routeName](QFuture<void> done) {
+    thenOn(written, this, [this, routeName](QFuture<void> done) {
         m_finishing = false;
         try {
             done.waitForFinished();

@@ -3,11 +3,11 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "core/utils/validators.h"
 #include "data/local/tables.h"
-#include "shared/widgets/date_picker.h"
 #include "features/personal/personal_controller.h"
 #include "features/personal/personal_providers.h"
 #include "features/personal/personal_rules.h"
@@ -19,6 +19,7 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/customer_avatar.h"
+#include "shared/widgets/date_picker.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/page_scaffold.h"
@@ -101,9 +102,18 @@ BorrowingTile::BorrowingTile(ProviderContainer& container, const Borrowing& borr
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(name);
-    if (borrowing.isClosed()) {
-        m_state = makeLabel(t::fullyRepaid(), "bodySmall", this);
-        m_state->setStyleSheet(colorCss(balance.advanceColor()));
+    if (borrowing.cameBackFor) {
+        m_state = makeLabel(t::cameBack().arg(Money::format(*borrowing.cameBackFor)), "bodySmall", this);
+        m_state->setWordWrap(true);
+        m_state->setStyleSheet(colorCss(balance.overdueColor()));
+        texts->addWidget(m_state);
+    } else if (borrowing.isClosed()) {
+        // Two devices may each have repaid the same rest: what was paid too
+        // much is said, never hidden behind "Fully repaid".
+        m_state = makeLabel(borrowing.rest() < 0 ? t::repaidMore().arg(Money::format(-borrowing.rest()))
+                                                 : t::fullyRepaid(),
+                            "bodySmall", this);
+        m_state->setStyleSheet(colorCss(borrowing.rest() < 0 ? balance.overdueColor() : balance.advanceColor()));
         texts->addWidget(m_state);
     } else if (!borrowing.dueDate) {
         m_state = makeLabel(t::borrowed() + QStringLiteral(": ") +
@@ -187,6 +197,8 @@ QList<BorrowingTile*> BorrowingsBody::tiles() const {
 
 QString BorrowingsBody::totalText() const { return m_total ? m_total->text() : QString(); }
 
+QString BorrowingsBody::overpaidText() const { return m_overpaid ? m_overpaid->text() : QString(); }
+
 void BorrowingsBody::render() {
     const auto& state = m_container.read(personalBorrowingsProvider)->state();
     if (state.hasError()) return m_results->showError(state.error());
@@ -196,13 +208,18 @@ void BorrowingsBody::render() {
         delete item;
     }
     m_total = nullptr;
+    m_overpaid = nullptr;
     if (state.value()->isEmpty()) {
         return m_results->showEmpty(new EmptyState(AppIcon::people, t::noBorrowings(), t::noBorrowingsHint(),
                                                    t::iBorrowed(),
                                                    [this] { BorrowingFormSheet::show(this, m_container); }));
     }
     qint64 owed = 0;
-    for (const Borrowing& b : *state.value()) owed += b.left();
+    qint64 overpaid = 0;
+    for (const Borrowing& b : *state.value()) {
+        owed += b.left();
+        if (b.rest() < 0) overpaid -= b.rest();
+    }
 
     auto* header = new QWidget(m_list);
     header->setObjectName(QStringLiteral("owedHeader"));
@@ -217,7 +234,20 @@ void BorrowingsBody::render() {
     m_total = makeLabel(Money::formatWithSuffix(owed, texts::shared::currencySuffix()), "titleLarge", header);
     m_total->setObjectName(QStringLiteral("owedTotal"));
     m_total->setStyleSheet(QStringLiteral("font-weight: 700;") + colorCss(orange));
-    headerLine->addWidget(m_total);
+    if (overpaid == 0) {
+        headerLine->addWidget(m_total);
+    } else {
+        // Repaid beyond what was borrowed: the owner may ask it back.
+        auto* headerColumn = new QVBoxLayout;
+        headerColumn->setSpacing(2);
+        headerColumn->addWidget(m_total, 0, Qt::AlignRight);
+        m_overpaid = makeLabel(t::repaidMore().arg(Money::formatWithSuffix(overpaid, texts::shared::currencySuffix())),
+                               "bodySmall", header);
+        m_overpaid->setObjectName(QStringLiteral("overpaidTotal"));
+        m_overpaid->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        headerColumn->addWidget(m_overpaid);
+        headerLine->addLayout(headerColumn);
+    }
     auto* headerBox = new QWidget(m_list);
     auto* headerMargin = new QVBoxLayout(headerBox);
     headerMargin->setContentsMargins(16, 8, 16, 8);
@@ -347,6 +377,35 @@ void BorrowingDetailSheet::render() {
                                   QStringLiteral("leftFigure"), body, &m_left),
                        1);
     col->addLayout(figures);
+    if (b.rest() < 0) {
+        auto* more = makeLabel(t::repaidMore().arg(Money::formatWithSuffix(-b.rest(), texts::shared::currencySuffix())),
+                               "bodyMedium", body);
+        more->setObjectName(QStringLiteral("repaidMoreNote"));
+        more->setWordWrap(true);
+        more->setStyleSheet(colorCss(balance.overdueColor()));
+        col->addWidget(more);
+    }
+    if (b.cameBackFor) {
+        auto* back = new QWidget(body);
+        back->setObjectName(QStringLiteral("cameBackNote"));
+        auto* line = new QHBoxLayout(back);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* text = makeLabel(t::cameBack().arg(Money::formatWithSuffix(*b.cameBackFor, texts::shared::currencySuffix())),
+                               "bodyMedium", back);
+        text->setWordWrap(true);
+        line->addWidget(text, 1);
+        auto* seen = new AppButton(t::gotIt(), back);
+        seen->setObjectName(QStringLiteral("cameBackSeen"));
+        seen->setVariant(AppButton::Variant::outlined);
+        seen->setAction([this, id = b.id] {
+            runWrite<void>(this, personalWrite<void>(m_container, [id](PersonalController& p) {
+                               return p.dismissCameBack(id);
+                           }),
+                           {});
+        });
+        line->addWidget(seen);
+        col->addWidget(back);
+    }
 
     col->addWidget(new DetailField(t::borrowed(), AppDate::day(b.borrowedDate, locale), body));
     col->addWidget(new DetailField(t::repayBy(), b.dueDate ? AppDate::day(*b.dueDate, locale) : t::noDueDate(), body));
@@ -403,7 +462,7 @@ void BorrowingDetailSheet::render() {
 
 void BorrowingDetailSheet::repay() {
     if (!m_shown || m_shown->left() <= 0) return;
-    RepayDialog::show(this, m_shown->left()).then(this, [this, id = m_shown->id](std::optional<qint64> amount) {
+    thenOn(RepayDialog::show(this, m_shown->left()), this, [this, id = m_shown->id](std::optional<qint64> amount) {
         if (!amount) return;
         // The write checks the rest again: a repayment recorded meanwhile on
         // another device may have lowered it.
@@ -487,7 +546,7 @@ BorrowingFormSheet::BorrowingFormSheet(ProviderContainer& container, const std::
     m_takenTile->setObjectName(QStringLiteral("takenTile"));
     m_takenTile->setLabel(t::borrowed());
     connect(m_takenTile, &QPushButton::clicked, this, [this] {
-        pickDate(this, m_taken, QDate(2000, 1, 1), lastAllowedDate(10)).then(this, [this](std::optional<QDate> day) {
+        thenOn(pickDate(this, m_taken, QDate(2000, 1, 1), lastAllowedDate(10)), this, [this](std::optional<QDate> day) {
             if (day) setBorrowedDate(*day);
         });
     });
@@ -498,7 +557,7 @@ BorrowingFormSheet::BorrowingFormSheet(ProviderContainer& container, const std::
     m_dueTile->setClearAction([this] { setDueDate(std::nullopt); });
     connect(m_dueTile, &QPushButton::clicked, this, [this] {
         const QDate start = std::max(m_due.value_or(Clock::nowUtc().toLocalTime().date().addDays(30)), m_taken);
-        pickDate(this, start, m_taken, lastAllowedDate(10)).then(this, [this](std::optional<QDate> day) {
+        thenOn(pickDate(this, start, m_taken, lastAllowedDate(10)), this, [this](std::optional<QDate> day) {
             if (day) setDueDate(*day);
         });
     });

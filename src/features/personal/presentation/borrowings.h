@@ -50,6 +50,8 @@ public:
     AsyncArea* results() const { return m_results; }
     QList<BorrowingTile*> tiles() const;
     QString totalText() const;
+    // What was repaid beyond the borrowed amounts, when anything was.
+    QString overpaidText() const;
 
 private:
     void render();
@@ -59,6 +61,7 @@ private:
     QWidget* m_list;
     QVBoxLayout* m_rows;
     QLabel* m_total = nullptr;
+    QLabel* m_overpaid = nullptr;
 };
 
 // The repayment dialog: an amount of at most `left`; closes with it in tiyin.

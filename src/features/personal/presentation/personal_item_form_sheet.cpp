@@ -3,11 +3,11 @@
 #include "core/errors/error_presentation.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "core/utils/validators.h"
 #include "data/local/tables.h"
-#include "shared/widgets/date_picker.h"
 #include "features/personal/personal_controller.h"
 #include "features/personal/personal_rules.h"
 #include "features/personal/presentation/personal_icons.h"
@@ -17,6 +17,7 @@
 #include "l10n/texts/personal_texts.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/app_text_field.h"
+#include "shared/widgets/date_picker.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/screen_widgets.h"
 #include "shared/widgets/write_report.h"
@@ -103,7 +104,7 @@ PersonalItemFormSheet::PersonalItemFormSheet(ProviderContainer& container, Perso
     if (!isEvent) m_dateTile->setClearAction([this] { setDate(std::nullopt); });
     connect(m_dateTile, &QPushButton::clicked, this, [this] {
         const QDate start = m_date.value_or(Clock::nowUtc().toLocalTime().date());
-        pickDate(this, start, QDate(1900, 1, 1), lastAllowedDate(20)).then(this, [this](std::optional<QDate> day) {
+        thenOn(pickDate(this, start, QDate(1900, 1, 1), lastAllowedDate(20)), this, [this](std::optional<QDate> day) {
             if (day) setDate(*day);
         });
     });
@@ -208,8 +209,8 @@ void PersonalItemFormSheet::save() {
                 if (photo.isEmpty()) return saved;
                 // The item is stored by now: a failed photo is told on its own
                 // and the save still succeeds, so a second Save makes no copy.
-                return saved.then(container, [photo, container, window](const PersonalItem& item) {
-                    saveItemPhoto(*container, item.id, photo).onFailed(container, [window](const std::exception& e) {
+                return thenOn(saved, container, [photo, container, window](const PersonalItem& item) {
+                    onFailedOn(saveItemPhoto(*container, item.id, photo), container, [window](const std::exception& e) {
                         // Said whole: the sheet has closed as saved, and a bare
                         // error would read as the item lost.
                         if (window) {

@@ -2,6 +2,7 @@
 
 #include "core/errors/error_presentation.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "features/photos/photos_providers.h"
 #include "features/photos/presentation/photo_picker.h"
 #include "features/photos/presentation/photo_widgets.h"
@@ -99,7 +100,7 @@ void ItemPhotoBlock::pick() {
                 self->refresh();
                 return;
             }
-            saveItemPhoto(self->m_container, *self->m_itemId, png).onFailed(self, [self](const std::exception& e) {
+            onFailedOn(saveItemPhoto(self->m_container, *self->m_itemId, png), self, [self](const std::exception& e) {
                 if (self) AppSnackbar::error(self, ErrorPresentation::describeError(e, AppL10n::of().kind()));
             });
         },
@@ -113,7 +114,7 @@ void ItemPhotoBlock::removePhoto() {
         return;
     }
     QPointer<ItemPhotoBlock> self(this);
-    removeItemPhoto(m_container, *m_itemId).onFailed(this, [self](const std::exception& e) {
+    onFailedOn(removeItemPhoto(m_container, *m_itemId), this, [self](const std::exception& e) {
         if (self) AppSnackbar::error(self, ErrorPresentation::describeError(e, AppL10n::of().kind()));
     });
 }

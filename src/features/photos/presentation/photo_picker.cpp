@@ -1,5 +1,6 @@
 #include "features/photos/presentation/photo_picker.h"
 
+#include "core/utils/async_step.h"
 #include "l10n/texts/photos_texts.h"
 #include "shared/widgets/app_snackbar.h"
 
@@ -27,11 +28,11 @@ QFuture<std::optional<PhotoResult>> pickPhoto(QWidget* anchor, int width) {
         if (*answered) return;
         *answered = true;
         // Decoding a large picture takes a while: never on the UI thread.
-        QtConcurrent::run([path, width] { return shrinkPhotoFile(path, width); })
-            .then([promise](PhotoResult result) {
-                promise->addResult(std::optional<PhotoResult>(std::move(result)));
-                promise->finish();
-            });
+        andThen(QtConcurrent::run([path, width] { return shrinkPhotoFile(path, width); }),
+                [promise](PhotoResult result) {
+                    promise->addResult(std::optional<PhotoResult>(std::move(result)));
+                    promise->finish();
+                });
     });
     QObject::connect(dialog, &QDialog::finished, dialog, [promise, answered](int) {
         if (*answered) return;
@@ -55,18 +56,19 @@ QFuture<std::optional<PhotoResult>> pickPhoto(QWidget* anchor, int width) {
 void pickPhotoThen(QWidget* anchor, int width, std::function<void(const QByteArray& png)> apply,
                    bool sayWhenCancelled) {
     QPointer<QWidget> guard(anchor);
-    pickPhoto(anchor, width).then(anchor, [guard, apply, sayWhenCancelled](const std::optional<PhotoResult>& picked) {
-        if (!guard) return;
-        if (!picked) {
-            if (sayWhenCancelled) AppSnackbar::info(guard, texts::photos::couldNotOpen());
-            return;
-        }
-        if (const auto* refusal = std::get_if<PhotoRefusal>(&*picked)) {
-            AppSnackbar::info(guard, photoRefusalText(*refusal));
-            return;
-        }
-        apply(std::get<QByteArray>(*picked));
-    });
+    thenOn(pickPhoto(anchor, width), anchor,
+           [guard, apply, sayWhenCancelled](const std::optional<PhotoResult>& picked) {
+               if (!guard) return;
+               if (!picked) {
+                   if (sayWhenCancelled) AppSnackbar::info(guard, texts::photos::couldNotOpen());
+                   return;
+               }
+               if (const auto* refusal = std::get_if<PhotoRefusal>(&*picked)) {
+                   AppSnackbar::info(guard, photoRefusalText(*refusal));
+                   return;
+               }
+               apply(std::get<QByteArray>(*picked));
+           });
 }
 
 }  // namespace borvik

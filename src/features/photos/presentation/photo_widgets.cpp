@@ -1,6 +1,7 @@
 #include "features/photos/presentation/photo_widgets.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "features/auth/session_providers.h"
 #include "features/photos/photos_providers.h"
 #include "features/photos/presentation/photo_picker.h"
@@ -233,7 +234,7 @@ BackgroundSheet::BackgroundSheet(ProviderContainer& container) : m_container(con
     m_photo->setAction([this, root] {
         pickPhotoThen(this, kBackgroundWidth, [this, root](const QByteArray& png) {
             QPointer<BackgroundSheet> self(this);
-            root->read(backgroundProvider)->setImage(png).then(this, [self](bool stored) {
+            thenOn(root->read(backgroundProvider)->setImage(png), this, [self](bool stored) {
                 if (!stored && self) AppSnackbar::info(self, texts::photos::couldNotOpen());
             });
         });

@@ -15,6 +15,7 @@
 #include "features/reminders/reminder_labels.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/reminders_texts.h"
+#include "l10n/texts/reports_texts.h"
 #include "l10n/texts/sync_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
@@ -140,11 +141,12 @@ NotificationsBell::NotificationsBell(ProviderContainer& container, QWidget* pare
     connect(this, &QToolButton::clicked, this, [this] { NotificationsScreen::open(this, m_container); });
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &NotificationsBell::refresh);
     m_container.listen(notificationItemsProvider, this, [this] { refresh(); });
+    m_container.listen(lostEditsProvider, this, [this] { refresh(); });
     refresh();
 }
 
 void NotificationsBell::refresh() {
-    const qint64 count = m_container.read(notificationItemsProvider)->count();
+    const qint64 count = bellCount(m_container);
     m_badge = bellBadgeText(count);
     const ColorScheme& c = AppTheme::current().colors;
     // The empty bell while nothing waits, the ringing one otherwise.
@@ -195,8 +197,22 @@ NotificationsScreen::NotificationsScreen(ProviderContainer& container, QWidget* 
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(16, 8, 16, 24);
     m_column->setSpacing(4);
+    const auto block = [content](QVBoxLayout*& column) {
+        auto* widget = new QWidget(content);
+        column = new QVBoxLayout(widget);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        return widget;
+    };
+    m_lostBlock = block(m_lostColumn);
+    m_lostBlock->setObjectName(QStringLiteral("lostEditsBlock"));
+    m_column->addWidget(m_lostBlock);
+    m_column->addWidget(block(m_othersColumn));
+    m_column->addStretch(1);
     layout->addWidget(makeScrollBody(content, this));
     m_container.listen(notificationItemsProvider, this, [this] { render(); });
+    m_container.listen(lostEditsProvider, this, [this] { renderLost(); });
+    renderLost();
     render();
 }
 
@@ -206,21 +222,100 @@ void NotificationsScreen::goTo(const QString& routeName) {
     if (router) router->goNamed(routeName);
 }
 
+QWidget* NotificationsScreen::lostRow(const LostEdit& edit) {
+    const L10nKind kind = AppL10n::of().kind();
+    const QString locale = activeLocaleTag();
+    QWidget* column = m_lostBlock;
+    const QString id = edit.id;
+    const QString values = lostValuesText(edit, kind, locale);
+    const bool deletion = edit.isDeletion();
+    QPointer<NotificationsScreen> self(this);
+    auto* dismiss = new AppButton(texts::sync::dismissLost(), column);
+    dismiss->setVariant(AppButton::Variant::text);
+    dismiss->setAction([self, id] {
+        if (!self) return;
+        auto controller = self->m_container.read(lostEditsControllerProvider);
+        if (controller) runWrite<void>(self, [controller, id] { return controller->dismiss(id); }, [] {});
+    });
+    // Which record: its kind and title as its screen names it.
+    const QString record = lostRecordText(edit, kind, locale);
+    return attentionRow(record, values, {}, dismiss, [self, id, values, deletion] {
+        if (!self) return;
+        auto controller = self->m_container.read(lostEditsControllerProvider);
+        if (controller) askToReapply(self, values, [controller, id] { return controller->reapply(id); }, deletion);
+    }, column);
+}
+
+void NotificationsScreen::renderLost() {
+    const LostEditPage page = m_container.read(lostEditsProvider)->state().value().value_or(LostEditPage());
+    if (m_lostColumn->count() == 0) {
+        // The block's header and, below its rows, "Show all" while some are left out.
+        auto* header = new QWidget(m_lostBlock);
+        auto* h = new QHBoxLayout(header);
+        h->setContentsMargins(0, 12, 0, 4);
+        QLabel* label = makeLabel(texts::sync::lostBlock(), "titleSmall", header);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.error.name()));
+        h->addWidget(label, 1);
+        m_lostColumn->addWidget(header);
+        auto* showAll = new AppButton(texts::reports::showAll(), m_lostBlock);
+        showAll->setObjectName(QStringLiteral("showAllLost"));
+        showAll->setVariant(AppButton::Variant::text);
+        showAll->setAction([this] { m_container.read(lostEditsShowAllProvider)->setState(true); });
+        m_lostColumn->addWidget(showAll, 0, Qt::AlignLeft);
+        m_showAllLost = showAll;
+    }
+    QHash<QString, const LostEdit*> wanted;
+    for (const LostEdit& edit : page.edits) wanted.insert(edit.id, &edit);
+    // Rows of notes that went, or whose words changed, leave.
+    for (const LostEdit& shown : std::as_const(m_lostShown)) {
+        const LostEdit* now = wanted.value(shown.id);
+        if (now && *now == shown) continue;
+        QWidget* row = m_lostRows.take(shown.id);
+        m_lostColumn->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    // The rows in the page's order, after the header; new ones made.
+    for (qsizetype i = 0; i < page.edits.size(); ++i) {
+        const LostEdit& edit = page.edits[i];
+        QWidget* row = m_lostRows.value(edit.id);
+        const int at = int(i) + 1;
+        if (!row) {
+            row = lostRow(edit);
+            m_lostRows.insert(edit.id, row);
+            m_lostColumn->insertWidget(at, row);
+        } else if (m_lostColumn->indexOf(row) != at) {
+            m_lostColumn->removeWidget(row);
+            m_lostColumn->insertWidget(at, row);
+        }
+    }
+    m_lostShown = page.edits;
+    m_showAllLost->setVisible(page.total > page.edits.size());
+    m_lostBlock->setVisible(!page.edits.isEmpty());
+    // The page is empty, or no longer, only when the first note comes or the last one goes.
+    if (m_anyLost != !page.edits.isEmpty()) {
+        m_anyLost = !page.edits.isEmpty();
+        render();
+    }
+}
+
 void NotificationsScreen::render() {
-    while (QLayoutItem* item = m_column->takeAt(0)) {
+    while (QLayoutItem* item = m_othersColumn->takeAt(0)) {
         if (QWidget* w = item->widget()) w->deleteLater();
         delete item;
     }
     const NotificationItems& items = *m_container.read(notificationItemsProvider);
     if (items.isEmpty()) {
-        m_column->addWidget(new EmptyState(AppIcon::notificationsActive, t::allGood(), t::allGoodMessage()));
-        m_column->addStretch(1);
+        if (!m_anyLost) {
+            m_othersColumn->addWidget(
+                new EmptyState(AppIcon::notificationsActive, t::allGood(), t::allGoodMessage()));
+        }
         return;
     }
     const L10nKind kind = AppL10n::of().kind();
     const ThemeData& theme = AppTheme::current();
     const QString som = texts::shared::currencySuffix.in(kind);
-    QWidget* column = m_column->parentWidget();
+    QWidget* column = m_othersColumn->parentWidget();
 
     // A block's header: its title and, when it leads somewhere, "All".
     const auto header = [&](const QString& title, const QColor& color, std::function<void()> all) {
@@ -236,11 +331,11 @@ void NotificationsScreen::render() {
             link->setAction(std::move(all));
             h->addWidget(link);
         }
-        m_column->addWidget(row);
+        m_othersColumn->addWidget(row);
     };
     const auto line = [&](const QString& title, const QString& subtitle, const QString& amount, QWidget* chip,
                           std::function<void()> tap) {
-        m_column->addWidget(attentionRow(title, subtitle, amount, chip, std::move(tap), column));
+        m_othersColumn->addWidget(attentionRow(title, subtitle, amount, chip, std::move(tap), column));
     };
 
     const QString locale = activeLocaleTag();
@@ -248,31 +343,6 @@ void NotificationsScreen::render() {
     const auto openOver = [this](const std::function<void(QWidget*, ProviderContainer&)>& open) {
         return open ? std::function<void()>([this, open] { open(this, m_container); }) : std::function<void()>();
     };
-    if (!items.lostEdits.isEmpty()) {
-        header(texts::sync::lostBlock(), theme.colors.error, {});
-        for (const LostEdit& edit : items.lostEdits) {
-            const QString id = edit.id;
-            const QString values = lostValuesText(edit, kind, locale);
-            const bool deletion = edit.isDeletion();
-            QPointer<NotificationsScreen> self(this);
-            auto* dismiss = new AppButton(texts::sync::dismissLost(), column);
-            dismiss->setVariant(AppButton::Variant::text);
-            dismiss->setAction([self, id] {
-                if (!self) return;
-                auto controller = self->m_container.read(lostEditsControllerProvider);
-                if (controller) runWrite<void>(self, [controller, id] { return controller->dismiss(id); }, [] {});
-            });
-            // Which record: its kind and title as its screen names it.
-            const QString record = lostRecordText(edit, kind, locale);
-            line(record, values, {}, dismiss, [self, id, values, deletion] {
-                if (!self) return;
-                auto controller = self->m_container.read(lostEditsControllerProvider);
-                if (controller) {
-                    askToReapply(self, values, [controller, id] { return controller->reapply(id); }, deletion);
-                }
-            });
-        }
-    }
     if (!items.dueEvents.isEmpty()) {
         const auto events = m_container.read(bellEventLinksProvider);
         header(t::eventsBlock(), {}, openOver(events->openAll));
@@ -288,7 +358,7 @@ void NotificationsScreen::render() {
                 });
             }
             row->setLeading(bellEventAvatar(event, photo, theme));
-            m_column->addWidget(row);
+            m_othersColumn->addWidget(row);
         }
     }
     if (!items.dueBorrowings.isEmpty()) {
@@ -307,7 +377,7 @@ void NotificationsScreen::render() {
         header(t::billsBlock(), {}, openOver(bills->openAll));
         for (const ScheduledPaymentView& bill : items.dueBills) {
             if (bills->row) {
-                m_column->addWidget(bills->row(m_container, bill, column));
+                m_othersColumn->addWidget(bills->row(m_container, bill, column));
                 continue;
             }
             const QString amount = Money::formatWithSuffix(
@@ -321,10 +391,9 @@ void NotificationsScreen::render() {
         header(reminderGroupName(section.group, kind) + QStringLiteral(" · ") + QString::number(section.count()),
                color, [this] { goTo(QStringLiteral("reminders")); });
         for (qsizetype i = 0; i < section.items.size() && i < kRowsPerSection; ++i) {
-            m_column->addWidget(dueItemRow(m_container, section.items[i], today, column));
+            m_othersColumn->addWidget(dueItemRow(m_container, section.items[i], today, column));
         }
     }
-    m_column->addStretch(1);
 }
 
 }  // namespace borvik

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/state/provider.h"
+#include "data/sync/lost_edits.h"
 #include "domain/entities/reminder.h"
 
 #include <QDate>
+#include <QHash>
+#include <QList>
 #include <QToolButton>
 #include <QWidget>
 
@@ -53,12 +56,25 @@ public:
     static void open(QWidget* anchor, ProviderContainer& container);
 
 private:
+    // The blocks of the items, drawn again whenever they change.
     void render();
+    // The user's notes, row by row: a note that went takes its row along,
+    // one that came adds its own, and the others stay as they are.
+    void renderLost();
+    QWidget* lostRow(const LostEdit& edit);
     void goTo(const QString& routeName);
 
     ProviderContainer& m_container;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_column;
+    QWidget* m_lostBlock = nullptr;
+    QVBoxLayout* m_lostColumn = nullptr;
+    QWidget* m_showAllLost = nullptr;
+    // The notes shown, in order, with their rows.
+    QList<LostEdit> m_lostShown;
+    QHash<QString, QWidget*> m_lostRows;
+    bool m_anyLost = false;
+    QVBoxLayout* m_othersColumn = nullptr;
 };
 
 }  // namespace borvik

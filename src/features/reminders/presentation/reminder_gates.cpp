@@ -5,6 +5,7 @@
 #include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "core/utils/money.h"
 #include "features/auth/session_providers.h"
 #include "features/reminders/reminder_labels.h"
@@ -62,8 +63,8 @@ qint64 dueNowCount(const QList<ReminderSection>& sections) {
 }
 
 QFuture<bool> TodayRemindersDialog::show(QWidget* anchor, const QList<ReminderSection>& sections) {
-    return OverlayRoute::present<bool>(anchor, new TodayRemindersDialog(sections), OverlayRoute::Kind::dialog)
-        .then([](std::optional<bool> answer) { return answer.value_or(false); });
+    return andThen(OverlayRoute::present<bool>(anchor, new TodayRemindersDialog(sections), OverlayRoute::Kind::dialog),
+                   [](std::optional<bool> answer) { return answer.value_or(false); });
 }
 
 TodayRemindersDialog::TodayRemindersDialog(const QList<ReminderSection>& sections, QWidget* parent) : QWidget(parent) {
@@ -157,7 +158,7 @@ void ReminderScheduler::maybeShowDialog(const QList<ReminderSection>& sections) 
     QPointer<ReminderScheduler> self(this);
     QTimer::singleShot(0, this, [self, sections] {
         if (!self) return;
-        TodayRemindersDialog::show(self, sections).then(self, [self](bool open) {
+        thenOn(TodayRemindersDialog::show(self, sections), self, [self](bool open) {
             if (open && self) {
                 if (auto router = self->m_container.read(routerProvider)) router->goNamed(QStringLiteral("reminders"));
             }

@@ -52,7 +52,7 @@ ReminderTuning::ReminderTuning(ProviderContainer& container, QWidget* parent)
             refresh();
             runGuarded(QStringLiteral("remind days before"), [&] {
                 QPointer<ReminderTuning> self(this);
-                m_container.read(reminderDaysBeforeProvider)->toggle(offset).then(this, [self](QFuture<void>) {
+                thenOn(m_container.read(reminderDaysBeforeProvider)->toggle(offset), this, [self](QFuture<void>) {
                     if (self) rebookInBackground(self->m_container);
                 });
             });
@@ -70,7 +70,7 @@ ReminderTuning::ReminderTuning(ProviderContainer& container, QWidget* parent)
     connect(m_repeat, &QCheckBox::clicked, this, [this](bool on) {
         runGuarded(QStringLiteral("remind overdue every day"), [&] {
             QPointer<ReminderTuning> self(this);
-            m_container.read(reminderRepeatOverdueProvider)->set(on).then(this, [self](QFuture<void> written) {
+            thenOn(m_container.read(reminderRepeatOverdueProvider)->set(on), this, [self](QFuture<void> written) {
                 try {
                     written.waitForFinished();
                 } catch (...) {
@@ -158,14 +158,16 @@ ReminderSwitch::ReminderSwitch(ProviderContainer& container, QWidget* parent)
 
 QFuture<void> ReminderSwitch::switchTo(ProviderContainer& container, bool on) {
     ProviderContainer* root = &container;
-    return thenOn(container.read(settingsStoreProvider)
-                      ->write(QStringLiteral("reminder_notifications"), on ? QStringLiteral("1") : QStringLiteral("0")),
-                  &container, [root, on] {
-                      root->invalidate(reminderNotificationsEnabledProvider);
-                      if (on) return rebookReminders(*root, AppL10n::of().kind());
-                      return root->read(reminderNotificationsProvider)->cancelAll();
-                  })
-        .unwrap();
+    return unwrapOn(
+        thenOn(container.read(settingsStoreProvider)
+                   ->write(QStringLiteral("reminder_notifications"), on ? QStringLiteral("1") : QStringLiteral("0")),
+               &container,
+               [root, on] {
+                   root->invalidate(reminderNotificationsEnabledProvider);
+                   if (on) return rebookReminders(*root, AppL10n::of().kind());
+                   return root->read(reminderNotificationsProvider)->cancelAll();
+               }),
+        &container);
 }
 
 void ReminderSwitch::refresh() {

@@ -2,6 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
+#include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "features/ledger/ledger_providers.h"
@@ -12,8 +14,6 @@
 #include "features/reminders/reminder_labels.h"
 #include "features/reminders/reminder_providers.h"
 #include "features/reminders/reminders_controller.h"
-#include "shared/widgets/frame_icons.h"
-#include "core/utils/app_date.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/reminders_texts.h"
 #include "l10n/texts/shared_texts.h"
@@ -21,6 +21,7 @@
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/customer_avatar.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/frame_icons.h"
 #include "shared/widgets/page_scaffold.h"
 #include "shared/widgets/screen_widgets.h"
 #include "shared/widgets/write_report.h"
@@ -275,7 +276,7 @@ void RemindersScreen::messageFor(const DueDebt& item) {
     auto customers = m_container.read(customerRepositoryProvider);
     if (!customers) return;
     QPointer<RemindersScreen> self(this);
-    customers->findById(item.debt.customerId).then(this, [self, item](QFuture<std::optional<Customer>> found) {
+    thenOn(customers->findById(item.debt.customerId), this, [self, item](QFuture<std::optional<Customer>> found) {
         std::optional<Customer> customer;
         try {
             customer = found.result();

@@ -3,6 +3,7 @@
 #include "core/files/private_temp.h"
 #include "core/utils/async_step.h"
 #include "core/utils/clock.h"
+#include "core/utils/column_bounds.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
 #include "data/export/ledger_export.h"
@@ -36,6 +37,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <atomic>
+
 namespace borvik {
 
 namespace t = texts::reports;
@@ -46,9 +49,10 @@ namespace {
 // folder stays there until the app ends.
 void shareFile(QWidget* anchor, ProviderContainer& container, const QString& path, const QString& name) {
     const QPointer<QWidget> guard(anchor);
-    container.read(filePickersProvider)->share(anchor, path, name).then(anchor, [guard](std::optional<QString> target) {
-        if (target && guard) AppSnackbar::success(guard, t::saved().arg(QFileInfo(*target).fileName()));
-    });
+    thenOn(container.read(filePickersProvider)->share(anchor, path, name), anchor,
+           [guard](std::optional<QString> target) {
+               if (target && guard) AppSnackbar::success(guard, t::saved().arg(QFileInfo(*target).fileName()));
+           });
 }
 
 QString problemText(ImportProblem problem, L10nKind kind) {
@@ -60,6 +64,10 @@ QString problemText(ImportProblem problem, L10nKind kind) {
     case ImportProblem::totalTooLarge: return t::problemTotalTooLarge.in(kind);
     case ImportProblem::nameTooLong: return t::problemNameTooLong.in(kind).arg(import_rules::maxNameChars());
     case ImportProblem::phoneTooLong: return t::problemPhoneTooLong.in(kind).arg(import_rules::maxPhoneDigits());
+    case ImportProblem::sharedName: return t::problemSharedName.in(kind);
+    case ImportProblem::cellTooLong: return t::problemCellTooLong.in(kind).arg(import_rules::maxShortCellChars());
+    case ImportProblem::descriptionTooLong:
+        return t::problemDescriptionTooLong.in(kind).arg(bounds::kMaxNoteLength);
     case ImportProblem::cancelled: break;
     }
     return t::problemCancelled.in(kind);
@@ -90,22 +98,22 @@ void runLedgerExport(QWidget* anchor, ProviderContainer& container) {
     ProviderContainer* holders = &container;
     auto progress = std::make_shared<WorkProgress>(anchor, t::preparingFile());
     const ExportLabels labels = exportLabels(AppL10n::of());
-    LedgerExcel::writeFile(dao->db(), dao->shopId(), today, labels, path)
-        .then(anchor, [guard, progress, holders, path, name](QFuture<bool> done) {
-            progress->close();
-            try {
-                if (!done.result()) {
-                    PrivateTempFolder::discard(path);
-                    AppSnackbar::info(guard, t::nothingToExport());
-                    return;
-                }
-            } catch (...) {
-                PrivateTempFolder::discard(path);
-                AppSnackbar::error(guard, describeFailure(std::current_exception()));
-                return;
-            }
-            shareFile(guard, *holders, path, name);
-        });
+    thenOn(LedgerExcel::writeFile(dao->db(), dao->shopId(), today, labels, path), anchor,
+           [guard, progress, holders, path, name](QFuture<bool> done) {
+               progress->close();
+               try {
+                   if (!done.result()) {
+                       PrivateTempFolder::discard(path);
+                       AppSnackbar::info(guard, t::nothingToExport());
+                       return;
+                   }
+               } catch (...) {
+                   PrivateTempFolder::discard(path);
+                   AppSnackbar::error(guard, describeFailure(std::current_exception()));
+                   return;
+               }
+               shareFile(guard, *holders, path, name);
+           });
 }
 
 namespace {
@@ -150,6 +158,9 @@ QString importWriteFailure(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const ImportRowFailure& refused) {
+        if (!refused.sheet().isEmpty()) {
+            return t::sheetRowRefused().arg(refused.sheet(), groupedCount(refused.row()), describeFailure(refused.cause()));
+        }
         return t::rowRefused().arg(groupedCount(refused.row()), describeFailure(refused.cause()));
     } catch (...) {
     }
@@ -160,7 +171,8 @@ QString importWriteFailure(const std::exception_ptr& error) {
 // now (rows already there are left out), then writes on a confirm. The file
 // is still being read, for the user, until that is known.
 void previewDebtImport(const QPointer<QWidget>& guard, const std::shared_ptr<DebtImportController>& importer,
-                       ImportPlan plan, const std::shared_ptr<WorkProgress>& reading) {
+                       ImportPlan plan, const std::shared_ptr<WorkProgress>& reading,
+                       const std::shared_ptr<std::atomic<bool>>& cancelled) {
     QFuture<ImportPreview> deciding;
     try {
         deciding = importer->previewPlan(plan);
@@ -169,7 +181,8 @@ void previewDebtImport(const QPointer<QWidget>& guard, const std::shared_ptr<Deb
         AppSnackbar::error(guard, importWriteFailure(std::current_exception()));
         return;
     }
-    whenDone(deciding, guard, [guard, importer, plan, reading](QFuture<ImportPreview>& done) {
+    whenDone(deciding, guard, [guard, importer, plan, reading, cancelled](QFuture<ImportPreview>& done) {
+        if (cancelled->load()) return;
         reading->close();
         ImportPreview decided;
         try {
@@ -179,22 +192,23 @@ void previewDebtImport(const QPointer<QWidget>& guard, const std::shared_ptr<Deb
             AppSnackbar::error(guard, importWriteFailure(std::current_exception()));
             return;
         }
-        ImportPreviewSheet::show(guard, plan, decided).then(guard, [guard, importer, plan](std::optional<bool> confirmed) {
-            if (!confirmed.value_or(false) || !guard) return;
-            auto writing = std::make_shared<WorkProgress>(guard, t::importing());
-            runWrite<ImportResult>(
-                guard, [importer, plan] { return importer->importPlan(plan); },
-                [guard, writing](const ImportResult& r) {
-                    writing->close();
-                    AppSnackbar::success(guard, t::imported().arg(t::debtCount(r.debts),
-                                                                  t::newCustomerCount(r.newCustomers),
-                                                                  groupedCount(r.duplicates)));
-                },
-                [guard, writing](const std::exception_ptr& error) {
-                    writing->close();
-                    if (guard) AppSnackbar::error(guard, importWriteFailure(error));
-                });
-        });
+        thenOn(ImportPreviewSheet::show(guard, plan, decided), guard,
+               [guard, importer, plan](std::optional<bool> confirmed) {
+                   if (!confirmed.value_or(false) || !guard) return;
+                   auto writing = std::make_shared<WorkProgress>(guard, t::importing());
+                   runWrite<ImportResult>(
+                       guard, [importer, plan] { return importer->importPlan(plan); },
+                       [guard, writing](const ImportResult& r) {
+                           writing->close();
+                           AppSnackbar::success(
+                               guard, t::imported().arg(t::debtCount(r.debts), t::newCustomerCount(r.newCustomers),
+                                                        groupedCount(r.duplicates)));
+                       },
+                       [guard, writing](const std::exception_ptr& error) {
+                           writing->close();
+                           if (guard) AppSnackbar::error(guard, importWriteFailure(error));
+                       });
+               });
     });
 }
 
@@ -209,11 +223,15 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
     }
     if (!importer) return;
     const QPointer<QWidget> guard(anchor);
-    container.read(filePickersProvider)->openPath(anchor).then(anchor, [guard, importer](std::optional<QString> path) {
+    thenOn(container.read(filePickersProvider)->openPath(anchor), anchor, [guard, importer](std::optional<QString> path) {
         if (!path || !guard) return;
-        auto reading = std::make_shared<WorkProgress>(guard, t::readingFile());
+        // The reading can be stopped (its Cancel button, Escape): the
+        // planning sees the flag and ends, and whatever it comes to is
+        // dropped. Nothing is written before the preview is confirmed.
+        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        auto reading = std::make_shared<WorkProgress>(guard, t::readingFile(), [cancelled] { cancelled->store(true); });
         const QDate today = Clock::today();
-        QtConcurrent::run([source = *path, today] {
+        QFuture<ImportPlan> planning = QtConcurrent::run([source = *path, today, cancelled] {
             if (isAppDatabaseFile(source)) throw std::runtime_error("the ledger's own file is no sheet");
             QFile file(source);
             if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
@@ -222,11 +240,13 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
             }
             // The file's bytes go once read, the table once planned: each
             // stage holds only what the next one needs.
-            return planImportFile(file.readAll(), today);
-        }).then(guard, [guard, importer, reading](QFuture<ImportPlan> done) {
+            return planImportFile(file.readAll(), today, cancelled.get());
+        });
+        whenDone(planning, guard, [guard, importer, reading, cancelled](QFuture<ImportPlan>& done) {
+            if (cancelled->load()) return;
             ImportPlan plan;
             try {
-                plan = done.result();
+                plan = moveResult(done);
             } catch (...) {
                 reading->close();
                 // Whatever went wrong, the user learns the one thing that helps.
@@ -238,7 +258,7 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
                 AppSnackbar::error(guard, t::noColumns());
                 return;
             }
-            previewDebtImport(guard, importer, std::move(plan), reading);
+            previewDebtImport(guard, importer, std::move(plan), reading, cancelled);
         });
     });
 }
@@ -336,7 +356,9 @@ QFuture<std::optional<bool>> ImportPreviewSheet::show(QWidget* anchor, const Imp
 }
 
 QString ImportPreviewSheet::errorLine(const ImportError& error, L10nKind kind) {
-    QString line = t::errorRow.in(kind).arg(error.row) + QStringLiteral(" — ") + problemText(error.problem, kind);
+    const QString where =
+        error.sheet.isEmpty() ? t::errorRow.in(kind).arg(error.row) : t::errorSheetRow.in(kind).arg(error.sheet).arg(error.row);
+    QString line = where + QStringLiteral(" — ") + problemText(error.problem, kind);
     if (error.value && !error.value->isEmpty()) {
         // A cell can hold thousands of characters: the list shows its start.
         constexpr qsizetype kShown = 80;
@@ -354,13 +376,19 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan, const ImportPrevi
     body->addWidget(new SheetHandle(t::importMenu.in(kind)));
 
     const int debts = decided.debts;
-    m_counts = makeLabel(t::previewCounts.in(kind).arg(t::debtCount.in(kind, debts),
-                                                       t::customerCount.in(kind, decided.customers)),
+    // Only what the import adds: the debts it writes and the customers it
+    // makes; a file the ledger already holds in full says so.
+    const bool addsAnything = decided.addsAnything();
+    m_counts = makeLabel(addsAnything ? t::previewCounts.in(kind).arg(t::debtCount.in(kind, debts),
+                                                                      t::newCustomerCount.in(kind, decided.newCustomers))
+                                      : t::nothingNew.in(kind),
                          "titleMedium", this);
+    m_counts->setWordWrap(true);
     body->addWidget(m_counts);
     m_total = makeLabel(Money::formatWithSuffix(decided.total, texts::shared::currencySuffix.in(kind)), "headlineSmall",
                         this);
     m_total->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    m_total->setVisible(addsAnything);
     body->addWidget(m_total);
     QLabel* hint = makeLabel(t::previewHint.in(kind), "bodySmall", this);
     hint->setProperty("tone", QStringLiteral("variant"));
@@ -399,7 +427,7 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan, const ImportPrevi
     m_confirm = new AppButton(t::importConfirm.in(kind, debts), this);
     m_confirm->setObjectName(QStringLiteral("importConfirm"));
     m_confirm->setFullWidth(true);
-    if (!plan.rows.isEmpty()) {
+    if (addsAnything) {
         m_confirm->setAction([this] {
             if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(true);
         });
@@ -413,7 +441,7 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan, const ImportPrevi
     });
     body->addWidget(m_cancel);
     // The keyboard starts on the way forward, so Enter answers at once.
-    setFocusProxy(plan.rows.isEmpty() ? static_cast<QWidget*>(m_cancel) : m_confirm);
+    setFocusProxy(addsAnything ? static_cast<QWidget*>(m_confirm) : m_cancel);
 }
 
 QString ImportPreviewSheet::countsText() const { return m_counts->text(); }

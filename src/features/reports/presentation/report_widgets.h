@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointer>
+
+#include <functional>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +18,9 @@ class OverlayRoute;
 class WorkProgress {
 public:
     WorkProgress(QWidget* anchor, const QString& text);
+    // With `cancel`: a Cancel button, and Escape or a click outside, stop the
+    // work: `cancel` is called once and the spinner closes.
+    WorkProgress(QWidget* anchor, const QString& text, std::function<void()> cancel);
     ~WorkProgress();
     WorkProgress(const WorkProgress&) = delete;
     WorkProgress& operator=(const WorkProgress&) = delete;

@@ -4,6 +4,7 @@
 #include "core/files/private_temp.h"
 #include "core/router/app_navigator.h"
 #include "core/utils/app_date.h"
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "data/export/ledger_export.h"
 #include "features/auth/session_providers.h"
@@ -210,20 +211,20 @@ void StatementScreen::generate() {
     m_shopName = session->shop.name;
     const QDateTime now = Clock::nowUtc();
     const QDate today = now.toLocalTime().date();
-    repository->statement(m_id, firstDay(m_period, now), today)
-        .then(this, [this, generation, today](QFuture<std::optional<CustomerStatement>> done) {
-            if (generation != m_generation) return;  // a newer period took over
-            try {
-                std::optional<CustomerStatement> statement = done.result();
-                if (!statement) return showError(t::customerMissing());
-                m_statement = std::move(statement);
-                if (!m_period) startAtFirstEntry(*m_statement, today);
-                m_fileName = fileNameFor(m_statement->customer.fullName, today, m_statement->customer.id);
-                showPreview();
-            } catch (...) {
-                showError(describeFailure(std::current_exception()));
-            }
-        });
+    thenOn(repository->statement(m_id, firstDay(m_period, now), today), this,
+           [this, generation, today](QFuture<std::optional<CustomerStatement>> done) {
+               if (generation != m_generation) return;  // a newer period took over
+               try {
+                   std::optional<CustomerStatement> statement = done.result();
+                   if (!statement) return showError(t::customerMissing());
+                   m_statement = std::move(statement);
+                   if (!m_period) startAtFirstEntry(*m_statement, today);
+                   m_fileName = fileNameFor(m_statement->customer.fullName, today, m_statement->customer.id);
+                   showPreview();
+               } catch (...) {
+                   showError(describeFailure(std::current_exception()));
+               }
+           });
 }
 
 void StatementScreen::paintOn(QPrinter* printer) {
@@ -271,23 +272,22 @@ void StatementScreen::saveAsPdf() {
     const QString name = m_fileName;
     QPointer<StatementScreen> self(this);
     auto progress = std::make_shared<WorkProgress>(this, t::preparingFile());
-    StatementPdf::buildAsync(daysIn(locale), instantsIn(locale), labels(AppL10n::of().kind()), m_shopName,
-                             *m_statement)
-        .then(this, [self, progress, name](QFuture<QByteArray> done) {
-            progress->close();
-            QString path;
-            try {
-                path = PrivateTempFolder::write(name, done.result());
-            } catch (...) {
-                AppSnackbar::error(self, describeFailure(std::current_exception()));
-                return;
-            }
-            self->m_container.read(filePickersProvider)
-                ->share(self, path, name)
-                .then(self, [self](std::optional<QString> target) {
-                    if (target) AppSnackbar::success(self, t::saved().arg(QFileInfo(*target).fileName()));
-                });
-        });
+    QFuture<QByteArray> built = StatementPdf::buildAsync(daysIn(locale), instantsIn(locale),
+                                                         labels(AppL10n::of().kind()), m_shopName, *m_statement);
+    thenOn(built, this, [self, progress, name](QFuture<QByteArray> done) {
+        progress->close();
+        QString path;
+        try {
+            path = PrivateTempFolder::write(name, done.result());
+        } catch (...) {
+            AppSnackbar::error(self, describeFailure(std::current_exception()));
+            return;
+        }
+        thenOn(self->m_container.read(filePickersProvider)->share(self, path, name), self,
+               [self](std::optional<QString> target) {
+                   if (target) AppSnackbar::success(self, t::saved().arg(QFileInfo(*target).fileName()));
+               });
+    });
 }
 
 }  // namespace borvik

@@ -1,8 +1,9 @@
 #include "features/security/presentation/lock_screen.h"
 
-#include "features/auth/session_providers.h"
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
+#include "features/auth/session_providers.h"
 #include "features/security/presentation/pin_field.h"
 #include "features/security/security_providers.h"
 #include "l10n/app_l10n.h"
@@ -173,7 +174,7 @@ void LockScreen::submit() {
     m_checking = true;
     // A verify that fails gives no verdict: the screen stays as it is and the
     // failure goes to the error reporting.
-    verdict.then(this, [this](QFuture<PinVerdict> done) {
+    thenOn(verdict, this, [this](QFuture<PinVerdict> done) {
         m_checking = false;
         try {
             showVerdict(done.result());
@@ -236,7 +237,7 @@ void LockScreen::confirmLogOut() {
                  // The log-out goes on even when the PIN could not be removed:
                  // the user asked to leave, and the next sign-in is the way
                  // back. Bound to the container: the log-out takes this screen away.
-                 cleared.then(container, [container](QFuture<void> done) {
+                 thenOn(cleared, container, [container](QFuture<void> done) {
                      try {
                          done.waitForFinished();
                      } catch (...) {

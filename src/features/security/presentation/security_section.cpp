@@ -1,6 +1,7 @@
 #include "features/security/presentation/security_section.h"
 
 #include "core/state/uncaught_errors.h"
+#include "core/utils/async_step.h"
 #include "features/security/presentation/pin_dialogs.h"
 #include "features/security/security_providers.h"
 #include "l10n/app_l10n.h"
@@ -95,7 +96,7 @@ void SecuritySection::refresh() {
 
 QFuture<void> SecuritySection::runSet() {
     auto promise = startedPromise();
-    NewPinDialog::show(this).then(this, [this, promise](std::optional<QString> pin) {
+    thenOn(NewPinDialog::show(this), this, [this, promise](std::optional<QString> pin) {
         if (!pin) return promise->finish();
         QFuture<void> change;
         try {
@@ -110,16 +111,16 @@ QFuture<void> SecuritySection::runSet() {
 
 QFuture<void> SecuritySection::runChange() {
     auto promise = startedPromise();
-    verifyCurrent().then(this, [this, promise](bool ok) {
+    thenOn(verifyCurrent(), this, [this, promise](bool ok) {
         if (!ok) return promise->finish();
-        runSet().then(this, [promise] { promise->finish(); });
+        thenOn(runSet(), this, [promise] { promise->finish(); });
     });
     return promise->future();
 }
 
 QFuture<void> SecuritySection::runRemove() {
     auto promise = startedPromise();
-    verifyCurrent().then(this, [this, promise](bool ok) {
+    thenOn(verifyCurrent(), this, [this, promise](bool ok) {
         if (!ok) return promise->finish();
         QFuture<void> change;
         try {
@@ -163,7 +164,7 @@ QFuture<bool> SecuritySection::verifyCurrent() {
         promise->addResult(value);
         promise->finish();
     };
-    AskPinDialog::show(this, texts::security::currentPin()).then(this, [this, answer](std::optional<QString> pin) {
+    thenOn(AskPinDialog::show(this, texts::security::currentPin()), this, [this, answer](std::optional<QString> pin) {
         if (!pin) return answer(false);
         QFuture<PinVerdict> verdict;
         try {
@@ -171,7 +172,7 @@ QFuture<bool> SecuritySection::verifyCurrent() {
         } catch (...) {
             verdict = QtFuture::makeExceptionalFuture<PinVerdict>(std::current_exception());
         }
-        verdict.then(this, [this, answer](QFuture<PinVerdict> done) {
+        thenOn(verdict, this, [this, answer](QFuture<PinVerdict> done) {
             PinVerdict v;
             try {
                 v = done.result();

@@ -1,8 +1,9 @@
 #include "features/settings/presentation/logout_flow.h"
 
-#include "features/root/root_providers.h"
-#include "features/auth/session_providers.h"
 #include "core/state/uncaught_errors.h"
+#include "core/utils/async_step.h"
+#include "features/auth/session_providers.h"
+#include "features/root/root_providers.h"
 #include "l10n/texts/settings_texts.h"
 #include "shared/widgets/write_report.h"
 
@@ -31,7 +32,7 @@ QFuture<bool> confirmLogout(QWidget* anchor, ProviderContainer& container, const
                 guard, {texts::settings::logOut(), logoutQuestion(n.value_or(0)), texts::settings::logOut(), true},
                 [root, finish] {
                     // Bound to no screen: signing out takes the asking one away.
-                    signOut(*root).then([finish](QFuture<void> out) {
+                    andThen(signOut(*root), [finish](QFuture<void> out) {
                         try {
                             out.waitForFinished();
                             finish(true);

@@ -1,5 +1,6 @@
 #include "features/settings/presentation/settings_screen.h"
 
+#include "core/utils/async_step.h"
 #include "features/settings/about_extensions.h"
 
 #include "features/root/root_providers.h"
@@ -223,7 +224,7 @@ QWidget* SettingsScreen::buildDesktop() {
                 // Shown as changed only once the entry was written.
                 const QSignalBlocker block(m_autoStart);
                 m_autoStart->setChecked(!on);
-                m_container.read(autoStartProvider)->set(on).then(this, [this](bool) { refresh(); });
+                thenOn(m_container.read(autoStartProvider)->set(on), this, [this](bool) { refresh(); });
             }));
     m_trayTile = new FrameTile(FrameIcon::window, QString(), box);
     m_closeToTray = new QCheckBox;

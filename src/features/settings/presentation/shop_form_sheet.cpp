@@ -1,6 +1,7 @@
 #include "features/settings/presentation/shop_form_sheet.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "core/utils/phone.h"
 #include "core/utils/validators.h"
 #include "features/settings/shop_details.h"
@@ -62,13 +63,13 @@ void ShopFormSheet::save() {
                      const QString phone = m_phone->text().trimmed();
                      const QString address = m_address->text().trimmed();
                      auto service = container->read(shopDetailsServiceProvider);
-                     return service
-                         ->updateShop(name, phone.isEmpty() ? std::nullopt : std::optional(normalizePhone(phone)),
-                                      address.isEmpty() ? std::nullopt : std::optional(address))
-                         .then(this, [container, service](Shop shop) {
-                             replaceSessionShop(*container, shop);
-                             return shop;
-                         });
+                     return thenOn(service->updateShop(
+                                       name, phone.isEmpty() ? std::nullopt : std::optional(normalizePhone(phone)),
+                                       address.isEmpty() ? std::nullopt : std::optional(address)),
+                                   this, [container, service](Shop shop) {
+                                       replaceSessionShop(*container, shop);
+                                       return shop;
+                                   });
                  });
 }
 

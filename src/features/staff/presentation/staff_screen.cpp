@@ -1,5 +1,6 @@
 #include "features/staff/presentation/staff_screen.h"
 
+#include "core/utils/phone.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/balance_colors.h"
 #include "features/auth/session_providers.h"
@@ -96,7 +97,7 @@ FrameTile* StaffScreen::buildRow(const AuthUser& user, const std::optional<QStri
                                m_list);
     tile->setObjectName(QStringLiteral("staff_") + user.id);
     tile->setLeading(new CustomerAvatar(user.fullName, 20));
-    QString subtitle = user.phone + QStringLiteral(" · ") + (user.role == UserRole::owner ? t::owner() : t::seller());
+    QString subtitle = displayPhone(user.phone) + QStringLiteral(" · ") + (user.role == UserRole::owner ? t::owner() : t::seller());
     if (!user.isActive) subtitle += QStringLiteral(" · ") + t::inactive();
     tile->setSubtitle(subtitle);
     if (!user.isActive) tile->setSubtitleColor(BalanceColors::current().overdueColor());

@@ -1,6 +1,7 @@
 #include "features/staff/presentation/telegram_link.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/async_step.h"
 #include "features/staff/staff_providers.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/staff_texts.h"
@@ -99,19 +100,20 @@ QFuture<void> showTelegramLink(QWidget* anchor, ProviderContainer& container, co
     QPointer<QWidget> guard(anchor);
     ProviderContainer* root = &container;
     const bool forCustomer = customerId.has_value();
-    runWrite<TelegramLinkCode>(
-        anchor, [root, customerId] { return root->read(managementApiProvider)->telegramLinkCode(customerId); },
-        [guard, root, forCustomer, finish](TelegramLinkCode code) {
-            if (!guard) return finish();
-            OverlayRoute::present<bool>(guard, new TelegramLinkDialog(*root, std::move(code), forCustomer),
-                                        OverlayRoute::Kind::dialog)
-                .then([finish](const std::optional<bool>&) { finish(); });
-        },
-        [guard, finish](const std::exception_ptr& error) {
-            showWriteFailure(guard, error);
-            finish();
-        })
-        .onCanceled([finish] { finish(); });
+    onCanceledOn(
+        runWrite<TelegramLinkCode>(
+            anchor, [root, customerId] { return root->read(managementApiProvider)->telegramLinkCode(customerId); },
+            [guard, root, forCustomer, finish](TelegramLinkCode code) {
+                if (!guard) return finish();
+                andThen(OverlayRoute::present<bool>(guard, new TelegramLinkDialog(*root, std::move(code), forCustomer),
+                                                    OverlayRoute::Kind::dialog),
+                        [finish](const std::optional<bool>&) { finish(); });
+            },
+            [guard, finish](const std::exception_ptr& error) {
+                showWriteFailure(guard, error);
+                finish();
+            }),
+        nullptr, [finish] { finish(); });
     return promise->future();
 }
 

@@ -83,7 +83,7 @@ FlowEnd startFlow() {
 
 template <class T>
 void finishWhenClosed(QFuture<T> sheet, const FlowEnd& end) {
-    sheet.then([end](QFuture<T>) { end->finish(); });
+    andThen(sheet, [end](QFuture<T>) { end->finish(); });
 }
 
 // The payment or debt form with what the phrase gave, for `customerId`.
@@ -113,15 +113,16 @@ void offerNewCustomer(QPointer<QWidget> anchor, ProviderContainer& container, co
                       const QList<QPair<QString, QString>>& candidates, const FlowEnd& end) {
     ProviderContainer* c = &container;
     const QString display = command.displayName().value_or(QString());
-    CustomerFormSheet::show(anchor, container, {.initialName = newCustomerName(command)})
-        .then(anchor.data(), [anchor, c, command, candidates, display, end](std::optional<Customer> created) {
-            if (!anchor) return end->finish();
-            if (created) return openEntryForm(anchor, *c, command, created->id, end);
-            if (!candidates.isEmpty()) return offerCustomers(anchor, *c, command, candidates, end);
-            AppSnackbar::error(anchor, t::notFound().arg(display));
-            openEntryForm(anchor, *c, command, std::nullopt, end);
-        })
-        .onCanceled([end] { end->finish(); });
+    onCanceledOn(
+        thenOn(CustomerFormSheet::show(anchor, container, {.initialName = newCustomerName(command)}), anchor.data(),
+               [anchor, c, command, candidates, display, end](std::optional<Customer> created) {
+                   if (!anchor) return end->finish();
+                   if (created) return openEntryForm(anchor, *c, command, created->id, end);
+                   if (!candidates.isEmpty()) return offerCustomers(anchor, *c, command, candidates, end);
+                   AppSnackbar::error(anchor, t::notFound().arg(display));
+                   openEntryForm(anchor, *c, command, std::nullopt, end);
+               }),
+        nullptr, [end] { end->finish(); });
 }
 
 // The nearest names first, the new customer after them. Dismissed, the
@@ -130,17 +131,17 @@ void offerCustomers(QPointer<QWidget> anchor, ProviderContainer& container, cons
                     const QList<QPair<QString, QString>>& candidates, const FlowEnd& end) {
     ProviderContainer* c = &container;
     const QString display = command.displayName().value_or(QString());
-    CustomerChoiceSheet::show(anchor, display, newCustomerName(command), candidates)
-        .then(anchor.data(), [anchor, c, command, candidates, display, end](std::optional<CustomerChoice> choice) {
-            if (!anchor) return end->finish();
-            if (!choice) {
-                AppSnackbar::error(anchor, t::notFound().arg(display));
-                return openEntryForm(anchor, *c, command, std::nullopt, end);
-            }
-            if (choice->customerId) return openEntryForm(anchor, *c, command, choice->customerId, end);
-            offerNewCustomer(anchor, *c, command, candidates, end);
-        })
-        .onCanceled([end] { end->finish(); });
+    onCanceledOn(thenOn(CustomerChoiceSheet::show(anchor, display, newCustomerName(command), candidates), anchor.data(),
+                        [anchor, c, command, candidates, display, end](std::optional<CustomerChoice> choice) {
+                            if (!anchor) return end->finish();
+                            if (!choice) {
+                                AppSnackbar::error(anchor, t::notFound().arg(display));
+                                return openEntryForm(anchor, *c, command, std::nullopt, end);
+                            }
+                            if (choice->customerId) return openEntryForm(anchor, *c, command, choice->customerId, end);
+                            offerNewCustomer(anchor, *c, command, candidates, end);
+                        }),
+                 nullptr, [end] { end->finish(); });
 }
 
 void continueWithNames(QPointer<QWidget> anchor, ProviderContainer& container, const VoiceCommand& command,
@@ -210,10 +211,13 @@ QString customerPreview(const VoiceCommand& command, const QHash<QString, QStrin
 QString understoodText(const VoiceCommand& command, const QHash<QString, QString>& names) {
     QStringList parts;
     switch (command.intent) {
-    case VoiceIntent::debt:
+    case VoiceIntent::debt: {
         parts.append(t::intentDebt());
-        parts.append(command.kind == DebtKind::qemdo ? texts::ledger::kindCredit() : texts::ledger::kindLoan());
+        // In Uzbek a cash loan's word is the word for a debt: say it once.
+        const QString kind = command.kind == DebtKind::qemdo ? texts::ledger::kindCredit() : texts::ledger::kindLoan();
+        if (kind.compare(parts.last(), Qt::CaseInsensitive) != 0) parts.append(kind);
         break;
+    }
     case VoiceIntent::payment: parts.append(t::intentPayment()); break;
     case VoiceIntent::customer: parts.append(t::intentCustomer()); break;
     }
@@ -253,17 +257,17 @@ QFuture<void> continueVoiceEntry(QWidget* anchor, ProviderContainer& container, 
         continueWithNames(guard, container, *command, {}, end);
         return done;
     }
-    dao->customerNames()
-        .then(anchor, [guard, c, command, end](QFuture<QList<QPair<QString, QString>>> read) {
-            QHash<QString, QString> names;
-            try {
-                for (const auto& [id, name] : read.result()) names.insert(id, name);
-            } catch (...) {
-                // Without the names nobody matches; the form still opens.
-            }
-            continueWithNames(guard, *c, *command, names, end);
-        })
-        .onCanceled([end] { end->finish(); });
+    onCanceledOn(thenOn(dao->customerNames(), anchor,
+                        [guard, c, command, end](QFuture<QList<QPair<QString, QString>>> read) {
+                            QHash<QString, QString> names;
+                            try {
+                                for (const auto& [id, name] : read.result()) names.insert(id, name);
+                            } catch (...) {
+                                // Without the names nobody matches; the form still opens.
+                            }
+                            continueWithNames(guard, *c, *command, names, end);
+                        }),
+                 nullptr, [end] { end->finish(); });
     return done;
 }
 
@@ -277,12 +281,12 @@ QFuture<void> startVoiceEntry(QWidget* caller, ProviderContainer& container) {
     QWidget* anchor = OverlayHost::hostFor(caller);
     QPointer<QWidget> guard(anchor);
     ProviderContainer* c = &container;
-    ListenSheet::show(anchor, container)
-        .then(anchor, [guard, c, end](std::optional<QString> phrase) {
-            if (!guard || !phrase || phrase->trimmed().isEmpty()) return end->finish();
-            continueVoiceEntry(guard, *c, *phrase).then([end](QFuture<void>) { end->finish(); });
-        })
-        .onCanceled([end] { end->finish(); });
+    onCanceledOn(thenOn(ListenSheet::show(anchor, container), anchor,
+                        [guard, c, end](std::optional<QString> phrase) {
+                            if (!guard || !phrase || phrase->trimmed().isEmpty()) return end->finish();
+                            andThen(continueVoiceEntry(guard, *c, *phrase), [end](QFuture<void>) { end->finish(); });
+                        }),
+                 nullptr, [end] { end->finish(); });
     return done;
 }
 
@@ -367,7 +371,7 @@ ListenSheet::ListenSheet(ProviderContainer& container, QWidget* parent) : FormSh
         if (m_available == Availability::preparing) setAvailability(false);
     });
     QPointer<ListenSheet> self(this);
-    m_speech->initialize().then(this, [self](QFuture<bool> ready) {
+    thenOn(m_speech->initialize(), this, [self](QFuture<bool> ready) {
         bool ok = false;
         try {
             ok = ready.result();
@@ -391,7 +395,7 @@ void ListenSheet::setAvailability(bool available) {
 void ListenSheet::listen() {
     if (!m_speech) return;
     QPointer<ListenSheet> self(this);
-    m_speech->locales().then(this, [self](QFuture<QList<SpeechLocale>> read) {
+    thenOn(m_speech->locales(), this, [self](QFuture<QList<SpeechLocale>> read) {
         if (!self || !self->m_speech) return;
         QString chosen;
         try {
