@@ -125,7 +125,7 @@ TEST_F(CashScreensTest, deletingAnEntryAsksFirstAndKeepsItInTheHistory) {
         }
     }
     ASSERT_TRUE(spinUntil([&] { return cash->entries()->showsEmpty(); }));
-    EXPECT_EQ(snackbarText(), ct::entryDeleted());
+    EXPECT_TRUE(spinUntil([&] { return snackbarText() == ct::entryDeleted(); })) << snackbarText().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")), 1);
 }
 

@@ -210,12 +210,12 @@ TEST_F(LedgerDetailTest, archivingAsksFirstAndBringingBackDoesNot) {
     view->toggleArchive();
     ASSERT_TRUE(answer(true));
     ASSERT_TRUE(spinUntil([&] { return view->shownCustomer() && view->shownCustomer()->isArchived; }));
-    EXPECT_EQ(snackbarText(), lt::customerArchived());
+    EXPECT_TRUE(spinUntil([&] { return snackbarText() == lt::customerArchived(); })) << snackbarText().toStdString();
 
     view->toggleArchive();
     EXPECT_EQ(topOverlay<ConfirmDialog>(), nullptr) << "bringing a customer back asks nothing";
     ASSERT_TRUE(spinUntil([&] { return view->shownCustomer() && !view->shownCustomer()->isArchived; }));
-    EXPECT_EQ(snackbarText(), lt::customerUnarchived());
+    EXPECT_TRUE(spinUntil([&] { return snackbarText() == lt::customerUnarchived(); })) << snackbarText().toStdString();
 }
 
 // A pull that changes the open customer (their name, edited on another

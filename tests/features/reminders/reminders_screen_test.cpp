@@ -121,7 +121,9 @@ TEST_F(RemindersUiTest, extendingMovesOnlyTheLineOrTheDebtToTodayPlusTheSpan) {
     s->extend(rowOf(s, QStringLiteral("Bek")), 14);
     ASSERT_TRUE(spinUntil([&] { return rowOf(s, QStringLiteral("Bek")) < 0; }));
     EXPECT_EQ(awaitUi(container().read(debtRepositoryProvider)->findById(tomorrow.id))->dueDate, today().addDays(14));
-    EXPECT_EQ(snackbar(), rt::newDueDate().arg(AppDate::day(today().addDays(14), activeLocaleTag())));
+    // The row leaves the list on the ledger's change; the snackbar follows once the save's answer is back.
+    const QString told = rt::newDueDate().arg(AppDate::day(today().addDays(14), activeLocaleTag()));
+    EXPECT_TRUE(spinUntil([&] { return snackbar() == told; })) << snackbar().toStdString();
 }
 
 TEST_F(RemindersUiTest, aLinkNoProgramOpensIsReportedAndNotLogged) {
