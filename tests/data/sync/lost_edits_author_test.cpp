@@ -6,6 +6,7 @@
 #include "../ledger_test_support.h"
 
 #include "data/sync/lost_edits.h"
+#include "data/sync/sync_queue_dao.h"
 
 #include <QSet>
 
@@ -100,9 +101,12 @@ TEST_F(LostEditAuthors, aSellersSessionOnTheOwnersComputerNeitherSeesNorRemovesT
 // The sync stores a note with the user whose edit it was.
 TEST_F(LostEditAuthors, aNoteIsStoredWithItsAuthor) {
     run([&](Connection& c) {
-        LostEdits::note(c, m_shop, m_seller.userId, QStringLiteral("debts"), QStringLiteral("d-1"),
-                        nlohmann::ordered_json{{"id", "d-1"}, {"amount", 7000}}, json{{"id", "d-1"}, {"amount", 5000}},
-                        Clock::nowUtc().addSecs(-60));
+        PendingChange change;
+        change.table = QStringLiteral("debts");
+        change.op = QStringLiteral("update");
+        change.id = QStringLiteral("d-1");
+        change.data = nlohmann::ordered_json{{"id", "d-1"}, {"amount", 7000}};
+        LostEdits::note(c, m_shop, m_seller.userId, change, json{{"id", "d-1"}, {"amount", 5000}});
     });
     EXPECT_EQ(seenBy(m_owner), QSet<QString>{});
     ASSERT_EQ(seenBy(m_seller).size(), 1);

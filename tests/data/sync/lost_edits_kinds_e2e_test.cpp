@@ -48,8 +48,8 @@ struct Shop {
         for (Device* d : {&a, &b, &a, &b}) EXPECT_EQ(d->sync().error, nullptr);
     }
     QList<LostEdit> notes(Device& d) {
-        const QString shop = d.session.shop.id;
-        return wait(d.db.read([shop](Connection& c) { return borvik::LostEdits::read(c, shop); }));
+        const NoteReader reader{d.session.shop.id, d.session.user.id, d.session.user.role == UserRole::owner};
+        return wait(d.db.read([reader](Connection& c) { return borvik::LostEdits::read(c, reader); }));
     }
     // The row's columns as stored, but those every write moves and a debt's
     // remaining, which each device derives from its payments.
