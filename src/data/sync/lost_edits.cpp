@@ -360,6 +360,18 @@ constexpr NameQuery kNameQueries[] = {
     {"source_id", "SELECT title FROM cash_scheduled WHERE id = ?1"},
 };
 
+// The notes and every table a note's words are read from: a note shows a
+// record's title and the names of what its values name as they are now, so a
+// renamed customer, bill or lender is read again. A page is at most the
+// bell's newest few, and a watch tells its holder only of a changed result.
+QStringList describedTables() {
+    QStringList tables{kTable};
+    for (const RecordQuery& query : kRecordQueries) tables << QString::fromLatin1(query.table);
+    tables << QStringLiteral("cash_accounts") << QStringLiteral("cash_categories");
+    tables.removeDuplicates();
+    return tables;
+}
+
 void describe(Connection& c, LostEdit& edit) {
     for (const RecordQuery& query : kRecordQueries) {
         if (edit.table != QLatin1String(query.table)) continue;
@@ -470,13 +482,13 @@ LostEditPage LostEdits::readPage(Connection& c, const NoteReader& reader, int li
 }
 
 WatchPtr<LostEditPage> LostEdits::watchPage(const NoteReader& reader, int limit) const {
-    // The customers too: a note names whose record it is.
-    return m_db->watch({lost_edits_detail::kTable, QStringLiteral("customers")},
+    return m_db->watch(lost_edits_detail::describedTables(),
                        [reader, limit](Connection& c) { return readPage(c, reader, limit); });
 }
 
 WatchPtr<QList<LostEdit>> LostEdits::watchRecord(const NoteReader& reader, const QString& entityId) const {
-    return m_db->watch({lost_edits_detail::kTable}, [reader, entityId](Connection& c) { return read(c, reader, entityId); });
+    return m_db->watch(lost_edits_detail::describedTables(),
+                       [reader, entityId](Connection& c) { return read(c, reader, entityId); });
 }
 
 QFuture<void> LostEdits::dismiss(const QString& id, const NoteReader& reader) const {

@@ -6,6 +6,7 @@
 #include "../ledger_test_support.h"
 
 #include "core/errors/app_exception.h"
+#include "data/local/cash_dao.h"
 #include "data/sync/lost_edits.h"
 
 namespace borvik::testing {
@@ -126,6 +127,27 @@ TEST_F(LostEditReapply, aRaisedAmountMovesTheBalance) {
     ASSERT_EQ(reapply(note), std::nullopt);
     EXPECT_EQ(await(m_customers.balanceOf(ali.id)), 700000);
     EXPECT_EQ(scalar(QStringLiteral("SELECT remaining FROM debts WHERE id = ?1"), {debt.id}), 700000);
+}
+
+// A note names its record as the record's screen names it now: a bill
+// renamed while its note is on screen is shown under its new title.
+TEST_F(LostEditReapply, anOpenNoteFollowsItsRecordsRename) {
+    const CashDao cash(m_db, m_shop, m_user);
+    NewScheduledPayment water;
+    water.amount = 5000000;
+    water.title = QStringLiteral("Water");
+    water.dueDate = QDate(2026, 12, 24);
+    ScheduledPayment bill = await(cash.createScheduled(water));
+    noteLost(QStringLiteral("cash_scheduled"), bill.id, QStringLiteral("amount"), 6000000, 5000000);
+    const auto page = LostEdits(m_db).watchPage(NoteReader{m_shop, m_user, true}, 50);
+    const auto titleShown = [&] {
+        return page->hasValue() && page->value().edits.size() == 1 ? page->value().edits.front().record.title
+                                                                    : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return titleShown() == QStringLiteral("Water"); }));
+    bill.title = QStringLiteral("Suv");
+    await(cash.updateScheduled(bill));
+    EXPECT_TRUE(waitUntil([&] { return titleShown() == QStringLiteral("Suv"); })) << titleShown().toStdString();
 }
 
 }  // namespace
