@@ -115,6 +115,9 @@ TEST_F(CashScreensTest, deletingAnEntryAsksFirstAndKeepsItInTheHistory) {
     const CashEntry gone = entry(som, CashDirection::expense, 100, std::nullopt, std::nullopt, QStringLiteral("x"));
     auto cash = screen<CashScreen>();
     ASSERT_TRUE(spinUntil([&] { return entryTitles(cash->entriesModel()).size() == 1; }));
+    // The list follows the ledger and the snackbar the write's answer, in
+    // either order: both are looked for at once.
+    bool saidDeleted = false;
     for (const bool confirm : {false, true}) {
         cash->removeEntry(gone);
         ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
@@ -124,8 +127,10 @@ TEST_F(CashScreensTest, deletingAnEntryAsksFirstAndKeepsItInTheHistory) {
             EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE deleted_at IS NULL")), 1);
         }
     }
-    ASSERT_TRUE(spinUntil([&] { return cash->entries()->showsEmpty(); }));
-    EXPECT_TRUE(spinUntil([&] { return snackbarText() == ct::entryDeleted(); })) << snackbarText().toStdString();
+    ASSERT_TRUE(spinUntil([&] {
+        saidDeleted = saidDeleted || snackbarText() == ct::entryDeleted();
+        return saidDeleted && cash->entries()->showsEmpty();
+    })) << snackbarText().toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")), 1);
 }
 

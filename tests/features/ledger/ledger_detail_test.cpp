@@ -209,13 +209,21 @@ TEST_F(LedgerDetailTest, archivingAsksFirstAndBringingBackDoesNot) {
 
     view->toggleArchive();
     ASSERT_TRUE(answer(true));
-    ASSERT_TRUE(spinUntil([&] { return view->shownCustomer() && view->shownCustomer()->isArchived; }));
-    EXPECT_TRUE(spinUntil([&] { return snackbarText() == lt::customerArchived(); })) << snackbarText().toStdString();
+    // The page follows the ledger and the snackbar the write's answer, in
+    // either order: both are looked for at once.
+    bool told = false;
+    ASSERT_TRUE(spinUntil([&] {
+        told = told || snackbarText() == lt::customerArchived();
+        return told && view->shownCustomer() && view->shownCustomer()->isArchived;
+    })) << snackbarText().toStdString();
 
     view->toggleArchive();
     EXPECT_EQ(topOverlay<ConfirmDialog>(), nullptr) << "bringing a customer back asks nothing";
-    ASSERT_TRUE(spinUntil([&] { return view->shownCustomer() && !view->shownCustomer()->isArchived; }));
-    EXPECT_TRUE(spinUntil([&] { return snackbarText() == lt::customerUnarchived(); })) << snackbarText().toStdString();
+    told = false;
+    ASSERT_TRUE(spinUntil([&] {
+        told = told || snackbarText() == lt::customerUnarchived();
+        return told && view->shownCustomer() && !view->shownCustomer()->isArchived;
+    })) << snackbarText().toStdString();
 }
 
 // A pull that changes the open customer (their name, edited on another

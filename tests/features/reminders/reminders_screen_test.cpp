@@ -118,12 +118,17 @@ TEST_F(RemindersUiTest, extendingMovesOnlyTheLineOrTheDebtToTodayPlusTheSpan) {
     EXPECT_EQ(stored->debt.dueDate, today().addDays(40)) << "the debt's own due date stays";
     EXPECT_EQ(stored->debt.installments[0].dueDate, today().addDays(7));
 
-    s->extend(rowOf(s, QStringLiteral("Bek")), 14);
-    ASSERT_TRUE(spinUntil([&] { return rowOf(s, QStringLiteral("Bek")) < 0; }));
-    EXPECT_EQ(awaitUi(container().read(debtRepositoryProvider)->findById(tomorrow.id))->dueDate, today().addDays(14));
-    // The row leaves the list on the ledger's change; the snackbar follows once the save's answer is back.
+    // The row leaves on the ledger's change and the snackbar comes with the
+    // save's answer, in either order; on a loaded machine the one can outlast
+    // the other's few seconds on screen, so both are looked for at once.
     const QString told = rt::newDueDate().arg(AppDate::day(today().addDays(14), activeLocaleTag()));
-    EXPECT_TRUE(spinUntil([&] { return snackbar() == told; })) << snackbar().toStdString();
+    bool saidIt = false;
+    s->extend(rowOf(s, QStringLiteral("Bek")), 14);
+    EXPECT_TRUE(spinUntil([&] {
+        saidIt = saidIt || snackbar() == told;
+        return saidIt && rowOf(s, QStringLiteral("Bek")) < 0;
+    })) << snackbar().toStdString();
+    EXPECT_EQ(awaitUi(container().read(debtRepositoryProvider)->findById(tomorrow.id))->dueDate, today().addDays(14));
 }
 
 TEST_F(RemindersUiTest, aLinkNoProgramOpensIsReportedAndNotLogged) {
