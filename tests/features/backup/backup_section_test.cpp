@@ -56,6 +56,21 @@ public:
         auto* bar = AppSnackbar::visibleOn(m_section);
         return bar ? bar->text() : QString();
     }
+    // Whether the label saying `text` in the dialog is on screen whole,
+    // inside its scrolling body and the dialog's panel.
+    static bool shownWhole(QWidget* dialog, const QString& text) {
+        QLabel* line = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text() == text) line = label;
+        }
+        if (!line) return false;
+        for (QWidget* clip = line->parentWidget(); clip; clip = clip->parentWidget()) {
+            const QRect shown(line->mapTo(clip, QPoint(0, 0)), line->size());
+            if (!clip->rect().contains(shown)) return false;
+            if (clip->isWindow()) break;
+        }
+        return true;
+    }
     // Picks the file, types the password and confirms it.
     void startRestoreWith(const QByteArray& bytes, const QString& password) {
         m_picked = bytes;
@@ -175,6 +190,9 @@ TEST_F(BackupSectionTest, anEmptyOrWrongPasswordKeepsTheDialogAndTheChosenFile) 
         ASSERT_TRUE(waitUntil([&] { return !dialog->passwordField()->errorText().isEmpty(); }));
         settle();
         EXPECT_EQ(dialog->passwordField()->errorText(), a.error);
+        // The dialog grows for the error line: it is read whole, not left
+        // below the dialog's edge to be scrolled to.
+        EXPECT_TRUE(waitUntil([&] { return shownWhole(dialog, a.error); })) << "the error line is cut off";
         EXPECT_EQ(openOverlay<BackupPasswordDialog>(), dialog);
         EXPECT_EQ(AppSnackbar::visibleOn(m_section), nullptr);
         EXPECT_EQ(openOverlay<ConfirmDialog>(), nullptr);
