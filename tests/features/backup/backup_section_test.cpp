@@ -209,6 +209,21 @@ TEST_F(BackupSectionTest, anEmptyOrWrongPasswordKeepsTheDialogAndTheChosenFile) 
     EXPECT_TRUE(m_hold->events.isEmpty());
 }
 
+// The two rows are reached by Tab like the other rows of Settings, and show
+// it: a row holding the keyboard is drawn apart from one that does not.
+TEST_F(BackupSectionTest, aRowReachedByTabShowsItHasTheKeyboard) {
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    for (BackupTile* tile : {m_section->backupTile(), m_section->restoreTile()}) {
+        SCOPED_TRACE(tile->title().toStdString());
+        m_window.setFocus();
+        const QImage resting = tile->grab().toImage();
+        tile->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tile->hasFocus());
+        EXPECT_NE(tile->grab().toImage(), resting);
+    }
+}
+
 // The restore's file dialog offers backups first, then every file.
 TEST_F(BackupSectionTest, theRestoreFileDialogOffersBackupsFirst) {
     ProviderContainer plain;

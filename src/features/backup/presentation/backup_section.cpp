@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -93,6 +94,27 @@ QString BackupTile::title() const { return m_title->text(); }
 void BackupTile::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();
     QFrame::mouseReleaseEvent(event);
+}
+
+void BackupTile::paintEvent(QPaintEvent* event) {
+    // Shaded under the pointer and while it has the keyboard, as the other
+    // rows of Settings are: a row reached by Tab must show that Enter is on it.
+    if (underMouse() || hasFocus()) {
+        QColor shade = AppTheme::current().colors.onSurface;
+        shade.setAlphaF(0.06);
+        QPainter(this).fillRect(rect(), shade);
+    }
+    QFrame::paintEvent(event);
+}
+
+void BackupTile::enterEvent(QEnterEvent* event) {
+    update();
+    QFrame::enterEvent(event);
+}
+
+void BackupTile::leaveEvent(QEvent* event) {
+    update();
+    QFrame::leaveEvent(event);
 }
 
 void BackupTile::keyPressEvent(QKeyEvent* event) {
