@@ -224,6 +224,39 @@ TEST_F(BackupSectionTest, aRowReachedByTabShowsItHasTheKeyboard) {
     }
 }
 
+// A backup made from the keyboard: Enter on its row, the password twice,
+// the file saved in the save dialog. Then the keyboard is back on the row,
+// not lost with the dialogs that came and went.
+TEST_F(BackupSectionTest, theKeyboardComesBackToTheRowOnceTheBackupIsSaved) {
+    m_saveThroughDialog = true;
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    m_section->backupTile()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_section->backupTile(), Qt::Key_Return);
+    auto* dialog = waitForOverlay<BackupPasswordDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == dialog->passwordField()->lineEdit(); }));
+    QTest::keyClicks(QApplication::focusWidget(), m_password);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->repeatField()->lineEdit());
+    QTest::keyClicks(QApplication::focusWidget(), m_password);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QFileDialog* files = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        files = m_window.findChild<QFileDialog*>(QStringLiteral("saveCopyDialog"));
+        return files && files->isVisible();
+    }));
+    files->selectFile(m_root.filePath(QStringLiteral("copy.bvk")));
+    static_cast<QDialog*>(files)->accept();  // Save, as the dialog's button does
+    EXPECT_EQ(waitForMessage(), texts::backup::backupReady());
+    // The desktop hands the window the keyboard back once the save dialog
+    // has gone; the window gives it to the row, not to nothing.
+    QApplication::setActiveWindow(&m_window);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == m_section->backupTile(); }))
+        << "the keyboard is at "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
 // The restore's file dialog offers backups first, then every file.
 TEST_F(BackupSectionTest, theRestoreFileDialogOffersBackupsFirst) {
     ProviderContainer plain;

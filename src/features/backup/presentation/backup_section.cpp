@@ -179,6 +179,14 @@ void BackupSection::showFailure(const std::exception_ptr& error) {
     showWriteFailure(this, error);
 }
 
+void BackupSection::returnKeyboardTo(QWidget* row) {
+    // The save and open dialogs are windows of their own: once they have
+    // gone, the window's keyboard would rest on nothing and Tab would start
+    // again at the top. A dialog of the app still open keeps it.
+    if (!row->isVisible() || !OverlayRoute::openOn(OverlayHost::hostFor(this)).isEmpty()) return;
+    row->setFocus(Qt::OtherFocusReason);
+}
+
 void BackupSection::startBackup() {
     thenOn(BackupPasswordDialog::show(this, true), this, [this](std::optional<QString> password) {
         if (!password) return;
@@ -194,10 +202,12 @@ void BackupSection::startBackup() {
                 [this, password, closeProgress] { return exportBackup(m_container, *password, this, closeProgress); },
                 [this, closeProgress](const std::optional<QString>& saved) {
                     closeProgress();
+                    returnKeyboardTo(m_backup);
                     if (saved) AppSnackbar::success(this, texts::backup::backupReady());
                 },
                 [this, closeProgress](const std::exception_ptr& error) {
                     closeProgress();
+                    returnKeyboardTo(m_backup);
                     showFailure(error);
                 }),
             this, closeProgress);
@@ -220,7 +230,7 @@ void BackupSection::startRestore() {
             showFailure(std::current_exception());
             return;
         }
-        if (!bytes) return;
+        if (!bytes) return returnKeyboardTo(m_restore);
         // The password is tried on the file while its dialog is open: a
         // wrong one is said there, and the chosen file waits for the next.
         auto madeAt = std::make_shared<QDateTime>();
@@ -232,6 +242,7 @@ void BackupSection::startRestore() {
                  this, [this, bytes, madeAt](QFuture<std::optional<QString>>& answered) {
                      const std::optional<QString> password = answered.result();
                      if (password) confirmAndRestore(*bytes, *password, *madeAt);
+                     else returnKeyboardTo(m_restore);
                  });
     });
 }
@@ -260,8 +271,14 @@ void BackupSection::confirmAndRestore(const QByteArray& bytes, const QString& pa
                 done.waitForFinished();  // a failure goes on to the report
             });
         },
-        [this] { AppSnackbar::success(this, texts::backup::restored()); },
-        [this](const std::exception_ptr& error) { showFailure(error); });
+        [this] {
+            returnKeyboardTo(m_restore);
+            AppSnackbar::success(this, texts::backup::restored());
+        },
+        [this](const std::exception_ptr& error) {
+            returnKeyboardTo(m_restore);
+            showFailure(error);
+        });
 }
 
 }  // namespace borvik

@@ -57,6 +57,8 @@ private:
     void refreshVisibility();
     void retranslate();
     void showFailure(const std::exception_ptr& error);
+    // The keyboard back on the row the work began on, once it is over.
+    void returnKeyboardTo(QWidget* row);
     void confirmAndRestore(const QByteArray& bytes, const QString& password, const QDateTime& createdAt);
 
     ProviderContainer& m_container;
