@@ -47,6 +47,37 @@ private:
     QWidget* m_page;
 };
 
+// A scroll area asks once for its content's size and keeps that answer: a
+// dialog built on one would never grow for what appears in it later (a
+// field's error line), which then sits hidden below its edge. This one asks
+// again whenever the content's layout changes.
+class ContentSizedScrollBody : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override {
+        const QWidget* content = widget();
+        if (!content) return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return content->sizeHint() + QSize(frame, frame);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+void setUpScrollBody(QScrollArea* scroll, QWidget* content) {
+    // Tab goes to what the page holds, never to the holder, which shows no
+    // focus; a click still gives it the keys that scroll it.
+    scroll->setFocusPolicy(Qt::ClickFocus);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    if (content) scroll->setWidget(content);
+}
+
 }  // namespace
 
 void markAsPage(QWidget* page, const QString& objectName) {
@@ -65,12 +96,13 @@ QVBoxLayout* setUpPage(QWidget* page, const QString& objectName, const QMargins&
 
 QScrollArea* makeScrollBody(QWidget* content, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
-    // Tab goes to what the page holds, never to the holder, which shows no
-    // focus; a click still gives it the keys that scroll it.
-    scroll->setFocusPolicy(Qt::ClickFocus);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    if (content) scroll->setWidget(content);
+    setUpScrollBody(scroll, content);
+    return scroll;
+}
+
+QScrollArea* makeFittingScrollBody(QWidget* content, QWidget* parent) {
+    auto* scroll = new ContentSizedScrollBody(parent);
+    setUpScrollBody(scroll, content);
     return scroll;
 }
 

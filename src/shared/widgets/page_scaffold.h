@@ -41,6 +41,10 @@ QVBoxLayout* setUpPage(QWidget* page, const QString& objectName = {}, const QMar
 // later) as wide as itself: the body of a page, or the part of a page, sheet
 // or dialog that may be taller than the window.
 QScrollArea* makeScrollBody(QWidget* content, QWidget* parent = nullptr);
+// The same for a dialog whose content grows or shrinks while it is open (an
+// error line under a field): the dialog asks for the content's new height,
+// and scrolls only past what the window gives it.
+QScrollArea* makeFittingScrollBody(QWidget* content, QWidget* parent = nullptr);
 
 // The bar of the list pages (Settings, More, the activity log): 64 px high,
 // its title and an optional trailing element.

@@ -6,6 +6,7 @@
 #include "data/backup/backup_test_support.h"
 #include "features/backup/backup_actions.h"
 #include "l10n/app_l10n.h"
+#include "shared/widgets/save_copy_dialog.h"
 #include "shared/widget_test_support.h"
 
 #include <QFileInfo>
@@ -48,6 +49,9 @@ public:
     QStringList m_shared;
     QByteArray m_sharedBytes;  // the file as it was handed over
     std::optional<QByteArray> m_picked;
+    // The backup's file is saved through the app's own save dialog, as the
+    // user does, instead of being handed over at once.
+    bool m_saveThroughDialog = false;
     UserRole m_role = UserRole::owner;
     std::unique_ptr<ProviderContainer> m_container;
 
@@ -98,7 +102,8 @@ public:
             overrideWithValue(currentSessionProvider, std::make_shared<std::optional<Session>>(signedIn)),
             overrideWithValue<RestoreSyncHold>(restoreSyncHoldProvider, m_hold),
             overrideWithValue(backupFileSharerProvider,
-                              std::make_shared<BackupFileSharer>([this](QWidget*, const QString& path) {
+                              std::make_shared<BackupFileSharer>([this](QWidget* anchor, const QString& path) {
+                                  if (m_saveThroughDialog) return saveCopyAs(anchor, path, QFileInfo(path).fileName());
                                   // The user saves the file where they like.
                                   m_shared << path;
                                   QFile file(path);

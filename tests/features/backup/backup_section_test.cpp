@@ -56,6 +56,21 @@ public:
         auto* bar = AppSnackbar::visibleOn(m_section);
         return bar ? bar->text() : QString();
     }
+    // Whether the label saying `text` in the dialog is on screen whole,
+    // inside its scrolling body and the dialog's panel.
+    static bool shownWhole(QWidget* dialog, const QString& text) {
+        QLabel* line = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->text() == text) line = label;
+        }
+        if (!line) return false;
+        for (QWidget* clip = line->parentWidget(); clip; clip = clip->parentWidget()) {
+            const QRect shown(line->mapTo(clip, QPoint(0, 0)), line->size());
+            if (!clip->rect().contains(shown)) return false;
+            if (clip->isWindow()) break;
+        }
+        return true;
+    }
     // Picks the file, types the password and confirms it.
     void startRestoreWith(const QByteArray& bytes, const QString& password) {
         m_picked = bytes;
@@ -175,6 +190,9 @@ TEST_F(BackupSectionTest, anEmptyOrWrongPasswordKeepsTheDialogAndTheChosenFile) 
         ASSERT_TRUE(waitUntil([&] { return !dialog->passwordField()->errorText().isEmpty(); }));
         settle();
         EXPECT_EQ(dialog->passwordField()->errorText(), a.error);
+        // The dialog grows for the error line: it is read whole, not left
+        // below the dialog's edge to be scrolled to.
+        EXPECT_TRUE(waitUntil([&] { return shownWhole(dialog, a.error); })) << "the error line is cut off";
         EXPECT_EQ(openOverlay<BackupPasswordDialog>(), dialog);
         EXPECT_EQ(AppSnackbar::visibleOn(m_section), nullptr);
         EXPECT_EQ(openOverlay<ConfirmDialog>(), nullptr);
@@ -189,6 +207,54 @@ TEST_F(BackupSectionTest, anEmptyOrWrongPasswordKeepsTheDialogAndTheChosenFile) 
     QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(m_hold->events.isEmpty());
+}
+
+// The two rows are reached by Tab like the other rows of Settings, and show
+// it: a row holding the keyboard is drawn apart from one that does not.
+TEST_F(BackupSectionTest, aRowReachedByTabShowsItHasTheKeyboard) {
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    for (BackupTile* tile : {m_section->backupTile(), m_section->restoreTile()}) {
+        SCOPED_TRACE(tile->title().toStdString());
+        m_window.setFocus();
+        const QImage resting = tile->grab().toImage();
+        tile->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(tile->hasFocus());
+        EXPECT_NE(tile->grab().toImage(), resting);
+    }
+}
+
+// A backup made from the keyboard: Enter on its row, the password twice,
+// the file saved in the save dialog. Then the keyboard is back on the row,
+// not lost with the dialogs that came and went.
+TEST_F(BackupSectionTest, theKeyboardComesBackToTheRowOnceTheBackupIsSaved) {
+    m_saveThroughDialog = true;
+    QApplication::setActiveWindow(&m_window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    m_section->backupTile()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_section->backupTile(), Qt::Key_Return);
+    auto* dialog = waitForOverlay<BackupPasswordDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == dialog->passwordField()->lineEdit(); }));
+    QTest::keyClicks(QApplication::focusWidget(), m_password);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->repeatField()->lineEdit());
+    QTest::keyClicks(QApplication::focusWidget(), m_password);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QFileDialog* files = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        files = m_window.findChild<QFileDialog*>(QStringLiteral("saveCopyDialog"));
+        return files && files->isVisible();
+    }));
+    files->selectFile(m_root.filePath(QStringLiteral("copy.bvk")));
+    static_cast<QDialog*>(files)->accept();  // Save, as the dialog's button does
+    EXPECT_EQ(waitForMessage(), texts::backup::backupReady());
+    // The desktop hands the window the keyboard back once the save dialog
+    // has gone; the window gives it to the row, not to nothing.
+    QApplication::setActiveWindow(&m_window);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == m_section->backupTile(); }))
+        << "the keyboard is at "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
 // The restore's file dialog offers backups first, then every file.

@@ -5,6 +5,7 @@
 #include "features/ledger/presentation/customer_picker.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
 #include "features/ledger/presentation/payment_form_sheet.h"
+#include "features/ledger/presentation/schedule_editor.h"
 #include "features/ledger/presentation/customers_screen.h"
 #include "features/ledger/customers_model.h"
 #include "features/shell/app_shell.h"
@@ -196,6 +197,117 @@ TEST_F(KeyboardWalkTest, enterAfterAPriceStartsTheNextLineAndCtrlEnterSavesThemA
     }));
     EXPECT_EQ(stored.first, 33200000);
     EXPECT_EQ(stored.second, 3);
+}
+
+// An instalment schedule typed from the keyboard: Enter after a row's amount
+// opens the next row while the rows fall short of the debt, moves to the row
+// below where there is one, and after the row that makes up the debt goes to
+// Save without saving, so no empty row is left for the save to refuse. The
+// keys typed right after each Enter land in the new row. Ctrl+Enter saves.
+TEST_F(KeyboardWalkTest, enterInAnInstalmentRowStartsTheNextRowAndNeverSaves) {
+    QObject enterOwner;
+    pressButtonsOnEnter(&enterOwner);  // as the app does
+    addCustomer(QStringLiteral("Aziz Karimov"));
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    m_navigator->resize(1024, 700);
+    m_navigator->currentPage()->setFocus();
+    key(Qt::Key_D, Qt::ControlModifier);
+    auto* form = overlay<DebtFormSheet>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->kind(), DebtKind::qarz);
+    ASSERT_TRUE(focusIn(form->amountField()));
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(focused(), form->customerTile());
+    key(Qt::Key_Space);
+    auto* picker = overlay<CustomerPicker>();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return picker->model()->rowCount() == 1; }));
+    ASSERT_TRUE(focusIn(picker));
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return form->customer().has_value(); }));
+    ASSERT_TRUE(focusIn(form->amountField()));
+    type(QStringLiteral("300000"));
+
+    const auto inView = [&](QWidget* w) {
+        return spinUntil([&] {
+            const QRect shown(w->mapTo(form->viewport(), QPoint(0, 0)), w->size());
+            return form->viewport()->rect().contains(shown);
+        });
+    };
+    const auto storedDebts = [&] {
+        return awaitUi(m_db->read([](Connection& c) { return c.scalar(QStringLiteral("SELECT count(*) FROM debts"))->toInteger(); }));
+    };
+
+    ScheduleEditor* schedule = form->schedule();
+    auto* addDate = form->findChild<QPushButton*>(QStringLiteral("addScheduleDate"));
+    ASSERT_NE(addDate, nullptr);
+    addDate->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    const QString parts[] = {QStringLiteral("100000"), QStringLiteral("150000"), QStringLiteral("50000")};
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_EQ(schedule->rows().size(), n + 1);
+        ASSERT_EQ(focused(), schedule->amountFieldOf(n)->lineEdit())
+            << "row " << n << " at " << focused()->metaObject()->className() << " "
+            << focused()->objectName().toStdString();
+        EXPECT_TRUE(inView(schedule->amountFieldOf(n)->lineEdit())) << "row " << n;
+        type(parts[n]);
+        key(Qt::Key_Return);
+        ASSERT_EQ(overlay<DebtFormSheet>(), form) << "after row " << n;
+        EXPECT_EQ(storedDebts(), 0) << "after row " << n;
+    }
+    // The third row made up the 300 000: no fourth row, the keyboard on Save.
+    EXPECT_EQ(schedule->rows().size(), 3);
+    EXPECT_EQ(schedule->amountFieldOf(2)->text(), QStringLiteral("50 000"));
+    EXPECT_FALSE(schedule->mismatch());
+    EXPECT_EQ(focused(), form->saveButton());
+    EXPECT_EQ(storedDebts(), 0);
+
+    // Enter in an earlier row moves to the row below it and adds none.
+    schedule->amountFieldOf(0)->lineEdit()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    EXPECT_EQ(focused(), schedule->amountFieldOf(1)->lineEdit());
+    EXPECT_EQ(schedule->rows().size(), 3);
+    EXPECT_EQ(storedDebts(), 0);
+
+    // Ctrl+Enter from a row saves the loan with its three parts.
+    key(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return overlay<DebtFormSheet>() == nullptr; }));
+    const auto stored = awaitUi(m_db->read([](Connection& c) {
+        return std::make_pair(
+            c.scalar(QStringLiteral("SELECT amount FROM debts"))->toInteger(),
+            c.scalar(QStringLiteral("SELECT group_concat(amount, ' ') FROM (SELECT amount FROM debt_installments"
+                                    " ORDER BY due_date)"))->toText());
+    }));
+    EXPECT_EQ(stored.first, 30000000);
+    EXPECT_EQ(stored.second, QStringLiteral("10000000 15000000 5000000"));
+}
+
+// A credit's schedule ends on its first goods line: Enter in the last row of
+// a schedule that adds up goes down to the goods, never to Save.
+TEST_F(KeyboardWalkTest, enterAfterACreditsScheduleGoesOnToItsGoodsLines) {
+    const Customer aziz = addCustomer(QStringLiteral("Aziz Karimov"));
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    QFuture<std::optional<Debt>> result =
+        DebtFormSheet::show(m_navigator->shell(), container(), {.customerId = aziz.id, .initialKind = DebtKind::qemdo});
+    DebtFormSheet* form = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (form = overlay<DebtFormSheet>()) != nullptr; }));
+    ASSERT_TRUE(spinUntil([&] { return form->customer().has_value(); }));
+    form->addItem();
+    form->itemFields(0)[0]->setText(QStringLiteral("Un"));
+    form->itemFields(0)[3]->setText(QStringLiteral("90 000"));
+    form->schedule()->monthChip(3)->click();
+    ASSERT_EQ(form->schedule()->rows().size(), 3);
+    form->schedule()->amountFieldOf(0)->lineEdit()->setFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_EQ(focused(), form->schedule()->amountFieldOf(1)->lineEdit());
+    key(Qt::Key_Return);
+    ASSERT_EQ(focused(), form->schedule()->amountFieldOf(2)->lineEdit());
+    key(Qt::Key_Return);
+    EXPECT_EQ(focused(), form->itemFields(0)[0]->lineEdit());
+    EXPECT_EQ(form->schedule()->rows().size(), 3);
+    EXPECT_EQ(overlay<DebtFormSheet>(), form);
+    EXPECT_FALSE(result.isFinished());
 }
 
 TEST_F(KeyboardWalkTest, customerThenLoanThenPaymentWithoutTheMouse) {

@@ -35,8 +35,9 @@ BackupPasswordDialog::BackupPasswordDialog(bool create, QWidget* parent) : QWidg
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    // The form scrolls when the window is too low for it.
-    QScrollArea* scroll = makeScrollBody(nullptr, this);
+    // The form scrolls when the window is too low for it, and grows for the
+    // error line a refused password brings.
+    QScrollArea* scroll = makeFittingScrollBody(nullptr, this);
     auto* body = new QWidget(scroll);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 24, 24, 8);

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -95,6 +96,27 @@ void BackupTile::mouseReleaseEvent(QMouseEvent* event) {
     QFrame::mouseReleaseEvent(event);
 }
 
+void BackupTile::paintEvent(QPaintEvent* event) {
+    // Shaded under the pointer and while it has the keyboard, as the other
+    // rows of Settings are: a row reached by Tab must show that Enter is on it.
+    if (underMouse() || hasFocus()) {
+        QColor shade = AppTheme::current().colors.onSurface;
+        shade.setAlphaF(0.06);
+        QPainter(this).fillRect(rect(), shade);
+    }
+    QFrame::paintEvent(event);
+}
+
+void BackupTile::enterEvent(QEnterEvent* event) {
+    update();
+    QFrame::enterEvent(event);
+}
+
+void BackupTile::leaveEvent(QEvent* event) {
+    update();
+    QFrame::leaveEvent(event);
+}
+
 void BackupTile::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
         Q_EMIT clicked();
@@ -157,6 +179,14 @@ void BackupSection::showFailure(const std::exception_ptr& error) {
     showWriteFailure(this, error);
 }
 
+void BackupSection::returnKeyboardTo(QWidget* row) {
+    // The save and open dialogs are windows of their own: once they have
+    // gone, the window's keyboard would rest on nothing and Tab would start
+    // again at the top. A dialog of the app still open keeps it.
+    if (!row->isVisible() || !OverlayRoute::openOn(OverlayHost::hostFor(this)).isEmpty()) return;
+    row->setFocus(Qt::OtherFocusReason);
+}
+
 void BackupSection::startBackup() {
     thenOn(BackupPasswordDialog::show(this, true), this, [this](std::optional<QString> password) {
         if (!password) return;
@@ -172,10 +202,12 @@ void BackupSection::startBackup() {
                 [this, password, closeProgress] { return exportBackup(m_container, *password, this, closeProgress); },
                 [this, closeProgress](const std::optional<QString>& saved) {
                     closeProgress();
+                    returnKeyboardTo(m_backup);
                     if (saved) AppSnackbar::success(this, texts::backup::backupReady());
                 },
                 [this, closeProgress](const std::exception_ptr& error) {
                     closeProgress();
+                    returnKeyboardTo(m_backup);
                     showFailure(error);
                 }),
             this, closeProgress);
@@ -198,7 +230,7 @@ void BackupSection::startRestore() {
             showFailure(std::current_exception());
             return;
         }
-        if (!bytes) return;
+        if (!bytes) return returnKeyboardTo(m_restore);
         // The password is tried on the file while its dialog is open: a
         // wrong one is said there, and the chosen file waits for the next.
         auto madeAt = std::make_shared<QDateTime>();
@@ -210,6 +242,7 @@ void BackupSection::startRestore() {
                  this, [this, bytes, madeAt](QFuture<std::optional<QString>>& answered) {
                      const std::optional<QString> password = answered.result();
                      if (password) confirmAndRestore(*bytes, *password, *madeAt);
+                     else returnKeyboardTo(m_restore);
                  });
     });
 }
@@ -238,8 +271,14 @@ void BackupSection::confirmAndRestore(const QByteArray& bytes, const QString& pa
                 done.waitForFinished();  // a failure goes on to the report
             });
         },
-        [this] { AppSnackbar::success(this, texts::backup::restored()); },
-        [this](const std::exception_ptr& error) { showFailure(error); });
+        [this] {
+            returnKeyboardTo(m_restore);
+            AppSnackbar::success(this, texts::backup::restored());
+        },
+        [this](const std::exception_ptr& error) {
+            returnKeyboardTo(m_restore);
+            showFailure(error);
+        });
 }
 
 }  // namespace borvik

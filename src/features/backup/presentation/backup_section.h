@@ -27,6 +27,9 @@ Q_SIGNALS:
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     QLabel* m_icon;
@@ -54,6 +57,8 @@ private:
     void refreshVisibility();
     void retranslate();
     void showFailure(const std::exception_ptr& error);
+    // The keyboard back on the row the work began on, once it is over.
+    void returnKeyboardTo(QWidget* row);
     void confirmAndRestore(const QByteArray& bytes, const QString& password, const QDateTime& createdAt);
 
     ProviderContainer& m_container;

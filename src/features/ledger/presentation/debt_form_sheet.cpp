@@ -175,6 +175,7 @@ DebtFormSheet::DebtFormSheet(ProviderContainer& container, const Options& option
         m_schedule->setPaid(m_debt->amount - m_debt->remaining);
     }
     body()->addWidget(m_schedule);
+    connect(m_schedule, &ScheduleEditor::enterPastLastRow, this, [this] { enterPastSchedule(); });
 
     if (!editing) {
         m_items = new QWidget(this);
@@ -396,6 +397,16 @@ void DebtFormSheet::enterFromPrice(QWidget* line) {
     } else {
         // An empty last line ends the list: the keyboard goes to Save, which
         // the next Enter presses.
+        focusWithRing(m_save);
+    }
+}
+
+void DebtFormSheet::enterPastSchedule() {
+    // Below the schedule come a credit's goods lines, then Save; Enter from
+    // the schedule only ever moves there, and the next Enter on Save saves.
+    if (m_items && m_items->isVisibleTo(this) && !m_itemRows.isEmpty()) {
+        m_itemRows.first().name->setFocus(Qt::TabFocusReason);
+    } else {
         focusWithRing(m_save);
     }
 }

@@ -102,6 +102,8 @@ private:
     // Enter in a line's price: the next line, a new one after a filled last
     // line, or Save after an empty one.
     void enterFromPrice(QWidget* line);
+    // Enter in the schedule's last row when no row is wanted after it.
+    void enterPastSchedule();
     bool itemHasInput(int index) const;
     void loadCustomer(const QString& id);
     void pickCustomer();

@@ -126,6 +126,9 @@ void ScheduleEditor::appendRow(const QDate& due, qint64 amount) {
     row.amount = new MoneyField(texts::shared::amountLabel(), row.line);
     // A row that is not an amount above zero stops the save with its own error.
     row.amount->setValidator(&MoneyField::amountRule);
+    // Enter after a row's amount goes to the next row, never on to Save: a
+    // schedule is typed row after row, and Ctrl+Enter saves the form.
+    row.amount->setKeyboardAction(AppTextField::KeyboardAction::none);
     if (amount > 0) row.amount->setValue(amount);
     row.mark = new QLabel(row.line);
     row.mark->setFixedSize(20, 20);
@@ -171,7 +174,12 @@ void ScheduleEditor::appendRow(const QDate& due, qint64 amount) {
         refresh();
         Q_EMIT changed();
     });
+    connect(row.amount, &AppTextField::submitted, this, [this, key] { enterFromRow(key); });
     m_lines->addWidget(row.line);
+    // Shown now, not when the layout gets round to it on the next turn of the
+    // event loop: a hidden field cannot take the keyboard, and the keys typed
+    // right after Enter must land in the new row.
+    row.line->show();
     // A row made after the form's own fields still comes next in the tab
     // order, after the row above it (or the month chips), not after Save.
     QWidget* previous = m_rows.isEmpty() ? static_cast<QWidget*>(m_chips.last()) : m_rows.last().remove;
@@ -215,6 +223,30 @@ void ScheduleEditor::addRow() {
     refresh();
     Q_EMIT changed();
     m_rows.last().amount->setFocus(Qt::TabFocusReason);
+}
+
+void ScheduleEditor::enterFromRow(QWidget* line) {
+    int index = -1;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].line == line) index = i;
+    }
+    if (index < 0) return;
+    if (index + 1 < m_rows.size()) {
+        m_rows[index + 1].amount->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    // A further row only while one is still wanted: the last row has its
+    // amount and the rows do not yet make up the debt's (or it is not typed
+    // yet). A schedule that adds up, or an empty last row, ends the rows
+    // rather than leaving an empty row that the save would refuse.
+    const std::optional<qint64> part = Money::parse(m_rows[index].amount->text());
+    const std::optional<qint64> amount = Money::parse(m_form.amountText());
+    const qint64 total = scheduleTotal(rows());
+    if (part && *part > 0 && (!amount || (total >= 0 && total < *amount))) {
+        addRow();
+        return;
+    }
+    Q_EMIT enterPastLastRow();
 }
 
 void ScheduleEditor::removeRow(int index) {

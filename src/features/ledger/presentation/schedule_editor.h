@@ -59,6 +59,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Enter in the last row when the schedule needs no further row: the
+    // keyboard goes on below the schedule. Enter never saves from a row.
+    void enterPastLastRow();
 
 private:
     struct Row {
@@ -70,6 +73,9 @@ private:
         QWidget* remove = nullptr;
     };
     void appendRow(const QDate& due, qint64 amount);
+    // Enter in a row's amount: the next row, a new one while the rows fall
+    // short of the debt's amount, or on past the schedule.
+    void enterFromRow(QWidget* line);
     void clearRows();
     void retranslate();
 
