@@ -83,11 +83,13 @@ const QString kSeenAfterCount = QStringLiteral(
     "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id WHERE e.account_id = ?1 "
     "AND e.deleted_at IS NULL AND e.occurred_at > ?2 AND instr(' ' || ?3 || ' ', ' ' || e.id || ' ') > 0")
                                       .arg(QLatin1String(kSomValueSql));
-// The entries a count sees: the wallet's live entries of the week before it
-// and any dated later.
+// The entries a count names as seen: the wallet's live entries dated in the
+// week before it or later, and those written in the week before it whatever
+// their date (an expense typed in today for last month). Older ones are
+// taken as seen (kInsideCountAt), so the list stays a week's entries long.
 const QString kSeenByCount = QStringLiteral(
     "SELECT id FROM cash_entries WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL "
-    "AND occurred_at >= ?3 ORDER BY id");
+    "AND (occurred_at >= ?3 OR created_at >= ?3) ORDER BY id");
 // What a count of the wallet was made from: its live entries as they stand.
 const QString kCountedBasis = QStringLiteral(
     "SELECT id, direction, amount FROM cash_entries WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL "
@@ -133,16 +135,23 @@ const QString kMonthFigures = QStringLiteral(
     "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.occurred_at >= ?2 AND %2")
                                     .arg(QLatin1String(kSomValueSql), QLatin1String(kNotAdjustmentSql));
 // The count an entry "e" is judged by: the latest count of its wallet made
-// after it (a count made in the same second as another stands after it when
-// written later) within the week that a count names what it saw. The entry is
-// inside that count without being in its list when the count never saw it.
+// after it, however long after (a count made in the same second as another
+// stands after it when written later). Read from the end of the wallet's
+// counts index, so it is one step per entry.
 const QString kCoveringCount = QStringLiteral(
     "LEFT JOIN cash_entries kc ON kc.id = (SELECT k.id FROM cash_entries k WHERE k.account_id = e.account_id "
-    "AND %1 AND k.id <> e.id AND k.occurred_at >= e.occurred_at AND k.occurred_at <= e.occurred_at + %2 "
+    "AND %1 AND k.id <> e.id AND k.occurred_at >= e.occurred_at "
     "AND (k.occurred_at > e.occurred_at OR e.counted_ids IS NULL OR e.counted IS NULL OR k.created_at > e.created_at "
     "OR (k.created_at = e.created_at AND k.id > e.id)) "
     "ORDER BY k.occurred_at DESC, k.created_at DESC, k.id DESC LIMIT 1)")
-                                     .arg(QLatin1String(kFixingCountSql))
+                                     .arg(QLatin1String(kFixingCountSql));
+// The entry "e" is inside the count "kc" without being in its list when the
+// count never saw it: not named, and dated or written within the week the
+// count names (kSeenByCount). One both dated and written earlier than that
+// was on every device long before, and the count saw it.
+const QString kInsideCountAt = QStringLiteral(
+    "CASE WHEN kc.id IS NOT NULL AND instr(' ' || kc.counted_ids || ' ', ' ' || e.id || ' ') = 0 "
+    "AND (e.occurred_at >= kc.occurred_at - %1 OR e.created_at >= kc.created_at - %1) THEN kc.occurred_at END")
                                      .arg(kCountSeesBackSeconds);
 const QString kRatelessCount = QStringLiteral(
     "SELECT COUNT(*) FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
@@ -333,6 +342,7 @@ qint64 CashDao::walletBalance(Connection& c, const QString& accountId) const {
 
 QString CashDao::seenByCount(Connection& c, const QString& accountId, const QDateTime& at) const {
     QStringList ids;
+    // A count is written at its own moment: one bound serves both dates.
     c.forEachRow(kSeenByCount, {accountId, m_shopId, at.addSecs(-kCountSeesBackSeconds)},
                  [&](const RowView& row) { ids << row.text(0); });
     return ids.join(QLatin1Char(' '));
@@ -683,10 +693,8 @@ CashDayPage CashDao::entryPage(Connection& c, const CashQuery& query, const Cash
     const QString sql = QStringLiteral(
                             "SELECT e.*, a.name AS account_name, a.currency AS account_currency, "
                             "cat.name AS category_name, o.title AS order_title, b.due_date AS bill_due, "
-                            "NOT %1 AS counted_again, CASE WHEN kc.id IS NOT NULL AND "
-                            "instr(' ' || kc.counted_ids || ' ', ' ' || e.id || ' ') = 0 THEN kc.occurred_at END "
-                            "AS inside_count_at ")
-                            .arg(QLatin1String(kCountedOnceSql)) +
+                            "NOT %1 AS counted_again, %2 AS inside_count_at ")
+                            .arg(QLatin1String(kCountedOnceSql), kInsideCountAt) +
                         listed.sql.replace(QStringLiteral("WHERE "),
                                            QStringLiteral("LEFT JOIN cash_categories cat ON cat.id = e.category_id "
                                                           "LEFT JOIN cash_orders o ON o.id = e.order_id "

@@ -262,6 +262,9 @@ TEST(CashOnTwoDevices, aCountFixesTheBalanceAtItsMoment) {
         {"expense before the count, arriving after it", 300, std::nullopt, 100000000, true, false},
         {"expense after the count", 400, std::nullopt, 95000000, false, false},
         {"two counts, the later one saw the expense", 300, 104000000, 104000000, false, true},
+        // Typed in today for a day long before the count, still offline.
+        {"expense ten days before the count, arriving after it", -10 * 86400, std::nullopt, 100000000, true, false},
+        {"expense a year before the count, arriving after it", -365 * 86400, std::nullopt, 100000000, true, false},
     };
     for (const Case& k : cases) {
         for (const bool counterFirst : {true, false}) {
@@ -274,7 +277,8 @@ TEST(CashOnTwoDevices, aCountFixesTheBalanceAtItsMoment) {
             income.accountId = shop.som;
             income.amount = 110000000;
             income.direction = CashDirection::income;
-            income.occurredAt = start;
+            // Before every expense of the cases.
+            income.occurredAt = start.addSecs(-400 * 86400);
             wait(shop.firstCash->createEntry(income));
             shop.syncBoth();
 
