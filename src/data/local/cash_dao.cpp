@@ -83,13 +83,6 @@ const QString kSeenAfterCount = QStringLiteral(
     "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id WHERE e.account_id = ?1 "
     "AND e.deleted_at IS NULL AND e.occurred_at > ?2 AND instr(' ' || ?3 || ' ', ' ' || e.id || ' ') > 0")
                                       .arg(QLatin1String(kSomValueSql));
-// The entries a count names as seen: the wallet's live entries dated in the
-// week before it or later, and those written in the week before it whatever
-// their date (an expense typed in today for last month). Older ones are
-// taken as seen (kInsideCountAt), so the list stays a week's entries long.
-const QString kSeenByCount = QStringLiteral(
-    "SELECT id FROM cash_entries WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL "
-    "AND (occurred_at >= ?3 OR created_at >= ?3) ORDER BY id");
 // What a count of the wallet was made from: its live entries as they stand.
 const QString kCountedBasis = QStringLiteral(
     "SELECT id, direction, amount FROM cash_entries WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL "
@@ -145,14 +138,25 @@ const QString kCoveringCount = QStringLiteral(
     "OR (k.created_at = e.created_at AND k.id > e.id)) "
     "ORDER BY k.occurred_at DESC, k.created_at DESC, k.id DESC LIMIT 1)")
                                      .arg(QLatin1String(kFixingCountSql));
-// The entry "e" is inside the count "kc" without being in its list when the
-// count never saw it: not named, and dated or written within the week the
-// count names (kSeenByCount). One both dated and written earlier than that
-// was on every device long before, and the count saw it.
+// The entry "e" is inside the count "kc", not in the balance it counted:
+// named by it as left out ("!" and the id: inside an earlier count, or a
+// count made again), or not named at all though dated or written within the
+// week the count names (kWhatACountSaw): it never saw it. One both dated and
+// written earlier than that, and not named, was on every device long before
+// and in the balance the count replaced.
 const QString kInsideCountAt = QStringLiteral(
-    "CASE WHEN kc.id IS NOT NULL AND instr(' ' || kc.counted_ids || ' ', ' ' || e.id || ' ') = 0 "
-    "AND (e.occurred_at >= kc.occurred_at - %1 OR e.created_at >= kc.created_at - %1) THEN kc.occurred_at END")
+    "CASE WHEN kc.id IS NOT NULL AND (instr(' ' || kc.counted_ids || ' ', ' !' || e.id || ' ') > 0 "
+    "OR (instr(' ' || kc.counted_ids || ' ', ' ' || e.id || ' ') = 0 "
+    "AND (e.occurred_at >= kc.occurred_at - %1 OR e.created_at >= kc.created_at - %1))) THEN kc.occurred_at END")
                                      .arg(kCountSeesBackSeconds);
+// What a new count of wallet ?1 at ?3 sees: each live entry, whether it is
+// left out of the balance the count replaces (as the list shows it), and
+// whether it is dated or written within the week before the count (?4).
+const QString kWhatACountSaw =
+    QStringLiteral("SELECT e.id, e.occurred_at <= ?3 AND (NOT %1 OR (%2) IS NOT NULL) AS left_out, "
+                   "e.occurred_at >= ?4 OR e.created_at >= ?4 AS recent FROM cash_entries e ")
+        .arg(QLatin1String(kCountedOnceSql), kInsideCountAt) +
+    kCoveringCount + QStringLiteral(" WHERE e.account_id = ?1 AND e.shop_id = ?2 AND e.deleted_at IS NULL ORDER BY e.id");
 const QString kRatelessCount = QStringLiteral(
     "SELECT COUNT(*) FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
     "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND UPPER(a.currency) = 'USD' "
@@ -341,10 +345,18 @@ qint64 CashDao::walletBalance(Connection& c, const QString& accountId) const {
 }
 
 QString CashDao::seenByCount(Connection& c, const QString& accountId, const QDateTime& at) const {
-    QStringList ids;
+    // The entries in the balance this count replaces, of its last week and
+    // those written in it whatever their date (an expense typed in today for
+    // last month), by id; older ones in it are taken as seen, so the list
+    // stays a week long. Those left out of that balance, of any age, by "!"
+    // and the id: they stay out after this count too, though it saw them.
     // A count is written at its own moment: one bound serves both dates.
-    c.forEachRow(kSeenByCount, {accountId, m_shopId, at.addSecs(-kCountSeesBackSeconds)},
-                 [&](const RowView& row) { ids << row.text(0); });
+    QStringList ids;
+    c.forEachRow(kWhatACountSaw, {accountId, m_shopId, at, at.addSecs(-kCountSeesBackSeconds)},
+                 [&](const RowView& row) {
+                     if (row.integer(1) != 0) ids << QLatin1Char('!') + row.text(0);
+                     else if (row.integer(2) != 0) ids << row.text(0);
+                 });
     return ids.join(QLatin1Char(' '));
 }
 

@@ -81,7 +81,8 @@ inline constexpr const char* kAfterLastCountSql =
     "AND k.counted_ids IS NOT NULL AND k.counted IS NOT NULL AND k.deleted_at IS NULL), -9223372036854775807))";
 
 // How far back a count names the entries it saw, in seconds: an entry both
-// dated and written more than a week before a count is taken as seen by it.
+// dated and written more than a week before a count, and not named by it as
+// left out, is taken as in the balance the count replaced.
 inline constexpr qint64 kCountSeesBackSeconds = 7 * 24 * 3600;
 
 }  // namespace borvik

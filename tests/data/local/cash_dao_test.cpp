@@ -788,6 +788,26 @@ TEST_F(CashDaoTest, anEntryDatedLongBeforeACountThatTheCountNeverSawIsInsideIt) 
         EXPECT_FALSE(inside.value(count.id).has_value());
         await(m_dao.deleteEntry(typedAfter.id));
     }
+
+    // Left inside the count, it stays out of every later one: two weeks on,
+    // the drawer counted again from the balance without it.
+    const CashEntry outside = add(naqd, CashDirection::expense, 70000, std::nullopt, countedAt.addDays(-10));
+    m_clock.set(now().addDays(14));
+    const CashEntry recount = *await(m_dao.adjustBalance(naqd, 1400000, std::nullopt, 1500000));
+    EXPECT_EQ(balanceOf(summary(), naqd.id)->balance, 1400000);
+    const QList<CashDayGroup> days =
+        run([id = naqd.id](const CashDao& dao, Connection& c) { return dao.entries(c, CashQuery{id}); });
+    qint64 byDays = 0;
+    QHash<QString, bool> leftOut;
+    for (const CashDayGroup& day : days) {
+        byDays += day.totalIn() - day.totalOut();
+        for (const CashEntryView& view : day.entries) leftOut.insert(view.entry.id, view.leftOut());
+    }
+    EXPECT_EQ(byDays, 1400000);
+    EXPECT_TRUE(leftOut.value(outside.id));
+    EXPECT_FALSE(leftOut.value(count.id));
+    EXPECT_FALSE(leftOut.value(recount.id));
+    EXPECT_FALSE(leftOut.value(old.id));
 }
 
 TEST_F(CashDaoTest, aWalletsCurrencyReadsTheSameWayInEveryFigure) {
