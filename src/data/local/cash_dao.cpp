@@ -83,11 +83,6 @@ const QString kSeenAfterCount = QStringLiteral(
     "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id WHERE e.account_id = ?1 "
     "AND e.deleted_at IS NULL AND e.occurred_at > ?2 AND instr(' ' || ?3 || ' ', ' ' || e.id || ' ') > 0")
                                       .arg(QLatin1String(kSomValueSql));
-// The entries a count sees: the wallet's live entries of the week before it
-// and any dated later.
-const QString kSeenByCount = QStringLiteral(
-    "SELECT id FROM cash_entries WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL "
-    "AND occurred_at >= ?3 ORDER BY id");
 // What a count of the wallet was made from: its live entries as they stand.
 const QString kCountedBasis = QStringLiteral(
     "SELECT id, direction, amount FROM cash_entries WHERE account_id = ?1 AND shop_id = ?2 AND deleted_at IS NULL "
@@ -133,17 +128,35 @@ const QString kMonthFigures = QStringLiteral(
     "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.occurred_at >= ?2 AND %2")
                                     .arg(QLatin1String(kSomValueSql), QLatin1String(kNotAdjustmentSql));
 // The count an entry "e" is judged by: the latest count of its wallet made
-// after it (a count made in the same second as another stands after it when
-// written later) within the week that a count names what it saw. The entry is
-// inside that count without being in its list when the count never saw it.
+// after it, however long after (a count made in the same second as another
+// stands after it when written later). Read from the end of the wallet's
+// counts index, so it is one step per entry.
 const QString kCoveringCount = QStringLiteral(
     "LEFT JOIN cash_entries kc ON kc.id = (SELECT k.id FROM cash_entries k WHERE k.account_id = e.account_id "
-    "AND %1 AND k.id <> e.id AND k.occurred_at >= e.occurred_at AND k.occurred_at <= e.occurred_at + %2 "
+    "AND %1 AND k.id <> e.id AND k.occurred_at >= e.occurred_at "
     "AND (k.occurred_at > e.occurred_at OR e.counted_ids IS NULL OR e.counted IS NULL OR k.created_at > e.created_at "
     "OR (k.created_at = e.created_at AND k.id > e.id)) "
     "ORDER BY k.occurred_at DESC, k.created_at DESC, k.id DESC LIMIT 1)")
-                                     .arg(QLatin1String(kFixingCountSql))
+                                     .arg(QLatin1String(kFixingCountSql));
+// The entry "e" is inside the count "kc", not in the balance it counted:
+// named by it as left out ("!" and the id: inside an earlier count, or a
+// count made again), or not named at all though dated or written within the
+// week the count names (kWhatACountSaw): it never saw it. One both dated and
+// written earlier than that, and not named, was on every device long before
+// and in the balance the count replaced.
+const QString kInsideCountAt = QStringLiteral(
+    "CASE WHEN kc.id IS NOT NULL AND (instr(' ' || kc.counted_ids || ' ', ' !' || e.id || ' ') > 0 "
+    "OR (instr(' ' || kc.counted_ids || ' ', ' ' || e.id || ' ') = 0 "
+    "AND (e.occurred_at >= kc.occurred_at - %1 OR e.created_at >= kc.created_at - %1))) THEN kc.occurred_at END")
                                      .arg(kCountSeesBackSeconds);
+// What a new count of wallet ?1 at ?3 sees: each live entry, whether it is
+// left out of the balance the count replaces (as the list shows it), and
+// whether it is dated or written within the week before the count (?4).
+const QString kWhatACountSaw =
+    QStringLiteral("SELECT e.id, e.occurred_at <= ?3 AND (NOT %1 OR (%2) IS NOT NULL) AS left_out, "
+                   "e.occurred_at >= ?4 OR e.created_at >= ?4 AS recent FROM cash_entries e ")
+        .arg(QLatin1String(kCountedOnceSql), kInsideCountAt) +
+    kCoveringCount + QStringLiteral(" WHERE e.account_id = ?1 AND e.shop_id = ?2 AND e.deleted_at IS NULL ORDER BY e.id");
 const QString kRatelessCount = QStringLiteral(
     "SELECT COUNT(*) FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
     "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND UPPER(a.currency) = 'USD' "
@@ -332,9 +345,18 @@ qint64 CashDao::walletBalance(Connection& c, const QString& accountId) const {
 }
 
 QString CashDao::seenByCount(Connection& c, const QString& accountId, const QDateTime& at) const {
+    // The entries in the balance this count replaces, of its last week and
+    // those written in it whatever their date (an expense typed in today for
+    // last month), by id; older ones in it are taken as seen, so the list
+    // stays a week long. Those left out of that balance, of any age, by "!"
+    // and the id: they stay out after this count too, though it saw them.
+    // A count is written at its own moment: one bound serves both dates.
     QStringList ids;
-    c.forEachRow(kSeenByCount, {accountId, m_shopId, at.addSecs(-kCountSeesBackSeconds)},
-                 [&](const RowView& row) { ids << row.text(0); });
+    c.forEachRow(kWhatACountSaw, {accountId, m_shopId, at, at.addSecs(-kCountSeesBackSeconds)},
+                 [&](const RowView& row) {
+                     if (row.integer(1) != 0) ids << QLatin1Char('!') + row.text(0);
+                     else if (row.integer(2) != 0) ids << row.text(0);
+                 });
     return ids.join(QLatin1Char(' '));
 }
 
@@ -683,10 +705,8 @@ CashDayPage CashDao::entryPage(Connection& c, const CashQuery& query, const Cash
     const QString sql = QStringLiteral(
                             "SELECT e.*, a.name AS account_name, a.currency AS account_currency, "
                             "cat.name AS category_name, o.title AS order_title, b.due_date AS bill_due, "
-                            "NOT %1 AS counted_again, CASE WHEN kc.id IS NOT NULL AND "
-                            "instr(' ' || kc.counted_ids || ' ', ' ' || e.id || ' ') = 0 THEN kc.occurred_at END "
-                            "AS inside_count_at ")
-                            .arg(QLatin1String(kCountedOnceSql)) +
+                            "NOT %1 AS counted_again, %2 AS inside_count_at ")
+                            .arg(QLatin1String(kCountedOnceSql), kInsideCountAt) +
                         listed.sql.replace(QStringLiteral("WHERE "),
                                            QStringLiteral("LEFT JOIN cash_categories cat ON cat.id = e.category_id "
                                                           "LEFT JOIN cash_orders o ON o.id = e.order_id "

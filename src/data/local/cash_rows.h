@@ -80,8 +80,9 @@ inline constexpr const char* kAfterLastCountSql =
     "(e.occurred_at > COALESCE((SELECT MAX(k.occurred_at) FROM cash_entries k WHERE k.account_id = a.id "
     "AND k.counted_ids IS NOT NULL AND k.counted IS NOT NULL AND k.deleted_at IS NULL), -9223372036854775807))";
 
-// How far back a count names the entries it saw, in seconds: an entry dated
-// more than a week before a count is taken as seen by it.
+// How far back a count names the entries it saw, in seconds: an entry both
+// dated and written more than a week before a count, and not named by it as
+// left out, is taken as in the balance the count replaced.
 inline constexpr qint64 kCountSeesBackSeconds = 7 * 24 * 3600;
 
 }  // namespace borvik

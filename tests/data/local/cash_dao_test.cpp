@@ -745,6 +745,71 @@ TEST_F(CashDaoTest, anAdjustmentTakesTheBalanceOfTheMomentItIsWritten) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries"), 3);
 }
 
+// A count names the entries of its last week, and those written in it
+// whatever their date; an older entry written long before was seen by it.
+// One typed in after the count for a day long before it is inside the count,
+// however far back: it moves neither the balance nor the day figures.
+TEST_F(CashDaoTest, anEntryDatedLongBeforeACountThatTheCountNeverSawIsInsideIt) {
+    const CashAccount naqd = wallet();
+    const QDateTime monthAgo = now().addDays(-30);
+    m_clock.set(monthAgo);
+    const CashEntry old = add(naqd, CashDirection::income, 2000000, std::nullopt, monthAgo);
+    m_clock.set(monthAgo.addDays(30));
+    // Written today for three weeks back, before the count: the count saw it.
+    const CashEntry typedBefore = add(naqd, CashDirection::expense, 100000, std::nullopt, now().addDays(-21));
+    tick();
+    const CashEntry count = *await(m_dao.adjustBalance(naqd, 1500000, std::nullopt, 1900000));
+    const QDateTime countedAt = count.occurredAt;
+    const QString named = text(QStringLiteral("SELECT counted_ids FROM cash_entries WHERE id = ?1"), {count.id});
+    EXPECT_FALSE(named.contains(old.id)) << "a count names only its week";
+    EXPECT_TRUE(named.contains(typedBefore.id));
+    struct Late {
+        const char* name;
+        qint64 daysBefore;
+    };
+    for (const Late& late : {Late{"the day before", 1}, Late{"ten days before", 10}, Late{"a year before", 365}}) {
+        SCOPED_TRACE(late.name);
+        const CashEntry typedAfter =
+            add(naqd, CashDirection::expense, 70000, std::nullopt, countedAt.addDays(-late.daysBefore));
+        EXPECT_EQ(balanceOf(summary(), naqd.id)->balance, 1500000);
+        const QList<CashDayGroup> days = run([id = naqd.id](const CashDao& dao, Connection& c) {
+            return dao.entries(c, CashQuery{id});
+        });
+        qint64 byDays = 0;
+        QHash<QString, std::optional<QDateTime>> inside;
+        for (const CashDayGroup& day : days) {
+            byDays += day.totalIn() - day.totalOut();
+            for (const CashEntryView& view : day.entries) inside.insert(view.entry.id, view.insideCountAt);
+        }
+        EXPECT_EQ(byDays, 1500000);
+        EXPECT_EQ(inside.value(typedAfter.id), std::optional<QDateTime>(countedAt.toLocalTime()));
+        EXPECT_FALSE(inside.value(old.id).has_value());
+        EXPECT_FALSE(inside.value(typedBefore.id).has_value());
+        EXPECT_FALSE(inside.value(count.id).has_value());
+        await(m_dao.deleteEntry(typedAfter.id));
+    }
+
+    // Left inside the count, it stays out of every later one: two weeks on,
+    // the drawer counted again from the balance without it.
+    const CashEntry outside = add(naqd, CashDirection::expense, 70000, std::nullopt, countedAt.addDays(-10));
+    m_clock.set(now().addDays(14));
+    const CashEntry recount = *await(m_dao.adjustBalance(naqd, 1400000, std::nullopt, 1500000));
+    EXPECT_EQ(balanceOf(summary(), naqd.id)->balance, 1400000);
+    const QList<CashDayGroup> days =
+        run([id = naqd.id](const CashDao& dao, Connection& c) { return dao.entries(c, CashQuery{id}); });
+    qint64 byDays = 0;
+    QHash<QString, bool> leftOut;
+    for (const CashDayGroup& day : days) {
+        byDays += day.totalIn() - day.totalOut();
+        for (const CashEntryView& view : day.entries) leftOut.insert(view.entry.id, view.leftOut());
+    }
+    EXPECT_EQ(byDays, 1400000);
+    EXPECT_TRUE(leftOut.value(outside.id));
+    EXPECT_FALSE(leftOut.value(count.id));
+    EXPECT_FALSE(leftOut.value(recount.id));
+    EXPECT_FALSE(leftOut.value(old.id));
+}
+
 TEST_F(CashDaoTest, aWalletsCurrencyReadsTheSameWayInEveryFigure) {
     // parseCurrency: "USD" in any case is dollars, any other text so'm.
     const struct {

@@ -255,13 +255,25 @@ TEST(CashOnTwoDevices, aCountFixesTheBalanceAtItsMoment) {
         qint64 expenseAt;                 // seconds after the start
         std::optional<qint64> secondCount;  // the second device's count, 60 s after the first's
         qint64 balance;
-        bool expenseInside;
+        std::optional<qint64> expenseInside;  // the count it is inside, seconds after the first
         bool firstCountInside;
+        // The second device counts again once the devices have met, 120 s
+        // after the first count, having seen it and the expense inside it.
+        std::optional<qint64> countAfterMeeting = std::nullopt;
     };
     const Case cases[] = {
-        {"expense before the count, arriving after it", 300, std::nullopt, 100000000, true, false},
-        {"expense after the count", 400, std::nullopt, 95000000, false, false},
-        {"two counts, the later one saw the expense", 300, 104000000, 104000000, false, true},
+        {"expense before the count, arriving after it", 300, std::nullopt, 100000000, 0, false},
+        {"expense after the count", 400, std::nullopt, 95000000, std::nullopt, false},
+        {"two counts, the later one saw the expense", 300, 104000000, 104000000, std::nullopt, true},
+        // Typed in today for a day long before the count, still offline.
+        {"expense ten days before the count, arriving after it", -10 * 86400, std::nullopt, 100000000, 0, false},
+        {"expense a year before the count, arriving after it", -365 * 86400, std::nullopt, 100000000, 0, false},
+        // The expense stays out of the balance: the next count saw it already
+        // inside the first.
+        {"a count after the devices met, the expense inside the first", 300, std::nullopt, 99000000, 120, false,
+         99000000},
+        {"a count after the devices met, the expense long before", -10 * 86400, std::nullopt, 99000000, 120, false,
+         99000000},
     };
     for (const Case& k : cases) {
         for (const bool counterFirst : {true, false}) {
@@ -274,7 +286,8 @@ TEST(CashOnTwoDevices, aCountFixesTheBalanceAtItsMoment) {
             income.accountId = shop.som;
             income.amount = 110000000;
             income.direction = CashDirection::income;
-            income.occurredAt = start;
+            // Before every expense of the cases.
+            income.occurredAt = start.addSecs(-400 * 86400);
             wait(shop.firstCash->createEntry(income));
             shop.syncBoth();
 
@@ -300,6 +313,12 @@ TEST(CashOnTwoDevices, aCountFixesTheBalanceAtItsMoment) {
             Device& a = counterFirst ? shop.first : shop.second;
             Device& b = counterFirst ? shop.second : shop.first;
             for (Device* device : {&a, &b, &a}) EXPECT_EQ(device->sync().error, nullptr);
+            if (k.countAfterMeeting) {
+                FixedClock clock(countedAt.addSecs(120));
+                wait(shop.secondCash->adjustBalance(shop.wallet(shop.second), *k.countAfterMeeting, std::nullopt,
+                                                    100000000));
+                for (Device* device : {&a, &b, &a}) EXPECT_EQ(device->sync().error, nullptr);
+            }
 
             for (Device* device : {&shop.first, &shop.second}) {
                 SCOPED_TRACE(device == &shop.first ? "first device" : "second device");
@@ -318,8 +337,8 @@ TEST(CashOnTwoDevices, aCountFixesTheBalanceAtItsMoment) {
                     }
                 }
                 EXPECT_EQ(byDays, k.balance);
-                EXPECT_EQ(expenseInside.has_value(), k.expenseInside);
-                if (expenseInside) EXPECT_EQ(*expenseInside, countedAt);
+                EXPECT_EQ(expenseInside.has_value(), k.expenseInside.has_value());
+                if (expenseInside && k.expenseInside) EXPECT_EQ(*expenseInside, countedAt.addSecs(*k.expenseInside));
                 EXPECT_EQ(firstCountInside.has_value(), k.firstCountInside);
                 if (firstCountInside) EXPECT_EQ(*firstCountInside, countedAt.addSecs(60));
             }
