@@ -58,7 +58,7 @@ constexpr int kHeight = 860;
 
 // The clock of the whole process: each note is noted a second after the one
 // before, so the newest are a known order.
-FixedClock& clock() {
+FixedClock& benchClock() {
     static FixedClock fixed(QDateTime(QDate(2026, 12, 1), QTime(9, 0), Qt::UTC));
     return fixed;
 }
@@ -83,7 +83,7 @@ struct NotedShop {
     QStringList debts;
 
     NotedShop() {
-        clock();
+        benchClock();
         for (int i = 0; i < kCustomers; ++i) {
             customers << newId();
             debts << newId();
@@ -103,7 +103,7 @@ struct NotedShop {
             const QDateTime since = Clock::nowUtc();
             int owners = 0;
             for (int i = 0; owners < kNotes; ++i) {
-                clock().advanceSecs(1);
+                benchClock().advanceSecs(1);
                 // Every ninth note is the seller's.
                 const bool sellers = i % 9 == 8 && i / 9 < kOthersNotes;
                 const Lost lost = noteOf(i);
@@ -148,7 +148,7 @@ struct NotedShop {
     void noteOneMore() {
         static int next = 1000000;
         const Lost lost = noteOf(next++);
-        clock().advanceSecs(1);
+        benchClock().advanceSecs(1);
         const QDateTime since = Clock::nowUtc();
         wait(db->transaction([lost, since](Connection& c) {
             LostEdits::note(c, kShop, kOwner, lost.table, lost.entityId, lost.mine, lost.kept, since);
@@ -257,6 +257,7 @@ void BM_OpenNotifications(benchmark::State& state) {
         settle();
         state.ResumeTiming();
     }
+    state.SetLabel(held ? "page held" : "page read on opening");
     state.counters["rows"] = kBellNotes;
     state.counters["notes"] = double(notes);
 }
