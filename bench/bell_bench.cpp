@@ -1,9 +1,11 @@
 // The notifications page with 4 000 lost-edit notes of the signed-in owner:
 // what the UI thread does, and how long the user waits, when the page opens
 // until its rows are shown (the newest notes read on the database worker
-// included) and when one note is dismissed until its row has left the list.
-// Each has a floor: the same rows read with the SQLite C API on the calling
-// thread (the newest page and the count) and as many plain widgets built.
+// included), when one note is dismissed until its row has left the list, and
+// when "Show all" lists the 4 000.
+// The opening and the dismissal each have a floor: the same rows read with the
+// SQLite C API on the calling thread (the newest page and the count) and as
+// many plain widgets built.
 //
 // The CPU column is the UI thread's own (the benchmark thread's CPU clock),
 // the time column the wall clock.
@@ -300,6 +302,41 @@ void BM_DismissNote(benchmark::State& state) {
     state.counters["notes"] = double(app->read(lostEditsProvider)->state().value()->total);
 }
 BENCHMARK(BM_DismissNote)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// "Show all" pressed on the opened page, until all 4 000 rows are shown and
+// the page is painted. One press an iteration, on a page opened anew.
+void BM_ShowAllNotes(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto app = ownersApp();
+        loadOtherBlocks(*app);
+        auto host = std::make_unique<QWidget>();
+        host->resize(kWidth, kHeight);
+        host->show();
+        auto* screen = new NotificationsScreen(*app, host.get());
+        screen->resize(kWidth, kHeight);
+        screen->show();
+        QLayout* column = lostColumn(screen);
+        waitFor([&] { return rowsShown(column) == kBellNotes; });
+        paint(screen);
+        auto* showAll = screen->findChild<QAbstractButton*>(QStringLiteral("showAllLost"));
+        if (!showAll) throw std::runtime_error("the page has no \"Show all\"");
+        settle();
+        state.ResumeTiming();
+
+        showAll->click();
+        waitFor([&] { return rowsShown(column) == kNotes; });
+        paint(screen);
+
+        state.PauseTiming();
+        host.reset();
+        app.reset();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = kNotes;
+}
+BENCHMARK(BM_ShowAllNotes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- The floor: the same rows straight from SQLite, plain widgets ----
 
