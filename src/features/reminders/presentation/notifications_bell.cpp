@@ -275,6 +275,14 @@ void NotificationsScreen::renderLost() {
         row->hide();
         row->deleteLater();
     }
+    // Rows added to a shown block are each shown on their own later, and each
+    // such show lays the whole page out again: with "Show all" over thousands
+    // of notes that took minutes. Many rows go in while the block is hidden
+    // and are shown with it at once, in one layout.
+    qsizetype added = 0;
+    for (const LostEdit& edit : page.edits) added += m_lostRows.contains(edit.id) ? 0 : 1;
+    const bool batch = added > 1 && !m_lostBlock->isHidden();
+    if (batch) m_lostBlock->hide();
     // The rows in the page's order, after the header; new ones made.
     for (qsizetype i = 0; i < page.edits.size(); ++i) {
         const LostEdit& edit = page.edits[i];
