@@ -15,6 +15,7 @@
 #include "core/utils/ids.h"
 #include "data/local/app_database.h"
 #include "data/sync/lost_edits.h"
+#include "data/sync/sync_queue_dao.h"
 #include "features/auth/session_providers.h"
 #include "features/ledger/lost_edit_providers.h"
 #include "features/reminders/notifications_items.h"
@@ -72,6 +73,16 @@ struct Lost {
     QString entityId;
     nlohmann::ordered_json mine;
     nlohmann::json kept;
+    // The outbox entry the sync notes it from: no base row kept, so every
+    // value it carries counts as its author's.
+    PendingChange change() const {
+        PendingChange c;
+        c.table = table;
+        c.id = entityId;
+        c.op = QStringLiteral("update");
+        c.data = mine;
+        return c;
+    }
 };
 
 // The shop's file: 400 customers with a debt each, then the notes, written
@@ -102,15 +113,13 @@ struct NotedShop {
                                          "VALUES (?1, ?2, ?3, ?3, ?4, 1, 5000000, 5000000, 'Un, shakar', '2026-11-20', ?5)"),
                           {debts[i], kShop, created, customers[i], kOwner});
             }
-            const QDateTime since = Clock::nowUtc();
             int owners = 0;
             for (int i = 0; owners < kNotes; ++i) {
                 benchClock().advanceSecs(1);
                 // Every ninth note is the seller's.
                 const bool sellers = i % 9 == 8 && i / 9 < kOthersNotes;
                 const Lost lost = noteOf(i);
-                LostEdits::note(c, kShop, sellers ? kSeller : kOwner, lost.table, lost.entityId, lost.mine, lost.kept,
-                                since);
+                LostEdits::note(c, kShop, sellers ? kSeller : kOwner, lost.change(), lost.kept);
                 if (!sellers) ++owners;
             }
         }));
@@ -151,10 +160,7 @@ struct NotedShop {
         static int next = 1000000;
         const Lost lost = noteOf(next++);
         benchClock().advanceSecs(1);
-        const QDateTime since = Clock::nowUtc();
-        wait(db->transaction([lost, since](Connection& c) {
-            LostEdits::note(c, kShop, kOwner, lost.table, lost.entityId, lost.mine, lost.kept, since);
-        }));
+        wait(db->transaction([lost](Connection& c) { LostEdits::note(c, kShop, kOwner, lost.change(), lost.kept); }));
     }
 };
 
