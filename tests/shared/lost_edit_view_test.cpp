@@ -109,5 +109,42 @@ TEST(LostEditText, theRecordIsNamedAndALostDeletionToldAsOne) {
     }
 }
 
+// An edit whose record another computer deleted: nothing was kept of it, so
+// no value is shown as kept, and the note says where the record went.
+TEST(LostEditText, anEditOfARecordDeletedThereIsToldAsDeleted) {
+    const struct {
+        const char* table;
+        const char* title;
+        qint64 amount;
+        const char* field;
+        nlohmann::json mine;
+        nlohmann::json kept;
+        L10nKind kind;
+        const char* locale;
+        const char* text;
+    } cases[] = {
+        {"cash_entries", "Non", 1500000, "amount", 1600000, 1500000, L10nKind::en, "en",
+         "Another computer deleted the expense \"Non\" (15 000 so'm), so your change was not kept\n"
+         "Amount: yours 16 000 so'm"},
+        {"borrowings", "Olim", 30000000, "amount", 35000000, 30000000, L10nKind::ru, "ru",
+         "Другой компьютер удалил заём «Olim» (300 000 сум), поэтому ваше изменение не сохранилось\n"
+         "Сумма: ваше 350 000 сум"},
+        {"cash_scheduled", "Gaz", 9000000, "title", "Gaz uy", "Gaz", L10nKind::uz, "uz",
+         "Boshqa kompyuter to'lov «Gaz» (90 000 so'm) yozuvini o'chirdi, shuning uchun o'zgarishingiz saqlanmadi\n"
+         "Nomi: sizniki Gaz uy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        LostEdit edit;
+        edit.table = QString::fromLatin1(c.table);
+        edit.record.title = QString::fromUtf8(c.title);
+        edit.record.amount = c.amount;
+        edit.record.gone = true;
+        edit.values = {{QString::fromLatin1(c.field), c.mine, c.kept}};
+        EXPECT_TRUE(edit.lostToDeletion());
+        EXPECT_EQ(lostValuesText(edit, c.kind, QString::fromLatin1(c.locale)).toStdString(), std::string(c.text));
+    }
+}
+
 }  // namespace
 }  // namespace borvik

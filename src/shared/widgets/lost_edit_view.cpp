@@ -107,12 +107,12 @@ QString lostRecordText(const LostEdit& edit, L10nKind kind, const QString& local
 }
 
 QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& localeTag) {
+    QString what = edit.record.title.isEmpty() ? QString() : t::quoted.in(kind).arg(edit.record.title);
+    if (edit.record.amount) {
+        const QString amount = lost_edit_words::moneyText(*edit.record.amount, edit.record.currency, kind);
+        what = what.isEmpty() ? amount : QStringLiteral("%1 (%2)").arg(what, amount);
+    }
     if (edit.isDeletion()) {
-        QString what = edit.record.title.isEmpty() ? QString() : t::quoted.in(kind).arg(edit.record.title);
-        if (edit.record.amount) {
-            const QString amount = lost_edit_words::moneyText(*edit.record.amount, edit.record.currency, kind);
-            what = what.isEmpty() ? amount : QStringLiteral("%1 (%2)").arg(what, amount);
-        }
         return t::lostDeleted.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
     }
     const auto shown = [&](const QString& field, const nlohmann::json& value) -> QString {
@@ -155,9 +155,13 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
         return t::lostEmpty.in(kind);
     };
     QStringList lines;
+    // Deleted there: no value of it was kept, so none is shown as kept.
+    const bool gone = edit.lostToDeletion();
+    if (gone) lines << t::lostGone.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
     for (const LostValue& value : edit.values) {
-        lines << t::lostValue.in(kind).arg(lost_edit_words::fieldLabel(value.field, kind),
-                                           shown(value.field, value.mine), shown(value.field, value.kept));
+        const QString label = lost_edit_words::fieldLabel(value.field, kind);
+        lines << (gone ? t::lostValueGone.in(kind).arg(label, shown(value.field, value.mine))
+                       : t::lostValue.in(kind).arg(label, shown(value.field, value.mine), shown(value.field, value.kept)));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -204,18 +208,22 @@ QWidget* lostEditsBlock(const QList<LostEdit>& edits, std::function<QFuture<void
         text->setWordWrap(true);
         column->addWidget(text);
         auto* actions = new QHBoxLayout;
-        auto* again = new AppButton(deletion ? t::deleteAgain() : t::applyAgain(), block);
-        again->setVariant(AppButton::Variant::text);
         QPointer<QWidget> guard(block);
-        again->setAction([guard, values, reapply, id, deletion] {
-            if (guard) askToReapply(guard, values, [reapply, id] { return reapply(id); }, deletion);
-        });
+        // A record deleted there takes nothing again: its note is only told.
+        AppButton* again = nullptr;
+        if (!edit.lostToDeletion()) {
+            again = new AppButton(deletion ? t::deleteAgain() : t::applyAgain(), block);
+            again->setVariant(AppButton::Variant::text);
+            again->setAction([guard, values, reapply, id, deletion] {
+                if (guard) askToReapply(guard, values, [reapply, id] { return reapply(id); }, deletion);
+            });
+        }
         auto* hide = new AppButton(t::dismissLost(), block);
         hide->setVariant(AppButton::Variant::text);
         hide->setAction([guard, dismiss, id] {
             if (guard) runWrite<void>(guard, [dismiss, id] { return dismiss(id); }, [] {});
         });
-        actions->addWidget(again);
+        if (again) actions->addWidget(again);
         actions->addWidget(hide);
         actions->addStretch(1);
         column->addLayout(actions);
