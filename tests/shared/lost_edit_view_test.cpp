@@ -42,6 +42,10 @@ TEST(LostEditText, eachFieldIsWordedForTheOwner) {
          "Wallet: yours Naqd so'm, kept a record no longer here"},
         {"a day", "cash_scheduled", "due_date", "2026-12-31", "2026-12-24", "UZS", L10nKind::en, "en",
          "Due date: yours 31 December, kept 24 December"},
+        {"a phone", "customers", "phone", "+998901112255", "+998901112244", "UZS", L10nKind::ru, "ru",
+         "Телефон: ваше +998 90 111 22 55, сохранено +998 90 111 22 44"},
+        {"a lender's phone", "borrowings", "lender_phone", "+998931234567", "", "UZS", L10nKind::en, "en",
+         "Phone: yours +998 93 123 45 67, kept (empty)"},
         {"a field the owner has no name for", "cash_entries", "counted_basis", "abc", "def", "UZS", L10nKind::en, "en",
          "Another detail: yours abc, kept def"},
     };

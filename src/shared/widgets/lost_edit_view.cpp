@@ -3,6 +3,7 @@
 #include "core/utils/app_date.h"
 #include "core/utils/async_step.h"
 #include "core/utils/money.h"
+#include "core/utils/phone.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/sync_texts.h"
@@ -146,6 +147,8 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
                            AppDate::clock(instant, localeTag);
                 }
             }
+            // A phone as the customer's and the lender's screens show it.
+            if (field == QLatin1String("phone") || field == QLatin1String("lender_phone")) return displayPhone(text);
             if (field == QLatin1String("repeat_rule")) {
                 return text == QLatin1String("monthly") ? t::monthly.in(kind) : t::lostEmpty.in(kind);
             }
