@@ -5,6 +5,7 @@
 #include "core/utils/money.h"
 #include "core/utils/phone.h"
 #include "l10n/app_l10n.h"
+#include "l10n/texts/cash_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/sync_texts.h"
 #include "shared/widgets/app_button.h"
@@ -162,7 +163,12 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
     const bool gone = edit.lostToDeletion();
     if (gone) lines << t::lostGone.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
     for (const LostValue& value : edit.values) {
-        const QString label = lost_edit_words::fieldLabel(value.field, kind);
+        QString label = lost_edit_words::fieldLabel(value.field, kind);
+        if (edit.table == QLatin1String("cash_entries") && value.field == QLatin1String("note")) {
+            // The entry form asks "What for?" (or "From what?"): the same words, as a label.
+            label = (edit.record.income ? texts::cash::noteIncome : texts::cash::noteExpense).in(kind);
+            if (label.endsWith(QLatin1Char('?'))) label.chop(1);
+        }
         lines << (gone ? t::lostValueGone.in(kind).arg(label, shown(value.field, value.mine))
                        : t::lostValue.in(kind).arg(label, shown(value.field, value.mine), shown(value.field, value.kept)));
     }
