@@ -35,13 +35,21 @@ TEST(LostEditText, eachFieldIsWordedForTheOwner) {
          "Payment: yours paid on 17 December from Naqd so'm, kept not paid"},
         {"a paid mark, in Russian", "cash_scheduled", "paid_entry_id", nullptr, paidBy.toStdString(), "UZS",
          L10nKind::ru, "ru", "Оплата: ваше не оплачено, сохранено оплачено 17 декабря из «Naqd so'm»"},
-        {"an empty note", "cash_entries", "note", "", "eski", "UZS", L10nKind::uz, "uz",
+        {"an empty note", "debts", "note", "", "eski", "UZS", L10nKind::uz, "uz",
          "Izoh: sizniki (bo'sh), saqlangani eski"},
+        {"what an expense was for, by its form's label", "cash_entries", "note", "Tovar ulgurji", "Tovar", "UZS",
+         L10nKind::ru, "ru", "На что: ваше Tovar ulgurji, сохранено Tovar"},
+        {"an expense's empty note", "cash_entries", "note", "", "eski", "UZS", L10nKind::uz, "uz",
+         "Nimaga: sizniki (bo'sh), saqlangani eski"},
         {"a wallet by its name", "cash_entries", "account_id", wallet.toStdString(),
          "1e472198-0000-4000-8000-000000000002", "UZS", L10nKind::en, "en",
          "Wallet: yours Naqd so'm, kept a record no longer here"},
         {"a day", "cash_scheduled", "due_date", "2026-12-31", "2026-12-24", "UZS", L10nKind::en, "en",
          "Due date: yours 31 December, kept 24 December"},
+        {"a phone", "customers", "phone", "+998901112255", "+998901112244", "UZS", L10nKind::ru, "ru",
+         "Телефон: ваше +998 90 111 22 55, сохранено +998 90 111 22 44"},
+        {"a lender's phone", "borrowings", "lender_phone", "+998931234567", "", "UZS", L10nKind::en, "en",
+         "Phone: yours +998 93 123 45 67, kept (empty)"},
         {"a field the owner has no name for", "cash_entries", "counted_basis", "abc", "def", "UZS", L10nKind::en, "en",
          "Another detail: yours abc, kept def"},
     };
@@ -106,6 +114,43 @@ TEST(LostEditText, theRecordIsNamedAndALostDeletionToldAsOne) {
         const QString locale = QString::fromLatin1(c.locale);
         EXPECT_EQ(lostRecordText(edit, c.kind, locale).toStdString(), std::string(c.record));
         EXPECT_EQ(lostValuesText(edit, c.kind, locale).toStdString(), std::string(c.deleted));
+    }
+}
+
+// An edit whose record another computer deleted: nothing was kept of it, so
+// no value is shown as kept, and the note says where the record went.
+TEST(LostEditText, anEditOfARecordDeletedThereIsToldAsDeleted) {
+    const struct {
+        const char* table;
+        const char* title;
+        qint64 amount;
+        const char* field;
+        nlohmann::json mine;
+        nlohmann::json kept;
+        L10nKind kind;
+        const char* locale;
+        const char* text;
+    } cases[] = {
+        {"cash_entries", "Non", 1500000, "amount", 1600000, 1500000, L10nKind::en, "en",
+         "Another computer deleted the expense \"Non\" (15 000 so'm), so your change was not kept\n"
+         "Amount: yours 16 000 so'm"},
+        {"borrowings", "Olim", 30000000, "amount", 35000000, 30000000, L10nKind::ru, "ru",
+         "Другой компьютер удалил заём «Olim» (300 000 сум), поэтому ваше изменение не сохранилось\n"
+         "Сумма: ваше 350 000 сум"},
+        {"cash_scheduled", "Gaz", 9000000, "title", "Gaz uy", "Gaz", L10nKind::uz, "uz",
+         "Boshqa kompyuter to'lov «Gaz» (90 000 so'm) yozuvini o'chirdi, shuning uchun o'zgarishingiz saqlanmadi\n"
+         "Nomi: sizniki Gaz uy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        LostEdit edit;
+        edit.table = QString::fromLatin1(c.table);
+        edit.record.title = QString::fromUtf8(c.title);
+        edit.record.amount = c.amount;
+        edit.record.gone = true;
+        edit.values = {{QString::fromLatin1(c.field), c.mine, c.kept}};
+        EXPECT_TRUE(edit.lostToDeletion());
+        EXPECT_EQ(lostValuesText(edit, c.kind, QString::fromLatin1(c.locale)).toStdString(), std::string(c.text));
     }
 }
 

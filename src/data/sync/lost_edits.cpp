@@ -384,6 +384,11 @@ void describe(Connection& c, LostEdit& edit) {
             if (!row.isNull(4)) record.day = instantFromSeconds(row.integer(4)).toLocalTime().date();
             record.income = !row.isNull(5) && row.text(5) == QLatin1String("in");
         });
+        // The table is one of the list above, never the note's own text.
+        const std::optional<SqlValue> gone = c.scalar(
+            QStringLiteral("SELECT deleted_at IS NOT NULL FROM \"%1\" WHERE id = ?1").arg(QLatin1String(query.table)),
+            {edit.entityId});
+        edit.record.gone = gone && !gone->isNull() && gone->toInteger() != 0;
     }
     for (const LostValue& value : edit.values) {
         for (const json* side : {&value.mine, &value.kept}) {

@@ -35,6 +35,8 @@ struct LostRecord {
     QString currency = QStringLiteral("UZS");
     std::optional<QDate> day;
     bool income = false;  // a cash entry that brought money in
+    // Deleted since, on another computer: the values have no record to go to.
+    bool gone = false;
     bool operator==(const LostRecord&) const = default;
 };
 
@@ -71,6 +73,9 @@ struct LostEdit {
     bool isDeletion() const {
         return values.size() == 1 && values.front().field == kDeleted && !values.front().mine.is_null();
     }
+    // An edit whose record another computer deleted: nothing of it can be
+    // applied again, only told and dismissed.
+    bool lostToDeletion() const { return record.gone && !isDeletion(); }
 };
 
 // Whose notes a session sees: a note belongs to the user whose edit was

@@ -87,6 +87,10 @@
     T(lostBlock, "Your changes that were not kept", "Ваши изменения, которые не сохранились",                 \
       "Saqlanmagan o'zgarishlaringiz")                                                                        \
     T(lostValue, "%1: yours %2, kept %3", "%1: ваше %2, сохранено %3", "%1: sizniki %2, saqlangani %3")      \
+    T(lostValueGone, "%1: yours %2", "%1: ваше %2", "%1: sizniki %2")                                      \
+    T(lostGone, "Another computer deleted the %1 %2, so your change was not kept",                           \
+      "Другой компьютер удалил %1 %2, поэтому ваше изменение не сохранилось",                                \
+      "Boshqa kompyuter %1 %2 yozuvini o'chirdi, shuning uchun o'zgarishingiz saqlanmadi")                          \
     T(lostWhy, "Another device changed this record first. Apply your change again?",                          \
       "Другое устройство изменило эту запись раньше. Применить ваше изменение снова?",                        \
       "Boshqa qurilma bu yozuvni oldinroq o'zgartirdi. O'zgarishingizni qayta qo'llaysizmi?")                 \

@@ -3,7 +3,9 @@
 #include "core/utils/app_date.h"
 #include "core/utils/async_step.h"
 #include "core/utils/money.h"
+#include "core/utils/phone.h"
 #include "l10n/app_l10n.h"
+#include "l10n/texts/cash_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/sync_texts.h"
 #include "shared/widgets/app_button.h"
@@ -107,12 +109,12 @@ QString lostRecordText(const LostEdit& edit, L10nKind kind, const QString& local
 }
 
 QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& localeTag) {
+    QString what = edit.record.title.isEmpty() ? QString() : t::quoted.in(kind).arg(edit.record.title);
+    if (edit.record.amount) {
+        const QString amount = lost_edit_words::moneyText(*edit.record.amount, edit.record.currency, kind);
+        what = what.isEmpty() ? amount : QStringLiteral("%1 (%2)").arg(what, amount);
+    }
     if (edit.isDeletion()) {
-        QString what = edit.record.title.isEmpty() ? QString() : t::quoted.in(kind).arg(edit.record.title);
-        if (edit.record.amount) {
-            const QString amount = lost_edit_words::moneyText(*edit.record.amount, edit.record.currency, kind);
-            what = what.isEmpty() ? amount : QStringLiteral("%1 (%2)").arg(what, amount);
-        }
         return t::lostDeleted.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
     }
     const auto shown = [&](const QString& field, const nlohmann::json& value) -> QString {
@@ -146,6 +148,8 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
                            AppDate::clock(instant, localeTag);
                 }
             }
+            // A phone as the customer's and the lender's screens show it.
+            if (field == QLatin1String("phone") || field == QLatin1String("lender_phone")) return displayPhone(text);
             if (field == QLatin1String("repeat_rule")) {
                 return text == QLatin1String("monthly") ? t::monthly.in(kind) : t::lostEmpty.in(kind);
             }
@@ -155,9 +159,18 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
         return t::lostEmpty.in(kind);
     };
     QStringList lines;
+    // Deleted there: no value of it was kept, so none is shown as kept.
+    const bool gone = edit.lostToDeletion();
+    if (gone) lines << t::lostGone.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
     for (const LostValue& value : edit.values) {
-        lines << t::lostValue.in(kind).arg(lost_edit_words::fieldLabel(value.field, kind),
-                                           shown(value.field, value.mine), shown(value.field, value.kept));
+        QString label = lost_edit_words::fieldLabel(value.field, kind);
+        if (edit.table == QLatin1String("cash_entries") && value.field == QLatin1String("note")) {
+            // The entry form asks "What for?" (or "From what?"): the same words, as a label.
+            label = (edit.record.income ? texts::cash::noteIncome : texts::cash::noteExpense).in(kind);
+            if (label.endsWith(QLatin1Char('?'))) label.chop(1);
+        }
+        lines << (gone ? t::lostValueGone.in(kind).arg(label, shown(value.field, value.mine))
+                       : t::lostValue.in(kind).arg(label, shown(value.field, value.mine), shown(value.field, value.kept)));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -204,18 +217,22 @@ QWidget* lostEditsBlock(const QList<LostEdit>& edits, std::function<QFuture<void
         text->setWordWrap(true);
         column->addWidget(text);
         auto* actions = new QHBoxLayout;
-        auto* again = new AppButton(deletion ? t::deleteAgain() : t::applyAgain(), block);
-        again->setVariant(AppButton::Variant::text);
         QPointer<QWidget> guard(block);
-        again->setAction([guard, values, reapply, id, deletion] {
-            if (guard) askToReapply(guard, values, [reapply, id] { return reapply(id); }, deletion);
-        });
+        // A record deleted there takes nothing again: its note is only told.
+        AppButton* again = nullptr;
+        if (!edit.lostToDeletion()) {
+            again = new AppButton(deletion ? t::deleteAgain() : t::applyAgain(), block);
+            again->setVariant(AppButton::Variant::text);
+            again->setAction([guard, values, reapply, id, deletion] {
+                if (guard) askToReapply(guard, values, [reapply, id] { return reapply(id); }, deletion);
+            });
+        }
         auto* hide = new AppButton(t::dismissLost(), block);
         hide->setVariant(AppButton::Variant::text);
         hide->setAction([guard, dismiss, id] {
             if (guard) runWrite<void>(guard, [dismiss, id] { return dismiss(id); }, [] {});
         });
-        actions->addWidget(again);
+        if (again) actions->addWidget(again);
         actions->addWidget(hide);
         actions->addStretch(1);
         column->addLayout(actions);

@@ -293,6 +293,8 @@ TEST_P(LostEditKinds, theNoteHoldsTheAuthorsFieldsAndApplyingItAgainChangesThose
             ASSERT_EQ(notes.size(), 1);
             EXPECT_EQ(fieldsOf(notes), QSet<QString>{changed});
             EXPECT_EQ(notes.front().isDeletion(), play.play == Play::deleteVsEdit);
+            // An edit whose record the other computer deleted has nothing kept to show.
+            EXPECT_EQ(notes.front().lostToDeletion(), play.play == Play::editVsDelete);
             EXPECT_TRUE(shop.notes(shop.a).isEmpty());
             shop.syncAll();
             const QMap<QString, QString> kept = shop.row(shop.a, table, id);

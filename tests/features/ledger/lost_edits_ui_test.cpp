@@ -131,7 +131,7 @@ TEST_F(LostEditsUiTest, eachScreenNamesTheLostValueAndAppliesOrForgetsIt) {
         {"a debt's amount in the bell", Screen::bell, "debts", "amount", 700000, 500000,
          "Amount: yours 7 000 so'm, kept 5 000 so'm", "Debt \"Ali\", 1 March"},
         {"a customer's phone in the bell", Screen::bell, "customers", "phone", "+998901112233", "+998935551122",
-         "Phone: yours +998901112233, kept +998935551122", "Customer \"Ali\""},
+         "Phone: yours +998 90 111 22 33, kept +998 93 555 11 22", "Customer \"Ali\""},
         {"a debt's description on its sheet", Screen::debtSheet, "debts", "description", "rice", "flour",
          "Description: yours rice, kept flour", nullptr},
         {"a debt's amount on its sheet", Screen::debtSheet, "debts", "amount", 700000, 500000,
