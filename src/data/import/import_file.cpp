@@ -111,6 +111,8 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
     // Every customer first, with its phone, whether or not it owes anything.
     // The customers of one name, for the debts that name them.
     QHash<QString, QList<FileCustomerEntry>> byName;
+    plan.rows.reserve(customers.size() - 1 + debts.size() - 1);
+    plan.rowNumbers.reserve(customers.size() - 1 + debts.size() - 1);
     for (qsizetype i = 1; i < customers.size(); ++i) {
         if ((i & 4095) == 0) pollCancel(cancel);
         const QStringList& row = customers[i];
@@ -152,6 +154,8 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
     // sheet and the debt's full amount.
     QList<qsizetype> fileRows;
     QList<std::optional<qint64>> fullAmounts;
+    fileRows.reserve(debts.size() - 1);
+    fullAmounts.reserve(debts.size() - 1);
     for (qsizetype i = 1; i < debts.size(); ++i) {
         if ((i & 4095) == 0) pollCancel(cancel);
         const QStringList& row = debts[i];
