@@ -1051,8 +1051,11 @@ std::unique_ptr<ZipEntryStream> openStream(ZipReader& archive, const QString& na
 }
 
 // The rows of the sheet part `part` of the open workbook, with its shared
-// strings.
-SheetRows readSheetPart(ZipReader& archive, const QString& part, WorkbookBudget& budget) {
+// strings, each handed to `sink` as it is read. When the quick reading of
+// plain markup gives way to the full XML reader, `restart` is called and the
+// rows come again from the first.
+void readSheetPart(ZipReader& archive, const QString& part, WorkbookBudget& budget, const RowSink& sink,
+                   const std::function<void()>& restart) {
     std::unique_ptr<ZipEntryStream> stream = openStream(archive, part);
     if (!stream) throw SheetReadException(QStringLiteral("no-sheets"));
     QStringList shared;
@@ -1060,29 +1063,35 @@ SheetRows readSheetPart(ZipReader& archive, const QString& part, WorkbookBudget&
         shared = readSharedStrings(*strings, budget);
     }
     const WorkbookBudget before = budget;
-    SheetRows rows;
-    const RowSink keep = [&rows](QStringList&& row) { rows.append(std::move(row)); };
     try {
-        RowsBuilder builder(shared, budget, keep);
+        RowsBuilder builder(shared, budget, sink);
         PlainSheetReader(std::move(stream), budget).read(builder);
-        return rows;
+        return;
     } catch (const NotPlainMarkup&) {
         // Read again from the start, as if the plain reading had not been.
-        rows = SheetRows();
         budget = before;
+        restart();
     }
     std::unique_ptr<ZipEntryStream> again = openStream(archive, part);
     if (!again) throw SheetReadException(QStringLiteral("no-sheets"));
     PartReader reader(std::move(again), budget);
-    RowsBuilder builder(shared, budget, keep);
+    RowsBuilder builder(shared, budget, sink);
     readRows(reader, builder);
+}
+
+SheetRows readSheetPart(ZipReader& archive, const QString& part, WorkbookBudget& budget) {
+    SheetRows rows;
+    readSheetPart(
+        archive, part, budget, [&rows](QStringList&& row) { rows.append(std::move(row)); },
+        [&rows] { rows = SheetRows(); });
     return rows;
 }
 
 // The rows of the one sheet `choose` picks among the workbook's; none
 // picked is "no-sheets".
-SheetRows readChosenSheet(const QByteArray& bytes, qint64 cap,
-                          const std::function<const SheetEntry*(const QList<SheetEntry>&)>& choose) {
+void forEachChosenSheetRow(const QByteArray& bytes, qint64 cap,
+                           const std::function<const SheetEntry*(const QList<SheetEntry>&)>& choose,
+                           const RowSink& sink, const std::function<void()>& restart) {
     const std::unique_ptr<ZipReader> archive = openArchive(bytes);
     WorkbookBudget budget;
     budget.inflatedCap = cap;
@@ -1100,7 +1109,24 @@ SheetRows readChosenSheet(const QByteArray& bytes, qint64 cap,
         targets = readRelations(*rels);
     }
     const QString fallback = QStringLiteral("xl/worksheets/sheet%1.xml").arg(chosen - sheets.constData() + 1);
-    return readSheetPart(*archive, targets.value(chosen->relationId, fallback), budget);
+    readSheetPart(*archive, targets.value(chosen->relationId, fallback), budget, sink, restart);
+}
+
+SheetRows readChosenSheet(const QByteArray& bytes, qint64 cap,
+                          const std::function<const SheetEntry*(const QList<SheetEntry>&)>& choose) {
+    SheetRows rows;
+    forEachChosenSheetRow(
+        bytes, cap, choose, [&rows](QStringList&& row) { rows.append(std::move(row)); },
+        [&rows] { rows = SheetRows(); });
+    return rows;
+}
+
+// The sheet of exactly that name (trimmed).
+const SheetEntry* sheetNamed(const QList<SheetEntry>& sheets, const QString& name) {
+    for (const SheetEntry& entry : sheets) {
+        if (sheet::trimWhite(entry.name) == name) return &entry;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -1131,12 +1157,14 @@ QStringList xlsxSheetNames(const QByteArray& bytes) {
 
 SheetRows readXlsxSheet(const QByteArray& bytes, const QString& name, qint64 cap) {
     if (bytes.size() > kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
-    return readChosenSheet(bytes, cap, [&name](const QList<SheetEntry>& sheets) -> const SheetEntry* {
-        for (const SheetEntry& entry : sheets) {
-            if (trimWhite(entry.name) == name) return &entry;
-        }
-        return nullptr;
-    });
+    return readChosenSheet(bytes, cap, [&name](const QList<SheetEntry>& sheets) { return sheetNamed(sheets, name); });
+}
+
+void forEachXlsxSheetRow(const QByteArray& bytes, const QString& name, const std::function<void(QStringList&&)>& row,
+                         const std::function<void()>& restart, qint64 cap) {
+    if (bytes.size() > kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
+    forEachChosenSheetRow(
+        bytes, cap, [&name](const QList<SheetEntry>& sheets) { return sheetNamed(sheets, name); }, row, restart);
 }
 
 SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 cap) {
