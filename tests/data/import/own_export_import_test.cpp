@@ -3,6 +3,7 @@
 #include "data/import/import_plan.h"
 #include "data/import/import_writer.h"
 #include "data/export/xlsx_writer.h"
+#include "export_look_alike.h"
 #include "zip_parts.h"
 
 #include <QBuffer>
@@ -292,50 +293,12 @@ TEST_F(OwnExportImportTest, phonelessNamesakesAreNeitherMergedNorMadeAgain) {
     EXPECT_EQ(customersOf(m_db, m_dao), expected);
 }
 
-// A workbook that looks like the export (its four sheet names and
-// headers) whose every name is one shared string of 32 767 characters.
-QByteArray lookAlike(const ExportLabels& l, int rows) {
-    const auto esc = [](const QString& text) { return text.toHtmlEscaped().toUtf8(); };
-    QByteArray strings = "<sst>";
-    const QStringList texts = {QString(32767, u'A'), l.name,   l.phone,     l.number, l.date,    l.customer,
-                               l.amount,             l.remaining, l.status, l.type,   l.dueDate, l.description};
-    for (const QString& text : texts) strings += "<si><t>" + esc(text) + "</t></si>";
-    strings += "</sst>";
-    const auto header = [&](int from, int to) {
-        QByteArray row = "<row>";
-        for (int i = from; i <= to; ++i) row += "<c t=\"s\"><v>" + QByteArray::number(i) + "</v></c>";
-        return row + "</row>";
-    };
-    QByteArray customers = header(1, 2);
-    QByteArray debts = header(3, 11);
-    for (int i = 0; i < rows; ++i) {
-        customers += "<row><c t=\"s\"><v>0</v></c></row>";
-        debts += "<row><c/><c>45352</c><c t=\"s\"><v>0</v></c><c>10</c><c>10</c></row>";
-    }
-    const auto sheetXml = [](const QByteArray& data) { return "<worksheet><sheetData>" + data + "</sheetData></worksheet>"; };
-    QByteArray book = "<workbook xmlns:r=\"r\"><sheets>";
-    QByteArray rels = "<Relationships>";
-    const QStringList names = {l.customersSheet, l.debtsSheet, l.paymentsSheet, l.debtorsSheet};
-    for (int i = 0; i < names.size(); ++i) {
-        const QByteArray n = QByteArray::number(i + 1);
-        book += "<sheet name=\"" + esc(names[i]) + "\" r:id=\"rId" + n + "\"/>";
-        rels += "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-    }
-    return testing::zipOfParts({{"xl/workbook.xml", book + "</sheets></workbook>"},
-                                {"xl/_rels/workbook.xml.rels", rels + "</Relationships>"},
-                                {"xl/sharedStrings.xml", strings},
-                                {"xl/worksheets/sheet1.xml", sheetXml(customers)},
-                                {"xl/worksheets/sheet2.xml", sheetXml(debts)},
-                                {"xl/worksheets/sheet3.xml", sheetXml("")},
-                                {"xl/worksheets/sheet4.xml", sheetXml("")}});
-}
-
 // Every name of the look-alike is refused on its own sheet and row for its
 // length, before any work is done on it: nothing is left to import. (How
 // long that takes is import_bench's.)
 TEST_F(OwnExportImportTest, aLookAlikeWithHugeNamesIsRefusedRowByRow) {
     const ExportLabels l = exportLabels(AppL10n(L10nKind::uz));
-    const ImportPlan plan = planImportFile(lookAlike(l, 20000), QDate(2024, 3, 15));
+    const ImportPlan plan = planImportFile(testing::exportLookAlike(l, 20000), QDate(2024, 3, 15));
     EXPECT_TRUE(plan.ownExport);
     EXPECT_TRUE(plan.rows.isEmpty());
     ASSERT_EQ(plan.errors.size(), 40000);
@@ -350,7 +313,7 @@ TEST_F(OwnExportImportTest, anExportPastTheRowLimitInAllIsRefused) {
     const ExportLabels l = exportLabels(AppL10n(L10nKind::en));
     const int half = int(sheet::kMaxDataRows / 2) + 1;
     try {
-        planImportFile(lookAlike(l, half), QDate(2024, 3, 15));
+        planImportFile(testing::exportLookAlike(l, half), QDate(2024, 3, 15));
         FAIL() << "planned";
     } catch (const SheetReadException& refused) {
         EXPECT_EQ(refused.code(), QStringLiteral("too-many-rows"));
@@ -362,7 +325,7 @@ TEST_F(OwnExportImportTest, aStoppedReadingEndsWithoutAPlan) {
     addEntry(addCustomer(QStringLiteral("Ali")).id, 100, QDate(2024, 3, 1), DebtKind::qarz);
     const std::atomic<bool> stopped{true};
     const QByteArray csv = "Customer,Amount\nAli,5\n";
-    for (const QByteArray& file : {exportIn(L10nKind::ru), lookAlike(exportLabels(AppL10n(L10nKind::en)), 100), csv}) {
+    for (const QByteArray& file : {exportIn(L10nKind::ru), testing::exportLookAlike(exportLabels(AppL10n(L10nKind::en)), 100), csv}) {
         EXPECT_THROW(planImportFile(file, QDate(2024, 3, 15), &stopped), ImportCancelled);
         EXPECT_NO_THROW(planImportFile(file, QDate(2024, 3, 15)));
     }
