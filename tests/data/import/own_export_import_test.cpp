@@ -2,6 +2,7 @@
 #include "data/export/ledger_export.h"
 #include "data/import/import_plan.h"
 #include "data/import/import_writer.h"
+#include "data/archive/archive_routines.h"
 #include "data/export/xlsx_writer.h"
 #include "export_look_alike.h"
 #include "zip_parts.h"
@@ -275,6 +276,50 @@ TEST_F(OwnExportImportTest, anOlderFileTellsSharedNamesInsteadOfMergingThem) {
         EXPECT_EQ(customersOf(fresh.db, fresh.dao),
                   (QStringList{"Ali | +998901111111 | 0", "Ali | +998902222222 | 0", "Vali | +998903333333 | 50000000"}));
     }
+}
+
+// A debts sheet whose markup the reader leaves, part way through, for the
+// full XML reader (here a comment before its last row) is read again from
+// its first row: the plan is the same, no debt or error counted twice.
+TEST_F(OwnExportImportTest, aDebtsSheetReadAgainFromItsStartPlansTheSame) {
+    const ExportLabels l = exportLabels(AppL10n(L10nKind::en));
+    XlsxSheet customers{l.customersSheet, {l.name, l.phone}, {}};
+    for (const char* name : {"Ali", "Ali", "Vali"}) customers.rows.append({XlsxCell::text(QString::fromUtf8(name))});
+    XlsxSheet debts{l.debtsSheet,
+                    {l.number, l.date, l.customer, l.amount, l.remaining, l.status, l.type, l.dueDate, l.description},
+                    {}};
+    for (int i = 0; i < 40; ++i) {
+        debts.rows.append({XlsxCell(), XlsxCell::day(QDate(2024, 3, 1 + i % 28)),
+                           XlsxCell::text(QString::fromUtf8(i % 4 == 0 ? "Ali" : "Vali")), XlsxCell::integer(1000 + i),
+                           XlsxCell::integer(1000 + i), XlsxCell::text(l.statusLabel(DebtStatus::open)),
+                           XlsxCell::text(l.kindLabel(DebtKind::qarz))});
+    }
+    const XlsxWorkbook book{{customers, debts, XlsxSheet{l.paymentsSheet, {l.date}, {}},
+                             XlsxSheet{l.debtorsSheet, {l.name}, {}}}};
+    const QByteArray plainFile = book.save();
+    std::vector<std::pair<QString, QByteArray>> parts;
+    const std::unique_ptr<ZipReader> archive = archive::openZip(plainFile);
+    ASSERT_TRUE(archive);
+    for (const char* name : {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml",
+                             "xl/worksheets/sheet2.xml", "xl/worksheets/sheet3.xml", "xl/worksheets/sheet4.xml"}) {
+        QByteArray data = archive->entry(name, 1 << 20).data;
+        ASSERT_FALSE(data.isEmpty()) << name;
+        if (QByteArray(name) == "xl/worksheets/sheet2.xml") {
+            const qsizetype last = data.lastIndexOf("<row");
+            ASSERT_GT(last, 0);
+            data.insert(last, "<!-- the last row -->");
+        }
+        parts.push_back({QString::fromLatin1(name), data});
+    }
+
+    const ImportPlan plain = planImportFile(plainFile, QDate(2024, 3, 15));
+    const ImportPlan again = planImportFile(testing::zipOfParts(parts), QDate(2024, 3, 15));
+    ASSERT_TRUE(plain.ownExport);
+    EXPECT_EQ(plain.rows.size(), 3 + 30);
+    EXPECT_EQ(plain.errors.size(), 10);  // Ali's debts: whose they are cannot be told
+    EXPECT_EQ(again.rows, plain.rows);
+    EXPECT_EQ(again.rowNumbers, plain.rowNumbers);
+    EXPECT_EQ(again.errors, plain.errors);
 }
 
 // Two customers of one name without a phone stay two in a fresh shop and
