@@ -308,7 +308,7 @@ TEST(SheetReaderTest, CsvInAnotherEncodingIsRefusedForItsEncoding) {
 
 // What reading a workbook whose one sheet part is `part` comes to: its rows,
 // or the code and detail it was refused with.
-QString outcomeOf(const QByteArray& part) {
+QString sheetOutcomeOf(const QByteArray& part) {
     QString outcome;
     try {
         const SheetRows rows = readSheet(zip({{"xl/workbook.xml", workbookXml({"Sheet1"})},
@@ -332,7 +332,7 @@ QByteArray withComment(const QByteArray& part) {
     return marked.insert(end + 1, "<!---->");
 }
 
-const QByteArray kDeclaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+const QByteArray kUtf8Declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
 
 // Sheets written as other programs and hand-made files write them read the
 // same as the full XML reader reads them: the same rows, or the same refusal.
@@ -342,7 +342,7 @@ TEST(SheetReaderTest, EveryFormOfSheetMarkupReadsAsTheFullXmlReaderReadsIt) {
         QByteArray part;
         const char* outcome;
     } cases[] = {
-        {"our own export's form", kDeclaration + sheetXml(R"(<row r="1"><c r="A1" s="1" t="inlineStr"><is><t xml:space="preserve">Mijoz</t></is></c><c r="B1"><v>1500.0</v></c></row>)"),
+        {"our own export's form", kUtf8Declaration + sheetXml(R"(<row r="1"><c r="A1" s="1" t="inlineStr"><is><t xml:space="preserve">Mijoz</t></is></c><c r="B1"><v>1500.0</v></c></row>)"),
          "[Mijoz|1500.0]"},
         {"entities and character references",
          sheetXml(R"(<row><c t="inlineStr"><is><t>A &amp; B &lt;C&gt; &quot;q&quot; &apos;s&apos; &#65;&#x42;&#x1F600;</t></is></c></row>)"),
@@ -365,7 +365,7 @@ TEST(SheetReaderTest, EveryFormOfSheetMarkupReadsAsTheFullXmlReaderReadsIt) {
         {"a declaration of another encoding",
          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + sheetXml("<row><c t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>"),
          "[caf\xC3\xA9]"},
-        {"a byte-order mark", "\xEF\xBB\xBF" + kDeclaration + sheetXml("<row><c><v>1</v></c></row>"), "[1]"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + kUtf8Declaration + sheetXml("<row><c><v>1</v></c></row>"), "[1]"},
         {"a processing instruction", sheetXml("<row><?mso x?><c><v>1</v></c></row>"), "[1]"},
         {"white space after the root", sheetXml("<row><c><v>1</v></c></row>") + " \n", "[1]"},
         {"mismatched end tags", sheetXml("<row><c><v>1</c></v></row>"), "refused bad-xml"},
@@ -380,13 +380,13 @@ TEST(SheetReaderTest, EveryFormOfSheetMarkupReadsAsTheFullXmlReaderReadsIt) {
         {"a reference to no character", sheetXml("<row><c><v>&#0;</v></c></row>"), "refused bad-xml"},
         {"a reference without its semicolon", sheetXml("<row><c><v>&amp</v></c></row>"), "refused bad-xml"},
         {"an undeclared prefix", sheetXml(R"(<row x:a="1"><c><v>1</v></c></row>)"), "refused bad-xml"},
-        {"a declaration not at the start", " " + kDeclaration + sheetXml("<row/>"), "refused bad-xml"},
+        {"a declaration not at the start", " " + kUtf8Declaration + sheetXml("<row/>"), "refused bad-xml"},
         {"an empty part", "", "refused bad-xml"},
     };
     for (const auto& c : cases) {
-        const QString plain = outcomeOf(c.part);
+        const QString plain = sheetOutcomeOf(c.part);
         EXPECT_EQ(plain, QString::fromUtf8(c.outcome)) << c.name;
-        EXPECT_EQ(outcomeOf(withComment(c.part)), plain) << c.name << " (full reader)";
+        EXPECT_EQ(sheetOutcomeOf(withComment(c.part)), plain) << c.name << " (full reader)";
     }
 }
 
@@ -397,7 +397,7 @@ TEST(SheetReaderTest, ChangedSheetsReadAsTheFullXmlReaderReadsThem) {
         R"(<row r="1"><c r="A1" t="inlineStr"><is><t xml:space="preserve">Ali &amp; Vali</t></is></c>)"
         R"(<c r="B1" t='s'><v>0</v></c><c r="C1"><v>1500.5</v></c><c t="b"><v>1</v></c></row>)"
         R"(<row><c r="AB2"/><c t="inlineStr"><is><r><t>x&#x41;</t></r><r><t>y</t></r></is></c></row>)";
-    const QByteArray part = kDeclaration + sheetXml(rows);
+    const QByteArray part = kUtf8Declaration + sheetXml(rows);
     const QByteArray alphabet = "<>/=\"'&;#x: \r\n\x01\xC3\xA9\xFF]!?-acrtv0";
     std::mt19937 random(20261217);
     int read = 0;
@@ -416,9 +416,9 @@ TEST(SheetReaderTest, ChangedSheetsReadAsTheFullXmlReaderReadsThem) {
             default: changed.remove(at, 1); break;
             }
         }
-        const QString plain = outcomeOf(changed);
+        const QString plain = sheetOutcomeOf(changed);
         if (!plain.startsWith(u"refused")) ++read;
-        ASSERT_EQ(plain, outcomeOf(withComment(changed))) << changed.toStdString();
+        ASSERT_EQ(plain, sheetOutcomeOf(withComment(changed))) << changed.toStdString();
     }
     // Both kinds of outcome were met: the changes did not all break the sheet.
     EXPECT_GT(read, 300);
