@@ -11,6 +11,8 @@
 #include "data/import/import_writer.h"
 #include "data/import/sheet_reader.h"
 #include "ledger_bench_support.h"
+// The look-alike of the export that the import's tests refuse.
+#include "../tests/data/import/export_look_alike.h"
 
 #include "data/export/zip_stream_writer.h"
 #include "data/repositories/local_customer_repository.h"
@@ -128,20 +130,25 @@ QByteArray ownExportOf(int debts, double* wrote = nullptr);
 // The app's own export of range(0) debts read back (planImportFile) beside
 // its writing (LedgerExcel::write of the same ledger): the export is the
 // floor the reading is held to. Both are timed in each repetition, the
-// read as the benchmark's time, the write as `write_s`.
+// read as the benchmark's time, the write as `write_s`. 195 000 debts and
+// their 5 000 customers are the most rows one import takes (an export of
+// 200 000 debts and their customers is refused as too many rows).
 void BM_OwnExportRead(benchmark::State& state) {
     double wrote = 0;
-    const QByteArray bytes = ownExportOf(int(state.range(0)), &wrote);
-    int debts = 0;
+    const int debts = int(state.range(0));
+    const QByteArray bytes = ownExportOf(debts, &wrote);
+    int planned = 0;
     for (auto _ : state) {
         const ImportPlan plan = planImportFile(bytes, QDate(2024, 3, 30));
-        debts = int(plan.rows.size());
+        planned = int(plan.rows.size());
         benchmark::DoNotOptimize(plan);
     }
+    // Every customer and every debt (all still owed) is in the plan.
+    if (planned != debts + 5000) state.SkipWithError("the plan is not the ledger's");
     state.counters["write_s"] = wrote;
-    state.counters["plan_rows"] = debts;
+    state.counters["plan_rows"] = planned;
 }
-BENCHMARK(BM_OwnExportRead)->Arg(50000)->Arg(200000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OwnExportRead)->Arg(50000)->Arg(195000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ peak memory
 
@@ -248,46 +255,6 @@ QByteArray ownExportOf(int debts, double* wrote) {
     return bytes;
 }
 
-// A workbook with the export's four sheet names and headers whose every
-// name is one 32 767-character shared string: `rows` customers and as many
-// debts.
-QByteArray exportLookAlike(int rows) {
-    const ExportLabels l = exportLabels(AppL10n(L10nKind::uz));
-    const auto esc = [](const QString& text) { return text.toHtmlEscaped().toUtf8(); };
-    QByteArray strings = "<sst><si><t>" + QByteArray(32767, 'A') + "</t></si>";
-    const QStringList heads = {l.name,   l.phone,     l.number, l.date, l.customer, l.amount,
-                               l.remaining, l.status, l.type,   l.dueDate, l.description};
-    for (const QString& text : heads) strings += "<si><t>" + esc(text) + "</t></si>";
-    strings += "</sst>";
-    const auto header = [](int from, int to) {
-        QByteArray row = "<row>";
-        for (int i = from; i <= to; ++i) row += "<c t=\"s\"><v>" + QByteArray::number(i) + "</v></c>";
-        return row + "</row>";
-    };
-    QByteArray customers = header(1, 2);
-    QByteArray debts = header(3, 11);
-    for (int i = 0; i < rows; ++i) {
-        customers += "<row><c t=\"s\"><v>0</v></c></row>";
-        debts += "<row><c/><c>45352</c><c t=\"s\"><v>0</v></c><c>10</c><c>10</c></row>";
-    }
-    QByteArray book = "<workbook xmlns:r=\"r\"><sheets>";
-    QByteArray rels = "<Relationships>";
-    const QStringList names = {l.customersSheet, l.debtsSheet, l.paymentsSheet, l.debtorsSheet};
-    std::vector<std::pair<QString, QByteArray>> parts;
-    const QList<QByteArray> data = {customers, debts, {}, {}};
-    for (int i = 0; i < names.size(); ++i) {
-        const QByteArray n = QByteArray::number(i + 1);
-        book += "<sheet name=\"" + esc(names[i]) + "\" r:id=\"rId" + n + "\"/>";
-        rels += "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-        parts.push_back({"xl/worksheets/sheet" + QString::fromLatin1(n) + ".xml",
-                         "<worksheet><sheetData>" + data[i] + "</sheetData></worksheet>"});
-    }
-    parts.insert(parts.begin(), {{"xl/workbook.xml", book + "</sheets></workbook>"},
-                                 {"xl/_rels/workbook.xml.rels", rels + "</Relationships>"},
-                                 {"xl/sharedStrings.xml", strings}});
-    return zipOf(parts);
-}
-
 const PeakFile kPeakFiles[] = {
     {"csv 50 000 rows", [] { return csvInput(50000); }},
     {"csv 200 000 rows", [] { return csvInput(200000); }},
@@ -332,9 +299,10 @@ const PeakFile kPeakFiles[] = {
          return csv;
      }},
     {"own export, 50 000 debts", [] { return ownExportOf(50000); }},
-    {"own export, 200 000 debts", [] { return ownExportOf(200000); }},
+    {"own export, 195 000 debts and 5 000 customers (the most rows an import takes)",
+     [] { return ownExportOf(195000); }},
     {"export look-alike: one 32 767-character shared name, 40 000 customers and debts",
-     [] { return exportLookAlike(40000); }},
+     [] { return testing::exportLookAlike(exportLabels(AppL10n(L10nKind::uz)), 40000); }},
 };
 
 // The kibibytes of one of the process's memory figures (VmRSS, VmHWM).

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
 
 namespace borvik {
 
@@ -70,6 +72,36 @@ struct FileCustomerEntry {
     QString phoneKey;              // empty without a usable phone
 };
 
+// The debts sheet was not the export's.
+struct NotOwnExport {};
+
+// A cell of a row, or an empty text past its end.
+const QString& cellAt(const QStringList& row, qsizetype index) {
+    static const QString none;
+    return index < row.size() ? row[index] : none;
+}
+
+// What a short word of the file (a state, a kind) comes to, worked out once
+// per distinct word: a file has a handful of them in every row.
+template <class Value>
+class WordMemo {
+public:
+    template <class Make>
+    Value of(const QString& word, Make make) {
+        for (const auto& [seen, value] : m_seen) {
+            if (seen == word) return value;
+        }
+        Value made = make(word);
+        // A file of many distinct words keeps the latest few.
+        if (m_seen.size() == 16) m_seen.erase(m_seen.begin());
+        m_seen.emplace_back(word, made);
+        return made;
+    }
+
+private:
+    std::vector<std::pair<QString, Value>> m_seen;
+};
+
 std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& today,
                                         const std::atomic<bool>* cancel) {
     const std::optional<ExportLabels> labels = exportLanguageOf(sheet::xlsxSheetNames(bytes));
@@ -80,23 +112,19 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
     pollCancel(cancel);
     const QStringList customersHead = {labels->name, labels->phone};
     if (customers.isEmpty() || customers[0].mid(0, 2) != customersHead) return std::nullopt;
-    const SheetRows debts = sheet::readXlsxSheet(bytes, labels->debtsSheet);
-    pollCancel(cancel);
     const QStringList debtsHead = {labels->number, labels->date,   labels->customer, labels->amount,
                                    labels->remaining, labels->status, labels->type,     labels->dueDate,
                                    labels->description};
-    if (debts.isEmpty() || debts[0].mid(0, debtsHead.size()) != debtsHead) return std::nullopt;
     // One file, one import: its customers and its debts together stay within
     // what a shop's import holds.
-    if (qint64(customers.size() - 1) + qint64(debts.size() - 1) > sheet::kMaxDataRows) {
-        throw SheetReadException(QStringLiteral("too-many-rows"), QString::number(sheet::kMaxRows));
-    }
+    const qint64 customerRows = customers.size() - 1;
+    const auto tooManyRows = [] {
+        return SheetReadException(QStringLiteral("too-many-rows"), QString::number(sheet::kMaxRows));
+    };
     const ExportWords words = exportWords();
     // A file of this release names each debt's customer by its phone too,
     // in the column after the nine that files before it have.
     const qsizetype phoneColumn = debtsHead.size();
-    const bool debtsCarryPhone =
-        debts[0].size() > phoneColumn && words.phoneHeaders.contains(debts[0][phoneColumn].toLower());
 
     ImportPlan plan;
     plan.ownExport = true;
@@ -139,103 +167,157 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
         only.phone = given;
         only.debtDate = today;
         only.customerOnly = true;
-        plan.rows.append(only);
+        plan.rows.append(std::move(only));
         plan.rowNumbers.append(int(i) + 1);
     }
+    const qsizetype customerErrors = plan.errors.size();
+
     // Then every debt still open, at what is left of it, as one table the
     // ordinary plan reads: its checks and its messages hold for these rows.
+    // The debts sheet is taken row by row as it is read; only what the table
+    // needs of a row is kept.
     SheetRows table;
-    table.reserve(debts.size());
-    table.append({labels->customer, labels->phone, labels->amount, labels->date, labels->dueDate, labels->type,
-                  labels->description});
+    const QStringList tableHead = {labels->customer, labels->phone,   labels->amount,     labels->date,
+                                   labels->dueDate,  labels->type,    labels->description};
     // For each row of the table after its header: its index in the debts
     // sheet and the debt's full amount.
     QList<qsizetype> fileRows;
     QList<std::optional<qint64>> fullAmounts;
-    for (qsizetype i = 1; i < debts.size(); ++i) {
+    qsizetype index = 0;  // of the row read, in the debts sheet
+    bool debtsCarryPhone = false;
+    // The customers of a name as the file writes it (a name's key made once).
+    QHash<QString, const QList<FileCustomerEntry>*> byWrittenName;
+    WordMemo<bool> leftOut;
+    WordMemo<QString> kinds;
+    // A phone or a day that many debts share is held once, as the names are
+    // (the table keeps every debt's texts until it is planned).
+    QSet<QString> phones, days;
+    const auto shared = [](QSet<QString>& texts, const QString& text) {
+        return text.isEmpty() ? text : *texts.insert(text);
+    };
+    const auto takeDebt = [&](QStringList&& row) {
+        const qsizetype i = index++;
+        if (i == 0) {
+            if (row.mid(0, debtsHead.size()) != debtsHead) throw NotOwnExport();
+            debtsCarryPhone = row.size() > phoneColumn && words.phoneHeaders.contains(row[phoneColumn].toLower());
+            return;
+        }
+        if (customerRows + i > sheet::kMaxDataRows) throw tooManyRows();
         if ((i & 4095) == 0) pollCancel(cancel);
-        const QStringList& row = debts[i];
-        const QString name = cell(row, 2);
-        const QString status = cell(row, 5);
-        const QString type = cell(row, 6);
-        const QString phoneCell = debtsCarryPhone ? cell(row, phoneColumn) : QString();
+        const QString& name = cellAt(row, 2);
+        const QString& status = cellAt(row, 5);
+        const QString& type = cellAt(row, 6);
+        const QString& phoneCell = debtsCarryPhone ? cellAt(row, phoneColumn) : cellAt(QStringList(), 0);
         if (name.size() > import_rules::maxNameChars()) {
             refuse(labels->debtsSheet, i, ImportProblem::nameTooLong);
-            continue;
+            return;
         }
         if (phoneCell.size() > kMaxShortCell) {
             refuse(labels->debtsSheet, i, ImportProblem::phoneTooLong, phoneCell);
-            continue;
+            return;
         }
         if (status.size() > kMaxShortCell || type.size() > kMaxShortCell) {
-            refuse(labels->debtsSheet, i, ImportProblem::cellTooLong,
-                   status.size() > kMaxShortCell ? status : type);
-            continue;
+            refuse(labels->debtsSheet, i, ImportProblem::cellTooLong, status.size() > kMaxShortCell ? status : type);
+            return;
         }
-        if (cell(row, 3).size() > kMaxShortCell || cell(row, 4).size() > kMaxShortCell) {
-            refuse(labels->debtsSheet, i, ImportProblem::badAmount,
-                   cell(row, 3).size() > kMaxShortCell ? cell(row, 3) : cell(row, 4));
-            continue;
+        const QString& amount = cellAt(row, 3);
+        const QString& remaining = cellAt(row, 4);
+        if (amount.size() > kMaxShortCell || remaining.size() > kMaxShortCell) {
+            refuse(labels->debtsSheet, i, ImportProblem::badAmount, amount.size() > kMaxShortCell ? amount : remaining);
+            return;
         }
-        if (cell(row, 1).size() > kMaxShortCell || cell(row, 7).size() > kMaxShortCell) {
-            refuse(labels->debtsSheet, i, ImportProblem::badDate,
-                   cell(row, 1).size() > kMaxShortCell ? cell(row, 1) : cell(row, 7));
-            continue;
+        const QString& date = cellAt(row, 1);
+        const QString& dueDate = cellAt(row, 7);
+        if (date.size() > kMaxShortCell || dueDate.size() > kMaxShortCell) {
+            refuse(labels->debtsSheet, i, ImportProblem::badDate, date.size() > kMaxShortCell ? date : dueDate);
+            return;
         }
-        if (cell(row, 8).size() > bounds::kMaxNoteLength) {
+        const QString& description = cellAt(row, 8);
+        if (description.size() > bounds::kMaxNoteLength) {
             refuse(labels->debtsSheet, i, ImportProblem::descriptionTooLong);
-            continue;
+            return;
         }
-        if (words.leftOut.contains(status.toLower())) continue;
-        const std::optional<qint64> left = parseImportAmount(cell(row, 4));
-        if (left && *left <= 0) continue;
+        if (leftOut.of(status, [&words](const QString& word) { return words.leftOut.contains(word.toLower()); })) {
+            return;
+        }
+        const std::optional<qint64> left = parseImportAmount(remaining);
+        if (left && *left <= 0) return;
         // Whose debt it is: the one customer of its name, or the one of its
         // name with its phone. A name several customers share and no phone
         // to tell them apart leaves the debt out, said in the preview,
         // rather than giving it to one of them.
         QString phone = phoneCell;
+        QString heldName = name;
         if (!name.isEmpty()) {
-            const QList<FileCustomerEntry> named = byName.value(import_rules::nameKey(name));
-            if (named.size() == 1 && !debtsCarryPhone) {
-                phone = named.first().phone.value_or(QString());
-            } else if (named.size() > 1) {
-                const QString key = import_rules::phoneKey(import_rules::importPhone(
-                    phoneCell.isEmpty() ? std::nullopt : std::optional(phoneCell)));
-                const auto same = std::count_if(named.cbegin(), named.cend(), [&key](const FileCustomerEntry& e) {
+            auto known = byWrittenName.constFind(name);
+            if (known == byWrittenName.cend()) {
+                const auto named = byName.constFind(import_rules::nameKey(name));
+                known = byWrittenName.insert(name, named == byName.cend() ? nullptr : &*named);
+            }
+            const QList<FileCustomerEntry>* named = *known;
+            heldName = known.key();
+            const qsizetype namesakes = named ? named->size() : 0;
+            if (namesakes == 1 && !debtsCarryPhone) {
+                phone = named->first().phone.value_or(QString());
+            } else if (namesakes > 1) {
+                const QString key = import_rules::phoneKey(
+                    import_rules::importPhone(phoneCell.isEmpty() ? std::nullopt : std::optional(phoneCell)));
+                const auto same = std::count_if(named->cbegin(), named->cend(), [&key](const FileCustomerEntry& e) {
                     return !key.isEmpty() && e.phoneKey == key;
                 });
                 if (same != 1) {
                     refuse(labels->debtsSheet, i, ImportProblem::sharedName, name);
-                    continue;
+                    return;
                 }
             }
         }
-        const auto known = words.kinds.constFind(type.toLower());
         // The export's word in any language becomes one the plan knows; a
         // word it does not know (of another release) is read as the plan
         // reads any file's.
-        const QString kind = known == words.kinds.cend() ? type
-                             : *known == DebtKind::qemdo ? QStringLiteral("qemdo")
-                                                         : QStringLiteral("qarz");
-        table.append({name, phone, cell(row, 4), cell(row, 1), cell(row, 7), kind, cell(row, 8)});
+        const QString kind = kinds.of(type, [&words](const QString& word) {
+            const auto known = words.kinds.constFind(word.toLower());
+            return known == words.kinds.cend()      ? word
+                   : *known == DebtKind::qemdo ? QStringLiteral("qemdo")
+                                               : QStringLiteral("qarz");
+        });
+        const std::optional<qint64> full = parseImportAmount(amount);
+        table.append({heldName, shared(phones, phone), remaining, shared(days, date), shared(days, dueDate), kind,
+                      description});
         fileRows.append(i);
-        const std::optional<qint64> full = parseImportAmount(cell(row, 3));
         fullAmounts.append(full && left && *full >= *left ? full : std::nullopt);
+    };
+    const auto startOver = [&] {
+        index = 0;
+        table = SheetRows{tableHead};
+        fileRows.clear();
+        fullAmounts.clear();
+        plan.errors.resize(customerErrors);
+    };
+    startOver();
+    try {
+        sheet::forEachXlsxSheetRow(bytes, labels->debtsSheet, takeDebt, startOver);
+    } catch (const NotOwnExport&) {
+        return std::nullopt;
     }
-    ImportPlan open = planImport(table, today, cancel);
+    if (index == 0) return std::nullopt;
+    if (customerRows > sheet::kMaxDataRows) throw tooManyRows();
+    pollCancel(cancel);
+    // The debts' rows go after the customers' in the same plan.
+    const qsizetype firstDebt = plan.rows.size();
+    const qsizetype firstError = plan.errors.size();
+    planImportInto(plan, table, today, cancel);
+    table = SheetRows();
     // The table's row numbers (its index + 1, the header first) point into
     // the debts sheet.
     const auto fileRowOf = [&fileRows](int number) { return int(fileRows.value(number - 2, number - 1)) + 1; };
-    for (qsizetype k = 0; k < open.rows.size(); ++k) {
-        ImportRow& row = open.rows[k];
-        row.fullAmount = fullAmounts.value(open.rowNumbers[k] - 2);
-        plan.rows.append(std::move(row));
-        plan.rowNumbers.append(fileRowOf(open.rowNumbers[k]));
+    for (qsizetype k = firstDebt; k < plan.rows.size(); ++k) {
+        plan.rows[k].fullAmount = fullAmounts.value(plan.rowNumbers[k] - 2);
+        plan.rowNumbers[k] = fileRowOf(plan.rowNumbers[k]);
     }
-    for (ImportError error : open.errors) {
+    for (qsizetype k = firstError; k < plan.errors.size(); ++k) {
+        ImportError& error = plan.errors[k];
         error.row = fileRowOf(error.row);
         error.sheet = labels->debtsSheet;
-        plan.errors.append(error);
     }
     // The errors in the order of the file: the customers sheet, then the
     // debts sheet row by row.

@@ -406,18 +406,23 @@ constexpr int kPlanPartRows = 2048;
 }  // namespace
 
 ImportPlan planImport(const SheetRows& rows, const QDate& today, const std::atomic<bool>* cancel) {
+    ImportPlan plan;
+    if (!planImportInto(plan, rows, today, cancel)) return {};
+    return plan;
+}
+
+bool planImportInto(ImportPlan& plan, const SheetRows& rows, const QDate& today, const std::atomic<bool>* cancel) {
     const auto header = findHeader(rows);
-    if (!header) return {};
+    if (!header) return false;
     // Named apart rather than bound as a pair: the lambdas below capture them,
     // which some compilers refuse for structured bindings.
     const auto headerRow = header->first;
     const auto& map = header->second;
-    ImportPlan plan;
     for (const auto& [column, index] : map) plan.columns.insert(column);
     const int first = headerRow + 1;
     const int count = std::max(0, int(rows.size()) - first);
-    plan.rows.reserve(count);
-    plan.rowNumbers.reserve(count);
+    plan.rows.reserve(plan.rows.size() + count);
+    plan.rowNumbers.reserve(plan.rowNumbers.size() + count);
 
     // Every row is checked on its own, the parts of a long file on the cores
     // side by side; only the file's running total needs the rows in order.
@@ -474,7 +479,7 @@ ImportPlan planImport(const SheetRows& rows, const QDate& today, const std::atom
             plan.rowNumbers.append(first + i + 1);
         }
     }
-    return plan;
+    return true;
 }
 
 namespace import_rules {

@@ -113,6 +113,11 @@ public:
 ImportPlan planImport(const SheetRows& rows);
 // Today is a parameter so that a caller (and a test) can fix it.
 ImportPlan planImport(const SheetRows& rows, const QDate& today, const std::atomic<bool>* cancel = nullptr);
+// planImport's rows, errors and columns added to what `plan` already holds
+// (row numbers and errors as planImport gives them, of `rows`), so that a
+// large file's plan is made in one list; false without a header.
+bool planImportInto(ImportPlan& plan, const SheetRows& rows, const QDate& today,
+                    const std::atomic<bool>* cancel = nullptr);
 
 std::optional<qint64> parseImportAmount(const QString& text);
 std::optional<QDate> parseImportDate(const QString& text);

@@ -7,11 +7,15 @@
 #include <QXmlStreamReader>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace borvik {
@@ -284,7 +288,19 @@ struct WorkbookBudget {
 class MarkupScanner {
 public:
     void scan(QByteArrayView bytes) {
-        for (const char ch : bytes) {
+        const char* const data = bytes.data();
+        const qsizetype size = bytes.size();
+        for (qsizetype i = 0; i < size; ++i) {
+            if (!m_closer && !m_opening) {
+                // Plain text or a tag's inside: only the next "<" matters.
+                const void* lt = std::memchr(data + i, '<', size_t(size - i));
+                const qsizetype next = lt ? static_cast<const char*>(lt) - data : size;
+                m_run += next - i;
+                if (m_run > sheet::kMaxMarkupBytes) throw tooLarge(QStringLiteral("markup"));
+                if (!lt) return;
+                i = next;
+            }
+            const char ch = data[i];
             ++m_run;
             if (m_run > sheet::kMaxMarkupBytes) throw tooLarge(QStringLiteral("markup"));
             if (m_closer) {
@@ -307,6 +323,10 @@ public:
             if (!m_opening) continue;
             // The characters just after "<": a comment, CDATA section,
             // instruction or DTD is told by them.
+            if (m_opened == 0 && ch != '!' && ch != '?') {
+                m_opening = false;
+                continue;
+            }
             m_prefix[m_opened++] = ch;
             const QByteArrayView seen(m_prefix, m_opened);
             if (seen == "!--") {
@@ -528,135 +548,550 @@ int columnOf(QStringView reference) {
     return int(number) - 1;
 }
 
-SheetRows readRows(PartReader& reader, const QStringList& shared, WorkbookBudget& budget) {
-    SheetRows rows;
-    qint64 cells = 0;
-    int depth = 0;
-    int rowDepth = -1;
-    int cellDepth = -1;
-    int vDepth = -1;       // the first v directly in the cell, while open
-    bool vSeen = false;
-    int tOpen = 0;         // t elements open anywhere in the cell
-    QString cellType, vText, inlineText;
-    int column = -1, lastColumn = -1;
-    QHash<int, QString> values;  // by column, for the open row
-    int widest = -1;
+// What the rows of a sheet are made of: the four elements the table reads,
+// by their name as written (a prefixed name such as x:row is none of them).
+enum class SheetTag { row, cell, value, text, other };
 
-    const auto endRow = [&] {
-        if (rows.size() >= sheet::kMaxRows) throw tooManyRows();
-        QStringList row;
-        if (widest >= 0) {
-            cells += widest + 1;
-            if (cells > sheet::kMaxCells) throw tooLarge(QStringLiteral("cells"));
-            row.resize(widest + 1);
-            for (auto it = values.cbegin(); it != values.cend(); ++it) row[it.key()] = it.value();
+SheetTag tagOf(QStringView name) {
+    if (name == u"c") return SheetTag::cell;
+    if (name == u"v") return SheetTag::value;
+    if (name == u"t") return SheetTag::text;
+    if (name == u"row") return SheetTag::row;
+    return SheetTag::other;
+}
+
+SheetTag tagOf(QByteArrayView name) {
+    if (name.size() == 1) {
+        switch (name[0]) {
+        case 'c': return SheetTag::cell;
+        case 'v': return SheetTag::value;
+        case 't': return SheetTag::text;
+        default: return SheetTag::other;
         }
-        rows.append(std::move(row));
-        values.clear();
-        widest = -1;
-    };
+    }
+    return name.size() == 3 && name[0] == 'r' && name[1] == 'o' && name[2] == 'w' ? SheetTag::row : SheetTag::other;
+}
 
+// Where each finished row of a sheet goes.
+using RowSink = std::function<void(QStringList&&)>;
+
+// Builds a sheet's rows from its elements as they are read, whichever
+// reader reads the markup: each row handed to the sink as it ends.
+class RowsBuilder {
+public:
+    RowsBuilder(const QStringList& shared, WorkbookBudget& budget, RowSink sink)
+        : m_shared(shared), m_budget(budget), m_sink(std::move(sink)) {}
+
+    // `cellAttributes(type, reference)` sets the cell's t and r attributes
+    // and says whether it has an r; it is called only for a cell of a row,
+    // so other elements' attributes are never looked at.
+    template <typename Attributes>
+    void start(SheetTag tag, Attributes&& cellAttributes) {
+        ++m_depth;
+        if (m_rowDepth < 0) {
+            if (tag == SheetTag::row) {
+                m_rowDepth = m_depth;
+                m_lastColumn = -1;
+            }
+        } else if (m_cellDepth < 0) {
+            if (m_depth == m_rowDepth + 1 && tag == SheetTag::cell) {
+                m_cellDepth = m_depth;
+                m_column = cellAttributes(m_cellType, m_reference) ? columnOf(m_reference) : m_lastColumn + 1;
+                if (m_column >= sheet::kMaxColumns) throw SheetReadException(QStringLiteral("bad-reference"));
+                m_lastColumn = m_column;
+                m_vText.resize(0);
+                m_inlineText.resize(0);
+                m_vSeen = false;
+                m_tOpen = 0;
+            }
+        } else {
+            if (m_depth == m_cellDepth + 1 && tag == SheetTag::value && !m_vSeen) {
+                m_vDepth = m_depth;
+                m_vSeen = true;
+            }
+            if (tag == SheetTag::text) ++m_tOpen;
+        }
+    }
+
+    void end(SheetTag tag) {
+        if (m_cellDepth >= 0 && m_depth == m_cellDepth) {
+            endCell();
+        } else if (m_cellDepth >= 0) {
+            if (m_depth == m_vDepth) m_vDepth = -1;
+            if (tag == SheetTag::text && m_tOpen > 0) --m_tOpen;
+        } else if (m_rowDepth >= 0 && m_depth == m_rowDepth) {
+            endRow();
+            m_rowDepth = -1;
+        }
+        --m_depth;
+    }
+
+    // Whether text read now is part of a cell's value.
+    bool collecting() const { return m_cellDepth >= 0 && (m_vDepth >= 0 || m_tOpen > 0); }
+
+    template <typename Text>
+    void characters(Text text) {
+        if (m_cellDepth < 0) return;
+        if (m_vDepth >= 0) {
+            checkCellSize(m_vText.size() + text.size());
+            m_vText.append(text);
+        }
+        if (m_tOpen > 0) {
+            checkCellSize(m_inlineText.size() + text.size());
+            m_inlineText.append(text);
+        }
+    }
+
+private:
+    void endCell() {
+        // A shared string is stored trimmed and taken as it is; any other
+        // value is a text of the cell's own, counted.
+        QString value;
+        bool own = true;
+        if (m_cellType == u"s") {
+            bool ok = false;
+            const qlonglong index = sheet::trimWhite(QStringView(m_vText)).toLongLong(&ok);
+            if (m_vSeen && ok && index >= 0 && index < m_shared.size()) value = m_shared[qsizetype(index)];
+            own = false;
+        } else if (m_cellType == u"inlineStr") {
+            value = sheet::trimWhite(QStringView(m_inlineText));
+        } else if (m_cellType == u"b") {
+            value = m_vText == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            own = false;
+        } else {
+            value = sheet::trimWhite(QStringView(m_vText));
+        }
+        if (m_column >= 0) {
+            if (own) m_budget.holdChars(value.size());
+            if (m_column >= m_values.size()) {
+                // The row is counted whole when it ends; a cell past the cap
+                // is refused before the row is widened to it.
+                if (m_cells + m_column + 1 > sheet::kMaxCells) throw tooLarge(QStringLiteral("cells"));
+                m_values.resize(m_column + 1);
+            }
+            m_values[m_column] = std::move(value);
+            m_widest = std::max(m_widest, m_column);
+        }
+        m_cellDepth = -1;
+        m_vDepth = -1;
+    }
+
+    void endRow() {
+        if (m_rows >= sheet::kMaxRows) throw tooManyRows();
+        ++m_rows;
+        QStringList row;
+        if (m_widest >= 0) {
+            m_cells += m_widest + 1;
+            if (m_cells > sheet::kMaxCells) throw tooLarge(QStringLiteral("cells"));
+            // A list of the row's exact width: the scratch row keeps its room.
+            row.reserve(m_widest + 1);
+            for (int i = 0; i <= m_widest; ++i) row.append(std::move(m_values[i]));
+        }
+        m_values.resize(0);
+        m_widest = -1;
+        m_sink(std::move(row));
+    }
+
+    const QStringList& m_shared;
+    WorkbookBudget& m_budget;
+    RowSink m_sink;
+    qint64 m_rows = 0;
+    qint64 m_cells = 0;
+    int m_depth = 0;
+    int m_rowDepth = -1;
+    int m_cellDepth = -1;
+    int m_vDepth = -1;  // the first v directly in the cell, while open
+    bool m_vSeen = false;
+    int m_tOpen = 0;  // t elements open anywhere in the cell
+    QString m_cellType, m_reference, m_vText, m_inlineText;
+    int m_column = -1, m_lastColumn = -1;
+    QStringList m_values;  // the open row's cells, by column
+    int m_widest = -1;
+};
+
+void readRows(PartReader& reader, RowsBuilder& rows) {
     while (!reader.atEnd()) {
         const auto token = reader.next();
         QXmlStreamReader& xml = reader.xml();
         if (token == QXmlStreamReader::StartElement) {
-            ++depth;
-            const QStringView name = xml.qualifiedName();
-            if (rowDepth < 0) {
-                if (name == u"row") {
-                    rowDepth = depth;
-                    lastColumn = -1;
-                }
-            } else if (cellDepth < 0) {
-                if (depth == rowDepth + 1 && name == u"c") {
-                    cellDepth = depth;
-                    const QXmlStreamAttributes attributes = xml.attributes();
-                    cellType = attribute(attributes, u"t");
-                    column = hasAttribute(attributes, u"r") ? columnOf(attribute(attributes, u"r")) : lastColumn + 1;
-                    if (column >= sheet::kMaxColumns) {
-                        throw SheetReadException(QStringLiteral("bad-reference"));
-                    }
-                    lastColumn = column;
-                    vText.clear();
-                    inlineText.clear();
-                    vSeen = false;
-                    tOpen = 0;
-                }
-            } else {
-                if (depth == cellDepth + 1 && name == u"v" && !vSeen) {
-                    vDepth = depth;
-                    vSeen = true;
-                }
-                if (name == u"t") ++tOpen;
-            }
+            rows.start(tagOf(xml.qualifiedName()), [&xml](QString& type, QString& reference) {
+                const QXmlStreamAttributes attributes = xml.attributes();
+                type = attribute(attributes, u"t");
+                if (!hasAttribute(attributes, u"r")) return false;
+                reference = attribute(attributes, u"r");
+                return true;
+            });
         } else if (token == QXmlStreamReader::EndElement) {
-            if (cellDepth >= 0 && depth == cellDepth) {
-                // A shared string is stored trimmed and taken as it is; any
-                // other value is a text of the cell's own, counted.
-                QString value;
-                bool own = true;
-                if (cellType == u"s") {
-                    bool ok = false;
-                    const qlonglong index = sheet::trimWhite(QStringView(vText)).toLongLong(&ok);
-                    if (vSeen && ok && index >= 0 && index < shared.size()) value = shared[qsizetype(index)];
-                    own = false;
-                } else if (cellType == u"inlineStr") {
-                    value = sheet::trimWhite(QStringView(inlineText));
-                } else if (cellType == u"b") {
-                    value = vText == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                    own = false;
-                } else {
-                    value = sheet::trimWhite(QStringView(vText));
-                }
-                if (column >= 0) {
-                    if (own) budget.holdChars(value.size());
-                    values.insert(column, std::move(value));
-                    widest = std::max(widest, column);
-                }
-                cellDepth = -1;
-                vDepth = -1;
-            } else if (cellDepth >= 0) {
-                if (depth == vDepth) vDepth = -1;
-                if (xml.qualifiedName() == u"t" && tOpen > 0) --tOpen;
-            } else if (rowDepth >= 0 && depth == rowDepth) {
-                endRow();
-                rowDepth = -1;
-            }
-            --depth;
-        } else if (token == QXmlStreamReader::Characters && cellDepth >= 0) {
-            if (vDepth >= 0) {
-                checkCellSize(vText.size() + xml.text().size());
-                vText += xml.text();
-            }
-            if (tOpen > 0) {
-                checkCellSize(inlineText.size() + xml.text().size());
-                inlineText += xml.text();
-            }
+            rows.end(tagOf(xml.qualifiedName()));
+        } else if (token == QXmlStreamReader::Characters && rows.collecting()) {
+            rows.characters(xml.text());
         }
     }
-    return rows;
 }
+
+// The markup of a sheet as spreadsheet programs and our own export write
+// it, read straight from its UTF-8 bytes: elements with plain names,
+// attributes, text with the five predefined entities and character
+// references, and an XML declaration of UTF-8 at the start. QXmlStreamReader
+// spends most of an import's time on a large sheet; this reading is several
+// times quicker. Anything else (a comment, a CDATA section, a processing
+// instruction, a prefixed name, a carriage return in a cell's text, bytes
+// that are not UTF-8, markup that is not well formed) stops it with
+// NotPlainMarkup, and the part is read again by QXmlStreamReader from its
+// start, which reads or refuses it as it always has.
+//
+// 17 Dec 2026, the own export of 50 000 debts (35 MB of sheet markup): read
+// and planned in 1.15 s with QXmlStreamReader, 0.65 s of it in its parser,
+// against 0.46 s to write the file.
+struct NotPlainMarkup {};
+
+class PlainSheetReader {
+public:
+    PlainSheetReader(std::unique_ptr<ZipEntryStream> stream, WorkbookBudget& budget)
+        : m_stream(std::move(stream)), m_budget(budget) {}
+
+    void read(RowsBuilder& rows) {
+        while (true) {
+            if (m_pos == m_buffer.size() && !more()) break;
+            const qsizetype start = m_pos;
+            if (!(m_buffer[m_pos] == '<' ? markup(rows) : text(rows))) {
+                // The piece goes on past what is inflated so far.
+                m_pos = start;
+                if (!more()) throw NotPlainMarkup();
+            }
+        }
+        if (!m_rootSeen || !m_open.empty()) throw NotPlainMarkup();
+    }
+
+private:
+    // The next piece of the part after what is left unread; false at its end.
+    bool more() {
+        if (m_ended) return false;
+        // What is left unread moves to the front; the buffer keeps its room.
+        m_offset += m_pos;
+        const qsizetype kept = m_buffer.size() - m_pos;
+        if (m_pos > 0) std::memmove(m_buffer.data(), m_buffer.constData() + m_pos, size_t(kept));
+        m_pos = 0;
+        m_buffer.resize(kept + kChunkBytes);
+        const qint64 got = m_stream->read(m_buffer.data() + kept, kChunkBytes);
+        if (got < 0) throw SheetReadException(QStringLiteral("not-a-workbook"), QStringLiteral("damaged entry"));
+        m_buffer.resize(kept + qsizetype(got));
+        if (got == 0) {
+            m_ended = true;
+            return false;
+        }
+        m_budget.inflated += got;
+        if (m_budget.inflated > m_budget.inflatedCap) throw tooLarge(QStringLiteral("inflated"));
+        m_scanner.scan(QByteArrayView(m_buffer).sliced(kept));
+        return true;
+    }
+
+    static bool isSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
+    static bool isNameStart(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_'; }
+    static bool isNameChar(char ch) {
+        return isNameStart(ch) || (ch >= '0' && ch <= '9') || ch == '-' || ch == '.';
+    }
+
+    // Text up to the next "<", or to the end of the part. False when more
+    // of it may follow.
+    bool text(RowsBuilder& rows) {
+        const qsizetype from = m_pos;
+        qsizetype to = m_buffer.indexOf('<', from);
+        if (to < 0) {
+            if (!m_ended) return false;
+            to = m_buffer.size();
+        }
+        const QByteArrayView raw = QByteArrayView(m_buffer).sliced(from, to - from);
+        m_pos = to;
+        if (m_open.empty()) {
+            // Outside the root element only white space.
+            for (const char ch : raw) {
+                if (!isSpace(ch)) throw NotPlainMarkup();
+            }
+            return true;
+        }
+        const bool collecting = rows.collecting();
+        bool plain = true;  // ASCII without references
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const auto ch = quint8(raw[i]);
+            if (ch == '&' || ch >= 0x80) {
+                plain = false;
+            } else if (ch < 0x20 && ch != '\t' && ch != '\n' && (ch != '\r' || collecting)) {
+                // A control character is not XML; a carriage return would be
+                // turned into a line feed, which this reading leaves to the
+                // full reader.
+                throw NotPlainMarkup();
+            } else if (ch == '>' && i >= 2 && raw[i - 1] == ']' && raw[i - 2] == ']') {
+                throw NotPlainMarkup();
+            }
+        }
+        if (plain) {
+            if (collecting) rows.characters(QLatin1StringView(raw.data(), raw.size()));
+            return true;
+        }
+        decode(raw, m_text);
+        if (collecting) rows.characters(QStringView(m_text));
+        return true;
+    }
+
+    // Markup starting at "<": a start tag, an end tag or the declaration.
+    // False when it goes on past what is inflated so far.
+    bool markup(RowsBuilder& rows) {
+        const char* const d = m_buffer.constData();
+        const qsizetype n = m_buffer.size();
+        qsizetype i = m_pos + 1;
+        if (i >= n) return false;
+        if (d[i] == '?') return declaration();
+        if (d[i] == '/') {
+            const qsizetype nameStart = ++i;
+            while (i < n && isNameChar(d[i])) ++i;
+            const QByteArrayView name(d + nameStart, i - nameStart);
+            while (i < n && isSpace(d[i])) ++i;
+            if (i >= n) return false;
+            if (d[i] != '>' || m_open.empty() || name.size() != qsizetype(m_open.back().size()) ||
+                std::memcmp(name.data(), m_open.back().data(), size_t(name.size())) != 0) {
+                throw NotPlainMarkup();
+            }
+            m_open.pop_back();
+            m_pos = i + 1;
+            rows.end(tagOf(name));
+            return true;
+        }
+        if (!isNameStart(d[i])) throw NotPlainMarkup();  // "<!": a comment, CDATA or DTD
+        const qsizetype nameStart = i;
+        while (i < n && isNameChar(d[i])) ++i;
+        if (i >= n) return false;
+        const QByteArrayView name(d + nameStart, i - nameStart);
+        std::optional<QByteArrayView> type, reference;
+        m_attributes.clear();
+        bool empty = false;
+        while (true) {
+            const qsizetype before = i;
+            while (i < n && isSpace(d[i])) ++i;
+            if (i >= n) return false;
+            if (d[i] == '>') break;
+            if (d[i] == '/') {
+                if (i + 1 >= n) return false;
+                if (d[i + 1] != '>') throw NotPlainMarkup();
+                empty = true;
+                ++i;
+                break;
+            }
+            if (i == before || !isNameStart(d[i])) throw NotPlainMarkup();
+            const qsizetype attributeStart = i;
+            while (i < n && (isNameChar(d[i]) || d[i] == ':')) ++i;
+            const QByteArrayView attributeName(d + attributeStart, i - attributeStart);
+            while (i < n && isSpace(d[i])) ++i;
+            if (i + 1 >= n) return false;
+            if (d[i] != '=') throw NotPlainMarkup();
+            ++i;
+            while (i < n && isSpace(d[i])) ++i;
+            if (i >= n) return false;
+            const char quote = d[i];
+            if (quote != '"' && quote != '\'') throw NotPlainMarkup();
+            const qsizetype valueStart = ++i;
+            while (i < n && d[i] != quote) ++i;
+            if (i >= n) return false;
+            const QByteArrayView value(d + valueStart, i - valueStart);
+            ++i;
+            checkAttribute(attributeName, value);
+            if (attributeName.size() == 1 && attributeName[0] == 't') type = value;
+            if (attributeName.size() == 1 && attributeName[0] == 'r') reference = value;
+        }
+        if (!m_open.empty() || !m_rootSeen) {
+            m_rootSeen = true;
+        } else {
+            throw NotPlainMarkup();  // a second root element
+        }
+        if (name.contains(':') || int(m_open.size()) >= sheet::kMaxDepth) throw NotPlainMarkup();
+        m_pos = i + 1;
+        const SheetTag tag = tagOf(name);
+        rows.start(tag, [&](QString& cellType, QString& cellReference) {
+            cellType.resize(0);
+            if (type) decode(*type, cellType);
+            if (!reference) return false;
+            decode(*reference, cellReference);
+            return true;
+        });
+        if (empty) {
+            rows.end(tag);
+        } else {
+            m_open.emplace_back(name.data(), size_t(name.size()));
+        }
+        return true;
+    }
+
+    // An attribute of a start tag: its name plain or of the xml and xmlns
+    // prefixes, never twice; its value without "<", without the white space
+    // XML would turn into blanks, with known references only.
+    void checkAttribute(QByteArrayView name, QByteArrayView value) {
+        if (std::memchr(name.data(), ':', size_t(name.size()))) {
+            const bool known = name.startsWith("xml:") || (name.startsWith("xmlns:") && !name.startsWith("xmlns:xml"));
+            const qsizetype colon = name.indexOf(':');
+            if (!known || name.lastIndexOf(':') != colon || colon + 1 == name.size()) throw NotPlainMarkup();
+            if (name.startsWith("xmlns:") && value.isEmpty()) throw NotPlainMarkup();
+        }
+        for (const QByteArrayView seen : m_attributes) {
+            if (seen.size() == name.size() && std::memcmp(seen.data(), name.data(), size_t(name.size())) == 0) {
+                throw NotPlainMarkup();
+            }
+        }
+        m_attributes.push_back(name);
+        for (const char ch : value) {
+            if (ch == '<' || (quint8(ch) < 0x20)) throw NotPlainMarkup();
+        }
+        if (value.contains('&') || std::any_of(value.begin(), value.end(), [](char ch) { return quint8(ch) >= 0x80; })) {
+            decode(value, m_text);  // checks the references and the UTF-8
+        }
+    }
+
+    // The XML declaration, read only as the part's first bytes and only of
+    // UTF-8. False when it goes on past what is inflated so far.
+    bool declaration() {
+        const qsizetype end = m_buffer.indexOf("?>", m_pos);
+        if (end < 0) return false;
+        if (m_offset + m_pos != 0) throw NotPlainMarkup();
+        const QByteArray inside = QByteArrayView(m_buffer).sliced(m_pos + 2, end - m_pos - 2).toByteArray();
+        QList<QByteArray> words = inside.simplified().replace('\'', '"').split(' ');
+        // "xml", the version, then an encoding of UTF-8 and a standalone
+        // flag when given, in that order.
+        if (words.size() < 2 || words[0] != "xml" || words[1] != "version=\"1.0\"") throw NotPlainMarkup();
+        qsizetype k = 2;
+        if (k < words.size() && words[k].toLower() == "encoding=\"utf-8\"") ++k;
+        if (k < words.size() && (words[k] == "standalone=\"yes\"" || words[k] == "standalone=\"no\"")) ++k;
+        if (k != words.size()) throw NotPlainMarkup();
+        m_pos = end + 2;
+        return true;
+    }
+
+    // `raw` (text or an attribute's value) as a text, its references
+    // replaced; a reference other than the five entities and a character's
+    // number, a character XML does not allow or bytes that are not UTF-8
+    // stop the plain reading.
+    void decode(QByteArrayView raw, QString& out) {
+        out.resize(0);
+        qsizetype from = 0;
+        while (from < raw.size()) {
+            const qsizetype amp = raw.indexOf('&', from);
+            const qsizetype runEnd = amp < 0 ? raw.size() : amp;
+            if (runEnd > from) appendUtf8(raw.sliced(from, runEnd - from), out);
+            if (amp < 0) break;
+            const qsizetype semi = raw.indexOf(';', amp);
+            if (semi < 0) throw NotPlainMarkup();
+            const QByteArrayView ref = raw.sliced(amp + 1, semi - amp - 1);
+            if (ref == "lt") {
+                out += u'<';
+            } else if (ref == "gt") {
+                out += u'>';
+            } else if (ref == "amp") {
+                out += u'&';
+            } else if (ref == "quot") {
+                out += u'"';
+            } else if (ref == "apos") {
+                out += u'\'';
+            } else if (ref.startsWith('#') && ref.size() > 1 && ref.size() <= 9) {
+                bool ok = false;
+                const bool hex = ref[1] == 'x';
+                const QByteArrayView digits = ref.sliced(hex ? 2 : 1);
+                const bool digitsOnly = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [hex](char ch) {
+                    return (ch >= '0' && ch <= '9') || (hex && ((ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F')));
+                });
+                const uint code = digitsOnly ? digits.toByteArray().toUInt(&ok, hex ? 16 : 10) : 0;
+                const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                                     (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+                if (!ok || !allowed) throw NotPlainMarkup();
+                const char32_t ch = code;
+                out += QStringView(QChar::fromUcs4(ch));
+            } else {
+                throw NotPlainMarkup();
+            }
+            from = semi + 1;
+        }
+    }
+
+    void appendUtf8(QByteArrayView bytes, QString& out) {
+        if (std::all_of(bytes.begin(), bytes.end(), [](char ch) { return quint8(ch) < 0x80; })) {
+            out.append(QLatin1StringView(bytes.data(), bytes.size()));
+            return;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8(bytes);
+        if (utf8.hasError()) throw NotPlainMarkup();
+        for (const QChar ch : decoded) {
+            if (ch.unicode() == 0xFFFE || ch.unicode() == 0xFFFF || (ch.unicode() < 0x20 && !isSpace(char(ch.unicode())))) {
+                throw NotPlainMarkup();
+            }
+        }
+        out += decoded;
+    }
+
+    static constexpr qsizetype kChunkBytes = 64 * 1024;
+    std::unique_ptr<ZipEntryStream> m_stream;
+    WorkbookBudget& m_budget;
+    MarkupScanner m_scanner;
+    QByteArray m_buffer;    // the part from m_offset on, read up to m_pos
+    qsizetype m_pos = 0;
+    qint64 m_offset = 0;
+    bool m_ended = false;
+    bool m_rootSeen = false;
+    std::vector<std::string> m_open;  // the open elements' names
+    std::vector<QByteArrayView> m_attributes;
+    QString m_text;
+};
 
 }  // namespace
 
 namespace {
 
+std::unique_ptr<ZipEntryStream> openStream(ZipReader& archive, const QString& name) {
+    bool absent = false;
+    std::unique_ptr<ZipEntryStream> stream = archive.stream(name.toUtf8(), absent);
+    if (!stream && !absent) throw SheetReadException(QStringLiteral("not-a-workbook"), name);
+    return stream;
+}
+
 // The rows of the sheet part `part` of the open workbook, with its shared
-// strings.
-SheetRows readSheetPart(ZipReader& archive, const QString& part, WorkbookBudget& budget) {
-    std::optional<PartReader> sheetPart = openPart(archive, part, budget);
-    if (!sheetPart) throw SheetReadException(QStringLiteral("no-sheets"));
+// strings, each handed to `sink` as it is read. When the quick reading of
+// plain markup gives way to the full XML reader, `restart` is called and the
+// rows come again from the first.
+void readSheetPart(ZipReader& archive, const QString& part, WorkbookBudget& budget, const RowSink& sink,
+                   const std::function<void()>& restart) {
+    std::unique_ptr<ZipEntryStream> stream = openStream(archive, part);
+    if (!stream) throw SheetReadException(QStringLiteral("no-sheets"));
     QStringList shared;
     if (std::optional<PartReader> strings = openPart(archive, QStringLiteral("xl/sharedStrings.xml"), budget)) {
         shared = readSharedStrings(*strings, budget);
     }
-    return readRows(*sheetPart, shared, budget);
+    const WorkbookBudget before = budget;
+    try {
+        RowsBuilder builder(shared, budget, sink);
+        PlainSheetReader(std::move(stream), budget).read(builder);
+        return;
+    } catch (const NotPlainMarkup&) {
+        // Read again from the start, as if the plain reading had not been.
+        budget = before;
+        restart();
+    }
+    std::unique_ptr<ZipEntryStream> again = openStream(archive, part);
+    if (!again) throw SheetReadException(QStringLiteral("no-sheets"));
+    PartReader reader(std::move(again), budget);
+    RowsBuilder builder(shared, budget, sink);
+    readRows(reader, builder);
+}
+
+SheetRows readSheetPart(ZipReader& archive, const QString& part, WorkbookBudget& budget) {
+    SheetRows rows;
+    readSheetPart(
+        archive, part, budget, [&rows](QStringList&& row) { rows.append(std::move(row)); },
+        [&rows] { rows = SheetRows(); });
+    return rows;
 }
 
 // The rows of the one sheet `choose` picks among the workbook's; none
 // picked is "no-sheets".
-SheetRows readChosenSheet(const QByteArray& bytes, qint64 cap,
-                          const std::function<const SheetEntry*(const QList<SheetEntry>&)>& choose) {
+void forEachChosenSheetRow(const QByteArray& bytes, qint64 cap,
+                           const std::function<const SheetEntry*(const QList<SheetEntry>&)>& choose,
+                           const RowSink& sink, const std::function<void()>& restart) {
     const std::unique_ptr<ZipReader> archive = openArchive(bytes);
     WorkbookBudget budget;
     budget.inflatedCap = cap;
@@ -674,7 +1109,24 @@ SheetRows readChosenSheet(const QByteArray& bytes, qint64 cap,
         targets = readRelations(*rels);
     }
     const QString fallback = QStringLiteral("xl/worksheets/sheet%1.xml").arg(chosen - sheets.constData() + 1);
-    return readSheetPart(*archive, targets.value(chosen->relationId, fallback), budget);
+    readSheetPart(*archive, targets.value(chosen->relationId, fallback), budget, sink, restart);
+}
+
+SheetRows readChosenSheet(const QByteArray& bytes, qint64 cap,
+                          const std::function<const SheetEntry*(const QList<SheetEntry>&)>& choose) {
+    SheetRows rows;
+    forEachChosenSheetRow(
+        bytes, cap, choose, [&rows](QStringList&& row) { rows.append(std::move(row)); },
+        [&rows] { rows = SheetRows(); });
+    return rows;
+}
+
+// The sheet of exactly that name (trimmed).
+const SheetEntry* sheetNamed(const QList<SheetEntry>& sheets, const QString& name) {
+    for (const SheetEntry& entry : sheets) {
+        if (sheet::trimWhite(entry.name) == name) return &entry;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -705,12 +1157,14 @@ QStringList xlsxSheetNames(const QByteArray& bytes) {
 
 SheetRows readXlsxSheet(const QByteArray& bytes, const QString& name, qint64 cap) {
     if (bytes.size() > kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
-    return readChosenSheet(bytes, cap, [&name](const QList<SheetEntry>& sheets) -> const SheetEntry* {
-        for (const SheetEntry& entry : sheets) {
-            if (trimWhite(entry.name) == name) return &entry;
-        }
-        return nullptr;
-    });
+    return readChosenSheet(bytes, cap, [&name](const QList<SheetEntry>& sheets) { return sheetNamed(sheets, name); });
+}
+
+void forEachXlsxSheetRow(const QByteArray& bytes, const QString& name, const std::function<void(QStringList&&)>& row,
+                         const std::function<void()>& restart, qint64 cap) {
+    if (bytes.size() > kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
+    forEachChosenSheetRow(
+        bytes, cap, [&name](const QList<SheetEntry>& sheets) { return sheetNamed(sheets, name); }, row, restart);
 }
 
 SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 cap) {

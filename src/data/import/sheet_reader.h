@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 namespace borvik {
@@ -88,6 +89,12 @@ QStringList xlsxSheetNames(const QByteArray& bytes);
 // The rows of the sheet of that name (trimmed as in the workbook); throws
 // "no-sheets" when the workbook has none of that name.
 SheetRows readXlsxSheet(const QByteArray& bytes, const QString& name, qint64 maxInflatedBytes = kMaxInflatedBytes);
+// The rows of that sheet as readXlsxSheet gives them, each handed to `row`
+// as it is read rather than all kept: the caller holds only what it keeps of
+// them. Should the reading start over (markup that only the full XML reader
+// reads), `restart` is called first and the rows come again from the first.
+void forEachXlsxSheetRow(const QByteArray& bytes, const QString& name, const std::function<void(QStringList&&)>& row,
+                         const std::function<void()>& restart, qint64 maxInflatedBytes = kMaxInflatedBytes);
 }  // namespace sheet
 
 }  // namespace borvik

@@ -2,7 +2,9 @@
 #include "data/export/ledger_export.h"
 #include "data/import/import_plan.h"
 #include "data/import/import_writer.h"
+#include "data/archive/archive_routines.h"
 #include "data/export/xlsx_writer.h"
+#include "export_look_alike.h"
 #include "zip_parts.h"
 
 #include <QBuffer>
@@ -276,6 +278,50 @@ TEST_F(OwnExportImportTest, anOlderFileTellsSharedNamesInsteadOfMergingThem) {
     }
 }
 
+// A debts sheet whose markup the reader leaves, part way through, for the
+// full XML reader (here a comment before its last row) is read again from
+// its first row: the plan is the same, no debt or error counted twice.
+TEST_F(OwnExportImportTest, aDebtsSheetReadAgainFromItsStartPlansTheSame) {
+    const ExportLabels l = exportLabels(AppL10n(L10nKind::en));
+    XlsxSheet customers{l.customersSheet, {l.name, l.phone}, {}};
+    for (const char* name : {"Ali", "Ali", "Vali"}) customers.rows.append({XlsxCell::text(QString::fromUtf8(name))});
+    XlsxSheet debts{l.debtsSheet,
+                    {l.number, l.date, l.customer, l.amount, l.remaining, l.status, l.type, l.dueDate, l.description},
+                    {}};
+    for (int i = 0; i < 40; ++i) {
+        debts.rows.append({XlsxCell(), XlsxCell::day(QDate(2024, 3, 1 + i % 28)),
+                           XlsxCell::text(QString::fromUtf8(i % 4 == 0 ? "Ali" : "Vali")), XlsxCell::integer(1000 + i),
+                           XlsxCell::integer(1000 + i), XlsxCell::text(l.statusLabel(DebtStatus::open)),
+                           XlsxCell::text(l.kindLabel(DebtKind::qarz))});
+    }
+    const XlsxWorkbook book{{customers, debts, XlsxSheet{l.paymentsSheet, {l.date}, {}},
+                             XlsxSheet{l.debtorsSheet, {l.name}, {}}}};
+    const QByteArray plainFile = book.save();
+    std::vector<std::pair<QString, QByteArray>> parts;
+    const std::unique_ptr<ZipReader> archive = archive::openZip(plainFile);
+    ASSERT_TRUE(archive);
+    for (const char* name : {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/worksheets/sheet1.xml",
+                             "xl/worksheets/sheet2.xml", "xl/worksheets/sheet3.xml", "xl/worksheets/sheet4.xml"}) {
+        QByteArray data = archive->entry(name, 1 << 20).data;
+        ASSERT_FALSE(data.isEmpty()) << name;
+        if (QByteArray(name) == "xl/worksheets/sheet2.xml") {
+            const qsizetype last = data.lastIndexOf("<row");
+            ASSERT_GT(last, 0);
+            data.insert(last, "<!-- the last row -->");
+        }
+        parts.push_back({QString::fromLatin1(name), data});
+    }
+
+    const ImportPlan plain = planImportFile(plainFile, QDate(2024, 3, 15));
+    const ImportPlan again = planImportFile(testing::zipOfParts(parts), QDate(2024, 3, 15));
+    ASSERT_TRUE(plain.ownExport);
+    EXPECT_EQ(plain.rows.size(), 3 + 30);
+    EXPECT_EQ(plain.errors.size(), 10);  // Ali's debts: whose they are cannot be told
+    EXPECT_EQ(again.rows, plain.rows);
+    EXPECT_EQ(again.rowNumbers, plain.rowNumbers);
+    EXPECT_EQ(again.errors, plain.errors);
+}
+
 // Two customers of one name without a phone stay two in a fresh shop and
 // are found again, not made again, in the same shop.
 TEST_F(OwnExportImportTest, phonelessNamesakesAreNeitherMergedNorMadeAgain) {
@@ -292,50 +338,12 @@ TEST_F(OwnExportImportTest, phonelessNamesakesAreNeitherMergedNorMadeAgain) {
     EXPECT_EQ(customersOf(m_db, m_dao), expected);
 }
 
-// A workbook that looks like the export (its four sheet names and
-// headers) whose every name is one shared string of 32 767 characters.
-QByteArray lookAlike(const ExportLabels& l, int rows) {
-    const auto esc = [](const QString& text) { return text.toHtmlEscaped().toUtf8(); };
-    QByteArray strings = "<sst>";
-    const QStringList texts = {QString(32767, u'A'), l.name,   l.phone,     l.number, l.date,    l.customer,
-                               l.amount,             l.remaining, l.status, l.type,   l.dueDate, l.description};
-    for (const QString& text : texts) strings += "<si><t>" + esc(text) + "</t></si>";
-    strings += "</sst>";
-    const auto header = [&](int from, int to) {
-        QByteArray row = "<row>";
-        for (int i = from; i <= to; ++i) row += "<c t=\"s\"><v>" + QByteArray::number(i) + "</v></c>";
-        return row + "</row>";
-    };
-    QByteArray customers = header(1, 2);
-    QByteArray debts = header(3, 11);
-    for (int i = 0; i < rows; ++i) {
-        customers += "<row><c t=\"s\"><v>0</v></c></row>";
-        debts += "<row><c/><c>45352</c><c t=\"s\"><v>0</v></c><c>10</c><c>10</c></row>";
-    }
-    const auto sheetXml = [](const QByteArray& data) { return "<worksheet><sheetData>" + data + "</sheetData></worksheet>"; };
-    QByteArray book = "<workbook xmlns:r=\"r\"><sheets>";
-    QByteArray rels = "<Relationships>";
-    const QStringList names = {l.customersSheet, l.debtsSheet, l.paymentsSheet, l.debtorsSheet};
-    for (int i = 0; i < names.size(); ++i) {
-        const QByteArray n = QByteArray::number(i + 1);
-        book += "<sheet name=\"" + esc(names[i]) + "\" r:id=\"rId" + n + "\"/>";
-        rels += "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-    }
-    return testing::zipOfParts({{"xl/workbook.xml", book + "</sheets></workbook>"},
-                                {"xl/_rels/workbook.xml.rels", rels + "</Relationships>"},
-                                {"xl/sharedStrings.xml", strings},
-                                {"xl/worksheets/sheet1.xml", sheetXml(customers)},
-                                {"xl/worksheets/sheet2.xml", sheetXml(debts)},
-                                {"xl/worksheets/sheet3.xml", sheetXml("")},
-                                {"xl/worksheets/sheet4.xml", sheetXml("")}});
-}
-
 // Every name of the look-alike is refused on its own sheet and row for its
 // length, before any work is done on it: nothing is left to import. (How
 // long that takes is import_bench's.)
 TEST_F(OwnExportImportTest, aLookAlikeWithHugeNamesIsRefusedRowByRow) {
     const ExportLabels l = exportLabels(AppL10n(L10nKind::uz));
-    const ImportPlan plan = planImportFile(lookAlike(l, 20000), QDate(2024, 3, 15));
+    const ImportPlan plan = planImportFile(testing::exportLookAlike(l, 20000), QDate(2024, 3, 15));
     EXPECT_TRUE(plan.ownExport);
     EXPECT_TRUE(plan.rows.isEmpty());
     ASSERT_EQ(plan.errors.size(), 40000);
@@ -350,7 +358,7 @@ TEST_F(OwnExportImportTest, anExportPastTheRowLimitInAllIsRefused) {
     const ExportLabels l = exportLabels(AppL10n(L10nKind::en));
     const int half = int(sheet::kMaxDataRows / 2) + 1;
     try {
-        planImportFile(lookAlike(l, half), QDate(2024, 3, 15));
+        planImportFile(testing::exportLookAlike(l, half), QDate(2024, 3, 15));
         FAIL() << "planned";
     } catch (const SheetReadException& refused) {
         EXPECT_EQ(refused.code(), QStringLiteral("too-many-rows"));
@@ -362,7 +370,7 @@ TEST_F(OwnExportImportTest, aStoppedReadingEndsWithoutAPlan) {
     addEntry(addCustomer(QStringLiteral("Ali")).id, 100, QDate(2024, 3, 1), DebtKind::qarz);
     const std::atomic<bool> stopped{true};
     const QByteArray csv = "Customer,Amount\nAli,5\n";
-    for (const QByteArray& file : {exportIn(L10nKind::ru), lookAlike(exportLabels(AppL10n(L10nKind::en)), 100), csv}) {
+    for (const QByteArray& file : {exportIn(L10nKind::ru), testing::exportLookAlike(exportLabels(AppL10n(L10nKind::en)), 100), csv}) {
         EXPECT_THROW(planImportFile(file, QDate(2024, 3, 15), &stopped), ImportCancelled);
         EXPECT_NO_THROW(planImportFile(file, QDate(2024, 3, 15)));
     }

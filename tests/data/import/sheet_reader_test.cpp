@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 namespace borvik {
 namespace {
@@ -303,6 +304,125 @@ TEST(SheetReaderTest, CsvInAnotherEncodingIsRefusedForItsEncoding) {
     // A long file is decoded in parts: a bad byte far from the start is found.
     EXPECT_EQ(refusalOf([] { readSheet(QByteArray("a;1\n").repeated(100000) + "\xff;2\n"); }), "not-a-table/encoding");
     EXPECT_EQ(readSheet("\xEF\xBB\xBFMijoz;Summa\n").value(0), (QStringList{"Mijoz", "Summa"}));
+}
+
+// What reading a workbook whose one sheet part is `part` comes to: its rows,
+// or the code and detail it was refused with.
+QString sheetOutcomeOf(const QByteArray& part) {
+    QString outcome;
+    try {
+        const SheetRows rows = readSheet(zip({{"xl/workbook.xml", workbookXml({"Sheet1"})},
+                                              {"xl/_rels/workbook.xml.rels", relsXml(1)},
+                                              {"xl/worksheets/sheet1.xml", part}}));
+        for (const QStringList& row : rows) outcome += u'[' + row.join(u'|') + u']';
+    } catch (const SheetReadException& e) {
+        outcome = QStringLiteral("refused ") + e.code();
+    }
+    return outcome;
+}
+
+// The same part with an empty comment just inside its root element: a
+// comment changes nothing in what the part says, but it makes the reader
+// leave its quick reading of plain markup for the full XML reader.
+QByteArray withComment(const QByteArray& part) {
+    const qsizetype root = part.indexOf("<worksheet");
+    const qsizetype end = root < 0 ? -1 : part.indexOf('>', root);
+    if (end < 0) return part;
+    QByteArray marked = part;
+    return marked.insert(end + 1, "<!---->");
+}
+
+const QByteArray kUtf8Declaration = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
+
+// Sheets written as other programs and hand-made files write them read the
+// same as the full XML reader reads them: the same rows, or the same refusal.
+TEST(SheetReaderTest, EveryFormOfSheetMarkupReadsAsTheFullXmlReaderReadsIt) {
+    const struct {
+        const char* name;
+        QByteArray part;
+        const char* outcome;
+    } cases[] = {
+        {"our own export's form", kUtf8Declaration + sheetXml(R"(<row r="1"><c r="A1" s="1" t="inlineStr"><is><t xml:space="preserve">Mijoz</t></is></c><c r="B1"><v>1500.0</v></c></row>)"),
+         "[Mijoz|1500.0]"},
+        {"entities and character references",
+         sheetXml(R"(<row><c t="inlineStr"><is><t>A &amp; B &lt;C&gt; &quot;q&quot; &apos;s&apos; &#65;&#x42;&#x1F600;</t></is></c></row>)"),
+         "[A & B <C> \"q\" 's' AB\xF0\x9F\x98\x80]"},
+        {"a reference in an attribute", sheetXml(R"(<row><c r="&#67;1"><v>3</v></c></row>)"), "[||3]"},
+        {"single quotes and blanks inside tags",
+         sheetXml("<row ><c r = 'B1'  t\n=\t'inlineStr' ><is ><t >x</t ></is></c\n></row>"), "[|x]"},
+        {"empty elements", sheetXml(R"(<row/><row><c r="B1"/><c><v>5</v></c></row>)"), "[][||5]"},
+        {"text in two runs and a text outside any t",
+         sheetXml(R"(<row><c t="inlineStr"><is><r><t>Va</t></r>ignored<r><t>li</t></r></is></c></row>)"), "[Vali]"},
+        {"letters beyond ASCII", sheetXml("<row><c t=\"inlineStr\"><is><t>O\xCA\xBBg\xCA\xBBil \xD0\x81\xD2\x9B\xD1\x83\xD0\xB1</t></is></c></row>"),
+         "[O\xCA\xBBg\xCA\xBBil \xD0\x81\xD2\x9B\xD1\x83\xD0\xB1]"},
+        {"line breaks between elements", "<worksheet>\r\n<sheetData>\r\n<row>\r\n<c><v>1</v></c>\r\n</row>\r\n</sheetData>\r\n</worksheet>\r\n",
+         "[1]"},
+        {"a line break inside a cell", sheetXml("<row><c t=\"inlineStr\"><is><t>a\r\nb\rc</t></is></c></row>"), "[a\nb\nc]"},
+        {"a prefixed attribute declared on the root",
+         R"(<worksheet xmlns:x14ac="urn:x"><sheetData><row r="1" x14ac:dyDescent="0.25"><c><v>7</v></c></row></sheetData></worksheet>)",
+         "[7]"},
+        {"a prefixed row is no row", sheetXml(R"(<x:row xmlns:x="urn:x"><c><v>1</v></c></x:row><row><c><v>2</v></c></row>)"), "[2]"},
+        {"a declaration of another encoding",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + sheetXml("<row><c t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>"),
+         "[caf\xC3\xA9]"},
+        {"a byte-order mark", "\xEF\xBB\xBF" + kUtf8Declaration + sheetXml("<row><c><v>1</v></c></row>"), "[1]"},
+        {"a processing instruction", sheetXml("<row><?mso x?><c><v>1</v></c></row>"), "[1]"},
+        {"white space after the root", sheetXml("<row><c><v>1</v></c></row>") + " \n", "[1]"},
+        {"mismatched end tags", sheetXml("<row><c><v>1</c></v></row>"), "refused bad-xml"},
+        {"an unclosed root", "<worksheet><sheetData><row><c><v>1</v></c></row></sheetData>", "refused bad-xml"},
+        {"an attribute twice", sheetXml(R"(<row><c r="A1" r="B1"><v>1</v></c></row>)"), "refused bad-xml"},
+        {"attributes without a blank between them", sheetXml(R"(<row><c r="A1"t="s"><v>1</v></c></row>)"), "refused bad-xml"},
+        {"an attribute without a value", sheetXml(R"(<row><c hidden><v>1</v></c></row>)"), "refused bad-xml"},
+        {"a second root", sheetXml("<row><c><v>1</v></c></row>") + "<worksheet/>", "refused bad-xml"},
+        {"text after the root", sheetXml("<row><c><v>1</v></c></row>") + "x", "refused bad-xml"},
+        {"\"<\" in an attribute", sheetXml(R"(<row><c r="<"><v>1</v></c></row>)"), "refused bad-xml"},
+        {"a control character", sheetXml("<row><c><v>1\x01</v></c></row>"), "refused bad-xml"},
+        {"a reference to no character", sheetXml("<row><c><v>&#0;</v></c></row>"), "refused bad-xml"},
+        {"a reference without its semicolon", sheetXml("<row><c><v>&amp</v></c></row>"), "refused bad-xml"},
+        {"an undeclared prefix", sheetXml(R"(<row x:a="1"><c><v>1</v></c></row>)"), "refused bad-xml"},
+        {"a declaration not at the start", " " + kUtf8Declaration + sheetXml("<row/>"), "refused bad-xml"},
+        {"an empty part", "", "refused bad-xml"},
+    };
+    for (const auto& c : cases) {
+        const QString plain = sheetOutcomeOf(c.part);
+        EXPECT_EQ(plain, QString::fromUtf8(c.outcome)) << c.name;
+        EXPECT_EQ(sheetOutcomeOf(withComment(c.part)), plain) << c.name << " (full reader)";
+    }
+}
+
+// Small changes of a sheet, byte by byte, each read both ways: whatever a
+// change breaks or keeps, both readings come to the same rows or refusal.
+TEST(SheetReaderTest, ChangedSheetsReadAsTheFullXmlReaderReadsThem) {
+    const QByteArray rows =
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t xml:space="preserve">Ali &amp; Vali</t></is></c>)"
+        R"(<c r="B1" t='s'><v>0</v></c><c r="C1"><v>1500.5</v></c><c t="b"><v>1</v></c></row>)"
+        R"(<row><c r="AB2"/><c t="inlineStr"><is><r><t>x&#x41;</t></r><r><t>y</t></r></is></c></row>)";
+    const QByteArray part = kUtf8Declaration + sheetXml(rows);
+    const QByteArray alphabet = "<>/=\"'&;#x: \r\n\x01\xC3\xA9\xFF]!?-acrtv0";
+    std::mt19937 random(20261217);
+    int read = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray changed = part;
+        // One to three changes inside the sheet data, the root left whole.
+        const qsizetype from = changed.indexOf("<sheetData>");
+        const qsizetype to = changed.indexOf("</sheetData>");
+        const int changes = 1 + int(random() % 3);
+        for (int k = 0; k < changes; ++k) {
+            const qsizetype at = from + qsizetype(random() % quint32(to - from));
+            const char ch = alphabet[qsizetype(random() % quint32(alphabet.size()))];
+            switch (random() % 3) {
+            case 0: changed[at] = ch; break;
+            case 1: changed.insert(at, ch); break;
+            default: changed.remove(at, 1); break;
+            }
+        }
+        const QString plain = sheetOutcomeOf(changed);
+        if (!plain.startsWith(u"refused")) ++read;
+        ASSERT_EQ(plain, sheetOutcomeOf(withComment(changed))) << changed.toStdString();
+    }
+    // Both kinds of outcome were met: the changes did not all break the sheet.
+    EXPECT_GT(read, 300);
+    EXPECT_LT(read, 2700);
 }
 
 TEST(SheetReaderTest, ExceptionTextNamesTheCode) {
