@@ -98,8 +98,9 @@ protected:
         }));
     }
 
-    // The app started, shown, its introduction skipped and a shop registered
-    // on the registration page; true once Home is shown for its owner.
+    // The app started and shown, its introduction skipped and a shop
+    // registered on the registration page, by keyboard; ends on Home, signed
+    // in as the new shop's owner.
     void registerANewShop() {
         ASSERT_EQ(startBorvik(&m_engine), 0);
         m_app = qobject_cast<BorvikApp*>(m_engine.rootView);
