@@ -337,9 +337,15 @@ void AppDatabase::Worker::run() {
     // Jobs that came in after the loop's last look fail now, as later ones will.
     std::deque<Queued> left;
     left.swap(m_queue);
-    m_idle.clear();
+    // Idle work still waiting is dropped; like the jobs, it is let go of
+    // outside the lock: its closure may hold the database's last reference,
+    // whose end asks this worker to stop under the same lock.
+    std::deque<std::function<void(Connection&)>> dropped;
+    dropped.swap(m_idle);
     lock.unlock();
     for (Queued& queued : left) queued.job(nullptr, databaseClosed());
+    left.clear();
+    dropped.clear();
     WorkerRegistry& registry = workerRegistry();
     const std::lock_guard ended(registry.mutex);
     registry.finished.insert(this);

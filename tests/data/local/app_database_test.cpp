@@ -11,6 +11,7 @@
 #include <optional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace borvik {
 namespace {
@@ -398,6 +399,27 @@ TEST(AppDatabaseIdleWork, aFailureStaysInsideAndWorkLeftAtCloseIsDropped) {
     db.whenIdle([&](Connection&) { ++runs; });
     QTest::qWait(50);
     EXPECT_EQ(runs, 1);
+}
+
+// Idle work dropped at the end may hold the database's last reference (a
+// repository's warm-up holds the ledger through a weak pointer, whose control
+// block keeps the ledger's database): its end, on the worker, must not wait
+// for a lock the worker holds, or the program's end waits for ever.
+TEST(AppDatabaseIdleWork, idleWorkDroppedAtTheEndMayHoldTheLastReference) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(20);  // a hang ends the child, which fails the check
+            {
+                auto db = std::make_shared<AppDatabase>(openDatabaseAt(QStringLiteral(":memory:")));
+                // No job opens the connection: the idle work waits, and is
+                // dropped when the program ends.
+                db->whenIdle([held = db](Connection&) {});
+            }
+            AppDatabase::finishAll();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(AppDatabaseIdleWork, thePageCacheIsKeptWhileJobsComeAndGivenBackOnceNoneHasForAWhile) {

@@ -140,9 +140,11 @@ TEST_F(LedgerFormsTest, aSharedPhoneIsSavedOnlyAfterTheUserAgrees) {
         auto* dialog = topOverlay<ConfirmDialog>();
         (agree ? dialog->confirmButton() : dialog->cancelButton())->click();
         if (!agree) {
-            QTest::qWait(50);
+            // "Cancel" reaches the form two event-loop hops later (the
+            // dialog's answer, then the form's step): on a loaded machine a
+            // fixed pause can end before the second.
+            EXPECT_TRUE(spinUntil([&] { return !form->saveButton()->isLoading(); }));
             EXPECT_FALSE(result.isFinished());
-            EXPECT_FALSE(form->saveButton()->isLoading());
             EXPECT_EQ(rowsIn("customers"), 1);
             OverlayRoute::openOn(m_host.get()).last()->dismiss();
             continue;
