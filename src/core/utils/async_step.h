@@ -399,8 +399,30 @@ QFuture<QList<QFuture<T>>> whenAllOn(QList<QFuture<T>> futures, QObject* context
     return done.future();
 }
 
+namespace detail {
+// The threads that wait for a future before their step runs. Not the global
+// pool: Qt lends that one to its own work and waits for it (a large raster
+// fill on the UI thread is split over it), and it has as many threads as
+// cores. Steps waiting there on a database job held up for long would leave
+// a two-core machine's painting waiting with them, and a paint the held job
+// waits for would never end. As with the global pool, the application's end
+// waits for the steps under way (a restore writing the ledger's file is
+// finished, not cut off); the pool itself is kept to the very end.
+inline QThreadPool& waitingPool() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        // A step that waits costs a sleeping thread; a queue behind a few
+        // slow waits must not hold up the rest.
+        made->setMaxThreadCount(16);
+        qAddPostRoutine([] { waitingPool().waitForDone(); });
+        return made;
+    }();
+    return *pool;
+}
+}  // namespace detail
+
 /**
- * Runs `work` on the global thread pool once `future` has ended (the
+ * Runs `work` on a pool thread of its own kind once `future` has ended (the
  * QtFuture::Launch::Async form of then, without its race); `work` takes the
  * future, its value or nothing, as thenOn's step does, and must touch no
  * QObject. The pool's thread waits for the future itself, under the future's
@@ -415,7 +437,7 @@ auto thenOnPool(QFuture<T> future, F&& work) {
     promise->start();
     QFuture<R> result = promise->future();
     auto step = std::make_shared<std::decay_t<F>>(std::forward<F>(work));
-    QThreadPool::globalInstance()->start([promise, step, done = std::move(future)]() mutable {
+    detail::waitingPool().start([promise, step, done = std::move(future)]() mutable {
         try {
             done.waitForFinished();
         } catch (...) {
@@ -426,7 +448,7 @@ auto thenOnPool(QFuture<T> future, F&& work) {
     return result;
 }
 
-// `work` on the global thread pool, at once.
+// `work` on the waiting steps' pool, at once.
 template <class F>
 auto runOnPool(F&& work) {
     return thenOnPool(QtFuture::makeReadyFuture(), std::forward<F>(work));

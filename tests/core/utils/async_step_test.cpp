@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPromise>
 #include <QTest>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -148,4 +149,27 @@ TEST(AsyncStep, aStepWhoseContextIsGoneDoesNotRunAndItsFutureIsCancelled) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran);
     EXPECT_FALSE(followerRan);
+}
+
+// A pool step waiting for its future holds a thread: never one of the global
+// pool, which Qt waits on for its own work (a raster fill on the UI thread).
+// With that pool one thread wide, as on a one-core machine, its work must
+// still run while the step waits.
+TEST(AsyncStep, aPoolStepWaitingForItsFutureLeavesTheGlobalPoolFree) {
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int width = global->maxThreadCount();
+    global->setMaxThreadCount(1);
+    QPromise<int> held;
+    held.start();
+    QFuture<int> after = thenOnPool(held.future(), [](int value) { return value + 1; });
+    std::atomic<bool> ran = false;
+    global->start([&ran] { ran = true; });
+    const bool globalWorkRan = QTest::qWaitFor([&] { return ran.load(); }, 5000);
+    held.addResult(1);
+    held.finish();
+    after.waitForFinished();
+    global->waitForDone();
+    global->setMaxThreadCount(width);
+    EXPECT_TRUE(globalWorkRan);
+    EXPECT_EQ(after.result(), 2);
 }
