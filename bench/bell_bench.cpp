@@ -15,6 +15,7 @@
 #include "core/utils/ids.h"
 #include "data/local/app_database.h"
 #include "data/sync/lost_edits.h"
+#include "data/sync/sync_queue_dao.h"
 #include "features/auth/session_providers.h"
 #include "features/ledger/lost_edit_providers.h"
 #include "features/reminders/notifications_items.h"
@@ -74,6 +75,18 @@ struct Lost {
     nlohmann::json kept;
 };
 
+// The note the sync writes when the service kept other values than the
+// author's edit of the record, made from no row the service had.
+void noteLost(Connection& c, const QString& author, const Lost& lost, const QDateTime& madeAt) {
+    PendingChange change;
+    change.table = lost.table;
+    change.op = QStringLiteral("update");
+    change.id = lost.entityId;
+    change.updatedAt = madeAt;
+    change.data = lost.mine;
+    LostEdits::note(c, kShop, author, change, lost.kept);
+}
+
 // The shop's file: 400 customers with a debt each, then the notes, written
 // the way the sync writes them, in one transaction.
 struct NotedShop {
@@ -109,8 +122,7 @@ struct NotedShop {
                 // Every ninth note is the seller's.
                 const bool sellers = i % 9 == 8 && i / 9 < kOthersNotes;
                 const Lost lost = noteOf(i);
-                LostEdits::note(c, kShop, sellers ? kSeller : kOwner, lost.table, lost.entityId, lost.mine, lost.kept,
-                                since);
+                noteLost(c, sellers ? kSeller : kOwner, lost, since);
                 if (!sellers) ++owners;
             }
         }));
@@ -153,7 +165,7 @@ struct NotedShop {
         benchClock().advanceSecs(1);
         const QDateTime since = Clock::nowUtc();
         wait(db->transaction([lost, since](Connection& c) {
-            LostEdits::note(c, kShop, kOwner, lost.table, lost.entityId, lost.mine, lost.kept, since);
+            noteLost(c, kOwner, lost, since);
         }));
     }
 };
