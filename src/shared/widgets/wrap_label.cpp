@@ -40,12 +40,12 @@ int WrapLabel::heightForWidth(int width) const {
 
 bool WrapLabel::event(QEvent* event) {
     switch (event->type()) {
-    // The same font can measure differently on another screen, after a
-    // style's polish or once the application's fonts change.
+    // The same font can measure differently on another screen, under another
+    // style or once the application's fonts change. A style sheet's polish
+    // needs nothing here: what it sets (font, margins, frame) is in the inputs,
+    // and forgetting on every polish measured each row's texts again once shown.
     case QEvent::FontChange:
     case QEvent::StyleChange:
-    case QEvent::Polish:
-    case QEvent::PolishRequest:
     case QEvent::ApplicationFontChange:
     case QEvent::ScreenChangeInternal:
     case QEvent::LayoutDirectionChange:
