@@ -73,17 +73,19 @@ struct Lost {
     QString entityId;
     nlohmann::ordered_json mine;
     nlohmann::json kept;
-    // The outbox entry the sync notes it from: no base row kept, so every
-    // value it carries counts as its author's.
-    PendingChange change() const {
-        PendingChange c;
-        c.table = table;
-        c.id = entityId;
-        c.op = QStringLiteral("update");
-        c.data = mine;
-        return c;
-    }
 };
+
+// The note the sync writes when the service kept other values than the
+// author's edit of the record, made from no row the service had.
+void noteLost(Connection& c, const QString& author, const Lost& lost, const QDateTime& madeAt) {
+    PendingChange change;
+    change.table = lost.table;
+    change.op = QStringLiteral("update");
+    change.id = lost.entityId;
+    change.updatedAt = madeAt;
+    change.data = lost.mine;
+    LostEdits::note(c, kShop, author, change, lost.kept);
+}
 
 // The shop's file: 400 customers with a debt each, then the notes, written
 // the way the sync writes them, in one transaction.
@@ -113,13 +115,14 @@ struct NotedShop {
                                          "VALUES (?1, ?2, ?3, ?3, ?4, 1, 5000000, 5000000, 'Un, shakar', '2026-11-20', ?5)"),
                           {debts[i], kShop, created, customers[i], kOwner});
             }
+            const QDateTime since = Clock::nowUtc();
             int owners = 0;
             for (int i = 0; owners < kNotes; ++i) {
                 benchClock().advanceSecs(1);
                 // Every ninth note is the seller's.
                 const bool sellers = i % 9 == 8 && i / 9 < kOthersNotes;
                 const Lost lost = noteOf(i);
-                LostEdits::note(c, kShop, sellers ? kSeller : kOwner, lost.change(), lost.kept);
+                noteLost(c, sellers ? kSeller : kOwner, lost, since);
                 if (!sellers) ++owners;
             }
         }));
@@ -160,7 +163,10 @@ struct NotedShop {
         static int next = 1000000;
         const Lost lost = noteOf(next++);
         benchClock().advanceSecs(1);
-        wait(db->transaction([lost](Connection& c) { LostEdits::note(c, kShop, kOwner, lost.change(), lost.kept); }));
+        const QDateTime since = Clock::nowUtc();
+        wait(db->transaction([lost, since](Connection& c) {
+            noteLost(c, kOwner, lost, since);
+        }));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/state/uncaught_errors.h"
 #include "core/theme/app_theme.h"
+#include "shared/widgets/wrap_label.h"
 
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -28,14 +29,12 @@ FrameTile::FrameTile(std::optional<FrameIcon> icon, const QString& title, QWidge
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     // Rows carry a shop's, a user's or a customer's own words: plain text.
-    m_title = new QLabel(title, this);
-    m_title->setTextFormat(Qt::PlainText);
+    // A list of rows asks each row's texts their height many times a layout:
+    // the labels remember it.
+    m_title = new WrapLabel(title, this);
     m_title->setProperty("textStyle", textStyleName(TextStyleRole::bodyLarge));
-    m_title->setWordWrap(true);
-    m_subtitle = new QLabel(this);
-    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle = new WrapLabel({}, this);
     m_subtitle->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
-    m_subtitle->setWordWrap(true);
     m_subtitle->hide();
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
