@@ -21,6 +21,6 @@ expect refuse 'running->then(service, [service] { service->deleteLater(); });'
 expect refuse 'job->onFailed([](const std::exception&) {});'
 expect refuse 'nested.unwrap();'
 expect refuse 'auto all = QtFuture::whenAll(a, b);'
-expect pass 'thenOn(*running, service, [service] { service->deleteLater(); });'
+expect pass 'thenOn(*running, service, [service](QFuture<SyncOutcome>) { service->deleteLater(); });'
 expect pass 'onFailedOn(future, this, [](const std::exception&) {});'
 exit $status

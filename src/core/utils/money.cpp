@@ -4,6 +4,7 @@
 #include <QtNumeric>
 
 #include <atomic>
+#include <cmath>
 #include <limits>
 
 namespace borvik {
@@ -59,15 +60,17 @@ bool readWhole(const QString& part, bool& negative, quint64& value) {
     return true;
 }
 
+// Written as format writes amounts, so an axis reads like the rest of the
+// app: a comma before the one decimal, whole values grouped by three.
 QString trimmedValue(double x) {
     if (x >= 100) {
-        return QString::number(x, 'f', 0);
+        return groupedDigits(quint64(std::llround(x)));
     }
     QString text = QString::number(x, 'f', 1);
     if (text.endsWith(QLatin1String(".0"))) {
         text.chop(2);
     }
-    return text;
+    return text.replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 }  // namespace

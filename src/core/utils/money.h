@@ -28,7 +28,8 @@ public:
     // amounts that do not fit in 64 bits and non-ASCII digits.
     static std::optional<qint64> parse(const QString& text);
 
-    // Compact text for chart axes: 999, "1.5 K", "250 K", "3 M".
+    // Compact text for chart axes, with format's marks: 999, "1,5 K",
+    // "250 K", "3 M", "1 250 M".
     static QString shortText(qint64 amount, const QString& millionSuffix, const QString& thousandSuffix);
 
     // Process-wide money-format preference; only its controller writes it.

@@ -61,12 +61,12 @@ SELECT (SELECT COALESCE(%1, 0) FROM debts WHERE customer_id = ?1 AND %2 AND debt
 
 const QString kStatementRowsSql = QStringLiteral(R"(
 SELECT debt_date AS day, created_at, id, amount AS debit, 0 AS credit,
-       description AS note, number AS debt_number
+       description AS note, number AS debt_number, kind AS debt_kind
 FROM debts
 WHERE customer_id = ?1 AND %1 AND debt_date BETWEEN ?2 AND ?3
 UNION ALL
 SELECT payment_date AS day, created_at, id, 0 AS debit, amount AS credit,
-       note, NULL AS debt_number
+       note, NULL AS debt_number, NULL AS debt_kind
 FROM payments
 WHERE customer_id = ?1 AND %2 AND payment_date BETWEEN ?2 AND ?3
 ORDER BY day, created_at, id)")
@@ -299,6 +299,7 @@ std::optional<CustomerStatement> LocalReportRepository::statement(Connection& c,
         r.balance = running;
         r.note = row.optText(QStringLiteral("note"));
         r.debtNumber = row.optInteger(QStringLiteral("debt_number"));
+        if (const auto kind = row.optText(QStringLiteral("debt_kind"))) r.debtKind = parseDebtKind(kind);
         s.rows.append(r);
     });
     return s;

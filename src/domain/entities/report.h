@@ -117,6 +117,7 @@ struct StatementRow {
     qint64 balance = 0;  // running balance after this row
     std::optional<QString> note;
     std::optional<qint64> debtNumber;  // debts only
+    std::optional<DebtKind> debtKind;  // debts only: a credit or a loan
     bool operator==(const StatementRow&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "features/ledger/ledger_feature.h"
 
+#include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/customers_screen.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
@@ -13,6 +14,24 @@
 #include "shared/widgets/nav_icons.h"
 
 namespace borvik {
+
+namespace {
+
+// The customer whose page is in front, if one is: a payment taken there is
+// that customer's. Hidden pages (another branch, a page pushed above) do not
+// count, and neither do two shown at once.
+std::optional<QString> customerInFront(QWidget* anchor) {
+    if (!anchor) return std::nullopt;
+    std::optional<QString> shown;
+    for (CustomerDetailView* view : anchor->findChildren<CustomerDetailView*>()) {
+        if (!view->isVisible()) continue;
+        if (shown && *shown != view->customerId()) return std::nullopt;
+        shown = view->customerId();
+    }
+    return shown;
+}
+
+}  // namespace
 
 void registerLedger(FeatureRegistry& features) {
     features.addShellBranch({"/customers", "customers", 20, NavIcon::people, &texts::shell::customers},
@@ -32,7 +51,9 @@ ShellActions ledgerShellActions() {
     };
     actions.newDebt = [](QWidget* anchor, ProviderContainer& container) { DebtFormSheet::show(anchor, container); };
     actions.newPayment = [](QWidget* anchor, ProviderContainer& container) {
-        PaymentFormSheet::show(anchor, container);
+        PaymentFormSheet::Options options;
+        options.customerId = customerInFront(anchor);
+        PaymentFormSheet::show(anchor, container, options);
     };
     return actions;
 }

@@ -284,11 +284,21 @@ int layOutStatement(const PagePainter& pageAt, const StatementPdf::FormatDay& fo
     } else {
         body.push_back({headH, drawHead, true});
         for (const StatementRow& row : statement.rows) {
-            QString note = shown(row.note.value_or(QString()));
-            if (row.debtNumber) {
-                note = QStringLiteral("N-%1  ").arg(*row.debtNumber, 6, 10, QLatin1Char('0')) + note;
+            // Each row says what it is: a debt its number and kind, a payment
+            // that it is one; then its own note.
+            QString what;
+            if (row.debtNumber || row.debtKind) {
+                if (row.debtNumber) what = QStringLiteral("N-%1").arg(*row.debtNumber, 6, 10, QLatin1Char('0'));
+                if (row.debtKind) {
+                    if (!what.isEmpty()) what += QStringLiteral("  ");
+                    what += *row.debtKind == DebtKind::qemdo ? labels.kindQemdo : labels.kindQarz;
+                }
+            } else {
+                what = labels.payment;
             }
-            note = note.trimmed();
+            const QString own = shown(row.note.value_or(QString())).trimmed();
+            QString note = what.trimmed();
+            if (!own.isEmpty()) note = note.isEmpty() ? own : note + QStringLiteral(" · ") + own;
             const QStringList cells = {formatDay(row.day), note, row.debit ? Money::format(row.debit) : QString(),
                                        row.credit ? Money::format(row.credit) : QString(), Money::format(row.balance)};
             const double h = rowHeight(cellFont, note);

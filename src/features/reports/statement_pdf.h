@@ -24,6 +24,9 @@ namespace borvik {
 struct StatementLabels {
     QString title, customer, phone, period, opening, closing, date, note, credit, payment, balance, total, owes,
         prepaid, settled, ownerSignature, customerSignature, generated, empty, currency;
+    // What a row is, before its note: a credit's or a loan's kind after its
+    // number; `payment` names a payment's row.
+    QString kindQemdo, kindQarz;
     std::function<QString(int page, int pages)> pageOf;
 };
 

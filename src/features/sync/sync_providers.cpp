@@ -37,7 +37,7 @@ const Provider<SyncServiceRef> syncServiceProvider("syncService", [](Ref& ref) {
         new SyncService(syncApi, database, session->shop.id, session->user.id, session->user.role), [](SyncService* service) {
             service->dispose();
             if (std::optional<QFuture<SyncOutcome>> running = service->running()) {
-                thenOn(*running, service, [service] { service->deleteLater(); });
+                thenOn(*running, service, [service](QFuture<SyncOutcome>) { service->deleteLater(); });
             } else {
                 service->deleteLater();
             }

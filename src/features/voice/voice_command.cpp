@@ -186,6 +186,15 @@ const QSet<QString>& moreStopWords() {
          "по",      "и",       "к",       "через",   "долга",   "долгу",   "долги",   "под",      "запись",
          "наличными", "сумов", "сума",    "суммы",   "сумму",   "сумма",   "взял",    "взяла",    "взяли",
          "занял",   "заняла",  "одолжил", "одолжила", "дали",   "кредит",  "рублей",
+         // The verbs of giving and selling on credit, and the filler words
+         // around them: never the end of a name ("Бахтиёру отпустил").
+         "отпустил", "отпустила", "отпустили", "отпусти", "отпущено", "продал", "продала", "продали",
+         "выдал",   "выдала",  "выдали",  "дать",    "даю",     "купил",   "купила",   "купили",
+         "забрал",  "забрала", "забрали", "набрал",  "набрала", "набрали", "оформил", "оформила", "товаром",
+         "ну",      "вот",     "сегодня", "вчера",   "пожалуйста", "короче", "ещё",   "еще",      "тоже",
+         "sotdim",  "sotdi",   "sotdik",  "sotib",   "sotgan",  "berib",   "bergan",  "berdingiz", "olgan",
+         "bugun",   "kecha",   "endi",    "hozir",   "iltimos", "mana",     "ana",
+         "somlik",  "sumlik",  "somli",
          // Telling the program to write: never a name.
          "запиши",  "запишите", "записать", "записал", "записала", "запишем", "занеси", "внеси",
          "yozing",  "yozgin",  "yozvor",  "yozvoring", "yozib",  "yozdim",  "yozamiz",
@@ -202,6 +211,30 @@ const QSet<QString>& moreStopWords() {
 
 // The forms of "qarz" (a debt) that name no one: "qarziga", "qarzlari".
 bool isDebtWord(const QString& token) { return token.startsWith(QLatin1String("qarz")); }
+
+// Where the phrase says "the end of the month", as the tokens [first, last)
+// that say it: "oy oxiri(gacha|da)", "oyning oxiri", "(до) конца месяца",
+// "в конце месяца", "к концу месяца", "end of (the) month", "month end".
+std::optional<std::pair<qsizetype, qsizetype>> monthEndAt(const QStringList& tokens) {
+    const auto is = [&tokens](qsizetype i, std::initializer_list<const char*> words) {
+        if (i < 0 || i >= tokens.size()) return false;
+        return std::any_of(words.begin(), words.end(),
+                           [&](const char* w) { return tokens[i] == QString::fromUtf8(w); });
+    };
+    const auto startsWith = [&tokens](qsizetype i, const char* stem) {
+        return i >= 0 && i < tokens.size() && tokens[i].startsWith(QString::fromUtf8(stem));
+    };
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        if (is(i, {"oy", "oyning", "oyni"}) && startsWith(i + 1, "oxir")) return std::pair{i, i + 2};
+        if (is(i, {"конца", "конце", "концу", "конец"}) && startsWith(i + 1, "месяц")) return std::pair{i, i + 2};
+        if (is(i, {"end"}) && is(i + 1, {"of"})) {
+            const qsizetype month = is(i + 2, {"the", "this"}) ? i + 3 : i + 2;
+            if (is(month, {"month"})) return std::pair{i, month + 1};
+        }
+        if (is(i, {"month"}) && is(i + 1, {"end"})) return std::pair{i, i + 2};
+    }
+    return std::nullopt;
+}
 
 bool isStopWord(const QString& token) {
     // A name may begin with "mol" (Molik); the goods words "mol" and "molga"
@@ -445,26 +478,39 @@ QString latinSpelling(const QString& text) {
     return out;
 }
 
-// The forms a Russian-said name may stand for without its case ending:
-// "ивану" -> "иван", "марии" -> "мари", "с иваном" -> "иван". Longest ending
-// first; at least three letters stay.
+// The forms a Russian-said name may stand for without its case endings:
+// "ивану" -> "иван", "марии" -> "мари", "с иваном" -> "иван", "елене
+// соколовой" -> "елен соколов", "у тамары" -> "тамар". First the first word
+// alone cut, then every word; longest ending first; at least three letters
+// stay.
 QStringList russianNameForms(const QString& name) {
     static const QRegularExpression cyrillicWord(QString::fromUtf8("^[а-яё]+$"));
     static const QStringList endings = [] {
         QStringList out;
-        for (const char* e : {"ому", "ему", "ом", "ем", "ой", "ей", "у", "ю", "а", "е", "и", "я"}) out.append(QString::fromUtf8(e));
+        for (const char* e : {"ому", "ему", "ом", "ем", "ой", "ей", "ым", "у", "ю", "а", "е", "и", "я", "ы"})
+            out.append(QString::fromUtf8(e));
         return out;
     }();
+    const auto cut = [](const QString& word) {
+        if (!cyrillicWord.match(word).hasMatch()) return word;
+        for (const QString& ending : endings) {
+            if (word.size() - ending.size() >= 3 && word.endsWith(ending)) return word.left(word.size() - ending.size());
+        }
+        return word;
+    };
     QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty() || !cyrillicWord.match(words.first()).hasMatch()) return {};
     QStringList forms;
-    const QString first = words.first();
-    for (const QString& ending : endings) {
-        if (first.size() - ending.size() < 3 || !first.endsWith(ending)) continue;
-        words.first() = first.left(first.size() - ending.size());
-        forms.append(words.join(QLatin1Char(' ')));
-        break;
+    const QString first = cut(words.first());
+    if (first != words.first()) {
+        QStringList firstCut = words;
+        firstCut.first() = first;
+        forms.append(firstCut.join(QLatin1Char(' ')));
     }
+    QStringList everyCut;
+    for (const QString& word : words) everyCut.append(cut(word));
+    const QString all = everyCut.join(QLatin1Char(' '));
+    if (all != name && !forms.contains(all)) forms.append(all);
     return forms;
 }
 
@@ -482,11 +528,31 @@ std::optional<QString> matchNormalised(const QString& q, const QList<std::pair<Q
         },
         [&q](const QString& name) { return name.contains(q); },
     };
+    // A stem of several words ("елен соколов") stands for as many words of
+    // the name, each starting with its stem: in the name's order from its
+    // start, then in any order ("Рахимову Бахтиёру").
+    const QStringList stems = wordsOf(q);
+    const auto stemsFrom = [&stems](const QStringList& words, qsizetype at) {
+        if (at + stems.size() > words.size()) return false;
+        for (qsizetype k = 0; k < stems.size(); ++k) {
+            if (!words[at + k].startsWith(stems[k])) return false;
+        }
+        return true;
+    };
     const std::function<bool(const QString&)> asStem[] = {
         [&q](const QString& name) { return name == q; },
         [&q, &wordsOf](const QString& name) { return wordsOf(name).contains(q); },
-        asSaid[1],
-        asSaid[2],
+        [&wordsOf, &stemsFrom](const QString& name) { return stemsFrom(wordsOf(name), 0); },
+        [&wordsOf, &stems](const QString& name) {
+            QStringList words = wordsOf(name);
+            for (const QString& stem : stems) {
+                const auto word = std::find_if(words.begin(), words.end(),
+                                               [&stem](const QString& w) { return w.startsWith(stem); });
+                if (word == words.end()) return false;
+                words.erase(word);
+            }
+            return true;
+        },
     };
     const std::function<bool(const QString&)>* tests = stem ? asStem : asSaid;
     several = false;
@@ -518,7 +584,9 @@ std::optional<QString> VoiceCommand::displayName() const {
 std::optional<QDate> VoiceCommand::dueDate(const QDateTime& now) const {
     const QDate today = now.date();
     std::optional<QDate> due;
-    if (dueInDays) {
+    if (dueEndOfMonth) {
+        due = QDate(today.year(), today.month(), today.daysInMonth());
+    } else if (dueInDays) {
         due = today.addDays(*dueInDays);
     } else if (dueInMonths) {
         due = today.addMonths(*dueInMonths);  // Qt keeps the day within the target month
@@ -615,11 +683,20 @@ std::optional<VoiceCommand> parseVoiceCommand(const QString& text) {
     const bool goods = onRecord || std::any_of(tokens.cbegin(), tokens.cend(), isGoodsWord);
     command.kind = goods ? DebtKind::qemdo : DebtKind::qarz;
 
+    // "oy oxirigacha", "до конца месяца", "end of the month": the month's
+    // last day. Read before the period words, which would take "oy" or
+    // "месяца" as a month's span.
+    bool periodFound = false;
+    if (const auto end = monthEndAt(tokens)) {
+        for (qsizetype k = end->first; k < end->second; ++k) taken[std::size_t(k)] = true;
+        command.dueEndOfMonth = true;
+        periodFound = true;
+    }
+
     // Only the first period word counts; the number words just before it
     // are its count. Digits and number words never mix in one count, and two
     // numbers in digits are never one: "500 000, 2 oyga" is an amount, then
     // two months.
-    bool periodFound = false;
     for (qsizetype i = 0; i < n && !periodFound; ++i) {
         const auto period = periodWords().constFind(tokens[i]);
         if (period == periodWords().cend()) continue;

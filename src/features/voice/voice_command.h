@@ -34,6 +34,9 @@ struct VoiceCommand {
     std::optional<qint64> amount;  // tiyin
     std::optional<int> dueInDays;
     std::optional<int> dueInMonths;
+    // "oy oxirigacha", "до конца месяца": the last day of the month the
+    // phrase is said in, not a month's span from today.
+    bool dueEndOfMonth = false;
     DebtKind kind = DebtKind::qarz;
     // The phrase said an amount, but one past what the ledger can record:
     // `amount` is then empty, and the preview says so instead of filling a

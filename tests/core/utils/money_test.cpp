@@ -127,13 +127,15 @@ TEST_P(MoneyShort, compactsWithUzbekSuffixes) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MoneyShort, ::testing::Values(
     ShortCase{99900, "999"},
-    ShortCase{150000, "1.5 ming"},
+    ShortCase{150000, "1,5 ming"},
+    ShortCase{450000000, "4,5 mln"},
+    ShortCase{125000000000, "1 250 mln"},
     ShortCase{25000000, "250 ming"},
     ShortCase{300000000, "3 mln"},
     ShortCase{25000000000, "250 mln"},
     ShortCase{-50, "-0"},
-    ShortCase{-150000, "-1.5 ming"},
-    ShortCase{std::numeric_limits<qint64>::min(), "-92233720369 mln"}),
+    ShortCase{-150000, "-1,5 ming"},
+    ShortCase{std::numeric_limits<qint64>::min(), "-92 233 720 369 mln"}),
     borvik::testing::rowNamedBy([](const ShortCase& c) { return QString::number(c.amount); }));
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(StatementTest, openingAndRunningBalanceAreExactToTheTiyin) {
     EXPECT_EQ(s->opening, 123456789 - 23456701);
     EXPECT_EQ(s->rows, (QList<StatementRow>{
                            {QDate(2024, 2, 1), 0, 99, 99999989, QStringLiteral("cash at till"), std::nullopt},
-                           {QDate(2024, 2, 1), 1001, 0, 100000990, QStringLiteral("sugar"), 42},
+                           {QDate(2024, 2, 1), 1001, 0, 100000990, QStringLiteral("sugar"), 42, DebtKind::qarz},
                            {QDate(2024, 2, 29), 0, 100001001, -11, std::nullopt, std::nullopt}}));
     EXPECT_EQ(s->closing(), -11);
     EXPECT_EQ(s->totalDebit(), 1001);

@@ -389,5 +389,43 @@ TEST_F(KeyboardWalkTest, customerThenLoanThenPaymentWithoutTheMouse) {
     EXPECT_EQ(screen->detailPane()->shownCustomer()->fullName, QStringLiteral("Jasur Toshmatov"));
 }
 
+// Ctrl+P on a customer's page takes that customer's payment; away from it,
+// the form asks whose.
+TEST_F(KeyboardWalkTest, ctrlPOnACustomersPageTakesThatCustomersPayment) {
+    addCustomer(QStringLiteral("Aziz Karimov"));
+    const Customer jasur = addCustomer(QStringLiteral("Jasur Toshmatov"));
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    m_navigator->currentPage()->setFocus();
+    key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/customers"); }));
+    auto* screen = qobject_cast<CustomersScreen*>(m_navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(focusIn(screen->searchField()));
+    type(QStringLiteral("Jasur"));
+    ASSERT_TRUE(spinUntil([&] { return screen->model()->rowCount() == 1; }));
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_NE(screen->detailPane(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return screen->detailPane()->pageState() == 3; }));
+
+    screen->detailPane()->setFocus();
+    key(Qt::Key_P, Qt::ControlModifier);
+    auto* form = overlay<PaymentFormSheet>();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return form->customer().has_value(); }));
+    EXPECT_EQ(form->customer()->id, jasur.id);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return overlay<PaymentFormSheet>() == nullptr; }));
+
+    m_router->goNamed(QStringLiteral("home"));
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    m_navigator->currentPage()->setFocus();
+    key(Qt::Key_P, Qt::ControlModifier);
+    form = overlay<PaymentFormSheet>();
+    ASSERT_NE(form, nullptr);
+    QTest::qWait(50);
+    EXPECT_FALSE(form->customer().has_value());
+}
+
 }  // namespace
 }  // namespace borvik

@@ -1,4 +1,5 @@
 #include "core/theme/app_theme.h"
+#include "core/utils/app_date.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/customer_picker.h"
 #include "shared/widgets/date_picker.h"
@@ -590,6 +591,28 @@ TEST_F(PaymentFormTest, aPaymentBeyondTheDebtShowsTheAdvanceNotADebt) {
     EXPECT_EQ(sheet->advanceLabel()->text(), QStringLiteral("500 so'm avansga tushdi"));
     ASSERT_NE(sheet->closedCountLabel(), nullptr);
     EXPECT_EQ(sheet->closedCountLabel()->text(), QStringLiteral("1 ta qarz yopildi"));
+}
+
+// A credit and a loan of one day: each row of the result names its debt's
+// kind (and its number once the service has given one), so the two can be
+// told apart.
+TEST_F(PaymentFormTest, theResultNamesEachDebtByItsKind) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    addDebt(ali.id, 100000, QDate(2024, 3, 1), DebtKind::qemdo);
+    addDebt(ali.id, 100000, QDate(2024, 3, 1), DebtKind::qarz);
+    QFuture<std::optional<PaymentResult>> result;
+    auto* form = openPaymentForm(result, {.customerId = ali.id});
+    ASSERT_TRUE(spinUntil([&] { return form->customer().has_value(); }));
+    form->amountField()->setText(QStringLiteral("1 500"));
+    form->save();
+    ASSERT_TRUE(awaitUi(result).has_value());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<PaymentResultSheet>() != nullptr; }));
+    auto* sheet = topOverlay<PaymentResultSheet>();
+    ASSERT_TRUE(spinUntil([&] { return sheet->allocationsLoaded(); }));
+    QStringList titles;
+    for (QLabel* label : sheet->findChildren<QLabel*>(QStringLiteral("allocationTitle"))) titles << label->text();
+    const QString day = AppDate::dayShort(QDate(2024, 3, 1), activeLocaleTag());
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Nasiya · ") + day, QStringLiteral("Qarz · ") + day}));
 }
 
 TEST_F(PaymentFormTest, amountRulesAndTheSavedTiyin) {

@@ -27,6 +27,8 @@ StatementLabels englishLabels() {
     l.note = QStringLiteral("Note");
     l.credit = QStringLiteral("Credit");
     l.payment = QStringLiteral("Payment");
+    l.kindQemdo = QStringLiteral("Credit");
+    l.kindQarz = QStringLiteral("Loan");
     l.balance = QStringLiteral("Balance");
     l.total = QStringLiteral("Total");
     l.owes = QStringLiteral("Customer owes the shop");
@@ -94,6 +96,7 @@ protected:
             if (i % 2 == 0) {
                 r.debit = 1500000;
                 r.debtNumber = 42 + i;
+                r.debtKind = i % 4 == 0 ? DebtKind::qemdo : DebtKind::qarz;
                 if (i % 4 == 0) r.note = QStringLiteral("rice");
             } else {
                 r.credit = 500000;
@@ -168,10 +171,12 @@ TEST_F(StatementPdfTest, RowsFlowOverPagesWithHeadersAndFooters) {
     ASSERT_EQ(pages.size(), 3);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Baraka")));
     EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Phone: +\\+998 90 123 45 67"))));
-    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("N-000042 +rice +15 000 +15 000"))));
-    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("N-000044 +15 000 +25 000"))))
-        << "a number without a note stands alone";
-    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("cash +5 000 +10 000"))));
+    // Each row says what it is: a debt its number and kind, a payment that
+    // it is one, then its own note.
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("N-000042 +Credit · rice +15 000 +15 000"))));
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("N-000044 +Loan +15 000 +25 000"))))
+        << "a number without a note stands with its kind alone";
+    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("Payment · cash +5 000 +10 000"))));
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(pages[i].contains(QStringLiteral("Date"))) << "table header on page " << i + 1;
         EXPECT_TRUE(pages[i].contains(QRegularExpression(QStringLiteral("Generated: 02.04.2024 09:05 +%1 ?/ ?3").arg(i + 1))))

@@ -151,6 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
     Russian, VoiceParseTable,
     ::testing::Values(
         ParseCase{"Зарвону пятьсот тысяч в долг, срок месяц", I::debt, u8("зарвону"), 50'000'000, none, 1},
+        // The verb of giving on credit ends the name; the name keeps its case
+        // for the customer match to read.
+        ParseCase{"Бахтиёру отпустил товар в долг на 2 млн 400 тысяч", I::debt, u8("бахтиёру"), 240'000'000, none,
+                  none, DebtKind::qemdo},
+        ParseCase{"Елене Соколовой двести пятьдесят тысяч в долг", I::debt, u8("елене соколовой"), 25'000'000, none,
+                  none},
+        ParseCase{"Ну вот Игорю продал товар на 300 тысяч", I::debt, u8("игорю"), 30'000'000, none, none,
+                  DebtKind::qemdo},
         ParseCase{"Толвек заплатил двести тысяч", I::payment, u8("толвек"), 20'000'000, none, none},
         ParseCase{"Толвек вернул", I::payment, u8("толвек"), none, none, none},
         ParseCase{"Зарвону товар три тысячи на две недели", I::debt, u8("зарвону"), 300'000, 14, none,
@@ -404,6 +412,64 @@ TEST(VoiceMatch, readsRussianCaseEndings) {
     // Two Ivans: the case ending cut, still two; never a guess.
     const QHash<QString, QString> ivans = {{"a", u8("Иван Петров")}, {"b", u8("Иван Сидоров")}};
     EXPECT_EQ(matchCustomer(u8("ивану"), ivans), std::nullopt);
+}
+
+// "To the end of the month" is this month's last day, in each language,
+// never a month from today; the words that say it are neither a name nor an
+// amount.
+TEST(VoiceParse, readsTheEndOfTheMonthAsItsLastDay) {
+    const QDateTime seventeenthOfDecember(QDate(2026, 12, 17), QTime(11, 0));
+    const QDateTime firstOfFebruary(QDate(2028, 2, 1), QTime(9, 0));
+    const struct {
+        const char* phrase;
+        std::optional<QString> name;
+        qint64 amount;
+    } cases[] = {
+        {"O'g'iloyga ikki yarim million so'mlik mol berdim, oy oxirigacha", u8("ogiloy"), 250'000'000},
+        {"Zafarga 300 ming qarz, oyning oxirida", u8("zafar"), 30'000'000},
+        {"Тамаре два с половиной миллиона до конца месяца", u8("тамаре"), 250'000'000},
+        {"Тамаре 300 тысяч в долг, вернёт в конце месяца", u8("тамаре"), 30'000'000},
+        {"Tamara 300 ming end of the month", u8("tamara"), 30'000'000},
+    };
+    for (const auto& c : cases) {
+        const auto command = parseVoiceCommand(u8(c.phrase));
+        ASSERT_TRUE(command.has_value()) << c.phrase;
+        EXPECT_EQ(command->name, c.name) << c.phrase;
+        EXPECT_EQ(command->amount, c.amount) << c.phrase;
+        EXPECT_TRUE(command->dueEndOfMonth) << c.phrase;
+        EXPECT_EQ(command->dueInMonths, std::nullopt) << c.phrase;
+        EXPECT_EQ(command->dueInDays, std::nullopt) << c.phrase;
+        EXPECT_EQ(command->dueDate(seventeenthOfDecember), QDate(2026, 12, 31)) << c.phrase;
+        EXPECT_EQ(command->dueDate(firstOfFebruary), QDate(2028, 2, 29)) << c.phrase;
+    }
+    // A month as a span still reads as one.
+    EXPECT_EQ(parseVoiceCommand(u8("Zafarga 300 ming qarz, bir oyga"))->dueInMonths, 1);
+    EXPECT_FALSE(parseVoiceCommand(u8("Zafarga 300 ming qarz, bir oyga"))->dueEndOfMonth);
+}
+
+// Names said in a Russian case, every word of them, find the customer as
+// the name alone does; a verb beside the name never keeps it from matching.
+TEST(VoiceMatch, readsEveryWordOfARussianNameInItsCase) {
+    const QHash<QString, QString> shop = {{"e", u8("Елена Соколова")}, {"p", u8("Елена Петрова")},
+                                          {"b", u8("Бахтиёр Рахимов")}, {"t", u8("Тамара")},
+                                          {"i", u8("Игорь")}};
+    const struct {
+        const char* phrase;
+        std::optional<QString> id;
+    } cases[] = {
+        {"Елене Соколовой двести пятьдесят тысяч в долг", QStringLiteral("e")},
+        {"Елену Петрову 100 тысяч", QStringLiteral("p")},
+        {"Бахтиёру отпустил товар в долг на 2 млн 400 тысяч", QStringLiteral("b")},
+        {"Рахимову Бахтиёру 100 тысяч", QStringLiteral("b")},  // surname first
+        {"у Тамары 200 тысяч в долг", QStringLiteral("t")},
+        {"Игорю 50 тысяч", QStringLiteral("i")},
+        {"Елене 50 тысяч", std::nullopt},  // two Elenas: never a guess
+    };
+    for (const auto& c : cases) {
+        const auto command = parseVoiceCommand(u8(c.phrase));
+        ASSERT_TRUE(command && command->name) << c.phrase;
+        EXPECT_EQ(matchCustomer(*command->name, shop), c.id) << c.phrase << " -> " << command->name->toStdString();
+    }
 }
 
 TEST(VoiceMatch, offersTheClosestNamesInEitherScript) {

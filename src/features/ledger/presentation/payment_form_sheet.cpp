@@ -335,13 +335,22 @@ void PaymentResultSheet::showAllocations(const QList<std::optional<Debt>>& debts
         line->setContentsMargins(0, 4, 0, 4);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
+        // Two debts of one day would read alike by their date alone: each row
+        // names its debt's kind and number first.
         QString title;
-        if (debt && debt->description && !debt->description->trimmed().isEmpty()) {
-            title = *debt->description;
-        } else {
-            title = AppDate::dayShort(debt ? debt->debtDate : Clock::today(), activeLocaleTag());
+        if (debt) {
+            title = debtKindName(debt->kind, AppL10n::of());
+            if (const auto label = debt->label()) title += QLatin1Char(' ') + *label;
+            title += QStringLiteral(" · ");
         }
-        texts->addWidget(makeLabel(title, "bodyLarge", row));
+        if (debt && debt->description && !debt->description->trimmed().isEmpty()) {
+            title += *debt->description;
+        } else {
+            title += AppDate::dayShort(debt ? debt->debtDate : Clock::today(), activeLocaleTag());
+        }
+        auto* titleLabel = makeLabel(title, "bodyLarge", row);
+        titleLabel->setObjectName(QStringLiteral("allocationTitle"));
+        texts->addWidget(titleLabel);
         if (debt && debt->status == DebtStatus::closed) {
             ++closed;
             auto* badge = makeLabel(t::closedBadge(), "labelSmall", row);

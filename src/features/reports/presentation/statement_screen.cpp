@@ -75,6 +75,8 @@ StatementLabels StatementScreen::labels(L10nKind kind) {
     l.note = t::stNote.in(kind);
     l.credit = t::stCredit.in(kind);
     l.payment = t::stPayment.in(kind);
+    l.kindQemdo = t::kindQemdo.in(kind);
+    l.kindQarz = t::kindQarz.in(kind);
     l.balance = t::stBalance.in(kind);
     l.total = t::stTotal.in(kind);
     l.owes = t::stOwes.in(kind);
