@@ -1,11 +1,15 @@
 #include "shared/widgets/save_copy_dialog.h"
 
+#include "data/local/app_database.h"
+
 #include "shared/widget_test_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -88,6 +92,81 @@ TEST_F(SaveCopyTest, aCopyThatCannotBeWrittenGivesNone) {
     dialog->reject();
     ASSERT_TRUE(testing::waitUntil([&] { return saved.isFinished(); }));
     EXPECT_EQ(saved.result(), std::nullopt);
+}
+
+// A backup, an Excel export and a statement all leave through this dialog:
+// none of them may land on the ledger or the files SQLite keeps beside it,
+// however the path is written. The dialog stays open with the reason, and
+// the ledger keeps its bytes.
+TEST_F(SaveCopyTest, theLedgerAndItsCompanionsAreRefusedWithTheDialogKeptOpen) {
+    const QString ledger = appDatabaseFile();
+    ASSERT_FALSE(ledger.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ledger).absolutePath()));
+    const QByteArray ledgerBytes = "SQLite format 3 of the shop";
+    for (const char* suffix : {"", "-wal", "-shm"}) writeFile(ledger + QLatin1String(suffix), ledgerBytes);
+    const QString link = dir.filePath(QStringLiteral("ledger-link.bvk"));
+    ASSERT_TRUE(QFile::link(ledger, link));
+    const QString roundabout =
+        QFileInfo(ledger).absolutePath() + QStringLiteral("/../") + QFileInfo(ledger).dir().dirName() + QStringLiteral("/borvik.sqlite");
+    const QStringList targets = {ledger, ledger + QStringLiteral("-wal"), ledger + QStringLiteral("-shm"),
+                                 ledger + QStringLiteral("-journal"), link, roundabout};
+    for (const char* suggested : {"borvik-2026-12-17.bvk", "borvik-shop-2026-12-17.xlsx", "statement.pdf"}) {
+        for (const QString& target : targets) {
+            SCOPED_TRACE(std::string(suggested) + " over " + target.toStdString());
+            QFuture<std::optional<QString>> saved = saveCopyAs(&window, source, QString::fromLatin1(suggested));
+            QFileDialog* dialog = openDialog();
+            ASSERT_NE(dialog, nullptr);
+            dialog->setOption(QFileDialog::DontConfirmOverwrite);
+            dialog->selectFile(target);
+            QMetaObject::invokeMethod(dialog, "accept");
+            QMessageBox* refusal = nullptr;
+            ASSERT_TRUE(testing::waitUntil([&] {
+                refusal = dialog->findChild<QMessageBox*>(QStringLiteral("ownFileRefusal"));
+                return refusal && refusal->isVisible();
+            }));
+            EXPECT_TRUE(refusal->text().contains(QFileInfo(target).fileName())) << refusal->text().toStdString();
+            EXPECT_TRUE(dialog->isVisible()) << "the user picks another name where they were";
+            EXPECT_FALSE(saved.isFinished());
+            refusal->accept();
+            dialog->reject();
+            ASSERT_TRUE(testing::waitUntil([&] { return saved.isFinished(); }));
+            EXPECT_EQ(saved.result(), std::nullopt);
+            testing::settle();
+            for (const char* kept : {"", "-wal", "-shm"}) EXPECT_EQ(contentOf(ledger + QLatin1String(kept)), ledgerBytes);
+            EXPECT_FALSE(QFile::exists(ledger + QStringLiteral("-journal")));
+        }
+    }
+    // A path a dialog of the platform hands over without asking is refused
+    // by the copy itself.
+    EXPECT_THROW(copyFileReplacing(source, link), std::runtime_error);
+    EXPECT_EQ(contentOf(ledger), ledgerBytes);
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(ledger + QLatin1String(suffix));
+}
+
+// Each kind of file is offered under its own filter first, and a name typed
+// without an extension gets the kind's.
+TEST_F(SaveCopyTest, theDialogFiltersByTheKindAndAddsItsExtension) {
+    const struct {
+        const char* suggested;
+        const char* pattern;
+    } kinds[] = {{"borvik-2026-12-17.bvk", "*.bvk"}, {"borvik-2026-12-17.xlsx", "*.xlsx"}, {"statement.pdf", "*.pdf"}};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.suggested);
+        QFuture<std::optional<QString>> saved = saveCopyAs(&window, source, QString::fromLatin1(kind.suggested));
+        QFileDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        const QStringList filters = dialog->nameFilters();
+        ASSERT_EQ(filters.size(), 2);
+        EXPECT_TRUE(filters[0].contains(QLatin1String(kind.pattern))) << filters[0].toStdString();
+        EXPECT_TRUE(filters[1].contains(QStringLiteral("(*)"))) << filters[1].toStdString();
+        dialog->selectFile(dir.filePath(QStringLiteral("typed")));
+        QMetaObject::invokeMethod(dialog, "accept");
+        ASSERT_TRUE(testing::waitUntil([&] { return saved.isFinished(); }));
+        const QString expected = dir.filePath(QStringLiteral("typed.") + QFileInfo(QString::fromLatin1(kind.suggested)).suffix());
+        EXPECT_EQ(saved.result(), expected);
+        EXPECT_EQ(contentOf(expected), contentOf(source));
+        testing::settle();
+    }
 }
 
 // A saved backup or export is the user's alone under the usual umask, a new

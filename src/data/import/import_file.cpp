@@ -20,6 +20,13 @@ constexpr std::array<L10nKind, 3> kLanguages = {L10nKind::uz, L10nKind::ru, L10n
 
 QString cell(const QStringList& row, int index) { return index < row.size() ? row[index] : QString(); }
 
+// The columns of the export's customers and debts sheets, known by their
+// headers in any language and found wherever they stand: a sheet moved,
+// trimmed or re-headed in a spreadsheet program is still read by what its
+// columns are.
+enum class ExportColumn { name, phone, number, date, customer, amount, remaining, status, type, dueDate, description };
+constexpr int kExportColumns = int(ExportColumn::description) + 1;
+
 // The export's own words for a value, in every language: a file made in
 // Russian reads the same in a shop that runs in English. Header words are
 // compared as data too, so that the words of one release and of the next
@@ -27,8 +34,23 @@ QString cell(const QStringList& row, int index) { return index < row.size() ? ro
 struct ExportWords {
     QHash<QString, DebtKind> kinds;
     QSet<QString> leftOut;  // the paid and the cancelled states
-    QSet<QString> phoneHeaders;
+    // A header cell, normalised, to its column.
+    QHash<QString, ExportColumn> headers;
 };
+
+// Where each column of a header row stands; -1 for a column it lacks.
+using ExportColumns = std::array<qsizetype, kExportColumns>;
+
+ExportColumns exportColumnsOf(const QStringList& header, const ExportWords& words) {
+    ExportColumns at;
+    at.fill(-1);
+    for (qsizetype i = 0; i < header.size(); ++i) {
+        const auto known = words.headers.constFind(import_rules::normalise(header[i]));
+        // The first cell of a column keeps it, as any file's header does.
+        if (known != words.headers.cend() && at[size_t(*known)] < 0) at[size_t(*known)] = i;
+    }
+    return at;
+}
 
 ExportWords exportWords() {
     ExportWords words;
@@ -38,8 +60,17 @@ ExportWords exportWords() {
         words.kinds.insert(labels.kindLabel(DebtKind::qemdo).toLower(), DebtKind::qemdo);
         words.leftOut.insert(labels.statusLabel(DebtStatus::closed).toLower());
         words.leftOut.insert(labels.statusLabel(DebtStatus::cancelled).toLower());
-        words.phoneHeaders.insert(labels.phone.toLower());
+        const std::pair<const QString*, ExportColumn> heads[] = {
+            {&labels.name, ExportColumn::name},           {&labels.phone, ExportColumn::phone},
+            {&labels.number, ExportColumn::number},       {&labels.date, ExportColumn::date},
+            {&labels.customer, ExportColumn::customer},   {&labels.amount, ExportColumn::amount},
+            {&labels.remaining, ExportColumn::remaining}, {&labels.status, ExportColumn::status},
+            {&labels.type, ExportColumn::type},           {&labels.dueDate, ExportColumn::dueDate},
+            {&labels.description, ExportColumn::description}};
+        for (const auto& [text, column] : heads) words.headers.insert(import_rules::normalise(*text), column);
     }
+    // What is left, as a person shortening the header may write it.
+    words.headers.insert(QStringLiteral("left"), ExportColumn::remaining);
     return words;
 }
 
@@ -110,21 +141,18 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
     // debtors are never imported.
     const SheetRows customers = sheet::readXlsxSheet(bytes, labels->customersSheet);
     pollCancel(cancel);
-    const QStringList customersHead = {labels->name, labels->phone};
-    if (customers.isEmpty() || customers[0].mid(0, 2) != customersHead) return std::nullopt;
-    const QStringList debtsHead = {labels->number, labels->date,   labels->customer, labels->amount,
-                                   labels->remaining, labels->status, labels->type,     labels->dueDate,
-                                   labels->description};
+    const ExportWords words = exportWords();
+    if (customers.isEmpty()) return std::nullopt;
+    const ExportColumns customerColumns = exportColumnsOf(customers[0], words);
+    const qsizetype nameColumn = customerColumns[size_t(ExportColumn::name)];
+    const qsizetype customerPhoneColumn = customerColumns[size_t(ExportColumn::phone)];
+    if (nameColumn < 0) return std::nullopt;
     // One file, one import: its customers and its debts together stay within
     // what a shop's import holds.
     const qint64 customerRows = customers.size() - 1;
     const auto tooManyRows = [] {
         return SheetReadException(QStringLiteral("too-many-rows"), QString::number(sheet::kMaxRows));
     };
-    const ExportWords words = exportWords();
-    // A file of this release names each debt's customer by its phone too,
-    // in the column after the nine that files before it have.
-    const qsizetype phoneColumn = debtsHead.size();
 
     ImportPlan plan;
     plan.ownExport = true;
@@ -142,7 +170,7 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
     for (qsizetype i = 1; i < customers.size(); ++i) {
         if ((i & 4095) == 0) pollCancel(cancel);
         const QStringList& row = customers[i];
-        const QString name = cell(row, 0);
+        const QString name = cell(row, nameColumn);
         if (name.isEmpty()) continue;
         // Lengths first: a name or a phone the ledger cannot hold is refused
         // before it is keyed or read.
@@ -150,7 +178,7 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
             refuse(labels->customersSheet, i, ImportProblem::nameTooLong);
             continue;
         }
-        const QString phone = cell(row, 1);
+        const QString phone = customerPhoneColumn < 0 ? QString() : cell(row, customerPhoneColumn);
         if (phone.size() > kMaxShortCell) {
             refuse(labels->customersSheet, i, ImportProblem::phoneTooLong, phone);
             continue;
@@ -180,11 +208,18 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
     const QStringList tableHead = {labels->customer, labels->phone,   labels->amount,     labels->date,
                                    labels->dueDate,  labels->type,    labels->description};
     // For each row of the table after its header: its index in the debts
-    // sheet and the debt's full amount.
+    // sheet, the debt's full amount and its number.
     QList<qsizetype> fileRows;
     QList<std::optional<qint64>> fullAmounts;
+    QList<std::optional<qint64>> numbers;
     qsizetype index = 0;  // of the row read, in the debts sheet
+    // Where the debts sheet's columns stand, from its header.
+    ExportColumns at;
+    at.fill(-1);
     bool debtsCarryPhone = false;
+    // Without the customer or what is left, no row can be read right: the
+    // sheet is said to lack them and nothing of it is taken.
+    bool unreadable = false;
     // The customers of a name as the file writes it (a name's key made once).
     QHash<QString, const QList<FileCustomerEntry>*> byWrittenName;
     WordMemo<bool> leftOut;
@@ -195,19 +230,36 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
     const auto shared = [](QSet<QString>& texts, const QString& text) {
         return text.isEmpty() ? text : *texts.insert(text);
     };
+    const auto column = [&at](const QStringList& row, ExportColumn c) -> const QString& {
+        return cellAt(row, at[size_t(c)] < 0 ? row.size() : at[size_t(c)]);
+    };
     const auto takeDebt = [&](QStringList&& row) {
         const qsizetype i = index++;
         if (i == 0) {
-            if (row.mid(0, debtsHead.size()) != debtsHead) throw NotOwnExport();
-            debtsCarryPhone = row.size() > phoneColumn && words.phoneHeaders.contains(row[phoneColumn].toLower());
+            at = exportColumnsOf(row, words);
+            const auto has = [&at](ExportColumn c) { return at[size_t(c)] >= 0; };
+            // The export's own columns tell its debts sheet from any other.
+            if (!has(ExportColumn::number) && !has(ExportColumn::remaining)) throw NotOwnExport();
+            debtsCarryPhone = has(ExportColumn::phone);
+            const std::pair<ExportColumn, const QString*> needed[] = {{ExportColumn::customer, &labels->customer},
+                                                                       {ExportColumn::remaining, &labels->remaining},
+                                                                       {ExportColumn::number, &labels->number},
+                                                                       {ExportColumn::status, &labels->status}};
+            for (const auto& [c, head] : needed) {
+                if (!has(c)) plan.missingColumns.append(*head);
+            }
+            unreadable = !has(ExportColumn::customer) || !has(ExportColumn::remaining);
+            plan.lacksNumbers = !has(ExportColumn::number);
+            plan.lacksStatus = !has(ExportColumn::status);
             return;
         }
+        if (unreadable) return;
         if (customerRows + i > sheet::kMaxDataRows) throw tooManyRows();
         if ((i & 4095) == 0) pollCancel(cancel);
-        const QString& name = cellAt(row, 2);
-        const QString& status = cellAt(row, 5);
-        const QString& type = cellAt(row, 6);
-        const QString& phoneCell = debtsCarryPhone ? cellAt(row, phoneColumn) : cellAt(QStringList(), 0);
+        const QString& name = column(row, ExportColumn::customer);
+        const QString& status = column(row, ExportColumn::status);
+        const QString& type = column(row, ExportColumn::type);
+        const QString& phoneCell = debtsCarryPhone ? column(row, ExportColumn::phone) : cellAt(QStringList(), 0);
         if (name.size() > import_rules::maxNameChars()) {
             refuse(labels->debtsSheet, i, ImportProblem::nameTooLong);
             return;
@@ -220,34 +272,39 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
             refuse(labels->debtsSheet, i, ImportProblem::cellTooLong, status.size() > kMaxShortCell ? status : type);
             return;
         }
-        const QString& amount = cellAt(row, 3);
-        const QString& remaining = cellAt(row, 4);
+        const QString& amount = column(row, ExportColumn::amount);
+        const QString& remaining = column(row, ExportColumn::remaining);
         if (amount.size() > kMaxShortCell || remaining.size() > kMaxShortCell) {
             refuse(labels->debtsSheet, i, ImportProblem::badAmount, amount.size() > kMaxShortCell ? amount : remaining);
             return;
         }
-        const QString& date = cellAt(row, 1);
-        const QString& dueDate = cellAt(row, 7);
+        const QString& date = column(row, ExportColumn::date);
+        const QString& dueDate = column(row, ExportColumn::dueDate);
         if (date.size() > kMaxShortCell || dueDate.size() > kMaxShortCell) {
             refuse(labels->debtsSheet, i, ImportProblem::badDate, date.size() > kMaxShortCell ? date : dueDate);
             return;
         }
-        const QString& description = cellAt(row, 8);
+        const QString& description = column(row, ExportColumn::description);
         if (description.size() > bounds::kMaxNoteLength) {
             refuse(labels->debtsSheet, i, ImportProblem::descriptionTooLong);
             return;
         }
-        if (leftOut.of(status, [&words](const QString& word) { return words.leftOut.contains(word.toLower()); })) {
-            return;
-        }
+        const QString& numberCell = column(row, ExportColumn::number);
+        const std::optional<qint64> number =
+            numberCell.size() > kMaxShortCell ? std::nullopt : parseDebtNumber(numberCell);
+        const std::optional<qint64> full = parseImportAmount(amount);
         const std::optional<qint64> left = parseImportAmount(remaining);
-        if (left && *left <= 0) return;
+        const bool settled =
+            leftOut.of(status, [&words](const QString& word) { return words.leftOut.contains(word.toLower()); }) ||
+            (left && *left <= 0);
         // Whose debt it is: the one customer of its name, or the one of its
-        // name with its phone. A name several customers share and no phone
+        // name with its phone (an empty phone cell naming the one of them
+        // without a phone). A name several customers share and no phone
         // to tell them apart leaves the debt out, said in the preview,
         // rather than giving it to one of them.
         QString phone = phoneCell;
         QString heldName = name;
+        bool whoseKnown = true;
         if (!name.isEmpty()) {
             auto known = byWrittenName.constFind(name);
             if (known == byWrittenName.cend()) {
@@ -262,14 +319,32 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
             } else if (namesakes > 1) {
                 const QString key = import_rules::phoneKey(
                     import_rules::importPhone(phoneCell.isEmpty() ? std::nullopt : std::optional(phoneCell)));
-                const auto same = std::count_if(named->cbegin(), named->cend(), [&key](const FileCustomerEntry& e) {
-                    return !key.isEmpty() && e.phoneKey == key;
+                // A sheet that carries phones says "none" by an empty cell;
+                // one without them says nothing.
+                const bool saysNone = debtsCarryPhone && key.isEmpty();
+                const auto same = std::count_if(named->cbegin(), named->cend(), [&](const FileCustomerEntry& e) {
+                    return saysNone ? e.phoneKey.isEmpty() : !key.isEmpty() && e.phoneKey == key;
                 });
-                if (same != 1) {
-                    refuse(labels->debtsSheet, i, ImportProblem::sharedName, name);
-                    return;
-                }
+                whoseKnown = same == 1;
             }
+        }
+        if (settled) {
+            // Nothing to write, but a numbered one still tells whose it is.
+            if (number && whoseKnown && !name.isEmpty()) {
+                ImportRow known;
+                known.customerName = heldName;
+                known.phone = phone.isEmpty() ? std::nullopt : std::optional(phone);
+                known.amount = full.value_or(0);
+                known.fullAmount = full;
+                known.debtDate = parseImportDate(date).value_or(today);
+                known.number = number;
+                plan.settledDebts.append(std::move(known));
+            }
+            return;
+        }
+        if (!whoseKnown) {
+            refuse(labels->debtsSheet, i, ImportProblem::sharedName, name);
+            return;
         }
         // The export's word in any language becomes one the plan knows; a
         // word it does not know (of another release) is read as the plan
@@ -280,17 +355,20 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
                    : *known == DebtKind::qemdo ? QStringLiteral("qemdo")
                                                : QStringLiteral("qarz");
         });
-        const std::optional<qint64> full = parseImportAmount(amount);
         table.append({heldName, shared(phones, phone), remaining, shared(days, date), shared(days, dueDate), kind,
                       description});
         fileRows.append(i);
         fullAmounts.append(full && left && *full >= *left ? full : std::nullopt);
+        numbers.append(number);
     };
     const auto startOver = [&] {
         index = 0;
         table = SheetRows{tableHead};
         fileRows.clear();
         fullAmounts.clear();
+        numbers.clear();
+        plan.settledDebts.clear();
+        plan.missingColumns.clear();
         plan.errors.resize(customerErrors);
     };
     startOver();
@@ -300,6 +378,20 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
         return std::nullopt;
     }
     if (index == 0) return std::nullopt;
+    // Whose debts, and what is left of them, cannot be told: the preview
+    // names the missing columns and nothing is imported.
+    if (unreadable) {
+        plan.rows.clear();
+        plan.rowNumbers.clear();
+        plan.settledDebts.clear();
+        plan.errors.clear();
+        plan.columns.remove(ImportColumn::amount);
+        plan.columns.remove(ImportColumn::customer);
+        // The refusal names what it cannot do without.
+        plan.missingColumns.removeAll(labels->number);
+        plan.missingColumns.removeAll(labels->status);
+        return plan;
+    }
     if (customerRows > sheet::kMaxDataRows) throw tooManyRows();
     pollCancel(cancel);
     // The debts' rows go after the customers' in the same plan.
@@ -312,6 +404,7 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
     const auto fileRowOf = [&fileRows](int number) { return int(fileRows.value(number - 2, number - 1)) + 1; };
     for (qsizetype k = firstDebt; k < plan.rows.size(); ++k) {
         plan.rows[k].fullAmount = fullAmounts.value(plan.rowNumbers[k] - 2);
+        plan.rows[k].number = numbers.value(plan.rowNumbers[k] - 2);
         plan.rowNumbers[k] = fileRowOf(plan.rowNumbers[k]);
     }
     for (qsizetype k = firstError; k < plan.errors.size(); ++k) {

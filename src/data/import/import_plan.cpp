@@ -4,6 +4,7 @@
 #include "core/utils/column_bounds.h"
 #include "core/utils/money.h"
 #include "core/utils/phone.h"
+#include "data/export/ledger_export.h"
 #include "data/import/import_writer.h"
 
 #include <QHash>
@@ -61,8 +62,8 @@ struct Keywords {
     QStringList words;
 };
 
-const std::array<Keywords, 8>& keywordTable() {
-    static const std::array<Keywords, 8> table = {{
+const std::array<Keywords, 10>& keywordTable() {
+    static const std::array<Keywords, 10> table = {{
         {ImportColumn::customer,
          {u"mijoz"_qs, u"mijoz ismi"_qs, u"ism"_qs, u"ism familiya"_qs, u"ismi"_qs, u"fio"_qs, u"klient"_qs,
           u"qarzdor"_qs, u"customer"_qs, u"client"_qs, u"name"_qs, u"клиент"_qs, u"имя"_qs, u"фио"_qs,
@@ -80,6 +81,9 @@ const std::array<Keywords, 8>& keywordTable() {
          {u"izoh"_qs, u"tavsif"_qs, u"description"_qs, u"note"_qs, u"comment"_qs, u"комментарий"_qs,
           u"примечание"_qs, u"описание"_qs}},
         {ImportColumn::status, {u"holat"_qs, u"holati"_qs, u"status"_qs, u"статус"_qs}},
+        // The app's own export's words, wherever a sheet has them.
+        {ImportColumn::remaining, {u"qoldiq"_qs, u"остаток"_qs, u"remaining"_qs, u"left"_qs}},
+        {ImportColumn::number, {u"raqam"_qs, u"номер"_qs, u"number"_qs}},
     }};
     return table;
 }
@@ -112,7 +116,34 @@ QString cellOf(const QStringList& row, const ColumnMap& map, ImportColumn column
     return sheet::trimWhite(row[it->second]);
 }
 
+// The export's words for a paid debt and a cancelled one, in every
+// language, as a status cell normalises.
+struct SettledWords {
+    QSet<QString> closed;
+    QSet<QString> cancelled;
+};
+
+const SettledWords& settledWords() {
+    static const SettledWords words = [] {
+        SettledWords made;
+        for (L10nKind kind : {L10nKind::uz, L10nKind::ru, L10nKind::en}) {
+            const ExportLabels labels = exportLabels(AppL10n(kind));
+            made.closed.insert(import_rules::normalise(labels.statusLabel(DebtStatus::closed)));
+            made.cancelled.insert(import_rules::normalise(labels.statusLabel(DebtStatus::cancelled)));
+        }
+        return made;
+    }();
+    return words;
+}
+
 }  // namespace
+
+std::optional<qint64> parseDebtNumber(const QString& text) {
+    static const QRegularExpression written(QStringLiteral("^[Nn]-?([0-9]{1,15})$"));
+    const auto match = written.match(sheet::trimWhite(text));
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1).toLongLong();
+}
 
 namespace import_rules {
 
@@ -291,9 +322,11 @@ public:
         };
 
         const QString status = normalisedOf(cellOf(row, m_map, ImportColumn::status));
-        if (status.contains(u"bekor") || status.contains(u"отмен") || status == u"cancelled") {
+        if (status.contains(u"bekor") || status.contains(u"отмен") || status == u"cancelled" ||
+            settledWords().cancelled.contains(status)) {
             return fail(ImportProblem::cancelled);
         }
+        if (settledWords().closed.contains(status)) return fail(ImportProblem::closed);
         const QString customer = cellOf(row, m_map, ImportColumn::customer);
         if (customer.isEmpty()) return fail(ImportProblem::noCustomer);
         // A customer the ledger could not store is refused on its row here,
@@ -307,8 +340,12 @@ public:
                 return fail(ImportProblem::phoneTooLong, phone);
             }
         }
-        const QString amountText = cellOf(row, m_map, ImportColumn::amount);
+        // A sheet that gives what is left of each debt beside its amount (the
+        // app's own export) owes what is left.
+        const bool leftGiven = m_map.contains(ImportColumn::remaining);
+        const QString amountText = cellOf(row, m_map, leftGiven ? ImportColumn::remaining : ImportColumn::amount);
         const std::optional<qint64> amount = amountOf(amountText);
+        if (leftGiven && amount && *amount <= 0) return fail(ImportProblem::closed);
         if (!amount) {
             return fail(ImportProblem::badAmount, amountText.isEmpty() ? std::nullopt : std::optional(amountText));
         }
@@ -342,6 +379,11 @@ public:
         out.row = ImportRow{name, phone.isEmpty() ? std::nullopt : std::optional(phone), *amount,
                             debtDate, dueDate, qemdo ? DebtKind::qemdo : DebtKind::qarz,
                             description.isEmpty() ? std::nullopt : std::optional(description)};
+        if (leftGiven) {
+            const std::optional<qint64> full = amountOf(cellOf(row, m_map, ImportColumn::amount));
+            if (full && *full >= *amount) out.row->fullAmount = full;
+        }
+        if (m_map.contains(ImportColumn::number)) out.row->number = parseDebtNumber(cellOf(row, m_map, ImportColumn::number));
         return out;
     }
 

@@ -14,7 +14,9 @@
 
 namespace borvik {
 
-enum class ImportColumn { customer, phone, amount, debtDate, dueDate, kind, description, status };
+// `remaining` and `number`: the app's own export's columns of what is left
+// of a debt and of its number in the shop, wherever a sheet has them.
+enum class ImportColumn { customer, phone, amount, debtDate, dueDate, kind, description, status, remaining, number };
 // totalTooLarge: a good amount that would carry the file's total past what an
 // amount can hold. nameTooLong and phoneTooLong: a customer the ledger could
 // not store (longer than import_rules::kMaxNameChars, more digits than
@@ -36,7 +38,10 @@ enum class ImportProblem {
     // A cell longer than any value of its column can be.
     cellTooLong,
     // A description longer than the ledger keeps (bounds::kMaxNoteLength).
-    descriptionTooLong
+    descriptionTooLong,
+    // Marked paid in full in the app's own words, or nothing left of it:
+    // no open debt.
+    closed
 };
 
 struct ImportRow {
@@ -55,6 +60,10 @@ struct ImportRow {
     // ledger that made the file holds the debt at this amount, whatever was
     // paid on it since.
     std::optional<qint64> fullAmount = std::nullopt;
+    // The debt's number in the shop whose export the file is: unique there,
+    // so a debt already in that shop is known by it whatever its customer is
+    // called now.
+    std::optional<qint64> number = std::nullopt;
     bool operator==(const ImportRow&) const = default;
 };
 
@@ -86,6 +95,16 @@ struct ImportPlan {
     // so that a row the write refuses is named with its sheet.
     QString customersSheet;
     QString debtsSheet;
+    // The own export's paid and cancelled debts that carry a number: nothing
+    // is written of them, but they tell which customer of the shop a customer
+    // of the file is after a rename or a new phone.
+    QList<ImportRow> settledDebts;
+    // The own export's columns the sheet lacks, headed as the file heads
+    // them; with the customer or what is left missing nothing is imported
+    // (the plan has no required columns).
+    QStringList missingColumns;
+    bool lacksNumbers = false;
+    bool lacksStatus = false;
     // Sum of the debts the write makes of the rows: a row repeated in the
     // file is written (and counted) once. The plan never lets it overflow.
     qint64 total() const;
@@ -121,6 +140,8 @@ bool planImportInto(ImportPlan& plan, const SheetRows& rows, const QDate& today,
 
 std::optional<qint64> parseImportAmount(const QString& text);
 std::optional<QDate> parseImportDate(const QString& text);
+// The number of a debt as the export writes it ("N-000042"), or none.
+std::optional<qint64> parseDebtNumber(const QString& text);
 
 namespace import_rules {
 // Lower-cased, parenthesised parts and apostrophes dropped, only letters,

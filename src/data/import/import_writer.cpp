@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -40,6 +41,55 @@ const char* const kCustomersSql =
 // debts count.
 const QString kStoredKeysSql = QStringLiteral(
     "SELECT amount, debt_date, COALESCE(description, '') FROM debts WHERE customer_id = ?1 AND deleted_at IS NULL");
+
+// The shop's live debts with a number among those of a file, with their
+// customer, amount and day: a number is unique in a shop, so a row of the
+// shop's own export with it (and the same amount and day) is that debt,
+// whatever its customer is called now.
+const QString kNumberedDebtsSql = QStringLiteral(
+    "SELECT d.number, d.customer_id, d.amount, d.debt_date FROM debts d "
+    "JOIN customers c ON c.id = d.customer_id AND c.deleted_at IS NULL "
+    "WHERE d.shop_id = ?1 AND d.deleted_at IS NULL AND d.number BETWEEN ?2 AND ?3");
+
+struct NumberedDebt {
+    QString customerId;
+    qint64 amount = 0;
+    QString day;
+};
+
+class NumberedDebts {
+public:
+    void load(const LedgerDao& dao, Connection& c, const ImportPlan& plan) {
+        qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
+        for (const QList<ImportRow>* rows : {&plan.rows, &plan.settledDebts}) {
+            for (const ImportRow& row : *rows) {
+                if (!row.number) continue;
+                low = std::min(low, *row.number);
+                high = std::max(high, *row.number);
+            }
+        }
+        if (low > high) return;
+        QSet<QString> customers;  // one text per customer, however many debts
+        c.forEachRow(kNumberedDebtsSql, {dao.shopId(), low, high}, [&](const RowView& row) {
+            const QString customer = *customers.insert(row.text(1));
+            m_byNumber.insert(row.integer(0), {customer, row.integer(2), row.text(3)});
+        });
+    }
+
+    // The customer of the shop's debt that `row` is, or none.
+    std::optional<QString> ownerOf(const ImportRow& row, const QString& day) const {
+        if (!row.number) return std::nullopt;
+        const auto it = m_byNumber.constFind(*row.number);
+        if (it == m_byNumber.cend() || it->day != day) return std::nullopt;
+        // The shop holds its debt at the full amount; a shop that took the
+        // file in before holds it at what was left then.
+        if (it->amount != row.amount && it->amount != row.fullAmount.value_or(row.amount)) return std::nullopt;
+        return it->customerId;
+    }
+
+private:
+    QHash<qint64, NumberedDebt> m_byNumber;
+};
 
 class CustomerIndex {
 public:
@@ -826,6 +876,7 @@ struct ImportMemory {
     QSet<DebtKey> keys;
     // What a row's name and phone cells found, and when.
     QHash<FileCustomer, FoundCustomer> found;
+    NumberedDebts numbered;
 };
 
 }  // namespace
@@ -859,8 +910,9 @@ ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const Import
     if (plan.rows.isEmpty()) return result;
     const ImportCacheBound cacheBound(c);
     auto memory = std::make_unique<ImportMemory>(dao, c, plan.rows.size());
-    auto& [index, writes, touched, keys, found] = *memory;
+    auto& [index, writes, touched, keys, found, numbered] = *memory;
     index.load(dao, c, plan.ownExport);
+    numbered.load(dao, c, plan);
     std::optional<DebtInsertsInBulk> bulk;
     if (!decided) bulk.emplace(c);
     QStringList withNewDebts;
@@ -889,11 +941,33 @@ ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const Import
     // plan gives a debt only when its name (and phone) name one customer.
     QHash<std::pair<QString, QString>, QString> fileCustomers;
     QHash<QString, int> phonelessSeen;
+    const auto fileKeyOf = [](const ImportRow& row) {
+        return std::pair(import_rules::nameKey(row.customerName),
+                         import_rules::phoneKey(import_rules::importPhone(row.phone)));
+    };
+    // A customer of the file whose debts the shop already has (known by
+    // their numbers) is that debt's customer, whatever its name or phone is
+    // now.
+    QHash<std::pair<QString, QString>, QString> ownersByNumber;
+    if (plan.ownExport) {
+        for (const QList<ImportRow>* rows : {&plan.rows, &plan.settledDebts}) {
+            for (const ImportRow& row : *rows) {
+                if (row.customerOnly || !row.number) continue;
+                if (const auto owner = numbered.ownerOf(row, writes.dayOf(row.debtDate).text)) {
+                    ownersByNumber.insert(fileKeyOf(row), *owner);
+                }
+            }
+        }
+    }
     const auto wasStored = [&touched](const QString& id) {
         const auto it = touched.find(id);
         return it == touched.end() || it->second.existing;
     };
-    const auto ownExportCustomer = [&](const ImportRow& row, const std::optional<QString>& phone) {
+    const auto ownExportCustomer = [&](const ImportRow& row, const std::optional<QString>& phone,
+                                       const std::pair<QString, QString>& fileKey) {
+        if (const auto owner = ownersByNumber.constFind(fileKey); owner != ownersByNumber.cend()) {
+            return std::optional(*owner);
+        }
         if (!import_rules::phoneKey(phone).isEmpty()) return index.findByPhone(phone);
         const QString key = import_rules::nameKey(row.customerName);
         const int seen = phonelessSeen[key]++;
@@ -910,6 +984,12 @@ ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const Import
     };
     for (; at < plan.rows.size(); ++at) {
         const ImportRow& row = plan.rows[at];
+        // A debt the shop already has by its number adds nothing, and finds
+        // or makes no customer.
+        if (!row.customerOnly && row.number && numbered.ownerOf(row, writes.dayOf(row.debtDate).text)) {
+            ++result.duplicates;
+            continue;
+        }
         const FileCustomer named{row.customerName, row.phone};
         QString customerId;
         Touched* customer = nullptr;
@@ -924,7 +1004,7 @@ ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const Import
                                                       import_rules::phoneKey(phone));
             std::optional<QString> known;
             if (fileCustomer) {
-                known = ownExportCustomer(row, phone);
+                known = ownExportCustomer(row, phone, fileKey);
             } else if (const auto it = plan.ownExport ? fileCustomers.constFind(fileKey) : fileCustomers.cend();
                        it != fileCustomers.cend()) {
                 known = *it;

@@ -1,5 +1,7 @@
 #include "features/reports/file_pickers.h"
 
+#include "l10n/texts/dialogs_texts.h"
+#include "l10n/texts/reports_texts.h"
 #include "shared/widgets/name_only_file_icons.h"
 #include "shared/widgets/save_copy_dialog.h"
 
@@ -53,6 +55,9 @@ const Provider<FilePickers> filePickersProvider("filePickers", [](Ref&) {
         auto* dialog = new QFileDialog(anchor ? anchor->window() : nullptr, QString(), startFolder());
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFile);
+        // What an import reads first: the ledger's own files, in the same
+        // Documents folder, are no sheets.
+        dialog->setNameFilters({texts::reports::importFiles(), texts::dialogs::allFilesLower()});
         showNamesOnly(dialog);
         return runDialog(dialog);
     };

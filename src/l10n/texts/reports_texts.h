@@ -114,6 +114,7 @@
     T(excelMenu, "Excel", "Excel", "Excel")                                                              \
     T(importMenu, "Import from Excel", "Импорт из Excel", "Excel'dan import")                            \
     T(templateMenu, "Download sample file", "Скачать образец файла", "Namuna faylni yuklab olish")       \
+    T(importFiles, "Spreadsheets (*.xlsx *.csv)", "Таблицы (*.xlsx *.csv)", "Jadvallar (*.xlsx *.csv)")  \
     T(readFailed, "Couldn't read the file. It must be .xlsx or .csv.",                                   \
       "Не удалось прочитать файл. Нужен .xlsx или .csv.",                                                \
       "Faylni o'qib bo'lmadi. U .xlsx yoki .csv bo'lishi kerak.")                                        \
@@ -196,6 +197,22 @@
     T(problemPhoneTooLong, "phone with more than %1 digits", "в телефоне больше %1 цифр",                \
       "telefon raqamida %1 tadan ko'p raqam")                                                                \
     T(problemCancelled, "cancelled entry", "отменённая запись", "bekor qilingan yozuv")                  \
+    T(problemClosed, "paid in full", "полностью оплачен", "to'liq to'langan")                            \
+    T(ownExportColumnsMissing, "Columns missing from this export: %1.", "В выгрузке нет столбцов: %1.",  \
+      "Eksportda yo'q ustunlar: %1.")                                                                    \
+    T(ownExportNoNumbers, "Debts already in this shop are recognised by customer, amount and date.",     \
+      "Уже записанные долги узнаются по клиенту, сумме и дате.",                                         \
+      "Do'kondagi bor qarzlar mijoz, summa va sana bo'yicha aniqlanadi.")                                \
+    T(ownExportNoStatus, "Debts with nothing left are left out; a cancelled one can't be told apart.",   \
+      "Долги без остатка не переносятся; отменённый долг отличить нельзя.",                              \
+      "Qoldig'i yo'q qarzlar o'tkazilmaydi; bekor qilinganini ajratib bo'lmaydi.")                       \
+    T(ownExportUnreadable,                                                                               \
+      "This Borvik export has no %1 column: whose each debt is and what is left of it can't be told, "   \
+      "so nothing is imported. Put the column back or export again.",                                    \
+      "В этой выгрузке Borvik нет столбца %1: нельзя понять, чей каждый долг и сколько по нему "          \
+      "осталось, поэтому ничего не импортируется. Верните столбец или выгрузите заново.",                \
+      "Bu Borvik eksportida %1 ustuni yo'q: har bir qarz kimniki va qancha qolgani aniq emas, shuning "  \
+      "uchun hech narsa import qilinmaydi. Ustunni qaytaring yoki qaytadan eksport qiling.")             \
     T(problemSharedName, "several customers in the file have this name and the row doesn't say whose "  \
       "debt it is", "это имя у нескольких клиентов в файле, и строка не говорит, чей это долг",           \
       "bu ism fayldagi bir nechta mijozda bor va qator qarz kimniki ekanini aytmaydi")                   \

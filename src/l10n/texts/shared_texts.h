@@ -24,6 +24,15 @@
     T(saveCopyTitle, "Save as", "Сохранить как", "Saqlash")                                     \
     T(saveCopyFailed, "Could not save the file: %1", "Не удалось сохранить файл: %1",           \
       "Faylni saqlab bo'lmadi: %1")                                                             \
+    T(saveOverOwnFile,                                                                           \
+      "%1 is Borvik's own file (the ledger or its settings): saving over it would destroy your data. " \
+      "Choose another name or folder.",                                                          \
+      "%1 — собственный файл Borvik (книга или её настройки): запись поверх него уничтожит ваши данные. " \
+      "Выберите другое имя или папку.",                                                          \
+      "%1 — Borvikning o'z fayli (daftar yoki uning sozlamalari): ustiga yozish ma'lumotlaringizni " \
+      "yo'q qiladi. Boshqa nom yoki papka tanlang.")                                             \
+    T(excelFiles, "Excel workbooks (*.xlsx)", "Книги Excel (*.xlsx)", "Excel fayllari (*.xlsx)")  \
+    T(pdfFiles, "PDF documents (*.pdf)", "Документы PDF (*.pdf)", "PDF hujjatlar (*.pdf)")       \
     T(unsafeLink, "This link doesn't look safe, so it wasn't opened.",                           \
       "Эта ссылка выглядит небезопасной, поэтому она не открыта.",                              \
       "Bu havola xavfsiz emasga o'xshaydi, shuning uchun ochilmadi.")                         \

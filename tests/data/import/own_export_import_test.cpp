@@ -9,7 +9,9 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 
 namespace borvik {
@@ -82,6 +84,30 @@ protected:
         std::shared_ptr<const LedgerDao> dao =
             std::make_shared<const LedgerDao>(db, QStringLiteral("shop-2"), QStringLiteral("user-2"));
     };
+
+    // The export as a spreadsheet program saves it after a hand edit: every
+    // sheet read back and written again, `edit` applied to the debts
+    // sheet's rows (its header first, every row as wide as the header).
+    QByteArray editedExport(L10nKind kind, const std::function<void(SheetRows&)>& edit) {
+        const QByteArray bytes = exportIn(kind);
+        const ExportLabels l = exportLabels(AppL10n(kind));
+        XlsxWorkbook book;
+        for (const QString& name : {l.customersSheet, l.debtsSheet, l.paymentsSheet, l.debtorsSheet}) {
+            SheetRows rows = sheet::readXlsxSheet(bytes, name);
+            if (name == l.debtsSheet) {
+                for (QStringList& row : rows) row.resize(rows[0].size());
+                edit(rows);
+            }
+            XlsxSheet sheet{name, rows.value(0), {}};
+            for (qsizetype i = 1; i < rows.size(); ++i) {
+                XlsxRow cells;
+                for (const QString& text : std::as_const(rows[i])) cells.append(XlsxCell::textOrEmpty(text));
+                sheet.rows.append(cells);
+            }
+            book.sheets.append(sheet);
+        }
+        return book.save();
+    }
 
     QByteArray exportIn(L10nKind kind) {
         const ExportLabels labels = exportLabels(AppL10n(kind));
@@ -374,6 +400,166 @@ TEST_F(OwnExportImportTest, aStoppedReadingEndsWithoutAPlan) {
         EXPECT_THROW(planImportFile(file, QDate(2024, 3, 15), &stopped), ImportCancelled);
         EXPECT_NO_THROW(planImportFile(file, QDate(2024, 3, 15)));
     }
+}
+
+// The export edited by hand in a spreadsheet program is still read by what
+// its columns are: Aziz owes what is left of his debt and Vali's paid debt
+// stays paid, in a fresh shop, whatever the columns' order or language; a
+// missing column is named, and without what is left nothing is imported.
+TEST_F(OwnExportImportTest, anExportEditedByHandKeepsWhatIsLeftOfEachDebt) {
+    const Customer aziz = addCustomer(QStringLiteral("Aziz"), QStringLiteral("+998901234567"));
+    addEntry(aziz.id, 200000000, QDate(2024, 3, 1), DebtKind::qarz);
+    pay(aziz.id, 50000000, QDate(2024, 3, 4));
+    const Customer vali = addCustomer(QStringLiteral("Vali"), QStringLiteral("+998907654321"));
+    addEntry(vali.id, 70000000, QDate(2024, 3, 2), DebtKind::qarz);
+    pay(vali.id, 70000000, QDate(2024, 3, 5));
+    const QStringList expected = {"Aziz | +998901234567 | 150000000", "Vali | +998907654321 | 0"};
+    ASSERT_EQ(customersOf(m_db, m_dao), expected);
+
+    const auto columnOf = [](const SheetRows& rows, const QString& head) { return rows[0].indexOf(head); };
+    const auto move = [](SheetRows& rows, qsizetype from, qsizetype to) {
+        for (QStringList& row : rows) row.move(from, to);
+    };
+    const ExportLabels uz = exportLabels(AppL10n(L10nKind::uz));
+    const struct {
+        const char* edit;
+        L10nKind kind;
+        std::function<void(SheetRows&)> apply;
+        QStringList missing;
+    } cases[] = {
+        {"the phone moved next to the customer", L10nKind::uz,
+         [&](SheetRows& rows) { move(rows, columnOf(rows, uz.phone), columnOf(rows, uz.customer) + 1); }, {}},
+        {"the number deleted", L10nKind::uz,
+         [&](SheetRows& rows) {
+             const qsizetype at = columnOf(rows, uz.number);
+             for (QStringList& row : rows) row.removeAt(at);
+         },
+         {uz.number}},
+        {"every column reversed, in Russian", L10nKind::ru,
+         [](SheetRows& rows) {
+             for (QStringList& row : rows) std::reverse(row.begin(), row.end());
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edit);
+        const ImportPlan plan = planImportFile(editedExport(c.kind, c.apply), QDate(2024, 3, 15));
+        ASSERT_TRUE(plan.ownExport);
+        EXPECT_EQ(plan.missingColumns, c.missing);
+        EXPECT_TRUE(plan.errors.isEmpty());
+        Shop fresh;
+        const ImportPreview preview = await(ImportWriter(fresh.dao).preview(plan));
+        EXPECT_EQ(preview.debts, 1);
+        EXPECT_EQ(preview.total, 150000000);
+        EXPECT_EQ(preview.newCustomers, 2);
+        await(ImportWriter(fresh.dao).write(plan));
+        EXPECT_EQ(customersOf(fresh.db, fresh.dao), expected);
+    }
+
+    // Without what is left of each debt, its full amount is not taken for it.
+    const ImportPlan withoutLeft = planImportFile(editedExport(L10nKind::uz,
+                                                               [&](SheetRows& rows) {
+                                                                   const qsizetype at = columnOf(rows, uz.remaining);
+                                                                   for (QStringList& row : rows) row.removeAt(at);
+                                                               }),
+                                                  QDate(2024, 3, 15));
+    EXPECT_TRUE(withoutLeft.ownExport);
+    EXPECT_EQ(withoutLeft.missingColumns, QStringList{uz.remaining});
+    EXPECT_FALSE(withoutLeft.hasRequiredColumns());
+    EXPECT_TRUE(withoutLeft.rows.isEmpty());
+}
+
+// Any file's row that the app's own words mark paid or cancelled, or that
+// has nothing left, is no open debt.
+TEST_F(OwnExportImportTest, rowsMarkedPaidOrCancelledAreNoOpenDebtInAnyFile) {
+    SheetRows rows = {{QStringLiteral("Mijoz"), QStringLiteral("Summa (so'm)"), QStringLiteral("Holat")}};
+    for (L10nKind kind : {L10nKind::uz, L10nKind::ru, L10nKind::en}) {
+        const ExportLabels l = exportLabels(AppL10n(kind));
+        rows.append({QStringLiteral("Paid"), QStringLiteral("700000"), l.statusLabel(DebtStatus::closed)});
+        rows.append({QStringLiteral("Cancelled"), QStringLiteral("100000"), l.statusLabel(DebtStatus::cancelled)});
+        rows.append({QStringLiteral("Open"), QStringLiteral("5000"), l.statusLabel(DebtStatus::partial)});
+    }
+    const ImportPlan plan = planImport(rows, QDate(2024, 3, 15));
+    ASSERT_EQ(plan.rows.size(), 3);
+    for (const ImportRow& row : plan.rows) EXPECT_EQ(row.customerName, QStringLiteral("Open"));
+    ASSERT_EQ(plan.errors.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(plan.errors[i].problem, i % 2 == 0 ? ImportProblem::closed : ImportProblem::cancelled) << i;
+    }
+
+    // A sheet with the export's own columns owes what is left.
+    const SheetRows left = {{QStringLiteral("Raqam"), QStringLiteral("Mijoz"), QStringLiteral("Summa (so'm)"),
+                             QStringLiteral("Qoldiq (so'm)")},
+                            {QStringLiteral("N-000007"), QStringLiteral("Aziz"), QStringLiteral("2000000"),
+                             QStringLiteral("1500000")},
+                            {QStringLiteral("N-000008"), QStringLiteral("Vali"), QStringLiteral("700000"),
+                             QStringLiteral("0")}};
+    const ImportPlan leftPlan = planImport(left, QDate(2024, 3, 15));
+    ASSERT_EQ(leftPlan.rows.size(), 1);
+    EXPECT_EQ(leftPlan.rows[0].amount, 150000000);
+    EXPECT_EQ(leftPlan.rows[0].fullAmount, 200000000);
+    EXPECT_EQ(leftPlan.rows[0].number, 7);
+    EXPECT_EQ(leftPlan.errors, (QList<ImportError>{{3, ImportProblem::closed, std::nullopt}}));
+}
+
+// Among namesakes with phones, the one without a phone is named by the debt
+// row's empty phone cell.
+TEST_F(OwnExportImportTest, anEmptyPhoneNamesTheOneNamesakeWithoutAPhone) {
+    const char* phones[] = {"+998901111111", "+998902222222", "+998903333333"};
+    for (int i = 0; i < 3; ++i) {
+        const Customer ali = addCustomer(QStringLiteral("Ali"), QString::fromLatin1(phones[i]));
+        addEntry(ali.id, 100000 * (i + 1), QDate(2024, 3, 1 + i), DebtKind::qarz);
+    }
+    const Customer phoneless = addCustomer(QStringLiteral("Ali"));
+    addEntry(phoneless.id, 900000, QDate(2024, 3, 5), DebtKind::qarz);
+    const QStringList expected = customersOf(m_db, m_dao);
+    ASSERT_TRUE(expected.contains(QStringLiteral("Ali | - | 900000")));
+    for (L10nKind kind : {L10nKind::uz, L10nKind::en}) {
+        SCOPED_TRACE(int(kind));
+        const ImportPlan plan = planImportFile(exportIn(kind), QDate(2024, 3, 15));
+        EXPECT_TRUE(plan.errors.isEmpty());
+        Shop fresh;
+        EXPECT_EQ(await(ImportWriter(fresh.dao).write(plan)), (ImportResult{4, 4, 0}));
+        EXPECT_EQ(customersOf(fresh.db, fresh.dao), expected);
+    }
+}
+
+// An old export taken back into the shop it came from after a customer was
+// renamed and another's phone changed: its debts are known by their numbers,
+// so nothing is added and no customer is made.
+TEST_F(OwnExportImportTest, anOldExportAfterARenameOrANewPhoneAddsNothing) {
+    Customer dilshod = addCustomer(QStringLiteral("Dilshod"));
+    addEntry(dilshod.id, 150000000, QDate(2024, 3, 1), DebtKind::qarz);
+    Customer gulnora = addCustomer(QStringLiteral("Gulnora"), QStringLiteral("+998901112233"));
+    addEntry(gulnora.id, 90000000, QDate(2024, 3, 2), DebtKind::qemdo);
+    const Customer vali = addCustomer(QStringLiteral("Vali"), QStringLiteral("+998907654321"));
+    addEntry(vali.id, 70000000, QDate(2024, 3, 3), DebtKind::qarz);
+    pay(vali.id, 70000000, QDate(2024, 3, 4));
+    // The numbers the shop's service gave the debts.
+    exec(QStringLiteral("UPDATE debts SET number = rowid + 40"));
+    const QByteArray old = exportIn(L10nKind::uz);
+
+    dilshod.fullName = QStringLiteral("Dilshod Karimov");
+    await(m_customers.update(dilshod));
+    gulnora.phone = QStringLiteral("+998935556677");
+    await(m_customers.update(gulnora));
+    // Vali's only debt is paid: its number still tells who he is.
+    Customer valiNow = vali;
+    valiNow.fullName = QStringLiteral("Vali Aka");
+    valiNow.phone = QStringLiteral("+998900000001");
+    await(m_customers.update(valiNow));
+    const QStringList before = customersOf(m_db, m_dao);
+    const qint64 debtsBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM debts"));
+
+    const ImportPlan plan = planImportFile(old, QDate(2024, 3, 15));
+    ASSERT_TRUE(plan.ownExport);
+    const ImportPreview preview = await(ImportWriter(m_dao).preview(plan));
+    EXPECT_EQ(preview.debts, 0);
+    EXPECT_EQ(preview.newCustomers, 0);
+    EXPECT_FALSE(preview.addsAnything());
+    EXPECT_EQ(await(ImportWriter(m_dao).write(plan)), (ImportResult{0, 0, 2}));
+    EXPECT_EQ(customersOf(m_db, m_dao), before);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM debts")), debtsBefore);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "core/files/private_temp.h"
 #include "core/utils/money.h"
 #include "data/export/ledger_export.h"
+#include "data/export/xlsx_writer.h"
 #include "data/import/import_writer.h"
 #include "data/import/sheet_reader.h"
 #include "../../data/import/zip_parts.h"
@@ -655,6 +656,42 @@ TEST_F(ReportScreensTest, importPreviewOfTheAppsOwnExportSaysWhatIsNotCarried) {
     EXPECT_TRUE(preview->ownExportText().contains(QStringLiteral("Backup and Restore")));
     preview->cancelButton()->click();
     ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+}
+
+// The app's own export trimmed by hand: the preview names the columns it
+// lacks and what the import does without them; without what is left of
+// each debt nothing is imported, and the message says which column.
+TEST_F(ReportScreensTest, importOfATrimmedOwnExportNamesWhatItLacks) {
+    const ExportLabels l = exportLabels(AppL10n(L10nKind::en));
+    const auto book = [&l](const QStringList& header, const XlsxRow& row) {
+        const XlsxSheet customers{
+            l.customersSheet, {l.name, l.phone}, {{XlsxCell::text(QStringLiteral("Aziz")), XlsxCell::text(QStringLiteral("+998901234567"))}}};
+        return XlsxWorkbook{{customers, XlsxSheet{l.debtsSheet, header, {row}}, XlsxSheet{l.paymentsSheet, {l.date}, {}},
+                             XlsxSheet{l.debtorsSheet, {l.name}, {}}}}
+            .save();
+    };
+    m_files->open = writeFile(QStringLiteral("trimmed.xlsx"),
+                              book({l.date, l.customer, l.amount, l.remaining},
+                                   {XlsxCell::text(QStringLiteral("2024-03-01")), XlsxCell::text(QStringLiteral("Aziz")),
+                                    XlsxCell::integer(2000000), XlsxCell::integer(1500000)}));
+    runDebtImport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ImportPreviewSheet>() != nullptr; }));
+    ImportPreviewSheet* preview = topOverlay<ImportPreviewSheet>();
+    EXPECT_EQ(preview->totalText(), Money::formatWithSuffix(150'000'000, QStringLiteral("so'm")));
+    EXPECT_TRUE(preview->missingColumnsText().startsWith(QStringLiteral("Columns missing from this export: \"Number\", \"Status\".")))
+        << preview->missingColumnsText().toStdString();
+    EXPECT_TRUE(preview->missingColumnsText().contains(QStringLiteral("recognised by customer, amount and date")));
+    preview->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+
+    m_files->open = writeFile(QStringLiteral("no-left.xlsx"),
+                              book({l.number, l.date, l.customer, l.amount},
+                                   {XlsxCell::text(QStringLiteral("N-000007")), XlsxCell::text(QStringLiteral("2024-03-01")),
+                                    XlsxCell::text(QStringLiteral("Aziz")), XlsxCell::integer(2000000)}));
+    runDebtImport(m_host.get(), container());
+    ASSERT_TRUE(spinUntil([&] { return snackbarText().startsWith(QStringLiteral("This Borvik export")); }));
+    EXPECT_TRUE(snackbarText().contains(QStringLiteral("no \"Remaining (so'm)\" column"))) << snackbarText().toStdString();
+    EXPECT_EQ(overlayCount(), 0);
 }
 
 // A file with nothing new, in each language: the preview says so and its

@@ -68,9 +68,17 @@ QString problemText(ImportProblem problem, L10nKind kind) {
     case ImportProblem::cellTooLong: return t::problemCellTooLong.in(kind).arg(import_rules::maxShortCellChars());
     case ImportProblem::descriptionTooLong:
         return t::problemDescriptionTooLong.in(kind).arg(bounds::kMaxNoteLength);
+    case ImportProblem::closed: return t::problemClosed.in(kind);
     case ImportProblem::cancelled: break;
     }
     return t::problemCancelled.in(kind);
+}
+
+// Columns as the file heads them, each in quotes.
+QString quotedColumns(const QStringList& heads) {
+    QStringList quoted;
+    for (const QString& head : heads) quoted << QLatin1Char('"') + head + QLatin1Char('"');
+    return quoted.join(QStringLiteral(", "));
 }
 
 }  // namespace
@@ -255,7 +263,9 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
             }
             if (!plan.hasRequiredColumns()) {
                 reading->close();
-                AppSnackbar::error(guard, t::noColumns());
+                AppSnackbar::error(guard, plan.ownExport && !plan.missingColumns.isEmpty()
+                                              ? t::ownExportUnreadable().arg(quotedColumns(plan.missingColumns))
+                                              : t::noColumns());
                 return;
             }
             previewDebtImport(guard, importer, std::move(plan), reading, cancelled);
@@ -399,6 +409,16 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan, const ImportPrevi
         m_ownExportNote->setObjectName(QStringLiteral("ownExportNote"));
         m_ownExportNote->setWordWrap(true);
         body->addWidget(m_ownExportNote);
+        if (!plan.missingColumns.isEmpty()) {
+            QStringList said = {t::ownExportColumnsMissing.in(kind).arg(quotedColumns(plan.missingColumns))};
+            if (plan.lacksNumbers) said << t::ownExportNoNumbers.in(kind);
+            if (plan.lacksStatus) said << t::ownExportNoStatus.in(kind);
+            m_missingNote = makeLabel(said.join(QLatin1Char(' ')), "bodyMedium", this);
+            m_missingNote->setObjectName(QStringLiteral("ownExportMissing"));
+            m_missingNote->setProperty("tone", QStringLiteral("error"));
+            m_missingNote->setWordWrap(true);
+            body->addWidget(m_missingNote);
+        }
     }
 
     if (!plan.errors.isEmpty()) {
@@ -447,6 +467,7 @@ ImportPreviewSheet::ImportPreviewSheet(const ImportPlan& plan, const ImportPrevi
 QString ImportPreviewSheet::countsText() const { return m_counts->text(); }
 QString ImportPreviewSheet::totalText() const { return m_total->text(); }
 QString ImportPreviewSheet::ownExportText() const { return m_ownExportNote ? m_ownExportNote->text() : QString(); }
+QString ImportPreviewSheet::missingColumnsText() const { return m_missingNote ? m_missingNote->text() : QString(); }
 QString ImportPreviewSheet::skippedText() const { return m_skipped ? m_skipped->text() : QString(); }
 QPushButton* ImportPreviewSheet::confirmButton() const { return m_confirm; }
 

@@ -65,6 +65,8 @@ public:
     QString skippedText() const;
     // What the app's own export does not carry; empty for any other file.
     QString ownExportText() const;
+    // What the own export lacks and what the import does without it.
+    QString missingColumnsText() const;
     QStringList errorLines() const { return m_errorLines; }
     QPushButton* confirmButton() const;
     QPushButton* cancelButton() const { return m_cancel; }
@@ -77,6 +79,7 @@ private:
     QLabel* m_total;
     QLabel* m_skipped = nullptr;
     QLabel* m_ownExportNote = nullptr;
+    QLabel* m_missingNote = nullptr;
     QStringList m_errorLines;
     AppButton* m_confirm;
     QPushButton* m_cancel;
