@@ -65,15 +65,23 @@ const QString kWalletSinceCount = QStringLiteral(
     "WHERE e.account_id = ?1 AND e.shop_id = ?2 AND e.deleted_at IS NULL AND %1 AND %2")
                                         .arg(QLatin1String(kCountedOnceSql), QLatin1String(kAfterLastCountSql),
                                              QLatin1String(kSomValueSql));
+// The id of the latest fixing count "k" for which `where` holds. Its second
+// is found first, from the end of the wallet's counts index, and only the
+// counts of that second are put in order.
+QString latestCountWhere(const QString& where) {
+    const QString counts = QStringLiteral("FROM cash_entries k WHERE %1 AND (%2)").arg(QLatin1String(kFixingCountSql), where);
+    return QStringLiteral("(SELECT k.id %1 AND k.occurred_at = (SELECT MAX(k.occurred_at) %1) ORDER BY %2 LIMIT 1)")
+        .arg(counts, QLatin1String(kLatestCountFirstSql));
+}
+
 // The latest count of each of the shop's wallets (or of one wallet, ?2):
 // what its balance starts from.
 const QString kLatestCounts = QStringLiteral(
     "SELECT a.id, c.counted, c.counted_uzs, c.rate_to_uzs, a.currency, c.occurred_at, c.counted_ids "
     "FROM cash_accounts a "
-    "JOIN cash_entries c ON c.id = (SELECT k.id FROM cash_entries k WHERE k.account_id = a.id AND %1 "
-    "ORDER BY k.occurred_at DESC, k.created_at DESC, k.id DESC LIMIT 1) "
+    "JOIN cash_entries c ON c.id = %1 "
     "WHERE a.shop_id = ?1 AND (?2 IS NULL OR a.id = ?2)")
-                                    .arg(QLatin1String(kFixingCountSql));
+                                    .arg(latestCountWhere(QStringLiteral("k.account_id = a.id")));
 // The entries dated after a count that it saw all the same (dated later the
 // same day, or ahead from an older version): they were in the balance it
 // counted, so its count holds them already.
@@ -127,17 +135,21 @@ const QString kMonthFigures = QStringLiteral(
     "FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
     "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND e.occurred_at >= ?2 AND %2")
                                     .arg(QLatin1String(kSomValueSql), QLatin1String(kNotAdjustmentSql));
+// Count "k" stands after entry "e" of its wallet: dated later, or in the
+// same second after a plain entry, or after a count of that second that it
+// names (it saw it), or, when neither saw the other, written later.
+const QString kCountAfterEntry = QStringLiteral(
+    "k.occurred_at >= e.occurred_at AND (k.occurred_at > e.occurred_at OR e.counted_ids IS NULL "
+    "OR e.counted IS NULL OR %1 OR (instr(' ' || e.counted_ids || ' ', ' ' || k.id || ' ') "
+    "+ instr(' ' || e.counted_ids || ' ', ' !' || k.id || ' ') = 0 AND (k.created_at > e.created_at "
+    "OR (k.created_at = e.created_at AND k.id > e.id))))")
+                                     .arg(QLatin1String(kCountNamesSql));
 // The count an entry "e" is judged by: the latest count of its wallet made
-// after it, however long after (a count made in the same second as another
-// stands after it when written later). Read from the end of the wallet's
-// counts index, so it is one step per entry.
-const QString kCoveringCount = QStringLiteral(
-    "LEFT JOIN cash_entries kc ON kc.id = (SELECT k.id FROM cash_entries k WHERE k.account_id = e.account_id "
-    "AND %1 AND k.id <> e.id AND k.occurred_at >= e.occurred_at "
-    "AND (k.occurred_at > e.occurred_at OR e.counted_ids IS NULL OR e.counted IS NULL OR k.created_at > e.created_at "
-    "OR (k.created_at = e.created_at AND k.id > e.id)) "
-    "ORDER BY k.occurred_at DESC, k.created_at DESC, k.id DESC LIMIT 1)")
-                                     .arg(QLatin1String(kFixingCountSql));
+// after it, however long after. Read from the end of the wallet's counts
+// index, so it is one step per entry.
+const QString kCoveringCount =
+    QStringLiteral("LEFT JOIN cash_entries kc ON kc.id = ") +
+    latestCountWhere(QStringLiteral("k.account_id = e.account_id AND k.id <> e.id AND ") + kCountAfterEntry);
 // The entry "e" is inside the count "kc", not in the balance it counted:
 // named by it as left out ("!" and the id: inside an earlier count, or a
 // count made again), or not named at all though dated or written within the
@@ -157,6 +169,23 @@ const QString kWhatACountSaw =
                    "e.occurred_at >= ?4 OR e.created_at >= ?4 AS recent FROM cash_entries e ")
         .arg(QLatin1String(kCountedOnceSql), kInsideCountAt) +
     kCoveringCount + QStringLiteral(" WHERE e.account_id = ?1 AND e.shop_id = ?2 AND e.deleted_at IS NULL ORDER BY e.id");
+// The counts "k" that hold entry ?1 of shop ?2 in the balance they counted,
+// with what it adds there in the wallet's currency and in so'm: made after
+// it, and it is neither left out of their balance nor inside them
+// (kInsideCountAt said of "k"), nor an adjustment another count stands for.
+const QString kCountsHolding =
+    QStringLiteral("SELECT k.id, CASE WHEN e.direction = 'in' THEN e.amount ELSE -e.amount END, "
+                   "CASE WHEN e.direction = 'in' THEN %1 ELSE -%1 END FROM cash_entries e "
+                   "JOIN cash_accounts a ON a.id = e.account_id JOIN cash_entries k ON k.account_id = e.account_id "
+                   "AND %2 AND k.id <> e.id AND ")
+        .arg(QLatin1String(kSomValueSql), QLatin1String(kFixingCountSql)) +
+    kCountAfterEntry +
+    QStringLiteral(" AND instr(' ' || k.counted_ids || ' ', ' !' || e.id || ' ') = 0 "
+                   "AND (instr(' ' || k.counted_ids || ' ', ' ' || e.id || ' ') > 0 "
+                   "OR (e.occurred_at < k.occurred_at - %1 AND e.created_at < k.created_at - %1)) "
+                   "WHERE e.id = ?1 AND e.shop_id = ?2 AND e.deleted_at IS NULL AND %2")
+        .arg(kCountSeesBackSeconds)
+        .arg(QLatin1String(kCountedOnceSql));
 const QString kRatelessCount = QStringLiteral(
     "SELECT COUNT(*) FROM cash_entries e JOIN cash_accounts a ON a.id = e.account_id "
     "WHERE e.shop_id = ?1 AND e.deleted_at IS NULL AND UPPER(a.currency) = 'USD' "
@@ -255,6 +284,15 @@ QFuture<CashEntry> CashDao::updateEntry(const CashEntry& entry) const {
     return writeJob([entry](const CashDao& dao, Connection& c) {
         requireConvertible(entry.amount, entry.rateToUzs);
         requireNotAhead(entry.occurredAt);
+        // A count's adjustment is the difference between the drawer and the
+        // balance of its moment: a new figure typed over it would be a count
+        // nobody made. The drawer is counted again instead.
+        const std::optional<CashEntry> current = dao.findEntry(c, entry.id);
+        if (current && current->isCount()) {
+            throw ValidationException(std::nullopt, nullptr,
+                                      {{QStringLiteral("amount"), texts::cash::countAgainToChange()}});
+        }
+        const QHash<QString, WalletFigure> heldBefore = dao.countsHolding(c, entry.id);
         // The entry form's columns alone: a direction or customer link that
         // a pull changed since the form opened stays as pulled.
         CashEntriesCompanion row;
@@ -268,6 +306,7 @@ QFuture<CashEntry> CashDao::updateEntry(const CashEntry& entry) const {
         row.note = entry.note;
         if (!dao.writeLiveChange(c, dao.db().cashEntries(), entry.id, row)) throw RecordNotFoundException();
         dao.enqueue(c, kCashEntriesTable, QStringLiteral("update"), entry.id);
+        dao.moveCounts(c, heldBefore, dao.countsHolding(c, entry.id));
         const std::optional<CashEntry> stored = dao.findEntry(c, entry.id);
         if (!stored) throw UnknownException();
         return *stored;
@@ -292,11 +331,62 @@ bool CashDao::unmarkBillsPaidBy(Connection& c, const QString& entryId) const {
     return !bills.isEmpty();
 }
 
+bool CashDao::removeEntry(Connection& c, const QString& id) const {
+    const QHash<QString, WalletFigure> held = countsHolding(c, id);
+    softDelete(c, kCashEntriesTable, id);
+    moveCounts(c, held, {});
+    return unmarkBillsPaidBy(c, id);
+}
+
 QFuture<bool> CashDao::deleteEntry(const QString& id) const {
-    return writeJob([id](const CashDao& dao, Connection& c) {
-        dao.softDelete(c, kCashEntriesTable, id);
-        return dao.unmarkBillsPaidBy(c, id);
+    return writeJob([id](const CashDao& dao, Connection& c) { return dao.removeEntry(c, id); });
+}
+
+// An entry a count saw, changed or deleted after it, moves the balance by
+// its change: the count stands for the drawer with the entry as it is now,
+// as if it had been counted so. So the wallet's balance stays the sum of the
+// day figures, which show the entry as it is now. Every writer of an entry
+// passes here; a device that receives the edit receives the moved count
+// with it. An edit made offline without knowing of the count (the two
+// crossed) cannot move it: the count made elsewhere holds.
+QHash<QString, CashDao::WalletFigure> CashDao::countsHolding(Connection& c, const QString& entryId) const {
+    QHash<QString, WalletFigure> out;
+    c.forEachRow(kCountsHolding, {entryId, m_shopId}, [&](const RowView& row) {
+        out.insert(row.text(0), WalletFigure{row.integer(1), row.integer(2)});
     });
+    return out;
+}
+
+void CashDao::moveCounts(Connection& c, const QHash<QString, WalletFigure>& before,
+                         const QHash<QString, WalletFigure>& after) const {
+    QSet<QString> counts;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) counts.insert(it.key());
+    for (auto it = after.cbegin(); it != after.cend(); ++it) counts.insert(it.key());
+    for (const QString& count : std::as_const(counts)) {
+        const WalletFigure was = before.value(count);
+        const WalletFigure now = after.value(count);
+        const qint64 by = saturatingSub(now.balance, was.balance);
+        const qint64 byUzs = saturatingSub(now.balanceUzs, was.balanceUzs);
+        if (by == 0 && byUzs == 0) continue;
+        std::optional<qint64> counted;
+        std::optional<qint64> countedFrom;
+        std::optional<qint64> countedUzs;
+        c.forEachRow(QStringLiteral("SELECT counted, counted_from, counted_uzs FROM cash_entries WHERE id = ?1"),
+                     {count}, [&](const RowView& row) {
+                         if (!row.isNull(0)) counted = row.integer(0);
+                         if (!row.isNull(1)) countedFrom = row.integer(1);
+                         if (!row.isNull(2)) countedUzs = row.integer(2);
+                     });
+        if (!counted) continue;
+        CashEntriesCompanion moved;
+        moved.counted = std::optional<qint64>(saturatingAdd(*counted, by));
+        // The balance it was made from moves alike: the adjustment stays the
+        // difference the owner saw booked.
+        if (countedFrom) moved.countedFrom = std::optional<qint64>(saturatingAdd(*countedFrom, by));
+        if (countedUzs) moved.countedUzs = std::optional<qint64>(saturatingAdd(*countedUzs, byUzs));
+        if (!writeLiveChange(c, m_db->cashEntries(), count, moved)) continue;
+        enqueue(c, kCashEntriesTable, QStringLiteral("update"), count);
+    }
 }
 
 QHash<QString, CashDao::WalletFigure> CashDao::latestCounts(Connection& c, const std::optional<QString>& accountId) const {

@@ -210,6 +210,23 @@ public:
     // The ids a count made at `at` names as seen: the wallet's live entries
     // of the week before it and any dated later.
     QString seenByCount(Connection& c, const QString& accountId, const QDateTime& at) const;
+    // An entry deleted as its delete button deletes it: the counts that held
+    // it in the balance they counted move by it, and the bills it paid are
+    // unpaid (true when there were any).
+    bool removeEntry(Connection& c, const QString& id) const;
+    // A bill deleted as its tile deletes it, remembered as deleted here. Its
+    // unpaid copies for the months after it go with it (the reads leave
+    // them out), whichever device paid it and in whichever order the payment
+    // and the deletion met.
+    void removeScheduled(Connection& c, const QString& id) const;
+    // What the entry adds to each count that holds it in the balance it
+    // counted (a count made after it that saw it, or took it as seen), by
+    // the count's id.
+    QHash<QString, WalletFigure> countsHolding(Connection& c, const QString& entryId) const;
+    // Moves each count by what an entry adds to it now (`after`) less what
+    // it added (`before`), and queues the counts it moved.
+    void moveCounts(Connection& c, const QHash<QString, WalletFigure>& before,
+                    const QHash<QString, WalletFigure>& after) const;
     // The live expenses that paid the bill, each with the due day of the
     // bill it paid, oldest first.
     QList<CashEntryView> billPayments(Connection& c, const ScheduledPayment& bill) const;

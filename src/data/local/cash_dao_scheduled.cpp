@@ -21,8 +21,11 @@ namespace {
 // A monthly copy never edited on its own follows the bill it was made from,
 // as that bill stands now: an edit of the amount, day or wallet that reached
 // it by sync after the copy was made (an edit and a payment that crossed on
-// two devices) reaches the copy too. A copy of a bill deleted unpaid is
-// gone with it: one device stopped the bill while another paid it.
+// two devices) reaches the copy too. An unpaid copy of a deleted bill goes
+// with it, whether that bill was paid or not: the owner stopped the bill
+// and its next months, whether the deletion met its payment here or
+// elsewhere, before or after it, and whether the payment was then kept
+// ("Keep the payment") or not. A copy paid itself is history and stays.
 const QString kScheduledColumns = QStringLiteral(
     "SELECT s.*, src.amount AS source_amount, src.account_id AS source_account, src.due_date AS source_due, "
     "src.anchor_day AS source_anchor ");
@@ -30,8 +33,8 @@ const QString kScheduledFrom = QStringLiteral(
     "FROM cash_scheduled s LEFT JOIN cash_scheduled src ON src.id = s.source_id AND s.paid_entry_id IS NULL "
     "AND s.version <= 1 ");
 const QString kNotStopped = QStringLiteral(
-    "AND NOT EXISTS (SELECT 1 FROM cash_scheduled gone WHERE gone.id = s.source_id "
-    "AND gone.deleted_at IS NOT NULL AND gone.paid_entry_id IS NULL) ");
+    "AND (s.paid_entry_id IS NOT NULL OR NOT EXISTS (SELECT 1 FROM cash_scheduled gone WHERE gone.id = s.source_id "
+    "AND gone.deleted_at IS NOT NULL)) ");
 // In the session's shop only, as every by-id read of the cash book: an edit
 // or a payment never reaches another shop's bill on this database.
 const QString kScheduledById = kScheduledColumns + kScheduledFrom +
@@ -423,8 +426,7 @@ QFuture<void> CashDao::undoScheduledPayment(const QString& id) const {
             QStringLiteral("SELECT 1 FROM cash_entries WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL"),
             {*stored->paidEntryId, dao.shopId()}).has_value();
         if (paidBy && entryLive) {
-            dao.softDelete(c, kCashEntriesTable, paidBy->id);
-            dao.unmarkBillsPaidBy(c, paidBy->id);
+            dao.removeEntry(c, paidBy->id);
         } else {
             // Its entry was deleted (or never reached this device): only the mark goes.
             CashScheduledCompanion unpaid;
@@ -435,13 +437,15 @@ QFuture<void> CashDao::undoScheduledPayment(const QString& id) const {
     });
 }
 
+void CashDao::removeScheduled(Connection& c, const QString& id) const {
+    softDelete(c, kCashScheduledTable, id);
+    c.execute(QStringLiteral("INSERT OR REPLACE INTO deleted_here (table_name, entity_id, shop_id) "
+                             "VALUES (?1, ?2, ?3)"),
+              {kCashScheduledTable, id, m_shopId});
+}
+
 QFuture<void> CashDao::deleteScheduled(const QString& id) const {
-    return writeJob([id](const CashDao& dao, Connection& c) {
-        dao.softDelete(c, kCashScheduledTable, id);
-        c.execute(QStringLiteral("INSERT OR REPLACE INTO deleted_here (table_name, entity_id, shop_id) "
-                                 "VALUES (?1, ?2, ?3)"),
-                  {kCashScheduledTable, id, dao.shopId()});
-    });
+    return writeJob([id](const CashDao& dao, Connection& c) { dao.removeScheduled(c, id); });
 }
 
 QFuture<void> CashDao::keepBillPayment(const QString& billId, const QString& entryId) const {

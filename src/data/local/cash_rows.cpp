@@ -39,6 +39,9 @@ CashEntry CashRows::entryFrom(const RowView& row) {
     // A list's own query may leave these out.
     if (const int bill = row.indexOf("bill_id"); bill >= 0 && !row.isNull(bill)) entry.billId = row.text(bill);
     if (const int uzs = row.indexOf("uzs_value"); uzs >= 0 && !row.isNull(uzs)) entry.uzsValue = row.integer(uzs);
+    if (const int counted = row.indexOf("counted"); counted >= 0 && !row.isNull(counted)) {
+        entry.counted = row.integer(counted);
+    }
     return entry;
 }
 

@@ -80,6 +80,23 @@ inline constexpr const char* kAfterLastCountSql =
     "(e.occurred_at > COALESCE((SELECT MAX(k.occurred_at) FROM cash_entries k WHERE k.account_id = a.id "
     "AND k.counted_ids IS NOT NULL AND k.counted IS NOT NULL AND k.deleted_at IS NULL), -9223372036854775807))";
 
+// Whether count "k" names entry "e" among what it saw, in the balance it
+// counted or left out of it ("!" and the id).
+inline constexpr const char* kCountNamesSql =
+    "(instr(' ' || k.counted_ids || ' ', ' ' || e.id || ' ') + instr(' ' || k.counted_ids || ' ', ' !' || e.id || ' ') "
+    "> 0)";
+
+// The fixing counts "k" of one wallet, latest first. Two counts of one
+// second are told apart by what they saw: the later one names the earlier
+// (a count sees the balance the earlier one set), so the one that names
+// more counts of its own second stands after them; written-at and the id
+// only part counts that saw nothing of each other.
+inline constexpr const char* kLatestCountFirstSql =
+    "k.occurred_at DESC, (SELECT COUNT(*) FROM cash_entries o WHERE o.account_id = k.account_id "
+    "AND o.occurred_at = k.occurred_at AND o.id <> k.id AND o.counted IS NOT NULL "
+    "AND instr(' ' || k.counted_ids || ' ', ' ' || o.id || ' ') + instr(' ' || k.counted_ids || ' ', ' !' || o.id || ' ') "
+    "> 0) DESC, k.created_at DESC, k.id DESC";
+
 // How far back a count names the entries it saw, in seconds: an entry both
 // dated and written more than a week before a count, and not named by it as
 // left out, is taken as in the balance the count replaced.

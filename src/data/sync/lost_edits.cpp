@@ -237,7 +237,9 @@ void spreadAgain(const LedgerDao& ledger, Connection& c, const QString& table, c
 }
 
 // A lost deletion made again, as the record's own delete makes it: a cash
-// entry unpays the bill it paid, a borrowing takes its repayments with it.
+// entry unpays the bill it paid and moves the counts that held it, a bill is
+// deleted here (its unpaid next months with it), a borrowing takes its
+// repayments with it.
 void deleteAgain(AppDatabase& db, const LedgerDao& ledger, Connection& c, const LostEdit& edit,
                  const QString& shopId) {
     if (!SyncTables::isPushed(edit.table)) return;
@@ -252,9 +254,11 @@ void deleteAgain(AppDatabase& db, const LedgerDao& ledger, Connection& c, const 
         SyncQueueDao(db).enqueueRow(c, id, QStringLiteral("delete"), table);
     };
     if (edit.table == QLatin1String("cash_entries")) {
-        const CashDao cash(db, shopId, ledger.userId());
-        cash.softDelete(c, edit.table, edit.entityId);
-        cash.unmarkBillsPaidBy(c, edit.entityId);
+        CashDao(db, shopId, ledger.userId()).removeEntry(c, edit.entityId);
+        return;
+    }
+    if (edit.table == QLatin1String("cash_scheduled")) {
+        CashDao(db, shopId, ledger.userId()).removeScheduled(c, edit.entityId);
         return;
     }
     if (edit.table == QLatin1String("borrowings")) {
@@ -389,6 +393,11 @@ void describe(Connection& c, LostEdit& edit) {
             QStringLiteral("SELECT deleted_at IS NOT NULL FROM \"%1\" WHERE id = ?1").arg(QLatin1String(query.table)),
             {edit.entityId});
         edit.record.gone = gone && !gone->isNull() && gone->toInteger() != 0;
+    }
+    if (edit.table == QLatin1String("cash_scheduled")) {
+        const std::optional<SqlValue> paid =
+            c.scalar(QStringLiteral("SELECT paid_entry_id FROM cash_scheduled WHERE id = ?1"), {edit.entityId});
+        if (paid && !paid->isNull()) edit.record.paidEntryId = paid->toText();
     }
     for (const LostValue& value : edit.values) {
         for (const json* side : {&value.mine, &value.kept}) {

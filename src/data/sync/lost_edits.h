@@ -37,6 +37,9 @@ struct LostRecord {
     bool income = false;  // a cash entry that brought money in
     // Deleted since, on another computer: the values have no record to go to.
     bool gone = false;
+    // A bill's paid mark as it stands: a bill deleted elsewhere keeps the
+    // payment made here when the owner chose to keep it.
+    std::optional<QString> paidEntryId;
     bool operator==(const LostRecord&) const = default;
 };
 
@@ -76,6 +79,18 @@ struct LostEdit {
     // An edit whose record another computer deleted: nothing of it can be
     // applied again, only told and dismissed.
     bool lostToDeletion() const { return record.gone && !isDeletion(); }
+    // A paid mark lost to a deletion whose payment the deleted bill keeps
+    // all the same: the expense was kept, only the bill is gone.
+    bool paymentKept() const {
+        if (!lostToDeletion() || !record.paidEntryId) return false;
+        for (const LostValue& value : values) {
+            if (value.field == QLatin1String("paid_entry_id") && value.mine.is_string() &&
+                QString::fromStdString(value.mine.get<std::string>()) == *record.paidEntryId) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 // Whose notes a session sees: a note belongs to the user whose edit was

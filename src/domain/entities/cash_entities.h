@@ -79,6 +79,10 @@ struct CashEntry {
     QDateTime updatedAt;
     std::optional<QString> billId;   // the bill it paid
     std::optional<qint64> uzsValue;  // its own so'm figure, when it keeps one
+    // A balance adjustment's count of the drawer: the entry is the count's
+    // and is changed by counting again, never as an amount.
+    std::optional<qint64> counted;
+    bool isCount() const { return counted.has_value(); }
     bool operator==(const CashEntry& other) const { return id == other.id; }
 };
 

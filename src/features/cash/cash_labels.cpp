@@ -93,13 +93,20 @@ QString entryTitle(const CashEntryView& view) {
     return view.accountName;
 }
 
+QString countMoment(const QDateTime& countAt, const QDateTime& rowAt, const QString& localeTag) {
+    // The row sits under its own day: a count of another day says which.
+    const QString clock = AppDate::clock(countAt, localeTag);
+    if (countAt.toLocalTime().date() == rowAt.toLocalTime().date()) return clock;
+    return AppDate::dayShort(countAt.toLocalTime().date(), localeTag) + QLatin1Char(' ') + clock;
+}
+
 QString entrySubtitle(const CashEntryView& view, const QString& localeTag) {
     const CashEntry& entry = view.entry;
     QStringList parts{AppDate::clock(entry.occurredAt, localeTag)};
     // Which bill a payment paid: a monthly bill's payments are alike but for it.
     if (view.billDue) parts << t::billDueShort().arg(AppDate::dayShort(*view.billDue, localeTag));
     if (view.countedAgain) parts << t::countedAgain();
-    else if (view.insideCountAt) parts << t::insideCount().arg(AppDate::clock(*view.insideCountAt, localeTag));
+    else if (view.insideCountAt) parts << t::insideCount().arg(countMoment(*view.insideCountAt, entry.occurredAt, localeTag));
     const bool hasNote = !entry.note.value_or(QString()).trimmed().isEmpty();
     if (hasNote && view.categoryName) parts << *view.categoryName;
     parts << view.accountName;

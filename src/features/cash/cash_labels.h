@@ -68,6 +68,9 @@ QString billSubtitle(const ScheduledPaymentView& view, const BillStatus& status,
 QString entryTitle(const CashEntryView& view);
 // Time, the category (beside a note), the wallet, whom, the order, by " · ".
 QString entrySubtitle(const CashEntryView& view, const QString& localeTag);
+// The moment of the count a row is inside: its clock, with its day when
+// that is not the row's day.
+QString countMoment(const QDateTime& countAt, const QDateTime& rowAt, const QString& localeTag);
 // The second line of a foreign entry: "≈ " and its so'm value at its own
 // rate; nothing without a usable rate, whose cents are no so'm (the rateless
 // warning names those entries).

@@ -17,7 +17,7 @@ constexpr int kHorizonDays = 3;
 }
 
 qint64 NotificationItems::count() const {
-    qint64 n = dueBills.size() + dueBorrowings.size() + dueEvents.size();
+    qint64 n = dueBills.size() + dueBorrowings.size() + cameBack.size() + dueEvents.size();
     for (const ReminderSection& s : dueSections) n += s.count();
     return n;
 }
@@ -37,6 +37,11 @@ NotificationItems buildNotificationItems(const QList<ReminderSection>& sections,
         if (!bill.payment.isPaid() && bill.payment.dueDate <= horizon) items.dueBills.append(bill);
     }
     for (const Borrowing& b : borrowings) {
+        // Told once: as come back, with what is left of it.
+        if (b.cameBackFor) {
+            items.cameBack.append(b);
+            continue;
+        }
         if (b.rest() < 1) continue;
         const qint64 days = b.dueDate ? AppDate::daysBetween(today, *b.dueDate) : 999;
         if (days <= kHorizonDays) items.dueBorrowings.append(b);

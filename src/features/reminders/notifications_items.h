@@ -20,6 +20,9 @@ struct NotificationItems {
     QList<ReminderSection> dueSections;
     QList<ScheduledPaymentView> dueBills;
     QList<Borrowing> dueBorrowings;
+    // Borrowings deleted here and brought back by a repayment recorded on
+    // another computer, until the owner has seen them (Debts › Taken).
+    QList<Borrowing> cameBack;
     QList<std::pair<PersonalItem, QDate>> dueEvents;  // by date
     // The user's edits that the sync did not keep are counted and listed
     // apart (lostEditsProvider): a note dismissed redraws its row alone.

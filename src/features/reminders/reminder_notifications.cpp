@@ -402,8 +402,19 @@ QFuture<void> rebookReminders(ProviderContainer& container, L10nKind kind) {
                } catch (...) {
                }
                auto reads = root->read(reminderRepositoryProvider);
-               if (!on || !reads) return;
+               if (!reads) return;
                const QDateTime now = Clock::nowUtc().toLocalTime();
+               if (!on) {
+                   // "Daily reminder" is the morning plan's switch alone: a bill
+                   // that asks to be reminded hours before it is due is
+                   // reminded whatever it says, as its form promises.
+                   const bool owner = *root->read(isOwnerProvider);
+                   const QList<ScheduledPayment> bills =
+                       owner ? billsOf(currentList(*root, scheduledPaymentsProvider)) : QList<ScheduledPayment>();
+                   andThen(root->read(reminderNotificationsProvider)->scheduleBills(bills, reminderTexts(kind), now),
+                           [finish](QFuture<void>) {});
+                   return;
+               }
                const QSet<int> daysBefore = root->read(reminderDaysBeforeProvider)->state();
                const bool repeatOverdue = root->read(reminderRepeatOverdueProvider)->state();
                const bool owner = *root->read(isOwnerProvider);

@@ -176,6 +176,13 @@
     T(keepPaymentHint, "Keep the payment: the bill stays deleted and its expense stays.",                     \
       "Оставить оплату: платёж останется удалённым, расход останется.",                                        \
       "To'lovni qoldirish: to'lov o'chirilganicha qoladi, chiqim qoladi.")                                    \
+    T(keepPaymentHintMonthly,                                                                                 \
+      "Keep the payment: its expense stays; the bill stays deleted and no next month's copy comes.",          \
+      "Оставить оплату: расход останется; платёж останется удалённым, и на следующий месяц он не появится.",  \
+      "To'lovni qoldirish: chiqim qoladi; to'lov o'chirilganicha qoladi va keyingi oyga takrorlanmaydi.")     \
+    T(countAgainToChange, "This is a count of the drawer: to change it, count the money again.",              \
+      "Это пересчёт кассы: чтобы изменить его, пересчитайте деньги заново.",                                   \
+      "Bu pul sanog'i: uni o'zgartirish uchun pulni qaytadan sanang.")                                        \
     T(countedAgain, "counted again later: not added", "пересчитано позже: не добавлено",                      \
       "keyin qayta sanalgan: qo'shilmagan")                                                                   \
     T(insideCount, "inside the count of %1: not added", "вошло в пересчёт %1: не добавлено",                   \

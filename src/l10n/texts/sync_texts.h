@@ -91,6 +91,9 @@
     T(lostGone, "Another computer deleted the %1 %2, so your change was not kept",                           \
       "Другой компьютер удалил %1 %2, поэтому ваше изменение не сохранилось",                                \
       "Boshqa kompyuter %1 %2 yozuvini o'chirdi, shuning uchun o'zgarishingiz saqlanmadi")                          \
+    T(lostGonePaymentKept, "Another computer deleted the %1 %2; your payment was kept as its expense",         \
+      "Другой компьютер удалил %1 %2; ваша оплата сохранена как расход",                                     \
+      "Boshqa kompyuter %1 %2 yozuvini o'chirdi; to'lovingiz chiqim sifatida saqlandi")                          \
     T(lostWhy, "Another device changed this record first. Apply your change again?",                          \
       "Другое устройство изменило эту запись раньше. Применить ваше изменение снова?",                        \
       "Boshqa qurilma bu yozuvni oldinroq o'zgartirdi. O'zgarishingizni qayta qo'llaysizmi?")                 \

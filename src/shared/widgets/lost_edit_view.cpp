@@ -161,7 +161,10 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
     QStringList lines;
     // Deleted there: no value of it was kept, so none is shown as kept.
     const bool gone = edit.lostToDeletion();
-    if (gone) lines << t::lostGone.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
+    if (gone) {
+        const L10nText& head = edit.paymentKept() ? t::lostGonePaymentKept : t::lostGone;
+        lines << head.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
+    }
     for (const LostValue& value : edit.values) {
         QString label = lost_edit_words::fieldLabel(value.field, kind);
         if (edit.table == QLatin1String("cash_entries") && value.field == QLatin1String("note")) {

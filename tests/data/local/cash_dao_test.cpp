@@ -810,6 +810,134 @@ TEST_F(CashDaoTest, anEntryDatedLongBeforeACountThatTheCountNeverSawIsInsideIt) 
     EXPECT_FALSE(leftOut.value(old.id));
 }
 
+// The wallet's balance and the sum of its day figures, and which entries
+// the list marks inside a count.
+struct CountedDays {
+    qint64 byDays = 0;
+    QHash<QString, std::optional<QDateTime>> inside;
+};
+
+// "Naqd" at 1 000 000 with the expense "Taksi" of 20 000, counted at
+// 800 000. Taksi is then changed or deleted: the balance moves by its
+// change, so the balance and the day figures agree, with the wallet filter
+// and without it. One typed in later for before the count is inside it and
+// moves nothing, whatever is done to it.
+TEST_F(CashDaoTest, anEntryACountSawMovesTheBalanceByItsChangeAndTheDaysAgree) {
+    struct Case {
+        const char* name;
+        std::optional<qint64> newAmount;  // none: deleted
+        bool typedAfterTheCount;
+        qint64 balance;
+    };
+    const Case cases[] = {
+        {"edited from 20 000 to 10 000", 1000000, false, 81000000},
+        {"edited from 20 000 to 50 000", 5000000, false, 77000000},
+        {"deleted", std::nullopt, false, 82000000},
+        {"inside the count, edited", 1000000, true, 80000000},
+        {"inside the count, deleted", std::nullopt, true, 80000000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const CashAccount naqd = wallet(QString::fromLatin1(k.name));
+        const QDateTime start = now();
+        add(naqd, CashDirection::income, 100000000, std::nullopt, start.addSecs(-3600));
+        CashEntry taksi = add(naqd, CashDirection::expense, 2000000, std::nullopt, start.addSecs(-1800),
+                              std::nullopt, QStringLiteral("Taksi"));
+        tick();
+        const qint64 before = k.typedAfterTheCount ? 100000000 : 98000000;
+        if (k.typedAfterTheCount) {
+            await(m_dao.deleteEntry(taksi.id));
+            tick();
+        }
+        const CashEntry count = *await(m_dao.adjustBalance(naqd, 80000000, std::nullopt, before));
+        if (k.typedAfterTheCount) {
+            taksi = add(naqd, CashDirection::expense, 2000000, std::nullopt, start.addSecs(-1800), std::nullopt,
+                        QStringLiteral("Taksi"));
+        }
+        ASSERT_EQ(balanceOf(summary(), naqd.id)->balance, 80000000);
+        tick();
+        if (k.newAmount) {
+            CashEntry edited = taksi;
+            edited.amount = *k.newAmount;
+            await(m_dao.updateEntry(edited));
+        } else {
+            await(m_dao.deleteEntry(taksi.id));
+        }
+        EXPECT_EQ(balanceOf(summary(), naqd.id)->balance, k.balance);
+        for (const CashQuery& query : {CashQuery{naqd.id}, CashQuery{}}) {
+            const QList<CashDayGroup> days =
+                run([query](const CashDao& dao, Connection& c) { return dao.entries(c, query); });
+            CountedDays seen;
+            for (const CashDayGroup& day : days) {
+                for (const CashEntryView& view : day.entries) {
+                    if (view.entry.accountId != naqd.id) continue;
+                    seen.byDays += view.leftOut() ? 0
+                                   : view.entry.direction == CashDirection::income ? view.entry.amount
+                                                                                  : -view.entry.amount;
+                    seen.inside.insert(view.entry.id, view.insideCountAt);
+                }
+            }
+            EXPECT_EQ(seen.byDays, k.balance) << (query.accountId ? "with the wallet filter" : "without");
+            EXPECT_FALSE(seen.inside.value(count.id).has_value());
+            if (k.newAmount) EXPECT_EQ(seen.inside.value(taksi.id).has_value(), k.typedAfterTheCount);
+        }
+        // The count moved is sent with the entry, as one more change of it.
+        EXPECT_EQ(scalar("SELECT version FROM cash_entries WHERE id = ?1", {count.id}), k.typedAfterTheCount ? 1 : 2);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sync_queue WHERE entity_id = ?1", {count.id}), 1);
+    }
+}
+
+// Two counts of one drawer in one second (the owner corrects a count at
+// once): the later one, which saw the earlier, holds, whichever id is
+// larger; the day figures take both adjustments and add up to it.
+TEST_F(CashDaoTest, twoCountsInOneSecondTheLaterHolds) {
+    const CashAccount naqd = wallet();
+    add(naqd, CashDirection::income, 100000000);
+    qint64 shown = 100000000;
+    // Ids are random: enough rounds that the earlier count has the larger id
+    // in some of them.
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        tick();
+        const qint64 first = 100300000 + round * 1000000;
+        const qint64 second = 90300000 + round * 1000000;
+        const CashEntry earlier = *await(m_dao.adjustBalance(naqd, first, std::nullopt, shown));
+        const CashEntry later = *await(m_dao.adjustBalance(naqd, second, std::nullopt, first));
+        ASSERT_EQ(earlier.occurredAt, later.occurredAt);
+        EXPECT_EQ(balanceOf(summary(), naqd.id)->balance, second);
+        const QList<CashDayGroup> days =
+            run([id = naqd.id](const CashDao& dao, Connection& c) { return dao.entries(c, CashQuery{id}); });
+        qint64 byDays = 0;
+        for (const CashDayGroup& day : days) {
+            byDays += day.totalIn() - day.totalOut();
+            for (const CashEntryView& view : day.entries) EXPECT_FALSE(view.leftOut()) << view.entry.amount;
+        }
+        EXPECT_EQ(byDays, second);
+        shown = second;
+    }
+}
+
+// A count's adjustment is not an amount to type over: the form's save is
+// refused with a word to count again, and nothing moves.
+TEST_F(CashDaoTest, aCountsAdjustmentIsChangedOnlyByCountingAgain) {
+    const CashAccount naqd = wallet();
+    add(naqd, CashDirection::income, 100000000);
+    tick();
+    CashEntry adjustment = *await(m_dao.adjustBalance(naqd, 99000000, std::nullopt, 100000000));
+    EXPECT_TRUE(adjustment.isCount());
+    adjustment.amount = 2000000;
+    try {
+        await(m_dao.updateEntry(adjustment));
+        ADD_FAILURE() << "a count's adjustment was edited as an entry";
+    } catch (const ValidationException& refused) {
+        ASSERT_EQ(refused.fieldErrors().size(), 1);
+        EXPECT_EQ(refused.fieldErrors()[0].second, texts::cash::countAgainToChange());
+    }
+    EXPECT_EQ(scalar("SELECT amount FROM cash_entries WHERE id = ?1", {adjustment.id}), 1000000);
+    EXPECT_EQ(balanceOf(summary(), naqd.id)->balance, 99000000);
+    EXPECT_FALSE(add(naqd, CashDirection::expense, 100).isCount());
+}
+
 TEST_F(CashDaoTest, aWalletsCurrencyReadsTheSameWayInEveryFigure) {
     // parseCurrency: "USD" in any case is dollars, any other text so'm.
     const struct {
@@ -1073,6 +1201,36 @@ TEST_F(CashScheduledTest, deletingThePaymentOrUndoingItMakesTheBillPayableAgain)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_entries WHERE deleted_at IS NULL AND note IN ('Ijara', 'Gaz')"), 2);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM cash_scheduled WHERE title = 'Ijara'"), 2);
     EXPECT_EQ(summary().accounts[0].balance, -1000000);
+}
+
+// A monthly bill deleted after its payment (a deletion that arrived, or
+// "Delete again"): the copy for the next month goes with it, from every
+// list and from paying; a copy already paid stays, as history.
+TEST_F(CashScheduledTest, aDeletedMonthlyBillTakesItsUnpaidNextCopyWithIt) {
+    const CashAccount som = wallet();
+    const ScheduledPayment internet = bill(QStringLiteral("Internet"), QDate(2024, 3, 24), RepeatRule::monthly);
+    tick();
+    await(m_dao.markScheduledPaid(internet, som.id, std::nullopt));
+    const QString april = derivedId(internet.id, QStringLiteral("next"));
+    ASSERT_TRUE(await(m_dao.findScheduled(april)));
+    const ScheduledPayment rent = bill(QStringLiteral("Ijara"), QDate(2024, 3, 10), RepeatRule::monthly);
+    tick();
+    await(m_dao.markScheduledPaid(rent, som.id, std::nullopt));
+    const QString rentApril = derivedId(rent.id, QStringLiteral("next"));
+    await(m_dao.markScheduledPaid(*await(m_dao.findScheduled(rentApril)), som.id, std::nullopt));
+
+    tick();
+    await(m_dao.deleteScheduled(internet.id));
+    await(m_dao.deleteScheduled(rent.id));
+    EXPECT_FALSE(await(m_dao.findScheduled(april)));
+    QStringList listed;
+    for (const ScheduledPaymentView& view : run([](const CashDao& dao, Connection& c) { return dao.scheduled(c); })) {
+        listed << view.payment.title + QLatin1Char(' ') + view.payment.dueDate.toString(Qt::ISODate);
+    }
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Ijara 2024-05-10"), QStringLiteral("Ijara 2024-04-10")}));
+    EXPECT_TRUE(run([](const CashDao& dao, Connection& c) { return dao.upcoming(c, QDate(2024, 12, 31)); }).size() == 1);
+    EXPECT_THROW(await(m_dao.markScheduledPaid(ScheduledPayment{.id = april}, som.id, std::nullopt)),
+                 RecordNotFoundException);
 }
 
 TEST_F(CashScheduledTest, twoDevicesPayingOneBillOfflineMakeTheSameExpenseAndTheSameNextCopy) {

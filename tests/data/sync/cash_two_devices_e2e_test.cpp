@@ -4,7 +4,9 @@
 #include "data/sync/service_devices.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/ids.h"
 #include "data/local/cash_dao.h"
+#include "data/sync/lost_edits.h"
 
 #include <QTimeZone>
 
@@ -400,6 +402,137 @@ TEST(CashOnTwoDevices, aDeletedButPaidBillIsSettledByKeepingItsPayment) {
             EXPECT_EQ(device->text(QStringLiteral("SELECT deleted_at IS NOT NULL FROM cash_scheduled WHERE id = ?1"),
                                    {internet.id}),
                       QStringLiteral("1"));
+        }
+    }
+}
+
+namespace {
+
+QList<LostEdit> notesOf(Device& device) {
+    const NoteReader reader{device.session.shop.id, device.session.user.id, true};
+    return wait(device.db.read([reader](Connection& c) { return LostEdits::read(c, reader); }));
+}
+
+// What a device lists of its bills, as "title due paid|unpaid".
+QStringList billLines(Device& device, CashDao& cash) {
+    QStringList lines;
+    for (const ScheduledPaymentView& view : billsOf(device, cash)) {
+        lines << QStringLiteral("%1 %2 %3")
+                     .arg(view.payment.title, view.payment.dueDate.toString(Qt::ISODate),
+                          view.payment.isPaid() ? QStringLiteral("paid") : QStringLiteral("unpaid"));
+    }
+    return lines;
+}
+
+}  // namespace
+
+// Offline, the first device deletes the monthly "Internet" of 24 December
+// and the second pays it, which makes the January copy. The deletion first:
+// the first device keeps the payment. The payment first: the first device
+// deletes again. Either way the bill stays deleted with its January on both,
+// nothing asks to be paid, the expense stays, and the paying device's note
+// says its payment was kept.
+TEST(DeletedBillsOnTwoDevices, aRepeatingBillDeletedWhilePaidElsewhereStaysDeletedWithItsNextMonths) {
+    for (const bool deletionFirst : {true, false}) {
+        SCOPED_TRACE(deletionFirst ? "the deletion first, then Keep the payment" : "the payment first, then Delete again");
+        TwoDevices shop;
+        const ScheduledPayment internet =
+            monthlyBill(*shop.firstCash, QStringLiteral("Internet"), 15000000, QDate(2026, 12, 24));
+        shop.syncBoth();
+
+        shop.service.stop();
+        wait(shop.firstCash->deleteScheduled(internet.id));
+        const CashEntry paid = wait(shop.secondCash->markScheduledPaid(internet, shop.som, std::nullopt));
+        shop.service.start();
+        Device& a = deletionFirst ? shop.first : shop.second;
+        Device& b = deletionFirst ? shop.second : shop.first;
+        for (Device* device : {&a, &b, &a}) EXPECT_EQ(device->sync().error, nullptr);
+
+        if (deletionFirst) {
+            wait(shop.firstCash->keepBillPayment(internet.id, paid.id));
+        } else {
+            std::optional<QString> deletion;
+            for (const LostEdit& note : notesOf(shop.first)) {
+                if (note.entityId == internet.id && note.isDeletion()) deletion = note.id;
+            }
+            ASSERT_TRUE(deletion) << "the deleting device is offered Delete again";
+            wait(LostEdits(shop.first.db).reapply(*deletion, shop.first.session.shop.id, shop.first.session.user.id, true));
+        }
+        shop.syncBoth();
+
+        for (Device* device : {&shop.first, &shop.second}) {
+            SCOPED_TRACE(device == &shop.first ? "deleting device" : "paying device");
+            EXPECT_EQ(billLines(*device, shop.cashOf(*device)), QStringList());
+            EXPECT_FALSE(wait(shop.cashOf(*device).findScheduled(derivedId(internet.id, QStringLiteral("next")))));
+            EXPECT_EQ(device->text(QStringLiteral("SELECT deleted_at IS NULL FROM cash_entries WHERE id = ?1"), {paid.id}),
+                      QStringLiteral("1"));
+        }
+        if (deletionFirst) {
+            bool told = false;
+            for (const LostEdit& note : notesOf(shop.second)) {
+                if (note.entityId != internet.id) continue;
+                told = true;
+                EXPECT_TRUE(note.paymentKept());
+            }
+            EXPECT_TRUE(told);
+        }
+    }
+}
+
+// "Naqd so'm": 1 000 000 in, "Taksi" 20 000 out, counted at 800 000 on the
+// first device; both have met. On the second, Taksi becomes 10 000, or is
+// deleted. The balance moves by the change on both devices, and it is the
+// sum of the day figures there, with the wallet filter and without.
+TEST(CountedEntriesOnTwoDevices, anExpenseACountSawChangedOnTheOtherDeviceMovesTheBalanceOnBoth) {
+    struct Case {
+        const char* name;
+        std::optional<qint64> newAmount;  // none: deleted
+        qint64 balance;
+    };
+    const Case cases[] = {
+        {"edited to 10 000", 1000000, 81000000},
+        {"deleted", std::nullopt, 82000000},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TwoDevices shop;
+        const QDateTime start = Clock::nowUtc();
+        NewCashEntry income;
+        income.accountId = shop.som;
+        income.amount = 100000000;
+        income.direction = CashDirection::income;
+        income.occurredAt = start.addSecs(-7200);
+        wait(shop.firstCash->createEntry(income));
+        NewCashEntry taksi = income;
+        taksi.amount = 2000000;
+        taksi.direction = CashDirection::expense;
+        taksi.note = QStringLiteral("Taksi");
+        taksi.occurredAt = start.addSecs(-3600);
+        const CashEntry spent = wait(shop.firstCash->createEntry(taksi));
+        wait(shop.firstCash->adjustBalance(shop.wallet(shop.first), 80000000, std::nullopt, 98000000));
+        shop.syncBoth();
+        ASSERT_EQ(shop.balanceOf(shop.second, shop.som).balance, 80000000);
+
+        if (k.newAmount) {
+            CashEntry edited = *wait(shop.secondCash->findEntry(spent.id));
+            edited.amount = *k.newAmount;
+            wait(shop.secondCash->updateEntry(edited));
+        } else {
+            wait(shop.secondCash->deleteEntry(spent.id));
+        }
+        for (Device* device : {&shop.second, &shop.first}) EXPECT_EQ(device->sync().error, nullptr);
+
+        for (Device* device : {&shop.first, &shop.second}) {
+            SCOPED_TRACE(device == &shop.first ? "counting device" : "editing device");
+            EXPECT_EQ(shop.balanceOf(*device, shop.som).balance, k.balance);
+            CashDao& cash = shop.cashOf(*device);
+            for (const CashQuery& query : {CashQuery{shop.som}, CashQuery{}}) {
+                const QList<CashDayGroup> days =
+                    wait(device->db.read([&](Connection& c) { return cash.entries(c, query); }));
+                qint64 byDays = 0;
+                for (const CashDayGroup& day : days) byDays += day.totalIn() - day.totalOut();
+                EXPECT_EQ(byDays, k.balance) << (query.accountId ? "with the wallet filter" : "without");
+            }
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "core/utils/clock.h"
 #include "core/utils/money.h"
 #include "features/cash/cash_labels.h"
 #include "l10n/app_l10n.h"
@@ -124,6 +125,11 @@ TEST_F(CashLabelsTest, entryRowsNameWhatTheEntryIsAbout) {
     EXPECT_TRUE(view.leftOut());
     EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")),
               "09:05 · inside the count of 09:31: not added · Ovqat · Naqd · Ali · Eshik");
+    // A count of another day says which: the row sits under its own day.
+    const FixedClock clock(QDateTime(QDate(2024, 3, 20), QTime(12, 0)));
+    view.insideCountAt = QDateTime(QDate(2024, 3, 16), QTime(9, 1));
+    EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")),
+              "09:05 · inside the count of 16 March 09:01: not added · Ovqat · Naqd · Ali · Eshik");
 }
 
 TEST_F(CashLabelsTest, foreignAmountsAndTheirSomValue) {

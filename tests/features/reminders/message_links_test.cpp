@@ -167,4 +167,25 @@ TEST(NotificationBell, sellersNeverGetTheOwnersBillsOrDates) {
     EXPECT_EQ(seller.count(), 1);
 }
 
+// A borrowing deleted here that a repayment recorded on another computer
+// brought back is told in the bell too, once (not again among those due),
+// repaid or not, until it is seen; never to a seller.
+TEST(NotificationBell, aBorrowingThatCameBackIsToldOnce) {
+    const QDateTime now(QDate(2024, 5, 10), QTime(12, 0));
+    Borrowing lateBack{"lb", "Vali", 100, 40, "UZS", QDate(2024, 4, 30)};
+    lateBack.cameBackFor = 40;
+    Borrowing repaidBack{"rb", "Sami", 100, 100, "UZS", std::nullopt};
+    repaidBack.cameBackFor = 100;
+    Borrowing late{"l", "Ali", 100, 0, "UZS", QDate(2024, 4, 30)};
+
+    const NotificationItems owner = buildNotificationItems({}, true, {}, {lateBack, repaidBack, late}, {}, now);
+    ASSERT_EQ(owner.cameBack.size(), 2);
+    EXPECT_EQ(owner.cameBack[0].id, QStringLiteral("lb"));
+    EXPECT_EQ(owner.cameBack[1].id, QStringLiteral("rb"));
+    ASSERT_EQ(owner.dueBorrowings.size(), 1);
+    EXPECT_EQ(owner.dueBorrowings[0].id, QStringLiteral("l"));
+    EXPECT_EQ(owner.count(), 3);
+    EXPECT_TRUE(buildNotificationItems({}, false, {}, {lateBack}, {}, now).isEmpty());
+}
+
 }  // namespace

@@ -221,12 +221,18 @@ protected:
     void rebook() { awaitUi(rebookReminders(container(), L10nKind::en)); }
 };
 
-TEST_F(RebookTest, booksNothingWhileTheFlagIsOff) {
+// "Daily reminder" off (as it starts): no morning plan and no dates, but the
+// bill that asks to be reminded 2 hours before it is due is, as its form
+// promises.
+TEST_F(RebookTest, aBillsHourRemindersAreBookedWhileTheDailyReminderIsOff) {
     const Customer c = addCustomer(QStringLiteral("Aziz"));
     addDebt(c.id, 100'00, QDate(2024, 3, 1), DebtKind::qarz, QDate(2024, 3, 10));
     awaitUi(rebookReminders(container(), L10nKind::en));
-    EXPECT_TRUE(m_service->cancelled.isEmpty());
-    EXPECT_TRUE(m_service->booked.isEmpty());
+    ASSERT_EQ(idsBetween(2000, 2059), QList<int>{2000});
+    EXPECT_EQ(m_service->booked.size(), 1);
+    EXPECT_EQ(m_service->booked[0].when, QDateTime(QDate(2024, 3, 16), QTime(16, 0)));
+    EXPECT_TRUE(idsBetween(1000, 1006).isEmpty());
+    EXPECT_TRUE(idsBetween(3000, 3059).isEmpty());
 }
 
 TEST_F(RebookTest, ownerGetsThePlanBillsAndPersonalDatesDespiteABrokenPhoto) {

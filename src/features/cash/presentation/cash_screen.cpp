@@ -187,6 +187,17 @@ CashScreen::CashScreen(ProviderContainer& container, QWidget* parent)
     m_list = makeCashDayList(
         m_model, CashDayDelegate::Mode::full,
         [this](const CashEntryView& view) {
+            // A count's row opens the count: it is changed by counting again.
+            if (view.entry.isCount()) {
+                const CashSummary summary = m_container.read(cashSummaryProvider)->state().valueOr(CashSummary{});
+                for (const AccountBalance& balance : summary.accounts) {
+                    if (balance.account.id == view.entry.accountId) {
+                        AdjustBalanceSheet::show(this, m_container, balance);
+                        return;
+                    }
+                }
+                return;
+            }
             CashEntryFormSheet::show(this, m_container, view.entry.direction, {.entry = view.entry});
         },
         [this](const CashEntryView& view) { removeEntry(view.entry); }, entriesPane);

@@ -102,7 +102,7 @@ public:
 // is also offered "Keep the payment", which closes with an empty id.
 class BillPaymentsSheet : public QWidget {
 public:
-    BillPaymentsSheet(const QList<CashEntryView>& payments, bool deletedBill) {
+    BillPaymentsSheet(const QList<CashEntryView>& payments, bool deletedBill, bool monthly) {
         setObjectName(QStringLiteral("billPaymentsSheet"));
         QVBoxLayout* column = FormSheet::fill(this);
         column->addWidget(new SheetHandle(t::billPaymentsTitle(), nullptr, this));
@@ -129,7 +129,8 @@ public:
             column->addWidget(row);
         }
         if (deletedBill) {
-            auto* keepHint = makeLabel(t::keepPaymentHint(), "bodySmall", this);
+            // A monthly bill kept deleted takes its next months with it.
+            auto* keepHint = makeLabel(monthly ? t::keepPaymentHintMonthly() : t::keepPaymentHint(), "bodySmall", this);
             keepHint->setWordWrap(true);
             keepHint->setProperty("tone", QStringLiteral("variant"));
             column->addWidget(keepHint);
@@ -342,7 +343,7 @@ void checkBillPayments(QWidget* anchor, ProviderContainer& container, const Sche
             return;
         }
         QFuture<std::optional<QString>> closed = OverlayRoute::present<QString>(
-            anchor, new BillPaymentsSheet(payments, deletedBill), OverlayRoute::Kind::sheet);
+            anchor, new BillPaymentsSheet(payments, deletedBill, bill.repeatRule == RepeatRule::monthly), OverlayRoute::Kind::sheet);
         thenOn(closed, anchor, [anchor, &container, bill](std::optional<QString> chosen) {
                 if (!chosen) return;
                 if (chosen->isEmpty()) {

@@ -14,6 +14,7 @@
 #include "features/reminders/notifications_items.h"
 #include "features/reminders/reminder_labels.h"
 #include "l10n/app_l10n.h"
+#include "l10n/texts/personal_texts.h"
 #include "l10n/texts/reminders_texts.h"
 #include "l10n/texts/reports_texts.h"
 #include "l10n/texts/sync_texts.h"
@@ -371,12 +372,18 @@ void NotificationsScreen::render() {
             m_othersColumn->addWidget(row);
         }
     }
-    if (!items.dueBorrowings.isEmpty()) {
-        header(t::borrowingsBlock(), {}, [this] {
-            // The money the owner must repay is the taken side of the debts screen.
+    if (!items.dueBorrowings.isEmpty() || !items.cameBack.isEmpty()) {
+        // The money the owner must repay is the taken side of the debts screen.
+        const auto openTaken = [this] {
             m_container.read(debtSideProvider)->setState(DebtSide::taken);
             goTo(QStringLiteral("debts"));
-        });
+        };
+        header(t::borrowingsBlock(), {}, openTaken);
+        // Seen there, where the borrowing says so, and gone from here then.
+        for (const Borrowing& b : items.cameBack) {
+            const QString back = texts::personal::cameBack().arg(Money::formatWithSuffix(*b.cameBackFor, som));
+            line(b.lenderName, back, Money::formatWithSuffix(b.left(), som), nullptr, openTaken);
+        }
         for (const Borrowing& b : items.dueBorrowings) {
             const QString due = b.dueDate ? AppDate::day(*b.dueDate, locale) : QString();
             line(b.lenderName, due, Money::formatWithSuffix(b.rest(), som), nullptr, {});

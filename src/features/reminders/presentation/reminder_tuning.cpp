@@ -165,7 +165,11 @@ QFuture<void> ReminderSwitch::switchTo(ProviderContainer& container, bool on) {
                [root, on] {
                    root->invalidate(reminderNotificationsEnabledProvider);
                    if (on) return rebookReminders(*root, AppL10n::of().kind());
-                   return root->read(reminderNotificationsProvider)->cancelAll();
+                   // Off: the morning plan and the dates go; the bills' hour
+                   // reminders are booked again, as they are whatever the switch.
+                   return unwrapOn(thenOn(root->read(reminderNotificationsProvider)->cancelAll(), root,
+                                          [root] { return rebookReminders(*root, AppL10n::of().kind()); }),
+                                   root);
                }),
         &container);
 }
