@@ -84,6 +84,9 @@ ALTER TABLE sync_rows ADD COLUMN IF NOT EXISTS change_id TEXT COLLATE "C" NOT NU
 ALTER TABLE sync_rows ADD COLUMN IF NOT EXISTS seen_changes TEXT NOT NULL DEFAULT '';
 CREATE UNIQUE INDEX IF NOT EXISTS sync_rows_shop_seq ON sync_rows(shop_id, seq);
 CREATE INDEX IF NOT EXISTS sync_rows_shop_ref ON sync_rows(shop_id, tbl, ref);
+-- A schedule part is found by its debt, as a debt by its customer; parts
+-- stored before they were kept so get their debt now.
+UPDATE sync_rows SET ref = data::jsonb->>'debt_id' WHERE tbl = 'debt_installments' AND ref = '';
 CREATE TABLE IF NOT EXISTS password_changes(user_id TEXT COLLATE "C" PRIMARY KEY, changed_at BIGINT NOT NULL);
 )sql";
 

@@ -61,6 +61,9 @@ CREATE TABLE IF NOT EXISTS rows(
 CREATE UNIQUE INDEX IF NOT EXISTS rows_tbl_id ON rows(tbl, id);
 CREATE UNIQUE INDEX IF NOT EXISTS rows_shop_seq ON rows(shop_id, seq);
 CREATE INDEX IF NOT EXISTS rows_shop_ref ON rows(shop_id, tbl, ref);
+-- A schedule part is found by its debt, as a debt by its customer; parts
+-- stored before they were kept so get their debt now.
+UPDATE rows SET ref = json_extract(data, '$.debt_id') WHERE tbl = 'debt_installments' AND ref = '';
 CREATE TABLE IF NOT EXISTS password_changes(user_id TEXT PRIMARY KEY, changed_at INTEGER NOT NULL);
 )sql";
 

@@ -5,6 +5,7 @@
 #include "core/utils/column_bounds.h"
 #include "core/utils/ids.h"
 #include "data/local/tables.h"
+#include "data/sync/debt_schedule.h"
 #include "data/sync/sync_payloads.h"
 
 #include <QDateTime>
@@ -539,6 +540,156 @@ bool madeFromStored(const PushChange& change, const SyncRow& stored) {
                                                  stored.changeId) != change.earlierChangeIds.end();
 }
 
+const char* const kInstallments = "debt_installments";
+
+// The schedule a debt's change carries, read part by part as a pushed
+// instalment row is read: none when the change carries none (an older app,
+// or a change that leaves the schedule as it is).
+std::optional<std::vector<PushChange::Part>> readSchedule(const PushChange& debt, const json& data) {
+    const auto found = data.find(debt_schedule::kKey);
+    if (found == data.end() || found->is_null()) return std::nullopt;
+    const std::string field = debt_schedule::kKey;
+    if (!found->is_array()) refuse(field, "must be a list of parts");
+    if (found->size() > kMaxScheduleParts) refuse(field, "more than " + std::to_string(kMaxScheduleParts) + " parts");
+    std::vector<PushChange::Part> parts;
+    std::unordered_set<std::string> ids;
+    for (const json& element : *found) {
+        if (!element.is_object()) refuse(field, "a part must be an object");
+        const auto id = element.find("id");
+        if (id == element.end() || !id->is_string() || !isRowId(id->get<std::string>())) {
+            refuse(field, "a part's id must be a row id");
+        }
+        PushChange::Part part;
+        part.id = id->get<std::string>();
+        if (!ids.insert(part.id).second) refuse(field, "a part is listed twice");
+        json own = element;
+        own["debt_id"] = debt.id;
+        part.columns = ojson::object();
+        try {
+            for (const ColumnInfo& column : tableInfo(kInstallments)->columns()) {
+                const std::string name = column.name;
+                if (isSyncedColumn(name)) continue;
+                part.columns[wireKey(name)] = readColumn(kInstallments, column, own);
+            }
+        } catch (const Refusal& r) {
+            throw Refusal{r.reason.substr(0, 14) + field + "." + r.reason.substr(14)};
+        }
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+// A part as a pushed instalment change of its own would carry it.
+PushChange partChange(const PushChange& debt, const PushChange::Part& part) {
+    PushChange change;
+    change.table = kInstallments;
+    change.op = "update";
+    change.id = part.id;
+    change.changeId = debt.changeId;
+    change.updatedAt = debt.updatedAt;
+    change.columns = part.columns;
+    return change;
+}
+
+// The debt's parts live at the service (this push's writes in place of the
+// stored rows), by due day then id.
+std::vector<SyncRow> liveParts(PendingRows& w, const std::string& debtId) {
+    std::vector<SyncRow> parts;
+    for (SyncRow& row : w.byRef(kInstallments, debtId)) {
+        if (isLive(row)) parts.push_back(std::move(row));
+    }
+    std::sort(parts.begin(), parts.end(), [](const SyncRow& a, const SyncRow& b) {
+        const std::string da = textOf(a.data, "due_date"), db = textOf(b.data, "due_date");
+        return da != db ? da < db : a.id < b.id;
+    });
+    return parts;
+}
+
+// The debt's row as the service hands it out: with the schedule it holds.
+ojson withSchedule(PendingRows& w, const SyncRow& debt) {
+    ojson data = debt.data;
+    ojson parts = ojson::array();
+    for (const SyncRow& part : liveParts(w, debt.id)) parts.push_back(part.data);
+    data[debt_schedule::kKey] = std::move(parts);
+    return data;
+}
+
+// Why a change's schedule cannot be taken, if it cannot: a part id another
+// shop or another debt holds; for a seller, a live part left out (a
+// deletion) or a deleted one listed (a restore).
+std::optional<std::string> scheduleRefusal(PendingRows& w, const Actor& actor, const PushChange& change) {
+    if (!change.schedule) return std::nullopt;
+    std::unordered_set<std::string> listed;
+    for (const PushChange::Part& part : *change.schedule) {
+        listed.insert(part.id);
+        const std::optional<SyncRow> stored = w.find(kInstallments, part.id);
+        if (!stored) continue;
+        if (stored->shopId != actor.shopId) return "ID_TAKEN: a schedule part's id belongs to another row";
+        if (textOf(stored->data, "debt_id") != change.id) {
+            return std::string("INVALID_DATA: ") + debt_schedule::kKey + ": a part of another debt";
+        }
+        if (!actor.owner && !isLive(*stored)) return "ROLE_FORBIDDEN: sellers may not restore a deleted row";
+    }
+    if (!actor.owner) {
+        for (const SyncRow& part : liveParts(w, change.id)) {
+            if (listed.count(part.id) == 0) return "ROLE_FORBIDDEN: sellers may not delete a schedule payment";
+        }
+    }
+    return std::nullopt;
+}
+
+// Writes the debt's schedule as the change carries it: each listed part
+// that differs from the stored one, and the deletion of every live part left
+// out. Each written part is one version on.
+void writeSchedule(PendingRows& w, const Actor& actor, const PushChange& change) {
+    std::unordered_set<std::string> listed;
+    for (const PushChange::Part& part : *change.schedule) {
+        listed.insert(part.id);
+        const std::optional<SyncRow> stored = w.find(kInstallments, part.id);
+        const PushChange written = partChange(change, part);
+        const std::int64_t version = stored ? stored->version + 1 : 1;
+        ServiceValues values{actor.shopId, stored ? stored->data.at("created_at") : ojson(change.updatedAt), nullptr,
+                             nullptr, 0};
+        if (stored && isLive(*stored)) {
+            bool same = true;
+            for (auto it = part.columns.begin(); it != part.columns.end() && same; ++it) {
+                same = stored->data.value(it.key(), ojson()) == it.value();
+            }
+            if (same) continue;
+        }
+        SyncRow row;
+        row.table = kInstallments;
+        row.id = part.id;
+        row.shopId = actor.shopId;
+        row.changeId = change.changeId;
+        row.version = version;
+        row.ref = change.id;
+        row.data = rowObject<ojson>(written, version, values);
+        w.save(row);
+    }
+    for (SyncRow part : liveParts(w, change.id)) {
+        if (listed.count(part.id) != 0) continue;
+        part.version += 1;
+        part.changeId = change.changeId;
+        part.seenChanges.clear();
+        part.data["deleted_at"] = change.updatedAt;
+        part.data["updated_at"] = change.updatedAt;
+        part.data["version"] = part.version;
+        w.save(part);
+    }
+}
+
+// Keeps the schedule a debt's stored row carries (for devices that must put
+// their own aside) the one its parts make. A derived write: no new version.
+void refreshSchedule(PendingRows& w, const Actor& actor, const std::string& debtId) {
+    std::optional<SyncRow> debt = w.find("debts", debtId);
+    if (!debt || debt->shopId != actor.shopId) return;
+    ojson data = withSchedule(w, *debt);
+    if (data == debt->data) return;
+    debt->data = std::move(data);
+    w.save(*debt);
+}
+
 // The version the change of this id wrote, if the row holds it: its last
 // change or one its later writers had seen.
 std::optional<std::int64_t> versionWrittenBy(const SyncRow& stored, const std::string& changeId) {
@@ -662,6 +813,7 @@ PushChange readChange(const json& element) {
             if (isSyncedColumn(name) || isDerivedColumn(change.table, name)) continue;
             change.columns[wireKey(name)] = readColumn(change.table, column, *data);
         }
+        if (change.table == "debts") change.schedule = readSchedule(change, *data);
         // The last word: the app's own reader of pulled rows must take the row.
         const json candidate = rowObject<json>(
             change, 1,
@@ -686,6 +838,7 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
     store.writeShop(actor.shopId, [&](ShopWriter& writer) {
         results.clear();
         std::vector<std::string> touched;  // customers whose debts or payments changed
+        std::vector<std::string> scheduled;  // debts whose row or schedule changed
         PendingRows w(writer);
         {
             // The rows the changes name and the parents they need, in one look-up.
@@ -696,7 +849,11 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 if (named.insert(table + '/' + id).second) keys.emplace_back(table, id);
             };
             for (const PushChange& change : changes) {
-                if (!change.refusal) add(change.table, change.id);
+                if (change.refusal) continue;
+                add(change.table, change.id);
+                if (change.schedule) {
+                    for (const PushChange::Part& part : *change.schedule) add(kInstallments, part.id);
+                }
             }
             for (const PushChange& change : changes) {
                 if (change.refusal) continue;
@@ -723,13 +880,21 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 results.push_back(result);
                 continue;
             }
-            if (auto refusal = roleRefusal(actor, change, stored)) {
+            // The row as the device is to take it: a debt with its schedule.
+            const auto served = [&] { return change.table == "debts" ? withSchedule(w, *stored) : stored->data; };
+            std::optional<std::string> refusal = roleRefusal(actor, change, stored);
+            // The schedule is the debt's: a part that cannot be taken refuses
+            // the debt with it.
+            if (!refusal && change.op != "delete") refusal = scheduleRefusal(w, actor, change);
+            if (refusal) {
                 result.reason = refusal;
                 // A seller is told the row exists, never what the owner's
                 // own tables hold: the pull keeps those from sellers too.
-                if (stored && sellerMayWrite(change.table)) {
+                if (stored && sellerMayWrite(change.table) && refusal->rfind("ROLE_FORBIDDEN", 0) == 0) {
                     result.serverVersion = stored->version;
-                    result.serverRow = stored->data;
+                    result.serverRow = served();
+                } else if (stored) {
+                    result.serverVersion = stored->version;
                 }
                 results.push_back(result);
                 continue;
@@ -750,7 +915,7 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 result.status = "conflict";
                 result.reason = "SERVER_VERSION_KEPT";
                 result.serverVersion = stored->version;
-                result.serverRow = stored->data;
+                result.serverRow = served();
                 results.push_back(result);
                 continue;
             }
@@ -790,7 +955,13 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
                 touch(row.ref);
                 if (stored) touch(stored->ref);
             }
+            if (row.table == kInstallments) row.ref = textOf(row.data, "debt_id");
+            if (row.table == "debts" || row.table == kInstallments) {
+                const std::string debt = row.table == "debts" ? row.id : row.ref;
+                if (std::find(scheduled.begin(), scheduled.end(), debt) == scheduled.end()) scheduled.push_back(debt);
+            }
             w.save(row);
+            if (change.schedule && change.op != "delete") writeSchedule(w, actor, change);
             result.status = "applied";
             result.reason.reset();
             result.serverVersion = row.version;
@@ -798,6 +969,10 @@ std::vector<PushResult> applyPush(Store& store, const Actor& actor, const std::v
         }
         w.fetchByRef({"debts", "payments", "payment_allocations"}, touched);
         for (const std::string& customer : touched) recomputeCustomer(w, actor, customer, now);
+        if (!scheduled.empty()) {
+            w.fetchByRef({kInstallments}, scheduled);
+            for (const std::string& debt : scheduled) refreshSchedule(w, actor, debt);
+        }
         w.flush();
     });
     return results;

@@ -47,8 +47,19 @@ struct PushChange {
     std::vector<std::string> earlierChangeIds;
     std::string updatedAt;
     nlohmann::ordered_json columns;  // the table's own columns, in column order
+    // A debt's change that carries its schedule: the debt's parts as they
+    // are to be, each its id and its own columns (the debt's id among them).
+    // The service takes or refuses them with the debt.
+    struct Part {
+        std::string id;
+        nlohmann::ordered_json columns;
+    };
+    std::optional<std::vector<Part>> schedule;
     std::optional<std::string> refusal;
 };
+
+// The most parts a debt's schedule may have.
+inline constexpr std::size_t kMaxScheduleParts = 400;
 
 struct PushResult {
     std::string table;

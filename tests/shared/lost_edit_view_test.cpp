@@ -10,6 +10,19 @@ namespace {
 
 using json = nlohmann::json;
 
+// A debt's schedule as its record carries it: parts by due day.
+json schedule(std::initializer_list<qint64> amounts) {
+    json parts = json::array();
+    int month = 1;
+    for (const qint64 amount : amounts) {
+        parts.push_back({{"id", "p" + std::to_string(month)},
+                         {"due_date", "2027-0" + std::to_string(month++) + "-15"},
+                         {"amount", amount},
+                         {"note", nullptr}});
+    }
+    return parts;
+}
+
 // What the owner reads of an edit another device's won over: names and
 // values as the screens word them, never a column, a record's key or an ISO
 // time.
@@ -52,6 +65,14 @@ TEST(LostEditText, eachFieldIsWordedForTheOwner) {
          "Phone: yours +998 93 123 45 67, kept (empty)"},
         {"a field the owner has no name for", "cash_entries", "counted_basis", "abc", "def", "UZS", L10nKind::en, "en",
          "Another detail: yours abc, kept def"},
+        {"a schedule, by its parts' amounts", "debts", "installments", schedule({40000000, 80000000}),
+         schedule({50000000, 70000000}), "UZS", L10nKind::en, "en",
+         "Payment schedule: yours 400 000 + 800 000, kept 500 000 + 700 000"},
+        {"a schedule, in Russian", "debts", "installments", schedule({40000000, 80000000}),
+         schedule({50000000, 70000000}), "UZS", L10nKind::ru, "ru",
+         "График платежей: ваше 400 000 + 800 000, сохранено 500 000 + 700 000"},
+        {"no schedule kept, in Uzbek", "debts", "installments", schedule({40000000, 80000000}), schedule({}), "UZS",
+         L10nKind::uz, "uz", "To'lov jadvali: sizniki 400 000 + 800 000, saqlangani (bo'sh)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

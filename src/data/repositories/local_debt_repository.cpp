@@ -8,6 +8,8 @@
 #include "data/local/app_database.h"
 #include "data/local/ledger_sql.h"
 #include "data/repositories/list_window.h"
+#include "domain/entities/schedule_fit.h"
+#include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 
 
@@ -26,29 +28,48 @@ std::optional<QString> dayKeyOrNull(const std::optional<QDate>& day) {
     return dayKey(*day);
 }
 
-// The schedule of a debt: replaced parts are soft-deleted (their version
-// raised like any other change, so the pushed delete is never older than
-// the service's copy), then the drafts are inserted; each row is queued
-// right after it is written.
+// The schedule of a debt is part of the debt: its parts are written here and
+// travel in the debt's own outbox entry (which carries the whole schedule
+// while a part is unsynced), so the service takes or refuses the debt and
+// its parts together. The stored parts are kept in due order and given the
+// new days and amounts in place, so a schedule of as many parts changes
+// none of their ids (a seller may change parts, not delete them); parts
+// beyond the new count are deleted, new ones inserted. The parts' own base
+// rows are let go: no entry of a part will take them.
 void writeSchedule(const LedgerDao& dao, Connection& c, const QString& debtId, const QList<InstallmentDraft>& drafts,
                    const QDateTime& now, bool replacing) {
     const DebtInstallmentsTable& table = dao.db().debtInstallments();
-    if (replacing) {
-        for (const Installment& part : dao.installmentsForDebt(c, debtId)) {
-            DebtInstallmentsCompanion gone;
-            gone.deletedAt = now;
-            LedgerDao::writeChange(c, table, part.id, gone, now);
-            dao.enqueueSync(c, part.id, QStringLiteral("delete"), QStringLiteral("debt_installments"));
+    const QList<Installment> stored = replacing ? dao.installmentsForDebt(c, debtId) : QList<Installment>{};
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const Installment& part = stored[i];
+        DebtInstallmentsCompanion change;
+        if (i >= drafts.size()) {
+            change.deletedAt = now;
+        } else if (part.dueDate != drafts[i].dueDate || part.amount != drafts[i].amount) {
+            change.dueDate = dayKey(drafts[i].dueDate);
+            change.amount = drafts[i].amount;
+        } else {
+            continue;
         }
+        LedgerDao::writeChange(c, table, part.id, change, now);
     }
-    for (const InstallmentDraft& draft : drafts) {
-        const QString partId = newId();
-        DebtInstallmentsCompanion row =
-            DebtInstallmentsCompanion::insert(partId, dao.shopId(), now, now, debtId, dayKey(draft.dueDate), draft.amount);
+    for (qsizetype i = stored.size(); i < drafts.size(); ++i) {
+        DebtInstallmentsCompanion row = DebtInstallmentsCompanion::insert(newId(), dao.shopId(), now, now, debtId,
+                                                                          dayKey(drafts[i].dueDate), drafts[i].amount);
         row.note = std::nullopt;
         table.insert(c, row);
-        dao.enqueueSync(c, partId, QStringLiteral("insert"), QStringLiteral("debt_installments"));
     }
+    c.execute(QStringLiteral("DELETE FROM sync_base_rows WHERE table_name = 'debt_installments' AND entity_id IN "
+                             "(SELECT id FROM debt_installments WHERE debt_id = ?1)"),
+              {debtId});
+}
+
+// A schedule is the debt's amount spread over days: a change that leaves the
+// parts of a debt adding up to anything else is refused whole.
+void requireScheduleFits(const Debt& debt) {
+    if (scheduleFits(debt)) return;
+    throw ValidationException(QStringLiteral("SCHEDULE_MISMATCH"), nullptr,
+                              {{QStringLiteral("installments"), texts::ledger::scheduleMismatch()}});
 }
 
 Debt readBack(const LedgerDao& dao, Connection& c, const QString& id) {
@@ -103,7 +124,9 @@ QFuture<Debt> LocalDebtRepository::create(const NewDebt& input) {
 
 Debt LocalDebtRepository::create(const LedgerDao& dao, Connection& c, const NewDebt& input) {
     if (!dao.customerExists(c, input.customerId)) throw CustomerNotFoundException();
-    return readBack(dao, c, insertNew(dao, c, input, true));
+    Debt made = readBack(dao, c, insertNew(dao, c, input, true));
+    requireScheduleFits(made);
+    return made;
 }
 
 QString LocalDebtRepository::insertNew(const LedgerDao& dao, Connection& c, const NewDebt& input, bool placeAdvance) {
@@ -176,6 +199,7 @@ Debt LocalDebtRepository::update(const LedgerDao& dao, Connection& c, const QStr
     if (amountChanged) dao.recomputeAllocations(c, stored.customerId);
 
     const Debt updated = readBack(dao, c, id);
+    if (changes.installments || amountChanged) requireScheduleFits(updated);
     dao.writeAudit(c, QStringLiteral("debt"), id, QStringLiteral("update"), before,
                    LedgerDao::diffMaps(before, auditSnapshot(updated)));
     dao.enqueueSync(c, id, QStringLiteral("update"), QStringLiteral("debts"));
@@ -232,10 +256,14 @@ QFuture<void> LocalDebtRepository::moveInstallment(const QString& installmentId,
         // keeps its schedule as it was, as a change of the debt itself would.
         if (cancelled) throw DebtAlreadyCancelledException();
 
+        // A moved part is a change of the debt's schedule, so of the debt:
+        // the debt's version moves and its entry carries the schedule.
         const QString newKey = dayKey(newDate);
+        const QDateTime now = Clock::nowUtc();
         DebtInstallmentsCompanion row;
         row.dueDate = newKey;
-        LedgerDao::writeChange(c, dao->db().debtInstallments(), installmentId, row, Clock::nowUtc());
+        LedgerDao::writeChange(c, dao->db().debtInstallments(), installmentId, row, now);
+        LedgerDao::writeChange(c, dao->db().debts(), debtId, DebtsCompanion{}, now);
 
         nlohmann::ordered_json before = nlohmann::ordered_json::object();
         if (customerId) before["customer_id"] = text(*customerId);
@@ -244,7 +272,9 @@ QFuture<void> LocalDebtRepository::moveInstallment(const QString& installmentId,
         nlohmann::ordered_json after = nlohmann::ordered_json::object();
         after["installment_due_date"] = text(newKey);
         dao->writeAudit(c, QStringLiteral("debt"), debtId, QStringLiteral("update"), before, after);
-        dao->enqueueSync(c, installmentId, QStringLiteral("update"), QStringLiteral("debt_installments"));
+        c.execute(QStringLiteral("DELETE FROM sync_base_rows WHERE table_name = 'debt_installments' AND entity_id = ?1"),
+                  {installmentId});
+        dao->enqueueSync(c, debtId, QStringLiteral("update"), QStringLiteral("debts"));
     });
 }
 

@@ -9,6 +9,7 @@
 #include "l10n/texts/personal_texts.h"
 #include "data/repositories/local_customer_repository.h"
 #include "data/repositories/local_debt_repository.h"
+#include "data/sync/debt_schedule.h"
 #include "data/sync/sync_payloads.h"
 #include "data/sync/sync_queue_dao.h"
 
@@ -28,6 +29,7 @@ const QString kTable = QStringLiteral("sync_lost_edits");
 // instants whatever form their fraction takes, numbers as numbers.
 bool sameValue(const json& a, const json& b) {
     if (a == b) return true;
+    if (a.is_array() && b.is_array()) return debt_schedule::same(a, b);
     if (a.is_number() && b.is_number()) return a.get<double>() == b.get<double>();
     if (a.is_string() && b.is_string()) {
         const QString x = QString::fromStdString(a.get<std::string>());
@@ -77,6 +79,20 @@ std::optional<QString> textOrNone(const json& value) {
     return std::nullopt;
 }
 
+// A schedule as the debt form saves it: its parts' days and amounts.
+QList<InstallmentDraft> scheduleDrafts(const json& parts) {
+    QList<InstallmentDraft> drafts;
+    for (const json& part : parts) {
+        if (!part.is_object()) continue;
+        const auto day = textOrNone(part.value("due_date", json()));
+        const auto amount = part.find("amount");
+        if (!day || amount == part.end() || !amount->is_number_integer()) continue;
+        const QDate due = QDate::fromString(*day, Qt::ISODate);
+        if (due.isValid()) drafts.append({due, amount->get<qint64>()});
+    }
+    return drafts;
+}
+
 // A debt's lost values go through the debt's own update (or cancel), so they
 // meet every check a new edit meets: a debt gone or cancelled, an amount a
 // payment has locked, an amount of nothing.
@@ -95,6 +111,8 @@ void reapplyToDebt(const LedgerDao& ledger, Connection& c, const LostEdit& edit)
             if (day) changes.dueDate = QDate::fromString(*day, Qt::ISODate);
             if (changes.dueDate && !changes.dueDate->isValid()) continue;
             changes.clearDueDate = !day;
+        } else if (value.field == QLatin1String(debt_schedule::kKey) && value.mine.is_array()) {
+            changes.installments = scheduleDrafts(value.mine);
         } else if (value.field == QLatin1String("status") && value.mine == json(toName(DebtStatus::cancelled).toStdString())) {
             cancel = true;
             continue;

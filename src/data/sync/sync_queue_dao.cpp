@@ -2,6 +2,7 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
+#include "data/sync/debt_schedule.h"
 #include "data/sync/sync_payloads.h"
 
 #include <QSet>
@@ -236,6 +237,11 @@ void SyncQueueDao::enqueueRow(Connection& c, const QString& entityId, const QStr
         updatedAt = instantFromSeconds(row.integer(QStringLiteral("updated_at")));
         version = row.integer(QStringLiteral("version"));
     }
+    // A debt's schedule is part of the debt: its change goes out, whole, in
+    // the debt's entry, for as long as a part of it is unsent.
+    if (table == QLatin1String("debts") && debt_schedule::hasUnsentChange(c, entityId)) {
+        data[debt_schedule::kKey] = debt_schedule::live(c, entityId);
+    }
     std::optional<nlohmann::ordered_json> base;
     if (op != QLatin1String("insert")) base = takeBaseRow(c, table, entityId);
     enqueue(c, table, entityId, op, data, updatedAt, version, base);
@@ -437,6 +443,7 @@ void SyncQueueDao::markAccepted(Connection& c, const QList<PendingChange>& chang
         if (SyncTables::isPushed(change.table)) {
             c.execute(QStringLiteral("UPDATE \"%1\" SET is_synced = 1 WHERE id = ?1").arg(change.table), {change.id});
         }
+        if (change.data.contains(debt_schedule::kKey)) debt_schedule::markSynced(c, change.id);
     }
 }
 
@@ -477,6 +484,7 @@ void SyncQueueDao::settleApplied(Connection& c, const PendingChange& change, qin
         c.execute(QStringLiteral("UPDATE \"%1\" SET is_synced = 1, version = ?2 WHERE id = ?1").arg(change.table),
                   {change.id, serverVersion});
     }
+    if (change.data.contains(debt_schedule::kKey)) debt_schedule::markSynced(c, change.id);
 }
 
 void SyncQueueDao::holdPulledRow(Connection& c, qint64 queueId, const nlohmann::json& data) const {

@@ -5,6 +5,7 @@
 #include "data/local/ledger_dao.h"
 #include "core/utils/async_step.h"
 #include "data/remote/sync_api.h"
+#include "data/sync/debt_schedule.h"
 #include "data/sync/sync_payloads.h"
 #include "data/sync/sync_queue_dao.h"
 #include "data/sync/lost_edits.h"
@@ -113,6 +114,12 @@ void keepServiceNumber(Connection& c, const PulledChange& change, const QString&
               {qint64(number->get<std::int64_t>()), id, shop});
 }
 
+// Whether the debt's queued change carries its schedule.
+bool scheduleQueuedWithDebt(Connection& c, const SyncQueueDao& outbox, const QString& debtId) {
+    const std::optional<PendingChange> queued = outbox.queuedEntry(c, QStringLiteral("debts"), debtId);
+    return queued && queued->data.contains(debt_schedule::kKey);
+}
+
 bool isLedgerTable(const QString& table) {
     return table == QLatin1String("debts") || table == QLatin1String("payments");
 }
@@ -160,6 +167,11 @@ bool takeServiceRow(Connection& c, LedgerDao& ledger, const QString& shop, const
     if (!row) return false;
     QStringList customers = customersOfLedgerRow(c, change.table, change.id, change.data);
     upsertPulledRow(c, *row);
+    // A debt comes back with the schedule the service holds for it.
+    if (change.table == QLatin1String("debts")) {
+        const auto parts = result.serverRow->find(debt_schedule::kKey);
+        if (parts != result.serverRow->end()) debt_schedule::take(c, shop, change.id, *parts);
+    }
     // A payment or debt back as the service holds it takes its share of the
     // allocations again (and leaves the customer it was moved to, if any).
     for (const QString& customer : customersOfLedgerRow(c, change.table, change.id, change.data)) {
@@ -615,6 +627,15 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
                 }
                 noteServerCopyKept(c, ledger, shop, *queued, nlohmann::json(change.data));
                 outbox.drop(c, queued->queueId);
+                if (change.table == QLatin1String("debts")) {
+                    const auto parts = change.data.find(debt_schedule::kKey);
+                    if (parts != change.data.end()) debt_schedule::take(c, shop, id, *parts);
+                }
+            } else if (change.table == QLatin1String("debt_installments") &&
+                       scheduleQueuedWithDebt(c, outbox, column("debt_id"))) {
+                // The debt's queued change carries its whole schedule: the
+                // service takes it or answers with the schedule it keeps.
+                continue;
             }
             if (ledgerRow) touched.addCustomerOf(c, change.table, id);  // the one it may leave
             if (change.table == QLatin1String("payment_allocations")) {

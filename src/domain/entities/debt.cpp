@@ -1,4 +1,7 @@
 #include "domain/entities/debt.h"
+#include "domain/entities/schedule_fit.h"
+
+#include <QtNumeric>
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +64,15 @@ QList<InstallmentProgress> fillSchedule(const QList<Installment>& installments, 
         pool -= covered;
     }
     return out;
+}
+
+bool scheduleFits(const Debt& debt) {
+    if (debt.installments.isEmpty()) return true;
+    qint64 total = 0;
+    for (const Installment& part : debt.installments) {
+        if (qAddOverflow(total, part.amount, &total)) return false;
+    }
+    return total == debt.amount;
 }
 
 }  // namespace borvik

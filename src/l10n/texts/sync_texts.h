@@ -149,6 +149,7 @@
     T(fieldCustomer, "Customer", "Клиент", "Mijoz")                                                            \
     T(fieldOrder, "Order", "Ордер", "Order")                                                                   \
     T(fieldStatus, "Status", "Статус", "Holat")                                                                \
+    T(fieldSchedule, "Payment schedule", "График платежей", "To'lov jadvali")                                  \
     T(fieldAuthor, "Author", "Автор", "Muallif")                                                               \
     T(fieldOther, "Another detail", "Другая деталь", "Boshqa ma'lumot")                                        \
     T(yes, "yes", "да", "ha")                                                                                  \

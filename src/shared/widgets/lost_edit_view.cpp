@@ -59,7 +59,7 @@ QString fieldLabel(const QString& field, L10nKind kind) {
         {"rate_to_uzs", &t::fieldRate},      {"repeat_rule", &t::fieldRepeat},      {"credit_limit", &t::fieldCreditLimit},
         {"is_archived", &t::fieldArchived},  {"qty", &t::fieldQty},                 {"price", &t::fieldPrice},
         {"total", &t::fieldAmount},          {"counterparty", &t::fieldCounterparty}, {"customer_id", &t::fieldCustomer},
-        {"order_id", &t::fieldOrder},        {"status", &t::fieldStatus},           {"subtitle", &t::fieldAuthor},
+        {"installments", &t::fieldSchedule}, {"order_id", &t::fieldOrder},        {"status", &t::fieldStatus},           {"subtitle", &t::fieldAuthor},
     };
     for (const auto& [name, text] : names) {
         if (field == QLatin1String(name)) return text->in(kind);
@@ -127,6 +127,17 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
             return t::paidOn.in(kind).arg(AppDate::dayShort(mark->day, localeTag), mark->wallet);
         }
         if (empty) return t::lostEmpty.in(kind);
+        if (value.is_array()) {
+            // A schedule: its parts' amounts in due order, as the schedule editor lists them.
+            QStringList parts;
+            for (const nlohmann::json& part : value) {
+                const auto amount = part.is_object() ? part.find("amount") : part.end();
+                if (part.is_object() && amount != part.end() && amount->is_number_integer()) {
+                    parts << Money::format(amount->get<qint64>());
+                }
+            }
+            return parts.isEmpty() ? t::lostEmpty.in(kind) : parts.join(QStringLiteral(" + "));
+        }
         if (value.is_boolean()) return (value.get<bool>() ? t::yes : t::no).in(kind);
         if (value.is_number_integer() && lost_edit_words::isMoney(field)) {
             return lost_edit_words::moneyText(value.get<qint64>(), edit.record.currency, kind);

@@ -69,9 +69,9 @@ TEST_F(WritePattern, debtCreateWritesInTheFixedOrder) {
     startWriteLog();
     tick();
     await(m_debts.create(fullDebt(c.id)));
+    // The schedule's parts travel in the debt's own entry.
     EXPECT_EQ(writeLog(), (QStringList{"debts+", "debt_items+", "queue:debt_items:insert", "debt_installments+",
-                                       "queue:debt_installments:insert", "payment_allocations+", "debts~",
-                                       "audit_logs+", "queue:debts:insert"}));
+                                       "payment_allocations+", "debts~", "audit_logs+", "queue:debts:insert"}));
 }
 
 TEST_F(WritePattern, paymentCreateAndDeleteWriteInTheFixedOrder) {
@@ -97,13 +97,13 @@ TEST_F(WritePattern, debtChangesWriteInTheFixedOrder) {
     tick();
     const Debt updated = await(m_debts.update(d.id, changes));
     // The recompute brings remaining down to the new amount.
-    EXPECT_EQ(writeLog(), (QStringList{"debts~", "debt_installments~", "queue:debt_installments:delete",
-                                       "debt_installments+", "queue:debt_installments:insert", "debts~",
-                                       "audit_logs+", "queue:debts:update"}));
+    // The part takes its new day and amount in place; the debt's entry carries it.
+    EXPECT_EQ(writeLog(), (QStringList{"debts~", "debt_installments~", "debts~", "audit_logs+", "queue:debts:update"}));
     EXPECT_EQ(updated.remaining, 800);
     tick();
     await(m_debts.moveInstallment(updated.installments.first().id, QDate(2024, 5, 9)));
-    EXPECT_EQ(writeLog(), (QStringList{"debt_installments~", "audit_logs+", "queue:debt_installments:update"}));
+    // A moved part is a change of its debt.
+    EXPECT_EQ(writeLog(), (QStringList{"debt_installments~", "debts~", "audit_logs+", "queue:debts:update"}));
     tick();
     await(m_debts.cancel(d.id));
     EXPECT_EQ(writeLog(), (QStringList{"debts~", "audit_logs+", "queue:debts:update"}));
@@ -140,7 +140,6 @@ INSTANTIATE_TEST_SUITE_P(EachStep, DebtCreateFailure, ::testing::Values(
     Injection{"goods line", "BEFORE INSERT", "debt_items", ""},
     Injection{"goods line outbox", "BEFORE INSERT", "sync_queue", "NEW.table_name = 'debt_items'"},
     Injection{"instalment", "BEFORE INSERT", "debt_installments", ""},
-    Injection{"instalment outbox", "BEFORE INSERT", "sync_queue", "NEW.table_name = 'debt_installments'"},
     Injection{"recompute allocation", "BEFORE INSERT", "payment_allocations", ""},
     Injection{"recompute debt", "BEFORE UPDATE", "debts", ""},
     Injection{"audit", "BEFORE INSERT", "audit_logs", ""},
@@ -218,6 +217,8 @@ TEST_F(WritePattern, versionsRiseByOneAndEachChangedRowHasOneEntry) {
     const Debt updated = await(m_debts.update(d.id, changes));
     EXPECT_EQ(debtRow(d.id).version, 2);
     ASSERT_EQ(updated.installments.size(), 1);
+    // The first part takes the new schedule in place; the second is deleted.
+    EXPECT_EQ(updated.installments.first().id, oldParts.first().id);
     for (const Installment& part : oldParts) {
         EXPECT_EQ(scalar(QStringLiteral("SELECT version FROM debt_installments WHERE id = ?1"), {part.id}), 2);
     }
@@ -228,8 +229,8 @@ TEST_F(WritePattern, versionsRiseByOneAndEachChangedRowHasOneEntry) {
         EXPECT_FALSE(byId.contains(e.id)) << "two entries for " << e.id.toStdString();
         byId.insert(e.id, e);
     }
-    // customer, debt, goods line, two replaced parts, one new part.
-    EXPECT_EQ(entries.size(), 6);
+    // customer, debt (with its schedule), goods line.
+    EXPECT_EQ(entries.size(), 3);
     EXPECT_EQ(byId[c.id].op, QStringLiteral("update"));
     EXPECT_EQ(byId[c.id].version, 3);
     EXPECT_EQ(byId[c.id].data["is_archived"], true);
@@ -238,12 +239,12 @@ TEST_F(WritePattern, versionsRiseByOneAndEachChangedRowHasOneEntry) {
     EXPECT_EQ(byId[d.id].version, 2);
     EXPECT_EQ(byId[d.id].data["status"], "open");
     EXPECT_FALSE(byId[d.id].data.contains("remaining"));
-    for (const Installment& part : oldParts) {
-        EXPECT_EQ(byId[part.id].op, QStringLiteral("delete"));
-        EXPECT_EQ(byId[part.id].version, 2);
-    }
-    EXPECT_EQ(byId[updated.installments.first().id].op, QStringLiteral("insert"));
-    EXPECT_EQ(byId[updated.installments.first().id].version, 1);
+    const auto& schedule = byId[d.id].data["installments"];
+    ASSERT_EQ(schedule.size(), 1u);
+    EXPECT_EQ(schedule[0]["id"], oldParts.first().id.toStdString());
+    EXPECT_EQ(schedule[0]["due_date"], "2024-06-01");
+    EXPECT_EQ(schedule[0]["amount"], 900);
+    for (const Installment& part : oldParts) EXPECT_FALSE(byId.contains(part.id));
     // Push order: customers, debts, debt_items, debt_installments.
     EXPECT_EQ(entries.first().table, QStringLiteral("customers"));
     EXPECT_EQ(entries[1].table, QStringLiteral("debts"));

@@ -6,6 +6,7 @@
 #include "data/local/day_totals_check.h"
 #include "data/local/ledger_sql.h"
 #include "data/local/ledger_totals_check.h"
+#include "data/sync/debt_schedule.h"
 
 namespace borvik::testing {
 
@@ -58,6 +59,10 @@ inline QStringList breachesOf(Connection& c) {
                                 .arg(r.text(0), r.text(1))
                                 .arg(r.integer(2));
                  });
+    // A live debt's schedule spreads its amount, cancelled or not.
+    QStringList shops;
+    c.forEachRow(QStringLiteral("SELECT DISTINCT shop_id FROM debts"), {}, [&](const RowView& r) { shops << r.text(0); });
+    for (const QString& shop : shops) out << debt_schedule::mismatches(c, shop);
     if (borvik::testing::storedTotals(c) != borvik::testing::recomputedTotals(c))
         out << QStringLiteral("customer totals drifted");
     if (borvik::testing::storedDayTotals(c) != borvik::testing::recomputedDayTotals(c))

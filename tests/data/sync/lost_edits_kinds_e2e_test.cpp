@@ -291,7 +291,9 @@ TEST_P(LostEditKinds, theNoteHoldsTheAuthorsFieldsAndApplyingItAgainChangesThose
             // Told exactly what b's user did; a, whose change stayed, is told nothing.
             const QList<LostEdit> notes = shop.notes(shop.b);
             ASSERT_EQ(notes.size(), 1);
-            EXPECT_EQ(fieldsOf(notes), QSet<QString>{changed});
+            // A part of a schedule changes with its debt: told as the debt's schedule.
+            const bool part = table == QLatin1String("debt_installments");
+            EXPECT_EQ(fieldsOf(notes), QSet<QString>{part ? QStringLiteral("installments") : changed});
             EXPECT_EQ(notes.front().isDeletion(), play.play == Play::deleteVsEdit);
             // An edit whose record the other computer deleted has nothing kept to show.
             EXPECT_EQ(notes.front().lostToDeletion(), play.play == Play::editVsDelete);

@@ -27,6 +27,7 @@
 #include "core/utils/ids.h"
 #include "data/import/import_writer.h"
 #include "data/import/sheet_reader.h"
+#include "data/sync/debt_schedule.h"
 #include "data/sync/ledger_rules_check.h"
 #include "data/sync/sync_queue_dao.h"
 
@@ -91,6 +92,8 @@ QStringList shopLedger(Connection& c, const QString& shop, const QSet<QString>& 
     rows(QStringLiteral("SELECT payment_id, debt_id, amount FROM payment_allocations WHERE shop_id = ?1 AND "
                         "deleted_at IS NULL ORDER BY 1, 2, 3"));
     rows(QStringLiteral("SELECT id, title, amount FROM personal_items WHERE shop_id = ?1 ORDER BY id"));
+    rows(QStringLiteral("SELECT id, debt_id, due_date, amount FROM debt_installments WHERE shop_id = ?1 AND "
+                        "deleted_at IS NULL ORDER BY id"));
     return out;
 }
 
@@ -203,6 +206,8 @@ public:
                 what += refusedThenEditedElsewhere();
             } else if (kind < 94) {
                 what += contestedEdit();
+            } else if (kind < 97) {
+                what += contestedSchedule();
             } else {
                 what += write(d);
             }
@@ -222,7 +227,7 @@ public:
         const QDate day(2026, 11, pick(1, 12));
         const qint64 amount = qint64(pick(1, 20)) * 10000;
         const bool seller = d.session->user.role == UserRole::seller;
-        const int kind = customer.isEmpty() ? 0 : pick(0, 9);
+        const int kind = customer.isEmpty() ? 0 : pick(0, 11);
         if (kind == 0) {
             const Customer made = wait(d.customers->create(QStringLiteral("C%1").arg(pick(0, 9999)), std::nullopt,
                                                            std::nullopt, std::nullopt, false));
@@ -248,8 +253,22 @@ public:
         if (kind == 7 && !openDebt.isEmpty()) {
             DebtRepository::DebtChanges changes;
             changes.amount = amount;
+            // A debt with a schedule changes its amount with its schedule, as the form makes it.
+            if (hasSchedule(d, openDebt)) changes.installments = spread(amount, pick(1, 3));
             wait(d.debts->update(openDebt, changes));
             return QStringLiteral("debt %1 to %2").arg(openDebt.left(4)).arg(amount);
+        }
+        if (kind >= 10 && !openDebt.isEmpty()) {
+            // A schedule of up to three parts, or none: from a seller, one
+            // with fewer parts than before is refused with its debt.
+            const qint64 owed = d.column(QStringLiteral("SELECT amount FROM debts WHERE id = ?1"), {openDebt})
+                                    .value(0)
+                                    .toLongLong();
+            const int count = pick(0, 3);
+            DebtRepository::DebtChanges changes;
+            changes.installments = spread(owed, count);
+            wait(d.debts->update(openDebt, changes));
+            return QStringLiteral("schedule of debt %1 in %2 parts").arg(openDebt.left(4)).arg(count);
         }
         if (kind == 8 && !openDebt.isEmpty()) {
             // A seller's cancel is refused and undone to open; an edit of the
@@ -263,6 +282,87 @@ public:
         if (paid.isEmpty()) return QStringLiteral("nothing to change");
         wait(d.payments->softDelete(paid));
         return QStringLiteral("delete payment %1").arg(paid.left(4));
+    }
+
+    bool hasSchedule(SimDevice& d, const QString& debt) {
+        return !d.column(QStringLiteral("SELECT id FROM debt_installments WHERE debt_id = ?1 AND deleted_at IS NULL"),
+                         {debt})
+                    .isEmpty();
+    }
+
+    // The amount over `count` monthly parts (none for 0), the last taking
+    // what the even ones leave.
+    QList<InstallmentDraft> spread(qint64 amount, int count) {
+        QList<InstallmentDraft> parts;
+        const QDate first(2026, 12, pick(1, 28));
+        for (int i = 0; i < count; ++i) {
+            const qint64 even = amount / count;
+            parts.append({first.addMonths(i), i + 1 < count ? even : amount - even * (count - 1)});
+        }
+        return parts;
+    }
+
+    // The owner's two devices change one debt's schedule while neither has
+    // seen the other's change, then sync in either order: the schedule that
+    // reached the service first stays whole on both, and the other device
+    // holds a note of the schedule its user made.
+    QString contestedSchedule() {
+        SimDevice& one = device(0);
+        SimDevice& two = device(1);
+        if (one.offline || two.offline || one.shop() != two.shop()) return QStringLiteral("no schedule contested");
+        const auto settle = [](SimDevice& d) {
+            if (std::optional<QFuture<SyncOutcome>> run = d.engine->running()) wait(*run);
+            return wait(d.engine->sync());
+        };
+        settle(one);
+        settle(two);
+        settle(one);
+        const QString unqueued = QStringLiteral(
+            "SELECT id FROM debts WHERE shop_id = ?1 AND deleted_at IS NULL AND status <> 'cancelled' AND id NOT IN "
+            "(SELECT entity_id FROM sync_queue) ORDER BY id");
+        const QStringList onTwo = two.column(unqueued, {two.shop()});
+        QStringList both;
+        for (const QString& id : one.column(unqueued, {one.shop()})) {
+            if (onTwo.contains(id)) both << id;
+        }
+        const QString debt = anyOf(both);
+        if (debt.isEmpty()) return QStringLiteral("no debt both hold");
+        const qint64 owed = one.column(QStringLiteral("SELECT amount FROM debts WHERE id = ?1"), {debt}).value(0).toLongLong();
+        const auto schedule = [&](SimDevice& d, int count) {
+            DebtRepository::DebtChanges change;
+            change.installments = spread(owed, count);
+            wait(d.debts->update(debt, change));
+            return d.column(QStringLiteral("SELECT group_concat(amount || '@' || due_date, ' + ') FROM (SELECT amount, "
+                                           "due_date FROM debt_installments WHERE debt_id = ?1 AND deleted_at IS NULL "
+                                           "ORDER BY due_date, id)"),
+                            {debt})
+                .value(0);
+        };
+        const QString ones = schedule(one, pick(1, 3));
+        const QString twos = schedule(two, pick(1, 3));
+        const bool oneFirst = pick(0, 1) == 0;
+        SimDevice& early = oneFirst ? one : two;
+        SimDevice& late = oneFirst ? two : one;
+        settle(early);
+        settle(late);
+        settle(early);
+        const QString kept = oneFirst ? ones : twos;
+        for (SimDevice* d : {&one, &two}) {
+            EXPECT_EQ(d->column(QStringLiteral("SELECT group_concat(amount || '@' || due_date, ' + ') FROM (SELECT "
+                                               "amount, due_date FROM debt_installments WHERE debt_id = ?1 AND "
+                                               "deleted_at IS NULL ORDER BY due_date, id)"),
+                                {debt})
+                          .value(0)
+                          .toStdString(),
+                      kept.toStdString())
+                << d->name.toStdString();
+        }
+        const bool told = !late.column(QStringLiteral("SELECT id FROM sync_lost_edits WHERE entity_id = ?1 AND "
+                                                      "lost LIKE '%installments%'"),
+                                       {debt})
+                               .isEmpty();
+        EXPECT_TRUE(ones == twos || told) << late.name.toStdString() << " lost its schedule untold";
+        return QStringLiteral("%1 and %2 change the schedule of %3, %1 first").arg(early.name, late.name, debt.left(4));
     }
 
     // The seller cancels a debt (refused and undone), the owner then changes
@@ -557,6 +657,10 @@ public:
             }
             EXPECT_EQ(joined(breaches), "");
             EXPECT_EQ(joined(respread), "");
+            // The service's schedules add up too, as a device that never writes reads them.
+            EXPECT_EQ(joined(wait(observer.db.read(
+                          [shop](Connection& c) { return debt_schedule::mismatches(c, shop); }))),
+                      "");
         }
     }
 

@@ -5,6 +5,7 @@
 #include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/money.h"
+#include "domain/entities/schedule_fit.h"
 #include "features/auth/session_providers.h"
 #include "features/ledger/ledger_controller.h"
 #include "features/ledger/ledger_labels.h"
@@ -187,6 +188,14 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
             if (paid) amount->setStyleSheet(QStringLiteral("text-decoration: line-through;"));
             row->addWidget(amount);
             col->addWidget(line);
+        }
+        if (!scheduleFits(debt)) {
+            // Told, not mended: which part is wrong is the owner's to say.
+            auto* mismatch = makeLabel(t::scheduleMismatch(), "bodyMedium", body);
+            mismatch->setObjectName(QStringLiteral("scheduleMismatch"));
+            mismatch->setProperty("tone", QStringLiteral("error"));
+            mismatch->setWordWrap(true);
+            col->addWidget(mismatch);
         }
     }
 
