@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -404,6 +405,9 @@ TEST_F(LostEditsUiTest, theBellRowsShowTheirButtonsAndTheKeyboardReachesThem) {
     auto* screen = new NotificationsScreen(container(), m_host.get());
     screen->resize(m_host->size());
     screen->show();
+    // What the keyboard reaches after the page.
+    auto* next = new QPushButton(QStringLiteral("next"), m_host.get());
+    next->show();
     LostNotesView* list = notesList(screen);
     ASSERT_NE(list, nullptr);
     LostNotesModel* model = list->notes();
@@ -456,9 +460,9 @@ TEST_F(LostEditsUiTest, theBellRowsShowTheirButtonsAndTheKeyboardReachesThem) {
         key(step.key, step.modifiers);
         EXPECT_EQ(at(), step.then) << QKeySequence(step.key | step.modifiers).toString().toStdString();
     }
-    // Past the last button, Tab leaves the list.
+    // Past the last button, Tab goes on to what follows the list.
     key(Qt::Key_Tab);
-    EXPECT_FALSE(list->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), next);
 
     // Enter presses the button in focus: "Delete again" asks first ...
     list->setFocus(Qt::OtherFocusReason);
