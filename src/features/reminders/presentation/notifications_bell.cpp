@@ -235,7 +235,8 @@ NotificationsScreen::NotificationsScreen(ProviderContainer& container, QWidget* 
     m_container.listen(notificationItemsProvider, this, [this] { render(); });
     m_container.listen(lostEditsProvider, this, [this] { renderLost(); });
     renderLost();
-    render();
+    // The first note drew the other blocks already.
+    if (!m_anyLost) render();
 }
 
 void NotificationsScreen::goTo(const QString& routeName) {
