@@ -63,8 +63,6 @@ QRect textArea(const QRect& row, const QList<QRect>& buttons) {
 
 }  // namespace lost_note_rows
 
-namespace t = texts::sync;
-namespace rows = lost_note_rows;
 
 LostNotesModel::LostNotesModel(QObject* parent) : KeyedListModel<LostEdit>(parent) {
     // A row's words follow its note; those of notes that left go with them.
@@ -133,8 +131,8 @@ QList<LostNoteAction> LostNotesModel::actions(int row) const {
 }
 
 QString LostNotesModel::actionLabel(int row, LostNoteAction action) const {
-    if (action == LostNoteAction::dismiss) return t::dismissLost();
-    return item(row).isDeletion() ? t::deleteAgain() : t::applyAgain();
+    if (action == LostNoteAction::dismiss) return texts::sync::dismissLost();
+    return item(row).isDeletion() ? texts::sync::deleteAgain() : texts::sync::applyAgain();
 }
 
 std::optional<int> LostNotesModel::heightAt(int row, int width) const {
@@ -152,14 +150,14 @@ void LostNotesModel::keepHeight(int row, int width, int height) const {
 LostNoteDelegate::LostNoteDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {}
 
 QList<QRect> LostNoteDelegate::buttonRects(const LostNotesModel& model, int row, const QRect& rowRect) {
-    const QFontMetrics metrics(rows::buttonFont());
+    const QFontMetrics metrics(lost_note_rows::buttonFont());
     const QList<LostNoteAction> actions = model.actions(row);
     QList<QRect> rects(actions.size());
-    int right = rowRect.right() - rows::kPadX + 1;
+    int right = rowRect.right() - lost_note_rows::kPadX + 1;
     for (qsizetype i = actions.size() - 1; i >= 0; --i) {
-        const int width = metrics.horizontalAdvance(model.actionLabel(row, actions[i])) + 2 * rows::kButtonPadX;
-        rects[i] = QRect(right - width, rowRect.center().y() - rows::kButtonHeight / 2 + 1, width, rows::kButtonHeight);
-        right -= width + rows::kButtonGap;
+        const int width = metrics.horizontalAdvance(model.actionLabel(row, actions[i])) + 2 * lost_note_rows::kButtonPadX;
+        rects[i] = QRect(right - width, rowRect.center().y() - lost_note_rows::kButtonHeight / 2 + 1, width, lost_note_rows::kButtonHeight);
+        right -= width + lost_note_rows::kButtonGap;
     }
     return rects;
 }
@@ -169,11 +167,11 @@ QSize LostNoteDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
     if (!model) return {};
     const int width = m_view->viewport()->width();
     if (const std::optional<int> kept = model->heightAt(index.row(), width)) return QSize(200, *kept);
-    const QRect text = rows::textArea(QRect(0, 0, width, 100), buttonRects(*model, index.row(), QRect(0, 0, width, 100)));
-    const int textHeight = rows::wrappedHeight(QFontMetrics(rows::titleFont()), model->recordText(index.row()), text.width()) +
-                           rows::kLineGap +
-                           rows::wrappedHeight(QFontMetrics(rows::valuesFont()), model->valuesText(index.row()), text.width());
-    const int height = std::max({textHeight, rows::kAvatar, rows::kButtonHeight}) + 2 * rows::kPadY;
+    const QRect text = lost_note_rows::textArea(QRect(0, 0, width, 100), buttonRects(*model, index.row(), QRect(0, 0, width, 100)));
+    const int textHeight = lost_note_rows::wrappedHeight(QFontMetrics(lost_note_rows::titleFont()), model->recordText(index.row()), text.width()) +
+                           lost_note_rows::kLineGap +
+                           lost_note_rows::wrappedHeight(QFontMetrics(lost_note_rows::valuesFont()), model->valuesText(index.row()), text.width());
+    const int height = std::max({textHeight, lost_note_rows::kAvatar, lost_note_rows::kButtonHeight}) + 2 * lost_note_rows::kPadY;
     model->keepHeight(index.row(), width, height);
     // A small width: the list stretches each row to its viewport.
     return QSize(200, height);
@@ -193,28 +191,28 @@ void LostNoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     paintRowBackground(painter, band);
 
     const QRect r = option.rect;
-    CustomerAvatar::paint(*painter, QRectF(r.left() + rows::kPadX, r.center().y() - rows::kAvatar / 2 + 1, rows::kAvatar,
-                                           rows::kAvatar),
+    CustomerAvatar::paint(*painter, QRectF(r.left() + lost_note_rows::kPadX, r.center().y() - lost_note_rows::kAvatar / 2 + 1, lost_note_rows::kAvatar,
+                                           lost_note_rows::kAvatar),
                           model->recordText(row));
 
     const QList<QRect> buttons = buttonRects(*model, row, r);
-    const QRect text = rows::textArea(r, buttons);
-    const QFont title = rows::titleFont();
-    const QFont values = rows::valuesFont();
+    const QRect text = lost_note_rows::textArea(r, buttons);
+    const QFont title = lost_note_rows::titleFont();
+    const QFont values = lost_note_rows::valuesFont();
     const QString record = model->recordText(row);
-    const int titleHeight = rows::wrappedHeight(QFontMetrics(title), record, text.width());
+    const int titleHeight = lost_note_rows::wrappedHeight(QFontMetrics(title), record, text.width());
     painter->setFont(title);
     painter->setPen(c.onSurface);
     painter->drawText(QRect(text.left(), text.top(), text.width(), titleHeight), Qt::TextWordWrap | Qt::AlignLeft, record);
     painter->setFont(values);
     painter->setPen(c.onSurfaceVariant);
-    painter->drawText(QRect(text.left(), text.top() + titleHeight + rows::kLineGap, text.width(),
-                            text.height() - titleHeight - rows::kLineGap),
+    painter->drawText(QRect(text.left(), text.top() + titleHeight + lost_note_rows::kLineGap, text.width(),
+                            text.height() - titleHeight - lost_note_rows::kLineGap),
                       Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, model->valuesText(row));
 
     const QList<LostNoteAction> actions = model->actions(row);
     const bool focused = view && view->hasFocus() && view->currentIndex() == index;
-    painter->setFont(rows::buttonFont());
+    painter->setFont(lost_note_rows::buttonFont());
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         const QRectF button = QRectF(buttons[i]).adjusted(0.5, 0.5, -0.5, -0.5);
         if (view && view->hoveredButton() == std::pair<int, int>(row, int(i))) {
@@ -222,15 +220,15 @@ void LostNoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             hover.setAlphaF(0.08f);
             painter->setPen(Qt::NoPen);
             painter->setBrush(hover);
-            painter->drawRoundedRect(button, rows::kButtonHeight / 2.0, rows::kButtonHeight / 2.0);
+            painter->drawRoundedRect(button, lost_note_rows::kButtonHeight / 2.0, lost_note_rows::kButtonHeight / 2.0);
         }
         if (focused && view->focusedButton() == i) {
             QPen ring(c.primary);
             ring.setWidthF(2);
             painter->setPen(ring);
             painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(button.adjusted(1, 1, -1, -1), rows::kButtonHeight / 2.0 - 1,
-                                     rows::kButtonHeight / 2.0 - 1);
+            painter->drawRoundedRect(button.adjusted(1, 1, -1, -1), lost_note_rows::kButtonHeight / 2.0 - 1,
+                                     lost_note_rows::kButtonHeight / 2.0 - 1);
         }
         painter->setPen(c.primary);
         painter->drawText(buttons[i], Qt::AlignCenter | Qt::TextSingleLine, model->actionLabel(row, actions[i]));
