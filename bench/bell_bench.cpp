@@ -1,8 +1,10 @@
-// The notifications page with 4 000 lost-edit notes of the signed-in owner:
-// what the UI thread does, and how long the user waits, when the page opens
-// until its rows are shown (the newest notes read on the database worker
-// included), when one note is dismissed until its row has left the list, and
-// when "Show all" lists the 4 000.
+// The notifications page with 1 000 and 4 000 lost-edit notes of the
+// signed-in owner: what the UI thread does, and how long the user waits, when
+// the page opens until its rows are shown (the newest notes read on the
+// database worker included), when one note is dismissed until its row has left
+// the list, and when "Show all" lists them all. Beside the totals, each
+// benchmark reports its longest stretch of UI work: the most UI-thread CPU
+// time one turn of the event loop took, the time the window could not answer.
 // The opening and the dismissal each have a floor: the same rows read with the
 // SQLite C API on the calling thread (the newest page and the count) and as
 // many plain widgets built.
@@ -19,6 +21,7 @@
 #include "features/auth/session_providers.h"
 #include "features/ledger/lost_edit_providers.h"
 #include "features/reminders/notifications_items.h"
+#include "features/reminders/presentation/lost_notes_list.h"
 #include "features/reminders/presentation/notifications_bell.h"
 #include "features/reminders/reminder_providers.h"
 #include "features/reminders/reminder_sources.h"
@@ -42,7 +45,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <stdexcept>
+
+#include <time.h>
 
 namespace borvik {
 namespace {
@@ -51,10 +57,12 @@ using bench::RawStatement;
 using bench::wait;
 
 constexpr int kNotes = 4000;        // the owner's
-constexpr int kOthersNotes = 500;   // a seller's, which the owner's page leaves out
+constexpr int kFewerNotes = 1000;   // a second owner's
+constexpr int kOthersNotes = 500;   // a seller's, which the owners' pages leave out
 constexpr int kCustomers = 400;     // each with one debt
 const QString kShop = QStringLiteral("shop-1");
 const QString kOwner = QStringLiteral("owner-1");
+const QString kSecondOwner = QStringLiteral("owner-2");
 const QString kSeller = QStringLiteral("seller-1");
 constexpr int kWidth = 900;
 constexpr int kHeight = 860;
@@ -125,6 +133,10 @@ struct NotedShop {
                 noteLost(c, sellers ? kSeller : kOwner, lost, since);
                 if (!sellers) ++owners;
             }
+            for (int i = 0; i < kFewerNotes; ++i) {
+                benchClock().advanceSecs(1);
+                noteLost(c, kSecondOwner, noteOf(i), since);
+            }
         }));
     }
 
@@ -177,10 +189,10 @@ NotedShop& shop() {
 
 // The app as composed, signed in as the shop's owner over the noted file,
 // with no service to sync with.
-std::unique_ptr<ProviderContainer> ownersApp() {
+std::unique_ptr<ProviderContainer> ownersApp(const QString& owner = kOwner) {
     auto auth = std::make_shared<AsyncController<std::optional<Session>>>();
     Session session;
-    session.user.id = kOwner;
+    session.user.id = owner;
     session.user.fullName = QStringLiteral("Dilnoza Karimova");
     session.user.role = UserRole::owner;
     session.shop.id = kShop;
@@ -194,28 +206,57 @@ std::unique_ptr<ProviderContainer> ownersApp() {
     return std::make_unique<ProviderContainer>(std::move(overrides));
 }
 
-// Runs the event loop until `done`, sleeping while nothing happens (a timer
-// wakes it now and then to check), so the UI thread's CPU time is the work.
+// The UI thread's work in turns of the event loop: its CPU time in all, and
+// the longest turn, in which the window could answer nothing else.
+struct UiTurns {
+    double totalMs = 0;
+    double longestMs = 0;
+
+    static double threadCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+    // One stretch of work without a turn of the event loop between.
+    template <class Work>
+    void run(Work work) {
+        const double start = threadCpuMs();
+        work();
+        const double spent = threadCpuMs() - start;
+        totalMs += spent;
+        longestMs = std::max(longestMs, spent);
+    }
+};
+
+// Runs the event loop until `done`, turn by turn, sleeping while nothing
+// happens (a timer wakes it now and then to check), so the UI thread's CPU
+// time is the work; each turn is counted in `turns` when given.
 template <class Done>
-void waitFor(Done done) {
+void waitFor(Done done, UiTurns* turns = nullptr) {
     const QDeadlineTimer deadline(60000);
     QTimer wake;
     wake.start(20);
     while (!done()) {
         if (deadline.hasExpired()) throw std::runtime_error("the page did not show what was waited for");
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        const auto turn = [] { QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents); };
+        if (turns) {
+            turns->run(turn);
+        } else {
+            turn();
+        }
     }
 }
 
-// The notes' rows of the page: the block's column holds its header, the rows
-// and "Show all".
-QLayout* lostColumn(QWidget* screen) {
-    auto* block = screen->findChild<QWidget*>(QStringLiteral("lostEditsBlock"));
-    if (!block || !block->layout()) throw std::runtime_error("the page has no block of lost edits");
-    return block->layout();
+// The page's list of notes.
+LostNotesView* notesList(QWidget* screen) {
+    auto* list = screen->findChild<LostNotesView*>(QStringLiteral("lostEditsList"));
+    if (!list) throw std::runtime_error("the page has no list of lost edits");
+    return list;
 }
-int rowsShown(QLayout* column) { return column->count() - 2; }
-QWidget* rowAt(QLayout* column, int i) { return column->itemAt(i + 1)->widget(); }
+// Rows shown: in the list and laid out, none still to join.
+int rowsShown(LostNotesView* list) {
+    return list->notes()->filling() ? -1 : list->notes()->rowCount();
+}
 
 // The frame after a change: the layout work the change posted, then the
 // visible part painted.
@@ -229,6 +270,11 @@ void settle() {
     QCoreApplication::processEvents();
 }
 
+void report(benchmark::State& state, const UiTurns& turns, int iterations) {
+    state.counters["longest_turn_ms"] = benchmark::Counter(turns.longestMs);
+    state.counters["ui_cpu_ms"] = benchmark::Counter(iterations ? turns.totalMs / iterations : 0);
+}
+
 // What the page shows besides the notes, loaded as the app has it by the time
 // the bell is pressed: the reminders, bills, borrowings and special days.
 void loadOtherBlocks(ProviderContainer& app) {
@@ -239,16 +285,21 @@ void loadOtherBlocks(ProviderContainer& app) {
     });
 }
 
-// The page opened, until its rows are shown and painted. `/0`: the first look
-// of a session, the notes read as the page opens (the user waits for the
-// worker's read); `/1`: the page of notes already held, as the bell's badge
-// keeps it once it has been read.
+const QString& ownerWith(int notes) { return notes == kNotes ? kOwner : kSecondOwner; }
+
+// The page opened, until its rows are shown and painted. First argument: the
+// owner's notes (1 000 or 4 000). Second, `0`: the first look of a session,
+// the notes read as the page opens (the user waits for the worker's read);
+// `1`: the page of notes already held, as the bell's badge keeps it once it
+// has been read.
 void BM_OpenNotifications(benchmark::State& state) {
-    const bool held = state.range(0) == 1;
+    const int notesOfOwner = int(state.range(0));
+    const bool held = state.range(1) == 1;
     qint64 notes = 0;
+    UiTurns turns;
     for (auto _ : state) {
         state.PauseTiming();
-        auto app = ownersApp();
+        auto app = ownersApp(ownerWith(notesOfOwner));
         loadOtherBlocks(*app);
         if (held) waitFor([&] { return app->read(lostEditsProvider)->state().hasValue(); });
         auto host = std::make_unique<QWidget>();
@@ -257,12 +308,15 @@ void BM_OpenNotifications(benchmark::State& state) {
         settle();
         state.ResumeTiming();
 
-        auto* screen = new NotificationsScreen(*app, host.get());
-        screen->resize(kWidth, kHeight);
-        screen->show();
-        QLayout* column = lostColumn(screen);
-        waitFor([&] { return rowsShown(column) == kBellNotes; });
-        paint(screen);
+        NotificationsScreen* screen = nullptr;
+        turns.run([&] {
+            screen = new NotificationsScreen(*app, host.get());
+            screen->resize(kWidth, kHeight);
+            screen->show();
+        });
+        LostNotesView* list = notesList(screen);
+        waitFor([&] { return rowsShown(list) == kBellNotes; }, &turns);
+        turns.run([&] { paint(screen); });
 
         state.PauseTiming();
         notes = app->read(lostEditsProvider)->state().value()->total;
@@ -274,8 +328,15 @@ void BM_OpenNotifications(benchmark::State& state) {
     state.SetLabel(held ? "page held" : "page read on opening");
     state.counters["rows"] = kBellNotes;
     state.counters["notes"] = double(notes);
+    report(state, turns, int(state.iterations()));
 }
-BENCHMARK(BM_OpenNotifications)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenNotifications)
+    ->Args({kFewerNotes, 0})
+    ->Args({kFewerNotes, 1})
+    ->Args({kNotes, 0})
+    ->Args({kNotes, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The newest note dismissed, until its row has left the page (and the next
 // note joined at the end) and the page is painted; the note is noted again
@@ -288,39 +349,43 @@ void BM_DismissNote(benchmark::State& state) {
     auto* screen = new NotificationsScreen(*app, &host);
     screen->resize(kWidth, kHeight);
     screen->show();
-    QLayout* column = lostColumn(screen);
-    waitFor([&] { return rowsShown(column) == kBellNotes; });
+    LostNotesView* list = notesList(screen);
+    LostNotesModel* model = list->notes();
+    waitFor([&] { return rowsShown(list) == kBellNotes; });
+    UiTurns turns;
     for (auto _ : state) {
         state.PauseTiming();
-        QPointer<QWidget> row = rowAt(column, 0);
-        auto* dismiss = row->findChild<QAbstractButton*>();
-        if (!dismiss) throw std::runtime_error("the note's row has no button");
+        const QString newest = model->item(0).id;
         settle();
         state.ResumeTiming();
 
-        dismiss->click();
-        waitFor([&] { return !row || row->isHidden(); });
-        paint(screen);
+        turns.run([&] { list->press(0, LostNoteAction::dismiss); });
+        waitFor([&] { return model->rowOf(newest) < 0; }, &turns);
+        turns.run([&] { paint(screen); });
 
         state.PauseTiming();
-        if (rowsShown(column) != kBellNotes) throw std::runtime_error("the page lost more than the dismissed row");
-        QWidget* top = rowAt(column, 0);
+        if (rowsShown(list) != kBellNotes) throw std::runtime_error("the page lost more than the dismissed row");
+        const QString top = model->item(0).id;
         shop().noteOneMore();
-        waitFor([&] { return rowAt(column, 0) != top; });
+        waitFor([&] { return model->item(0).id != top; });
         settle();
         state.ResumeTiming();
     }
-    state.counters["rows"] = rowsShown(column);
+    state.counters["rows"] = model->rowCount();
     state.counters["notes"] = double(app->read(lostEditsProvider)->state().value()->total);
+    report(state, turns, int(state.iterations()));
 }
 BENCHMARK(BM_DismissNote)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// "Show all" pressed on the opened page, until all 4 000 rows are shown and
-// the page is painted. One press an iteration, on a page opened anew.
+// "Show all" pressed on the opened page, until all the owner's rows (1 000
+// or 4 000) are listed, laid out and the page is painted. One press an
+// iteration, on a page opened anew.
 void BM_ShowAllNotes(benchmark::State& state) {
+    const int notesOfOwner = int(state.range(0));
+    UiTurns turns;
     for (auto _ : state) {
         state.PauseTiming();
-        auto app = ownersApp();
+        auto app = ownersApp(ownerWith(notesOfOwner));
         loadOtherBlocks(*app);
         auto host = std::make_unique<QWidget>();
         host->resize(kWidth, kHeight);
@@ -328,27 +393,35 @@ void BM_ShowAllNotes(benchmark::State& state) {
         auto* screen = new NotificationsScreen(*app, host.get());
         screen->resize(kWidth, kHeight);
         screen->show();
-        QLayout* column = lostColumn(screen);
-        waitFor([&] { return rowsShown(column) == kBellNotes; });
+        LostNotesView* list = notesList(screen);
+        waitFor([&] { return rowsShown(list) == kBellNotes; });
         paint(screen);
         auto* showAll = screen->findChild<QAbstractButton*>(QStringLiteral("showAllLost"));
         if (!showAll) throw std::runtime_error("the page has no \"Show all\"");
         settle();
         state.ResumeTiming();
 
-        showAll->click();
-        waitFor([&] { return rowsShown(column) == kNotes; });
-        paint(screen);
+        turns.run([&] { showAll->click(); });
+        waitFor([&] { return rowsShown(list) == notesOfOwner; }, &turns);
+        // The list's last layout, which sizes it to all its rows.
+        turns.run([&] {
+            list->doItemsLayout();
+            paint(screen);
+        });
 
         state.PauseTiming();
+        if (list->visualRect(list->notes()->index(notesOfOwner - 1, 0)).bottom() >= list->height()) {
+            throw std::runtime_error("the list does not hold its last row");
+        }
         host.reset();
         app.reset();
         settle();
         state.ResumeTiming();
     }
-    state.counters["rows"] = kNotes;
+    state.counters["rows"] = notesOfOwner;
+    report(state, turns, int(state.iterations()));
 }
-BENCHMARK(BM_ShowAllNotes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowAllNotes)->Arg(kFewerNotes)->Arg(kNotes)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- The floor: the same rows straight from SQLite, plain widgets ----
 

@@ -9,6 +9,7 @@
 #include "features/ledger/lost_edit_providers.h"
 #include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/debt_detail_sheet.h"
+#include "features/reminders/presentation/lost_notes_list.h"
 #include "features/reminders/presentation/notifications_bell.h"
 #include "core/utils/qt_print.h"
 #include "features/sync/sync_providers.h"
@@ -17,9 +18,11 @@
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/confirm_dialog.h"
-#include "shared/widgets/frame_tile.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +101,30 @@ protected:
         }
         return nullptr;
     }
+    // The bell's list of notes.
+    static LostNotesView* notesList(QWidget* screen) {
+        return screen ? screen->findChild<LostNotesView*>(QStringLiteral("lostEditsList")) : nullptr;
+    }
+    // The row of the note whose values read `values`; -1 for none.
+    static int noteRow(LostNotesView* list, const QString& values) {
+        if (!list) return -1;
+        for (int row = 0; row < list->notes()->rowCount(); ++row) {
+            if (list->notes()->valuesText(row) == values) return row;
+        }
+        return -1;
+    }
+    // The row's button, where it is painted.
+    static QRect noteButton(LostNotesView* list, int row, LostNoteAction action) {
+        list->doItemsLayout();
+        const qsizetype at = list->notes()->actions(row).indexOf(action);
+        if (at < 0) return {};
+        return LostNoteDelegate::buttonRects(*list->notes(), row, list->visualRect(list->notes()->index(row, 0)))[at];
+    }
+    static void clickNoteButton(LostNotesView* list, int row, LostNoteAction action) {
+        const QRect button = noteButton(list, row, action);
+        ASSERT_TRUE(button.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, button.center());
+    }
     static bool showsText(QWidget* root, const QString& text) {
         for (QLabel* label : root->findChildren<QLabel*>()) {
             if (label->text() == text && label->isVisibleTo(root)) return true;
@@ -157,24 +184,18 @@ TEST_F(LostEditsUiTest, eachScreenNamesTheLostValueAndAppliesOrForgetsIt) {
             if (c.screen == Screen::bell) {
                 auto* screen = new NotificationsScreen(container(), m_host.get());
                 shown.root = screen;
-                const auto row = [screen, &c]() -> FrameTile* {
-                    for (FrameTile* tile : screen->findChildren<FrameTile*>()) {
-                        if (tile->subtitle() == QString::fromUtf8(c.line)) return tile;
-                    }
-                    return nullptr;
+                const auto row = [screen, &c] { return noteRow(notesList(screen), QString::fromUtf8(c.line)); };
+                shown.says = [screen, row, &c] {
+                    return row() >= 0 && notesList(screen)->notes()->recordText(row()) == QString::fromUtf8(c.record);
                 };
-                shown.says = [row, &c] { return row() && row()->title() == QString::fromUtf8(c.record); };
-                shown.applyAgain = [row] {
-                    ASSERT_NE(row(), nullptr);
-                    row()->activate();
+                // The row's own buttons, beside the values.
+                shown.applyAgain = [screen, row] {
+                    ASSERT_GE(row(), 0);
+                    clickNoteButton(notesList(screen), row(), LostNoteAction::applyAgain);
                 };
-                // The row's own button, beside the values.
-                shown.dismiss = [row] {
-                    ASSERT_NE(row(), nullptr);
-                    auto* dismiss = row()->findChild<AppButton*>();
-                    ASSERT_NE(dismiss, nullptr);
-                    EXPECT_EQ(dismiss->label(), st::dismissLost());
-                    dismiss->click();
+                shown.dismiss = [screen, row] {
+                    ASSERT_GE(row(), 0);
+                    clickNoteButton(notesList(screen), row(), LostNoteAction::dismiss);
                 };
             } else {
                 QWidget* root = nullptr;
@@ -305,40 +326,211 @@ TEST_F(LostEditsUiTest, theBellListsTheNewestNotesAndADismissalMovesOneRow) {
     });
     auto* screen = new NotificationsScreen(container(), m_host.get());
     screen->show();
-    QWidget* block = screen->findChild<QWidget*>(QStringLiteral("lostEditsBlock"));
-    ASSERT_NE(block, nullptr);
-    // The rows of the block, top to bottom, by the value each names.
-    const auto rows = [block] {
-        QList<FrameTile*> tiles = block->findChildren<FrameTile*>();
-        tiles.removeIf([block](FrameTile* t) { return !t->isVisibleTo(block); });
-        std::sort(tiles.begin(), tiles.end(), [](FrameTile* a, FrameTile* b) { return a->y() < b->y(); });
-        return tiles;
+    LostNotesView* list = notesList(screen);
+    ASSERT_NE(list, nullptr);
+    LostNotesModel* model = list->notes();
+    // The notes listed, top to bottom, by id.
+    const auto ids = [model] {
+        QStringList out;
+        for (const LostEdit& note : model->rows()) out << note.id;
+        return out;
     };
     // Whether the row names the i-th note's own amount.
-    const auto names = [](FrameTile* row, int i) { return row->subtitle().contains(Money::format((6000 + i) * 100)); };
-    ASSERT_TRUE(spinUntil([&] { return rows().size() == kBellNotes; }));
-    AppButton* showAll = block->findChild<AppButton*>(QStringLiteral("showAllLost"));
+    const auto names = [model](int row, int i) { return model->valuesText(row).contains(Money::format((6000 + i) * 100)); };
+    ASSERT_TRUE(spinUntil([&] { return model->rowCount() == kBellNotes; }));
+    AppButton* showAll = screen->findChild<AppButton*>(QStringLiteral("showAllLost"));
     ASSERT_NE(showAll, nullptr);
     EXPECT_TRUE(showAll->isVisibleTo(screen));
-    const QList<FrameTile*> before = rows();
-    EXPECT_TRUE(names(before.front(), kMine - 1)) << before.front()->subtitle().toStdString();
-    EXPECT_TRUE(names(before.back(), kMine - kBellNotes)) << before.back()->subtitle().toStdString();
+    const QStringList before = ids();
+    EXPECT_TRUE(names(0, kMine - 1)) << model->valuesText(0).toStdString();
+    EXPECT_TRUE(names(kBellNotes - 1, kMine - kBellNotes)) << model->valuesText(kBellNotes - 1).toStdString();
+    // A row below the dismissed one, held as a view holds its current row.
+    const QPersistentModelIndex held = model->index(5, 0);
 
     // The third newest dismissed.
-    auto* dismiss = before[2]->findChild<AppButton*>();
-    ASSERT_NE(dismiss, nullptr);
-    dismiss->click();
-    ASSERT_TRUE(spinUntil([&] { return !rows().contains(before[2]) && rows().size() == kBellNotes; }));
-    QList<FrameTile*> after = rows();
-    QList<FrameTile*> kept = before;
+    clickNoteButton(list, 2, LostNoteAction::dismiss);
+    ASSERT_TRUE(spinUntil([&] { return !ids().contains(before[2]) && model->rowCount() == kBellNotes; }));
+    QStringList kept = before;
     kept.removeAt(2);
-    EXPECT_EQ(after.mid(0, kBellNotes - 1), kept);
-    EXPECT_TRUE(names(after.back(), kMine - kBellNotes - 1)) << after.back()->subtitle().toStdString();
+    EXPECT_EQ(ids().mid(0, kBellNotes - 1), kept);
+    EXPECT_TRUE(names(kBellNotes - 1, kMine - kBellNotes - 1)) << model->valuesText(kBellNotes - 1).toStdString();
+    EXPECT_EQ(held.row(), 4);
 
     showAll->click();
-    ASSERT_TRUE(spinUntil([&] { return rows().size() == kMine - 1; }));
+    ASSERT_TRUE(spinUntil([&] { return model->rowCount() == kMine - 1; }));
     EXPECT_FALSE(showAll->isVisibleTo(screen));
-    EXPECT_TRUE(names(rows().back(), 0)) << rows().back()->subtitle().toStdString();
+    EXPECT_TRUE(names(kMine - 2, 0)) << model->valuesText(kMine - 2).toStdString();
+}
+
+// Each row of the bell shows its buttons side by side at its end: "Apply
+// again" (or "Delete again") beside "Dismiss", and "Dismiss" alone for a note
+// whose record was deleted there. A click on a painted button runs it, and the
+// keyboard reaches every button: Tab and Shift+Tab button by button through
+// the rows and on out of the list, Left and Right within a row, Up and Down
+// from row to row, Enter to press.
+TEST_F(LostEditsUiTest, theBellRowsShowTheirButtonsAndTheKeyboardReachesThem) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Debt kept = addDebt(ali.id, 500000, QDate(2024, 3, 1));
+    const Debt gone = addDebt(ali.id, 300000, QDate(2024, 3, 2));
+    const QString shop = ledgerSession().shop.id;
+    const QString user = ledgerSession().user.id;
+    const struct {
+        const char* id;
+        QString entity;
+        nlohmann::json values;
+        QStringList buttons;
+    } notes_[] = {
+        // Oldest first: the list shows the newest first.
+        {"gone", gone.id, nlohmann::json::array({{{"field", "amount"}, {"mine", 400000}, {"kept", 300000}}}),
+         {st::dismissLost()}},
+        {"deletion", kept.id, nlohmann::json::array({{{"field", "deleted_at"}, {"mine", "2024-03-10T10:00:00.000Z"},
+                                                       {"kept", nullptr}}}),
+         {st::deleteAgain(), st::dismissLost()}},
+        {"edit", kept.id, nlohmann::json::array({{{"field", "amount"}, {"mine", 700000}, {"kept", 500000}}}),
+         {st::applyAgain(), st::dismissLost()}},
+    };
+    onDb([&](Connection& c) {
+        c.execute(QStringLiteral("UPDATE debts SET deleted_at = 1 WHERE id = ?1"), {gone.id});
+        const qint64 start = Clock::nowUtc().toSecsSinceEpoch();
+        qint64 at = start;
+        for (const auto& note : notes_) {
+            c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
+                                     "user_id) VALUES (?1, ?2, 'debts', ?3, ?4, ?5, ?6)"),
+                      {QString::fromLatin1(note.id), shop, note.entity, QString::fromStdString(note.values.dump()),
+                       at++, user});
+        }
+    });
+    m_host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
+    auto* screen = new NotificationsScreen(container(), m_host.get());
+    screen->resize(m_host->size());
+    screen->show();
+    // What the keyboard reaches after the page.
+    auto* next = new QPushButton(QStringLiteral("next"), m_host.get());
+    next->show();
+    LostNotesView* list = notesList(screen);
+    ASSERT_NE(list, nullptr);
+    LostNotesModel* model = list->notes();
+    ASSERT_TRUE(spinUntil([&] { return model->rowCount() == 3; }));
+    list->doItemsLayout();
+
+    for (int row = 0; row < 3; ++row) {
+        const auto& note = notes_[2 - row];
+        SCOPED_TRACE(note.id);
+        ASSERT_EQ(model->item(row).id, QString::fromLatin1(note.id));
+        QStringList labels;
+        for (LostNoteAction action : model->actions(row)) labels << model->actionLabel(row, action);
+        EXPECT_EQ(labels, note.buttons);
+        // Painted inside the row, in sight, side by side and apart.
+        const QRect rowRect = list->visualRect(model->index(row, 0));
+        const QList<QRect> buttons = LostNoteDelegate::buttonRects(*model, row, rowRect);
+        ASSERT_EQ(buttons.size(), note.buttons.size());
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            EXPECT_TRUE(rowRect.contains(buttons[i])) << i;
+            EXPECT_TRUE(list->viewport()->rect().contains(buttons[i])) << i;
+            if (i > 0) {
+                EXPECT_LT(buttons[i - 1].right(), buttons[i].left()) << i;
+            }
+        }
+    }
+    // "Apply again" is a button of its own: a click on it asks.
+    clickNoteButton(list, 0, LostNoteAction::applyAgain);
+    ASSERT_TRUE(answer(false));
+    EXPECT_EQ(notes(), 3);
+
+    const auto at = [&] { return std::pair(list->currentIndex().row(), list->focusedButton()); };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+    };
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return list->hasFocus(); }));
+    EXPECT_EQ(at(), std::pair(0, 0));
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::pair<int, int> then;
+    } steps[] = {
+        {Qt::Key_Tab, Qt::NoModifier, {0, 1}},        {Qt::Key_Tab, Qt::NoModifier, {1, 0}},
+        {Qt::Key_Tab, Qt::NoModifier, {1, 1}},        {Qt::Key_Tab, Qt::NoModifier, {2, 0}},
+        {Qt::Key_Tab, Qt::ShiftModifier, {1, 1}},     {Qt::Key_Left, Qt::NoModifier, {1, 0}},
+        {Qt::Key_Right, Qt::NoModifier, {1, 1}},      {Qt::Key_Up, Qt::NoModifier, {0, 1}},
+        {Qt::Key_Down, Qt::NoModifier, {1, 1}},       {Qt::Key_Down, Qt::NoModifier, {2, 0}},
+    };
+    for (const auto& step : steps) {
+        key(step.key, step.modifiers);
+        EXPECT_EQ(at(), step.then) << QKeySequence(step.key | step.modifiers).toString().toStdString();
+    }
+    // Past the last button, Tab goes on to what follows the list.
+    key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+
+    // Enter presses the button in focus: "Delete again" asks first ...
+    list->setFocus(Qt::OtherFocusReason);
+    key(Qt::Key_Up);
+    key(Qt::Key_Left);
+    ASSERT_EQ(at(), std::pair(1, 0));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return topOverlay<ConfirmDialog>() != nullptr; }));
+    ASSERT_TRUE(answer(false));
+    EXPECT_EQ(notes(), 3);
+    // ... and "Dismiss" forgets the note.
+    list->setFocus(Qt::OtherFocusReason);
+    key(Qt::Key_Right);
+    ASSERT_EQ(at(), std::pair(1, 1));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return notes() == 2 && model->rowCount() == 2; }));
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->item(1).id, QStringLiteral("gone"));
+}
+
+// "Show all" over a thousand notes lists every one, in slices: the window
+// handles what comes meanwhile, and the list grows to hold the last row.
+TEST_F(LostEditsUiTest, showAllListsEveryNoteAndLetsTheWindowRespondMeanwhile) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
+    const QString shop = ledgerSession().shop.id;
+    const QString user = ledgerSession().user.id;
+    constexpr int kMine = 1000;
+    onDb([=](Connection& c) {
+        const qint64 start = Clock::nowUtc().toSecsSinceEpoch();
+        for (int i = 0; i < kMine; ++i) {
+            const nlohmann::json values =
+                nlohmann::json::array({{{"field", "amount"}, {"mine", (6000 + i) * 100}, {"kept", 500000}}});
+            c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
+                                     "user_id) VALUES (?1, ?2, 'debts', ?3, ?4, ?5, ?6)"),
+                      {QStringLiteral("note-%1").arg(i), shop, debt.id, QString::fromStdString(values.dump()),
+                       start + i, user});
+        }
+    });
+    auto* screen = new NotificationsScreen(container(), m_host.get());
+    screen->resize(m_host->size());
+    screen->show();
+    LostNotesView* list = notesList(screen);
+    ASSERT_NE(list, nullptr);
+    LostNotesModel* model = list->notes();
+    ASSERT_TRUE(spinUntil([&] { return model->rowCount() == kBellNotes; }));
+
+    // Once the first rows beyond the page have joined, an event is posted; it
+    // must be handled while rows are still to come.
+    int rowsWhenHandled = -1;
+    bool posted = false;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, screen, [&] {
+        if (posted || model->rowCount() <= kBellNotes) return;
+        posted = true;
+        QMetaObject::invokeMethod(screen, [&] { rowsWhenHandled = model->rowCount(); }, Qt::QueuedConnection);
+    });
+    screen->findChild<AppButton*>(QStringLiteral("showAllLost"))->click();
+    ASSERT_TRUE(spinUntil([&] { return model->rowCount() == kMine && !model->filling(); }));
+    EXPECT_GT(rowsWhenHandled, kBellNotes);
+    EXPECT_LT(rowsWhenHandled, kMine);
+
+    // Every note, newest first, and the list as tall as its rows.
+    EXPECT_EQ(model->item(0).id, QStringLiteral("note-%1").arg(kMine - 1));
+    EXPECT_EQ(model->item(kMine - 1).id, QStringLiteral("note-0"));
+    list->doItemsLayout();
+    const QRect last = list->visualRect(model->index(kMine - 1, 0));
+    EXPECT_TRUE(last.isValid());
+    EXPECT_TRUE(list->viewport()->rect().contains(last)) << last.bottom() << " " << list->viewport()->height();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/lost_edit_view.h"
+#include "features/reminders/presentation/lost_notes_list.h"
 #include "shared/widgets/record_kind.h"
 #include "shared/widgets/write_report.h"
 #include "features/ledger/lost_edit_providers.h"
@@ -207,6 +208,27 @@ NotificationsScreen::NotificationsScreen(ProviderContainer& container, QWidget* 
     };
     m_lostBlock = block(m_lostColumn);
     m_lostBlock->setObjectName(QStringLiteral("lostEditsBlock"));
+    m_lostBlock->hide();
+    {
+        // The block's header, the notes' list and, below it, "Show all" while some are left out.
+        auto* header = new QWidget(m_lostBlock);
+        auto* h = new QHBoxLayout(header);
+        h->setContentsMargins(0, 12, 0, 4);
+        QLabel* label = makeLabel(texts::sync::lostBlock(), "titleSmall", header);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.error.name()));
+        h->addWidget(label, 1);
+        m_lostColumn->addWidget(header);
+        m_lostModel = new LostNotesModel(this);
+        m_lostList = new LostNotesView(
+            m_lostModel, [this](const LostEdit& edit, LostNoteAction action) { runLost(edit, action); }, m_lostBlock);
+        m_lostColumn->addWidget(m_lostList);
+        auto* showAll = new AppButton(texts::reports::showAll(), m_lostBlock);
+        showAll->setObjectName(QStringLiteral("showAllLost"));
+        showAll->setVariant(AppButton::Variant::text);
+        showAll->setAction([this] { m_container.read(lostEditsShowAllProvider)->setState(true); });
+        m_lostColumn->addWidget(showAll, 0, Qt::AlignLeft);
+        m_showAllLost = showAll;
+    }
     m_column->addWidget(m_lostBlock);
     m_column->addWidget(block(m_othersColumn));
     m_column->addStretch(1);
@@ -214,7 +236,8 @@ NotificationsScreen::NotificationsScreen(ProviderContainer& container, QWidget* 
     m_container.listen(notificationItemsProvider, this, [this] { render(); });
     m_container.listen(lostEditsProvider, this, [this] { renderLost(); });
     renderLost();
-    render();
+    // The first note drew the other blocks already.
+    if (!m_anyLost) render();
 }
 
 void NotificationsScreen::goTo(const QString& routeName) {
@@ -223,84 +246,22 @@ void NotificationsScreen::goTo(const QString& routeName) {
     if (router) router->goNamed(routeName);
 }
 
-QWidget* NotificationsScreen::lostRow(const LostEdit& edit) {
-    const L10nKind kind = AppL10n::of().kind();
-    const QString locale = activeLocaleTag();
-    QWidget* column = m_lostBlock;
+void NotificationsScreen::runLost(const LostEdit& edit, LostNoteAction action) {
+    auto controller = m_container.read(lostEditsControllerProvider);
+    if (!controller) return;
     const QString id = edit.id;
-    const QString values = lostValuesText(edit, kind, locale);
-    const bool deletion = edit.isDeletion();
-    QPointer<NotificationsScreen> self(this);
-    auto* dismiss = new AppButton(texts::sync::dismissLost(), column);
-    dismiss->setVariant(AppButton::Variant::text);
-    dismiss->setAction([self, id] {
-        if (!self) return;
-        auto controller = self->m_container.read(lostEditsControllerProvider);
-        if (controller) runWrite<void>(self, [controller, id] { return controller->dismiss(id); }, [] {});
-    });
-    // Which record: its kind and title as its screen names it.
-    const QString record = lostRecordText(edit, kind, locale);
-    // A record deleted there takes nothing again: its row offers no "Apply again".
-    if (edit.lostToDeletion()) return attentionRow(record, values, {}, dismiss, {}, column);
-    return attentionRow(record, values, {}, dismiss, [self, id, values, deletion] {
-        if (!self) return;
-        auto controller = self->m_container.read(lostEditsControllerProvider);
-        if (controller) askToReapply(self, values, [controller, id] { return controller->reapply(id); }, deletion);
-    }, column);
+    if (action == LostNoteAction::dismiss) {
+        runWrite<void>(this, [controller, id] { return controller->dismiss(id); }, [] {});
+        return;
+    }
+    const QString values = lostValuesText(edit, AppL10n::of().kind(), activeLocaleTag());
+    askToReapply(this, values, [controller, id] { return controller->reapply(id); }, edit.isDeletion());
 }
 
 void NotificationsScreen::renderLost() {
     const LostEditPage page = m_container.read(lostEditsProvider)->state().value().value_or(LostEditPage());
-    if (m_lostColumn->count() == 0) {
-        // The block's header and, below its rows, "Show all" while some are left out.
-        auto* header = new QWidget(m_lostBlock);
-        auto* h = new QHBoxLayout(header);
-        h->setContentsMargins(0, 12, 0, 4);
-        QLabel* label = makeLabel(texts::sync::lostBlock(), "titleSmall", header);
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.error.name()));
-        h->addWidget(label, 1);
-        m_lostColumn->addWidget(header);
-        auto* showAll = new AppButton(texts::reports::showAll(), m_lostBlock);
-        showAll->setObjectName(QStringLiteral("showAllLost"));
-        showAll->setVariant(AppButton::Variant::text);
-        showAll->setAction([this] { m_container.read(lostEditsShowAllProvider)->setState(true); });
-        m_lostColumn->addWidget(showAll, 0, Qt::AlignLeft);
-        m_showAllLost = showAll;
-    }
-    QHash<QString, const LostEdit*> wanted;
-    for (const LostEdit& edit : page.edits) wanted.insert(edit.id, &edit);
-    // Rows of notes that went, or whose words changed, leave.
-    for (const LostEdit& shown : std::as_const(m_lostShown)) {
-        const LostEdit* now = wanted.value(shown.id);
-        if (now && *now == shown) continue;
-        QWidget* row = m_lostRows.take(shown.id);
-        m_lostColumn->removeWidget(row);
-        row->hide();
-        row->deleteLater();
-    }
-    // Rows added to a shown block are each shown on their own later, and each
-    // such show lays the whole page out again: with "Show all" over thousands
-    // of notes that took minutes. Many rows go in while the block is hidden
-    // and are shown with it at once, in one layout.
-    qsizetype added = 0;
-    for (const LostEdit& edit : page.edits) added += m_lostRows.contains(edit.id) ? 0 : 1;
-    const bool batch = added > 1 && !m_lostBlock->isHidden();
-    if (batch) m_lostBlock->hide();
-    // The rows in the page's order, after the header; new ones made.
-    for (qsizetype i = 0; i < page.edits.size(); ++i) {
-        const LostEdit& edit = page.edits[i];
-        QWidget* row = m_lostRows.value(edit.id);
-        const int at = int(i) + 1;
-        if (!row) {
-            row = lostRow(edit);
-            m_lostRows.insert(edit.id, row);
-            m_lostColumn->insertWidget(at, row);
-        } else if (m_lostColumn->indexOf(row) != at) {
-            m_lostColumn->removeWidget(row);
-            m_lostColumn->insertWidget(at, row);
-        }
-    }
-    m_lostShown = page.edits;
+    // A long list joins in slices over the next turns of the event loop.
+    m_lostModel->follow(page.edits);
     m_showAllLost->setVisible(page.total > page.edits.size());
     m_lostBlock->setVisible(!page.edits.isEmpty());
     // The page is empty, or no longer, only when the first note comes or the last one goes.

@@ -5,7 +5,6 @@
 #include "domain/entities/reminder.h"
 
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QToolButton>
 #include <QWidget>
@@ -17,6 +16,9 @@ class QVBoxLayout;
 namespace borvik {
 
 class FrameTile;
+class LostNotesModel;
+class LostNotesView;
+enum class LostNoteAction;
 
 // A row of what needs attention: the avatar, the title and its line below,
 // and at the end an optional chip and amount; a tap runs `tap`.
@@ -58,10 +60,10 @@ public:
 private:
     // The blocks of the items, drawn again whenever they change.
     void render();
-    // The user's notes, row by row: a note that went takes its row along,
-    // one that came adds its own, and the others stay as they are.
+    // The user's notes, merged into their list: a note that went takes its
+    // row along, one that came adds its own, and the others stay as they are.
     void renderLost();
-    QWidget* lostRow(const LostEdit& edit);
+    void runLost(const LostEdit& edit, LostNoteAction action);
     void goTo(const QString& routeName);
 
     ProviderContainer& m_container;
@@ -70,9 +72,8 @@ private:
     QWidget* m_lostBlock = nullptr;
     QVBoxLayout* m_lostColumn = nullptr;
     QWidget* m_showAllLost = nullptr;
-    // The notes shown, in order, with their rows.
-    QList<LostEdit> m_lostShown;
-    QHash<QString, QWidget*> m_lostRows;
+    LostNotesModel* m_lostModel = nullptr;
+    LostNotesView* m_lostList = nullptr;
     bool m_anyLost = false;
     QVBoxLayout* m_othersColumn = nullptr;
 };
