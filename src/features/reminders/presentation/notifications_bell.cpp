@@ -239,8 +239,9 @@ QWidget* NotificationsScreen::lostRow(const LostEdit& edit) {
     });
     // Which record: its kind and title as its screen names it.
     const QString record = lostRecordText(edit, kind, locale);
-    // A record deleted there takes nothing again: its row offers no "Apply again".
-    if (edit.lostToDeletion()) return attentionRow(record, values, {}, dismiss, {}, column);
+    // A record deleted there, or a change refused for the user's role, takes
+    // nothing again: its row offers no "Apply again".
+    if (!edit.offersReapply()) return attentionRow(record, values, {}, dismiss, {}, column);
     return attentionRow(record, values, {}, dismiss, [self, id, values, deletion] {
         if (!self) return;
         auto controller = self->m_container.read(lostEditsControllerProvider);
