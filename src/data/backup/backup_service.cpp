@@ -262,8 +262,10 @@ void BackupService::restoreInto(const QByteArray& bytes, const QString& password
         // device they were made on: only this shop's rows are restored, and
         // the others' stay as this device has them.
         backup::keepOnlyShop(*connection, shopId);
-        dropDeviceSyncState(*connection);
         keepOtherShopsOfLive(*connection, liveFile, shopId);
+        // After the others' rows: what the live file kept for its own sync
+        // is no shop's to copy either.
+        dropDeviceSyncState(*connection);
         // The customers' and days' running totals are this device's own:
         // made again from the restored rows rather than taken from the backup.
         ledgerTotals::rebuild(*connection);

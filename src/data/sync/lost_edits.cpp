@@ -579,7 +579,9 @@ QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const
         if (!edit) return;
         // What the role may not do is not offered, and a refusal would only
         // be refused again.
-        if (!edit->refusal.isEmpty() || (!owner && lost_edits_detail::needsOwner(*edit))) throw ForbiddenException();
+        if (!edit->refusal.isEmpty() || (!owner && lost_edits_detail::needsOwner(*edit))) {
+            throw ForbiddenException(QStringLiteral("OWNER_ONLY"));
+        }
         // A check that fails throws and rolls back: the note stays for the
         // user to read why, and to dismiss.
         const LedgerDao ledger(*db, shopId, userId);

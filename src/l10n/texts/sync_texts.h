@@ -154,10 +154,10 @@
     T(otherRecord, "a record no longer here", "запись, которой уже нет", "endi yo'q yozuv")               \
     T(refusedDelete, "Only the owner can delete the %1 %2; the row is back",                                   \
       "Только владелец может удалить %1 %2; запись возвращена",                                               \
-      "%1 %2 ni faqat do'kon egasi o'chira oladi; yozuv qaytarildi")                                          \
+      "Faqat do'kon egasi %1 %2 ni o'chira oladi; yozuv qaytarildi")                                          \
     T(refusedCancel, "Only the owner can cancel the %1 %2; it stays open",                                     \
       "Только владелец может отменить %1 %2; он остаётся открытым",                                           \
-      "%1 %2 ni faqat do'kon egasi bekor qila oladi; u ochiq qoladi")                                         \
+      "Faqat do'kon egasi %1 %2 ni bekor qila oladi; u ochiq qoladi")                                         \
     T(refusedRestore, "Only the owner can bring back the deleted %1 %2; your change was not kept",             \
       "Только владелец может вернуть удалённую запись (%1 %2); ваше изменение не сохранилось",                 \
       "O'chirilgan %1 %2 ni faqat do'kon egasi qaytara oladi; o'zgarishingiz saqlanmadi")                     \
@@ -166,7 +166,7 @@
       "Kassa va shaxsiy moliya faqat do'kon egasiniki; %1 %2 dagi o'zgarishingiz bekor qilindi")              \
     T(refusedByRole, "Only the owner can make this change to the %1 %2; it was undone",                        \
       "Только владелец может так изменить %1 %2; изменение отменено",                                         \
-      "%1 %2 ni bunday o'zgartirishni faqat do'kon egasi qila oladi; o'zgarish bekor qilindi")                \
+      "Faqat do'kon egasi %1 %2 ni bunday o'zgartira oladi; o'zgarish bekor qilindi")                \
     P(waitingForOthers, "%n change made by another user of this computer waits until they log in here",       \
       "%n changes made by other users of this computer wait until they log in here",                          \
       "%n изменение другого пользователя этого компьютера ждёт, пока он войдёт здесь",                        \
