@@ -100,14 +100,16 @@ const QString& ofShopCondition() {
 // BM_PendingCountOfBacklog: 7.83 -> 4.02 ms with 10 000 entries queued,
 // 37.5 -> 19.9 ms with 50 000.
 // Whose entries a count or list takes: anyone's, one user's (the
-// parameter after the shop's), or everyone's but that user's.
+// parameter after the shop's), or everyone's but that user's. An entry that
+// names no author yet is the session's: its next run claims it
+// (claimUnattributed), so it is counted, listed and sent as its own.
 enum class Whose { anyone, own, others };
 
 QString whoseCondition(Whose whose, int parameter) {
     switch (whose) {
     case Whose::anyone: return {};
-    case Whose::own: return QStringLiteral("q.author_id IS ?%1 AND ").arg(parameter);
-    case Whose::others: return QStringLiteral("q.author_id IS NOT ?%1 AND ").arg(parameter);
+    case Whose::own: return QStringLiteral("(q.author_id IS ?%1 OR q.author_id IS NULL) AND ").arg(parameter);
+    case Whose::others: return QStringLiteral("q.author_id IS NOT ?%1 AND q.author_id IS NOT NULL AND ").arg(parameter);
     }
     return {};
 }

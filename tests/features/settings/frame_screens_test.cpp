@@ -405,7 +405,7 @@ TEST_F(FrameScreensTest, logOutQuestionWaitsForTheUnsentCount) {
     }));
     const auto labels = dialog->findChildren<QLabel*>();
     bool asked = false;
-    for (QLabel* label : labels) asked |= label->text() == QStringLiteral("3 entries haven't been sent yet. Log out anyway?");
+    for (QLabel* label : labels) asked |= label->text() == QStringLiteral("3 entries haven't been sent yet; they wait here until you log in again. Log out anyway?");
     EXPECT_TRUE(asked);
     dialog->confirmButton()->click();
     ASSERT_TRUE(testing::waitUntil([&] { return signedOut.isFinished(); }));
