@@ -135,6 +135,16 @@ BackupInfo checkManifest(const std::vector<ArchiveEntry>& entries, const QString
     return info;
 }
 
+// What this device keeps for its own sync and no ledger carries: the rows
+// a change's entry is about to take as its base (none outlives its
+// transaction, but an older version left some), and who is signed in here.
+void dropDeviceSyncState(Connection& connection) {
+    if (connection.tableExists(QStringLiteral("sync_base_rows"))) {
+        connection.execute(QStringLiteral("DELETE FROM sync_base_rows"));
+    }
+    connection.execute(QStringLiteral("DELETE FROM sync_meta WHERE key IN ('author_id', 'author_role')"));
+}
+
 // The copy of the live file holds every shop that signed in on this
 // computer: the others' rows go, and the file is rewritten so that nothing
 // of them stays in its free pages.
@@ -142,6 +152,7 @@ void keepOnlyShopInCopy(const QString& copy, const QString& shopId) {
     auto connection = Connection::open(copy);
     connection->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     backup::keepOnlyShop(*connection, shopId);
+    dropDeviceSyncState(*connection);
     connection->exec(QStringLiteral("VACUUM"));
 }
 
@@ -252,6 +263,9 @@ void BackupService::restoreInto(const QByteArray& bytes, const QString& password
         // the others' stay as this device has them.
         backup::keepOnlyShop(*connection, shopId);
         keepOtherShopsOfLive(*connection, liveFile, shopId);
+        // After the others' rows: what the live file kept for its own sync
+        // is no shop's to copy either.
+        dropDeviceSyncState(*connection);
         // The customers' and days' running totals are this device's own:
         // made again from the restored rows rather than taken from the backup.
         ledgerTotals::rebuild(*connection);

@@ -215,9 +215,11 @@ void copyOtherShops(Connection& c, const QString& schema, const QString& shopId)
     const QStringList theirRows = rowTables(c, schema, theirs);
     if (c.tableExists(kOutbox) && tablesOf(c, schema).contains(kOutbox)) {
         // New ids, in the order the entries were queued.
+        // Each keeps its author: only that user's session sends it.
         c.execute(QStringLiteral("INSERT OR IGNORE INTO main.sync_queue (table_name, op, entity_id, payload, created_at, "
-                                 "attempts, last_error) SELECT q.table_name, q.op, q.entity_id, q.payload, q.created_at, "
-                                 "q.attempts, q.last_error FROM %1.sync_queue AS q WHERE NOT %2 ORDER BY q.id")
+                                 "attempts, last_error, author_id, author_role) SELECT q.table_name, q.op, q.entity_id, "
+                                 "q.payload, q.created_at, q.attempts, q.last_error, q.author_id, q.author_role "
+                                 "FROM %1.sync_queue AS q WHERE NOT %2 ORDER BY q.id")
                       .arg(from, outboxEntryOfShop(schema, theirRows)),
                   {shopId});
     }

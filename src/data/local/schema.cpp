@@ -110,34 +110,88 @@ bool addColumnIfMissing(Connection& c, const TableInfo& table, const char* colum
     return true;
 }
 
+/// Adds a column the typed table does not describe (this device's own
+/// bookkeeping beside it); returns whether it was added.
+bool addOwnColumnIfMissing(Connection& c, const QString& table, const QString& column, const QString& definition) {
+    if (!c.tableExists(table) || c.columnNames(table).contains(column)) return false;
+    c.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3").arg(table, column, definition));
+    return true;
+}
+
 /// Debts that have goods lines are sales on credit.
 void markGoodsDebts(Connection& c) {
     c.exec(QStringLiteral("UPDATE debts SET kind = 'qemdo' WHERE id IN (SELECT DISTINCT debt_id FROM debt_items)"));
 }
 
-/// The row as the service last gave it, kept as it is at the moment this
-/// device first writes it: the outbox entry the write queues takes it as
-/// the row its change was made from (SyncQueueDao::enqueueRow), so what the
-/// user changed is the entry's row against it. A synced row turns unsynced
-/// only by a local write, whichever writer makes it, so a trigger catches
-/// each one. Made again on every open: the columns may have grown.
+/// The row as the service last gave it, kept at the moment this device
+/// first changes it: the outbox entry that change queues takes it as the
+/// row its change was made from (SyncQueueDao::enqueueRow), so what the user
+/// changed is the entry's row against it. A change moves the row's version,
+/// whichever writer makes it, so a trigger on the version catches each one;
+/// the payment spread's remaining and status move no version and queue
+/// nothing, and keep nothing either. The first change since the row's entry
+/// left is the one kept, and the entry takes it out again in the same
+/// transaction: a kept row lives only until its entry is written.
+///
+/// The triggers follow the tables' columns, so they are compared with what
+/// the file holds on every open and remade only when they differ, all in one
+/// transaction, after every late column is in place.
+QString baseRowTrigger(Connection& c, const QString& table) {
+    // The names are our own tables' and columns', never outside input.
+    QStringList pairs;
+    for (const QString& column : c.columnNames(table)) {
+        pairs << QStringLiteral("'%1', OLD.\"%1\"").arg(column);
+    }
+    return QStringLiteral("CREATE TRIGGER \"sync_base_%1\" BEFORE UPDATE OF version ON \"%1\" "
+                          "WHEN NEW.is_synced = 0 AND NOT EXISTS (SELECT 1 FROM sync_queue q WHERE "
+                          "q.table_name = '%1' AND q.entity_id = OLD.id) BEGIN "
+                          "INSERT OR IGNORE INTO sync_base_rows (table_name, entity_id, shop_id, row) "
+                          "VALUES ('%1', OLD.id, OLD.shop_id, json_object(%2)); END")
+        .arg(table, pairs.join(QStringLiteral(", ")));
+}
+
 void keepSyncBaseRows(Connection& c) {
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_base_rows (table_name TEXT NOT NULL, entity_id TEXT NOT NULL, "
-                          "row TEXT NOT NULL, PRIMARY KEY (table_name, entity_id)) WITHOUT ROWID"));
-    // The names are our own tables' and columns', never outside input.
+                          "row TEXT NOT NULL, shop_id TEXT, PRIMARY KEY (table_name, entity_id)) WITHOUT ROWID"));
+    // Forgotten with its shop (data/backup/shop_rows.h finds it by this
+    // column). What the triggers of older versions kept past their
+    // transaction (the payment spread's rows) is no entry's: it goes.
+    if (addOwnColumnIfMissing(c, QStringLiteral("sync_base_rows"), QStringLiteral("shop_id"), QStringLiteral("TEXT"))) {
+        c.exec(QStringLiteral("DELETE FROM sync_base_rows"));
+    }
+    QHash<QString, QString> stored;
+    c.forEachRow(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'sync\\_base\\_%' "
+                                "ESCAPE '\\'"),
+                 {}, [&](const RowView& row) { stored.insert(row.text(0), row.text(1)); });
+    QList<QPair<QString, QString>> changed;
     for (const QString& table : SyncTables::pushOrder()) {
         if (!c.tableExists(table)) continue;
-        QStringList pairs;
-        for (const QString& column : c.columnNames(table)) {
-            pairs << QStringLiteral("'%1', OLD.\"%1\"").arg(column);
-        }
-        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS \"sync_base_%1\"").arg(table));
-        c.exec(QStringLiteral("CREATE TRIGGER \"sync_base_%1\" BEFORE UPDATE ON \"%1\" "
-                              "WHEN OLD.is_synced = 1 AND NEW.is_synced = 0 BEGIN "
-                              "INSERT OR REPLACE INTO sync_base_rows (table_name, entity_id, row) "
-                              "VALUES ('%1', OLD.id, json_object(%2)); END")
-                   .arg(table, pairs.join(QStringLiteral(", "))));
+        const QString wanted = baseRowTrigger(c, table);
+        const QString name = QStringLiteral("sync_base_%1").arg(table);
+        if (stored.value(name) != wanted) changed.append({name, wanted});
     }
+    if (changed.isEmpty()) return;
+    Transaction transaction(c);
+    for (const auto& [name, wanted] : changed) {
+        c.exec(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(name));
+        c.exec(wanted);
+    }
+    transaction.commit();
+}
+
+/// Entries queued before an entry carried its author are the work of whoever
+/// wrote their row last, as the activity log names them (its sync notes
+/// aside): the ledger's writes each leave an entry there. One the log does
+/// not name is taken by the first session of its shop that syncs (after an
+/// upgrade, the restored session of the user who was signed in); see
+/// SyncQueueDao::claimUnattributed.
+void attributeQueuedChanges(Connection& c) {
+    if (!c.tableExists(QStringLiteral("audit_logs"))) return;
+    c.exec(QStringLiteral(
+        "UPDATE sync_queue SET author_id = (SELECT a.user_id FROM audit_logs a WHERE a.entity_id = "
+        "sync_queue.entity_id AND a.user_id IS NOT NULL AND NOT (json_valid(a.new_data) AND "
+        "json_type(a.new_data, '$.sync') IS NOT NULL) ORDER BY a.created_at DESC, a.rowid DESC LIMIT 1) "
+        "WHERE author_id IS NULL"));
 }
 
 /// The columns that upgrade steps add, for a file whose version does not tell
@@ -160,12 +214,19 @@ void addLateColumns(Connection& c) {
     // The service's row an entry's change was made from; entries queued
     // before it was kept have none, and count every value as their own.
     addColumnIfMissing(c, t.syncQueue, "base_row");
-    keepSyncBaseRows(c);
+    // Whose change an entry is (the user, and the role the change was made
+    // in): only that user's session sends it, and is told what became of
+    // it. Kept beside the typed columns, as SyncQueueDao reads them.
+    const QString outbox = t.syncQueue.actualTableName();
+    if (addOwnColumnIfMissing(c, outbox, QStringLiteral("author_id"), QStringLiteral("TEXT"))) {
+        attributeQueuedChanges(c);
+    }
+    addOwnColumnIfMissing(c, outbox, QStringLiteral("author_role"), QStringLiteral("TEXT"));
     // The edits of this device's user that the sync could not keep, until
     // the user has seen them (data/sync/lost_edits.h).
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_lost_edits (id TEXT NOT NULL PRIMARY KEY, shop_id TEXT NOT NULL, "
                           "table_name TEXT NOT NULL, entity_id TEXT NOT NULL, lost TEXT NOT NULL, "
-                          "noted_at INTEGER NOT NULL, user_id TEXT)"));
+                          "noted_at INTEGER NOT NULL, user_id TEXT, refusal TEXT)"));
     // The records this device's user deleted, so that a screen can tell
     // "you deleted it" from "another device did" (kept on this device alone).
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS deleted_here (table_name TEXT NOT NULL, entity_id TEXT NOT NULL, "
@@ -179,6 +240,9 @@ void addLateColumns(Connection& c) {
     if (!c.columnNames(QStringLiteral("sync_lost_edits")).contains(QStringLiteral("user_id"))) {
         c.exec(QStringLiteral("ALTER TABLE sync_lost_edits ADD COLUMN user_id TEXT"));
     }
+    // A note of a change the service refused for its author's role says
+    // why; notes from before are of changes another computer outran.
+    addOwnColumnIfMissing(c, QStringLiteral("sync_lost_edits"), QStringLiteral("refusal"), QStringLiteral("TEXT"));
     // A balance adjustment's count and what it was made from, the bill an
     // expense paid and the so'm figure it keeps, the bill a monthly copy was
     // made from: rows from before them (or from an older peer) have none and
@@ -189,6 +253,8 @@ void addLateColumns(Connection& c) {
         addColumnIfMissing(c, t.cashEntries, column);
     }
     addColumnIfMissing(c, t.cashScheduled, "source_id");
+    // Last: the triggers copy every column of their tables.
+    keepSyncBaseRows(c);
 }
 
 /// The creation statement; without IF NOT EXISTS it reads exactly as SQLite

@@ -15,6 +15,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace borvik {
 
 // Named, so a unity build that joins this file with its neighbours keeps
@@ -57,12 +59,16 @@ QString readerCondition(bool owner) {
     return owner ? owners : sellers;
 }
 
+// The columns decodeRow reads, in its order.
+const QString kNoteColumns = QStringLiteral("id, table_name, entity_id, lost, noted_at, refusal");
+
 LostEdit decodeRow(const RowView& row) {
     LostEdit edit;
     edit.id = row.text(0);
     edit.table = row.text(1);
     edit.entityId = row.text(2);
     edit.notedAt = instantFromSeconds(row.integer(4));
+    if (!row.isNull(5)) edit.refusal = row.text(5);
     const json values = json::parse(row.text(3).toStdString(), nullptr, false);
     if (values.is_array()) {
         for (const json& v : values) {
@@ -91,6 +97,17 @@ QList<InstallmentDraft> scheduleDrafts(const json& parts) {
         if (due.isValid()) drafts.append({due, amount->get<qint64>()});
     }
     return drafts;
+}
+
+// What only the shop's owner may do, as the forms allow it: delete a
+// record, cancel a debt, touch the cash book or personal finance.
+bool needsOwner(const LostEdit& edit) {
+    if (edit.isDeletion() || SyncTables::isOwnerOnly(edit.table)) return true;
+    return edit.table == QLatin1String("debts") &&
+           std::any_of(edit.values.begin(), edit.values.end(), [](const LostValue& value) {
+               return value.field == QLatin1String("status") &&
+                      value.mine == json(toName(DebtStatus::cancelled).toStdString());
+           });
 }
 
 // A debt's lost values go through the debt's own update (or cancel), so they
@@ -442,44 +459,87 @@ void describe(Connection& c, LostEdit& edit) {
 }  // namespace lost_edits_detail
 
 
-void LostEdits::note(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
-                     const nlohmann::json& kept) {
-    if (!kept.is_object()) return;
+namespace lost_edits_detail {
+
+// What the change's author changed (its data against the row it was made
+// from; an entry that kept none counts every value as its author's) that
+// `kept` does not hold; a deletion that `kept` does not hold as one.
+json lostValues(const PendingChange& change, const json& kept) {
     const auto keptDeleted = kept.find("deleted_at");
     const bool goneThere = keptDeleted != kept.end() && !keptDeleted->is_null();
-    nlohmann::json values = nlohmann::json::array();
+    json values = json::array();
     if (change.op == QLatin1String("delete")) {
-        if (goneThere) return;  // deleted there too: nothing was lost
+        if (goneThere) return values;  // deleted there too: nothing was lost
         values.push_back({{"field", LostEdit::kDeleted.toStdString()},
                           {"mine", isoInstant(change.updatedAt).toStdString()},
                           {"kept", nullptr}});
-    } else {
-        // What the author changed is the change against the row it was made
-        // from; an entry that kept none counts every value as its author's.
-        const nlohmann::json mine = nlohmann::json::parse(change.data.dump());
-        for (auto it = mine.begin(); it != mine.end(); ++it) {
-            if (change.baseRow) {
-                const auto base = change.baseRow->find(it.key());
-                if (base != change.baseRow->end() && lost_edits_detail::sameValue(*base, it.value())) continue;
-            }
-            const auto keptValue = kept.find(it.key());
-            if (keptValue == kept.end() || lost_edits_detail::sameValue(it.value(), *keptValue)) continue;
-            values.push_back({{"field", it.key()}, {"mine", it.value()}, {"kept", *keptValue}});
-        }
+        return values;
     }
-    if (values.empty()) return;
+    const json mine = json::parse(change.data.dump());
+    for (auto it = mine.begin(); it != mine.end(); ++it) {
+        if (change.baseRow) {
+            const auto base = change.baseRow->find(it.key());
+            if (base != change.baseRow->end() && sameValue(*base, it.value())) continue;
+        }
+        const auto keptValue = kept.find(it.key());
+        if (keptValue == kept.end() || sameValue(it.value(), *keptValue)) continue;
+        values.push_back({{"field", it.key()}, {"mine", it.value()}, {"kept", *keptValue}});
+    }
+    return values;
+}
+
+void insertNote(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
+                const json& values, const QString& refusal) {
     c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
-                             "user_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"),
+                             "user_id, refusal) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
               {newId(), shopId, change.table, change.id, QString::fromStdString(values.dump()), Clock::nowUtc(),
-               authorId});
+               authorId, refusal.isEmpty() ? SqlValue() : SqlValue(refusal)});
+}
+
+}  // namespace lost_edits_detail
+
+void LostEdits::note(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
+                     const nlohmann::json& kept) {
+    if (!kept.is_object()) return;
+    const nlohmann::json values = lost_edits_detail::lostValues(change, kept);
+    if (values.empty()) return;
+    lost_edits_detail::insertNote(c, shopId, authorId, change, values, {});
+}
+
+void LostEdits::noteRefusal(Connection& c, const QString& shopId, const QString& authorId,
+                            const PendingChange& change, const std::optional<nlohmann::json>& kept,
+                            const QString& reason) {
+    std::optional<nlohmann::json> row = kept;
+    if (!row && SyncTables::isPushed(change.table)) row = lost_edits_detail::wireRow(c, change.table, change.id, shopId);
+    const nlohmann::json values =
+        row && row->is_object() ? lost_edits_detail::lostValues(change, *row) : nlohmann::json::array();
+    lost_edits_detail::insertNote(c, shopId, authorId, change, values, refusalOf(reason));
+}
+
+QString LostEdits::refusalOf(const QString& reason) {
+    // The service's words after its code (service/src/sync_rules.cpp).
+    struct Known {
+        const char* words;
+        const char* kind;
+    };
+    static constexpr Known kKnown[] = {
+        {"may not delete", "delete"},
+        {"may not cancel", "cancel"},
+        {"may not restore", "restore"},
+        {"belong to the owner", "owner_books"},
+    };
+    for (const Known& known : kKnown) {
+        if (reason.contains(QLatin1String(known.words))) return QString::fromLatin1(known.kind);
+    }
+    return QStringLiteral("other");
 }
 
 QList<LostEdit> LostEdits::read(Connection& c, const NoteReader& reader, const QString& entityId, int limit) {
     QList<LostEdit> out;
     // SQLite takes a negative limit for none.
-    c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE %1 "
+    c.forEachRow(QStringLiteral("SELECT %2 FROM sync_lost_edits WHERE %1 "
                                 "AND (?4 = '' OR entity_id = ?4) ORDER BY noted_at DESC, rowid DESC LIMIT ?5")
-                     .arg(lost_edits_detail::readerCondition(reader.owner)),
+                     .arg(lost_edits_detail::readerCondition(reader.owner), lost_edits_detail::kNoteColumns),
                  {reader.shopId, reader.userId, reader.owner, entityId, limit},
                  [&](const RowView& row) { out.append(lost_edits_detail::decodeRow(row)); });
     for (LostEdit& edit : out) {
@@ -491,6 +551,12 @@ QList<LostEdit> LostEdits::read(Connection& c, const NoteReader& reader, const Q
             // The table name is one of the two above, never outside input.
             name = c.scalar(QStringLiteral("SELECT cu.full_name FROM \"%1\" x JOIN customers cu ON cu.id = x.customer_id "
                                            "WHERE x.id = ?1")
+                                .arg(edit.table),
+                            {edit.entityId});
+        } else if (edit.table == QLatin1String("debt_installments") || edit.table == QLatin1String("debt_items")) {
+            // A schedule row or goods line is known by its credit's customer.
+            name = c.scalar(QStringLiteral("SELECT cu.full_name FROM \"%1\" x JOIN debts d ON d.id = x.debt_id "
+                                           "JOIN customers cu ON cu.id = d.customer_id WHERE x.id = ?1")
                                 .arg(edit.table),
                             {edit.entityId});
         }
@@ -534,11 +600,15 @@ QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const
     AppDatabase* db = m_db;
     return m_db->transaction([db, id, shopId, userId, owner](Connection& c) {
         std::optional<LostEdit> edit;
-        c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE id = ?4 "
-                                    "AND %1")
-                         .arg(lost_edits_detail::readerCondition(owner)),
+        c.forEachRow(QStringLiteral("SELECT %2 FROM sync_lost_edits WHERE id = ?4 AND %1")
+                         .arg(lost_edits_detail::readerCondition(owner), lost_edits_detail::kNoteColumns),
                      {shopId, userId, owner, id}, [&](const RowView& row) { edit = lost_edits_detail::decodeRow(row); });
         if (!edit) return;
+        // What the role may not do is not offered, and a refusal would only
+        // be refused again.
+        if (!edit->refusal.isEmpty() || (!owner && lost_edits_detail::needsOwner(*edit))) {
+            throw ForbiddenException(QStringLiteral("OWNER_ONLY"));
+        }
         // A check that fails throws and rolls back: the note stays for the
         // user to read why, and to dismiss.
         const LedgerDao ledger(*db, shopId, userId);

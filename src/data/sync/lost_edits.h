@@ -70,6 +70,13 @@ struct LostEdit {
     QHash<QString, PaidMark> paidMarks;
     bool operator==(const LostEdit&) const = default;
 
+    // Why the service refused the change, for a change refused for the
+    // author's role (a code of refusalOf: "delete", "cancel", "restore",
+    // "owner_books", "other"); empty for a change another computer's
+    // outran. A refusal is told and dismissed, never applied again: the
+    // service would refuse it the same way.
+    QString refusal;
+
     // The field a lost deletion is noted under: its user deleted the record,
     // another computer changed it first, and it is back.
     static inline const QString kDeleted = QStringLiteral("deleted_at");
@@ -91,6 +98,8 @@ struct LostEdit {
         }
         return false;
     }
+    // Whether "Apply again" (or "Delete again") may be offered.
+    bool offersReapply() const { return refusal.isEmpty() && !lostToDeletion(); }
 };
 
 // Whose notes a session sees: a note belongs to the user whose edit was
@@ -128,6 +137,17 @@ public:
     // was, who alone is shown the note.
     static void note(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
                      const nlohmann::json& kept);
+    // Records a change the service refused for its author's role and that
+    // was undone here: what the author changed against `kept` (the
+    // service's row; none: the row as it now stands here), and why
+    // (`reason`, the service's). Always recorded: the author is told even
+    // when no value differs.
+    static void noteRefusal(Connection& c, const QString& shopId, const QString& authorId,
+                            const PendingChange& change, const std::optional<nlohmann::json>& kept,
+                            const QString& reason);
+    // The kind of a role refusal, from the service's reason
+    // ("ROLE_FORBIDDEN: sellers may not delete" gives "delete").
+    static QString refusalOf(const QString& reason);
 
     // The reader's newest `limit` lost edits (all of them with a negative
     // limit), newest first, and their number, read again after each change.
@@ -142,7 +162,9 @@ public:
     // A value the record can no longer take (it is gone, a wallet or bill it
     // names is gone, a repayment above what is left...) throws the reason
     // and the note stays. Only a note the user sees (`owner`: the user is the
-    // shop's owner).
+    // shop's owner), and only what the user's role may do, as the record's
+    // form allows it: a seller applies no deletion, no cancel and nothing of
+    // the owner's books (ForbiddenException). A refusal is never applied.
     QFuture<void> reapply(const QString& id, const QString& shopId, const QString& userId, bool owner = true) const;
 
     static QList<LostEdit> read(Connection& c, const NoteReader& reader, const QString& entityId = {},

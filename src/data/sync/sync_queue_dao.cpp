@@ -19,11 +19,24 @@ namespace {
 // entry's changes that went out stay with it (kMarkSent): the service may
 // hold one of them. An id replaced before it was ever sent is forgotten,
 // so any number of edits in a row leaves room for the ones that count.
+//
+// The entry is the signed-in user's (sync_meta's author, SyncQueueDao::
+// setAuthor). A rewrite makes it the new writer's, but an owner's entry
+// stays the owner's: it may hold what only an owner may do (a cancel, a
+// deletion), which a seller's session would see refused and undone; the
+// owner's session sends the seller's part with it, which the owner may do.
 const QString kEnqueue = QStringLiteral(
-    "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at, base_version, change_id, base_row) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) "
+    "INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at, base_version, change_id, base_row, "
+    "author_id, author_role) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
+    "(SELECT value FROM sync_meta WHERE key = 'author_id'), (SELECT value FROM sync_meta WHERE key = 'author_role')) "
     "ON CONFLICT (table_name, entity_id) DO UPDATE SET op = excluded.op, payload = excluded.payload, "
-    "attempts = 0, last_error = NULL, change_id = excluded.change_id");
+    "attempts = 0, last_error = NULL, change_id = excluded.change_id, "
+    "author_id = CASE WHEN author_role = 'owner' AND excluded.author_role IS NOT 'owner' THEN author_id "
+    "ELSE ifnull(excluded.author_id, author_id) END, "
+    "author_role = CASE WHEN author_role = 'owner' AND excluded.author_role IS NOT 'owner' THEN author_role "
+    "ELSE ifnull(excluded.author_role, author_role) END");
+const QString kAuthorIdKey = QStringLiteral("author_id");
+const QString kAuthorRoleKey = QStringLiteral("author_role");
 // The entry's change, about to go out, joins the sent ones (the last 16 ids
 // of 36 characters and a space), once, whatever the retries.
 const QString kMarkSent = QStringLiteral(
@@ -87,20 +100,38 @@ const QString& ofShopCondition() {
 // outbox reads only the outbox's rows. 15 Dec 2026, sync_bench
 // BM_PendingCountOfBacklog: 7.83 -> 4.02 ms with 10 000 entries queued,
 // 37.5 -> 19.9 ms with 50 000.
-const QString& pendingCountSql(bool ownerRows) {
-    static const auto countOf = [](bool withOwners) {
+// Whose entries a count or list takes: anyone's, one user's (the
+// parameter after the shop's), or everyone's but that user's. An entry that
+// names no author yet is the session's: its next run claims it
+// (claimUnattributed), so it is counted, listed and sent as its own.
+enum class Whose { anyone, own, others };
+
+QString whoseCondition(Whose whose, int parameter) {
+    switch (whose) {
+    case Whose::anyone: return {};
+    case Whose::own: return QStringLiteral("(q.author_id IS ?%1 OR q.author_id IS NULL) AND ").arg(parameter);
+    case Whose::others: return QStringLiteral("q.author_id IS NOT ?%1 AND q.author_id IS NOT NULL AND ").arg(parameter);
+    }
+    return {};
+}
+
+Whose ownIf(const QString& authorId) { return authorId.isEmpty() ? Whose::anyone : Whose::own; }
+
+const QString& pendingCountSql(bool ownerRows, Whose whose) {
+    static const auto countOf = [](bool withOwners, Whose w) {
         QStringList parts;
         for (const QString& table : SyncTables::pushOrder()) {
             if (!withOwners && SyncTables::isOwnerOnly(table)) continue;
             parts << QStringLiteral("(SELECT COUNT(*) FROM sync_queue q CROSS JOIN \"%1\" r ON r.id = q.entity_id "
-                                    "WHERE q.table_name = '%1' AND r.shop_id = ?1)")
-                         .arg(table);
+                                    "WHERE %2q.table_name = '%1' AND r.shop_id = ?1)")
+                         .arg(table, whoseCondition(w, 2));
         }
         return QStringLiteral("SELECT ") + parts.join(QStringLiteral(" + "));
     };
-    static const QString all = countOf(true);
-    static const QString ledger = countOf(false);
-    return ownerRows ? all : ledger;
+    static const QString counts[2][3] = {
+        {countOf(false, Whose::anyone), countOf(false, Whose::own), countOf(false, Whose::others)},
+        {countOf(true, Whose::anyone), countOf(true, Whose::own), countOf(true, Whose::others)}};
+    return counts[ownerRows ? 1 : 0][int(whose)];
 }
 
 // Rows that must reach the service after another queued row: the child
@@ -193,17 +224,19 @@ const QString& listedFailure() {
     return condition;
 }
 
-// The row as it stood before its first local write since it was synced
+// The row as it stood before its first change since its last entry left
 // (kept by the schema's trigger), in the form a push carries, taken out of
-// keeping. None when the outbox already holds the row's entry, which keeps
-// the base it was made from, or when nothing was kept.
-std::optional<nlohmann::ordered_json> takeBaseRow(Connection& c, const QString& table, const QString& entityId) {
+// keeping: a kept row lives only until its entry is written. None when the
+// outbox already holds the row's entry, which keeps the base it was made
+// from, for a row made here (`wanted` false), or when nothing was kept.
+std::optional<nlohmann::ordered_json> takeBaseRow(Connection& c, const QString& table, const QString& entityId,
+                                                  bool wanted) {
     const SqlParams key{table, entityId};
     const std::optional<SqlValue> kept =
         c.scalar(QStringLiteral("SELECT 1 FROM sync_base_rows WHERE table_name = ?1 AND entity_id = ?2"), key);
     if (!kept) return std::nullopt;
     std::optional<nlohmann::ordered_json> base;
-    if (!c.scalar(kEntryOfEntity, key)) {
+    if (wanted && !c.scalar(kEntryOfEntity, key)) {
         // The names are the pushed table's own columns, never outside input.
         QStringList columns;
         for (const QString& column : c.columnNames(table)) {
@@ -217,6 +250,17 @@ std::optional<nlohmann::ordered_json> takeBaseRow(Connection& c, const QString& 
     }
     c.execute(QStringLiteral("DELETE FROM sync_base_rows WHERE table_name = ?1 AND entity_id = ?2"), key);
     return base;
+}
+
+// An entry as read with its row: its typed columns, and its author, which
+// the outbox keeps beside them (data/local/schema.cpp).
+PendingChange decodeEntry(const SyncQueueTable& table, const RowView& row) {
+    PendingChange change = SyncQueueDao::decode(table.map(row));
+    const int author = row.indexOf("author_id");
+    if (author >= 0 && !row.isNull(author)) change.authorId = row.text(author);
+    const int role = row.indexOf("author_role");
+    if (role >= 0 && !row.isNull(role)) change.authorRole = parseUserRole(row.text(role));
+    return change;
 }
 
 }  // namespace
@@ -242,8 +286,8 @@ void SyncQueueDao::enqueueRow(Connection& c, const QString& entityId, const QStr
     if (table == QLatin1String("debts") && debt_schedule::hasUnsentChange(c, entityId)) {
         data[debt_schedule::kKey] = debt_schedule::live(c, entityId);
     }
-    std::optional<nlohmann::ordered_json> base;
-    if (op != QLatin1String("insert")) base = takeBaseRow(c, table, entityId);
+    const std::optional<nlohmann::ordered_json> base =
+        takeBaseRow(c, table, entityId, op != QLatin1String("insert"));
     enqueue(c, table, entityId, op, data, updatedAt, version, base);
 }
 
@@ -308,7 +352,7 @@ PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
 QList<PendingChange> SyncQueueDao::pending(Connection& c, int limit) const {
     QList<PendingChange> out;
     const SyncQueueTable& table = m_db->syncQueue();
-    c.forEachRow(kPending, {limit}, [&](const RowView& row) { out.append(decode(table.map(row))); });
+    c.forEachRow(kPending, {limit}, [&](const RowView& row) { out.append(decodeEntry(table, row)); });
     std::stable_sort(out.begin(), out.end(), [](const PendingChange& a, const PendingChange& b) {
         const int ia = SyncTables::pushIndex(a.table);
         const int ib = SyncTables::pushIndex(b.table);
@@ -319,16 +363,20 @@ QList<PendingChange> SyncQueueDao::pending(Connection& c, int limit) const {
 }
 
 QList<PendingChange> SyncQueueDao::pushWindow(Connection& c, const QString& shopId, int window, int attemptLimit,
-                                             const QSet<qint64>& passedOver, bool ownerRows) const {
+                                             const QSet<qint64>& passedOver, bool ownerRows,
+                                             const QString& authorId) const {
     // Entries are read oldest first until the window is full, so an entry
-    // that cannot go now never keeps the ones behind it out.
-    const QString sql = QStringLiteral("SELECT q.* FROM sync_queue q WHERE %3q.attempts < ?2 AND %1 AND (%2) "
+    // that cannot go now never keeps the ones behind it out. Another user's
+    // entry never goes: neither on its own nor as a parent taken along.
+    const Whose whose = ownIf(authorId);
+    const QString sql = QStringLiteral("SELECT q.* FROM sync_queue q WHERE %3%4q.attempts < ?2 AND %1 AND (%2) "
                                        "ORDER BY q.created_at ASC, q.id ASC")
-                            .arg(refusedForGoodExcluded(), ofShopCondition(), ownerRowsCondition(ownerRows));
+                            .arg(refusedForGoodExcluded(), ofShopCondition(), ownerRowsCondition(ownerRows),
+                                 whoseCondition(whose, 3));
     const QString eligibleEntry =
-        QStringLiteral("SELECT q.* FROM sync_queue q WHERE q.table_name = ?3 AND q.entity_id = ?4 AND q.attempts < ?2 "
+        QStringLiteral("SELECT q.* FROM sync_queue q WHERE %3q.table_name = ?3 AND q.entity_id = ?4 AND q.attempts < ?2 "
                        "AND %1 AND (%2)")
-            .arg(refusedForGoodExcluded(), ofShopCondition());
+            .arg(refusedForGoodExcluded(), ofShopCondition(), whoseCondition(whose, 5));
     const SyncQueueTable& table = m_db->syncQueue();
 
     QList<PendingChange> out;
@@ -343,8 +391,9 @@ QList<PendingChange> SyncQueueDao::pushWindow(Connection& c, const QString& shop
             const QString parentKey = keyOf(parent->first, parent->second);
             if (!taken.contains(parentKey) && c.scalar(kEntryOfEntity, {parent->first, parent->second})) {
                 std::optional<PendingChange> parentChange;
-                c.forEachRow(eligibleEntry, {shopId, attemptLimit, parent->first, parent->second},
-                             [&](const RowView& row) { parentChange = decode(table.map(row)); });
+                SqlParams params{shopId, attemptLimit, parent->first, parent->second};
+                if (whose != Whose::anyone) params.push_back(authorId);
+                c.forEachRow(eligibleEntry, params, [&](const RowView& row) { parentChange = decodeEntry(table, row); });
                 if (!parentChange || passedOver.contains(parentChange->queueId) || !take(*parentChange)) return false;
             }
         }
@@ -354,8 +403,9 @@ QList<PendingChange> SyncQueueDao::pushWindow(Connection& c, const QString& shop
     };
     Statement statement = c.prepare(sql);
     statement.bind(1, shopId).bind(2, attemptLimit);
+    if (whose != Whose::anyone) statement.bind(3, authorId);
     while (out.size() < window && statement.step()) {
-        PendingChange change = decode(table.map(statement.row()));
+        PendingChange change = decodeEntry(table, statement.row());
         if (passedOver.contains(change.queueId)) continue;
         take(change);
     }
@@ -373,33 +423,63 @@ QList<PendingChange> SyncQueueDao::queued(Connection& c, const QString& shopId, 
     const SyncQueueTable& table = m_db->syncQueue();
     c.forEachRow(QStringLiteral("SELECT q.* FROM sync_queue q WHERE %1 ORDER BY q.created_at ASC, q.id ASC LIMIT ?2")
                      .arg(ofShopCondition()),
-                 {shopId, limit}, [&](const RowView& row) { out.append(decode(table.map(row))); });
+                 {shopId, limit}, [&](const RowView& row) { out.append(decodeEntry(table, row)); });
     return out;
 }
 
-qint64 SyncQueueDao::pendingCount(Connection& c, const QString& shopId, bool ownerRows) const {
-    const std::optional<SqlValue> count = c.scalar(pendingCountSql(ownerRows), {shopId});
+qint64 SyncQueueDao::pendingCount(Connection& c, const QString& shopId, bool ownerRows,
+                                  const QString& authorId) const {
+    const Whose whose = ownIf(authorId);
+    const std::optional<SqlValue> count = c.scalar(pendingCountSql(ownerRows, whose),
+                                                   whose == Whose::anyone ? SqlParams{shopId} : SqlParams{shopId, authorId});
     return count && !count->isNull() ? count->toInteger() : 0;
 }
 
+qint64 SyncQueueDao::othersCount(Connection& c, const QString& shopId, const QString& userId) const {
+    const std::optional<SqlValue> count = c.scalar(pendingCountSql(true, Whose::others), {shopId, userId});
+    return count && !count->isNull() ? count->toInteger() : 0;
+}
+
+void SyncQueueDao::setAuthor(Connection& c, const QString& userId, UserRole role) const {
+    writeMeta(c, kAuthorIdKey, userId);
+    writeMeta(c, kAuthorRoleKey, toName(role));
+}
+
+void SyncQueueDao::claimUnattributed(Connection& c, const QString& shopId, const QString& userId,
+                                     UserRole role) const {
+    const bool owner = role == UserRole::owner;
+    c.execute(QStringLiteral("UPDATE sync_queue AS q SET author_id = ?2 WHERE q.author_id IS NULL AND %1(%2)")
+                  .arg(ownerRowsCondition(owner), ofShopCondition()),
+              {shopId, userId});
+    c.execute(QStringLiteral("UPDATE sync_queue SET author_role = ?2 WHERE author_id = ?1 AND author_role IS NULL"),
+              {userId, toName(role)});
+}
+
 std::vector<SyncQueueRow> SyncQueueDao::failures(Connection& c, const QString& shopId, int limit,
-                                                 bool ownerRows) const {
+                                                 bool ownerRows, const QString& authorId) const {
     std::vector<SyncQueueRow> rows;
+    const Whose whose = ownIf(authorId);
     // The id breaks ties, so a bounded page is the same page on every read.
     const QString sql =
         QStringLiteral("SELECT q.id, q.table_name, q.op, q.entity_id, q.payload, q.created_at, q.attempts, "
                        "ifnull(q.last_error, '%1') AS last_error, q.base_version, q.change_id, q.earlier_change_ids, "
-                       "q.held_row, q.base_row FROM sync_queue q WHERE %4%2 AND (%3) "
+                       "q.held_row, q.base_row FROM sync_queue q WHERE %4%5%2 AND (%3) "
                        "ORDER BY q.attempts DESC, q.id ASC LIMIT ?2")
-            .arg(kWaitsForParent, listedFailure(), ofShopCondition(), ownerRowsCondition(ownerRows));
-    c.forEachRow(sql, {shopId, limit}, [&](const RowView& row) { rows.push_back(m_db->syncQueue().map(row)); });
+            .arg(kWaitsForParent, listedFailure(), ofShopCondition(), ownerRowsCondition(ownerRows),
+                 whoseCondition(whose, 3));
+    c.forEachRow(sql, whose == Whose::anyone ? SqlParams{shopId, limit} : SqlParams{shopId, limit, authorId},
+                 [&](const RowView& row) { rows.push_back(m_db->syncQueue().map(row)); });
     return rows;
 }
 
-qint64 SyncQueueDao::failureCount(Connection& c, const QString& shopId, bool ownerRows) const {
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM sync_queue q WHERE %3%1 AND (%2)")
-                            .arg(listedFailure(), ofShopCondition(), ownerRowsCondition(ownerRows));
-    const std::optional<SqlValue> count = c.scalar(sql, {shopId});
+qint64 SyncQueueDao::failureCount(Connection& c, const QString& shopId, bool ownerRows,
+                                  const QString& authorId) const {
+    const Whose whose = ownIf(authorId);
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM sync_queue q WHERE %3%4%1 AND (%2)")
+                            .arg(listedFailure(), ofShopCondition(), ownerRowsCondition(ownerRows),
+                                 whoseCondition(whose, 2));
+    const std::optional<SqlValue> count =
+        c.scalar(sql, whose == Whose::anyone ? SqlParams{shopId} : SqlParams{shopId, authorId});
     return count && !count->isNull() ? count->toInteger() : 0;
 }
 
@@ -450,7 +530,7 @@ void SyncQueueDao::markAccepted(Connection& c, const QList<PendingChange>& chang
 std::optional<PendingChange> SyncQueueDao::queuedEntry(Connection& c, const QString& table, const QString& id) const {
     std::optional<PendingChange> entry;
     const auto& queue = m_db->syncQueue();
-    c.forEachRow(kQueuedEntry, {table, id}, [&](const RowView& row) { entry = decode(queue.map(row)); });
+    c.forEachRow(kQueuedEntry, {table, id}, [&](const RowView& row) { entry = decodeEntry(queue, row); });
     return entry;
 }
 
@@ -584,20 +664,32 @@ QFuture<void> SyncQueueDao::resetCursor() const {
     return writeMeta(kCursorKey, std::nullopt);
 }
 
-QFuture<std::vector<SyncQueueRow>> SyncQueueDao::failures(const QString& shopId, bool ownerRows) const {
-    return m_db->read([dao = *this, shopId, ownerRows](Connection& c) { return dao.failures(c, shopId, -1, ownerRows); });
-}
-
-QFuture<FailurePage> SyncQueueDao::failurePage(const QString& shopId, int limit, bool ownerRows) const {
-    return m_db->read([dao = *this, shopId, limit, ownerRows](Connection& c) {
-        return FailurePage{dao.failures(c, shopId, limit, ownerRows), dao.failureCount(c, shopId, ownerRows)};
+QFuture<std::vector<SyncQueueRow>> SyncQueueDao::failures(const QString& shopId, bool ownerRows,
+                                                          const QString& authorId) const {
+    return m_db->read([dao = *this, shopId, ownerRows, authorId](Connection& c) {
+        return dao.failures(c, shopId, -1, ownerRows, authorId);
     });
 }
 
-WatchPtr<qint64> SyncQueueDao::watchPendingCount(const QString& shopId, bool ownerRows) const {
+QFuture<FailurePage> SyncQueueDao::failurePage(const QString& shopId, int limit, bool ownerRows,
+                                               const QString& authorId) const {
+    return m_db->read([dao = *this, shopId, limit, ownerRows, authorId](Connection& c) {
+        return FailurePage{dao.failures(c, shopId, limit, ownerRows, authorId),
+                           dao.failureCount(c, shopId, ownerRows, authorId)};
+    });
+}
+
+WatchPtr<qint64> SyncQueueDao::watchPendingCount(const QString& shopId, bool ownerRows,
+                                                 const QString& authorId) const {
     // The shop condition reads the synced tables; only the outbox's changes matter here.
+    return m_db->watch({QStringLiteral("sync_queue")}, [dao = *this, shopId, ownerRows, authorId](Connection& c) {
+        return dao.pendingCount(c, shopId, ownerRows, authorId);
+    });
+}
+
+WatchPtr<qint64> SyncQueueDao::watchOthersCount(const QString& shopId, const QString& userId) const {
     return m_db->watch({QStringLiteral("sync_queue")},
-                       [dao = *this, shopId, ownerRows](Connection& c) { return dao.pendingCount(c, shopId, ownerRows); });
+                       [dao = *this, shopId, userId](Connection& c) { return dao.othersCount(c, shopId, userId); });
 }
 
 }  // namespace borvik

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/app_database.h"
+#include "domain/entities/ledger_enums.h"
 #include "domain/repositories/watch_fwd.h"
 
 #include <QDateTime>
@@ -39,6 +40,11 @@ struct PendingChange {
     // from the row's first local write until the entry is settled; none for
     // a row made here and for an entry queued before entries kept it.
     std::optional<nlohmann::json> baseRow;
+    // The user whose change it is, and that user's role when it was made:
+    // only that user's session sends it and is told what became of it. None
+    // for an entry no session has claimed yet (see claimUnattributed).
+    std::optional<QString> authorId;
+    std::optional<UserRole> authorRole;
     // The entry exactly as read. A write of the row while this snapshot is
     // being pushed replaces the stored payload; acceptance or refusal of this
     // snapshot then leaves the newer entry (and the row's unsynced flag) alone.
@@ -86,6 +92,20 @@ public:
                  const nlohmann::ordered_json& data, const QDateTime& updatedAt, qint64 version,
                  const std::optional<nlohmann::ordered_json>& baseRow = std::nullopt) const;
 
+    // From now on, every entry written (and every entry of a non-owner
+    // rewritten) is this user's: the session that is signed in on this
+    // database. In the caller's job, so a write issued before stays its
+    // own author's.
+    void setAuthor(Connection& c, const QString& userId, UserRole role) const;
+    // Gives the shop's entries that name no author (queued before entries
+    // carried one, or written while nobody was signed in) to this user, and
+    // names the role of the user's entries that lack it. A seller's session
+    // leaves the owner's tables' entries for an owner.
+    void claimUnattributed(Connection& c, const QString& shopId, const QString& userId, UserRole role) const;
+    // The shop's entries that wait for another user of this computer to
+    // sign in: never sent, listed or counted as this user's.
+    qint64 othersCount(Connection& c, const QString& shopId, const QString& userId) const;
+
     // The limit oldest entries (by created_at, then id), in push order.
     QList<PendingChange> pending(Connection& c, int limit) const;
 
@@ -98,23 +118,30 @@ public:
     // whose queued parent is one of those, since the service would refuse it
     // as an orphan. A parent queued later than its child comes with it.
     // Without `ownerRows`, the owner's tables' entries take no place either:
-    // a seller's session leaves them queued for the owner.
+    // a seller's session leaves them queued for the owner. With `authorId`,
+    // only that user's entries go (a parent of another's holds its child
+    // back); empty: anyone's.
     QList<PendingChange> pushWindow(Connection& c, const QString& shopId, int window, int attemptLimit,
-                                    const QSet<qint64>& passedOver = {}, bool ownerRows = true) const;
+                                    const QSet<qint64>& passedOver = {}, bool ownerRows = true,
+                                    const QString& authorId = {}) const;
     // The shop's `limit` oldest entries, parked ones included.
     QList<PendingChange> queued(Connection& c, const QString& shopId, int limit) const;
     // The shop's outbox entries; another shop's queued rows are not counted.
     // Without `ownerRows` (a seller's session), neither are the entries of
     // the owner's tables, which that session never sends.
-    qint64 pendingCount(Connection& c, const QString& shopId, bool ownerRows = true) const;
+    // With `authorId`, only that user's.
+    qint64 pendingCount(Connection& c, const QString& shopId, bool ownerRows = true,
+                        const QString& authorId = {}) const;
     // The shop's entries that need the owner: those with a last error, and
     // those held back behind a stuck parent (their last error reads
     // kWaitsForParent), most attempts first, at most `limit` of them (all
     // with a negative limit). Without `ownerRows`, none of the owner's tables.
+    // With `authorId`, only that user's.
     std::vector<SyncQueueRow> failures(Connection& c, const QString& shopId, int limit = -1,
-                                       bool ownerRows = true) const;
+                                       bool ownerRows = true, const QString& authorId = {}) const;
     // How many entries failures() lists.
-    qint64 failureCount(Connection& c, const QString& shopId, bool ownerRows = true) const;
+    qint64 failureCount(Connection& c, const QString& shopId, bool ownerRows = true,
+                        const QString& authorId = {}) const;
     // The pull cursor of a shop: none when the stored cursor is another shop's.
     // A seller's pull skips the owner's tables, so a cursor it wrote
     // (`ownerRows` false) serves a seller only: an owner reads none.
@@ -172,10 +199,15 @@ public:
     QFuture<std::optional<QString>> readMeta(const QString& key) const;
     QFuture<void> writeMeta(const QString& key, const std::optional<QString>& value) const;
     QFuture<void> resetCursor() const;
-    QFuture<std::vector<SyncQueueRow>> failures(const QString& shopId, bool ownerRows = true) const;
+    QFuture<std::vector<SyncQueueRow>> failures(const QString& shopId, bool ownerRows = true,
+                                                const QString& authorId = {}) const;
     // The first `limit` of the shop's failed entries and how many there are.
-    QFuture<FailurePage> failurePage(const QString& shopId, int limit, bool ownerRows = true) const;
-    WatchPtr<qint64> watchPendingCount(const QString& shopId, bool ownerRows = true) const;
+    QFuture<FailurePage> failurePage(const QString& shopId, int limit, bool ownerRows = true,
+                                     const QString& authorId = {}) const;
+    WatchPtr<qint64> watchPendingCount(const QString& shopId, bool ownerRows = true,
+                                       const QString& authorId = {}) const;
+    // othersCount, read again after every change of the outbox.
+    WatchPtr<qint64> watchOthersCount(const QString& shopId, const QString& userId) const;
 
     // Whether the service's reason judges the change itself, so the same
     // snapshot is refused the same way every time.

@@ -101,7 +101,7 @@ void noteServerCopyKept(Connection& c, LedgerDao& ledger, const QString& shop, c
     if (!SyncTables::isKnown(change.table)) return;
     ledger.writeAudit(c, change.table, change.id, QStringLiteral("update"), change.data,
                       syncNote("server_version_kept"));
-    if (kept) LostEdits::note(c, shop, ledger.userId(), change, *kept);
+    if (kept) LostEdits::note(c, shop, change.authorId.value_or(ledger.userId()), change, *kept);
 }
 
 // A debt's number is the service's to give: a pulled copy that does not
@@ -293,8 +293,15 @@ SyncService::SyncService(std::shared_ptr<SyncApi> api, std::shared_ptr<AppDataba
       m_db(std::move(database)),
       m_shopId(std::move(shopId)),
       m_userId(std::move(userId)),
+      m_role(role),
       m_ownerRows(role == UserRole::owner),
-      m_session(m_api->sessionMark()) {}
+      m_session(m_api->sessionMark()) {
+    // The engine is made for the user who signed in: what is written from
+    // now on is that user's to send. A job like any write, so a write issued
+    // before it stays its own author's.
+    const SyncQueueDao outbox(*m_db);
+    m_db->transaction([outbox, user = m_userId, role](Connection& c) { outbox.setAuthor(c, user, role); });
+}
 
 SyncService::~SyncService() = default;
 
@@ -366,15 +373,19 @@ QFuture<SyncOutcome> SyncService::retryFailures() { return runAfterReset(false, 
 bool SyncService::sessionEnded() const { return m_disposed || m_api->sessionMark() != m_session; }
 
 QFuture<std::vector<SyncQueueRow>> SyncService::failures() const {
-    return SyncQueueDao(*m_db).failures(m_shopId, m_ownerRows);
+    return SyncQueueDao(*m_db).failures(m_shopId, m_ownerRows, m_userId);
 }
 
 QFuture<FailurePage> SyncService::failurePage(int limit) const {
-    return SyncQueueDao(*m_db).failurePage(m_shopId, limit, m_ownerRows);
+    return SyncQueueDao(*m_db).failurePage(m_shopId, limit, m_ownerRows, m_userId);
 }
 
 WatchPtr<qint64> SyncService::watchPendingCount() const {
-    return SyncQueueDao(*m_db).watchPendingCount(m_shopId, m_ownerRows);
+    return SyncQueueDao(*m_db).watchPendingCount(m_shopId, m_ownerRows, m_userId);
+}
+
+WatchPtr<qint64> SyncService::watchWaitingCount() const {
+    return SyncQueueDao(*m_db).watchOthersCount(m_shopId, m_userId);
 }
 
 QFuture<QString> SyncService::deviceId() const {
@@ -399,9 +410,11 @@ void SyncService::startRun(std::shared_ptr<Run> run) {
     const bool ownerRows = m_ownerRows;
     QFuture<QString> device;
     try {
-        device = m_db->transaction([outbox, shop, cursor, failures, ownerRows](Connection& c) {
+        device = m_db->transaction([outbox, shop, cursor, failures, ownerRows, user = m_userId,
+                                    role = m_role](Connection& c) {
             if (cursor) outbox.writeCursor(c, shop, std::nullopt, ownerRows);
             if (failures) outbox.resetFailures(c);
+            outbox.claimUnattributed(c, shop, user, role);
             if (!ownerRows) outbox.dropSentOwnerRows(c, shop);
             return outbox.deviceId(c);
         });
@@ -420,8 +433,11 @@ void SyncService::pushPass(std::shared_ptr<Run> run) {
     const QString shop = m_shopId;
     // Read and marked sent together: a write of a row after this pass took
     // it names the change taken among its earlier ones.
-    auto window = m_db->transaction([outbox, shop, passedOver = run->passedOver, ownerRows = m_ownerRows](Connection& c) {
-        QList<PendingChange> batch = outbox.pushWindow(c, shop, kWindow, kAttemptLimit, passedOver, ownerRows);
+    // Only this user's entries go out under this user's tokens; another
+    // user's wait for that user's own session.
+    auto window = m_db->transaction([outbox, shop, passedOver = run->passedOver, ownerRows = m_ownerRows,
+                                     user = m_userId](Connection& c) {
+        QList<PendingChange> batch = outbox.pushWindow(c, shop, kWindow, kAttemptLimit, passedOver, ownerRows, user);
         if (batch.size() > kBatch) batch.resize(kBatch);
         outbox.markSent(c, batch);
         return batch;
@@ -501,9 +517,11 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
                 if (SyncTables::isPushed(change->table) && undoForbidden(c, ledger, outbox, shop, *change, result)) {
                     ledger.writeAudit(c, change->table, change->id, QStringLiteral("update"), change->data,
                                       syncNote("role_forbidden_undone"));
-                    if (carriesPushedRow(shop, *change, result)) {
-                        LostEdits::note(c, shop, user, *change, *result.serverRow);
-                    }
+                    // Told as the refusal it is, to the change's author; the
+                    // entry leaves, so nothing offers it again.
+                    const std::optional<nlohmann::json> kept =
+                        carriesPushedRow(shop, *change, result) ? result.serverRow : std::nullopt;
+                    LostEdits::noteRefusal(c, shop, change->authorId.value_or(user), *change, kept, *result.reason);
                     ++counts.rejected;
                     ++counts.forbidden;
                 }
@@ -704,9 +722,9 @@ void SyncService::finish(std::shared_ptr<Run> run) {
         qint64 pending = 0;
         qint64 failed = 0;
     };
-    auto counted = m_db->transaction([outbox, shop, now, ownerRows = m_ownerRows](Connection& c) {
+    auto counted = m_db->transaction([outbox, shop, now, ownerRows = m_ownerRows, user = m_userId](Connection& c) {
         outbox.writeMeta(c, kLastSyncKey, isoInstant(now));
-        return Counts{outbox.pendingCount(c, shop, ownerRows), outbox.failureCount(c, shop, ownerRows)};
+        return Counts{outbox.pendingCount(c, shop, ownerRows, user), outbox.failureCount(c, shop, ownerRows, user)};
     });
     onDatabase<Counts>(counted, run, [this, run, now](QFuture<Counts>& done) {
         const Counts counts = takeResult(done);
@@ -737,8 +755,9 @@ void SyncService::fail(std::shared_ptr<Run> run, std::exception_ptr error) {
     const QString message = messageOf(error);
     SyncQueueDao outbox(*m_db);
     const QString shop = m_shopId;
-    auto counted = m_db->read([outbox, shop, ownerRows = m_ownerRows](Connection& c) {
-        return std::make_pair(outbox.pendingCount(c, shop, ownerRows), outbox.failureCount(c, shop, ownerRows));
+    auto counted = m_db->read([outbox, shop, ownerRows = m_ownerRows, user = m_userId](Connection& c) {
+        return std::make_pair(outbox.pendingCount(c, shop, ownerRows, user),
+                              outbox.failureCount(c, shop, ownerRows, user));
     });
     whenDone(counted, this, [this, run, outcome, phase, message](QFuture<std::pair<qint64, qint64>>& done) {
         SyncStatus failed = m_status;

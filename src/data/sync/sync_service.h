@@ -57,6 +57,8 @@ struct SyncOutcome {
  *
  * The outbox and the cursor are the shop's: another shop's queued rows stay
  * queued for their own shop, and pulled rows of another shop are skipped.
+ * An entry is its author's: the engine sends, counts and lists only its own
+ * user's, and what becomes of any entry is told to that entry's author.
  */
 class SyncService : public QObject {
     Q_OBJECT
@@ -84,7 +86,10 @@ public:
     QFuture<std::vector<SyncQueueRow>> failures() const;
     // The first `limit` of them and their number: what a list shows.
     QFuture<FailurePage> failurePage(int limit) const;
+    // This user's entries: another user's are neither sent nor counted here.
     WatchPtr<qint64> watchPendingCount() const;
+    // The shop's entries that wait for another user of this computer.
+    WatchPtr<qint64> watchWaitingCount() const;
     const SyncStatus& status() const { return m_status; }
     // This installation's device id, made on first use ("windows-" + 8 characters).
     QFuture<QString> deviceId() const;
@@ -122,6 +127,7 @@ private:
     std::shared_ptr<AppDatabase> m_db;
     QString m_shopId;
     QString m_userId;
+    UserRole m_role = UserRole::owner;
     bool m_ownerRows = true;  // the session's role sees the owner's tables
     SyncStatus m_status;
     std::shared_ptr<Run> m_run;

@@ -16,12 +16,15 @@ QFuture<qint64> countUnsentChanges(ProviderContainer& container) {
         std::shared_ptr<AppDatabase> database = container.read(databaseProvider);
         const SyncQueueDao outbox(*database);
         const QString shop = session->shop.id;
-        // A seller's session sends none of the owner's tables: what the owner
-        // left unsent on this computer is not the seller's to be warned of.
+        // A session sends only its own user's changes: what another user
+        // left unsent on this computer waits for that user, and is not this
+        // one's to be warned of.
         const bool ownerRows = session->user.role == UserRole::owner;
+        const QString user = session->user.id;
         // The database stays open until the count is read.
-        return database->read(
-            [outbox, shop, ownerRows, database](Connection& c) { return outbox.pendingCount(c, shop, ownerRows); });
+        return database->read([outbox, shop, ownerRows, user, database](Connection& c) {
+            return outbox.pendingCount(c, shop, ownerRows, user);
+        });
     } catch (...) {
         return QtFuture::makeExceptionalFuture<qint64>(std::current_exception());
     }

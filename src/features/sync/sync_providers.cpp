@@ -49,7 +49,11 @@ const Provider<SyncHeartbeat> syncHeartbeatProvider("syncHeartbeat", [](Ref&) {
     return std::make_shared<SyncHeartbeat>(SyncHeartbeat{std::chrono::seconds(120)});
 });
 
-const Provider<AsyncController<qint64>> pendingChangesProvider("pendingChanges", [](Ref& ref) {
+namespace {
+
+// A count the engine watches, as a holder that keeps its last value while
+// the next is read.
+std::shared_ptr<AsyncController<qint64>> followCount(Ref& ref, WatchPtr<qint64> (SyncService::*watchOf)() const) {
     auto controller = std::make_shared<AsyncController<qint64>>();
     std::shared_ptr<SyncService> service = ref.watch(syncServiceProvider)->service;
     if (!service) {
@@ -59,7 +63,7 @@ const Provider<AsyncController<qint64>> pendingChangesProvider("pendingChanges",
     std::optional<qint64> previous;
     if (auto snap = ref.previousSnapshot()) previous = *std::static_pointer_cast<qint64>(snap);
     controller->setState(AsyncValue<qint64>::loading(previous));
-    std::shared_ptr<Watch<qint64>> watch(service->watchPendingCount().release());
+    std::shared_ptr<Watch<qint64>> watch(((*service).*watchOf)().release());
     AsyncController<qint64>* raw = controller.get();
     Watch<qint64>* source = watch.get();
     QObject::connect(source, &WatchBase::updated, raw, [raw, source] { raw->setValue(source->value()); });
@@ -68,7 +72,15 @@ const Provider<AsyncController<qint64>> pendingChangesProvider("pendingChanges",
     });
     ref.onDispose([watch] {});  // the watch lives as long as this value
     return controller;
-});
+}
+
+}  // namespace
+
+const Provider<AsyncController<qint64>> pendingChangesProvider(
+    "pendingChanges", [](Ref& ref) { return followCount(ref, &SyncService::watchPendingCount); });
+
+const Provider<AsyncController<qint64>> waitingChangesProvider(
+    "waitingChanges", [](Ref& ref) { return followCount(ref, &SyncService::watchWaitingCount); });
 
 const Provider<AsyncController<SyncStatus>> syncStatusProvider("syncStatus", [](Ref& ref) {
     auto controller = std::make_shared<AsyncController<SyncStatus>>();

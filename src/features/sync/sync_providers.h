@@ -31,8 +31,11 @@ struct SyncHeartbeat {
 };
 extern const Provider<SyncHeartbeat> syncHeartbeatProvider;
 
-// The number of the shop's queued changes; 0 without a session.
+// The number of the signed-in user's queued changes; 0 without a session.
 extern const Provider<AsyncController<qint64>> pendingChangesProvider;
+// The number of the shop's queued changes that wait for another user of this
+// computer to sign in; 0 without a session.
+extern const Provider<AsyncController<qint64>> waitingChangesProvider;
 // The engine's status with the latest pending count; idle without a session.
 extern const Provider<AsyncController<SyncStatus>> syncStatusProvider;
 

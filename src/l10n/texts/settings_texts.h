@@ -35,9 +35,11 @@
     T(close, "Close", "Закрыть", "Yopish")                                                                    \
     T(logOut, "Log out", "Выйти", "Chiqish")                                                                  \
     T(logOutQuestion, "Log out of your account?", "Выйти из аккаунта?", "Hisobdan chiqmoqchimisiz?")          \
-    P(unsentEntries, "%n entry hasn't been sent yet. Log out anyway?",                                        \
-      "%n entries haven't been sent yet. Log out anyway?", "%n запись ещё не отправлена. Всё равно выйти?",   \
-      "%n записи ещё не отправлены. Всё равно выйти?", "%n записей ещё не отправлены. Всё равно выйти?",      \
-      "%n ta yozuv hali yuborilmagan. Baribir chiqasizmi?")
+    P(unsentEntries, "%n entry hasn't been sent yet; it waits here until you log in again. Log out anyway?",  \
+      "%n entries haven't been sent yet; they wait here until you log in again. Log out anyway?",             \
+      "%n запись ещё не отправлена; она ждёт здесь, пока вы снова не войдёте. Всё равно выйти?",             \
+      "%n записи ещё не отправлены; они ждут здесь, пока вы снова не войдёте. Всё равно выйти?",             \
+      "%n записей ещё не отправлены; они ждут здесь, пока вы снова не войдёте. Всё равно выйти?",            \
+      "%n ta yozuv hali yuborilmagan; ular siz qayta kirguningizcha shu yerda kutadi. Baribir chiqasizmi?")
 
 BORVIK_L10N_AREA(settings, BORVIK_TEXTS_SETTINGS)

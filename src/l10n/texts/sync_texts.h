@@ -155,6 +155,27 @@
     T(yes, "yes", "да", "ha")                                                                                  \
     T(no, "no", "нет", "yo'q")                                                                                 \
     T(monthly, "every month", "каждый месяц", "har oy")                                                        \
-    T(otherRecord, "a record no longer here", "запись, которой уже нет", "endi yo'q yozuv")
+    T(otherRecord, "a record no longer here", "запись, которой уже нет", "endi yo'q yozuv")               \
+    T(refusedDelete, "Only the owner can delete the %1 %2; the row is back",                                   \
+      "Только владелец может удалить %1 %2; запись возвращена",                                               \
+      "Faqat do'kon egasi %1 %2 ni o'chira oladi; yozuv qaytarildi")                                          \
+    T(refusedCancel, "Only the owner can cancel the %1 %2; it stays open",                                     \
+      "Только владелец может отменить %1 %2; он остаётся открытым",                                           \
+      "Faqat do'kon egasi %1 %2 ni bekor qila oladi; u ochiq qoladi")                                         \
+    T(refusedRestore, "Only the owner can bring back the deleted %1 %2; your change was not kept",             \
+      "Только владелец может вернуть удалённую запись (%1 %2); ваше изменение не сохранилось",                 \
+      "O'chirilgan %1 %2 ni faqat do'kon egasi qaytara oladi; o'zgarishingiz saqlanmadi")                     \
+    T(refusedOwnerBooks, "The cash book and personal finance are the owner's alone; your change to the %1 %2 was undone", \
+      "Касса и личные финансы — только для владельца; ваше изменение (%1 %2) отменено",                       \
+      "Kassa va shaxsiy moliya faqat do'kon egasiniki; %1 %2 dagi o'zgarishingiz bekor qilindi")              \
+    T(refusedByRole, "Only the owner can make this change to the %1 %2; it was undone",                        \
+      "Только владелец может так изменить %1 %2; изменение отменено",                                         \
+      "Faqat do'kon egasi %1 %2 ni bunday o'zgartira oladi; o'zgarish bekor qilindi")                \
+    P(waitingForOthers, "%n change made by another user of this computer waits until they log in here",       \
+      "%n changes made by other users of this computer wait until they log in here",                          \
+      "%n изменение другого пользователя этого компьютера ждёт, пока он войдёт здесь",                        \
+      "%n изменения других пользователей этого компьютера ждут, пока они войдут здесь",                       \
+      "%n изменений других пользователей этого компьютера ждут, пока они войдут здесь",                       \
+      "Bu kompyuterning boshqa foydalanuvchisi kiritgan %n ta o'zgarish u shu yerda kirguncha kutadi")
 
 BORVIK_L10N_AREA(sync, BORVIK_TEXTS_SYNC)

@@ -114,6 +114,21 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
         const QString amount = lost_edit_words::moneyText(*edit.record.amount, edit.record.currency, kind);
         what = what.isEmpty() ? amount : QStringLiteral("%1 (%2)").arg(what, amount);
     }
+    if (!edit.refusal.isEmpty()) {
+        // Refused for the author's role: what the owner alone may do, and
+        // that the record is as it was. No value is the user's to apply again.
+        static const std::pair<const char*, const L10nText*> refusals[] = {
+            {"delete", &t::refusedDelete},
+            {"cancel", &t::refusedCancel},
+            {"restore", &t::refusedRestore},
+            {"owner_books", &t::refusedOwnerBooks},
+        };
+        const L10nText* sentence = &t::refusedByRole;
+        for (const auto& [name, text] : refusals) {
+            if (edit.refusal == QLatin1String(name)) sentence = text;
+        }
+        return sentence->in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
+    }
     if (edit.isDeletion()) {
         return t::lostDeleted.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
     }
@@ -232,9 +247,10 @@ QWidget* lostEditsBlock(const QList<LostEdit>& edits, std::function<QFuture<void
         column->addWidget(text);
         auto* actions = new QHBoxLayout;
         QPointer<QWidget> guard(block);
-        // A record deleted there takes nothing again: its note is only told.
+        // A record deleted there, or a change refused for the user's role,
+        // takes nothing again: its note is only told.
         AppButton* again = nullptr;
-        if (!edit.lostToDeletion()) {
+        if (edit.offersReapply()) {
             again = new AppButton(deletion ? t::deleteAgain() : t::applyAgain(), block);
             again->setVariant(AppButton::Variant::text);
             again->setAction([guard, values, reapply, id, deletion] {

@@ -126,6 +126,41 @@ TEST_F(BackupServiceTest, restoreBringsBackTheLedgerWithoutItsSyncKeys) {
         << filesBesideLive().join(u',').toStdString();
 }
 
+// What this device keeps for its own sync (a base row an older version left
+// past its transaction, who is signed in here) is no part of a backup, and
+// an older backup that carries it does not bring it back.
+TEST_F(BackupServiceTest, aBackupCarriesNoneOfThisDevicesSyncKeeping) {
+    seed();
+    await(m_db->transaction([](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO sync_base_rows (table_name, entity_id, row) VALUES ('customers', 'x', '{}')"));
+    }));
+    setSetting(QStringLiteral("author_id"), QStringLiteral("user-1"));
+    const QByteArray file = validBackup();
+
+    const std::vector<ArchiveEntry> entries = backup::readEncryptedArchive(file, {m_password.toUtf8()});
+    const auto database = std::find_if(entries.begin(), entries.end(), [](const ArchiveEntry& entry) {
+        return entry.name == QLatin1String(BackupService::kDatabaseEntry);
+    });
+    ASSERT_NE(database, entries.end());
+    const QString copy = m_root.filePath(QStringLiteral("carried.sqlite"));
+    QFile out(copy);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(database->data);
+    out.close();
+    auto carried = Connection::open(copy);
+    EXPECT_EQ(carried->scalar(QStringLiteral("SELECT COUNT(*) FROM sync_base_rows"))->toInteger(), 0);
+    EXPECT_EQ(carried->scalar(QStringLiteral("SELECT COUNT(*) FROM sync_meta WHERE key = 'author_id'"))->toInteger(), 0);
+    carried.reset();
+
+    const QByteArray older = backupOf(manifestText(m_shop), snapshotOfLive());
+    closeLive();
+    m_service.restoreInto(older, m_password, m_live, m_temp, m_shop);
+    openLive();
+    EXPECT_EQ(await(m_db->customSelect(QStringLiteral("SELECT COUNT(*) FROM sync_base_rows"))).row(0).value(0).toInteger(),
+              0);
+    EXPECT_EQ(setting(QStringLiteral("author_id")), std::nullopt);
+}
+
 TEST_F(BackupServiceTest, olderLedgerIsUpgradedByTheRestore) {
     seed();
     const QByteArray file = backupOf(manifestText(m_shop, QStringLiteral("8")), databaseAtVersion(8));

@@ -106,6 +106,8 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
     for (const TableInfo* table : tables().all) {
         QStringList expected;
         for (const ColumnInfo& column : table->columns()) expected << column.sqlName();
+        // The outbox keeps each entry's author beside its typed columns.
+        if (table == &tables().syncQueue) expected << QStringLiteral("author_id") << QStringLiteral("author_role");
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
@@ -349,6 +351,28 @@ TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {
     EXPECT_THROW(tables().syncQueue.insert(*c, SyncQueueCompanion::insert("debts", "update", "e", "{}", now)),
                  DatabaseError);
     EXPECT_NO_THROW(tables().syncQueue.insert(*c, SyncQueueCompanion::insert("payments", "update", "e", "{}", now)));
+}
+
+
+// The triggers that keep a row as the service gave it copy every column,
+// the latest ones too, and an open that finds them so changes nothing.
+TEST(SchemaTest, baseRowTriggersFollowEveryColumnAndAreMadeOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("borvik.sqlite");
+    {
+        auto c = Connection::open(path);
+        buildOldFile(*c, {"cash entries without their latest columns", 9, {},
+                          {{"cash_entries", {"counted_ids", "counted_uzs"}}}});
+        openSchema(*c);
+        const QString trigger =
+            c->scalar("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = 'sync_base_cash_entries'")->toText();
+        EXPECT_TRUE(trigger.contains("OLD.\"counted_ids\"")) << trigger.toStdString();
+        EXPECT_TRUE(trigger.contains("OLD.\"counted_uzs\"")) << trigger.toStdString();
+    }
+    auto c = Connection::open(path);
+    const qint64 before = c->scalar("PRAGMA schema_version")->toInteger();
+    openSchema(*c);
+    EXPECT_EQ(c->scalar("PRAGMA schema_version")->toInteger(), before);
 }
 
 } // namespace

@@ -151,4 +151,51 @@ TEST_F(LostEditReapply, anOpenNoteFollowsItsRecordsRename) {
 }
 
 }  // namespace
+// "Apply again" asks what the signed-in role may do, as the forms do: a
+// seller deletes nothing and cancels no debt again, and a refusal is applied
+// again by nobody; what a seller may do goes through.
+TEST_F(LostEditReapply, theSignedInRoleIsCheckedAsTheFormChecksIt) {
+    const Customer customer = addCustomer();
+    const Debt debt = addDebt(customer.id, 100000, QDate(2024, 3, 1));
+    drainQueue();
+    const auto noteOf = [&](const char* field, const json& mine, const char* refusal) {
+        const QString id = noteLost(QStringLiteral("debts"), debt.id, QString::fromLatin1(field), mine, nullptr);
+        run([=](Connection& c) {
+            c.execute(QStringLiteral("UPDATE sync_lost_edits SET user_id = ?2, refusal = ?3 WHERE id = ?1"),
+                      {id, m_user, refusal ? SqlValue(QString::fromLatin1(refusal)) : SqlValue()});
+        });
+        return id;
+    };
+    const struct {
+        const char* name;
+        const char* field;
+        json mine;
+        const char* refusal;
+        bool owner;
+        std::optional<ErrorMessage> failure;
+    } cases[] = {
+        {"a seller's cancel", "status", "cancelled", nullptr, false, ErrorMessage::ownerOnly},
+        {"a seller's deletion", "deleted_at", "2024-03-15T12:00:00.000Z", nullptr, false, ErrorMessage::ownerOnly},
+        {"a refusal, even to the owner", "description", "rice", "other", true, ErrorMessage::ownerOnly},
+        {"a seller's description", "description", "rice", nullptr, false, std::nullopt},
+        {"the owner's cancel", "status", "cancelled", nullptr, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString note = noteOf(c.field, c.mine, c.refusal);
+        tick();
+        std::optional<ErrorMessage> failure;
+        try {
+            await(LostEdits(m_db).reapply(note, m_shop, m_user, c.owner));
+        } catch (const AppException& e) {
+            failure = e.messageKey();
+        }
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_lost_edits WHERE id = ?1"), {note}),
+                  c.failure ? 1 : 0);
+    }
+    EXPECT_EQ(text(QStringLiteral("SELECT status || ' ' || ifnull(description, '') FROM debts WHERE id = ?1"), {debt.id}),
+              QStringLiteral("cancelled rice"));
+}
+
 }  // namespace borvik::testing

@@ -303,6 +303,36 @@ TEST_F(LostEditsUiTest, aValueTheDebtCanNoLongerTakeSaysWhyAndStays) {
     EXPECT_EQ(queuedBase(debt.id), QStringLiteral("none"));
 }
 
+// A change the service refused for the seller's role is told as a refusal,
+// in the user's language, with "Dismiss" alone: nothing applies it again.
+TEST_F(LostEditsUiTest, aRefusalIsToldAsWhatItIsWithDismissAlone) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
+    asPulled(QStringLiteral("debts"), debt.id);
+    loseEdit(QStringLiteral("debts"), debt.id, QStringLiteral("status"), "cancelled", "open");
+    onDb([](Connection& c) { c.execute(QStringLiteral("UPDATE sync_lost_edits SET refusal = 'cancel'")); });
+    const struct {
+        L10nKind kind;
+        const char* line;
+    } cases[] = {
+        {L10nKind::en, "Only the owner can cancel the debt 5 000 so'm; it stays open"},
+        {L10nKind::ru, "Только владелец может отменить долг 5 000 сум; он остаётся открытым"},
+        {L10nKind::uz, "Faqat do'kon egasi qarz 5 000 so'm ni bekor qila oladi; u ochiq qoladi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        AppL10n::setActive(c.kind);
+        DebtDetailSheet::show(m_host.get(), container(), debt.id);
+        auto* sheet = topOverlay<DebtDetailSheet>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(spinUntil([&] { return showsText(sheet, QString::fromUtf8(c.line)); }));
+        EXPECT_NE(button(sheet, st::dismissLost()), nullptr);
+        EXPECT_EQ(button(sheet, st::applyAgain()), nullptr);
+        EXPECT_EQ(button(sheet, st::deleteAgain()), nullptr);
+    }
+    AppL10n::setActive(L10nKind::en);
+}
+
 // The bell lists the user's newest notes, "Show all" below them while some
 // are left out, and never another user's. A note dismissed takes its row
 // along and the next one joins at the end; the other rows stay as they were.

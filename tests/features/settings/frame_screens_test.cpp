@@ -405,7 +405,7 @@ TEST_F(FrameScreensTest, logOutQuestionWaitsForTheUnsentCount) {
     }));
     const auto labels = dialog->findChildren<QLabel*>();
     bool asked = false;
-    for (QLabel* label : labels) asked |= label->text() == QStringLiteral("3 entries haven't been sent yet. Log out anyway?");
+    for (QLabel* label : labels) asked |= label->text() == QStringLiteral("3 entries haven't been sent yet; they wait here until you log in again. Log out anyway?");
     EXPECT_TRUE(asked);
     dialog->confirmButton()->click();
     ASSERT_TRUE(testing::waitUntil([&] { return signedOut.isFinished(); }));
@@ -423,13 +423,13 @@ TEST(LogoutQuestion, namesTheUnsentEntriesInTheFormOfTheirCount) {
         const char* text;
     };
     const Case cases[] = {
-        {L10nKind::en, 1, "1 entry hasn't been sent yet. Log out anyway?"},
-        {L10nKind::en, 2, "2 entries haven't been sent yet. Log out anyway?"},
-        {L10nKind::ru, 1, "1 запись ещё не отправлена. Всё равно выйти?"},
-        {L10nKind::ru, 22, "22 записи ещё не отправлены. Всё равно выйти?"},
-        {L10nKind::ru, 11, "11 записей ещё не отправлены. Всё равно выйти?"},
-        {L10nKind::ru, 21, "21 запись ещё не отправлена. Всё равно выйти?"},
-        {L10nKind::uz, 5, "5 ta yozuv hali yuborilmagan. Baribir chiqasizmi?"},
+        {L10nKind::en, 1, "1 entry hasn't been sent yet; it waits here until you log in again. Log out anyway?"},
+        {L10nKind::en, 2, "2 entries haven't been sent yet; they wait here until you log in again. Log out anyway?"},
+        {L10nKind::ru, 1, "1 запись ещё не отправлена; она ждёт здесь, пока вы снова не войдёте. Всё равно выйти?"},
+        {L10nKind::ru, 22, "22 записи ещё не отправлены; они ждут здесь, пока вы снова не войдёте. Всё равно выйти?"},
+        {L10nKind::ru, 11, "11 записей ещё не отправлены; они ждут здесь, пока вы снова не войдёте. Всё равно выйти?"},
+        {L10nKind::ru, 21, "21 запись ещё не отправлена; она ждёт здесь, пока вы снова не войдёте. Всё равно выйти?"},
+        {L10nKind::uz, 5, "5 ta yozuv hali yuborilmagan; ular siz qayta kirguningizcha shu yerda kutadi. Baribir chiqasizmi?"},
     };
     for (const Case& c : cases) {
         AppL10n::setActive(c.kind);

@@ -371,7 +371,7 @@ TEST(SyncSettingsRoleRefusal, saysTheUndoneChangeBelongsToTheOwner) {
 // The sign-out warning counts the signed-in shop's unsent changes only:
 // another shop's rows queued on this device wait for their own shop, and the
 // owner's personal plan, left unsent on a computer the owner shares with a
-// seller, is no change of the seller's session.
+// seller, is no change of the seller's session; nor is another user's change.
 TEST(UnsentChanges, countsWhatTheSessionSends) {
     auto db = std::make_shared<AppDatabase>(openDatabaseAt(QStringLiteral(":memory:")));
     testing::await(db->transaction([](Connection& c) {
@@ -391,6 +391,14 @@ TEST(UnsentChanges, countsWhatTheSessionSends) {
         testing::await(outbox.enqueueRow(testing::id36(fill), QStringLiteral("insert"), QStringLiteral("customers")));
     }
     testing::await(outbox.enqueueRow(testing::id36('4'), QStringLiteral("insert"), QStringLiteral("personal_items")));
+    // Another user of this computer: that user's change waits for that user.
+    testing::await(db->transaction([outbox](Connection& c) {
+        c.execute(QStringLiteral("INSERT INTO customers (id, shop_id, created_at, updated_at, full_name) "
+                                 "VALUES (?1, 'shop-a', 0, 0, 'C')"),
+                  {testing::id36('5')});
+        outbox.setAuthor(c, QStringLiteral("u2"), UserRole::seller);
+        outbox.enqueueRow(c, testing::id36('5'), QStringLiteral("insert"), QStringLiteral("customers"));
+    }));
     struct Case {
         const char* who;
         std::optional<QString> shop;

@@ -65,6 +65,7 @@ SyncIndicator::SyncIndicator(ProviderContainer& container, QWidget* parent) : QW
     auto refreshLater = [this] { refresh(); };
     m_container.listen(syncStatusProvider, this, refreshLater);
     m_container.listen(pendingChangesProvider, this, refreshLater);
+    m_container.listen(waitingChangesProvider, this, refreshLater);
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, refreshLater);
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, refreshLater);
 }
@@ -170,6 +171,12 @@ SyncSettingsSection::SyncSettingsSection(ProviderContainer& container, QWidget* 
     m_undoneNote->setWordWrap(true);
     layout->addWidget(m_undoneNote);
 
+    m_waitingNote = new QLabel(this);
+    m_waitingNote->setObjectName(QStringLiteral("syncWaitingNote"));
+    m_waitingNote->setProperty("textStyle", textStyleName(TextStyleRole::bodySmall));
+    m_waitingNote->setWordWrap(true);
+    layout->addWidget(m_waitingNote);
+
     m_failures = new SyncFailuresPanel(
         [this] {
             std::shared_ptr<SyncService> service = m_container.read(syncServiceProvider)->service;
@@ -199,6 +206,7 @@ SyncSettingsSection::SyncSettingsSection(ProviderContainer& container, QWidget* 
     auto refreshLater = [this] { refresh(); };
     m_container.listen(syncStatusProvider, this, refreshLater);
     m_container.listen(pendingChangesProvider, this, refreshLater);
+    m_container.listen(waitingChangesProvider, this, refreshLater);
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, refreshLater);
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, refreshLater);
     connect(AppL10n::notifier(), &L10nNotifier::changed, m_failures, [this] { m_failures->retranslate(); });
@@ -208,6 +216,10 @@ SyncSettingsSection::SyncSettingsSection(ProviderContainer& container, QWidget* 
 QString SyncSettingsSection::statusText() const { return m_title->text(); }
 
 QString SyncSettingsSection::undoneText() const { return m_undoneNote->isVisibleTo(this) ? m_undoneNote->text() : QString(); }
+
+QString SyncSettingsSection::waitingText() const {
+    return m_waitingNote->isVisibleTo(this) ? m_waitingNote->text() : QString();
+}
 
 void SyncSettingsSection::refresh() {
     const SyncStatus status = currentStatus(m_container);
@@ -232,6 +244,11 @@ void SyncSettingsSection::refresh() {
     m_undoneNote->setText(texts::sync::undoneForRole(status.undone));
     m_undoneNote->setStyleSheet(QStringLiteral("color: %1;").arg(toneColor(SyncView::Tone::debt, theme).name()));
     m_undoneNote->setVisible(status.undone > 0);
+    // Another user's changes on this computer are neither this user's to
+    // send nor lost: they wait for that user.
+    const qint64 waiting = m_container.read(waitingChangesProvider)->state().valueOr(0);
+    m_waitingNote->setText(texts::sync::waitingForOthers(waiting));
+    m_waitingNote->setVisible(waiting > 0);
     m_fullReload->setLabel(texts::sync::fullReload());
     m_fullReload->setIcon(accountIconOf(AccountIcon::cloudDownload, theme.colors.primary));
     m_fullReload->setAction(m_busy ? std::function<void()>() : [this] { confirmFullReload(); });

@@ -58,6 +58,8 @@ public:
     QString statusText() const;
     // The line on changes the service refused for the user's role; empty when hidden.
     QString undoneText() const;
+    // What waits for another user of this computer; empty when nothing does.
+    QString waitingText() const;
     void syncNow();
     void retryFailures();
     // Asks first; runs the reload when confirmed.
@@ -77,6 +79,7 @@ private:
     QToolButton* m_syncButton;
     QLabel* m_offlineNote;
     QLabel* m_undoneNote;
+    QLabel* m_waitingNote;
     SyncFailuresPanel* m_failures;
     AppButton* m_fullReload;
 };
