@@ -108,12 +108,16 @@ TEST(NameOnlyFileIconsTest, theDetailColumnsReadInTheAppsLanguageAndAreNotCut) {
     ASSERT_NE(view, nullptr);
     QTest::qWait(50);  // the view sizes its columns once its rows are in
     QHeaderView* header = view->header();
+    // The texts as the view shows them.
+    const QAbstractItemModel* shown = view->model();
+    const QModelIndex shownRoot = view->rootIndex();
     for (int column = 1; column < header->count(); ++column) {
         if (header->isSectionHidden(column)) continue;
         SCOPED_TRACE(model->headerData(column, Qt::Horizontal).toString().toStdString());
         int needed = header->sectionSizeHint(column);
-        for (int row = 0; row < model->rowCount(root); ++row) {
-            needed = std::max(needed, view->fontMetrics().horizontalAdvance(model->index(row, column, root).data().toString()));
+        for (int row = 0; row < shown->rowCount(shownRoot); ++row) {
+            needed = std::max(needed,
+                              view->fontMetrics().horizontalAdvance(shown->index(row, column, shownRoot).data().toString()));
         }
         EXPECT_GE(header->sectionSize(column), needed);
     }
