@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -37,6 +38,9 @@ namespace {
 
 constexpr QSizeF defaultSize{1280, 800};
 constexpr QSizeF minimumSize{1000, 650};
+// The title bar and edges a window manager puts around the content: the
+// content leaves room for them, so the whole window fits the screen.
+constexpr QSizeF kFrameRoom{0, 32};
 // How long the first page waits for the window's first frame on screen before
 // it is built all the same (a window that is covered or minimised is not drawn).
 constexpr std::chrono::milliseconds kPageWaitsForScreenAtMost{250};
@@ -90,22 +94,53 @@ void installErrorPresentation() {
 
 }  // namespace
 
-WindowOptions startupWindowOptions(const std::optional<QRectF>& savedBounds) {
+QRectF fitWindowToArea(const QRectF& bounds, const QRectF& area) {
+    if (area.isEmpty()) return bounds;
+    const QSizeF room = (area.size() - kFrameRoom).expandedTo(QSizeF(1, 1));
+    const QSizeF size = bounds.size().boundedTo(room);
+    const double left = std::clamp(bounds.left(), area.left(), area.left() + room.width() - size.width());
+    const double top = std::clamp(bounds.top(), area.top(), area.top() + room.height() - size.height());
+    return {QPointF(left, top), size};
+}
+
+QRectF openingArea(const std::optional<QRectF>& savedBounds, const QList<QRect>& areas) {
+    if (areas.isEmpty()) return {};
+    if (!savedBounds) return areas.first();
+    // The screen that holds most of the saved window.
+    QRect best = areas.first();
+    double bestOverlap = -1;
+    for (const QRect& area : areas) {
+        const QRectF overlap = QRectF(area).intersected(*savedBounds);
+        const double size = overlap.isEmpty() ? 0 : overlap.width() * overlap.height();
+        if (size > bestOverlap) {
+            best = area;
+            bestOverlap = size;
+        }
+    }
+    return best;
+}
+
+WindowOptions startupWindowOptions(const std::optional<QRectF>& savedBounds, const QRectF& screenArea) {
     WindowOptions options;
     options.title = QStringLiteral("Borvik");
-    options.size = savedBounds ? savedBounds->size() : defaultSize;
+    const QSizeF size = savedBounds ? savedBounds->size() : defaultSize;
+    options.size = fitWindowToArea(QRectF(screenArea.topLeft(), size), screenArea).size();
     options.center = !savedBounds;
-    options.minimumSize = minimumSize;
+    // A screen smaller than the usual minimum still takes the whole window.
+    options.minimumSize = minimumSize.boundedTo(*options.size);
     return options;
 }
 
 std::optional<QRectF> savedWindowBounds(const QString& boundsFilePath, EngineContext& context) {
     try {
         auto saved = WindowBounds(boundsFilePath).load();
-        if (saved && !WindowBounds::isReachable(*saved, screenAreas(context))) {
+        if (!saved) return std::nullopt;
+        const QList<QRect> areas = screenAreas(context);
+        if (!WindowBounds::isReachable(*saved, areas)) {
             return std::nullopt;  // left behind on a screen that is gone
         }
-        return saved;
+        // Saved on a larger screen (or at another resolution): fitted again.
+        return fitWindowToArea(*saved, openingArea(saved, areas));
     } catch (...) {
         return std::nullopt;
     }
@@ -142,7 +177,7 @@ int startBorvik(EngineContext* context) {
     WindowManager* window = context->plugins().get<WindowManager>();
     const auto saved = savedWindowBounds(WindowBounds::defaultFilePath(), *context);
     if (window) {
-        window->setOptions(startupWindowOptions(saved));
+        window->setOptions(startupWindowOptions(saved, openingArea(saved, screenAreas(*context))));
         QPointer<WindowManager> guardedWindow = window;
         context->onFirstFrame([guardedWindow, saved] {
             try {

@@ -108,15 +108,52 @@ TEST(NameOnlyFileIconsTest, theDetailColumnsReadInTheAppsLanguageAndAreNotCut) {
     ASSERT_NE(view, nullptr);
     QTest::qWait(50);  // the view sizes its columns once its rows are in
     QHeaderView* header = view->header();
+    // The texts as the view shows them.
+    const QAbstractItemModel* shown = view->model();
+    const QModelIndex shownRoot = view->rootIndex();
     for (int column = 1; column < header->count(); ++column) {
         if (header->isSectionHidden(column)) continue;
         SCOPED_TRACE(model->headerData(column, Qt::Horizontal).toString().toStdString());
         int needed = header->sectionSizeHint(column);
-        for (int row = 0; row < model->rowCount(root); ++row) {
-            needed = std::max(needed, view->fontMetrics().horizontalAdvance(model->index(row, column, root).data().toString()));
+        for (int row = 0; row < shown->rowCount(shownRoot); ++row) {
+            needed = std::max(needed,
+                              view->fontMetrics().horizontalAdvance(shown->index(row, column, shownRoot).data().toString()));
         }
         EXPECT_GE(header->sectionSize(column), needed);
     }
+}
+
+// The language chosen in Settings after the start, not the system's, writes
+// the sizes and times of the detail view.
+TEST(NameOnlyFileIconsTest, sizesAndTimesReadInTheLanguageChosenAfterTheStart) {
+    AppL10n::setActive(L10nKind::en);
+    AppL10n::setActive(L10nKind::uz);
+    QTemporaryDir folder;
+    const QDateTime made(QDate(2026, 12, 17), QTime(11, 59));
+    for (const auto& [name, bytes] : {std::pair{"bo'sh.txt", 0}, std::pair{"nusxa.bvk", 4096}}) {
+        QFile file(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(bytes, 'x'));
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(made, QFileDevice::FileModificationTime));
+    }
+    // As the app opens them: the dialog makes its widgets only as it shows.
+    QFileDialog dialog(nullptr, QString(), folder.path());
+    showNamesOnly(&dialog);
+    dialog.show();
+    dialog.setViewMode(QFileDialog::Detail);
+    auto* view = dialog.findChild<QTreeView*>();
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel* shown = view->model();
+    const QModelIndex root = view->rootIndex();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->rowCount(root) == 2; }, 5000));
+    QMap<QString, QStringList> rows;
+    for (int row = 0; row < shown->rowCount(root); ++row) {
+        rows[shown->index(row, 0, root).data().toString()] = {shown->index(row, 1, root).data().toString(),
+                                                               shown->index(row, 3, root).data().toString()};
+    }
+    EXPECT_EQ(rows.value(QStringLiteral("bo'sh.txt")), (QStringList{QStringLiteral("0 bayt"), QStringLiteral("17/12/26 11:59")}));
+    EXPECT_EQ(rows.value(QStringLiteral("nusxa.bvk")).value(0), QStringLiteral("4,00 KiB"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/state/provider.h"
 #include "features/onboarding/presentation/onboarding_screen.h"
 #include "features/security/presentation/lock_gate.h"
+#include "platform/screen_information.h"
 #include "platform/window_manager.h"
 #include "shared/widgets/app_snackbar.h"
 #include "startup/borvik_app.h"
@@ -20,6 +21,32 @@
 
 namespace borvik {
 namespace {
+
+// A host whose screens are these available areas, the primary first.
+class FakeScreens : public ScreenInformation {
+public:
+    explicit FakeScreens(QList<QRect> areas) : m_areas(std::move(areas)) {}
+    QList<ScreenInfo> screens() const override {
+        QList<ScreenInfo> screens;
+        for (const QRect& area : m_areas) {
+            ScreenInfo info;
+            info.geometry = area;
+            info.availableGeometry = area;
+            info.primary = screens.isEmpty();
+            screens << info;
+        }
+        return screens;
+    }
+
+private:
+    QList<QRect> m_areas;
+};
+
+void giveScreens(testing::FakeEngineContext& engine, QList<QRect> areas) {
+    engine.plugins()
+        .registrarFor(QString::fromLatin1(ScreenInformation::kName))
+        .registerPlugin(std::make_unique<FakeScreens>(std::move(areas)));
+}
 
 TEST(StartupWindowTest, firstRunOpens1280By800CentredWithItsMinimumAndTitle) {
     const WindowOptions options = startupWindowOptions(std::nullopt);
@@ -38,13 +65,59 @@ TEST(StartupWindowTest, savedBoundsGiveTheSizeAndNoCentring) {
 
 TEST(StartupWindowTest, savedBoundsOffEveryScreenAreIgnored) {
     QTemporaryDir dir;
-    testing::FakeEngineContext engine;  // no screen plug-in: the offscreen screen is used
+    testing::FakeEngineContext engine;
+    giveScreens(engine, {QRect(0, 0, 1920, 1080)});
     const QString path = dir.filePath(QStringLiteral("window.json"));
     WindowBounds(path).save(QRectF(20, 20, 1100, 700));
     EXPECT_EQ(savedWindowBounds(path, engine), QRectF(20, 20, 1100, 700));
     WindowBounds(path).save(QRectF(15000, 20, 1100, 700));
     EXPECT_EQ(savedWindowBounds(path, engine), std::nullopt);
     EXPECT_EQ(savedWindowBounds(dir.filePath(QStringLiteral("missing.json")), engine), std::nullopt);
+}
+
+// Whatever was saved or not, the window starts wholly on the screen, with
+// room for a title bar; what was saved on a larger screen is fitted again.
+TEST(StartupWindowTest, theWindowStartsWhollyOnItsScreen) {
+    const QRect small(0, 0, 1024, 700);
+    const QRect wide(1024, 0, 1920, 1080);
+    struct Case {
+        const char* name;
+        QList<QRect> screens;
+        std::optional<QRectF> saved;
+        QRectF expected;  // the content's place and size
+    } cases[] = {
+        {"first run, small screen: centred in it", {small}, std::nullopt, QRectF(0, 16, 1024, 668)},
+        {"first run, two screens: on the primary", {small, wide}, std::nullopt, QRectF(0, 16, 1024, 668)},
+        {"saved when the screen was larger", {small}, QRectF(300, 200, 1600, 1000), QRectF(0, 0, 1024, 668)},
+        {"saved half off the right edge", {small}, QRectF(400, 100, 1000, 650), QRectF(24, 18, 1000, 650)},
+        {"saved on the second screen", {small, wide}, QRectF(1300, 100, 1280, 800), QRectF(1300, 100, 1280, 800)},
+        {"saved on a large screen, fits", {wide}, QRectF(1100, 40, 1280, 800), QRectF(1100, 40, 1280, 800)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        testing::FakeEngineContext engine;
+        giveScreens(engine, c.screens);
+        const QString path = dir.filePath(QStringLiteral("window.json"));
+        if (c.saved) WindowBounds(path).save(*c.saved);
+        const std::optional<QRectF> saved = savedWindowBounds(path, engine);
+        const QRectF area = openingArea(saved, c.screens);
+        const WindowOptions options = startupWindowOptions(saved, area);
+        ASSERT_TRUE(options.size && options.minimumSize);
+        QRectF shown(saved ? saved->topLeft() : QPointF(), *options.size);
+        if (options.center) shown.moveCenter(area.center());  // as the window manager centres it
+        EXPECT_EQ(shown, c.expected);
+        EXPECT_LE(options.minimumSize->width(), options.size->width());
+        EXPECT_LE(options.minimumSize->height(), options.size->height());
+    }
+}
+
+// Below the usual minimum the minimum follows the screen: the window can
+// still be made to fit it.
+TEST(StartupWindowTest, aScreenSmallerThanTheMinimumLowersIt) {
+    const WindowOptions options = startupWindowOptions(std::nullopt, QRectF(0, 0, 800, 600));
+    EXPECT_EQ(options.size, QSizeF(800, 568));
+    EXPECT_EQ(options.minimumSize, QSizeF(800, 568));
 }
 
 TEST(StartupTest, withoutAnEngineContextTheAppDoesNotStart) { EXPECT_EQ(startBorvik(nullptr), 1); }
@@ -107,6 +180,7 @@ protected:
 };
 
 TEST_F(StartupRunTest, firstRunConfiguresTheWindowThenShowsItAfterTheFirstFrame) {
+    giveScreens(engine, {QRect(0, 0, 1920, 1080)});
     ASSERT_EQ(startBorvik(&engine), 0);
     auto& window = *engine.windowManager;
     EXPECT_EQ(window.options.title, QStringLiteral("Borvik"));
@@ -132,7 +206,18 @@ TEST_F(StartupRunTest, theRootViewIsBuiltWhereTheHostPutsItNotMovedThere) {
     engine.rootView = nullptr;
 }
 
+TEST_F(StartupRunTest, onA1024By700ScreenTheFirstWindowFitsIt) {
+    giveScreens(engine, {QRect(0, 0, 1024, 700)});
+    ASSERT_EQ(startBorvik(&engine), 0);
+    auto& window = *engine.windowManager;
+    ASSERT_TRUE(window.options.size);
+    EXPECT_LE(window.options.size->width(), 1024);
+    EXPECT_LE(window.options.size->height(), 700 - 32) << "room for a title bar";
+    EXPECT_TRUE(window.options.center);
+}
+
 TEST_F(StartupRunTest, savedBoundsGiveTheSizeAndMoveTheWindowToTheirCorner) {
+    giveScreens(engine, {QRect(0, 0, 1920, 1080)});
     WindowBounds(WindowBounds::defaultFilePath()).save(QRectF(30, 40, 1100, 700));
     ASSERT_EQ(startBorvik(&engine), 0);
     auto& window = *engine.windowManager;

@@ -5,6 +5,8 @@
 #include "core/router/page_registry.h"
 #include "core/state/uncaught_errors.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPromise>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -24,6 +26,39 @@ void retire(QWidget* page) {
         stack->removeWidget(page);
     }
     page->deleteLater();
+}
+
+// A widget the user can see the keyboard on: shown, usable and one that
+// takes the keyboard itself (a page holding it shows nothing).
+bool showsKeyboard(const QWidget* w) {
+    return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+}
+
+// Runs a step each time the watched widget is shown.
+class OnShown : public QObject {
+public:
+    OnShown(QWidget* watched, std::function<void()> step) : QObject(watched), m_step(std::move(step)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) m_step();
+        return false;
+    }
+
+private:
+    std::function<void()> m_step;
+};
+
+QWidget* firstKeyboardPlaceIn(QWidget* page) {
+    QWidget* proxy = page->focusProxy();
+    if (proxy && proxy->isVisible() && proxy->isEnabled()) return proxy;
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy()) return w;
+    }
+    return page;
 }
 
 }  // namespace
@@ -69,6 +104,21 @@ AppNavigator::AppNavigator(ProviderContainer& container, AppRouter& router, cons
     connect(&m_router, &AppRouter::locationChanged, this, guarded(QStringLiteral("navigator"), [this] { follow(); }));
     connect(&m_router, &AppRouter::branchRestarted, this,
             guarded(QStringLiteral("navigator"), [this](int branch) { dropPushed(branch); }));
+    // A widget that held the keyboard went (a pane replaced, a row rebuilt):
+    // the keyboard is left nowhere, and keys would go nowhere either.
+    // So is a window given the keyboard back on a widget that shows none (a
+    // page, the shell). Not when the window itself loses the keyboard to
+    // another window.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (showsKeyboard(now) || !isActiveWindow()) return;
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (!showsKeyboard(QApplication::focusWidget()) && isActiveWindow()) placeKeyboard();
+            },
+            Qt::QueuedConnection);
+    });
+    // A page built while the window was hidden gets the keyboard as it shows.
+    new OnShown(this, [this] { placeKeyboardSoon(); });
     follow();
 }
 
@@ -84,6 +134,37 @@ AppNavigator* AppNavigator::of(QWidget* anchor) {
 }
 
 QWidget* AppNavigator::currentPage() const { return m_shown ? m_shown->routePage.data() : nullptr; }
+
+QWidget* AppNavigator::frontPage() const {
+    if (!m_shown) return nullptr;
+    for (auto it = m_shown->pushed.rbegin(); it != m_shown->pushed.rend(); ++it) {
+        if (it->page) return it->page;
+    }
+    return m_shown->routePage;
+}
+
+void AppNavigator::placeKeyboardSoon() {
+    // After the page's own choice (a field that asks for the keyboard as it
+    // shows, the search that Ctrl+F focuses).
+    QMetaObject::invokeMethod(this, [this] { placeKeyboard(); }, Qt::QueuedConnection);
+}
+
+void AppNavigator::placeKeyboard() {
+    QWidget* page = frontPage();
+    if (!page || !page->isVisible()) return;
+    QWidget* focus = window()->focusWidget();
+    // A sheet, dialog or gate outside the navigator keeps it. The shell's
+    // sidebar does not: Qt hands the keyboard of a page that hides to the
+    // next stop of the Tab order, often a sidebar button, where Enter would
+    // then act on something the user never chose.
+    if (showsKeyboard(focus) && (!isAncestorOf(focus) || page->isAncestorOf(focus))) return;
+    QWidget* place = firstKeyboardPlaceIn(page);
+    place->setFocus(Qt::TabFocusReason);
+    if (place != page) {
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        place->update();
+    }
+}
 
 AppNavigator::Stack& AppNavigator::currentStack() { return m_shown ? *m_shown : *m_outside; }
 
@@ -108,6 +189,7 @@ void AppNavigator::dropPushed(int branch) {
     if (stack.routePage) {
         stack.widget->setCurrentWidget(stack.routePage);
     }
+    placeKeyboardSoon();
 }
 
 void AppNavigator::hold() { m_held = true; }
@@ -140,6 +222,7 @@ void AppNavigator::follow() {
         }
         m_top->setCurrentWidget(m_outside->widget);
         m_shown = m_outside.get();
+        placeKeyboardSoon();
         return;
     }
     if (!m_shell) {
@@ -167,6 +250,7 @@ void AppNavigator::follow() {
     m_branchHost->setCurrentWidget(stack.widget);
     m_top->setCurrentWidget(m_shell);
     m_shown = &stack;
+    placeKeyboardSoon();
 }
 
 QFuture<void> AppNavigator::push(QWidget* page) {
@@ -176,6 +260,7 @@ QFuture<void> AppNavigator::push(QWidget* page) {
     stack.pushed.push_back({page, closed});
     stack.widget->addWidget(page);
     stack.widget->setCurrentWidget(page);
+    placeKeyboardSoon();
     return closed->future();
 }
 
@@ -199,6 +284,7 @@ void AppNavigator::pop(QWidget* page) {
             }
             retire(page);
             closed->finish();
+            placeKeyboardSoon();
             return;
         }
     }

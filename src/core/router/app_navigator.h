@@ -49,6 +49,10 @@ public:
     QWidget* currentPage() const;
     QWidget* shell() const { return m_shell; }
 
+    // The page in front: the last page pushed on the shown stack, else its
+    // route page.
+    QWidget* frontPage() const;
+
     // Shows `page` above the current page; completes when it is popped.
     QFuture<void> push(QWidget* page);
     void pop(QWidget* page);
@@ -60,9 +64,19 @@ public:
     void hold();
     void release();
 
+    // The keyboard's place when pages change: what holds it outside the
+    // navigator (a sheet or dialog over it, a gate) keeps it; otherwise,
+    // unless it is in the front page already, it goes there: to the widget
+    // that page names as its focus proxy, else its first place in the Tab
+    // order, with the focus ring showing. Runs after every change of the
+    // shown page, as the navigator shows, and whenever the keyboard is left
+    // nowhere or on something that shows none.
+    void placeKeyboard();
+
 private:
     struct Stack;
     void follow();
+    void placeKeyboardSoon();
     // The current branch chosen again: its pushed pages go, its route page shows.
     void dropPushed(int branch);
     Stack& currentStack();

@@ -316,6 +316,13 @@ QString ThemeData::styleSheet() const {
              // by the style's small arrow drawn over its corner.
              "QToolButton[popupMode=\"2\"]::menu-indicator { image: none; width: 0px; }\n")
              .arg(css(hoverOnSurface), css(c.primary));
+    // Other widgets that take the keyboard and draw no focus of their own (a
+    // line that opens a sheet, a document that scrolls) set "keyboardRing":
+    // the same ring, in a border that is always there so nothing moves.
+    s += QStringLiteral(
+             "*[keyboardRing=\"true\"] { border: 2px solid transparent; border-radius: 8px; }\n"
+             "*[keyboardRing=\"true\"]:focus { border-color: %1; }\n")
+             .arg(css(c.primary));
 
     // Text inputs: filled with the surface, radius 12, 16/14 padding; the
     // focused border is 2 px, so the padding shrinks by 1 px to keep the text still.

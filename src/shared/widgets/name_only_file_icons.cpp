@@ -4,6 +4,9 @@
 
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QFileIconProvider>
@@ -43,6 +46,35 @@ private:
     QMimeDatabase m_mimes;
 };
 
+// Sizes and times in the app's language. Qt's model writes them in the
+// system's, which stays what it was at start when the user picks another
+// language in Settings ("0 bytes", "12/17/26 11:59 AM" in an Uzbek dialog).
+class AppLanguageSizesAndTimes : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kSizeColumn = 1;
+        constexpr int kTimeColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != kSizeColumn && index.column() != kTimeColumn)) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        const QModelIndex source = mapToSource(index);
+        // Folders show no size, as in Qt's own model.
+        if (index.column() == kSizeColumn) {
+            return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
+        }
+        return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+    }
+};
+
+// Qt takes a proxy model only once the dialog has made its widgets, which it
+// may do only as it is first shown.
+void speakAppLanguage(QFileDialog* dialog) {
+    if (!dialog->proxyModel()) dialog->setProxyModel(new AppLanguageSizesAndTimes(dialog));
+}
+
 // The detail view's columns as wide as what they show (the translated
 // headings and types are longer than Qt's English ones), the name taking the
 // rest. The view is made with the dialog's widgets, which a dialog may make
@@ -64,7 +96,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) fit(static_cast<QFileDialog*>(watched));
+        if (event->type() == QEvent::Show) {
+            speakAppLanguage(static_cast<QFileDialog*>(watched));
+            fit(static_cast<QFileDialog*>(watched));
+        }
         return false;
     }
 };
@@ -75,6 +110,7 @@ void showNamesOnly(QFileDialog* dialog) {
     // One provider for every dialog; the dialogs only borrow it.
     static NameOnlyIconProvider provider;
     dialog->setIconProvider(&provider);
+    speakAppLanguage(dialog);
     FitColumns::fit(dialog);
     dialog->installEventFilter(new FitColumns(dialog));
 }

@@ -5,7 +5,8 @@ class QFileDialog;
 namespace borvik {
 
 // Makes the dialog tell files' icons and types from their names alone, the
-// types in the app's language, and fits its detail columns to their texts.
+// types, sizes and times in the app's language (the one it speaks now, not
+// the one it started in), and fits its detail columns to their texts.
 //
 // Qt's own icon provider reads the first bytes of every listed file whose
 // name says nothing of its type. The ledger lives in the Documents folder,

@@ -1,15 +1,18 @@
 #include "shared/widgets/overlay_route.h"
 
+#include "core/router/app_navigator.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/app_text_field.h"
 #include "shared/widgets/enter_presses_button.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -24,7 +27,60 @@ constexpr int kDialogMaxWidth = 560;
 constexpr int kDialogMargin = 24;
 }  // namespace
 
-void OverlayHost::mark(QWidget* host) { host->setProperty(kHostProperty, true); }
+namespace {
+
+// A dialog in a window of its own (a file dialog) leaves no window of the app
+// active when it closes without a window manager, and under one the
+// window it goes back to may not be the one it was opened over: keys would
+// go nowhere until a click. The window it was opened over is made active
+// again, unless another window of the app already is.
+class WindowBackAfterDialog : public QObject {
+public:
+    explicit WindowBackAfterDialog(QWidget* host) : QObject(host), m_host(host) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() != QEvent::Show && event->type() != QEvent::Hide) || !watched->isWidgetType()) return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow() || !dialog->parentWidget()) return false;
+        QPointer<QWidget> window = m_host->window();
+        if (dialog->parentWidget()->window() != window) return false;
+        if (event->type() == QEvent::Show) {
+            QWidget* had = QApplication::focusWidget();
+            m_before = had && had->window() == window ? had : window->focusWidget();
+            return false;
+        }
+        QPointer<QWidget> before = m_before;
+        QTimer::singleShot(0, this, [window, before] {
+            if (!window || !window->isVisible()) return;
+            QWidget* active = QApplication::activeWindow();
+            if (!active || !active->isVisible()) window->activateWindow();
+            // What had the keyboard gets it back, unless what the dialog led
+            // to (a question about the chosen file) has taken it since.
+            QWidget* now = QApplication::focusWidget();
+            OverlayRoute* opened = now && now->isVisible() ? OverlayRoute::of(now) : nullptr;
+            const bool taken = opened && !(before && opened->isAncestorOf(before));
+            if (!taken && before && before->isVisible() && before->focusPolicy() != Qt::NoFocus) {
+                before->setFocus(Qt::OtherFocusReason);
+            }
+        });
+        return false;
+    }
+
+private:
+    QWidget* m_host;
+    QPointer<QWidget> m_before;
+};
+
+bool canTakeKeyboard(const QWidget* w) { return w && w->isVisible() && w->isEnabled(); }
+
+}  // namespace
+
+void OverlayHost::mark(QWidget* host) {
+    if (host->property(kHostProperty).toBool()) return;
+    host->setProperty(kHostProperty, true);
+    new WindowBackAfterDialog(host);
+}
 
 QWidget* OverlayHost::hostFor(QWidget* anchor) {
     for (QWidget* w = anchor; w; w = w->parentWidget()) {
@@ -41,7 +97,11 @@ OverlayRoute* OverlayRoute::open(QWidget* anchor, QWidget* content, Kind kind) {
         return nullptr;
     }
     auto* route = new OverlayRoute(host, content, kind);
-    route->m_returnFocus = QApplication::focusWidget();
+    // The keyboard returns to this window's widget that had it: a dialog
+    // window that just closed (a file dialog) may still hold the app's focus.
+    QWidget* had = QApplication::focusWidget();
+    if (!had || had->window() != host->window()) had = host->window()->focusWidget();
+    route->rememberReturnPlace(had);
     route->show();
     route->raise();
     // Keys reach the route (Escape) from wherever the focus sits inside it.
@@ -91,6 +151,7 @@ OverlayRoute::OverlayRoute(QWidget* host, QWidget* content, Kind kind)
     m_panel->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && now != this && isAncestorOf(now)) m_keyboardInside = now;
+        keepKeyboardInFront(now);
     });
     setGeometry(host->rect());
     layoutPanel();
@@ -117,6 +178,53 @@ QList<OverlayRoute*> OverlayRoute::openOn(QWidget* host) {
     return routes;
 }
 
+bool OverlayRoute::isInFront() const {
+    if (m_closed || !isVisible()) return false;
+    const QList<OverlayRoute*> routes = openOn(m_host);
+    return !routes.isEmpty() && routes.last() == this;
+}
+
+void OverlayRoute::keepKeyboardInFront(QWidget* now) {
+    if (!isInFront()) return;
+    if (now) {
+        // Nothing behind the scrim takes keys while the route is open: not
+        // a page the window gives the keyboard back to, nor the sidebar.
+        if (now != this && !isAncestorOf(now) && m_host && m_host->isAncestorOf(now)) takeKeyboard();
+        return;
+    }
+    // Left nowhere (a field of the route went): back into the route.
+    QTimer::singleShot(0, this, [this] {
+        QWidget* focus = window()->focusWidget();
+        if (isInFront() && isActiveWindow() && !(canTakeKeyboard(focus) && isAncestorOf(focus))) takeKeyboard();
+    });
+}
+
+void OverlayRoute::takeKeyboard() {
+    if (canTakeKeyboard(m_keyboardInside)) {
+        m_keyboardInside->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget* proxy = m_content->focusProxy();
+    if (canTakeKeyboard(proxy)) {
+        if (qobject_cast<QAbstractButton*>(proxy)) focusWithRing(proxy);
+        else proxy->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* OverlayRoute::returnPlace() const {
+    if (canTakeKeyboard(m_returnFocus)) return m_returnFocus;
+    // The row that opened the route was rebuilt while it was open (the
+    // profile's e-mail line once the e-mail is added): its successor.
+    if (m_returnPage && !m_returnName.isEmpty()) {
+        for (QWidget* w : m_returnPage->findChildren<QWidget*>(m_returnName)) {
+            if (canTakeKeyboard(w) && w->focusPolicy() != Qt::NoFocus) return w;
+        }
+    }
+    return nullptr;
+}
+
 void OverlayRoute::finish(std::any result) { close(std::move(result)); }
 
 bool OverlayRoute::dismiss() {
@@ -137,9 +245,20 @@ void OverlayRoute::close(std::any result) {
     m_closed = true;
     hide();
     // Before the caller hears the result: a route it opens next takes the
-    // keyboard after this.
-    QWidget* back = m_returnFocus && m_returnFocus->isVisible() ? m_returnFocus.data() : m_host.data();
-    if (back && back->isVisible()) back->setFocus(Qt::OtherFocusReason);
+    // keyboard after this. Never left behind on the hidden route: the
+    // widget that had it, else the page in front takes it.
+    AppNavigator* navigator = nullptr;
+    if (m_host) {
+        navigator = qobject_cast<AppNavigator*>(m_host.data());
+        if (!navigator) navigator = m_host->findChild<AppNavigator*>();
+    }
+    if (QWidget* back = returnPlace()) {
+        back->setFocus(Qt::OtherFocusReason);
+    } else if (navigator) {
+        navigator->placeKeyboard();
+    } else if (m_host && m_host->isVisible()) {
+        m_host->setFocus(Qt::OtherFocusReason);
+    }
     if (m_resultHandler) m_resultHandler(result);
     Q_EMIT closed();
     deleteLater();
@@ -195,6 +314,18 @@ void OverlayRoute::focusInEvent(QFocusEvent* event) {
         return;
     }
     QWidget::focusInEvent(event);
+}
+
+void OverlayRoute::rememberReturnPlace(QWidget* focus) {
+    m_returnFocus = focus;
+    if (!focus) return;
+    m_returnName = focus->objectName();
+    for (QWidget* w = focus->parentWidget(); w; w = w->parentWidget()) {
+        if (w->property("page").toBool()) {
+            m_returnPage = w;
+            break;
+        }
+    }
 }
 
 bool OverlayRoute::focusNextPrevChild(bool next) {

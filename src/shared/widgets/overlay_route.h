@@ -16,7 +16,8 @@ namespace borvik {
 // Sheets, dialogs and message bars are drawn inside the window, above the
 // navigator, so that the gates around the navigator (lock, quote) cover them.
 // The shell marks the widget they belong to; without a mark the anchor's
-// window is used.
+// window is used. A marked host's window is made active again when a dialog
+// window opened over it (a file dialog) closes.
 namespace OverlayHost {
 void mark(QWidget* host);
 QWidget* hostFor(QWidget* anchor);
@@ -101,11 +102,21 @@ private:
     OverlayRoute(QWidget* host, QWidget* content, Kind kind);
     void layoutPanel();
     void close(std::any result);
+    // The last route open on its host, the one the keyboard belongs to.
+    bool isInFront() const;
+    // The route in front keeps the keyboard: focus that lands behind it, or
+    // nowhere, comes back in.
+    void keepKeyboardInFront(QWidget* now);
+    void takeKeyboard();
+    void rememberReturnPlace(QWidget* focus);
+    QWidget* returnPlace() const;
 
     QPointer<QWidget> m_host;
     // Who had the keyboard before the route opened: it gets it back, so the
     // shell's shortcuts and the list's keys work again once the route closes.
     QPointer<QWidget> m_returnFocus;
+    QPointer<QWidget> m_returnPage;
+    QString m_returnName;
     // The route's own widget that last had the keyboard.
     QPointer<QWidget> m_keyboardInside;
     QWidget* m_content;

@@ -2,7 +2,6 @@
 
 #include "core/router/app_navigator.h"
 #include "core/router/app_router.h"
-#include "shared/widgets/overlay_route.h"
 #include "shared/widgets/screen_widgets.h"
 
 #include <QEvent>
@@ -12,40 +11,11 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace borvik {
 
 namespace {
-
-// Escape on a page with a back arrow answers only while the keyboard is in
-// the page. A page opened from a menu row (the row is hidden with its menu)
-// or shown again from the navigation would leave it elsewhere, or nowhere:
-// the page takes it when it shows, unless a sheet or dialog holds it.
-class KeyboardToShownPage : public QObject {
-public:
-    explicit KeyboardToShownPage(QWidget* page) : QObject(page), m_page(page) { page->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_page && event->type() == QEvent::Show) {
-            QTimer::singleShot(0, this, [this] { takeKeyboard(); });
-        }
-        return false;
-    }
-
-private:
-    void takeKeyboard() {
-        if (!m_page->isVisible()) return;
-        QWidget* focus = m_page->window()->focusWidget();
-        if (focus && focus->isVisible() && (m_page->isAncestorOf(focus) || OverlayRoute::of(focus))) return;
-        if (!OverlayRoute::openOn(OverlayHost::hostFor(m_page)).isEmpty()) return;
-        m_page->setFocus(Qt::OtherFocusReason);
-    }
-
-    QWidget* m_page;
-};
 
 // A scroll area asks once for its content's size and keeps that answer: a
 // dialog built on one would never grow for what appears in it later (a
@@ -154,8 +124,9 @@ QAbstractButton* addBackButton(QWidget* page, QWidget* bar, std::function<void()
     row->insertWidget(0, button);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), page);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
+    // Escape answers while the keyboard is in the page, which the navigator
+    // gives it as the page shows.
     QObject::connect(escape, &QShortcut::activated, page, std::move(back));
-    new KeyboardToShownPage(page);
     return button;
 }
 

@@ -389,6 +389,38 @@ TEST_F(KeyboardWalkTest, customerThenLoanThenPaymentWithoutTheMouse) {
     EXPECT_EQ(screen->detailPane()->shownCustomer()->fullName, QStringLiteral("Jasur Toshmatov"));
 }
 
+// At the wide layout the customer opens beside the list. The keyboard goes
+// on from there: it is always on something shown, and Tab walks into the
+// customer's page.
+TEST_F(KeyboardWalkTest, aCustomerOpenedFromTheSearchBesideTheListTakesTab) {
+    addCustomer(QStringLiteral("Aziz Karimov"));
+    addCustomer(QStringLiteral("Zafar Olimov"));
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    m_navigator->currentPage()->setFocus();
+    key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/customers"); }));
+    auto* screen = qobject_cast<CustomersScreen*>(m_navigator->currentPage());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(focusIn(screen->searchField()));
+    type(QStringLiteral("Zaf"));
+    ASSERT_TRUE(spinUntil([&] { return screen->model()->rowCount() == 1; }));
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return screen->detailPane() && screen->detailPane()->pageState() == 3; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(spinUntil([&] { return focused() && focused()->isVisible(); }));
+    bool reachedThePane = false;
+    for (int n = 0; n < 10; ++n) {
+        key(Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_NE(focused(), nullptr) << "tab " << n;
+        EXPECT_TRUE(focused()->isVisible()) << "tab " << n << " at " << focused()->metaObject()->className();
+        if (screen->detailPane()->isAncestorOf(focused())) reachedThePane = true;
+    }
+    EXPECT_TRUE(reachedThePane);
+}
+
 // Ctrl+P on a customer's page takes that customer's payment; away from it,
 // the form asks whose.
 TEST_F(KeyboardWalkTest, ctrlPOnACustomersPageTakesThatCustomersPayment) {

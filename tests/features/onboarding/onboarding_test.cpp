@@ -3,10 +3,12 @@
 #include "features/onboarding/presentation/onboarding_screen.h"
 #include "l10n/app_l10n.h"
 #include "shared/widgets/app_button.h"
+#include "shared/widgets/enter_presses_button.h"
 #include "../../shared/widget_test_support.h"
 #include "features/root/fake_preference_storage.h"
 
 #include <QMap>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -127,6 +129,20 @@ TEST_F(OnboardingScreenTest, nextWalksThePagesAndGetStartedRegisters) {
     ASSERT_TRUE(waitUntil([&] { return !routes.isEmpty(); }));
     EXPECT_EQ(routes, QStringList{QStringLiteral("register")});
     EXPECT_EQ(storage.values.value(QStringLiteral("pref_onboarding_seen")), QStringLiteral("1"));
+}
+
+// The page given the keyboard (as the navigator gives it to every page it
+// shows) has it on its main button: Enter goes on from the first page, as
+// from the next two.
+TEST_F(OnboardingScreenTest, theKeyboardStartsOnTheMainButtonAndEnterGoesOn) {
+    build();
+    QApplication::setActiveWindow(screen.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+    screen->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), screen->mainButton());
+    pressButtonsOnEnter(screen.get());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return screen->currentPage() == 1; }));
 }
 
 TEST_F(OnboardingScreenTest, swipingBackFromTheLastPageTurnsTheButtonBackIntoNext) {

@@ -2,6 +2,7 @@
 #include "core/router/app_navigator.h"
 #include "core/router/page_registry.h"
 #include "core/router/router_provider.h"
+#include "core/theme/app_theme.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "features/auth/session_providers.h"
@@ -13,6 +14,7 @@
 #include "platform/in_memory_secure_storage.h"
 #include "shared/registry/feature_registry.h"
 #include "shared/widgets/frame_tile.h"
+#include "shared/widgets/overlay_route.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -244,6 +246,35 @@ TEST_F(ProfilePagesTest, theTabCycleStopsOnlyWhereSomethingCanBeUsed) {
         }
         EXPECT_EQ(holders.join(QLatin1Char(',')).toStdString(), "") << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab");
     }
+}
+
+// The e-mail line shows where the keyboard is when Tab reaches it, and its
+// sheet, closed with Escape, gives the keyboard back to it.
+TEST_F(ProfilePagesTest, theEmailLineShowsItHasTheKeyboardAndHasItBackAfterItsSheet) {
+    AppTheme::apply(AppTheme::light());  // the ring is the theme's
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    m_navigator->findChild<NavButton*>(QStringLiteral("nav_more"))->click();
+    ASSERT_TRUE(spinUntil([&] { return menuShows(); }));
+    QLabel* email = menu()->emailLabel();
+    ASSERT_NE(email, nullptr);
+    const QImage before = email->grab().toImage();
+    QWidget* previous = email->previousInFocusChain();
+    previous->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(previous, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), email);
+    EXPECT_NE(email->grab().toImage(), before) << "no ring";
+
+    QTest::keyClick(email, Qt::Key_Return);
+    OverlayRoute* sheet = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        const QList<OverlayRoute*> routes = OverlayRoute::openOn(m_navigator.get());
+        return (sheet = routes.isEmpty() ? nullptr : routes.last()) != nullptr;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return sheet->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return OverlayRoute::openOn(m_navigator.get()).isEmpty(); }));
+    ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("emailLine"));
 }
 
 // The keys are listed where people look: an entry of the Profile menu.

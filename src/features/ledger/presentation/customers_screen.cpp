@@ -105,6 +105,9 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, QWidget* parent)
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are chosen whole: Tab walking the cells of one row moved nothing
+    // on screen and never left the table. It goes on to the customer's pane.
+    m_table->setTabKeyNavigation(false);
     m_table->installEventFilter(this);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) { openCustomer(index.row()); });
     m_paneDivider = new QWidget(m_wide);

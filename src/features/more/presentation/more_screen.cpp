@@ -100,6 +100,7 @@ public:
         setMinimumHeight(48);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        setProperty("keyboardRing", true);
         setAccessibleName(text);
     }
 

@@ -280,6 +280,8 @@ OnboardingScreen::OnboardingScreen(MarkSeen markSeen, Navigate navigate, ReportE
     layout->addWidget(buttonColumn, 0, Qt::AlignHCenter);
     buttonColumn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     buttonColumn->setMinimumWidth(360);
+    // The keyboard starts on the main button, so Enter goes on from the first page.
+    setFocusProxy(m_main);
 
     connect(AppL10n::notifier(), &L10nNotifier::changed, this, &OnboardingScreen::retranslate);
     connect(AppTheme::notifier(), &AppearanceNotifier::themeChanged, this, &OnboardingScreen::retranslate);

@@ -3,6 +3,7 @@
 #include "core/utils/async_step.h"
 #include "l10n/texts/photos_texts.h"
 #include "shared/widgets/app_snackbar.h"
+#include "shared/widgets/name_only_file_icons.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -21,6 +22,7 @@ QFuture<std::optional<PhotoResult>> pickPhoto(QWidget* anchor, int width) {
     dialog->setObjectName(QStringLiteral("photoDialog"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilter(texts::photos::pictures() + QStringLiteral(" (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"));
+    showNamesOnly(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(anchor ? Qt::WindowModal : Qt::ApplicationModal);
     auto answered = std::make_shared<bool>(false);

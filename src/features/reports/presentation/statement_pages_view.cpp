@@ -27,6 +27,8 @@ constexpr double kFallbackPageWidth = 800;
 
 StatementPagesView::StatementPagesView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
+    // It takes Tab, to scroll by keys: the ring shows it has them.
+    setProperty("keyboardRing", true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(40);
 }
