@@ -251,27 +251,29 @@ QFuture<CashEntry> CashDao::createEntry(const NewCashEntry& entry) const {
     return writeJob([entry](const CashDao& dao, Connection& c) { return dao.insertEntry(c, entry); });
 }
 
+CashEntry CashDao::updateEntry(Connection& c, const CashEntry& entry) const {
+    requireConvertible(entry.amount, entry.rateToUzs);
+    requireNotAhead(entry.occurredAt);
+    // The entry form's columns alone: a direction or customer link that
+    // a pull changed since the form opened stays as pulled.
+    CashEntriesCompanion row;
+    row.accountId = entry.accountId;
+    row.categoryId = entry.categoryId;
+    row.amount = entry.amount;
+    row.rateToUzs = entry.rateToUzs;
+    row.occurredAt = entry.occurredAt.toUTC();
+    row.counterparty = entry.counterparty;
+    row.orderId = entry.orderId;
+    row.note = entry.note;
+    if (!writeLiveChange(c, m_db->cashEntries(), entry.id, row)) throw RecordNotFoundException();
+    enqueue(c, kCashEntriesTable, QStringLiteral("update"), entry.id);
+    const std::optional<CashEntry> stored = findEntry(c, entry.id);
+    if (!stored) throw UnknownException();
+    return *stored;
+}
+
 QFuture<CashEntry> CashDao::updateEntry(const CashEntry& entry) const {
-    return writeJob([entry](const CashDao& dao, Connection& c) {
-        requireConvertible(entry.amount, entry.rateToUzs);
-        requireNotAhead(entry.occurredAt);
-        // The entry form's columns alone: a direction or customer link that
-        // a pull changed since the form opened stays as pulled.
-        CashEntriesCompanion row;
-        row.accountId = entry.accountId;
-        row.categoryId = entry.categoryId;
-        row.amount = entry.amount;
-        row.rateToUzs = entry.rateToUzs;
-        row.occurredAt = entry.occurredAt.toUTC();
-        row.counterparty = entry.counterparty;
-        row.orderId = entry.orderId;
-        row.note = entry.note;
-        if (!dao.writeLiveChange(c, dao.db().cashEntries(), entry.id, row)) throw RecordNotFoundException();
-        dao.enqueue(c, kCashEntriesTable, QStringLiteral("update"), entry.id);
-        const std::optional<CashEntry> stored = dao.findEntry(c, entry.id);
-        if (!stored) throw UnknownException();
-        return *stored;
-    });
+    return writeJob([entry](const CashDao& dao, Connection& c) { return dao.updateEntry(c, entry); });
 }
 
 QFuture<std::optional<CashEntry>> CashDao::findEntry(const QString& id) const {
@@ -292,11 +294,13 @@ bool CashDao::unmarkBillsPaidBy(Connection& c, const QString& entryId) const {
     return !bills.isEmpty();
 }
 
+bool CashDao::deleteEntry(Connection& c, const QString& id) const {
+    softDelete(c, kCashEntriesTable, id);
+    return unmarkBillsPaidBy(c, id);
+}
+
 QFuture<bool> CashDao::deleteEntry(const QString& id) const {
-    return writeJob([id](const CashDao& dao, Connection& c) {
-        dao.softDelete(c, kCashEntriesTable, id);
-        return dao.unmarkBillsPaidBy(c, id);
-    });
+    return writeJob([id](const CashDao& dao, Connection& c) { return dao.deleteEntry(c, id); });
 }
 
 QHash<QString, CashDao::WalletFigure> CashDao::latestCounts(Connection& c, const std::optional<QString>& accountId) const {

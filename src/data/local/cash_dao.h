@@ -191,6 +191,9 @@ public:
     // Under `id` when one is given, else under a new one.
     CashEntry insertEntry(Connection& c, const NewCashEntry& entry, const QString& id = {}) const;
     std::optional<CashEntry> findEntry(Connection& c, const QString& id) const;
+    // The entry form's save and delete.
+    CashEntry updateEntry(Connection& c, const CashEntry& entry) const;
+    bool deleteEntry(Connection& c, const QString& id) const;
     // Under `id` when one is given, else under a new one.
     CashCategory insertCategory(Connection& c, CashDirection direction, const std::optional<QString>& icon,
                                 const QString& name, qint64 sortOrder, const QString& id = {}) const;
@@ -228,6 +231,9 @@ public:
     CashReport report(Connection& c, const QDateTime& from, const QDateTime& to) const;
     SpendingComparison compareSpending(Connection& c, SpendingPeriod period, const QDateTime& now) const;
     std::optional<CashOrder> findOrder(Connection& c, const QString& id) const;
+    // The order form's save and its status buttons.
+    CashOrder updateOrder(Connection& c, const CashOrder& order) const;
+    CashOrder setOrderStatus(Connection& c, const QString& id, OrderStatus status) const;
     QList<OrderSummary> orders(Connection& c, const std::optional<OrderStatus>& status) const;
     std::optional<OrderSummary> findOrderSummary(Connection& c, const QString& id) const;
     QList<CashOrder> openOrders(Connection& c) const;
@@ -242,6 +248,12 @@ public:
     std::optional<QDate> previousCopyDue(Connection& c, const ScheduledPayment& bill) const;
     CashEntry markScheduledPaid(Connection& c, const ScheduledPayment& payment, const QString& accountId,
                                 const std::optional<qint64>& rate) const;
+    // The paid mark of the bill as stored (unpaid) by the expense `entryId`,
+    // with its next month's copy when it repeats: what paying it writes
+    // beside the expense.
+    void markScheduledPaidBy(Connection& c, const ScheduledPayment& stored, const QString& entryId) const;
+    void deleteScheduled(Connection& c, const QString& id) const;
+    void undoScheduledPayment(Connection& c, const QString& id) const;
     QList<ScheduledPaymentView> scheduled(Connection& c) const;
     QList<ScheduledPaymentView> upcoming(Connection& c, const QDate& cutOff) const;
     // Sets `paidMoreThanOnce` of the paid bills among `views`, whose

@@ -151,6 +151,15 @@
     T(yes, "yes", "да", "ha")                                                                                  \
     T(no, "no", "нет", "yo'q")                                                                                 \
     T(monthly, "every month", "каждый месяц", "har oy")                                                        \
-    T(otherRecord, "a record no longer here", "запись, которой уже нет", "endi yo'q yozuv")
+    T(otherRecord, "a record no longer here", "запись, которой уже нет", "endi yo'q yozuv")                    \
+    T(changedSinceNote, "It has changed since this note: look at it again",                                  \
+      "С тех пор запись изменилась: посмотрите на неё ещё раз",                                                \
+      "Yozuv o'shandan beri o'zgardi: unga qaytadan qarang")                                                   \
+    T(notApplicable, "This change can't be applied again here: make it in the form",                          \
+      "Это изменение нельзя применить снова здесь: внесите его в форме",                                      \
+      "Bu o'zgarishni bu yerda qayta qo'llab bo'lmaydi: uni formada kiriting")                                 \
+    T(lostNotKept, "Your change of the %1 %2 was not kept: another computer changed it first",                \
+      "Ваше изменение (%1 %2) не сохранилось: другой компьютер изменил запись раньше",                        \
+      "%1 %2 bo'yicha o'zgarishingiz saqlanmadi: boshqa kompyuter uni oldinroq o'zgartirdi")
 
 BORVIK_L10N_AREA(sync, BORVIK_TEXTS_SYNC)

@@ -240,11 +240,11 @@ QWidget* NotificationsScreen::lostRow(const LostEdit& edit) {
     // Which record: its kind and title as its screen names it.
     const QString record = lostRecordText(edit, kind, locale);
     // A record deleted there takes nothing again: its row offers no "Apply again".
-    if (edit.lostToDeletion()) return attentionRow(record, values, {}, dismiss, {}, column);
-    return attentionRow(record, values, {}, dismiss, [self, id, values, deletion] {
+    if (!edit.canApplyAgain()) return attentionRow(record, values, {}, dismiss, {}, column);
+    return attentionRow(record, values, {}, dismiss, [self, edit, values, deletion] {
         if (!self) return;
         auto controller = self->m_container.read(lostEditsControllerProvider);
-        if (controller) askToReapply(self, values, [controller, id] { return controller->reapply(id); }, deletion);
+        if (controller) askToReapply(self, values, [controller, edit] { return controller->reapply(edit); }, deletion);
     }, column);
 }
 
