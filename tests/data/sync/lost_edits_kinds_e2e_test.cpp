@@ -504,6 +504,8 @@ TEST_P(LostEditKinds, aBorrowingDeletedAgainIsNotRevivedUntold) {
 
     // a has not heard of it: it records a repayment, and each syncs.
     wait(shop.personalA->addRepayment(5000000, id, QDate(2026, 12, 10)));
+    // Each may bring it back before it hears of the other doing so.
+    shop.syncAll();
     shop.syncAll();
     for (Device* d : {&shop.a, &shop.b}) {
         SCOPED_TRACE(d == &shop.a ? "a" : "b");
