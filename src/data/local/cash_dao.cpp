@@ -280,37 +280,38 @@ QFuture<CashEntry> CashDao::createEntry(const NewCashEntry& entry) const {
     return writeJob([entry](const CashDao& dao, Connection& c) { return dao.insertEntry(c, entry); });
 }
 
+CashEntry CashDao::updateEntry(Connection& c, const CashEntry& entry) const {
+    requireConvertible(entry.amount, entry.rateToUzs);
+    requireNotAhead(entry.occurredAt);
+    // A count's adjustment is the difference between the drawer and the
+    // balance of its moment: a new figure typed over it would be a count
+    // nobody made. The drawer is counted again instead.
+    const std::optional<CashEntry> current = findEntry(c, entry.id);
+    if (current && current->isCount()) {
+        throw ValidationException(std::nullopt, nullptr, {{QStringLiteral("amount"), texts::cash::countAgainToChange()}});
+    }
+    const QHash<QString, WalletFigure> heldBefore = countsHolding(c, entry.id);
+    // The entry form's columns alone: a direction or customer link that
+    // a pull changed since the form opened stays as pulled.
+    CashEntriesCompanion row;
+    row.accountId = entry.accountId;
+    row.categoryId = entry.categoryId;
+    row.amount = entry.amount;
+    row.rateToUzs = entry.rateToUzs;
+    row.occurredAt = entry.occurredAt.toUTC();
+    row.counterparty = entry.counterparty;
+    row.orderId = entry.orderId;
+    row.note = entry.note;
+    if (!writeLiveChange(c, m_db->cashEntries(), entry.id, row)) throw RecordNotFoundException();
+    enqueue(c, kCashEntriesTable, QStringLiteral("update"), entry.id);
+    moveCounts(c, heldBefore, countsHolding(c, entry.id));
+    const std::optional<CashEntry> stored = findEntry(c, entry.id);
+    if (!stored) throw UnknownException();
+    return *stored;
+}
+
 QFuture<CashEntry> CashDao::updateEntry(const CashEntry& entry) const {
-    return writeJob([entry](const CashDao& dao, Connection& c) {
-        requireConvertible(entry.amount, entry.rateToUzs);
-        requireNotAhead(entry.occurredAt);
-        // A count's adjustment is the difference between the drawer and the
-        // balance of its moment: a new figure typed over it would be a count
-        // nobody made. The drawer is counted again instead.
-        const std::optional<CashEntry> current = dao.findEntry(c, entry.id);
-        if (current && current->isCount()) {
-            throw ValidationException(std::nullopt, nullptr,
-                                      {{QStringLiteral("amount"), texts::cash::countAgainToChange()}});
-        }
-        const QHash<QString, WalletFigure> heldBefore = dao.countsHolding(c, entry.id);
-        // The entry form's columns alone: a direction or customer link that
-        // a pull changed since the form opened stays as pulled.
-        CashEntriesCompanion row;
-        row.accountId = entry.accountId;
-        row.categoryId = entry.categoryId;
-        row.amount = entry.amount;
-        row.rateToUzs = entry.rateToUzs;
-        row.occurredAt = entry.occurredAt.toUTC();
-        row.counterparty = entry.counterparty;
-        row.orderId = entry.orderId;
-        row.note = entry.note;
-        if (!dao.writeLiveChange(c, dao.db().cashEntries(), entry.id, row)) throw RecordNotFoundException();
-        dao.enqueue(c, kCashEntriesTable, QStringLiteral("update"), entry.id);
-        dao.moveCounts(c, heldBefore, dao.countsHolding(c, entry.id));
-        const std::optional<CashEntry> stored = dao.findEntry(c, entry.id);
-        if (!stored) throw UnknownException();
-        return *stored;
-    });
+    return writeJob([entry](const CashDao& dao, Connection& c) { return dao.updateEntry(c, entry); });
 }
 
 QFuture<std::optional<CashEntry>> CashDao::findEntry(const QString& id) const {
@@ -331,7 +332,7 @@ bool CashDao::unmarkBillsPaidBy(Connection& c, const QString& entryId) const {
     return !bills.isEmpty();
 }
 
-bool CashDao::removeEntry(Connection& c, const QString& id) const {
+bool CashDao::deleteEntry(Connection& c, const QString& id) const {
     const QHash<QString, WalletFigure> held = countsHolding(c, id);
     softDelete(c, kCashEntriesTable, id);
     moveCounts(c, held, {});
@@ -339,7 +340,7 @@ bool CashDao::removeEntry(Connection& c, const QString& id) const {
 }
 
 QFuture<bool> CashDao::deleteEntry(const QString& id) const {
-    return writeJob([id](const CashDao& dao, Connection& c) { return dao.removeEntry(c, id); });
+    return writeJob([id](const CashDao& dao, Connection& c) { return dao.deleteEntry(c, id); });
 }
 
 // An entry a count saw, changed or deleted after it, moves the balance by

@@ -191,6 +191,12 @@ public:
     // Under `id` when one is given, else under a new one.
     CashEntry insertEntry(Connection& c, const NewCashEntry& entry, const QString& id = {}) const;
     std::optional<CashEntry> findEntry(Connection& c, const QString& id) const;
+    // The entry form's save and delete. A count's own adjustment is refused
+    // (the drawer is counted again); the counts that held the entry in the
+    // balance they counted move by its change, and a deleted entry's bills
+    // are unpaid (true when there were any).
+    CashEntry updateEntry(Connection& c, const CashEntry& entry) const;
+    bool deleteEntry(Connection& c, const QString& id) const;
     // Under `id` when one is given, else under a new one.
     CashCategory insertCategory(Connection& c, CashDirection direction, const std::optional<QString>& icon,
                                 const QString& name, qint64 sortOrder, const QString& id = {}) const;
@@ -210,15 +216,6 @@ public:
     // The ids a count made at `at` names as seen: the wallet's live entries
     // of the week before it and any dated later.
     QString seenByCount(Connection& c, const QString& accountId, const QDateTime& at) const;
-    // An entry deleted as its delete button deletes it: the counts that held
-    // it in the balance they counted move by it, and the bills it paid are
-    // unpaid (true when there were any).
-    bool removeEntry(Connection& c, const QString& id) const;
-    // A bill deleted as its tile deletes it, remembered as deleted here. Its
-    // unpaid copies for the months after it go with it (the reads leave
-    // them out), whichever device paid it and in whichever order the payment
-    // and the deletion met.
-    void removeScheduled(Connection& c, const QString& id) const;
     // What the entry adds to each count that holds it in the balance it
     // counted (a count made after it that saw it, or took it as seen), by
     // the count's id.
@@ -245,6 +242,9 @@ public:
     CashReport report(Connection& c, const QDateTime& from, const QDateTime& to) const;
     SpendingComparison compareSpending(Connection& c, SpendingPeriod period, const QDateTime& now) const;
     std::optional<CashOrder> findOrder(Connection& c, const QString& id) const;
+    // The order form's save and its status buttons.
+    CashOrder updateOrder(Connection& c, const CashOrder& order) const;
+    CashOrder setOrderStatus(Connection& c, const QString& id, OrderStatus status) const;
     QList<OrderSummary> orders(Connection& c, const std::optional<OrderStatus>& status) const;
     std::optional<OrderSummary> findOrderSummary(Connection& c, const QString& id) const;
     QList<CashOrder> openOrders(Connection& c) const;
@@ -259,6 +259,16 @@ public:
     std::optional<QDate> previousCopyDue(Connection& c, const ScheduledPayment& bill) const;
     CashEntry markScheduledPaid(Connection& c, const ScheduledPayment& payment, const QString& accountId,
                                 const std::optional<qint64>& rate) const;
+    // The paid mark of the bill as stored (unpaid) by the expense `entryId`,
+    // with its next month's copy when it repeats: what paying it writes
+    // beside the expense.
+    void markScheduledPaidBy(Connection& c, const ScheduledPayment& stored, const QString& entryId) const;
+    // A bill deleted as its tile deletes it, remembered as deleted here. Its
+    // unpaid copies for the months after it go with it (the reads leave
+    // them out), whichever device paid it and in whichever order the payment
+    // and the deletion met.
+    void deleteScheduled(Connection& c, const QString& id) const;
+    void undoScheduledPayment(Connection& c, const QString& id) const;
     QList<ScheduledPaymentView> scheduled(Connection& c) const;
     QList<ScheduledPaymentView> upcoming(Connection& c, const QDate& cutOff) const;
     // Sets `paidMoreThanOnce` of the paid bills among `views`, whose

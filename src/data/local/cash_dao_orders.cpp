@@ -107,29 +107,33 @@ CashOrder writeOrderChange(const CashDao& dao, Connection& c, const QString& id,
 
 }  // namespace
 
+CashOrder CashDao::updateOrder(Connection& c, const CashOrder& order) const {
+    requireOrderConvertible(*this, c, order.agreedAmount, order.currency);
+    // The form's columns alone: a status set on another device since the
+    // form opened, and the customer link, stay as stored.
+    CashOrdersCompanion row;
+    row.title = order.title.trimmed();
+    row.counterparty = order.counterparty;
+    row.agreedAmount = order.agreedAmount;
+    row.currency = currencyCode(order.currency);
+    row.startedAt = dayKey(order.startedAt);
+    row.dueDate = order.dueDate ? std::optional<QString>(dayKey(*order.dueDate)) : std::nullopt;
+    row.note = order.note;
+    return writeOrderChange(*this, c, order.id, row);
+}
+
 QFuture<CashOrder> CashDao::updateOrder(const CashOrder& order) const {
-    return writeJob([order](const CashDao& dao, Connection& c) {
-        requireOrderConvertible(dao, c, order.agreedAmount, order.currency);
-        // The form's columns alone: a status set on another device since the
-        // form opened, and the customer link, stay as stored.
-        CashOrdersCompanion row;
-        row.title = order.title.trimmed();
-        row.counterparty = order.counterparty;
-        row.agreedAmount = order.agreedAmount;
-        row.currency = currencyCode(order.currency);
-        row.startedAt = dayKey(order.startedAt);
-        row.dueDate = order.dueDate ? std::optional<QString>(dayKey(*order.dueDate)) : std::nullopt;
-        row.note = order.note;
-        return writeOrderChange(dao, c, order.id, row);
-    });
+    return writeJob([order](const CashDao& dao, Connection& c) { return dao.updateOrder(c, order); });
+}
+
+CashOrder CashDao::setOrderStatus(Connection& c, const QString& id, OrderStatus status) const {
+    CashOrdersCompanion row;
+    row.status = toName(status);
+    return writeOrderChange(*this, c, id, row);
 }
 
 QFuture<CashOrder> CashDao::setOrderStatus(const QString& id, OrderStatus status) const {
-    return writeJob([id, status](const CashDao& dao, Connection& c) {
-        CashOrdersCompanion row;
-        row.status = toName(status);
-        return writeOrderChange(dao, c, id, row);
-    });
+    return writeJob([id, status](const CashDao& dao, Connection& c) { return dao.setOrderStatus(c, id, status); });
 }
 
 QList<OrderSummary> CashDao::orders(Connection& c, const std::optional<OrderStatus>& status) const {

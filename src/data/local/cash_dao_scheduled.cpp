@@ -364,44 +364,47 @@ CashEntry CashDao::markScheduledPaid(Connection& c, const ScheduledPayment& paym
     // their syncs merge, not two.
     const QString entryId = derivedId(stored->id, QStringLiteral("payment/%1").arg(scheduledVersion(c, stored->id)));
     const CashEntry entry = insertEntry(c, expense, entryId);
+    markScheduledPaidBy(c, *stored, entry.id);
+    return entry;
+}
 
+void CashDao::markScheduledPaidBy(Connection& c, const ScheduledPayment& stored, const QString& entryId) const {
     CashScheduledCompanion paidMark;
-    paidMark.paidEntryId = entry.id;
+    paidMark.paidEntryId = entryId;
     // What it was paid as: a copy that followed its bill keeps those values,
     // and its own copy follows them.
-    paidMark.amount = stored->amount;
-    paidMark.accountId = stored->accountId;
-    paidMark.dueDate = dayKey(stored->dueDate);
-    if (stored->anchorDay) paidMark.anchorDay = qint64(*stored->anchorDay);
-    LedgerDao::writeChange(c, m_db->cashScheduled(), stored->id, paidMark, Clock::nowUtc());
-    enqueue(c, kCashScheduledTable, QStringLiteral("update"), stored->id);
+    paidMark.amount = stored.amount;
+    paidMark.accountId = stored.accountId;
+    paidMark.dueDate = dayKey(stored.dueDate);
+    if (stored.anchorDay) paidMark.anchorDay = qint64(*stored.anchorDay);
+    LedgerDao::writeChange(c, m_db->cashScheduled(), stored.id, paidMark, Clock::nowUtc());
+    enqueue(c, kCashScheduledTable, QStringLiteral("update"), stored.id);
 
-    if (stored->repeatRule == RepeatRule::monthly) {
+    if (stored.repeatRule == RepeatRule::monthly) {
         NewScheduledPayment next;
-        next.amount = stored->amount;
-        next.categoryId = stored->categoryId;
+        next.amount = stored.amount;
+        next.categoryId = stored.categoryId;
         // The bill's own day; a row from before it was kept guesses it from
         // the copy before.
-        const int anchor = stored->anchorDay.value_or(monthlyAnchorDay(stored->dueDate, previousCopyDue(c, *stored)));
-        next.dueDate = nextMonthlyDue(stored->dueDate, anchor);
+        const int anchor = stored.anchorDay.value_or(monthlyAnchorDay(stored.dueDate, previousCopyDue(c, stored)));
+        next.dueDate = nextMonthlyDue(stored.dueDate, anchor);
         next.anchorDay = anchor;
-        next.dueTime = stored->dueTime;
-        next.remindDays = stored->remindDaysBefore;
-        next.remindHours = stored->remindHoursBefore;
-        next.repeatRule = stored->repeatRule;
-        next.title = stored->title;
-        next.accountId = stored->accountId;
-        next.currency = stored->currency;
-        next.note = stored->note;
-        next.sourceId = stored->id;
+        next.dueTime = stored.dueTime;
+        next.remindDays = stored.remindDaysBefore;
+        next.remindHours = stored.remindHoursBefore;
+        next.repeatRule = stored.repeatRule;
+        next.title = stored.title;
+        next.accountId = stored.accountId;
+        next.currency = stored.currency;
+        next.note = stored.note;
+        next.sourceId = stored.id;
         // Derived from the paid bill: a second payment of it on another device
         // makes this same copy, not a second one.
-        const QString nextId = derivedId(stored->id, QStringLiteral("next"));
+        const QString nextId = derivedId(stored.id, QStringLiteral("next"));
         if (!c.scalar(QStringLiteral("SELECT 1 FROM cash_scheduled WHERE id = ?1"), {nextId})) {
             insertScheduled(c, next, nextId);
         }
     }
-    return entry;
 }
 
 QFuture<CashEntry> CashDao::markScheduledPaid(const ScheduledPayment& payment, const QString& accountId,
@@ -414,30 +417,32 @@ QFuture<CashEntry> CashDao::markScheduledPaid(const ScheduledPayment& payment, c
     });
 }
 
-QFuture<void> CashDao::undoScheduledPayment(const QString& id) const {
-    return writeJob([id](const CashDao& dao, Connection& c) {
-        const std::optional<ScheduledPayment> stored = dao.findScheduled(c, id);
-        if (!stored || !stored->isPaid()) {
-            throw ValidationException(std::nullopt, nullptr,
-                                      {{QStringLiteral("bill"), texts::cash::billChangedMeanwhile()}});
-        }
-        const std::optional<CashEntry> paidBy = dao.findEntry(c, *stored->paidEntryId);
-        const bool entryLive = c.scalar(
-            QStringLiteral("SELECT 1 FROM cash_entries WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL"),
-            {*stored->paidEntryId, dao.shopId()}).has_value();
-        if (paidBy && entryLive) {
-            dao.removeEntry(c, paidBy->id);
-        } else {
-            // Its entry was deleted (or never reached this device): only the mark goes.
-            CashScheduledCompanion unpaid;
-            unpaid.paidEntryId = std::optional<QString>();
-            dao.writeLiveChange(c, dao.db().cashScheduled(), id, unpaid);
-            dao.enqueue(c, kCashScheduledTable, QStringLiteral("update"), id);
-        }
-    });
+void CashDao::undoScheduledPayment(Connection& c, const QString& id) const {
+    const std::optional<ScheduledPayment> stored = findScheduled(c, id);
+    if (!stored || !stored->isPaid()) {
+        throw ValidationException(std::nullopt, nullptr,
+                                  {{QStringLiteral("bill"), texts::cash::billChangedMeanwhile()}});
+    }
+    const std::optional<CashEntry> paidBy = findEntry(c, *stored->paidEntryId);
+    const bool entryLive = c.scalar(
+        QStringLiteral("SELECT 1 FROM cash_entries WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL"),
+        {*stored->paidEntryId, m_shopId}).has_value();
+    if (paidBy && entryLive) {
+        deleteEntry(c, paidBy->id);
+    } else {
+        // Its entry was deleted (or never reached this device): only the mark goes.
+        CashScheduledCompanion unpaid;
+        unpaid.paidEntryId = std::optional<QString>();
+        writeLiveChange(c, m_db->cashScheduled(), id, unpaid);
+        enqueue(c, kCashScheduledTable, QStringLiteral("update"), id);
+    }
 }
 
-void CashDao::removeScheduled(Connection& c, const QString& id) const {
+QFuture<void> CashDao::undoScheduledPayment(const QString& id) const {
+    return writeJob([id](const CashDao& dao, Connection& c) { dao.undoScheduledPayment(c, id); });
+}
+
+void CashDao::deleteScheduled(Connection& c, const QString& id) const {
     softDelete(c, kCashScheduledTable, id);
     c.execute(QStringLiteral("INSERT OR REPLACE INTO deleted_here (table_name, entity_id, shop_id) "
                              "VALUES (?1, ?2, ?3)"),
@@ -445,7 +450,7 @@ void CashDao::removeScheduled(Connection& c, const QString& id) const {
 }
 
 QFuture<void> CashDao::deleteScheduled(const QString& id) const {
-    return writeJob([id](const CashDao& dao, Connection& c) { dao.removeScheduled(c, id); });
+    return writeJob([id](const CashDao& dao, Connection& c) { dao.deleteScheduled(c, id); });
 }
 
 QFuture<void> CashDao::keepBillPayment(const QString& billId, const QString& entryId) const {

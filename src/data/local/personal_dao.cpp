@@ -160,20 +160,30 @@ QFuture<PersonalItem> PersonalDao::createItem(const NewPersonalItem& item) const
     });
 }
 
+void PersonalDao::updateItem(Connection& c, const PersonalItem& edited, const PersonalItem& before) const {
+    if (!findItem(c, edited.id)) throw RecordNotFoundException();
+    PersonalItemsCompanion row;
+    setChanged(row.title, edited.title.trimmed(), before.title.trimmed());
+    setChanged(row.subtitle, blankToNull(edited.subtitle), blankToNull(before.subtitle));
+    setChanged(row.status, edited.status, before.status);
+    setChanged(row.itemDate, optionalDayKey(edited.date), optionalDayKey(before.date));
+    setChanged(row.repeatYearly, edited.repeatYearly, before.repeatYearly);
+    setChanged(row.amount, edited.amount, before.amount);
+    setChanged(row.note, blankToNull(edited.note), blankToNull(before.note));
+    LedgerDao::writeChange(c, m_db->personalItems(), edited.id, row, Clock::nowUtc());
+    enqueue(c, kItemsTable, QStringLiteral("update"), edited.id);
+}
+
 QFuture<void> PersonalDao::updateItem(const PersonalItem& edited, const PersonalItem& before) const {
-    return m_db->transaction([dao = *this, edited, before](Connection& c) {
-        if (!dao.findItem(c, edited.id)) throw RecordNotFoundException();
-        PersonalItemsCompanion row;
-        setChanged(row.title, edited.title.trimmed(), before.title.trimmed());
-        setChanged(row.subtitle, blankToNull(edited.subtitle), blankToNull(before.subtitle));
-        setChanged(row.status, edited.status, before.status);
-        setChanged(row.itemDate, optionalDayKey(edited.date), optionalDayKey(before.date));
-        setChanged(row.repeatYearly, edited.repeatYearly, before.repeatYearly);
-        setChanged(row.amount, edited.amount, before.amount);
-        setChanged(row.note, blankToNull(edited.note), blankToNull(before.note));
-        LedgerDao::writeChange(c, dao.m_db->personalItems(), edited.id, row, Clock::nowUtc());
-        dao.enqueue(c, kItemsTable, QStringLiteral("update"), edited.id);
-    });
+    return m_db->transaction([dao = *this, edited, before](Connection& c) { dao.updateItem(c, edited, before); });
+}
+
+PersonalItem PersonalDao::itemOf(const RowView& row) {
+    return itemFrom(row);
+}
+
+Borrowing PersonalDao::borrowingOf(const RowView& row) {
+    return borrowingFrom(row);
 }
 
 QList<PersonalItem> PersonalDao::items(Connection& c, PersonalKind kind) const {
@@ -196,8 +206,12 @@ WatchPtr<QList<PersonalItem>> PersonalDao::watchDatedItems() const {
     return m_db->watch({kItemsTable}, [dao = *this](Connection& c) { return dao.datedItems(c); });
 }
 
+void PersonalDao::deleteItem(Connection& c, const QString& id) const {
+    softDelete(c, kItemsTable, id);
+}
+
 QFuture<void> PersonalDao::deleteItem(const QString& id) const {
-    return m_db->transaction([dao = *this, id](Connection& c) { dao.softDelete(c, kItemsTable, id); });
+    return m_db->transaction([dao = *this, id](Connection& c) { dao.deleteItem(c, id); });
 }
 
 // ---- borrowings ----------------------------------------------------------------
@@ -231,31 +245,33 @@ QFuture<Borrowing> PersonalDao::createBorrowing(const NewBorrowing& borrowing) c
     });
 }
 
+void PersonalDao::updateBorrowing(Connection& c, const Borrowing& edited, const Borrowing& before) const {
+    const std::optional<Borrowing> stored = findBorrowing(c, edited.id);
+    if (!stored) throw RecordNotFoundException();
+    // What was repaid is read inside the write: a repayment from another
+    // device may have come in since the form opened. Only what the user
+    // changed is judged, so a note can still be added to a row another
+    // device left this way.
+    if (edited.amount != before.amount && edited.amount < stored->repaid) {
+        throw ValidationException(QStringLiteral("borrowing_below_repaid"), nullptr,
+                                  {{QStringLiteral("amount"), texts::personal::notBelowRepaid()}});
+    }
+    if (edited.borrowedDate != before.borrowedDate || edited.dueDate != before.dueDate) {
+        refuseDueBeforeBorrowed(edited.borrowedDate, edited.dueDate);
+    }
+    BorrowingsCompanion row;
+    setChanged(row.lenderName, edited.lenderName.trimmed(), before.lenderName.trimmed());
+    setChanged(row.lenderPhone, blankToNull(edited.lenderPhone), blankToNull(before.lenderPhone));
+    setChanged(row.amount, edited.amount, before.amount);
+    setChanged(row.borrowedDate, dayKey(edited.borrowedDate), dayKey(before.borrowedDate));
+    setChanged(row.dueDate, optionalDayKey(edited.dueDate), optionalDayKey(before.dueDate));
+    setChanged(row.note, blankToNull(edited.note), blankToNull(before.note));
+    LedgerDao::writeChange(c, m_db->borrowings(), edited.id, row, Clock::nowUtc());
+    enqueue(c, kBorrowingsTable, QStringLiteral("update"), edited.id);
+}
+
 QFuture<void> PersonalDao::updateBorrowing(const Borrowing& edited, const Borrowing& before) const {
-    return m_db->transaction([dao = *this, edited, before](Connection& c) {
-        const std::optional<Borrowing> stored = dao.findBorrowing(c, edited.id);
-        if (!stored) throw RecordNotFoundException();
-        // What was repaid is read inside the write: a repayment from another
-        // device may have come in since the form opened. Only what the user
-        // changed is judged, so a note can still be added to a row another
-        // device left this way.
-        if (edited.amount != before.amount && edited.amount < stored->repaid) {
-            throw ValidationException(QStringLiteral("borrowing_below_repaid"), nullptr,
-                                      {{QStringLiteral("amount"), texts::personal::notBelowRepaid()}});
-        }
-        if (edited.borrowedDate != before.borrowedDate || edited.dueDate != before.dueDate) {
-            refuseDueBeforeBorrowed(edited.borrowedDate, edited.dueDate);
-        }
-        BorrowingsCompanion row;
-        setChanged(row.lenderName, edited.lenderName.trimmed(), before.lenderName.trimmed());
-        setChanged(row.lenderPhone, blankToNull(edited.lenderPhone), blankToNull(before.lenderPhone));
-        setChanged(row.amount, edited.amount, before.amount);
-        setChanged(row.borrowedDate, dayKey(edited.borrowedDate), dayKey(before.borrowedDate));
-        setChanged(row.dueDate, optionalDayKey(edited.dueDate), optionalDayKey(before.dueDate));
-        setChanged(row.note, blankToNull(edited.note), blankToNull(before.note));
-        LedgerDao::writeChange(c, dao.m_db->borrowings(), edited.id, row, Clock::nowUtc());
-        dao.enqueue(c, kBorrowingsTable, QStringLiteral("update"), edited.id);
-    });
+    return m_db->transaction([dao = *this, edited, before](Connection& c) { dao.updateBorrowing(c, edited, before); });
 }
 
 QList<Borrowing> PersonalDao::borrowings(Connection& c) const {
@@ -304,19 +320,21 @@ QFuture<void> PersonalDao::addRepayment(qint64 amount, const QString& borrowingI
     });
 }
 
+void PersonalDao::deleteBorrowing(Connection& c, const QString& id) const {
+    if (!findBorrowing(c, id)) return;
+    QStringList repaymentIds;
+    c.forEachRow(kLiveRepaymentIds, {id, m_shopId},
+                 [&](const RowView& row) { repaymentIds.append(row.text("id")); });
+    for (const QString& repaymentId : repaymentIds) softDelete(c, kRepaymentsTable, repaymentId);
+    softDelete(c, kBorrowingsTable, id);
+    // Should a repayment made elsewhere bring it back, this device is told.
+    c.execute(QStringLiteral("INSERT OR REPLACE INTO deleted_here (table_name, entity_id, shop_id) "
+                             "VALUES (?1, ?2, ?3)"),
+              {kBorrowingsTable, id, m_shopId});
+}
+
 QFuture<void> PersonalDao::deleteBorrowing(const QString& id) const {
-    return m_db->transaction([dao = *this, id](Connection& c) {
-        if (!dao.findBorrowing(c, id)) return;
-        QStringList repaymentIds;
-        c.forEachRow(kLiveRepaymentIds, {id, dao.m_shopId},
-                     [&](const RowView& row) { repaymentIds.append(row.text("id")); });
-        for (const QString& repaymentId : repaymentIds) dao.softDelete(c, kRepaymentsTable, repaymentId);
-        dao.softDelete(c, kBorrowingsTable, id);
-        // Should a repayment made elsewhere bring it back, this device is told.
-        c.execute(QStringLiteral("INSERT OR REPLACE INTO deleted_here (table_name, entity_id, shop_id) "
-                                 "VALUES (?1, ?2, ?3)"),
-                  {kBorrowingsTable, id, dao.m_shopId});
-    });
+    return m_db->transaction([dao = *this, id](Connection& c) { dao.deleteBorrowing(c, id); });
 }
 
 QFuture<void> PersonalDao::dismissCameBack(const QString& borrowingId) const {
@@ -326,8 +344,12 @@ QFuture<void> PersonalDao::dismissCameBack(const QString& borrowingId) const {
     });
 }
 
+void PersonalDao::deleteRepayment(Connection& c, const QString& id) const {
+    softDelete(c, kRepaymentsTable, id);
+}
+
 QFuture<void> PersonalDao::deleteRepayment(const QString& id) const {
-    return m_db->transaction([dao = *this, id](Connection& c) { dao.softDelete(c, kRepaymentsTable, id); });
+    return m_db->transaction([dao = *this, id](Connection& c) { dao.deleteRepayment(c, id); });
 }
 
 }  // namespace borvik

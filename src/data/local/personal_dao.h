@@ -101,6 +101,17 @@ public:
     QList<PersonalItem> datedItems(Connection& c) const;
     QList<Borrowing> borrowings(Connection& c) const;
     QList<BorrowingRepayment> repayments(Connection& c, const QString& borrowingId) const;
+    // The forms' saves and deletes.
+    void updateItem(Connection& c, const PersonalItem& edited, const PersonalItem& before) const;
+    void deleteItem(Connection& c, const QString& id) const;
+    void updateBorrowing(Connection& c, const Borrowing& edited, const Borrowing& before) const;
+    void deleteBorrowing(Connection& c, const QString& id) const;
+    void deleteRepayment(Connection& c, const QString& id) const;
+
+    // A row of the table (a borrowing's with its repaid sum as "repaid" and
+    // "came_back_for") as the screens read it.
+    static PersonalItem itemOf(const RowView& row);
+    static Borrowing borrowingOf(const RowView& row);
 
 private:
     // Marks the shop's live row deleted and queues it; false, with nothing

@@ -81,18 +81,20 @@ QFuture<PaymentResult> LocalPaymentRepository::create(qint64 amount, const QStri
     });
 }
 
+void LocalPaymentRepository::softDelete(const LedgerDao& dao, Connection& c, const QString& id) {
+    const std::optional<Payment> stored = dao.findPayment(c, id);
+    if (!stored) throw UnknownException();
+    const QDateTime now = Clock::nowUtc();
+    PaymentsCompanion row;
+    row.deletedAt = now;
+    LedgerDao::writeChange(c, dao.db().payments(), id, row, now);
+    dao.recomputeAllocations(c, stored->customerId);
+    dao.writeAudit(c, QStringLiteral("payment"), id, QStringLiteral("delete"), auditMap(*stored), std::nullopt);
+    dao.enqueueSync(c, id, QStringLiteral("delete"), QStringLiteral("payments"));
+}
+
 QFuture<void> LocalPaymentRepository::softDelete(const QString& id) {
-    return db().transaction([dao = daoPtr(), id](Connection& c) {
-        const std::optional<Payment> stored = dao->findPayment(c, id);
-        if (!stored) throw UnknownException();
-        const QDateTime now = Clock::nowUtc();
-        PaymentsCompanion row;
-        row.deletedAt = now;
-        LedgerDao::writeChange(c, dao->db().payments(), id, row, now);
-        dao->recomputeAllocations(c, stored->customerId);
-        dao->writeAudit(c, QStringLiteral("payment"), id, QStringLiteral("delete"), auditMap(*stored), std::nullopt);
-        dao->enqueueSync(c, id, QStringLiteral("delete"), QStringLiteral("payments"));
-    });
+    return db().transaction([dao = daoPtr(), id](Connection& c) { softDelete(*dao, c, id); });
 }
 
 QFuture<std::optional<PaymentWithAllocations>> LocalPaymentRepository::findWithAllocations(const QString& id) const {

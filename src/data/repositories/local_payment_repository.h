@@ -17,6 +17,9 @@ public:
     WatchPtr<PaymentPage> watchPayments(const std::optional<QString>& customerId,
                                         const ListWindow& window = {}) const override;
 
+    // The payment's delete inside the caller's job: its customer's spread
+    // again, the activity log and the outbox told.
+    static void softDelete(const LedgerDao& dao, Connection& c, const QString& id);
     // customer_id, amount, payment_date, method.
     static nlohmann::ordered_json auditMap(const Payment& payment);
     // The payments list query run once (the watch re-runs exactly this).

@@ -4,11 +4,14 @@
 #include "core/utils/ids.h"
 #include "core/errors/app_exception.h"
 #include "data/local/cash_dao.h"
+#include "data/local/cash_rows.h"
 #include "data/local/ledger_dao.h"
-#include "l10n/texts/cash_texts.h"
-#include "l10n/texts/personal_texts.h"
+#include "data/local/personal_dao.h"
 #include "data/repositories/local_customer_repository.h"
 #include "data/repositories/local_debt_repository.h"
+#include "data/repositories/local_payment_repository.h"
+#include "l10n/texts/cash_texts.h"
+#include "l10n/texts/sync_texts.h"
 #include "data/sync/debt_schedule.h"
 #include "data/sync/sync_payloads.h"
 #include "data/sync/sync_queue_dao.h"
@@ -110,9 +113,29 @@ bool needsOwner(const LostEdit& edit) {
            });
 }
 
+// Values a record holds that its user never sets, which a note never names:
+// a debt open, partly paid or closed (its payments set that; only a cancel
+// is the user's), a bill's day of the month (its due day sets it), a goods
+// line's total (its quantity and price do).
+bool isDerivedValue(const QString& table, const QString& field, const json& mine) {
+    if (isSyncedColumn(field)) return true;
+    if (table == QLatin1String("debts")) {
+        return field == QLatin1String("status") && mine != json(toName(DebtStatus::cancelled).toStdString());
+    }
+    if (table == QLatin1String("cash_scheduled")) return field == QLatin1String("anchor_day");
+    if (table == QLatin1String("debt_items")) return field == QLatin1String("total");
+    return false;
+}
+
+// The refusal of a value no record's own edit takes again.
+[[noreturn]] void refuseValue(const QString& field) {
+    throw ValidationException(QStringLiteral("not_applicable"), nullptr, {{field, texts::sync::notApplicable()}});
+}
+
 // A debt's lost values go through the debt's own update (or cancel), so they
 // meet every check a new edit meets: a debt gone or cancelled, an amount a
-// payment has locked, an amount of nothing.
+// payment has locked, an amount of nothing. A value the debt's form does not
+// set is refused, never dropped.
 void reapplyToDebt(const LedgerDao& ledger, Connection& c, const LostEdit& edit) {
     if (!ledger.findDebt(c, edit.entityId)) throw RecordNotFoundException();
     DebtRepository::DebtChanges changes;
@@ -126,7 +149,7 @@ void reapplyToDebt(const LedgerDao& ledger, Connection& c, const LostEdit& edit)
         } else if (value.field == QLatin1String("due_date") && (value.mine.is_string() || value.mine.is_null())) {
             const std::optional<QString> day = textOrNone(value.mine);
             if (day) changes.dueDate = QDate::fromString(*day, Qt::ISODate);
-            if (changes.dueDate && !changes.dueDate->isValid()) continue;
+            if (changes.dueDate && !changes.dueDate->isValid()) refuseValue(value.field);
             changes.clearDueDate = !day;
         } else if (value.field == QLatin1String(debt_schedule::kKey) && value.mine.is_array()) {
             changes.installments = scheduleDrafts(value.mine);
@@ -134,7 +157,7 @@ void reapplyToDebt(const LedgerDao& ledger, Connection& c, const LostEdit& edit)
             cancel = true;
             continue;
         } else {
-            continue;
+            refuseValue(value.field);
         }
         changed = true;
     }
@@ -163,25 +186,17 @@ void reapplyToCustomer(const LedgerDao& ledger, Connection& c, const LostEdit& e
         } else if (value.field == QLatin1String("credit_limit") && (value.mine.is_number_integer() || value.mine.is_null())) {
             customer->creditLimit = value.mine.is_null() ? std::nullopt : std::optional<qint64>(value.mine.get<qint64>());
         } else {
-            continue;
+            refuseValue(value.field);
         }
         changed = true;
     }
     if (changed) LocalCustomerRepository::update(ledger, c, *customer, false);
 }
 
-// The columns every synced row has, which a note never sets.
-bool isRowColumn(const QString& field) {
-    static const QStringList names{QStringLiteral("id"),         QStringLiteral("shop_id"),
-                                   QStringLiteral("created_at"), QStringLiteral("updated_at"),
-                                   QStringLiteral("deleted_at"), QStringLiteral("version"),
-                                   QStringLiteral("is_synced")};
-    return names.contains(field);
-}
-
 // The shop's row as the wire carries it, its synced columns too; none for a
 // row of another shop or none at all. The table is one of the pushed ones.
 std::optional<json> wireRow(Connection& c, const QString& table, const QString& id, const QString& shopId) {
+    if (!SyncTables::isPushed(table)) return std::nullopt;
     Statement statement = c.prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE id = ?1 AND shop_id = ?2").arg(table));
     statement.bind(1, id).bind(2, shopId);
     if (!statement.step()) return std::nullopt;
@@ -198,6 +213,107 @@ std::optional<json> wireRow(Connection& c, const QString& table, const QString& 
     data["deleted_at"] = instant("deleted_at");
     data["version"] = row.integer("version");
     return data;
+}
+
+bool isDeleted(const json& row) {
+    return !row["deleted_at"].is_null();
+}
+
+// A deletion this computer made and has not yet handed to the service (or
+// that it keeps the mark of): its user's own, never another computer's.
+bool deletedHere(Connection& c, const QString& table, const QString& id) {
+    // The table is one of the pushed ones, never outside input.
+    return c.scalar(QStringLiteral("SELECT 1 FROM \"%1\" WHERE id = ?1 AND deleted_at IS NOT NULL AND is_synced = 0 "
+                                   "UNION ALL SELECT 1 FROM sync_queue WHERE table_name = ?2 AND entity_id = ?1 AND "
+                                   "op = 'delete' UNION ALL SELECT 1 FROM deleted_here WHERE table_name = ?2 AND "
+                                   "entity_id = ?1")
+                        .arg(table),
+                    {id, table})
+        .has_value();
+}
+
+// What the activity log says the author changed of a debt or a customer
+// since the record's change was first queued; none for the records the log
+// does not follow.
+std::optional<QSet<QString>> loggedFields(Connection& c, const QString& shopId, const QString& authorId,
+                                          const PendingChange& change) {
+    QString type;
+    if (change.table == QLatin1String("debts")) type = QStringLiteral("debt");
+    else if (change.table == QLatin1String("customers")) type = QStringLiteral("customer");
+    else return std::nullopt;
+    QSet<QString> fields;
+    c.forEachRow(QStringLiteral("SELECT old_data, new_data FROM audit_logs WHERE shop_id = ?1 AND entity_type = ?2 AND "
+                                "entity_id = ?3 AND user_id IS ?4 AND created_at >= (SELECT created_at FROM sync_queue "
+                                "WHERE id = ?5)"),
+                 {shopId, type, change.id, authorId.isEmpty() ? SqlValue() : SqlValue(authorId), change.queueId},
+                 [&](const RowView& row) {
+                     const json before = row.isNull(0) ? json::object() : json::parse(row.text(0).toStdString(), nullptr, false);
+                     const json after = row.isNull(1) ? json() : json::parse(row.text(1).toStdString(), nullptr, false);
+                     if (!after.is_object()) return;
+                     for (auto it = after.begin(); it != after.end(); ++it) {
+                         const auto old = before.is_object() ? before.find(it.key()) : before.end();
+                         if (before.is_object() && old != before.end() && *old == it.value()) continue;
+                         fields.insert(QString::fromStdString(it.key()));
+                     }
+                 });
+    return fields;
+}
+
+// What the note still says of its record as the record now stands: a value
+// the record holds again is left out, and each kept value is the record's
+// value now. False when the record has answered it all: its values agree
+// again, the deletion was made since, or this computer deleted the record
+// since (its user's own deletion outranks an edit the user made before it).
+bool followRecord(Connection& c, LostEdit& edit, const QString& shopId) {
+    const std::optional<json> current = wireRow(c, edit.table, edit.entityId, shopId);
+    if (!current) return true;
+    if (edit.isDeletion()) return !isDeleted(*current);
+    if (isDeleted(*current)) return !deletedHere(c, edit.table, edit.entityId);
+    if (edit.isNotKept()) return true;
+    QList<LostValue> still;
+    for (LostValue value : edit.values) {
+        const auto now = current->find(value.field.toStdString());
+        if (now != current->end()) {
+            if (sameValue(value.mine, *now)) continue;
+            value.kept = *now;
+        }
+        still.append(std::move(value));
+    }
+    edit.values = std::move(still);
+    return !edit.values.isEmpty();
+}
+
+// The record as the note's values make it: the row as it stands with the
+// author's values in place, decoded once, as a pulled row is (a time its
+// seconds, a day its key), and handed to `use` as a row of its table, with
+// `extra` columns beside for a reader that wants more than the table holds.
+template <class F>
+void withEditedRow(Connection& c, const LostEdit& edit, const json& current,
+                   const QList<QPair<QString, SqlValue>>& extra, F&& use) {
+    json merged = current;
+    for (const LostValue& value : edit.values) {
+        const std::string key = value.field.toStdString();
+        if (isSyncedColumn(value.field) || !merged.contains(key)) continue;
+        merged[key] = value.mine;
+    }
+    std::optional<PulledRow> row;
+    try {
+        row = pulledRow(edit.table, merged);
+    } catch (const PulledDataError&) {
+        throw ValidationException();
+    }
+    if (!row) throw RecordNotFoundException();
+    QStringList columns;
+    SqlParams params = row->values;
+    for (qsizetype i = 0; i < row->columns.size(); ++i) {
+        // The column names are the table layer's own.
+        columns << QStringLiteral("?%1 AS \"%2\"").arg(i + 1).arg(row->columns[i]);
+    }
+    for (const auto& [name, value] : extra) {
+        params.push_back(value);
+        columns << QStringLiteral("?%1 AS \"%2\"").arg(params.size()).arg(name);
+    }
+    c.forEachRow(QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")), params, use);
 }
 
 // The record a link of a row names: the field, and the table of the rows it
@@ -227,115 +343,68 @@ void refuseGoneLinks(Connection& c, const LostEdit& edit, const QString& shopId)
     }
 }
 
-// The rules a borrowing and its repayments keep, as their own edits keep
-// them: no more repaid than was borrowed, no repay-by day before the day it
-// was borrowed.
-void refuseBrokenBorrowing(Connection& c, const QString& table, const QString& id) {
-    QString borrowing = id;
-    if (table == QLatin1String("borrowing_repayments")) {
-        const std::optional<SqlValue> parent =
-            c.scalar(QStringLiteral("SELECT borrowing_id FROM borrowing_repayments WHERE id = ?1"), {id});
-        if (!parent || parent->isNull()) return;
-        borrowing = parent->toText();
-    } else if (table != QLatin1String("borrowings")) {
-        return;
+const LostValue* valueOf(const LostEdit& edit, const char* field) {
+    for (const LostValue& value : edit.values) {
+        if (value.field == QLatin1String(field)) return &value;
     }
-    const std::optional<SqlValue> over = c.scalar(
-        QStringLiteral("SELECT b.amount < (SELECT ifnull(sum(r.amount), 0) FROM borrowing_repayments r "
-                       "WHERE r.borrowing_id = b.id AND r.deleted_at IS NULL) FROM borrowings b WHERE b.id = ?1"),
-        {borrowing});
-    if (over && !over->isNull() && over->toInteger() != 0) {
-        if (table == QLatin1String("borrowings")) {
-            throw ValidationException(QStringLiteral("borrowing_below_repaid"), nullptr,
-                                      {{QStringLiteral("amount"), texts::personal::notBelowRepaid()}});
-        }
-        throw ValidationException(QStringLiteral("repayment_above_left"), nullptr,
-                                  {{QStringLiteral("amount"), texts::personal::notAboveLeft()}});
-    }
-    const std::optional<SqlValue> early = c.scalar(
-        QStringLiteral("SELECT due_date IS NOT NULL AND due_date < borrowed_date FROM borrowings WHERE id = ?1"),
-        {borrowing});
-    if (early && !early->isNull() && early->toInteger() != 0) {
-        throw ValidationException(QStringLiteral("due_before_borrowed"), nullptr,
-                                  {{QStringLiteral("due_date"), texts::personal::dueBeforeBorrowed()}});
-    }
+    return nullptr;
 }
 
-// A payment's or a debt's customer has its payments spread again after it
-// changes.
-void spreadAgain(const LedgerDao& ledger, Connection& c, const QString& table, const QString& id) {
-    if (table != QLatin1String("payments") && table != QLatin1String("debts")) return;
-    // The table is one of the two above.
-    const std::optional<SqlValue> customer =
-        c.scalar(QStringLiteral("SELECT customer_id FROM \"%1\" WHERE id = ?1").arg(table), {id});
-    if (customer && !customer->isNull()) ledger.recomputeAllocations(c, customer->toText());
+// A bill's values through the bill form's save (a paid bill is history), its
+// paid mark through what paying it writes (the next month's copy with it),
+// or what taking the payment back does.
+void reapplyToBill(const CashDao& cash, Connection& c, const LostEdit& edit, const json& current) {
+    LostEdit form = edit;
+    form.values.removeIf([](const LostValue& value) { return value.field == QLatin1String("paid_entry_id"); });
+    if (!form.values.isEmpty()) {
+        withEditedRow(c, form, current, {}, [&](const RowView& row) {
+            cash.writeScheduled(c, CashRows::scheduledFrom(row));
+        });
+    }
+    const LostValue* paid = valueOf(edit, "paid_entry_id");
+    if (!paid) return;
+    if (paid->mine.is_null()) {
+        cash.undoScheduledPayment(c, edit.entityId);
+        return;
+    }
+    const std::optional<ScheduledPayment> stored = cash.findScheduled(c, edit.entityId);
+    if (!stored) throw RecordNotFoundException();
+    if (stored->isPaid()) {
+        throw ValidationException(std::nullopt, nullptr, {{QStringLiteral("bill"), texts::cash::billChangedMeanwhile()}});
+    }
+    cash.markScheduledPaidBy(c, *stored, QString::fromStdString(paid->mine.get<std::string>()));
 }
 
-// A lost deletion made again, as the record's own delete makes it: a cash
-// entry unpays the bill it paid and moves the counts that held it, a bill is
-// deleted here (its unpaid next months with it), a borrowing takes its
-// repayments with it.
-void deleteAgain(AppDatabase& db, const LedgerDao& ledger, Connection& c, const LostEdit& edit,
-                 const QString& shopId) {
-    if (!SyncTables::isPushed(edit.table)) return;
-    const auto softDelete = [&](const QString& table, const QString& id) {
-        // The table is one of the pushed ones, never outside input.
-        const int changed = c.execute(QStringLiteral("UPDATE \"%1\" SET deleted_at = ?2, updated_at = ?2, version = "
-                                                     "version + 1, is_synced = 0 WHERE id = ?1 AND shop_id = ?3 AND "
-                                                     "deleted_at IS NULL")
-                                          .arg(table),
-                                      {id, Clock::nowUtc(), shopId});
-        if (changed == 0) throw RecordNotFoundException();
-        SyncQueueDao(db).enqueueRow(c, id, QStringLiteral("delete"), table);
-    };
-    if (edit.table == QLatin1String("cash_entries")) {
-        CashDao(db, shopId, ledger.userId()).removeEntry(c, edit.entityId);
-        return;
+// An order's status through its status buttons, its other values through
+// the order form's save.
+void reapplyToOrder(const CashDao& cash, Connection& c, const LostEdit& edit, const json& current) {
+    LostEdit form = edit;
+    form.values.removeIf([](const LostValue& value) { return value.field == QLatin1String("status"); });
+    if (!form.values.isEmpty()) {
+        withEditedRow(c, form, current, {}, [&](const RowView& row) { cash.updateOrder(c, CashRows::orderFrom(row)); });
     }
-    if (edit.table == QLatin1String("cash_scheduled")) {
-        CashDao(db, shopId, ledger.userId()).removeScheduled(c, edit.entityId);
-        return;
+    if (const LostValue* status = valueOf(edit, "status"); status && status->mine.is_string()) {
+        cash.setOrderStatus(c, edit.entityId, parseOrderStatus(QString::fromStdString(status->mine.get<std::string>())));
     }
-    if (edit.table == QLatin1String("borrowings")) {
-        QStringList repayments;
-        c.forEachRow(QStringLiteral("SELECT id FROM borrowing_repayments WHERE borrowing_id = ?1 AND shop_id = ?2 AND "
-                                    "deleted_at IS NULL"),
-                     {edit.entityId, shopId}, [&](const RowView& row) { repayments << row.text(0); });
-        for (const QString& repayment : repayments) softDelete(QStringLiteral("borrowing_repayments"), repayment);
-    }
-    softDelete(edit.table, edit.entityId);
-    spreadAgain(ledger, c, edit.table, edit.entityId);
 }
 
 // Any other record's lost values, as a new edit of the row as it stands that
-// sets those fields alone. The values are decoded as a pulled row's are, so
-// each column keeps its kind (a time its seconds, a quantity its thousandths),
-// and checked as a pulled row is; the links they name must be live and the
-// record's own rules must hold after.
-void reapplyToRow(AppDatabase& db, const LedgerDao& ledger, Connection& c, const LostEdit& edit,
-                  const QString& shopId) {
-    // The table name is checked against our own list before it reaches a statement.
-    if (!SyncTables::isPushed(edit.table)) return;
-    const std::optional<json> current = wireRow(c, edit.table, edit.entityId, shopId);
-    if (!current || !(*current)["deleted_at"].is_null()) throw RecordNotFoundException();
-    json merged = *current;
+// sets those fields alone: the records whose screens have no edit of their
+// own (a payment's, a goods line's, an instalment's, a wallet's...). The
+// values are decoded as a pulled row's are, so each column keeps its kind,
+// and checked as a pulled row is; the links they name must be live.
+void reapplyToRow(AppDatabase& db, const LedgerDao& ledger, Connection& c, const LostEdit& edit, const json& current) {
     LedgerDao::Map before = LedgerDao::Map::object();
     LedgerDao::Map after = LedgerDao::Map::object();
     for (const LostValue& value : edit.values) {
         const std::string key = value.field.toStdString();
-        if (isRowColumn(value.field) || !merged.contains(key)) continue;
-        before[key] = LedgerDao::Map::parse(merged[key].dump());
+        if (isSyncedColumn(value.field) || !current.contains(key)) refuseValue(value.field);
+        before[key] = LedgerDao::Map::parse(current[key].dump());
         after[key] = LedgerDao::Map::parse(value.mine.dump());
-        merged[key] = value.mine;
     }
     if (after.empty()) return;
-    refuseGoneLinks(c, edit, shopId);
-    // A paid bill is history, as its own edit holds: only its paid mark may
-    // come back, and only to an unpaid bill.
-    if (edit.table == QLatin1String("cash_scheduled") && !(*current)["paid_entry_id"].is_null()) {
-        throw ValidationException(std::nullopt, nullptr,
-                                  {{QStringLiteral("bill"), texts::cash::billChangedMeanwhile()}});
-    }
+    json merged = current;
+    for (auto it = after.begin(); it != after.end(); ++it) merged[it.key()] = json::parse(it.value().dump());
     merged["updated_at"] = isoInstant(Clock::nowUtc()).toStdString();
     merged["version"] = merged["version"].get<qint64>() + 1;
     std::optional<PulledRow> row;
@@ -349,10 +418,78 @@ void reapplyToRow(AppDatabase& db, const LedgerDao& ledger, Connection& c, const
     // of the change, as for any local write.
     row->values[size_t(row->columns.indexOf(QStringLiteral("is_synced")))] = false;
     upsertPulledRow(c, *row);
-    refuseBrokenBorrowing(c, edit.table, edit.entityId);
-    spreadAgain(ledger, c, edit.table, edit.entityId);
+    if (edit.table == QLatin1String("payments") || edit.table == QLatin1String("debts")) {
+        // The table is one of the two above.
+        const std::optional<SqlValue> customer =
+            c.scalar(QStringLiteral("SELECT customer_id FROM \"%1\" WHERE id = ?1").arg(edit.table), {edit.entityId});
+        if (customer && !customer->isNull()) ledger.recomputeAllocations(c, customer->toText());
+    }
     ledger.writeAudit(c, edit.table, edit.entityId, QStringLiteral("update"), before, after);
     SyncQueueDao(db).enqueueRow(c, edit.entityId, QStringLiteral("update"), edit.table);
+}
+
+// The lost values written again through the record's own edit, the one its
+// form saves with: its checks, its marks and its outbox entry.
+void applyValues(AppDatabase& db, const LedgerDao& ledger, Connection& c, const LostEdit& edit, const json& current,
+                 const QString& shopId) {
+    refuseGoneLinks(c, edit, shopId);
+    const CashDao cash(db, shopId, ledger.userId());
+    const PersonalDao personal(db, shopId);
+    if (edit.table == QLatin1String("debts")) {
+        reapplyToDebt(ledger, c, edit);
+    } else if (edit.table == QLatin1String("customers")) {
+        reapplyToCustomer(ledger, c, edit);
+    } else if (edit.table == QLatin1String("cash_entries")) {
+        withEditedRow(c, edit, current, {}, [&](const RowView& row) { cash.updateEntry(c, CashRows::entryFrom(row)); });
+    } else if (edit.table == QLatin1String("cash_scheduled")) {
+        reapplyToBill(cash, c, edit, current);
+    } else if (edit.table == QLatin1String("cash_orders")) {
+        reapplyToOrder(cash, c, edit, current);
+    } else if (edit.table == QLatin1String("personal_items")) {
+        const std::optional<PersonalItem> before = personal.findItem(c, edit.entityId);
+        if (!before) throw RecordNotFoundException();
+        withEditedRow(c, edit, current, {}, [&](const RowView& row) {
+            personal.updateItem(c, PersonalDao::itemOf(row), *before);
+        });
+    } else if (edit.table == QLatin1String("borrowings")) {
+        const std::optional<Borrowing> before = personal.findBorrowing(c, edit.entityId);
+        if (!before) throw RecordNotFoundException();
+        const QList<QPair<QString, SqlValue>> figures{{QStringLiteral("repaid"), SqlValue(before->repaid)},
+                                                       {QStringLiteral("came_back_for"), SqlValue()}};
+        withEditedRow(c, edit, current, figures, [&](const RowView& row) {
+            personal.updateBorrowing(c, PersonalDao::borrowingOf(row), *before);
+        });
+    } else {
+        reapplyToRow(db, ledger, c, edit, current);
+    }
+}
+
+// A lost deletion made again by the record's own delete: a cash entry
+// unpays the bill it paid, a bill and a borrowing keep the mark that tells
+// this computer when another revives them, a borrowing takes its repayments
+// with it, a payment is spread out of its customer's debts and logged.
+void deleteAgain(AppDatabase& db, const LedgerDao& ledger, Connection& c, const LostEdit& edit,
+                 const QString& shopId) {
+    const CashDao cash(db, shopId, ledger.userId());
+    const PersonalDao personal(db, shopId);
+    const QString& id = edit.entityId;
+    if (edit.table == QLatin1String("cash_entries")) {
+        cash.deleteEntry(c, id);
+    } else if (edit.table == QLatin1String("cash_scheduled")) {
+        cash.deleteScheduled(c, id);
+    } else if (edit.table == QLatin1String("borrowings")) {
+        personal.deleteBorrowing(c, id);
+    } else if (edit.table == QLatin1String("borrowing_repayments")) {
+        personal.deleteRepayment(c, id);
+    } else if (edit.table == QLatin1String("personal_items")) {
+        personal.deleteItem(c, id);
+    } else if (edit.table == QLatin1String("payments")) {
+        LocalPaymentRepository::softDelete(ledger, c, id);
+    } else {
+        // Records without a delete of their own here (a wallet, a category, a
+        // goods line...): marked deleted and queued as the others' are.
+        cash.softDelete(c, edit.table, id);
+    }
 }
 
 // The record's title, amount, currency and day, as its screen shows them,
@@ -378,7 +515,10 @@ constexpr RecordQuery kRecordQueries[] = {
     {"debt_items",
      "SELECT i.name, i.total, 'UZS', d.debt_date, NULL, NULL FROM debt_items i LEFT JOIN debts d ON d.id = i.debt_id "
      "WHERE i.id = ?1"},
-    {"debt_installments", "SELECT '', amount, 'UZS', due_date, NULL, NULL FROM debt_installments WHERE id = ?1"},
+    // An instalment by its credit, as the credit's screen names it.
+    {"debt_installments",
+     "SELECT ifnull(d.description, ''), i.amount, 'UZS', i.due_date, NULL, NULL FROM debt_installments i "
+     "LEFT JOIN debts d ON d.id = i.debt_id WHERE i.id = ?1"},
     {"cash_accounts", "SELECT name, NULL, currency, NULL, NULL, NULL FROM cash_accounts WHERE id = ?1"},
     {"cash_categories", "SELECT name, NULL, 'UZS', NULL, NULL, NULL FROM cash_categories WHERE id = ?1"},
     {"cash_orders", "SELECT title, NULL, currency, NULL, NULL, NULL FROM cash_orders WHERE id = ?1"},
@@ -452,6 +592,11 @@ void describe(Connection& c, LostEdit& edit) {
                 const std::optional<SqlValue> name = c.scalar(QString::fromLatin1(query.sql), {id});
                 if (name && !name->isNull()) edit.names.insert(id, name->toText());
             }
+            if (value.field == QLatin1String("account_id")) {
+                const std::optional<SqlValue> currency =
+                    c.scalar(QStringLiteral("SELECT currency FROM cash_accounts WHERE id = ?1"), {id});
+                if (currency && !currency->isNull()) edit.currencies.insert(id, currency->toText());
+            }
         }
     }
 }
@@ -461,10 +606,14 @@ void describe(Connection& c, LostEdit& edit) {
 
 namespace lost_edits_detail {
 
-// What the change's author changed (its data against the row it was made
-// from; an entry that kept none counts every value as its author's) that
-// `kept` does not hold; a deletion that `kept` does not hold as one.
-json lostValues(const PendingChange& change, const json& kept) {
+// What the change's author changed that `kept` does not hold, but for
+// values the user never sets; a deletion that `kept` does not hold as one.
+// What the author changed is the change against the row it was made from.
+// An entry of an older version kept none: with `byLog`, what its author
+// changed is what the activity log says, where it says anything, and a
+// change nobody can name is noted as not kept; without, every value counts.
+json lostValues(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
+                const json& kept, bool byLog) {
     const auto keptDeleted = kept.find("deleted_at");
     const bool goneThere = keptDeleted != kept.end() && !keptDeleted->is_null();
     json values = json::array();
@@ -475,15 +624,26 @@ json lostValues(const PendingChange& change, const json& kept) {
                           {"kept", nullptr}});
         return values;
     }
+    const bool olderEntry = byLog && !change.baseRow && !change.baseVersion;
+    const std::optional<QSet<QString>> logged =
+        olderEntry ? loggedFields(c, shopId, authorId, change) : std::nullopt;
     const json mine = json::parse(change.data.dump());
+    bool differs = false;
     for (auto it = mine.begin(); it != mine.end(); ++it) {
+        const QString field = QString::fromStdString(it.key());
         if (change.baseRow) {
             const auto base = change.baseRow->find(it.key());
             if (base != change.baseRow->end() && sameValue(*base, it.value())) continue;
         }
         const auto keptValue = kept.find(it.key());
         if (keptValue == kept.end() || sameValue(it.value(), *keptValue)) continue;
+        if (isDerivedValue(change.table, field, it.value())) continue;
+        differs = true;
+        if (olderEntry && (!logged || !logged->contains(field))) continue;
         values.push_back({{"field", it.key()}, {"mine", it.value()}, {"kept", *keptValue}});
+    }
+    if (olderEntry && differs && values.empty()) {
+        values.push_back({{"field", LostEdit::kNotKept.toStdString()}, {"mine", nullptr}, {"kept", nullptr}});
     }
     return values;
 }
@@ -501,7 +661,7 @@ void insertNote(Connection& c, const QString& shopId, const QString& authorId, c
 void LostEdits::note(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
                      const nlohmann::json& kept) {
     if (!kept.is_object()) return;
-    const nlohmann::json values = lost_edits_detail::lostValues(change, kept);
+    const nlohmann::json values = lost_edits_detail::lostValues(c, shopId, authorId, change, kept, true);
     if (values.empty()) return;
     lost_edits_detail::insertNote(c, shopId, authorId, change, values, {});
 }
@@ -512,7 +672,8 @@ void LostEdits::noteRefusal(Connection& c, const QString& shopId, const QString&
     std::optional<nlohmann::json> row = kept;
     if (!row && SyncTables::isPushed(change.table)) row = lost_edits_detail::wireRow(c, change.table, change.id, shopId);
     const nlohmann::json values =
-        row && row->is_object() ? lost_edits_detail::lostValues(change, *row) : nlohmann::json::array();
+        row && row->is_object() ? lost_edits_detail::lostValues(c, shopId, authorId, change, *row, false)
+                                 : nlohmann::json::array();
     lost_edits_detail::insertNote(c, shopId, authorId, change, values, refusalOf(reason));
 }
 
@@ -534,6 +695,16 @@ QString LostEdits::refusalOf(const QString& reason) {
     return QStringLiteral("other");
 }
 
+void LostEdits::settle(Connection& c, const QString& shopId) {
+    QList<LostEdit> notes;
+    c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE shop_id = ?1"),
+                 {shopId}, [&](const RowView& row) { notes.append(lost_edits_detail::decodeRow(row)); });
+    for (LostEdit& edit : notes) {
+        if (lost_edits_detail::followRecord(c, edit, shopId)) continue;
+        c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {edit.id});
+    }
+}
+
 QList<LostEdit> LostEdits::read(Connection& c, const NoteReader& reader, const QString& entityId, int limit) {
     QList<LostEdit> out;
     // SQLite takes a negative limit for none.
@@ -542,6 +713,12 @@ QList<LostEdit> LostEdits::read(Connection& c, const NoteReader& reader, const Q
                      .arg(lost_edits_detail::readerCondition(reader.owner), lost_edits_detail::kNoteColumns),
                  {reader.shopId, reader.userId, reader.owner, entityId, limit},
                  [&](const RowView& row) { out.append(lost_edits_detail::decodeRow(row)); });
+    // A note says what its record holds now, and nothing its record has answered.
+    QList<LostEdit> told;
+    for (LostEdit& edit : out) {
+        if (lost_edits_detail::followRecord(c, edit, reader.shopId)) told.append(std::move(edit));
+    }
+    out = std::move(told);
     for (LostEdit& edit : out) {
         lost_edits_detail::describe(c, edit);
         std::optional<SqlValue> name;
@@ -553,10 +730,11 @@ QList<LostEdit> LostEdits::read(Connection& c, const NoteReader& reader, const Q
                                            "WHERE x.id = ?1")
                                 .arg(edit.table),
                             {edit.entityId});
-        } else if (edit.table == QLatin1String("debt_installments") || edit.table == QLatin1String("debt_items")) {
-            // A schedule row or goods line is known by its credit's customer.
-            name = c.scalar(QStringLiteral("SELECT cu.full_name FROM \"%1\" x JOIN debts d ON d.id = x.debt_id "
-                                           "JOIN customers cu ON cu.id = d.customer_id WHERE x.id = ?1")
+        } else if (edit.table == QLatin1String("debt_items") || edit.table == QLatin1String("debt_installments")) {
+            // A part of a credit is its customer's, as the credit is. The
+            // table name is one of the two above.
+            name = c.scalar(QStringLiteral("SELECT cu.full_name FROM \"%1\" x JOIN debts d ON d.id = x.debt_id JOIN "
+                                           "customers cu ON cu.id = d.customer_id WHERE x.id = ?1")
                                 .arg(edit.table),
                             {edit.entityId});
         }
@@ -596,32 +774,79 @@ QFuture<void> LostEdits::dismiss(const QString& id, const NoteReader& reader) co
     });
 }
 
-QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const QString& userId, bool owner) const {
+QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const QString& userId, bool owner,
+                                 const std::optional<QList<LostValue>>& seen) const {
     AppDatabase* db = m_db;
-    return m_db->transaction([db, id, shopId, userId, owner](Connection& c) {
+    // True when the record moved on since the note: nothing was written.
+    const auto write = [db, id, shopId, userId, owner, seen](Connection& c) {
         std::optional<LostEdit> edit;
         c.forEachRow(QStringLiteral("SELECT %2 FROM sync_lost_edits WHERE id = ?4 AND %1")
                          .arg(lost_edits_detail::readerCondition(owner), lost_edits_detail::kNoteColumns),
                      {shopId, userId, owner, id}, [&](const RowView& row) { edit = lost_edits_detail::decodeRow(row); });
-        if (!edit) return;
+        if (!edit || edit->isNotKept()) return false;
         // What the role may not do is not offered, and a refusal would only
         // be refused again.
         if (!edit->refusal.isEmpty() || (!owner && lost_edits_detail::needsOwner(*edit))) {
             throw ForbiddenException(QStringLiteral("OWNER_ONLY"));
         }
+        const auto forget = [&] { c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {id}); };
+        const std::optional<nlohmann::json> current =
+            lost_edits_detail::wireRow(c, edit->table, edit->entityId, shopId);
+        if (!current) throw RecordNotFoundException();
         // A check that fails throws and rolls back: the note stays for the
         // user to read why, and to dismiss.
         const LedgerDao ledger(*db, shopId, userId);
         if (edit->isDeletion()) {
-            lost_edits_detail::deleteAgain(*db, ledger, c, *edit, shopId);
-        } else if (edit->table == QLatin1String("debts")) {
-            lost_edits_detail::reapplyToDebt(ledger, c, *edit);
-        } else if (edit->table == QLatin1String("customers")) {
-            lost_edits_detail::reapplyToCustomer(ledger, c, *edit);
-        } else {
-            lost_edits_detail::reapplyToRow(*db, ledger, c, *edit, shopId);
+            // Deleted since, by anyone: nothing is left to do.
+            if (!lost_edits_detail::isDeleted(*current)) lost_edits_detail::deleteAgain(*db, ledger, c, *edit, shopId);
+            forget();
+            return false;
         }
-        c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {id});
+        if (lost_edits_detail::isDeleted(*current)) throw RecordNotFoundException();
+        // Only over what the author saw: each kept value must still be the
+        // record's. Otherwise the note takes the record's values now and
+        // asks again.
+        bool movedOn = false;
+        nlohmann::json now = nlohmann::json::array();
+        LostEdit pending = *edit;
+        pending.values.clear();
+        for (const LostValue& value : edit->values) {
+            nlohmann::json shown = value.kept;
+            if (seen) {
+                for (const LostValue& s : *seen) {
+                    if (s.field == value.field) shown = s.kept;
+                }
+            }
+            const auto held = current->find(value.field.toStdString());
+            const nlohmann::json holds = held == current->end() ? shown : *held;
+            if (!lost_edits_detail::sameValue(shown, holds)) movedOn = true;
+            now.push_back({{"field", value.field.toStdString()}, {"mine", value.mine}, {"kept", holds}});
+            if (!lost_edits_detail::sameValue(value.mine, holds)) pending.values.append(value);
+        }
+        if (movedOn) {
+            c.execute(QStringLiteral("UPDATE sync_lost_edits SET lost = ?2 WHERE id = ?1"),
+                      {id, QString::fromStdString(now.dump())});
+            return true;
+        }
+        // The values the record holds again need no write.
+        if (!pending.values.isEmpty()) lost_edits_detail::applyValues(*db, ledger, c, pending, *current, shopId);
+        forget();
+        return false;
+    };
+    // The note's new kept values are committed before the failure that
+    // asks the author to look again is reported, so the transaction is
+    // this job's own rather than one a throw would roll back.
+    return m_db->read([write](Connection& c) {
+        bool movedOn = false;
+        {
+            Transaction transaction(c);
+            movedOn = write(c);
+            transaction.commit();
+        }
+        if (movedOn) {
+            throw ValidationException(QStringLiteral("changed_since_note"), nullptr,
+                                      {{QStringLiteral("record"), texts::sync::changedSinceNote()}});
+        }
     });
 }
 

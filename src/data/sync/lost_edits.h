@@ -58,7 +58,8 @@ struct LostEdit {
     QString table;
     QString entityId;
     // Whose record it is, as the user knows it: the customer's name, for the
-    // customer and for a debt or payment of theirs; empty for other records.
+    // customer and for a debt, payment, goods line or instalment of theirs;
+    // empty for other records.
     QString owner;
     QList<LostValue> values;
     QDateTime notedAt;
@@ -68,6 +69,9 @@ struct LostEdit {
     QHash<QString, QString> names;
     // The expenses the values name as a bill's payment, by id.
     QHash<QString, PaidMark> paidMarks;
+    // The currencies of the wallets the values name, by id: an amount is
+    // told in the currency of the wallet its side of the note names.
+    QHash<QString, QString> currencies;
     bool operator==(const LostEdit&) const = default;
 
     // Why the service refused the change, for a change refused for the
@@ -83,6 +87,11 @@ struct LostEdit {
     bool isDeletion() const {
         return values.size() == 1 && values.front().field == kDeleted && !values.front().mine.is_null();
     }
+    // The field of a change that was not kept when nothing says which of its
+    // values were its author's (a change queued by an older version of the
+    // app, which kept no copy of the row it was made from).
+    static inline const QString kNotKept = QStringLiteral("*");
+    bool isNotKept() const { return values.size() == 1 && values.front().field == kNotKept; }
     // An edit whose record another computer deleted: nothing of it can be
     // applied again, only told and dismissed.
     bool lostToDeletion() const { return record.gone && !isDeletion(); }
@@ -98,8 +107,10 @@ struct LostEdit {
         }
         return false;
     }
-    // Whether "Apply again" (or "Delete again") may be offered.
-    bool offersReapply() const { return refusal.isEmpty() && !lostToDeletion(); }
+    // Whether "Apply again" (or "Delete again") has anything to write: not a
+    // refusal for the author's role, not an edit of a record deleted there,
+    // not a change of an older version's entry that names no value.
+    bool canApplyAgain() const { return refusal.isEmpty() && !lostToDeletion() && !isNotKept(); }
 };
 
 // Whose notes a session sees: a note belongs to the user whose edit was
@@ -130,11 +141,15 @@ public:
     explicit LostEdits(AppDatabase& db) : m_db(&db) {}
 
     // Records, in the caller's transaction, what the change's author changed
-    // (its data against the row it was made from, all of it for an entry
-    // that kept none) and `kept`, the service's row, does not hold; a
-    // deletion that `kept` does not hold is noted as one. Nothing is recorded
-    // when every changed value was kept. `authorId` is the user whose edit it
-    // was, who alone is shown the note.
+    // (its data against the row it was made from) and `kept`, the service's
+    // row, does not hold, but for values the user never sets (a status the
+    // payments set, a bill's day of the month); a deletion that `kept` does
+    // not hold is noted as one. An entry that kept no row (queued by an
+    // older version) counts as the author's what the activity log says the
+    // author changed (a debt's, a customer's), or is noted as a change not
+    // kept, with no values. Nothing is recorded when every changed value was
+    // kept. `authorId` is the user whose edit it was, who alone is shown the
+    // note.
     static void note(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
                      const nlohmann::json& kept);
     // Records a change the service refused for its author's role and that
@@ -156,16 +171,28 @@ public:
     WatchPtr<QList<LostEdit>> watchRecord(const NoteReader& reader, const QString& entityId) const;
     // Forgets the note, if it is one the reader sees.
     QFuture<void> dismiss(const QString& id, const NoteReader& reader) const;
-    // Writes the lost values again, as a new edit of the record as it now
-    // stands (queued for the service like any edit) that sets those fields
-    // alone, and forgets the note; a lost deletion deletes the record again.
+    // Writes the lost values again through the record's own edit (its
+    // form's save, or its delete for a lost deletion), with that edit's
+    // checks, marks and outbox entry, setting those fields alone, and
+    // forgets the note. Only over what the author saw: when the record no
+    // longer holds the kept values `seen` shows (the note's own when none is
+    // given), nothing is written, the note takes the record's values now
+    // and the call fails with "changed since", for the author to look again.
     // A value the record can no longer take (it is gone, a wallet or bill it
     // names is gone, a repayment above what is left...) throws the reason
     // and the note stays. Only a note the user sees (`owner`: the user is the
     // shop's owner), and only what the user's role may do, as the record's
     // form allows it: a seller applies no deletion, no cancel and nothing of
     // the owner's books (ForbiddenException). A refusal is never applied.
-    QFuture<void> reapply(const QString& id, const QString& shopId, const QString& userId, bool owner = true) const;
+    QFuture<void> reapply(const QString& id, const QString& shopId, const QString& userId, bool owner = true,
+                          const std::optional<QList<LostValue>>& seen = std::nullopt) const;
+
+    // Forgets, in the caller's transaction, the shop's notes their records
+    // have answered: values the record holds again, a lost deletion made
+    // since, an edit of a record this computer has deleted since. Run
+    // before this computer's deletions leave for the service and after
+    // pulled rows are written.
+    static void settle(Connection& c, const QString& shopId);
 
     static QList<LostEdit> read(Connection& c, const NoteReader& reader, const QString& entityId = {},
                                 int limit = -1);

@@ -29,22 +29,6 @@ const TableInfo* tableInfo(const QString& table) {
     return nullptr;
 }
 
-bool isSyncedColumn(const QString& column) {
-    static const QStringList names{QStringLiteral("id"),         QStringLiteral("shop_id"),
-                                   QStringLiteral("created_at"), QStringLiteral("updated_at"),
-                                   QStringLiteral("deleted_at"), QStringLiteral("version"),
-                                   QStringLiteral("is_synced")};
-    return names.contains(column);
-}
-
-bool isDayColumn(const QString& column) {
-    static const QStringList names{QStringLiteral("debt_date"),     QStringLiteral("due_date"),
-                                   QStringLiteral("payment_date"),  QStringLiteral("started_at"),
-                                   QStringLiteral("borrowed_date"), QStringLiteral("paid_date"),
-                                   QStringLiteral("item_date")};
-    return names.contains(column);
-}
-
 // Pulled text defaults that the schema does not carry as SQL defaults.
 std::optional<QString> pullDefault(const QString& table, const ColumnInfo& column) {
     static const QHash<QString, QString> extra{
@@ -389,6 +373,22 @@ void upsertPulledRow(Connection& connection, const PulledRow& row) {
     } else {
         connection.execute(upsertStatement(row.table, row.columns), row.values);
     }
+}
+
+bool isSyncedColumn(const QString& column) {
+    static const QStringList names{QStringLiteral("id"),         QStringLiteral("shop_id"),
+                                   QStringLiteral("created_at"), QStringLiteral("updated_at"),
+                                   QStringLiteral("deleted_at"), QStringLiteral("version"),
+                                   QStringLiteral("is_synced")};
+    return names.contains(column);
+}
+
+bool isDayColumn(const QString& column) {
+    static const QStringList names{QStringLiteral("debt_date"),     QStringLiteral("due_date"),
+                                   QStringLiteral("payment_date"),  QStringLiteral("started_at"),
+                                   QStringLiteral("borrowed_date"), QStringLiteral("paid_date"),
+                                   QStringLiteral("item_date")};
+    return names.contains(column);
 }
 
 }  // namespace borvik

@@ -67,6 +67,12 @@ std::optional<PulledRow> pulledRow(const QString& table, const nlohmann::json& d
 // it against the table's rules (InvalidDataException when it breaks them).
 void upsertPulledRow(Connection& connection, const PulledRow& row);
 
+// The columns every synced row has (id, shop, times, version, synced
+// mark): the sync's own, never a value a user sets.
+bool isSyncedColumn(const QString& column);
+// The columns that hold a calendar day, carried as its day key.
+bool isDayColumn(const QString& column);
+
 // 1500 -> "1.500"; 250 -> "0.250".
 QString qtyMilliToDecimal(qint64 milli);
 // A pulled "qty" (number or text) in thousandths, rounded; 0 when unreadable.

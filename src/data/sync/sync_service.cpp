@@ -485,6 +485,10 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
     auto recorded = m_db->transaction([outbox, db, shop, user, batch = std::move(batch),
                                        results = std::move(results)](Connection& c) {
         LedgerDao ledger(*db, shop, user);
+        // Before this computer's deletions are marked as the service's: a
+        // note on a record its own user deleted since is settled by that
+        // deletion, never told later as another computer's.
+        LostEdits::settle(c, shop);
         QHash<QString, const PendingChange*> byKey;
         for (const PendingChange& change : batch) byKey.insert(change.table + QLatin1Char(':') + change.id, &change);
         PassCounts counts;
@@ -672,6 +676,9 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
         // stand removes such shares and leaves the service's own untouched.
         touched.addCustomersOfAllocations(c);
         for (const QString& customer : touched.customers) ledger.recomputeAllocations(c, customer);
+        // Notes whose records the page answered (a value back as its author
+        // had it, a deletion made elsewhere too) go.
+        LostEdits::settle(c, shop);
         const std::optional<QString> next = page.nextCursor ? page.nextCursor : outbox.readCursor(c, shop, ownerRows);
         outbox.writeCursor(c, shop, next, ownerRows);
     });

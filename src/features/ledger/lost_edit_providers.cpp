@@ -53,6 +53,14 @@ QFuture<void> LostEditsController::reapply(const QString& id) {
     return LostEdits(*m_container.read(databaseProvider)).reapply(id, reader.shopId, reader.userId, reader.owner);
 }
 
+QFuture<void> LostEditsController::reapply(const LostEdit& shown) {
+    const auto session = m_container.read(currentSessionProvider);
+    if (!session->has_value()) return {};
+    const NoteReader reader = readerOf(**session);
+    return LostEdits(*m_container.read(databaseProvider))
+        .reapply(shown.id, reader.shopId, reader.userId, reader.owner, shown.values);
+}
+
 QFuture<void> LostEditsController::dismiss(const QString& id) {
     const auto session = m_container.read(currentSessionProvider);
     if (!session->has_value()) return {};

@@ -26,6 +26,8 @@ class LostEditsController {
 public:
     explicit LostEditsController(ProviderContainer& container) : m_container(container) {}
     QFuture<void> reapply(const QString& id);
+    // Only over what the note showed: a record changed since is not written.
+    QFuture<void> reapply(const LostEdit& shown);
     QFuture<void> dismiss(const QString& id);
 
 private:

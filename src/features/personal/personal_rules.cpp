@@ -76,19 +76,6 @@ const L10nText& personalEmptyHint(PersonalKind kind) {
     return t::hintPlan;
 }
 
-QString personalStatusName(const QString& status, L10nKind kind) {
-    static const struct {
-        const char* status;
-        const L10nText* text;
-    } names[] = {{"todo", &t::statusTodo},         {"done", &t::statusDone},         {"want", &t::statusWant},
-                 {"reading", &t::statusReading},   {"read", &t::statusRead},         {"goal", &t::statusGoal},
-                 {"achieved", &t::statusAchieved}, {"birthday", &t::statusBirthday}, {"important", &t::statusImportant}};
-    for (const auto& name : names) {
-        if (status == QLatin1String(name.status)) return name.text->in(kind);
-    }
-    return status;
-}
-
 std::optional<qint64> personalPriceOf(const QString& text) {
     if (text.trimmed().isEmpty()) return std::nullopt;
     return Money::parse(text);

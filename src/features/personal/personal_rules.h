@@ -3,6 +3,7 @@
 #include "domain/entities/personal.h"
 #include "l10n/l10n_kind.h"
 #include "l10n/l10n_text.h"
+#include "shared/widgets/record_kind.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,8 +22,6 @@ const L10nText& personalKindNew(PersonalKind kind, bool editing = false);
 const L10nText& personalTitleLabel(PersonalKind kind);
 const L10nText& personalDateLabel(PersonalKind kind);
 const L10nText& personalEmptyHint(PersonalKind kind);
-// A status outside the kinds' lists shows as it is stored.
-QString personalStatusName(const QString& status, L10nKind kind);
 
 // The price of a book: none for a blank text; a text that does not read as
 // an amount of 0 or more is an error ("Enter an amount"), never a price

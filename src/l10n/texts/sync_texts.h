@@ -176,6 +176,15 @@
       "%n изменение другого пользователя этого компьютера ждёт, пока он войдёт здесь",                        \
       "%n изменения других пользователей этого компьютера ждут, пока они войдут здесь",                       \
       "%n изменений других пользователей этого компьютера ждут, пока они войдут здесь",                       \
-      "Bu kompyuterning boshqa foydalanuvchisi kiritgan %n ta o'zgarish u shu yerda kirguncha kutadi")
+      "Bu kompyuterning boshqa foydalanuvchisi kiritgan %n ta o'zgarish u shu yerda kirguncha kutadi")        \
+    T(changedSinceNote, "It has changed since this note: look at it again",                                  \
+      "С тех пор запись изменилась: посмотрите на неё ещё раз",                                                \
+      "Yozuv o'shandan beri o'zgardi: unga qaytadan qarang")                                                   \
+    T(notApplicable, "This change can't be applied again here: make it in the form",                          \
+      "Это изменение нельзя применить снова здесь: внесите его в форме",                                      \
+      "Bu o'zgarishni bu yerda qayta qo'llab bo'lmaydi: uni formada kiriting")                                 \
+    T(lostNotKept, "Your change of the %1 %2 was not kept: another computer changed it first",                \
+      "Ваше изменение (%1 %2) не сохранилось: другой компьютер изменил запись раньше",                        \
+      "%1 %2 bo'yicha o'zgarishingiz saqlanmadi: boshqa kompyuter uni oldinroq o'zgartirdi")
 
 BORVIK_L10N_AREA(sync, BORVIK_TEXTS_SYNC)

@@ -13,6 +13,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/record_kind.h"
 #include "shared/widgets/screen_widgets.h"
+#include "data/sync/sync_payloads.h"
 #include "shared/widgets/write_report.h"
 
 #include <QHBoxLayout>
@@ -36,14 +37,6 @@ bool isMoney(const QString& field) {
                                    QStringLiteral("total"),        QStringLiteral("credit_limit"),
                                    QStringLiteral("agreed_amount"), QStringLiteral("counted"),
                                    QStringLiteral("counted_from")};
-    return names.contains(field);
-}
-
-bool isDay(const QString& field) {
-    static const QStringList names{QStringLiteral("due_date"),      QStringLiteral("debt_date"),
-                                   QStringLiteral("payment_date"),  QStringLiteral("borrowed_date"),
-                                   QStringLiteral("paid_date"),     QStringLiteral("item_date"),
-                                   QStringLiteral("started_at")};
     return names.contains(field);
 }
 
@@ -76,19 +69,20 @@ QString moneyText(qint64 amount, const QString& currency, L10nKind kind) {
 
 // The kind of record as the owner calls it: an expense or an income, a bill...
 QString recordKind(const LostEdit& edit, L10nKind kind) {
-    static const std::pair<const char*, const L10nText*> kinds[] = {
-        {"cash_scheduled", &t::kindBill},         {"borrowings", &t::kindBorrowing},
-        {"borrowing_repayments", &t::kindRepayment}, {"personal_items", &t::kindPersonal},
-        {"debt_items", &t::kindGoodsLine},        {"debt_installments", &t::kindInstallment},
-        {"customers", &t::recordCustomer},        {"debts", &t::recordDebt},
-        {"payments", &t::recordPayment},          {"cash_accounts", &t::fieldWallet},
-        {"cash_categories", &t::fieldCategory},   {"cash_orders", &t::fieldOrder},
-    };
-    if (edit.table == QLatin1String("cash_entries")) return (edit.record.income ? t::kindIncome : t::kindExpense).in(kind);
-    for (const auto& [name, text] : kinds) {
-        if (edit.table == QLatin1String(name)) return text->in(kind);
+    return recordKindWord(edit.table, kind, edit.record.income);
+}
+
+// The currency a money value of the note is in: that of the wallet the
+// same side of the note names, when the note moves the record between
+// wallets; the record's own otherwise.
+QString currencyOf(const LostEdit& edit, bool mine) {
+    for (const LostValue& value : edit.values) {
+        if (value.field != QLatin1String("account_id")) continue;
+        const nlohmann::json& side = mine ? value.mine : value.kept;
+        if (!side.is_string()) break;
+        return edit.currencies.value(QString::fromStdString(side.get<std::string>()), edit.record.currency);
     }
-    return t::recordOther.in(kind);
+    return edit.record.currency;
 }
 
 }  // namespace lost_edit_words
@@ -132,7 +126,10 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
     if (edit.isDeletion()) {
         return t::lostDeleted.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
     }
-    const auto shown = [&](const QString& field, const nlohmann::json& value) -> QString {
+    if (edit.isNotKept()) {
+        return t::lostNotKept.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
+    }
+    const auto shown = [&](const QString& field, const nlohmann::json& value, bool mine) -> QString {
         const bool empty = value.is_null() || (value.is_string() && value.get<std::string>().empty());
         if (field == QLatin1String("paid_entry_id")) {
             if (empty) return t::notPaid.in(kind);
@@ -155,7 +152,7 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
         }
         if (value.is_boolean()) return (value.get<bool>() ? t::yes : t::no).in(kind);
         if (value.is_number_integer() && lost_edit_words::isMoney(field)) {
-            return lost_edit_words::moneyText(value.get<qint64>(), edit.record.currency, kind);
+            return lost_edit_words::moneyText(value.get<qint64>(), lost_edit_words::currencyOf(edit, mine), kind);
         }
         if (value.is_number_integer() && field == QLatin1String("rate_to_uzs")) {
             return lost_edit_words::moneyText(value.get<qint64>(), QString(), kind);
@@ -163,7 +160,7 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
         if (value.is_string()) {
             const QString text = QString::fromStdString(value.get<std::string>());
             if (field.endsWith(QLatin1String("_id"))) return edit.names.value(text, t::otherRecord.in(kind));
-            if (lost_edit_words::isDay(field)) {
+            if (isDayColumn(field)) {
                 const QDate day = QDate::fromString(text, Qt::ISODate);
                 if (day.isValid()) return AppDate::dayShort(day, localeTag);
             }
@@ -176,9 +173,8 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
             }
             // A phone as the customer's and the lender's screens show it.
             if (field == QLatin1String("phone") || field == QLatin1String("lender_phone")) return displayPhone(text);
-            if (field == QLatin1String("repeat_rule")) {
-                return text == QLatin1String("monthly") ? t::monthly.in(kind) : t::lostEmpty.in(kind);
-            }
+            // A status, a direction, a repeat: in the words of its form.
+            if (const std::optional<QString> word = recordValueWord(edit.table, field, text, kind)) return *word;
             return text;
         }
         if (value.is_number()) return QString::fromStdString(value.dump());
@@ -198,8 +194,9 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
             label = (edit.record.income ? texts::cash::noteIncome : texts::cash::noteExpense).in(kind);
             if (label.endsWith(QLatin1Char('?'))) label.chop(1);
         }
-        lines << (gone ? t::lostValueGone.in(kind).arg(label, shown(value.field, value.mine))
-                       : t::lostValue.in(kind).arg(label, shown(value.field, value.mine), shown(value.field, value.kept)));
+        lines << (gone ? t::lostValueGone.in(kind).arg(label, shown(value.field, value.mine, true))
+                       : t::lostValue.in(kind).arg(label, shown(value.field, value.mine, true),
+                                                   shown(value.field, value.kept, false)));
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -225,7 +222,7 @@ void askToReapply(QWidget* anchor, const QString& values, std::function<QFuture<
            });
 }
 
-QWidget* lostEditsBlock(const QList<LostEdit>& edits, std::function<QFuture<void>(const QString& id)> reapply,
+QWidget* lostEditsBlock(const QList<LostEdit>& edits, std::function<QFuture<void>(const LostEdit& shown)> reapply,
                         std::function<QFuture<void>(const QString& id)> dismiss, QWidget* parent) {
     auto* block = new QWidget(parent);
     block->setObjectName(QStringLiteral("lostEdits"));
@@ -247,14 +244,15 @@ QWidget* lostEditsBlock(const QList<LostEdit>& edits, std::function<QFuture<void
         column->addWidget(text);
         auto* actions = new QHBoxLayout;
         QPointer<QWidget> guard(block);
-        // A record deleted there, or a change refused for the user's role,
-        // takes nothing again: its note is only told.
+        // A record deleted there, a change refused for the user's role, or
+        // one nobody can say was the user's, takes nothing again: its note is
+        // only told.
         AppButton* again = nullptr;
-        if (edit.offersReapply()) {
+        if (edit.canApplyAgain()) {
             again = new AppButton(deletion ? t::deleteAgain() : t::applyAgain(), block);
             again->setVariant(AppButton::Variant::text);
-            again->setAction([guard, values, reapply, id, deletion] {
-                if (guard) askToReapply(guard, values, [reapply, id] { return reapply(id); }, deletion);
+            again->setAction([guard, values, reapply, edit, deletion] {
+                if (guard) askToReapply(guard, values, [reapply, edit] { return reapply(edit); }, deletion);
             });
         }
         auto* hide = new AppButton(t::dismissLost(), block);

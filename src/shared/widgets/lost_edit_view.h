@@ -27,7 +27,7 @@ void askToReapply(QWidget* anchor, const QString& values, std::function<QFuture<
 
 // A block for a record's screen: each lost edit of the record with its
 // values, "Apply again" and "Dismiss".
-QWidget* lostEditsBlock(const QList<LostEdit>& edits, std::function<QFuture<void>(const QString& id)> reapply,
+QWidget* lostEditsBlock(const QList<LostEdit>& edits, std::function<QFuture<void>(const LostEdit& shown)> reapply,
                         std::function<QFuture<void>(const QString& id)> dismiss, QWidget* parent);
 
 }  // namespace borvik

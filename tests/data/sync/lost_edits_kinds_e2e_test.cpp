@@ -11,6 +11,7 @@
 #include "data/local/cash_dao.h"
 #include "data/local/personal_dao.h"
 #include "data/sync/lost_edits.h"
+#include "data/sync/revived_parents.h"
 
 #include <QMap>
 #include <QTimeZone>
@@ -428,6 +429,98 @@ TEST_P(LostEditKinds, aMomentAppliedAgainStaysATime) {
                           {id}),
                   QStringLiteral("integer %1").arg(kMorning.addSecs(7200).toSecsSinceEpoch()));
     }
+}
+
+// b's note says "yours 2, kept 1"; a then sets 3 and syncs, and b's screen
+// follows. "Apply again" pressed on what b saw before writes nothing over
+// a's 3: the note shows 3 and asks again, and applied on that, b's value
+// goes to both computers.
+TEST_P(LostEditKinds, applyAgainAfterALaterChangeOnTheOtherComputerAsksAgain) {
+    RealService service(GetParam());
+    for (const Kind& kind : kinds()) {
+        const QString table = QString::fromLatin1(kind.table);
+        if (table != QLatin1String("debts") && table != QLatin1String("personal_items")) continue;
+        SCOPED_TRACE(kind.name);
+        Shop shop(service.url());
+        const QString id = kind.make(shop);
+        shop.syncAll();
+        const QString field = QString::fromLatin1(kind.x);
+        kind.setX(shop, shop.a, id, 1);
+        ASSERT_EQ(shop.a.sync().applied, 1);
+        kind.setX(shop, shop.b, id, 2);
+        const QString mine = shop.row(shop.b, table, id).value(field);
+        EXPECT_EQ(shop.b.sync().conflicts, 1);
+        const QList<LostEdit> seen = shop.notes(shop.b);
+        ASSERT_EQ(seen.size(), 1);
+
+        kind.setX(shop, shop.a, id, 3);
+        const QString later = shop.row(shop.a, table, id).value(field);
+        shop.syncAll();
+        ASSERT_EQ(shop.row(shop.b, table, id).value(field), later);
+        std::optional<ErrorMessage> failure;
+        try {
+            wait(borvik::LostEdits(shop.b.db).reapply(seen.front().id, shop.b.session.shop.id, shop.b.session.user.id,
+                                                      true, seen.front().values));
+        } catch (const AppException& e) {
+            failure = e.messageKey();
+        }
+        EXPECT_EQ(failure, ErrorMessage::validation);
+        shop.syncAll();
+        for (Device* d : {&shop.a, &shop.b}) EXPECT_EQ(shop.row(*d, table, id).value(field), later);
+        EXPECT_TRUE(shop.notes(shop.a).isEmpty());
+
+        const QList<LostEdit> now = shop.notes(shop.b);
+        ASSERT_EQ(now.size(), 1);
+        wait(borvik::LostEdits(shop.b.db).reapply(now.front().id, shop.b.session.shop.id, shop.b.session.user.id,
+                                                  true, now.front().values));
+        shop.syncAll();
+        for (Device* d : {&shop.a, &shop.b}) EXPECT_EQ(shop.row(*d, table, id).value(field), mine);
+        EXPECT_TRUE(shop.notes(shop.b).isEmpty());
+    }
+}
+
+// b deleted a borrowing that a changed first; b deletes it again, as its
+// own delete does. A repayment a then records of it brings it back, as
+// money that moved, and b, where it was deleted, is told so.
+TEST_P(LostEditKinds, aBorrowingDeletedAgainIsNotRevivedUntold) {
+    RealService service(GetParam());
+    Shop shop(service.url());
+    NewBorrowing input;
+    input.amount = 20000000;
+    input.borrowedDate = QDate(2026, 12, 1);
+    input.lenderName = QStringLiteral("Bobur");
+    const QString id = wait(shop.personalA->createBorrowing(input)).id;
+    shop.syncAll();
+    const Borrowing before = *wait(shop.personalA->findBorrowing(id));
+    Borrowing renamed = before;
+    renamed.lenderName = QStringLiteral("Bobur aka");
+    wait(shop.personalA->updateBorrowing(renamed, before));
+    ASSERT_EQ(shop.a.sync().applied, 1);
+    wait(shop.personalB->deleteBorrowing(id));
+    EXPECT_EQ(shop.b.sync().conflicts, 1);
+    const QList<LostEdit> notes = shop.notes(shop.b);
+    ASSERT_EQ(notes.size(), 1);
+    ASSERT_TRUE(notes.front().isDeletion());
+    wait(borvik::LostEdits(shop.b.db).reapply(notes.front().id, shop.b.session.shop.id, shop.b.session.user.id));
+    EXPECT_TRUE(shop.notes(shop.b).isEmpty());
+
+    // a has not heard of it: it records a repayment, and each syncs.
+    wait(shop.personalA->addRepayment(5000000, id, QDate(2026, 12, 10)));
+    // Each may bring it back before it hears of the other doing so.
+    shop.syncAll();
+    shop.syncAll();
+    for (Device* d : {&shop.a, &shop.b}) {
+        SCOPED_TRACE(d == &shop.a ? "a" : "b");
+        EXPECT_EQ(shop.row(*d, QStringLiteral("borrowings"), id).value(QStringLiteral("deleted_at")),
+                  QStringLiteral("<none>"));
+        EXPECT_EQ(d->text(QStringLiteral("SELECT count(*) FROM sync_queue")), QStringLiteral("0"));
+    }
+    const QList<RevivedBorrowing> told = wait(shop.b.db.read([&](Connection& c) {
+        return BorrowingRevival::notices(c, shop.b.session.shop.id, QString());
+    }));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.front().borrowingId, id);
+    EXPECT_EQ(told.front().amount, 5000000);
 }
 
 INSTANTIATE_TEST_SUITE_P(On, LostEditKinds, ::testing::ValuesIn(serviceStores()), serviceStoreName);

@@ -7,7 +7,10 @@
 
 #include "core/errors/app_exception.h"
 #include "data/local/cash_dao.h"
+#include "data/local/personal_dao.h"
 #include "data/sync/lost_edits.h"
+#include "data/sync/sync_payloads.h"
+#include "data/sync/sync_queue_dao.h"
 
 namespace borvik::testing {
 namespace {
@@ -39,6 +42,39 @@ protected:
         }
     }
     qint64 notesLeft() { return scalar(QStringLiteral("SELECT COUNT(*) FROM sync_lost_edits")); }
+    // The row as the sync carries it now; null for none.
+    json wire(const QString& table, const QString& id) {
+        return run([=](Connection& c) {
+            Statement s = c.prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE id = ?1").arg(table));
+            s.bind(1, id);
+            if (!s.step()) return json();
+            return json::parse(pushPayload(table, s.row()).dump());
+        });
+    }
+    // What the record holds in the field now: the value a fresh note keeps.
+    json keptNow(const QString& table, const QString& id, const QString& field) {
+        const json row = wire(table, id);
+        return row.is_object() ? row.value(field.toStdString(), json()) : json();
+    }
+    // Notes the change as the sync does when the service kept `kept`.
+    void noteConflict(const PendingChange& change, const json& kept) {
+        await(m_db.transaction([=, this](Connection& c) { LostEdits::note(c, m_shop, m_user, change, kept); }));
+    }
+    // The fields the stored notes name, each once.
+    QSet<QString> notedFields() {
+        QSet<QString> out;
+        run([&](Connection& c) {
+            c.forEachRow(QStringLiteral("SELECT lost FROM sync_lost_edits"), {}, [&](const RowView& row) {
+                for (const json& v : json::parse(row.text(0).toStdString())) {
+                    out.insert(QString::fromStdString(v["field"].get<std::string>()));
+                }
+            });
+        });
+        return out;
+    }
+    QList<LostEdit> shown() {
+        return run([this](Connection& c) { return LostEdits::read(c, NoteReader{m_shop, m_user, true}); });
+    }
     qint64 queued(const QString& table, const QString& id) {
         return scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE table_name = ?1 AND entity_id = ?2"),
                       {table, id});
@@ -105,7 +141,8 @@ TEST_F(LostEditReapply, aValueGoesBackOnlyWhereANewEditCouldPutIt) {
             exec(QStringLiteral("UPDATE %1 SET deleted_at = 1 WHERE id = '%2'").arg(table, entity));
         }
         drainQueue();
-        const QString note = noteLost(table, entity, QString::fromLatin1(c.field), c.mine, json());
+        const QString field = QString::fromLatin1(c.field);
+        const QString note = noteLost(table, entity, field, c.mine, keptNow(table, entity, field));
 
         EXPECT_EQ(reapply(note), c.failure);
         EXPECT_EQ(text(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?1").arg(QLatin1String(c.column), table), {entity}),
@@ -148,6 +185,223 @@ TEST_F(LostEditReapply, anOpenNoteFollowsItsRecordsRename) {
     bill.title = QStringLiteral("Suv");
     await(cash.updateScheduled(bill));
     EXPECT_TRUE(waitUntil([&] { return titleShown() == QStringLiteral("Suv"); })) << titleShown().toStdString();
+}
+
+// A change queued by an older version kept no copy of the row it was made
+// from. What its author changed is known for a debt (the activity log
+// follows debts and customers), and the note names that alone; of an
+// expense nothing says which values were the author's, so the note says the
+// change was not kept and offers nothing to apply again.
+TEST_F(LostEditReapply, anEntryWithoutItsBaseRowNamesOnlyWhatItsAuthorIsKnownToHaveChanged) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
+    const CashDao cash(m_db, m_shop, m_user);
+    await(cash.seedDefaults());
+    NewCashEntry input;
+    input.accountId = cash.defaultId(QStringLiteral("wallet/cash-uzs"));
+    input.amount = 5000000;
+    input.note = QStringLiteral("Tovar");
+    input.occurredAt = QDateTime(QDate(2024, 3, 10), QTime(9, 0));
+    const CashEntry entry = await(cash.createEntry(input));
+    drainQueue();
+    tick();
+    DebtRepository::DebtChanges changes;
+    changes.description = QStringLiteral("rice");
+    await(m_debts.update(debt.id, changes));
+    CashEntry edited = entry;
+    edited.note = QStringLiteral("Tovar A");
+    await(cash.updateEntry(edited));
+    const struct {
+        const char* table;
+        QString id;
+        // What the other computer's accepted row holds: two fields changed there.
+        std::vector<std::pair<const char*, json>> there;
+        QSet<QString> noted;
+    } cases[] = {
+        {"debts", debt.id, {{"amount", 550000}, {"description", "flour"}}, {QStringLiteral("description")}},
+        {"cash_entries", entry.id, {{"amount", 5500000}, {"note", "Savdo"}}, {LostEdit::kNotKept}},
+    };
+    const QList<PendingChange> queued = await(SyncQueueDao(m_db).pending(10));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        exec(QStringLiteral("DELETE FROM sync_lost_edits"));
+        const auto change = std::find_if(queued.begin(), queued.end(), [&](const PendingChange& p) {
+            return p.table == QLatin1String(c.table) && p.id == c.id;
+        });
+        ASSERT_NE(change, queued.end());
+        PendingChange older = *change;
+        older.baseRow.reset();
+        older.baseVersion.reset();
+        json kept = wire(older.table, older.id);
+        for (const auto& [field, value] : c.there) kept[field] = value;
+        noteConflict(older, kept);
+        EXPECT_EQ(notedFields(), c.noted);
+        // The service's row takes the change's place, as the sync writes it.
+        for (const auto& [field, value] : c.there) {
+            run([&](Connection& cn) {
+                cn.execute(QStringLiteral("UPDATE \"%1\" SET \"%2\" = ?1 WHERE id = ?2").arg(older.table, QLatin1String(field)),
+                           {value.is_string() ? SqlValue(QString::fromStdString(value.get<std::string>()))
+                                              : SqlValue(value.get<qint64>()),
+                            older.id});
+            });
+        }
+        const QList<LostEdit> notes = shown();
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(notes.front().canApplyAgain(), QLatin1String(c.table) == QLatin1String("debts"));
+    }
+}
+
+// A debt's status set by the payment spread and a bill's day of the month
+// set by its due day are not what their user changed: a note names neither.
+TEST_F(LostEditReapply, aNoteNamesNoValueItsUserNeverSets) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
+    const CashDao cash(m_db, m_shop, m_user);
+    NewScheduledPayment water;
+    water.amount = 5000000;
+    water.title = QStringLiteral("Water");
+    water.dueDate = QDate(2024, 3, 24);
+    ScheduledPayment bill = await(cash.createScheduled(water));
+    const json debtBase = wire(QStringLiteral("debts"), debt.id);
+    const json billBase = wire(QStringLiteral("cash_scheduled"), bill.id);
+    // Here: a payment makes the debt partly paid and its description is
+    // changed; the bill moves to the 31st, and its day of the month with it.
+    pay(ali.id, 200000, QDate(2024, 3, 5));
+    DebtRepository::DebtChanges changes;
+    changes.description = QStringLiteral("rice");
+    await(m_debts.update(debt.id, changes));
+    bill.dueDate = QDate(2024, 3, 31);
+    await(cash.updateScheduled(bill));
+    ASSERT_EQ(keptNow(QStringLiteral("debts"), debt.id, QStringLiteral("status")), json("partial"));
+    ASSERT_EQ(keptNow(QStringLiteral("cash_scheduled"), bill.id, QStringLiteral("anchor_day")), json(31));
+    const struct {
+        const char* table;
+        QString id;
+        json base;
+        std::vector<std::pair<const char*, json>> there;
+        const char* noted;
+    } cases[] = {
+        {"debts", debt.id, debtBase, {{"description", "flour"}}, "description"},
+        {"cash_scheduled", bill.id, billBase, {{"due_date", "2024-03-28"}, {"anchor_day", 28}}, "due_date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        exec(QStringLiteral("DELETE FROM sync_lost_edits"));
+        PendingChange change;
+        change.table = QString::fromLatin1(c.table);
+        change.id = c.id;
+        change.op = QStringLiteral("update");
+        change.baseVersion = 1;
+        change.baseRow = c.base;
+        change.data = nlohmann::ordered_json::parse(wire(change.table, c.id).dump());
+        json kept = c.base;
+        for (const auto& [field, value] : c.there) kept[field] = value;
+        noteConflict(change, kept);
+        EXPECT_EQ(notedFields(), QSet<QString>{QString::fromLatin1(c.noted)});
+    }
+}
+
+// A note on an income that this computer then deleted itself is answered
+// by that deletion: it is neither shown nor told, later, as another
+// computer's deletion. One deleted on another computer is still told.
+TEST_F(LostEditReapply, aRecordThisComputerDeletedSinceSettlesItsNote) {
+    const CashDao cash(m_db, m_shop, m_user);
+    await(cash.seedDefaults());
+    for (const bool here : {true, false}) {
+        SCOPED_TRACE(here ? "deleted here" : "deleted there");
+        NewCashEntry input;
+        input.accountId = cash.defaultId(QStringLiteral("wallet/cash-uzs"));
+        input.amount = 5000000;
+        input.direction = CashDirection::income;
+        input.note = QStringLiteral("Savdo tushumi A");
+        input.occurredAt = QDateTime(QDate(2024, 3, 10), QTime(9, 0));
+        const CashEntry entry = await(cash.createEntry(input));
+        drainQueue();
+        exec(QStringLiteral("UPDATE cash_entries SET is_synced = 1"));
+        noteLost(QStringLiteral("cash_entries"), entry.id, QStringLiteral("amount"), 6000000, 5000000);
+        if (here) {
+            await(cash.deleteEntry(entry.id));
+        } else {
+            // As a pull writes it: the service's deleted row, synced.
+            exec(QStringLiteral("UPDATE cash_entries SET deleted_at = 1, is_synced = 1 WHERE id = '%1'").arg(entry.id));
+        }
+        EXPECT_EQ(shown().size(), here ? 0 : 1);
+        // The deletion leaves for the service: the sync settles the notes
+        // first, then marks the row the service's.
+        await(m_db.transaction([this](Connection& c) { LostEdits::settle(c, m_shop); }));
+        drainQueue();
+        exec(QStringLiteral("UPDATE cash_entries SET is_synced = 1"));
+        const QList<LostEdit> notes = shown();
+        ASSERT_EQ(notes.size(), here ? 0 : 1);
+        if (!here) EXPECT_TRUE(notes.front().lostToDeletion());
+        exec(QStringLiteral("DELETE FROM sync_lost_edits"));
+    }
+}
+
+// "Apply again" writes only over what the note showed: a record changed
+// since (here, by another edit) is left as it is, the note now shows the
+// record's value and asks again; a note whose value the record holds again
+// goes by itself.
+TEST_F(LostEditReapply, applyAgainWritesOnlyOverWhatTheNoteShowed) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Debt debt = addDebt(ali.id, 550000, QDate(2024, 3, 1));
+    const PersonalDao personal(m_db, m_shop);
+    NewPersonalItem trip;
+    trip.title = QStringLiteral("Trip A");
+    const PersonalItem item = await(personal.createItem(trip));
+    const auto setDebt = [&](const json& amount) {
+        DebtRepository::DebtChanges changes;
+        changes.amount = amount.get<qint64>();
+        await(m_debts.update(debt.id, changes));
+    };
+    const auto setItem = [&](const json& title) {
+        const PersonalItem before = *run([&](Connection& c) { return personal.findItem(c, item.id); });
+        PersonalItem edited = before;
+        edited.title = QString::fromStdString(title.get<std::string>());
+        await(personal.updateItem(edited, before));
+    };
+    const struct {
+        const char* table;
+        QString id;
+        const char* field;
+        json mine, kept, later;
+        std::function<void(const json&)> set;
+    } cases[] = {
+        {"debts", debt.id, "amount", 650000, 550000, 700000, setDebt},
+        {"personal_items", item.id, "title", "Trip B", "Trip A", "Trip C", setItem},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.table);
+        const QString table = QString::fromLatin1(c.table);
+        const QString field = QString::fromLatin1(c.field);
+        const QString note = noteLost(table, c.id, field, c.mine, c.kept);
+        const QList<LostEdit> seen = shown();
+        ASSERT_EQ(seen.size(), 1);
+        c.set(c.later);
+        drainQueue();
+        EXPECT_EQ(reapply(note), ErrorMessage::validation);
+        EXPECT_EQ(keptNow(table, c.id, field), c.later);
+        EXPECT_EQ(queued(table, c.id), 0);
+        // The note shows the record as it is now, and a second look applies it.
+        const QList<LostEdit> now = shown();
+        ASSERT_EQ(now.size(), 1);
+        EXPECT_EQ(now.front().values.front().kept, c.later);
+        tick();
+        EXPECT_THROW(await(LostEdits(m_db).reapply(note, m_shop, m_user, true, seen.front().values)),
+                     ValidationException);
+        EXPECT_EQ(keptNow(table, c.id, field), c.later);
+        tick();
+        await(LostEdits(m_db).reapply(note, m_shop, m_user, true, now.front().values));
+        EXPECT_EQ(keptNow(table, c.id, field), c.mine);
+        EXPECT_EQ(queued(table, c.id), 1);
+        EXPECT_EQ(notesLeft(), 0);
+        // Retyped by hand to what the note asked for: the note goes by itself.
+        noteLost(table, c.id, field, c.later, c.mine);
+        c.set(c.later);
+        EXPECT_TRUE(shown().isEmpty());
+        await(m_db.transaction([this](Connection& cn) { LostEdits::settle(cn, m_shop); }));
+        EXPECT_EQ(notesLeft(), 0);
+    }
 }
 
 }  // namespace

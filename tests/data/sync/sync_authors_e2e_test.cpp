@@ -180,7 +180,7 @@ TEST_P(SyncAuthors, aSellersRefusedDeletionIsToldAsARefusalOnce) {
     EXPECT_EQ(notes[0].refusal, QStringLiteral("delete"));
     EXPECT_EQ(notes[0].owner, QStringLiteral("Karim"));
     EXPECT_TRUE(notes[0].isDeletion());
-    EXPECT_FALSE(notes[0].offersReapply());
+    EXPECT_FALSE(notes[0].canApplyAgain());
     EXPECT_THROW(wait(LostEdits(shared.db).reapply(notes[0].id, seller.shopId, sellerId, false)), ForbiddenException);
 
     const SyncOutcome next = shared.sync();

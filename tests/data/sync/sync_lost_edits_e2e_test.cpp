@@ -93,7 +93,7 @@ struct Scenario {
     const char* loser;  // "a", "b", or none: the device told of its lost edit
     const char* field;  // what it is told: the field, its user's value and the value kept
     const char* mine;
-    const char* kept;
+    const char* kept;  // as the record holds it now: the kept value follows a later edit
 };
 // b's push is answered with a conflict and the pull that follows never comes
 // back; b then edits again and syncs normally.
@@ -156,7 +156,7 @@ const std::vector<Scenario>& scenarios() {
              p.b.setDescription(p.debt, QStringLiteral("said again"));
              EXPECT_EQ(p.b.sync().applied, 1);
          },
-         7000, "said again", "b", "description", "b's words", "rice"},
+         7000, "said again", "b", "description", "b's words", "said again"},
         {"conflict, then an edit while the pull is out",
          [](Pair& p) {
              p.a.setAmount(p.debt, 7000);
@@ -171,7 +171,7 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_EQ(p.b.sync().conflicts, 1);
              EXPECT_EQ(p.b.sync().applied, 1);
          },
-         7000, "said again", "b", "description", "b's words", "rice"},
+         7000, "said again", "b", "description", "b's words", "said again"},
         {"conflict, the app killed before the pull, then an edit",
          [](Pair& p) {
              p.a.setAmount(p.debt, 7000);
@@ -184,7 +184,7 @@ const std::vector<Scenario>& scenarios() {
              p.b.setDescription(p.debt, QStringLiteral("said again"));
              EXPECT_EQ(p.b.sync().applied, 1);
          },
-         7000, "said again", "b", "description", "b's words", "rice"},
+         7000, "said again", "b", "description", "b's words", "said again"},
         {"a push retried after its answer was lost",
          [](Pair& p) {
              p.b.setDescription(p.debt, QStringLiteral("b's words"));

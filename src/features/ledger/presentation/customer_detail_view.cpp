@@ -267,7 +267,7 @@ void CustomerDetailView::renderLostEdits() {
     m_lostEdits->setVisible(controller && !lost.isEmpty());
     if (!controller || lost.isEmpty()) return;
     m_lostEdits->layout()->addWidget(lostEditsBlock(
-        lost, [controller](const QString& id) { return controller->reapply(id); },
+        lost, [controller](const LostEdit& shown) { return controller->reapply(shown); },
         [controller](const QString& id) { return controller->dismiss(id); }, m_lostEdits));
 }
 

@@ -119,7 +119,7 @@ void DebtDetailSheet::renderBody(const DebtWithAllocations& entry) {
     auto lostEdits = m_container.read(lostEditsControllerProvider);
     if (lostEdits && !lost.isEmpty()) {
         col->addWidget(lostEditsBlock(
-            lost, [lostEdits](const QString& id) { return lostEdits->reapply(id); },
+            lost, [lostEdits](const LostEdit& shown) { return lostEdits->reapply(shown); },
             [lostEdits](const QString& id) { return lostEdits->dismiss(id); }, body));
     }
 

@@ -127,7 +127,7 @@ Qt::ItemFlags LostNotesModel::flags(const QModelIndex& index) const {
 QList<LostNoteAction> LostNotesModel::actions(int row) const {
     // A record deleted there, or a change refused for the user's role, takes
     // nothing again: its note is only told.
-    if (!item(row).offersReapply()) return {LostNoteAction::dismiss};
+    if (!item(row).canApplyAgain()) return {LostNoteAction::dismiss};
     return {LostNoteAction::applyAgain, LostNoteAction::dismiss};
 }
 

@@ -255,7 +255,7 @@ void NotificationsScreen::runLost(const LostEdit& edit, LostNoteAction action) {
         return;
     }
     const QString values = lostValuesText(edit, AppL10n::of().kind(), activeLocaleTag());
-    askToReapply(this, values, [controller, id] { return controller->reapply(id); }, edit.isDeletion());
+    askToReapply(this, values, [controller, edit] { return controller->reapply(edit); }, edit.isDeletion());
 }
 
 void NotificationsScreen::renderLost() {
