@@ -221,8 +221,8 @@ ojson readColumn(const std::string& table, const ColumnInfo& column, const json&
             refuse(key, "out of range");
         }
         const qint64 n = v.get<qint64>();
-        const bounds::IntegerKind kind = bounds::integerKind(table, name);
-        if (kind != bounds::IntegerKind::whole && n < 0) refuse(key, "must not be negative");
+        const bounds::IntegerKind kind = column.holds.value_or(bounds::IntegerKind::whole);
+        if (bounds::isNonNegative(kind) && n < 0) refuse(key, "must not be negative");
         if (!bounds::inBounds(kind, n)) refuse(key, "out of range");
         return n;
     }

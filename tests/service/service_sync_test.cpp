@@ -3,6 +3,10 @@
 
 #include "service/service_fixture.h"
 
+#include "data/local/tables.h"
+#include "data/sync/sync_payloads.h"
+#include "support/wire_rows.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -13,6 +17,8 @@
 
 namespace borvik::service::test {
 namespace {
+
+using wire_rows::EdgeValue;
 
 class ServiceSync : public SharedServiceTest {
 protected:
@@ -774,6 +780,70 @@ TEST_P(ServiceSync, refusesChangesTheAppCouldNotStore) {
     ASSERT_EQ(mixed.status, 200);
     EXPECT_EQ(mixed.data()["results"][0]["status"], "rejected");
     EXPECT_EQ(mixed.data()["results"][1]["status"], "applied");
+}
+
+// Every whole-number column of every pushed table is bounded by what its
+// table says it holds, not by its name: an amount or a wallet's balance takes
+// the largest amount the app stores (a count of 15 000 000 so'm, a bill's so'm
+// figure), pushed and pulled back whole, and a value past its kind's ends is
+// refused for that column.
+TEST_P(ServiceSync, boundsEveryWholeNumberColumnByWhatItsTableSaysItHolds) {
+    const Account a = newShop();
+    const std::string customer = newRowId();
+    const std::string debt = newRowId();
+    ASSERT_EQ(onlyResult(push(service(), a.access, {change("customers", customer, "insert", 1, customerData("C"))}))["status"],
+              "applied");
+    ASSERT_EQ(onlyResult(push(service(), a.access,
+                              {change("debts", debt, "insert", 1, debtData(customer, 100, "2025-03-01"))}))["status"],
+              "applied");
+    struct Sent {
+        std::string what;
+        std::string id;
+        std::string key;
+        EdgeValue value;
+    };
+    std::vector<Sent> sent;
+    std::vector<json> changes;
+    int walked = 0;
+    for (const QString& tableName : SyncTables::pushOrder()) {
+        const TableInfo* table = nullptr;
+        for (const TableInfo* info : tables().all) {
+            if (info->actualTableName() == tableName) table = info;
+        }
+        ASSERT_NE(table, nullptr) << tableName.toStdString();
+        for (const ColumnInfo& column : table->columns()) {
+            if (column.kind != ColumnKind::Integer || wire_rows::isSyncedColumn(column.name)) continue;
+            ASSERT_TRUE(column.holds.has_value()) << column.name;
+            for (const EdgeValue& edge : wire_rows::edgeValues(*column.holds)) {
+                json data = wire_rows::wireRow(*table, customer, debt);
+                data[wire_rows::wireKey(column)] = edge.sent;
+                const std::string id = newRowId();
+                sent.push_back({tableName.toStdString() + "." + column.name + " = " + edge.sent.dump(), id,
+                                wire_rows::wireKey(column), edge});
+                changes.push_back(change(tableName.toStdString(), id, "insert", 1, data));
+            }
+            ++walked;
+        }
+    }
+    EXPECT_GE(walked, 20);
+    const Reply r = push(service(), a.access, changes);
+    ASSERT_EQ(r.status, 200) << r.body;
+    ASSERT_EQ(r.data()["results"].size(), sent.size());
+    const std::map<std::string, json> rows = rowsById(pullAll(service(), a.access));
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const Sent& k = sent[i];
+        SCOPED_TRACE(k.what);
+        const json& result = r.data()["results"][i];
+        if (k.value.inBounds) {
+            EXPECT_EQ(result["status"], "applied") << result;
+            ASSERT_EQ(rows.count(k.id), 1u);
+            EXPECT_EQ(rows.at(k.id)[k.key], k.value.sent);
+        } else {
+            EXPECT_EQ(result["status"], "rejected");
+            EXPECT_EQ(result.value("reason", "").rfind("INVALID_DATA: " + k.key, 0), 0u) << result;
+            EXPECT_EQ(rows.count(k.id), 0u);
+        }
+    }
 }
 
 // Times are kept as UTC with milliseconds whatever form they came in, and

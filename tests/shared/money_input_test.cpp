@@ -114,6 +114,29 @@ TEST_F(MoneyFieldTest, lettersAreRefusedAsTheyAreTyped) {
     EXPECT_EQ(pasted.value(), std::optional<qint64>(1200));
 }
 
+// What is refused as it is typed or pasted is told at once with the form the
+// field takes, not dropped without a word nor first named at the save.
+TEST_F(MoneyFieldTest, aRefusedPasteOrSlipIsToldAtOnce) {
+    const QString form = QStringLiteral("Write 350 000 or 350000,50");
+    MoneyField pasted;
+    pasted.show();
+    pasted.lineEdit()->insert(QStringLiteral("12e5"));
+    EXPECT_TRUE(pasted.text().isEmpty());
+    EXPECT_EQ(pasted.errorText(), form);
+    QTest::keyClicks(pasted.lineEdit(), QStringLiteral("1200000"));
+    EXPECT_TRUE(pasted.errorText().isEmpty()) << "an amount typed after it clears the message";
+    EXPECT_EQ(pasted.value(), std::optional<qint64>(120'000'000));
+
+    for (const char* typed : {"350,000", "1,234,567.89", "5-"}) {
+        MoneyField field;
+        field.show();
+        QTest::keyClicks(field.lineEdit(), QString::fromLatin1(typed));
+        EXPECT_EQ(field.text(), QString::fromLatin1(typed));
+        EXPECT_EQ(field.errorText(), form) << typed;
+        EXPECT_EQ(field.value(), std::nullopt) << typed;
+    }
+}
+
 TEST_F(MoneyFieldTest, editingInTheMiddleRegroupsAndReadsBack) {
     MoneyField field;
     field.show();
@@ -155,8 +178,10 @@ TEST_F(MoneyFieldTest, amountRuleNamesTheProblemInTheActiveLanguage) {
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral("1 000")), std::nullopt);
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral("-5")), QStringLiteral("Amount must be greater than zero"));
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral("1234567890123456")), QStringLiteral("Amount is too large"));
+    // Text in another form than an amount's is told the form expected.
     for (const char* notAnAmount : {"1e999", "12,345", "5 so'm"}) {
-        EXPECT_EQ(MoneyField::amountRule(QString::fromUtf8(notAnAmount)), QStringLiteral("Enter an amount")) << notAnAmount;
+        EXPECT_EQ(MoneyField::amountRule(QString::fromUtf8(notAnAmount)), QStringLiteral("Write 350 000 or 350000,50"))
+            << notAnAmount;
     }
     AppL10n::setActive(L10nKind::ru);
     EXPECT_EQ(MoneyField::amountRule(QStringLiteral(",")), QStringLiteral("Введите сумму"));

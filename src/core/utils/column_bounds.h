@@ -47,26 +47,40 @@ inline bool hasControlCharacters(QStringView text) {
     return false;
 }
 
-enum class IntegerKind { money, quantity, whole };
-
-// What a whole-number column of a synced table holds, by its SQL name.
-constexpr IntegerKind integerKind(std::string_view table, std::string_view column) {
-    if (column == "amount" || column == "price" || column == "total" || column == "agreed_amount" ||
-        column == "rate_to_uzs") {
-        return IntegerKind::money;
-    }
-    if (table == "customers" && column == "credit_limit") return IntegerKind::money;
-    if (column == "qty_milli") return IntegerKind::quantity;
-    return IntegerKind::whole;
-}
+// What a whole-number column holds, said once where its table is described
+// (data/local/tables.h): the app's checks and the service's bounds read it
+// there, never from the column's name.
+enum class IntegerKind {
+    // An amount in minor units: 0 up to kMaxAmount.
+    money,
+    // A wallet's balance in minor units, which may be below zero: within
+    // ±kMaxAmount.
+    balance,
+    // A goods line's quantity in thousandths: 0 up to kMaxQtyMilli.
+    quantity,
+    // Any other number a device sends (a sort order, a day of the month):
+    // within ±kMaxWhole.
+    whole,
+    // A device's or the service's own bookkeeping (a row's version, a debt's
+    // derived number and remaining amount, the outbox's counters): never
+    // taken from a device as it is, so never bounded.
+    bookkeeping,
+};
 
 constexpr bool inBounds(IntegerKind kind, qint64 value) {
     switch (kind) {
     case IntegerKind::money: return value >= 0 && value <= kMaxAmount;
+    case IntegerKind::balance: return value >= -kMaxAmount && value <= kMaxAmount;
     case IntegerKind::quantity: return value >= 0 && value <= kMaxQtyMilli;
     case IntegerKind::whole: return value >= -kMaxWhole && value <= kMaxWhole;
+    case IntegerKind::bookkeeping: return true;
     }
     return false;
+}
+
+// Whether a value of the kind may not be below zero.
+constexpr bool isNonNegative(IntegerKind kind) {
+    return kind == IntegerKind::money || kind == IntegerKind::quantity;
 }
 
 }  // namespace borvik::bounds

@@ -28,6 +28,12 @@ namespace {
 // By id, but only in the session's shop: an id that came from elsewhere
 // (another shop's row on this database) never reaches that shop's rows.
 const QString kEntryById = QStringLiteral("SELECT * FROM cash_entries WHERE id = ?1 AND shop_id = ?2");
+// A count's so'm figure with what it was made from; no row for an entry
+// that is not a count.
+const QString kCountOfEntry = QStringLiteral(
+    "SELECT counted_uzs, amount, rate_to_uzs, direction, account_id FROM cash_entries "
+    "WHERE id = ?1 AND shop_id = ?2 AND counted IS NOT NULL AND counted_uzs IS NOT NULL");
+
 // Archived wallets are found: an entry in one keeps it when edited.
 const QString kAccountById =
     QStringLiteral("SELECT * FROM cash_accounts WHERE id = ?1 AND shop_id = ?2 AND deleted_at IS NULL");
@@ -286,8 +292,12 @@ CashEntry CashDao::updateEntry(Connection& c, const CashEntry& entry) const {
     // A count's adjustment is the difference between the drawer and the
     // balance of its moment: a new figure typed over it would be a count
     // nobody made. The drawer is counted again instead.
+    // Its rate and its words may be corrected: the figure counted stays,
+    // and its so'm value follows the rate (recountedUzs).
     const std::optional<CashEntry> current = findEntry(c, entry.id);
-    if (current && current->isCount()) {
+    if (current && current->isCount() &&
+        (entry.amount != current->amount || entry.accountId != current->accountId ||
+         entry.categoryId != current->categoryId || entry.occurredAt != current->occurredAt)) {
         throw ValidationException(std::nullopt, nullptr, {{QStringLiteral("amount"), texts::cash::countAgainToChange()}});
     }
     const QHash<QString, WalletFigure> heldBefore = countsHolding(c, entry.id);
@@ -302,6 +312,7 @@ CashEntry CashDao::updateEntry(Connection& c, const CashEntry& entry) const {
     row.counterparty = entry.counterparty;
     row.orderId = entry.orderId;
     row.note = entry.note;
+    if (const std::optional<qint64> countedUzs = recountedUzs(c, entry)) row.countedUzs = *countedUzs;
     if (!writeLiveChange(c, m_db->cashEntries(), entry.id, row)) throw RecordNotFoundException();
     enqueue(c, kCashEntriesTable, QStringLiteral("update"), entry.id);
     moveCounts(c, heldBefore, countsHolding(c, entry.id));
@@ -312,6 +323,35 @@ CashEntry CashDao::updateEntry(Connection& c, const CashEntry& entry) const {
 
 QFuture<CashEntry> CashDao::updateEntry(const CashEntry& entry) const {
     return writeJob([entry](const CashDao& dao, Connection& c) { return dao.updateEntry(c, entry); });
+}
+
+std::optional<qint64> CashDao::recountedUzs(Connection& c, const CashEntry& edited) const {
+    // A count keeps the so'm figure of the balance it counted: the so'm
+    // balance it was made from moved by its adjustment's so'm value. A
+    // corrected rate changes that value, so the figure is made again from
+    // the same starting point; left as it was, the wallet would go on
+    // showing the mistyped rate's figure.
+    std::optional<qint64> countedUzs;
+    qint64 amount = 0;
+    std::optional<qint64> rate;
+    CashDirection direction = CashDirection::expense;
+    QString accountId;
+    c.forEachRow(kCountOfEntry, {edited.id, m_shopId}, [&](const RowView& row) {
+        countedUzs = row.integer(0);
+        amount = row.integer(1);
+        rate = row.isNull(2) ? std::nullopt : std::optional<qint64>(row.integer(2));
+        direction = parseCashDirection(row.text(3));
+        accountId = row.text(4);
+    });
+    if (!countedUzs || (amount == edited.amount && rate == edited.rateToUzs)) return std::nullopt;
+    const std::optional<CashAccount> account = findAccount(c, accountId);
+    if (!account) return std::nullopt;
+    const auto signedUzs = [&](qint64 a, const std::optional<qint64>& r) {
+        const qint64 uzs = somValue(account->currency, a, r);
+        return direction == CashDirection::income ? uzs : -uzs;
+    };
+    const qint64 before = saturatingSub(*countedUzs, signedUzs(amount, rate));
+    return saturatingAdd(before, signedUzs(edited.amount, edited.rateToUzs));
 }
 
 QFuture<std::optional<CashEntry>> CashDao::findEntry(const QString& id) const {

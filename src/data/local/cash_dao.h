@@ -203,6 +203,9 @@ public:
     CashAccount insertAccount(Connection& c, const QString& name, qint64 sortOrder, Currency currency,
                               AccountKind kind, const QString& id = {}) const;
     std::optional<CashAccount> findAccount(Connection& c, const QString& id) const;
+    // A count's so'm figure made again for its edited amount or rate; nothing
+    // when the entry is no count or neither changed.
+    std::optional<qint64> recountedUzs(Connection& c, const CashEntry& edited) const;
     // A wallet's balance in its own currency and in so'm: its latest count
     // plus the entries dated after it.
     struct WalletFigure {

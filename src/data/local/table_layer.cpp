@@ -137,25 +137,7 @@ TableInfo::TableInfo(const char* name, const QString& alias, std::span<const Col
                      bool autoIncrementKey)
     : m_name(QString::fromLatin1(name)), m_alias(alias.isEmpty() ? m_name : alias), m_columns(columns),
       m_key(QString::fromLatin1(key)), m_autoKey(autoIncrementKey),
-      m_writeStatements(std::make_shared<WriteStatements>()) {
-    // Only synced rows go to the service; their version and the debt's
-    // derived values are the device's own bookkeeping, never bounded there.
-    const bool synced = std::any_of(columns.begin(), columns.end(),
-                                    [](const ColumnInfo& c) { return std::string_view(c.name) == "is_synced"; });
-    if (!synced) return;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const ColumnInfo& column = columns[i];
-        const std::string_view sqlName(column.name);
-        if (column.kind != ColumnKind::Integer || sqlName == "version" || sqlName == "number" || sqlName == "remaining") {
-            continue;
-        }
-        switch (bounds::integerKind(name, sqlName)) {
-        case bounds::IntegerKind::money: m_money |= quint64(1) << i; break;
-        case bounds::IntegerKind::quantity: m_quantity |= quint64(1) << i; break;
-        case bounds::IntegerKind::whole: break;
-        }
-    }
-}
+      m_writeStatements(std::make_shared<WriteStatements>()) {}
 
 void throwFor(QString companion, std::vector<ValidationFailure> failures) {
     const bool onlyBounds = std::all_of(failures.begin(), failures.end(), [](const ValidationFailure& f) {

@@ -33,6 +33,29 @@ namespace borvik {
 
 enum class ColumnKind { Text, Integer, Boolean, Instant };
 
+/// The kinds a column is declared with in a table's column list: how it is
+/// stored, and for a whole number what it holds (bounds::IntegerKind).
+namespace column_decl {
+template <ColumnKind K>
+struct Plain {
+    static constexpr ColumnKind kind = K;
+    static constexpr std::optional<bounds::IntegerKind> holds = std::nullopt;
+};
+template <bounds::IntegerKind H>
+struct Number {
+    static constexpr ColumnKind kind = ColumnKind::Integer;
+    static constexpr std::optional<bounds::IntegerKind> holds = H;
+};
+using Text = Plain<ColumnKind::Text>;
+using Boolean = Plain<ColumnKind::Boolean>;
+using Instant = Plain<ColumnKind::Instant>;
+using Money = Number<bounds::IntegerKind::money>;
+using Balance = Number<bounds::IntegerKind::balance>;
+using Quantity = Number<bounds::IntegerKind::quantity>;
+using Whole = Number<bounds::IntegerKind::whole>;
+using Bookkeeping = Number<bounds::IntegerKind::bookkeeping>;
+}  // namespace column_decl
+
 /// The C++ type of a column kind's values.
 template <ColumnKind K>
 struct KindType {
@@ -55,6 +78,8 @@ struct ColumnInfo {
     int maxLength;          ///< in UTF-16 code units; -1 when unbounded
     const char* defaultSql; ///< SQL literal of the default, or nullptr
     bool autoKey;           ///< INTEGER PRIMARY KEY AUTOINCREMENT, assigned by SQLite
+    /// What a whole-number column holds; nothing for the other kinds.
+    std::optional<bounds::IntegerKind> holds;
 
     /// An insert must set the column: NOT NULL, no default, not assigned by SQLite.
     constexpr bool required() const { return !nullable && defaultSql == nullptr && !autoKey; }
@@ -349,12 +374,13 @@ public:
     const QString& primaryKey() const { return m_key; }
     bool hasAutoIncrementKey() const { return m_autoKey; }
     const ColumnInfo* column(const QString& sqlName) const;
-    /// The bound a value of column `index` must keep, when it has one: the
-    /// amounts and quantities of a synced row, as the service bounds them.
+    /// The bound a value of column `index` must keep, when it has one: what
+    /// its column holds, as the service bounds it (a device's bookkeeping
+    /// has none).
     std::optional<bounds::IntegerKind> integerBound(int index) const {
-        if (m_money >> index & 1) return bounds::IntegerKind::money;
-        if (m_quantity >> index & 1) return bounds::IntegerKind::quantity;
-        return std::nullopt;
+        const std::optional<bounds::IntegerKind> holds = m_columns[size_t(index)].holds;
+        if (!holds || *holds == bounds::IntegerKind::bookkeeping) return std::nullopt;
+        return holds;
     }
 
     /// CREATE TABLE IF NOT EXISTS with every column in order.
@@ -387,8 +413,6 @@ private:
     std::span<const ColumnInfo> m_columns;
     QString m_key;
     bool m_autoKey;
-    quint64 m_money = 0;     // bit i: column i holds an amount
-    quint64 m_quantity = 0;  // bit i: column i holds a quantity
     struct WriteStatements;
     std::shared_ptr<WriteStatements> m_writeStatements;
     // The text of the kind's last write when it was for these columns (rows
@@ -444,8 +468,9 @@ public:
                 }
             } else if constexpr (std::is_same_v<T, qint64>) {
                 if (const auto bound = integerBound(int(index)); bound && !bounds::inBounds(*bound, *member.get())) {
-                    failures.push_back({column.fieldName(), *member.get() < 0 ? ValidationFailure::Kind::BelowZero
-                                                                              : ValidationFailure::Kind::AboveLimit});
+                    const bool belowZero = *member.get() < 0 && bounds::isNonNegative(*bound);
+                    failures.push_back({column.fieldName(), belowZero ? ValidationFailure::Kind::BelowZero
+                                                                      : ValidationFailure::Kind::AboveLimit});
                 }
             }
         });
@@ -643,18 +668,21 @@ private:
 // ---- the declaration macro -------------------------------------------------------
 //
 // COLUMNS(X) lists X(field, sqlName, Kind, nullable, minLength, maxLength, defaultSql)
-// once per column in column order. Kind is Text, Integer, Boolean or Instant.
+// once per column in column order. Kind is Text, Boolean, Instant, or for a
+// whole number what it holds: Money, Balance, Quantity, Whole or Bookkeeping
+// (column_decl).
 
 #define BORVIK_TL_ENUM(f, s, K, N, mn, mx, d) col_##f,
 #define BORVIK_TL_INFO(f, s, K, N, mn, mx, d)                                                        \
-    ::borvik::ColumnInfo{#f, s, ::borvik::ColumnKind::K, N, mn, mx, d,                               \
-                         ::borvik::table_detail::isAutoKey(s, keyColumn, autoIncrementKey)},
-#define BORVIK_TL_ROW_FIELD(f, s, K, N, mn, mx, d) ::borvik::RowField<::borvik::ColumnKind::K, N> f{};
+    ::borvik::ColumnInfo{#f, s, ::borvik::column_decl::K::kind, N, mn, mx, d,                        \
+                         ::borvik::table_detail::isAutoKey(s, keyColumn, autoIncrementKey),         \
+                         ::borvik::column_decl::K::holds},
+#define BORVIK_TL_ROW_FIELD(f, s, K, N, mn, mx, d) ::borvik::RowField<::borvik::column_decl::K::kind, N> f{};
 #define BORVIK_TL_COMPANION_FIELD(f, s, K, N, mn, mx, d) \
-    ::borvik::Value<typename ::borvik::KindType<::borvik::ColumnKind::K>::type> f;
+    ::borvik::Value<typename ::borvik::KindType<::borvik::column_decl::K::kind>::type> f;
 #define BORVIK_TL_VISIT(f, s, K, N, mn, mx, d) fn(std::integral_constant<int, col_##f>{}, f);
 #define BORVIK_TL_COLUMN(f, s, K, N, mn, mx, d) \
-    ::borvik::Column<typename ::borvik::KindType<::borvik::ColumnKind::K>::type> f;
+    ::borvik::Column<typename ::borvik::KindType<::borvik::column_decl::K::kind>::type> f;
 #define BORVIK_TL_COLUMN_INIT(f, s, K, N, mn, mx, d) , f(&RowT_::columns[RowT_::col_##f], aliasedName())
 
 #define BORVIK_DEFINE_TABLE(TableT, RowT, CompanionT, sqlName, COLUMNS, keyName, autoIncrement, withRowid)     \

@@ -2,6 +2,9 @@
 
 // The 20 tables of the store. Each list gives its columns in column order:
 // X(field, sql name, kind, nullable, min length, max length, SQL default).
+// A whole-number column's kind says what it holds (column_decl in
+// table_layer.h): Money, Balance, Quantity, Whole or Bookkeeping. That is
+// where the app's checks and the service's bounds learn it.
 // Lengths count UTF-16 code units; -1 means no bound. A column is required on
 // insert exactly when it is NOT NULL, has no default and is not assigned by
 // SQLite. Every insert form takes the required columns in column order.
@@ -21,7 +24,7 @@ inline constexpr int kSchemaVersion = 9;
     X(createdAt, "created_at", Instant, false, -1, -1, nullptr) \
     X(updatedAt, "updated_at", Instant, false, -1, -1, nullptr) \
     X(deletedAt, "deleted_at", Instant, true, -1, -1, nullptr)  \
-    X(version, "version", Integer, false, -1, -1, "1")      \
+    X(version, "version", Bookkeeping, false, -1, -1, "1")      \
     X(isSynced, "is_synced", Boolean, false, -1, -1, "0")
 
 #define BORVIK_SHOPS_COLUMNS(X)                              \
@@ -48,16 +51,16 @@ inline constexpr int kSchemaVersion = 9;
     X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)             \
     X(tags, "tags", Text, false, -1, bounds::kMaxTagsLength, "'[]'")             \
     X(isArchived, "is_archived", Boolean, false, -1, -1, "0") \
-    X(creditLimit, "credit_limit", Integer, true, -1, -1, nullptr)
+    X(creditLimit, "credit_limit", Money, true, -1, -1, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, customerId, amount, remaining, debtDate)
 #define BORVIK_DEBTS_COLUMNS(X)                                \
     BORVIK_SYNCED_COLUMNS(X)                                   \
     X(customerId, "customer_id", Text, false, -1, -1, nullptr) \
     X(kind, "kind", Text, false, -1, 10, "'qarz'")             \
-    X(number, "number", Integer, true, -1, -1, nullptr)        \
-    X(amount, "amount", Integer, false, -1, -1, nullptr)       \
-    X(remaining, "remaining", Integer, false, -1, -1, nullptr) \
+    X(number, "number", Bookkeeping, true, -1, -1, nullptr)        \
+    X(amount, "amount", Money, false, -1, -1, nullptr)       \
+    X(remaining, "remaining", Bookkeeping, false, -1, -1, nullptr) \
     X(description, "description", Text, true, -1, bounds::kMaxNoteLength, nullptr) \
     X(debtDate, "debt_date", Text, false, -1, 10, nullptr)     \
     X(dueDate, "due_date", Text, true, -1, 10, nullptr)        \
@@ -69,24 +72,24 @@ inline constexpr int kSchemaVersion = 9;
     BORVIK_SYNCED_COLUMNS(X)                                   \
     X(debtId, "debt_id", Text, false, -1, -1, nullptr)         \
     X(name, "name", Text, false, -1, 200, nullptr)             \
-    X(qtyMilli, "qty_milli", Integer, false, -1, -1, nullptr)  \
+    X(qtyMilli, "qty_milli", Quantity, false, -1, -1, nullptr)  \
     X(unit, "unit", Text, true, -1, 20, nullptr)               \
-    X(price, "price", Integer, false, -1, -1, nullptr)         \
-    X(total, "total", Integer, false, -1, -1, nullptr)
+    X(price, "price", Money, false, -1, -1, nullptr)         \
+    X(total, "total", Money, false, -1, -1, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, debtId, dueDate, amount)
 #define BORVIK_DEBT_INSTALLMENTS_COLUMNS(X)                    \
     BORVIK_SYNCED_COLUMNS(X)                                   \
     X(debtId, "debt_id", Text, false, -1, -1, nullptr)         \
     X(dueDate, "due_date", Text, false, -1, 10, nullptr)       \
-    X(amount, "amount", Integer, false, -1, -1, nullptr)       \
+    X(amount, "amount", Money, false, -1, -1, nullptr)       \
     X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, customerId, amount, paymentDate)
 #define BORVIK_PAYMENTS_COLUMNS(X)                                 \
     BORVIK_SYNCED_COLUMNS(X)                                       \
     X(customerId, "customer_id", Text, false, -1, -1, nullptr)     \
-    X(amount, "amount", Integer, false, -1, -1, nullptr)           \
+    X(amount, "amount", Money, false, -1, -1, nullptr)           \
     X(paymentDate, "payment_date", Text, false, -1, 10, nullptr)   \
     X(method, "method", Text, false, -1, 20, "'cash'")             \
     X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)                   \
@@ -97,7 +100,7 @@ inline constexpr int kSchemaVersion = 9;
     BORVIK_SYNCED_COLUMNS(X)                                   \
     X(paymentId, "payment_id", Text, false, -1, -1, nullptr)   \
     X(debtId, "debt_id", Text, false, -1, -1, nullptr)         \
-    X(amount, "amount", Integer, false, -1, -1, nullptr)
+    X(amount, "amount", Money, false, -1, -1, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, entityType, entityId, action)
 #define BORVIK_AUDIT_LOGS_COLUMNS(X)                               \
@@ -116,7 +119,7 @@ inline constexpr int kSchemaVersion = 9;
     X(kind, "kind", Text, false, -1, 10, "'cash'")                 \
     X(currency, "currency", Text, false, -1, 3, "'UZS'")           \
     X(isArchived, "is_archived", Boolean, false, -1, -1, "0")      \
-    X(sortOrder, "sort_order", Integer, false, -1, -1, "0")
+    X(sortOrder, "sort_order", Whole, false, -1, -1, "0")
 
 // insert(id, shopId, createdAt, updatedAt, name, direction)
 #define BORVIK_CASH_CATEGORIES_COLUMNS(X)                          \
@@ -125,7 +128,7 @@ inline constexpr int kSchemaVersion = 9;
     X(direction, "direction", Text, false, -1, 3, nullptr)         \
     X(icon, "icon", Text, true, -1, 50, nullptr)                   \
     X(isArchived, "is_archived", Boolean, false, -1, -1, "0")      \
-    X(sortOrder, "sort_order", Integer, false, -1, -1, "0")
+    X(sortOrder, "sort_order", Whole, false, -1, -1, "0")
 
 // insert(id, shopId, createdAt, updatedAt, title, startedAt)
 #define BORVIK_CASH_ORDERS_COLUMNS(X)                                  \
@@ -133,7 +136,7 @@ inline constexpr int kSchemaVersion = 9;
     X(title, "title", Text, false, -1, 200, nullptr)                   \
     X(counterparty, "counterparty", Text, true, -1, 200, nullptr)      \
     X(customerId, "customer_id", Text, true, -1, -1, nullptr)          \
-    X(agreedAmount, "agreed_amount", Integer, false, -1, -1, "0")      \
+    X(agreedAmount, "agreed_amount", Money, false, -1, -1, "0")      \
     X(currency, "currency", Text, false, -1, 3, "'UZS'")               \
     X(status, "status", Text, false, -1, 10, "'open'")                 \
     X(startedAt, "started_at", Text, false, -1, 10, nullptr)           \
@@ -146,27 +149,27 @@ inline constexpr int kSchemaVersion = 9;
     X(accountId, "account_id", Text, false, -1, -1, nullptr)           \
     X(categoryId, "category_id", Text, true, -1, -1, nullptr)          \
     X(direction, "direction", Text, false, -1, 3, nullptr)             \
-    X(amount, "amount", Integer, false, -1, -1, nullptr)               \
-    X(rateToUzs, "rate_to_uzs", Integer, true, -1, -1, nullptr)        \
+    X(amount, "amount", Money, false, -1, -1, nullptr)               \
+    X(rateToUzs, "rate_to_uzs", Money, true, -1, -1, nullptr)        \
     X(occurredAt, "occurred_at", Instant, false, -1, -1, nullptr)      \
     X(counterparty, "counterparty", Text, true, -1, 200, nullptr)      \
     X(customerId, "customer_id", Text, true, -1, -1, nullptr)          \
     X(orderId, "order_id", Text, true, -1, -1, nullptr)                \
     X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)                       \
     X(createdBy, "created_by", Text, true, -1, -1, nullptr)            \
-    X(counted, "counted", Integer, true, -1, -1, nullptr)              \
-    X(countedFrom, "counted_from", Integer, true, -1, -1, nullptr)     \
+    X(counted, "counted", Balance, true, -1, -1, nullptr)              \
+    X(countedFrom, "counted_from", Balance, true, -1, -1, nullptr)     \
     X(countedBasis, "counted_basis", Text, true, -1, 64, nullptr)      \
     X(billId, "bill_id", Text, true, -1, -1, nullptr)                  \
-    X(uzsValue, "uzs_value", Integer, true, -1, -1, nullptr)           \
+    X(uzsValue, "uzs_value", Money, true, -1, -1, nullptr)           \
     X(countedIds, "counted_ids", Text, true, -1, -1, nullptr)          \
-    X(countedUzs, "counted_uzs", Integer, true, -1, -1, nullptr)
+    X(countedUzs, "counted_uzs", Balance, true, -1, -1, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, title, amount, dueDate)
 #define BORVIK_CASH_SCHEDULED_COLUMNS(X)                                       \
     BORVIK_SYNCED_COLUMNS(X)                                                   \
     X(title, "title", Text, false, -1, 200, nullptr)                           \
-    X(amount, "amount", Integer, false, -1, -1, nullptr)                       \
+    X(amount, "amount", Money, false, -1, -1, nullptr)                       \
     X(currency, "currency", Text, false, -1, 3, "'UZS'")                       \
     X(categoryId, "category_id", Text, true, -1, -1, nullptr)                  \
     X(accountId, "account_id", Text, true, -1, -1, nullptr)                    \
@@ -177,7 +180,7 @@ inline constexpr int kSchemaVersion = 9;
     X(remindHoursBefore, "remind_hours_before", Text, false, -1, 50, "''")     \
     X(paidEntryId, "paid_entry_id", Text, true, -1, -1, nullptr)               \
     X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)           \
-    X(anchorDay, "anchor_day", Integer, true, -1, -1, nullptr)                 \
+    X(anchorDay, "anchor_day", Whole, true, -1, -1, nullptr)                 \
     X(sourceId, "source_id", Text, true, -1, -1, nullptr)
 
 // insert(id, shopId, createdAt, updatedAt, lenderName, amount, borrowedDate)
@@ -185,7 +188,7 @@ inline constexpr int kSchemaVersion = 9;
     BORVIK_SYNCED_COLUMNS(X)                                           \
     X(lenderName, "lender_name", Text, false, -1, 200, nullptr)        \
     X(lenderPhone, "lender_phone", Text, true, -1, 20, nullptr)        \
-    X(amount, "amount", Integer, false, -1, -1, nullptr)               \
+    X(amount, "amount", Money, false, -1, -1, nullptr)               \
     X(currency, "currency", Text, false, -1, 3, "'UZS'")               \
     X(borrowedDate, "borrowed_date", Text, false, -1, 10, nullptr)     \
     X(dueDate, "due_date", Text, true, -1, 10, nullptr)                \
@@ -195,7 +198,7 @@ inline constexpr int kSchemaVersion = 9;
 #define BORVIK_BORROWING_REPAYMENTS_COLUMNS(X)                         \
     BORVIK_SYNCED_COLUMNS(X)                                           \
     X(borrowingId, "borrowing_id", Text, false, -1, -1, nullptr)       \
-    X(amount, "amount", Integer, false, -1, -1, nullptr)               \
+    X(amount, "amount", Money, false, -1, -1, nullptr)               \
     X(paidDate, "paid_date", Text, false, -1, 10, nullptr)             \
     X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)
 
@@ -208,7 +211,7 @@ inline constexpr int kSchemaVersion = 9;
     X(status, "status", Text, false, -1, 20, "''")                     \
     X(itemDate, "item_date", Text, true, -1, 10, nullptr)              \
     X(repeatYearly, "repeat_yearly", Boolean, false, -1, -1, "0")      \
-    X(amount, "amount", Integer, true, -1, -1, nullptr)                \
+    X(amount, "amount", Money, true, -1, -1, nullptr)                \
     X(note, "note", Text, true, -1, bounds::kMaxNoteLength, nullptr)
 
 // insert(id, shopId, customerId, channel, body, sentAt)
@@ -224,15 +227,15 @@ inline constexpr int kSchemaVersion = 9;
 
 // insert(tableName_, op, entityId, payload, createdAt); id is assigned by SQLite.
 #define BORVIK_SYNC_QUEUE_COLUMNS(X)                                   \
-    X(id, "id", Integer, false, -1, -1, nullptr)                       \
+    X(id, "id", Bookkeeping, false, -1, -1, nullptr)                       \
     X(tableName_, "table_name", Text, false, -1, 50, nullptr)          \
     X(op, "op", Text, false, -1, 10, nullptr)                          \
     X(entityId, "entity_id", Text, false, -1, -1, nullptr)             \
     X(payload, "payload", Text, false, -1, -1, nullptr)                \
     X(createdAt, "created_at", Instant, false, -1, -1, nullptr)        \
-    X(attempts, "attempts", Integer, false, -1, -1, "0")               \
+    X(attempts, "attempts", Bookkeeping, false, -1, -1, "0")               \
     X(lastError, "last_error", Text, true, -1, -1, nullptr)            \
-    X(baseVersion, "base_version", Integer, true, -1, -1, nullptr)     \
+    X(baseVersion, "base_version", Bookkeeping, true, -1, -1, nullptr)     \
     X(changeId, "change_id", Text, true, -1, -1, nullptr)              \
     X(earlierChangeIds, "earlier_change_ids", Text, true, -1, -1, nullptr) \
     X(heldRow, "held_row", Text, true, -1, -1, nullptr)                \

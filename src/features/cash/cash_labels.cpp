@@ -140,7 +140,8 @@ std::optional<QString> trimmedOrNone(const QString& text) {
 }
 
 std::optional<QString> rateRule(const QString& text) {
-    const std::optional<qint64> rate = Money::parse(text);
+    if (const std::optional<QString> shape = MoneyField::shapeRule(text)) return shape;
+    const std::optional<qint64> rate = MoneyInputFormatter::read(text);
     if (!rate) return t::enterRate();
     if (*rate < kMinimumRate) return t::rateTooSmall();
     return std::nullopt;
@@ -148,10 +149,10 @@ std::optional<QString> rateRule(const QString& text) {
 
 std::optional<QString> agreedAmountRule(const QString& text) {
     if (text.trimmed().isEmpty()) return std::nullopt;
-    if (const std::optional<QString> large = MoneyField::tooLargeRule(text)) return large;
-    const std::optional<qint64> amount = Money::parse(text);
-    if (amount && *amount < 0) return texts::shared::amountMustBePositive();
-    if (!amount || !MoneyInputFormatter::isWellFormed(text)) return texts::shared::enterAmount();
+    if (const std::optional<QString> shape = MoneyField::shapeRule(text)) return shape;
+    const std::optional<qint64> amount = MoneyInputFormatter::read(text);
+    if (!amount) return texts::shared::enterAmount();
+    if (*amount < 0) return texts::shared::amountMustBePositive();
     return std::nullopt;
 }
 

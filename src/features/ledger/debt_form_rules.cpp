@@ -1,6 +1,7 @@
 #include "features/ledger/debt_form_rules.h"
 
 #include "core/utils/money.h"
+#include "shared/widgets/money_input_formatter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,7 @@ qint64 ItemLineInput::qtyMilli() const {
 }
 
 qint64 ItemLineInput::priceTiyin() const {
-    return Money::parse(price).value_or(0);
+    return MoneyInputFormatter::read(price).value_or(0);
 }
 
 bool ItemLineInput::isComplete() const {
@@ -62,7 +63,7 @@ bool hasCompleteItem(const QList<ItemLineInput>& lines) {
 qint64 scheduleTotal(const QList<ScheduleRowInput>& rows) {
     qint64 sum = 0;
     for (const ScheduleRowInput& row : rows) {
-        const qint64 part = Money::parse(row.amount).value_or(0);
+        const qint64 part = MoneyInputFormatter::read(row.amount).value_or(0);
         if (__builtin_add_overflow(sum, part, &sum)) return -1;
     }
     return sum;
@@ -70,7 +71,7 @@ qint64 scheduleTotal(const QList<ScheduleRowInput>& rows) {
 
 bool scheduleMismatch(const QList<ScheduleRowInput>& rows, const QString& amountText) {
     if (rows.isEmpty()) return false;
-    const auto amount = Money::parse(amountText);
+    const auto amount = MoneyInputFormatter::read(amountText);
     if (!amount) return true;
     return scheduleTotal(rows) != *amount;
 }
@@ -78,7 +79,7 @@ bool scheduleMismatch(const QList<ScheduleRowInput>& rows, const QString& amount
 QList<int> invalidScheduleRows(const QList<ScheduleRowInput>& rows) {
     QList<int> invalid;
     for (int i = 0; i < rows.size(); ++i) {
-        const auto part = Money::parse(rows[i].amount);
+        const auto part = MoneyInputFormatter::read(rows[i].amount);
         if (!part || *part <= 0) invalid.append(i);
     }
     return invalid;
@@ -88,14 +89,14 @@ QList<InstallmentDraft> scheduleDrafts(const QList<ScheduleRowInput>& rows) {
     QList<InstallmentDraft> drafts;
     drafts.reserve(rows.size());
     for (const ScheduleRowInput& row : rows) {
-        drafts.append({row.dueDate, Money::parse(row.amount).value_or(0)});
+        drafts.append({row.dueDate, MoneyInputFormatter::read(row.amount).value_or(0)});
     }
     return drafts;
 }
 
 QList<InstallmentDraft> monthlySchedule(const QString& amountText, int months, const std::optional<QDate>& dueDate,
                                         const QDate& debtDate) {
-    const qint64 amount = Money::parse(amountText).value_or(0);
+    const qint64 amount = MoneyInputFormatter::read(amountText).value_or(0);
     if (months <= 0 || amount <= 0) return {};
     const QDate start = dueDate ? *dueDate : debtDate.addDays(30);
     return splitMonthly(amount, months, start);

@@ -22,7 +22,7 @@ struct ItemLineInput {
 
     // The quantity in thousandths ("," reads as "."); 0 when it is not a number.
     qint64 qtyMilli() const;
-    // Money::parse of the price; 0 when it gives nothing.
+    // The price as every money field reads it; 0 when it is no amount.
     qint64 priceTiyin() const;
     // A name, a quantity above 0 and a price above 0.
     bool isComplete() const;

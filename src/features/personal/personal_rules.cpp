@@ -4,6 +4,7 @@
 #include "core/utils/money.h"
 #include "l10n/texts/personal_texts.h"
 #include "l10n/texts/shared_texts.h"
+#include "shared/widgets/money_field.h"
 #include "shared/widgets/money_input_formatter.h"
 
 #include <algorithm>
@@ -78,18 +79,20 @@ const L10nText& personalEmptyHint(PersonalKind kind) {
 
 std::optional<qint64> personalPriceOf(const QString& text) {
     if (text.trimmed().isEmpty()) return std::nullopt;
-    return Money::parse(text);
+    return MoneyInputFormatter::read(text);
 }
 
 std::optional<QString> personalPriceError(const QString& text, L10nKind kind) {
     if (text.trimmed().isEmpty()) return std::nullopt;
-    const std::optional<qint64> price = Money::parse(text);
+    if (std::optional<QString> shape = MoneyField::shapeRule(text, kind)) return shape;
+    const std::optional<qint64> price = MoneyInputFormatter::read(text);
     if (!price || *price < 0) return texts::shared::enterAmount.in(kind);
     return std::nullopt;
 }
 
 std::optional<QString> repaymentError(const QString& text, qint64 left, L10nKind kind) {
-    const std::optional<qint64> amount = Money::parse(text);
+    if (std::optional<QString> shape = MoneyField::shapeRule(text, kind)) return shape;
+    const std::optional<qint64> amount = MoneyInputFormatter::read(text);
     if (!amount) return texts::shared::enterAmount.in(kind);
     if (*amount < 1) return texts::shared::amountMustBePositive.in(kind);
     if (*amount > left) return t::notAboveLeft.in(kind);
@@ -98,9 +101,10 @@ std::optional<QString> repaymentError(const QString& text, qint64 left, L10nKind
 
 std::optional<QString> borrowingAmountError(const QString& text, qint64 repaid, L10nKind kind) {
     // The money field's own rule first, in `kind`'s language.
-    const std::optional<qint64> amount = Money::parse(text);
-    if (amount && *amount <= 0) return texts::shared::amountMustBePositive.in(kind);
-    if (!amount || !MoneyInputFormatter::isWellFormed(text)) return texts::shared::enterAmount.in(kind);
+    if (std::optional<QString> shape = MoneyField::shapeRule(text, kind)) return shape;
+    const std::optional<qint64> amount = MoneyInputFormatter::read(text);
+    if (!amount) return texts::shared::enterAmount.in(kind);
+    if (*amount <= 0) return texts::shared::amountMustBePositive.in(kind);
     if (*amount < repaid) return t::notBelowRepaid.in(kind);
     return std::nullopt;
 }

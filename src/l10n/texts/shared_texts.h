@@ -18,6 +18,8 @@
     T(dueToday, "Due today", "Срок сегодня", "Bugun muddati")                                   \
     T(enterAmount, "Enter an amount", "Введите сумму", "Summa kiriting")                        \
     T(amountTooLarge, "Amount is too large", "Слишком большая сумма", "Summa juda katta")      \
+    T(writeAmountLike, "Write 350 000 or 350000,50", "Пишите так: 350 000 или 350000,50",       \
+      "Shunday yozing: 350 000 yoki 350000,50")                                                 \
     T(amountMustBePositive, "Amount must be greater than zero", "Сумма должна быть больше нуля", \
       "Summa noldan katta bo'lsin")                                                             \
     T(errorTitle, "Error", "Ошибка", "Xatolik")                                                 \

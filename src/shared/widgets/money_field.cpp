@@ -10,22 +10,32 @@
 #include <QLabel>
 #include <QValidator>
 
+#include <functional>
+
 namespace borvik {
 
 namespace {
 
-// An amount has no letters: one typed or pasted is refused at once, not
-// kept until the save says "Enter an amount". Other slips ("-5", "12,345")
-// stay as typed for the field's rule to name.
+// An amount has no letters: one typed or pasted is refused at once, and the
+// field says at once what form it takes (a paste refused without a word
+// looks like a paste that never happened). Other slips ("-5", "12,345")
+// stay as typed, and the field names them as they are typed.
 class MoneyFieldLetterGuard : public QValidator {
 public:
-    using QValidator::QValidator;
+    MoneyFieldLetterGuard(QObject* parent, std::function<void()> refused)
+        : QValidator(parent), m_refused(std::move(refused)) {}
     State validate(QString& input, int&) const override {
         for (const QChar ch : input) {
-            if (ch.isLetter()) return Invalid;
+            if (ch.isLetter()) {
+                m_refused();
+                return Invalid;
+            }
         }
         return Acceptable;
     }
+
+private:
+    std::function<void()> m_refused;
 };
 
 }  // namespace
@@ -36,7 +46,13 @@ MoneyField::MoneyField(const QString& label, QWidget* parent)
     setKeyboard(Qt::ImhFormattedNumbersOnly);
     setKeyboardAction(KeyboardAction::next);
     setInputFormatters({&MoneyInputFormatter::apply});
-    m_edit->setValidator(new MoneyFieldLetterGuard(m_edit));
+    m_edit->setValidator(new MoneyFieldLetterGuard(m_edit, [this] { setErrorText(texts::shared::writeAmountLike()); }));
+    setValidator({});
+    // A text that is no amount in the field's form is named as it is typed,
+    // not first at the save: "350,000" is not left to be taken for 350.
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (errorText().isEmpty() && MoneyInputFormatter::isMisshapen(text)) validate();
+    });
     QFont font = m_edit->font();
     font.setPixelSize(20);
     font.setWeight(QFont::DemiBold);
@@ -58,9 +74,15 @@ void MoneyField::setValue(QLineEdit* edit, qint64 tiyin) {
     edit->setCursorPosition(int(edit->text().size()));
 }
 
-std::optional<qint64> MoneyField::value() const {
-    if (!MoneyInputFormatter::isWellFormed(text())) return std::nullopt;
-    return Money::parse(text());
+std::optional<qint64> MoneyField::value() const { return MoneyInputFormatter::read(text()); }
+
+void MoneyField::setValidator(FieldValidator rule) {
+    // The field's own form comes before the caller's rule, so every money
+    // field names a misshapen amount alike, whatever its rule checks.
+    AppTextField::setValidator([rule = std::move(rule)](const QString& text) -> std::optional<QString> {
+        if (std::optional<QString> shape = shapeRule(text)) return shape;
+        return rule ? rule(text) : std::nullopt;
+    });
 }
 
 void MoneyField::setSuffix(const QString& suffix) {
@@ -69,10 +91,18 @@ void MoneyField::setSuffix(const QString& suffix) {
 }
 
 std::optional<QString> MoneyField::amountRule(const QString& text) {
-    if (const std::optional<QString> large = tooLargeRule(text)) return large;
-    const std::optional<qint64> amount = Money::parse(text);
-    if (amount && *amount <= 0) return texts::shared::amountMustBePositive();
-    if (!amount || !MoneyInputFormatter::isWellFormed(text)) return texts::shared::enterAmount();
+    if (const std::optional<QString> shape = shapeRule(text)) return shape;
+    const std::optional<qint64> amount = MoneyInputFormatter::read(text);
+    if (!amount) return texts::shared::enterAmount();
+    if (*amount <= 0) return texts::shared::amountMustBePositive();
+    return std::nullopt;
+}
+
+std::optional<QString> MoneyField::shapeRule(const QString& text) { return shapeRule(text, AppL10n::of().kind()); }
+
+std::optional<QString> MoneyField::shapeRule(const QString& text, L10nKind kind) {
+    if (MoneyInputFormatter::isTooLarge(text)) return texts::shared::amountTooLarge.in(kind);
+    if (MoneyInputFormatter::isMisshapen(text)) return texts::shared::writeAmountLike.in(kind);
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "l10n/l10n_kind.h"
 #include "shared/widgets/app_text_field.h"
 
 #include <QtGlobal>
@@ -13,7 +14,7 @@ namespace borvik {
 
 // An amount of so'm: payments icon in front, the currency suffix behind,
 // MoneyInputFormatter as its only formatter. Read it back with value()
-// (Money::parse).
+// (MoneyInputFormatter::read, the one reading of every money field).
 // @code
 //   auto* amount = new MoneyField;  // label "Amount"
 //   amount->setValidator(&MoneyField::amountRule);
@@ -34,10 +35,20 @@ public:
     // goes back to so'm in the active language.
     void setSuffix(const QString& suffix);
 
+    // The field's rule: the field's own form (shapeRule), which every money
+    // field checks even without a rule, then the caller's.
+    void setValidator(FieldValidator rule);
+
     // The amount rule of the ledger forms: "Amount is too large" past the
-    // field's digits, "Enter an amount" for text that is not an amount,
-    // "Amount must be greater than zero" for 0 or less.
+    // field's digits, "Amount must be greater than zero" for 0 or less, the
+    // form it expects ("Write 350 000 or 350000,50") for text that is not
+    // in it, "Enter an amount" for nothing typed.
     static std::optional<QString> amountRule(const QString& text);
+    // The form of every money field, whatever else its rule asks: "Amount is
+    // too large" past its digits, "Write 350 000 or 350000,50" for text
+    // that is not an amount in its form; none for an amount or no text.
+    static std::optional<QString> shapeRule(const QString& text);
+    static std::optional<QString> shapeRule(const QString& text, L10nKind kind);
     // "Amount is too large" for an amount of more whole digits than the
     // field takes; none otherwise. The first check of every amount rule.
     static std::optional<QString> tooLargeRule(const QString& text);

@@ -1,20 +1,23 @@
 #include "shared/widgets/money_input_formatter.h"
 
+#include "core/utils/money.h"
+
 namespace borvik::MoneyInputFormatter {
 
 namespace {
 
 qsizetype significantWholeDigits(const QString& kept) {
     const qsizetype end = kept.indexOf(QLatin1Char(','));
-    const QString whole = end < 0 ? kept : kept.left(end);
+    QString whole = end < 0 ? kept : kept.left(end);
+    if (whole.startsWith(QLatin1Char('-'))) whole.remove(0, 1);
     qsizetype firstSignificant = 0;
     while (firstSignificant < whole.size() && whole.at(firstSignificant) == QLatin1Char('0')) ++firstSignificant;
     return whole.size() - firstSignificant;
 }
 
 // The text without its blanks, when it is digits with at most one decimal
-// separator and at most two decimals, however many whole digits; otherwise
-// nothing.
+// separator and at most two decimals, however many whole digits, after at
+// most a leading minus (a balance counted below zero); otherwise nothing.
 std::optional<QString> shapeOf(const QString& edited) {
     QString kept;
     kept.reserve(edited.size());
@@ -22,7 +25,9 @@ std::optional<QString> shapeOf(const QString& edited) {
     int decimals = 0;
     for (const QChar ch : edited) {
         if (ch.isSpace() || ch == QChar(0x00A0)) continue;
-        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
+        if (ch == QLatin1Char('-') && kept.isEmpty()) {
+            kept.append(ch);
+        } else if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) {
             if (separators > 0) ++decimals;
             kept.append(ch);
         } else if (ch == QLatin1Char(',') || ch == QLatin1Char('.')) {
@@ -47,6 +52,13 @@ std::optional<QString> compact(const QString& edited) {
 
 bool isWellFormed(const QString& text) { return compact(text).has_value(); }
 
+std::optional<qint64> read(const QString& text) {
+    if (!isWellFormed(text)) return std::nullopt;
+    return Money::parse(text);
+}
+
+bool isMisshapen(const QString& text) { return !shapeOf(text).has_value(); }
+
 bool isTooLarge(const QString& text) {
     const std::optional<QString> kept = shapeOf(text);
     return kept && significantWholeDigits(*kept) > kMaxWholeDigits;
@@ -63,13 +75,14 @@ QString format(const QString& edited) {
     if (!kept) return edited;
     if (kept->isEmpty()) return {};
 
-    const QStringList pieces = kept->split(QLatin1Char(','));
+    const bool negative = kept->startsWith(QLatin1Char('-'));
+    const QStringList pieces = kept->mid(negative ? 1 : 0).split(QLatin1Char(','));
     QString whole = pieces.first();
     qsizetype firstSignificant = 0;
     while (firstSignificant < whole.size() - 1 && whole.at(firstSignificant) == QLatin1Char('0')) ++firstSignificant;
     whole = whole.mid(firstSignificant);
 
-    QString grouped;
+    QString grouped = negative ? QStringLiteral("-") : QString();
     for (qsizetype i = 0; i < whole.size(); ++i) {
         if (i > 0 && (whole.size() - i) % 3 == 0) grouped.append(QLatin1Char(' '));
         grouped.append(whole.at(i));

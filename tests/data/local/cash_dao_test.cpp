@@ -230,6 +230,44 @@ TEST_F(CashDaoTest, archivedAndDeletedWalletsLeaveTheSummaryButTheirEntriesStill
     EXPECT_FALSE(await(m_dao.findAccount(QStringLiteral("missing"))));
 }
 
+// A dollar count saved with a slip in its rate (12,85 for 12 850) and then
+// corrected: the count's so'm figure, which the wallet's so'm balance stands
+// on from then on, is made again at the corrected rate from the so'm balance
+// the count started from. Editing anything else leaves it as it was.
+TEST_F(CashDaoTest, aCountsSomFigureFollowsItsCorrectedRate) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    add(dollar, CashDirection::income, 5000, 1285000);  // 50 USD = 642 500 so'm
+    tick();
+    const std::optional<CashEntry> count = await(m_dao.adjustBalance(dollar, 10000, 1285));
+    ASSERT_TRUE(count);
+    // A rate below any real one values the 50 USD added at nothing.
+    EXPECT_EQ(balanceOf(summary(), dollar.id)->balanceUzs, 64250000);
+
+    struct Step {
+        const char* name;
+        std::optional<qint64> rate;
+        std::optional<QString> counterparty;
+        qint64 balanceUzs;
+    };
+    const Step steps[] = {
+        {"rate corrected", 1285000, std::nullopt, 128500000},
+        {"counterparty only", 1285000, QStringLiteral("Kassa"), 128500000},
+        {"rate raised", 1300000, QStringLiteral("Kassa"), 64250000 + 65000000},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        tick();
+        CashEntry edited = *count;
+        edited.rateToUzs = step.rate;
+        edited.counterparty = step.counterparty;
+        await(m_dao.updateEntry(edited));
+        EXPECT_EQ(scalar("SELECT counted_uzs FROM cash_entries WHERE id = ?1", {count->id}), step.balanceUzs);
+        const AccountBalance* balance = balanceOf(summary(), dollar.id);
+        EXPECT_EQ(balance->balance, 10000);
+        EXPECT_EQ(balance->balanceUzs, step.balanceUzs);
+    }
+}
+
 TEST_F(CashDaoTest, adjustingWritesOneEntryOfTheDifferenceInAnAdjustmentCategoryMadeOnce) {
     const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
     const CashAccount som = wallet(QStringLiteral("Naqd"));

@@ -534,5 +534,40 @@ TEST(CountedEntriesOnTwoDevices, anExpenseACountSawChangedOnTheOtherDeviceMovesT
                 EXPECT_EQ(byDays, k.balance) << (query.accountId ? "with the wallet filter" : "without");
             }
         }
+
+// Amounts past ten million so'm in the columns a count and a bill paid in
+// another currency add: the drawer counted at 15 000 000 and a 12 000 000
+// so'm bill paid from the dollar wallet reach the other device whole, each
+// with its so'm figure, and nothing waits refused in either outbox.
+TEST(CashOnTwoDevices, aLargeCountAndALargeBillPaidInDollarsReachTheOtherDevice) {
+    TwoDevices shop;
+    const QString dollars = shop.firstCash->defaultId(QStringLiteral("wallet/cash-usd"));
+    const ScheduledPayment rent =
+        monthlyBill(*shop.firstCash, QStringLiteral("Ijara"), 1'200'000'000, QDate(2026, 4, 30));
+    shop.syncBoth();
+
+    const std::optional<CashEntry> count =
+        wait(shop.firstCash->adjustBalance(shop.wallet(shop.first), 1'500'000'000, std::nullopt, 0));
+    ASSERT_TRUE(count);
+    const CashEntry paid = wait(shop.firstCash->markScheduledPaid(rent, dollars, 1'285'000));
+    shop.syncBoth();
+
+    for (Device* device : {&shop.first, &shop.second}) {
+        SCOPED_TRACE(device == &shop.first ? "counting device" : "other device");
+        EXPECT_EQ(device->text(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), QStringLiteral("0"));
+        const AccountBalance drawer = shop.balanceOf(*device, shop.som);
+        EXPECT_EQ(drawer.balance, 1'500'000'000);
+        EXPECT_EQ(drawer.balanceUzs, 1'500'000'000);
+        EXPECT_EQ(device->text(QStringLiteral("SELECT counted || ' ' || counted_uzs FROM cash_entries WHERE id = ?1"),
+                               {count->id}),
+                  QStringLiteral("1500000000 1500000000"));
+        EXPECT_EQ(device->text(QStringLiteral("SELECT uzs_value FROM cash_entries WHERE id = ?1 AND deleted_at IS NULL"),
+                               {paid.id}),
+                  QStringLiteral("1200000000"));
+        bool rentPaid = false;
+        for (const ScheduledPaymentView& view : billsOf(*device, shop.cashOf(*device))) {
+            if (view.payment.id == rent.id) rentPaid = view.payment.paidEntryId == paid.id;
+        }
+        EXPECT_TRUE(rentPaid);
     }
 }

@@ -3,6 +3,8 @@
 #include "../local/db_test_support.h"
 #include "core/utils/qt_print.h"
 #include "data/local/schema.h"
+#include "data/local/tables.h"
+#include "support/wire_rows.h"
 
 namespace borvik {
 namespace {
@@ -196,6 +198,43 @@ TEST(PulledRows, failBeyondTheBoundsTheServiceKeeps) {
         data[c.key] = c.value;
         EXPECT_THROW(pulledRow(QString::fromLatin1(c.table), data), PulledDataError) << c.table << " " << c.value.dump();
     }
+}
+
+// Every whole-number column of every pushed table takes what its table says
+// it holds, to the ends of that kind: a count's balances and a bill's so'm
+// figure as far as any amount, stored from a pull and pushed back alike. A
+// value past the ends is refused as the service refuses it.
+TEST_F(SyncPayloads, everyWholeNumberColumnKeepsTheBoundsOfWhatItHolds) {
+    int walked = 0;
+    for (const QString& tableName : SyncTables::pushOrder()) {
+        const TableInfo* table = nullptr;
+        for (const TableInfo* info : tables().all) {
+            if (info->actualTableName() == tableName) table = info;
+        }
+        ASSERT_NE(table, nullptr) << tableName.toStdString();
+        for (const ColumnInfo& column : table->columns()) {
+            if (column.kind != ColumnKind::Integer || wire_rows::isSyncedColumn(column.name)) continue;
+            ASSERT_TRUE(column.holds.has_value()) << column.name;
+            ++walked;
+            for (const wire_rows::EdgeValue& edge : wire_rows::edgeValues(*column.holds)) {
+                SCOPED_TRACE(tableName.toStdString() + "." + column.name + " = " + edge.sent.dump());
+                json data = wire_rows::wireRow(*table, kId, kId);
+                data.update(pulled("{}"));
+                data[wire_rows::wireKey(column)] = edge.sent;
+                if (!edge.inBounds) {
+                    EXPECT_THROW(pulledRow(tableName, data), PulledDataError);
+                    continue;
+                }
+                m_c->exec(QStringLiteral("DELETE FROM \"%1\"").arg(tableName));
+                upsertPulledRow(*m_c, *pulledRow(tableName, data));
+                Statement stored = m_c->prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE id = ?1").arg(tableName));
+                stored.bind(1, QString::fromLatin1(kId));
+                ASSERT_TRUE(stored.step());
+                EXPECT_EQ(pushPayload(tableName, stored.row())[wire_rows::wireKey(column)], edge.sent);
+            }
+        }
+    }
+    EXPECT_GE(walked, 20);
 }
 
 TEST_F(SyncPayloads, pulledRowsReplaceLocalRowsWhole) {

@@ -395,6 +395,36 @@ TEST_F(CashFormsTest, adjustingADollarWalletKeepsTheRateGivenOrNone) {
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries WHERE rate_to_uzs = 1265000")), 1);
 }
 
+// "Actually have" 350,000 was booked as 350 so'm and a count's rate 12,850
+// kept as 12,85: both are told the form expected as they are typed, and
+// nothing is booked until the figure is written as an amount.
+TEST_F(CashFormsTest, aCountTypedWithACommaBeforeThousandsIsRefusedNotReadSmaller) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    auto* sheet = openOverlay<AdjustBalanceSheet>(
+        [&] { AdjustBalanceSheet::show(m_host.get(), container(), AccountBalance{dollar, 0, 0}); });
+    ASSERT_NE(sheet, nullptr);
+    sheet->actualField()->lineEdit()->clear();
+    QTest::keyClicks(sheet->actualField()->lineEdit(), QStringLiteral("350,000"));
+    QTest::keyClicks(sheet->rateField()->lineEdit(), QStringLiteral("12,850"));
+    EXPECT_EQ(sheet->actualField()->errorText(), texts::shared::writeAmountLike());
+    EXPECT_EQ(sheet->rateField()->errorText(), texts::shared::writeAmountLike());
+    sheet->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(overlayCount(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")), 0);
+
+    sheet->actualField()->setText(QStringLiteral("350 000"));
+    sheet->rateField()->setText(QStringLiteral("12,85"));
+    sheet->save();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->rateField()->errorText(), ct::rateTooSmall());
+    sheet->rateField()->setText(QStringLiteral("12 850"));
+    sheet->save();
+    ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+    EXPECT_EQ(count(QStringLiteral("SELECT counted FROM cash_entries")), 35000000);
+    EXPECT_EQ(count(QStringLiteral("SELECT rate_to_uzs FROM cash_entries")), 1285000);
+}
+
 TEST_F(CashFormsTest, anOrderNeedsAName) {
     QFuture<std::optional<CashOrder>> result = CashOrderFormSheet::show(m_host.get(), container());
     QCoreApplication::processEvents();
@@ -428,7 +458,7 @@ TEST_F(CashFormsTest, anAgreedAmountThatIsNoAmountIsRefusedAndTheStoredPriceStay
     form->agreedField()->setText(QStringLiteral("1.000.000"));
     form->save();
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->agreedField()->errorText(), texts::shared::enterAmount());
+    EXPECT_EQ(form->agreedField()->errorText(), texts::shared::writeAmountLike());
     EXPECT_FALSE(result.isFinished());
     EXPECT_EQ(awaitUi(dao()->findOrder(job.id))->agreedAmount, 100000000);
     form->agreedField()->setText(QStringLiteral("1 500 000"));
@@ -546,12 +576,15 @@ TEST_F(CashFormsTest, anAmountThatDoesNotReadIsRefusedAndTheStoredOneStays) {
     QCoreApplication::processEvents();
     auto* form = topOverlay<ScheduledPaymentFormSheet>();
     ASSERT_NE(form, nullptr);
-    for (const QString& typed : {QStringLiteral("12,3,4"), QString(), QStringLiteral("abc")}) {
+    const std::pair<QString, QString> slips[] = {{QStringLiteral("12,3,4"), texts::shared::writeAmountLike()},
+                                                 {QString(), texts::shared::enterAmount()},
+                                                 {QStringLiteral("abc"), texts::shared::writeAmountLike()}};
+    for (const auto& [typed, told] : slips) {
         form->amountField()->setText(typed);
         form->save();
         QCoreApplication::processEvents();
         EXPECT_FALSE(result.isFinished()) << typed.toStdString();
-        EXPECT_EQ(form->amountField()->errorText(), texts::shared::enterAmount()) << typed.toStdString();
+        EXPECT_EQ(form->amountField()->errorText(), told) << typed.toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("SELECT amount FROM cash_scheduled")), 500000);
     EXPECT_EQ(count(QStringLiteral("SELECT version FROM cash_scheduled")), 1);

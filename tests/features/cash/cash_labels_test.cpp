@@ -162,8 +162,8 @@ TEST_F(CashLabelsTest, anAgreedAmountIsEmptyOrAnAmountNotBelowZero) {
         {"0", std::nullopt},
         {"1 000 000", std::nullopt},
         {"250,50", std::nullopt},
-        {"1.000.000", QStringLiteral("Enter an amount")},
-        {"abc", QStringLiteral("Enter an amount")},
+        {"1.000.000", QStringLiteral("Write 350 000 or 350000,50")},
+        {"abc", QStringLiteral("Write 350 000 or 350000,50")},
         {"-500", QStringLiteral("Amount must be greater than zero")},
     };
     for (const auto& c : cases) EXPECT_EQ(agreedAmountRule(QString::fromLatin1(c.text)), c.error) << c.text;
@@ -171,7 +171,8 @@ TEST_F(CashLabelsTest, anAgreedAmountIsEmptyOrAnAmountNotBelowZero) {
 
 TEST_F(CashLabelsTest, rateAndOtherNoteRules) {
     EXPECT_EQ(rateRule(""), "Enter the rate");
-    EXPECT_EQ(rateRule("abc"), "Enter the rate");
+    EXPECT_EQ(rateRule("abc"), "Write 350 000 or 350000,50");
+    EXPECT_EQ(rateRule("12,850"), "Write 350 000 or 350000,50");
     EXPECT_EQ(rateRule("999,99"), "The rate is too small. Enter how many so'm 1 unit is worth.");
     EXPECT_EQ(rateRule("1 000"), std::nullopt);
     EXPECT_EQ(otherNoteRule(true, "  "), "If you choose \"Other\", write what it's for");

@@ -45,7 +45,7 @@ TEST(PersonalRules, priceAndRepaymentChecks) {
     const L10nKind en = L10nKind::en;
     EXPECT_FALSE(personalPriceError(QStringLiteral("   "), en));
     EXPECT_FALSE(personalPriceError(QStringLiteral("0"), en));
-    EXPECT_EQ(personalPriceError(QStringLiteral("45 ming"), en), "Enter an amount");
+    EXPECT_EQ(personalPriceError(QStringLiteral("45 ming"), en), "Write 350 000 or 350000,50");
     EXPECT_EQ(personalPriceError(QStringLiteral("-5"), en), "Enter an amount");
     EXPECT_EQ(personalPriceOf(QStringLiteral("  ")), std::nullopt);
     EXPECT_EQ(personalPriceOf(QStringLiteral("45 000")), 4500000);
@@ -56,7 +56,8 @@ TEST(PersonalRules, priceAndRepaymentChecks) {
     } cases[] = {{"350,01", "Can't be more than what's left"},
                  {"0", "Amount must be greater than zero"},
                  {"", "Enter an amount"},
-                 {"abc", "Enter an amount"},
+                 {"abc", "Write 350 000 or 350000,50"},
+                 {"150,000", "Write 350 000 or 350000,50"},
                  {"350", std::nullopt},
                  {"0,01", std::nullopt}};
     for (const auto& c : cases) {
@@ -171,7 +172,7 @@ TEST_F(PersonalUiTest, anUnreadablePriceIsRefusedAndTheStoredPriceStays) {
     form->priceField()->lineEdit()->setText(QStringLiteral("45 ming"));
     form->save();
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->priceField()->errorText(), texts::shared::enterAmount());
+    EXPECT_EQ(form->priceField()->errorText(), texts::shared::writeAmountLike());
     EXPECT_FALSE(form->isBusy());
     EXPECT_EQ(count(QStringLiteral("SELECT amount FROM personal_items")), 4500000);
     EXPECT_EQ(count(QStringLiteral("SELECT version FROM personal_items")), 1);

@@ -6,11 +6,13 @@
 #include "core/utils/async_step.h"
 #include "core/utils/money.h"
 #include "features/cash/cash_controller.h"
+#include "features/cash/cash_labels.h"
 #include "l10n/app_l10n.h"
 #include "l10n/texts/cash_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/app_snackbar.h"
 #include "shared/widgets/money_field.h"
+#include "shared/widgets/money_input_formatter.h"
 #include "shared/widgets/screen_widgets.h"
 
 #include <QLabel>
@@ -48,8 +50,7 @@ AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const Accou
     if (wallet.currency != Currency::uzs) m_actual->setSuffix(code);
     // Zero is an answer too: the wallet may be empty.
     m_actual->setValidator([](const QString& text) -> std::optional<QString> {
-        if (const std::optional<QString> large = MoneyField::tooLargeRule(text)) return large;
-        if (!Money::parse(text)) return texts::shared::enterAmount();
+        if (!MoneyInputFormatter::read(text)) return texts::shared::enterAmount();
         return std::nullopt;
     });
     m_actual->setAutofocus(true);
@@ -61,7 +62,7 @@ AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const Accou
     m_negative->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors.error.name()));
     body()->addWidget(m_negative);
     const auto warn = [this] {
-        const std::optional<qint64> actual = Money::parse(m_actual->text());
+        const std::optional<qint64> actual = m_actual->value();
         m_negative->setVisible(actual && *actual < 0);
     };
     connect(m_actual->lineEdit(), &QLineEdit::textChanged, this, warn);
@@ -71,6 +72,12 @@ AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const Accou
         m_rate = new MoneyField(t::rateQuestion().arg(code), this);
         m_rate->setObjectName(QStringLiteral("rateField"));
         m_rate->setHelpText(t::rateSaved());
+        // Optional, but a rate given is checked as every rate is: one of a
+        // few so'm is a slip, and the count's so'm figure would follow it.
+        m_rate->setValidator([](const QString& text) -> std::optional<QString> {
+            if (text.trimmed().isEmpty()) return std::nullopt;
+            return rateRule(text);
+        });
         body()->addWidget(m_rate);
     }
 
@@ -108,9 +115,9 @@ void AdjustBalanceSheet::save() {
     submit<std::optional<CashEntry>>(
         [this] { return AppTextField::validateAll(this) && m_container.read(cashControllerProvider) != nullptr; },
         [this] {
-            const qint64 actual = *Money::parse(m_actual->text());
-            // An empty or unreadable rate is no rate: it is optional here.
-            const std::optional<qint64> rate = m_rate ? Money::parse(m_rate->text()) : std::nullopt;
+            const qint64 actual = *m_actual->value();
+            // An empty rate is no rate: it is optional here.
+            const std::optional<qint64> rate = m_rate ? m_rate->value() : std::nullopt;
             return cashWrite<std::optional<CashEntry>>(m_container, [this, actual, rate](CashController& cash) {
                 return cash.adjustBalance(m_balance, actual, rate);
             })();

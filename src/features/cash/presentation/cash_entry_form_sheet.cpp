@@ -410,8 +410,8 @@ void CashEntryFormSheet::refresh() {
     // currency shows at once.
     QString converted;
     if (foreign) {
-        const std::optional<qint64> amount = Money::parse(m_amount->text());
-        const std::optional<qint64> rate = Money::parse(m_rate->text());
+        const std::optional<qint64> amount = m_amount->value();
+        const std::optional<qint64> rate = m_rate->value();
         if (amount && rate && *rate >= kMinimumRate) {
             if (const std::optional<qint64> som = convertedAmount(*amount, *rate)) {
                 converted = t::convertedFigure().arg(Money::format(*som));
@@ -422,7 +422,7 @@ void CashEntryFormSheet::refresh() {
     m_converted->setVisible(!converted.isEmpty());
     if (foreign) {
         m_rate->setLabel(t::rateQuestion().arg(currencyCode(wallet->currency)));
-        const bool offered = m_rate->text().isEmpty() || (m_offeredRate && Money::parse(m_rate->text()) == m_offeredRate);
+        const bool offered = m_rate->text().isEmpty() || (m_offeredRate && m_rate->value() == m_offeredRate);
         if (m_ratePrefill && !m_editing && offered) {
             const auto& last = m_container.read(lastRateProvider(wallet->currency))->state();
             if (last.hasValue() && *last.value() && **last.value() != m_offeredRate) {
@@ -474,18 +474,18 @@ void CashEntryFormSheet::save() {
         [this] {
             if (!AppTextField::validateAll(this)) return false;
             return walletInUse().has_value() && m_container.read(cashControllerProvider) &&
-                   Money::parse(m_amount->text()).has_value();
+                   m_amount->value().has_value();
         },
         [this] {
             const CashAccount wallet = *walletInUse();
             NewCashEntry values;
             values.accountId = wallet.id;
-            values.amount = *Money::parse(m_amount->text());
+            values.amount = *m_amount->value();
             values.categoryId = m_categoryId;
             values.direction = m_direction;
             values.note = trimmedOrNone(m_note->text());
             values.occurredAt = m_occurredAt.toUTC();
-            if (wallet.currency != Currency::uzs) values.rateToUzs = Money::parse(m_rate->text());
+            if (wallet.currency != Currency::uzs) values.rateToUzs = m_rate->value();
             values.counterparty = trimmedOrNone(m_counterparty->text());
             values.orderId = m_orderId;
             return cashWrite<CashEntry>(m_container, [this, values](CashController& cash) {

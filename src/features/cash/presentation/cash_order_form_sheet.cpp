@@ -142,7 +142,7 @@ void CashOrderFormSheet::save() {
             values.title = m_title->text();
             values.counterparty = trimmedOrNone(m_counterparty->text());
             // Checked above: what is not empty reads as an amount.
-            values.agreedAmount = Money::parse(m_agreed->text()).value_or(0);
+            values.agreedAmount = m_agreed->value().value_or(0);
             values.currency = m_currency;
             values.startedAt = m_startedAt;
             values.dueDate = m_dueDate;

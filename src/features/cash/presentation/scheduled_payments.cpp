@@ -416,7 +416,7 @@ void BillRateSheet::offerLastRate(Currency currency) {
 }
 
 void BillRateSheet::refresh() {
-    const std::optional<qint64> rate = Money::parse(m_rate->text());
+    const std::optional<qint64> rate = m_rate->value();
     QString line = m_wallet.name + QStringLiteral(" · ") + currencyCode(m_wallet.currency);
     if (rate && *rate >= kMinimumRate) {
         try {
@@ -433,7 +433,7 @@ void BillRateSheet::save() {
     submit<CashEntry>(
         [this] { return AppTextField::validateAll(this) && m_container.read(cashControllerProvider) != nullptr; },
         [this] {
-            const qint64 rate = *Money::parse(m_rate->text());
+            const qint64 rate = *m_rate->value();
             return cashWrite<CashEntry>(m_container, [bill = m_bill, accountId = m_wallet.id, rate](CashController& cash) {
                 return cash.payScheduled(bill, accountId, rate);
             })();
@@ -723,10 +723,10 @@ void ScheduledPaymentFormSheet::save() {
     submit<ScheduledPayment>(
         [this] {
             return AppTextField::validateAll(this) && m_container.read(cashControllerProvider) &&
-                   Money::parse(m_amount->text()).has_value();
+                   m_amount->value().has_value();
         },
         [this] {
-            const qint64 amount = *Money::parse(m_amount->text());
+            const qint64 amount = *m_amount->value();
             const std::optional<QString> time =
                 m_time ? std::optional<QString>(dueTimeText(m_time->hour(), m_time->minute())) : std::nullopt;
             const RepeatRule repeat = m_repeat->isChecked() ? RepeatRule::monthly : RepeatRule::none;

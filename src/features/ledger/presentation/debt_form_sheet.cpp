@@ -361,9 +361,11 @@ void DebtFormSheet::addItem() {
     row.unit = new AppTextField(t::unit(), row.block);
     row.unit->setMaxLength(kItemUnitLength);
     row.unit->setKeyboardAction(AppTextField::KeyboardAction::next);
-    row.price = new AppTextField(t::price(), row.block);
-    row.price->setKeyboard(Qt::ImhFormattedNumbersOnly);
-    row.price->setInputFormatters({&MoneyInputFormatter::apply});
+    // A money field as every amount is, read the one way; Enter after it is
+    // the line's own (below), not the field's next.
+    auto* price = new MoneyField(t::price(), row.block);
+    price->setKeyboardAction(AppTextField::KeyboardAction::none);
+    row.price = price;
     // Enter after a price goes on to the next line, never to Save: a credit
     // of several goods is typed line after line, and Ctrl+Enter saves it.
     connect(row.price, &AppTextField::submitted, this, [this, key] { enterFromPrice(key); });
@@ -504,14 +506,14 @@ void DebtFormSheet::save() {
                 AppSnackbar::error(this, t::selectCustomer());
                 return false;
             }
-            return m_container.read(ledgerControllerProvider) && Money::parse(m_amount->text()).has_value();
+            return m_container.read(ledgerControllerProvider) && m_amount->value().has_value();
         },
         [this] { return write(); });
 }
 
 QFuture<Debt> DebtFormSheet::write() {
     auto ledger = m_container.read(ledgerControllerProvider);
-    const qint64 amount = *Money::parse(m_amount->text());
+    const qint64 amount = *m_amount->value();
     const QString description = m_description->text().trimmed();
     const std::optional<QString> describedAs = description.isEmpty() ? std::nullopt : std::optional<QString>(description);
     const QList<InstallmentDraft> drafts = scheduleDrafts(m_schedule->rows());

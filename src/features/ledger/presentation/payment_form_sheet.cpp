@@ -236,12 +236,12 @@ void PaymentFormSheet::save() {
                 AppSnackbar::error(this, t::selectCustomer());
                 return false;
             }
-            return m_container.read(ledgerControllerProvider) && Money::parse(m_amount->text()).has_value();
+            return m_container.read(ledgerControllerProvider) && m_amount->value().has_value();
         },
         [this] {
             const QString note = m_note->text().trimmed();
             return m_container.read(ledgerControllerProvider)
-                ->recordPayment(*Money::parse(m_amount->text()), m_customer->id, m_method,
+                ->recordPayment(*m_amount->value(), m_customer->id, m_method,
                                 note.isEmpty() ? std::nullopt : std::optional<QString>(note), m_date);
         });
 }

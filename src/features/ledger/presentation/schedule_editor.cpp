@@ -9,6 +9,7 @@
 #include "l10n/texts/shared_texts.h"
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/date_picker.h"
+#include "shared/widgets/money_input_formatter.h"
 #include "shared/widgets/money_field.h"
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/screen_widgets.h"
@@ -239,8 +240,8 @@ void ScheduleEditor::enterFromRow(QWidget* line) {
     // amount and the rows do not yet make up the debt's (or it is not typed
     // yet). A schedule that adds up, or an empty last row, ends the rows
     // rather than leaving an empty row that the save would refuse.
-    const std::optional<qint64> part = Money::parse(m_rows[index].amount->text());
-    const std::optional<qint64> amount = Money::parse(m_form.amountText());
+    const std::optional<qint64> part = m_rows[index].amount->value();
+    const std::optional<qint64> amount = MoneyInputFormatter::read(m_form.amountText());
     const qint64 total = scheduleTotal(rows());
     if (part && *part > 0 && (!amount || (total >= 0 && total < *amount))) {
         addRow();
@@ -301,7 +302,7 @@ void ScheduleEditor::refresh() {
                                            " QLabel { color: %2; }")
                                 .arg(c.errorContainer.name(), c.onErrorContainer.name()));
     QList<qint64> amounts;
-    for (const ScheduleRowInput& row : current) amounts.append(Money::parse(row.amount).value_or(0));
+    for (const ScheduleRowInput& row : current) amounts.append(MoneyInputFormatter::read(row.amount).value_or(0));
     const QList<qint64> covered = coveredParts(amounts, m_paid);
     for (int i = 0; i < m_rows.size(); ++i) {
         QLabel* mark = m_rows[i].mark;

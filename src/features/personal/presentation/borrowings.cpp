@@ -299,7 +299,7 @@ RepayDialog::RepayDialog(qint64 left, QWidget* parent) : QWidget(parent), m_left
 
 void RepayDialog::accept() {
     if (!m_amount->validate()) return;
-    const std::optional<qint64> amount = Money::parse(m_amount->text());
+    const std::optional<qint64> amount = m_amount->value();
     if (!amount) return;
     if (OverlayRoute* route = OverlayRoute::of(this)) route->finish(*amount);
 }
@@ -634,11 +634,11 @@ void BorrowingFormSheet::save() {
                 AppSnackbar::error(this, t::dueBeforeBorrowed());
                 return false;
             }
-            return m_container.read(personalControllerProvider) && Money::parse(m_amount->text()).has_value();
+            return m_container.read(personalControllerProvider) && m_amount->value().has_value();
         },
         [this] {
             NewBorrowing values;
-            values.amount = *Money::parse(m_amount->text());
+            values.amount = *m_amount->value();
             values.borrowedDate = m_taken;
             values.dueDate = m_due;
             values.lenderName = m_name->text();
