@@ -534,6 +534,8 @@ TEST(CountedEntriesOnTwoDevices, anExpenseACountSawChangedOnTheOtherDeviceMovesT
                 EXPECT_EQ(byDays, k.balance) << (query.accountId ? "with the wallet filter" : "without");
             }
         }
+    }
+}
 
 // Amounts past ten million so'm in the columns a count and a bill paid in
 // another currency add: the drawer counted at 15 000 000 and a 12 000 000
