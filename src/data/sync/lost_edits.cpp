@@ -439,10 +439,11 @@ void LostEdits::note(Connection& c, const QString& shopId, const QString& author
         // What the author changed is the change against the row it was made
         // from; an entry that kept none counts every value as its author's.
         const nlohmann::json mine = nlohmann::json::parse(change.data.dump());
+        const std::optional<nlohmann::json> baseRow = SyncQueueDao::baseRowOf(c, change);
         for (auto it = mine.begin(); it != mine.end(); ++it) {
-            if (change.baseRow) {
-                const auto base = change.baseRow->find(it.key());
-                if (base != change.baseRow->end() && lost_edits_detail::sameValue(*base, it.value())) continue;
+            if (baseRow) {
+                const auto base = baseRow->find(it.key());
+                if (base != baseRow->end() && lost_edits_detail::sameValue(*base, it.value())) continue;
             }
             const auto keptValue = kept.find(it.key());
             if (keptValue == kept.end() || lost_edits_detail::sameValue(it.value(), *keptValue)) continue;
