@@ -186,6 +186,55 @@ void BM_PushWindowOfBacklog(benchmark::State& state) {
 }
 BENCHMARK(BM_PushWindowOfBacklog)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A push's read of an outbox of N edited customers, each kept with the service's
+// row it was made from (second argument 1) or without (0), read in one
+// window: the push sends no base row, so both should cost the same.
+void BM_PushReadsOfEditedRows(benchmark::State& state) {
+    const int backlog = int(state.range(0));
+    const bool withBaseRows = state.range(1) != 0;
+    QTemporaryDir dir;
+    AppDatabase db(openDatabaseAt(dir.filePath(QStringLiteral("outbox.sqlite")), appConnectionOptions()));
+    const SyncQueueDao outbox(db);
+    const QString shop = QStringLiteral("bench-shop");
+    wait(db.transaction([&](Connection& c) {
+        const QString now = QStringLiteral("2026-12-01T10:00:00.000Z");
+        for (int i = 0; i < backlog; ++i) {
+            const QString id = QStringLiteral("00000000-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0'));
+            const QDateTime at = QDateTime::fromString(now, Qt::ISODateWithMs);
+            db.customers().insert(c, CustomersCompanion::insert(id, shop, at, at, QStringLiteral("Customer %1").arg(i)));
+            nlohmann::ordered_json row = {{"id", id.toStdString()},
+                                          {"shop_id", shop.toStdString()},
+                                          {"name", QStringLiteral("Customer %1").arg(i).toStdString()},
+                                          {"phone", "+998901234567"},
+                                          {"address", "Chilonzor 12, the shop by the bus stop"},
+                                          {"note", "Pays on Fridays"},
+                                          {"credit_limit", 5000000 + i},
+                                          {"created_at", now.toStdString()},
+                                          {"updated_at", now.toStdString()},
+                                          {"deleted_at", nullptr},
+                                          {"version", 3}};
+            std::optional<nlohmann::ordered_json> base;
+            if (withBaseRows) {
+                base = row;
+                (*base)["credit_limit"] = 4000000 + i;
+            }
+            outbox.enqueue(c, QStringLiteral("customers"), id, QStringLiteral("update"), row, at, 3, base);
+        }
+        return 0;
+    }));
+    for (auto _ : state) {
+        const int read = wait(db.read([&](Connection& c) {
+            return int(outbox.pushWindow(c, shop, backlog, 5).size());
+        }));
+        if (read != backlog) state.SkipWithError("the push did not read every entry");
+    }
+}
+BENCHMARK(BM_PushReadsOfEditedRows)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The shop's pending count with a backlog of N, which the sync badge's watch
 // reads again after every commit that touches the outbox: once per push pass.
 void BM_PendingCountOfBacklog(benchmark::State& state) {

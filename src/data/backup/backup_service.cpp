@@ -153,6 +153,9 @@ void keepOnlyShopInCopy(const QString& copy, const QString& shopId) {
     connection->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     backup::keepOnlyShop(*connection, shopId);
     dropDeviceSyncState(*connection);
+    // VACUUM rebuilds the file in a temporary database: a file, not a copy
+    // of a large ledger in memory.
+    connection->exec(QStringLiteral("PRAGMA temp_store = FILE"));
     connection->exec(QStringLiteral("VACUUM"));
 }
 

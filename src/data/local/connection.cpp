@@ -336,11 +336,11 @@ namespace {
 // before SQLite starts, which the first open does.
 //
 // The statement journal's bound in memory (SQLITE_CONFIG_STMTJRNL_SPILL)
-// stays at SQLite's default. 14 Dec 2026: 8 MiB took typed_insert_bench/1's
-// raw side from 2518 to 1889 ms (past 64 KiB the journal of an insert that
-// runs a trigger goes to a temporary file, a write per page), but with
-// SQLite 3.40.1 it makes DROP TABLE of a large temporary table fail with
-// "database or disk is full".
+// stays at SQLite's default: with SQLite 3.40.1 a larger one makes DROP
+// TABLE of a large temporary table fail with "database or disk is full"
+// (the temporary database's own journal, a file, goes through the same
+// bound). Each connection keeps its temporary storage in memory instead
+// (see open()), which keeps its statement journals there too, whole.
 void configureSqliteOnce() {
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(configured);
@@ -375,6 +375,15 @@ std::unique_ptr<Connection> Connection::open(const QString& path, const Connecti
     // took 380-430 ms with its checkpoint, 228-251 ms without, but run later
     // the checkpoint holds up the screens' reloads or the next write's commit.
     if (options.writeAheadLog) connection->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    // Past 64 KiB, the journal of a statement inside a larger transaction (an
+    // insert that runs the totals' triggers) goes to a temporary file, one
+    // write a page: a first pull of 10 000 rows wrote 656 of its 770 MB
+    // there. In memory, a journal holds at most the pages one statement
+    // changes. Temporary tables go there with it; nothing here makes large
+    // ones, and a VACUUM asks for a file of its own (backup_service.cpp).
+    // 14 Dec 2026, typed_insert_bench/1's raw side: 2518 ms with the file,
+    // 1889 ms with an 8 MiB bound.
+    connection->exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     if (options.cacheSizeKiB > 0) connection->exec(QStringLiteral("PRAGMA cache_size = -%1").arg(options.cacheSizeKiB));
     if (options.mmapSizeBytes > 0) connection->exec(QStringLiteral("PRAGMA mmap_size = %1").arg(options.mmapSizeBytes));
     return connection;

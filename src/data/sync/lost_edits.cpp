@@ -624,16 +624,19 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
                           {"kept", nullptr}});
         return values;
     }
-    const bool olderEntry = byLog && !change.baseRow && !change.baseVersion;
+    // The push's window leaves the base row unread: it is read here, the
+    // one place that needs it.
+    const std::optional<json> baseRow = SyncQueueDao::baseRowOf(c, change);
+    const bool olderEntry = byLog && !baseRow && !change.baseVersion;
     const std::optional<QSet<QString>> logged =
         olderEntry ? loggedFields(c, shopId, authorId, change) : std::nullopt;
     const json mine = json::parse(change.data.dump());
     bool differs = false;
     for (auto it = mine.begin(); it != mine.end(); ++it) {
         const QString field = QString::fromStdString(it.key());
-        if (change.baseRow) {
-            const auto base = change.baseRow->find(it.key());
-            if (base != change.baseRow->end() && sameValue(*base, it.value())) continue;
+        if (baseRow) {
+            const auto base = baseRow->find(it.key());
+            if (base != baseRow->end() && sameValue(*base, it.value())) continue;
         }
         const auto keptValue = kept.find(it.key());
         if (keptValue == kept.end() || sameValue(it.value(), *keptValue)) continue;

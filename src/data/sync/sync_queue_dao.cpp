@@ -307,6 +307,42 @@ void SyncQueueDao::enqueue(Connection& c, const QString& table, const QString& e
               {table, op, entityId, QString::fromStdString(payload.dump()), Clock::nowUtc(), base, newId(), row});
 }
 
+namespace {
+
+std::optional<nlohmann::json> parsedBaseRow(const QString& text) {
+    nlohmann::json base = nlohmann::json::parse(text.toStdString(), nullptr, false);
+    if (!base.is_object()) return std::nullopt;
+    return base;
+}
+
+// Every column of an entry but its base row, which the push never sends:
+// reading and parsing it for each entry of a window cost a push of edited
+// rows a tenth or more of its time.
+const QString& windowEntryColumns(const SyncQueueTable& table) {
+    static const QString columns = [&] {
+        QStringList list;
+        for (const ColumnInfo& column : table.columns()) {
+            const QString name = column.sqlName();
+            list << (name == QLatin1String("base_row") ? QStringLiteral("NULL AS base_row")
+                                                       : QStringLiteral("q.\"%1\"").arg(name));
+        }
+        // The author's columns stand beside the typed ones (decodeEntry).
+        list << QStringLiteral("q.author_id") << QStringLiteral("q.author_role");
+        return list.join(QStringLiteral(", "));
+    }();
+    return columns;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> SyncQueueDao::baseRowOf(Connection& c, const PendingChange& change) {
+    if (!change.baseRowUnread) return change.baseRow;
+    const std::optional<SqlValue> stored =
+        c.scalar(QStringLiteral("SELECT base_row FROM sync_queue WHERE id = ?1"), {change.queueId});
+    if (!stored || stored->isNull()) return std::nullopt;
+    return parsedBaseRow(stored->toText());
+}
+
 PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
     PendingChange change;
     change.queueId = row.id;
@@ -316,10 +352,7 @@ PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
     change.payload = row.payload;
     change.baseVersion = row.baseVersion;
     change.changeId = row.changeId.value_or(QString());
-    if (row.baseRow) {
-        nlohmann::json base = nlohmann::json::parse(row.baseRow->toStdString(), nullptr, false);
-        if (base.is_object()) change.baseRow = std::move(base);
-    }
+    if (row.baseRow) change.baseRow = parsedBaseRow(*row.baseRow);
     // The sent ids hold the entry's own once it went out: it is no earlier change of itself.
     if (row.earlierChangeIds) {
         change.earlierChangeIds = row.earlierChangeIds->split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -369,15 +402,20 @@ QList<PendingChange> SyncQueueDao::pushWindow(Connection& c, const QString& shop
     // that cannot go now never keeps the ones behind it out. Another user's
     // entry never goes: neither on its own nor as a parent taken along.
     const Whose whose = ownIf(authorId);
-    const QString sql = QStringLiteral("SELECT q.* FROM sync_queue q WHERE %3%4q.attempts < ?2 AND %1 AND (%2) "
+    const SyncQueueTable& table = m_db->syncQueue();
+    const QString sql = QStringLiteral("SELECT %5 FROM sync_queue q WHERE %3%4q.attempts < ?2 AND %1 AND (%2) "
                                        "ORDER BY q.created_at ASC, q.id ASC")
                             .arg(refusedForGoodExcluded(), ofShopCondition(), ownerRowsCondition(ownerRows),
-                                 whoseCondition(whose, 3));
+                                 whoseCondition(whose, 3), windowEntryColumns(table));
     const QString eligibleEntry =
-        QStringLiteral("SELECT q.* FROM sync_queue q WHERE %3q.table_name = ?3 AND q.entity_id = ?4 AND q.attempts < ?2 "
+        QStringLiteral("SELECT %4 FROM sync_queue q WHERE %3q.table_name = ?3 AND q.entity_id = ?4 AND q.attempts < ?2 "
                        "AND %1 AND (%2)")
-            .arg(refusedForGoodExcluded(), ofShopCondition(), whoseCondition(whose, 5));
-    const SyncQueueTable& table = m_db->syncQueue();
+            .arg(refusedForGoodExcluded(), ofShopCondition(), whoseCondition(whose, 5), windowEntryColumns(table));
+    const auto windowEntry = [&](const RowView& row) {
+        PendingChange change = decodeEntry(table, row);
+        change.baseRowUnread = true;
+        return change;
+    };
 
     QList<PendingChange> out;
     QSet<QString> taken;
@@ -393,7 +431,7 @@ QList<PendingChange> SyncQueueDao::pushWindow(Connection& c, const QString& shop
                 std::optional<PendingChange> parentChange;
                 SqlParams params{shopId, attemptLimit, parent->first, parent->second};
                 if (whose != Whose::anyone) params.push_back(authorId);
-                c.forEachRow(eligibleEntry, params, [&](const RowView& row) { parentChange = decodeEntry(table, row); });
+                c.forEachRow(eligibleEntry, params, [&](const RowView& row) { parentChange = windowEntry(row); });
                 if (!parentChange || passedOver.contains(parentChange->queueId) || !take(*parentChange)) return false;
             }
         }
@@ -405,7 +443,7 @@ QList<PendingChange> SyncQueueDao::pushWindow(Connection& c, const QString& shop
     statement.bind(1, shopId).bind(2, attemptLimit);
     if (whose != Whose::anyone) statement.bind(3, authorId);
     while (out.size() < window && statement.step()) {
-        PendingChange change = decodeEntry(table, statement.row());
+        PendingChange change = windowEntry(statement.row());
         if (passedOver.contains(change.queueId)) continue;
         take(change);
     }

@@ -39,12 +39,15 @@ struct PendingChange {
     // The service's row (its data object) the change was made from, kept
     // from the row's first local write until the entry is settled; none for
     // a row made here and for an entry queued before entries kept it.
+    // Only a lost-edit note needs it: the push's window leaves it unread
+    // (`baseRowUnread`) and SyncQueueDao::baseRowOf reads it when a note is made.
     std::optional<nlohmann::json> baseRow;
     // The user whose change it is, and that user's role when it was made:
     // only that user's session sends it and is told what became of it. None
     // for an entry no session has claimed yet (see claimUnattributed).
     std::optional<QString> authorId;
     std::optional<UserRole> authorRole;
+    bool baseRowUnread = false;
     // The entry exactly as read. A write of the row while this snapshot is
     // being pushed replaces the stored payload; acceptance or refusal of this
     // snapshot then leaves the newer entry (and the row's unsynced flag) alone.
@@ -215,6 +218,9 @@ public:
 
     // Decodes one stored entry; throws OutboxPayloadError.
     static PendingChange decode(const SyncQueueRow& row);
+    // The base row of the change: the one it carries, or, when its window
+    // left it unread, the entry's as stored (none once the entry is gone).
+    static std::optional<nlohmann::json> baseRowOf(Connection& c, const PendingChange& change);
 
 private:
     AppDatabase* m_db;

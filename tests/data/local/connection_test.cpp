@@ -1,8 +1,11 @@
 #include "data/local/connection.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace borvik {
 namespace {
@@ -276,6 +279,32 @@ TEST_F(ConnectionTest, detachedResultKeepsColumnsAndNulls) {
     const QueryResult empty = conn->select("SELECT id, note FROM b WHERE 0");
     EXPECT_TRUE(empty.isEmpty());
     EXPECT_EQ(empty.columns(), (QStringList{"id", "note"}));
+}
+
+// With SQLite 3.40.1 a statement journal bound larger than its 64 KiB
+// default made DROP TABLE of a large temporary table fail with "database or
+// disk is full". The bound is process-wide and taken only before SQLite's
+// first use, so the case runs in a process of its own.
+TEST(StatementJournal, aLargeTemporaryTableDropsUnderALargerSpillBound) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            if (sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 * 1024 * 1024) != SQLITE_OK) std::_Exit(2);
+            QTemporaryDir dir;
+            auto c = Connection::open(dir.filePath(QStringLiteral("journal.sqlite")));
+            c->exec(QStringLiteral("CREATE TEMP TABLE spilled (id INTEGER PRIMARY KEY, note TEXT)"));
+            c->exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 50000) "
+                                   "INSERT INTO spilled SELECT x, printf('%0200d', x) FROM n"));
+            c->exec(QStringLiteral("CREATE INDEX temp.spilled_note ON spilled (note)"));
+            try {
+                c->exec(QStringLiteral("DROP TABLE spilled"));
+            } catch (const DatabaseError&) {
+                std::_Exit(1);
+            }
+            std::_Exit(c->scalar(QStringLiteral("SELECT COUNT(*) FROM temp.sqlite_master"))->toInteger() == 0 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(InstantStorage, dropsTheFractionOfASecondTowardsZero) {
