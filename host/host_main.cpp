@@ -6,10 +6,12 @@
 #include "single_instance.h"
 
 #include <QApplication>
+#include <QLockFile>
 #include <QThreadPool>
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -81,26 +83,35 @@ int hostMain(int argc, char** argv) {
     EngineProject project;
     // Taken before QApplication, which removes the options it understands.
     project.arguments = commandLineArguments(argc, argv);
-    QApplication application(argc, argv);
-    configureApplication();
-    // One copy per user: a second would open the same ledger, and count the
-    // PIN's wrong attempts in a run of its own.
-    SingleInstance instance(SingleInstance::defaultLockFile(), SingleInstance::defaultServerName());
-    switch (instance.claim()) {
-    case SingleInstance::Claim::first:
-        break;
-    case SingleInstance::Claim::runningElsewhere:
-        if (instance.askRunningToShow(10000)) {
-            std::fprintf(stderr, "Borvik is already running; its window was brought up.\n");
-        } else {
-            std::fprintf(stderr, "Borvik is already running.\n");
+    // The one-copy lock outlives the application: the ledger is closed in the
+    // application's end (its post routines), and a start meanwhile must find
+    // it still held.
+    std::unique_ptr<QLockFile> heldToTheEnd;
+    int code = 0;
+    {
+        QApplication application(argc, argv);
+        configureApplication();
+        // One copy per user: a second would open the same ledger, and count the
+        // PIN's wrong attempts in a run of its own.
+        SingleInstance instance(SingleInstance::defaultLockFile(), SingleInstance::defaultServerName());
+        switch (instance.claim()) {
+        case SingleInstance::Claim::first:
+            break;
+        case SingleInstance::Claim::runningElsewhere:
+            if (instance.askRunningToShow(10000)) {
+                std::fprintf(stderr, "Borvik is already running; its window was brought up.\n");
+            } else {
+                std::fprintf(stderr, "Borvik is already running.\n");
+            }
+            return 0;
+        case SingleInstance::Claim::unavailable:
+            std::fprintf(stderr, "Borvik cannot tell whether it runs already; starting all the same.\n");
+            break;
         }
-        return 0;
-    case SingleInstance::Claim::unavailable:
-        std::fprintf(stderr, "Borvik cannot tell whether it runs already; starting all the same.\n");
-        break;
+        code = runHost(project, defaultPluginRegistrations(), &instance);
+        heldToTheEnd = instance.handOverLock();
     }
-    return runHost(project, defaultPluginRegistrations(), &instance);
+    return code;
 }
 
 } // namespace borvik

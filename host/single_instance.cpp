@@ -41,26 +41,32 @@ QString SingleInstance::defaultServerName() {
 }
 
 SingleInstance::SingleInstance(QString lockFile, QString serverName, QObject* parent)
-    : QObject(parent), m_serverName(std::move(serverName)), m_lock(lockFile) {
+    : QObject(parent), m_serverName(std::move(serverName)), m_lock(std::make_unique<QLockFile>(lockFile)) {
     // Held for the whole run: never taken for stale while its process lives.
-    m_lock.setStaleLockTime(0);
+    m_lock->setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance() {
     if (m_server) m_server->close();
-    if (m_lock.isLocked()) m_lock.unlock();
+    if (m_lock && m_lock->isLocked()) m_lock->unlock();
+}
+
+std::unique_ptr<QLockFile> SingleInstance::handOverLock() {
+    if (m_server) m_server->close();
+    if (!m_lock || !m_lock->isLocked()) return nullptr;
+    return std::move(m_lock);
 }
 
 SingleInstance::Claim SingleInstance::claim() {
-    const QString folder = QFileInfo(m_lock.fileName()).absolutePath();
-    if (m_lock.fileName().isEmpty() || !QDir().mkpath(folder)) return Claim::unavailable;
-    if (m_lock.tryLock(0)) {
+    const QString folder = QFileInfo(m_lock->fileName()).absolutePath();
+    if (m_lock->fileName().isEmpty() || !QDir().mkpath(folder)) return Claim::unavailable;
+    if (m_lock->tryLock(0)) {
         listen();
         return Claim::first;
     }
     // A lock whose process is gone is removed by tryLock itself; what stays
     // is another copy's, or a folder we cannot write.
-    return m_lock.error() == QLockFile::LockFailedError ? Claim::runningElsewhere : Claim::unavailable;
+    return m_lock->error() == QLockFile::LockFailedError ? Claim::runningElsewhere : Claim::unavailable;
 }
 
 void SingleInstance::listen() {

@@ -36,6 +36,11 @@ public:
     // Whether the copy holding the lock heard the request within `waitMs`
     // (it may be starting and not listening yet).
     bool askRunningToShow(int waitMs) const;
+    // Stops answering later starts and gives the held lock (null when none
+    // is held) to the caller, to keep past the application: the ledger
+    // closes only as the application ends, and a start meanwhile must find
+    // it held.
+    std::unique_ptr<QLockFile> handOverLock();
 
 Q_SIGNALS:
     // A later copy asked this one to bring its window up.
@@ -45,7 +50,7 @@ private:
     void listen();
 
     QString m_serverName;
-    QLockFile m_lock;
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };
 

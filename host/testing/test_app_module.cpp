@@ -13,6 +13,9 @@
 //   tray            hides the window half a second after the first frame, as
 //                   the tray does, prints "hidden", then prints "shown again"
 //                   and closes when something shows it again
+//   slow-end        as print-and-quit, and the application's end (where the
+//                   app closes its ledger) prints "ending", then waits until
+//                   the file named by BORVIK_TEST_APP_GO_ON exists
 //   fail            returns 3
 //   throw           throws
 //   no-view         returns 0 without a root view
@@ -20,7 +23,11 @@
 #include "platform/plugin_registry.h"
 #include "platform/window_manager.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFontDatabase>
+#include <QThread>
 #include <QEvent>
 #include <QStringList>
 #include <QTimer>
@@ -51,6 +58,15 @@ private:
     borvik::WindowManager* m_windows;
     bool m_seen = false;
 };
+
+// Stands for the ledger's closing among the application's post routines.
+void slowEndOfTestApp() {
+    std::printf("ending\n");
+    std::fflush(stdout);
+    const QString goOn = QString::fromLocal8Bit(qgetenv("BORVIK_TEST_APP_GO_ON"));
+    const QDeadlineTimer bound(60000);
+    while (!QFile::exists(goOn) && !bound.hasExpired()) QThread::msleep(20);
+}
 
 }  // namespace
 
@@ -126,7 +142,8 @@ extern "C" BORVIK_APP_EXPORT int borvik_app_main(borvik::EngineContext* ctx, int
         });
     }
 
-    if (mode == "print-and-quit") {
+    if (mode == "slow-end") qAddPostRoutine(&slowEndOfTestApp);
+    if (mode == "print-and-quit" || mode == "slow-end") {
         for (const QString& argument : arguments) {
             std::printf("arg:%s\n", argument.toUtf8().constData());
         }

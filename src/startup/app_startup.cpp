@@ -8,6 +8,7 @@
 #include "core/router/guarded_build.h"
 #include "core/state/provider.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/program_end.h"
 #include "data/remote/api_client.h"
 #include "features/reports/statement_pdf.h"
 #include "l10n/app_l10n.h"
@@ -151,6 +152,8 @@ int startBorvik(EngineContext* context) {
         return 1;
     }
     installErrorPresentation();
+    // Long work under way when the window closes is cancelled, not waited for.
+    watchProgramEnd();
     // A run that was killed may have left an export, a statement or a backup
     // (the whole ledger) in the private folder; the host lets one copy run
     // per user, so nothing else is using it now.

@@ -30,6 +30,7 @@ protected:
     }
 
     QString exe() const { return m_dir.filePath(QStringLiteral("app")); }
+    QString scratch(const QString& name) const { return m_dir.filePath(name); }
     QString appLibrary() const { return m_dir.filePath(QStringLiteral("data/app.so")); }
     void installTestApp() { ASSERT_TRUE(QFile::copy(testing::testAppModule(), appLibrary())); }
 
@@ -146,6 +147,41 @@ TEST_F(HostProcessTest, aSecondStartBringsTheRunningWindowUpAndEnds) {
     const Outcome third = run({QStringLiteral("--third")}, "print-and-quit");
     EXPECT_EQ(third.exitCode, 0) << third.err.constData();
     EXPECT_EQ(third.out, QByteArray("arg:--third\n"));
+}
+
+// The ledger closes in the application's end; until it has, a later start
+// finds the first copy still holding the ledger and does not open it.
+TEST_F(HostProcessTest, aStartDuringTheFirstCopysEndFindsTheLedgerHeld) {
+    installTestApp();
+    const QString goOn = scratch(QStringLiteral("go-on"));
+    QProcess first;
+    prepare(first, "slow-end");
+    QProcessEnvironment environment = first.processEnvironment();
+    environment.insert(QStringLiteral("BORVIK_TEST_APP_GO_ON"), goOn);
+    first.setProcessEnvironment(environment);
+    first.start(exe());
+    ASSERT_TRUE(first.waitForStarted());
+    QByteArray firstOut;
+    for (int i = 0; i < 600 && !firstOut.contains("ending"); ++i) {
+        first.waitForReadyRead(100);
+        firstOut += first.readAllStandardOutput();
+    }
+    ASSERT_TRUE(firstOut.contains("ending")) << first.readAllStandardError().constData();
+
+    const Outcome second = run({QStringLiteral("--second")}, "print-and-quit");
+    EXPECT_EQ(second.exitCode, 0) << second.err.constData();
+    EXPECT_TRUE(second.err.contains("already running")) << second.err.constData();
+    EXPECT_EQ(second.out, QByteArray()) << "the second copy never ran the app";
+
+    QFile(goOn).open(QIODevice::WriteOnly);
+    if (!first.waitForFinished(30000)) {
+        first.kill();
+        first.waitForFinished();
+        ADD_FAILURE() << "the first copy did not end";
+    }
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
+    const Outcome third = run({QStringLiteral("--third")}, "print-and-quit");
+    EXPECT_EQ(third.out, QByteArray("arg:--third\n")) << third.err.constData();
 }
 
 // Connectivity and printing are the program's own (it starts above without

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/utils/program_end.h"
+
 #include <QCoreApplication>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -407,14 +409,22 @@ namespace detail {
 // a two-core machine's painting waiting with them, and a paint the held job
 // waits for would never end. As with the global pool, the application's end
 // waits for the steps under way (a restore writing the ledger's file is
-// finished, not cut off); the pool itself is kept to the very end.
+// finished, not cut off), after it has cancelled the long work that polls a
+// CancelFlag; the pool itself is kept to the very end. So that this wait
+// ends, a step here waits only for work that ends without the event loop
+// (a database job, another pool step): a future that a watcher on the UI
+// thread finishes is waited for on that thread, and the pool step started
+// from there.
 inline QThreadPool& waitingPool() {
     static QThreadPool* const pool = [] {
         auto* made = new QThreadPool;
         // A step that waits costs a sleeping thread; a queue behind a few
         // slow waits must not hold up the rest.
         made->setMaxThreadCount(16);
-        qAddPostRoutine([] { waitingPool().waitForDone(); });
+        qAddPostRoutine([] {
+            beginProgramEnd();
+            waitingPool().waitForDone();
+        });
         return made;
     }();
     return *pool;

@@ -112,7 +112,8 @@ std::unique_ptr<ZipReader> openZip(const QByteArray& bytes) {
     return std::make_unique<LibzipReader>(archive);
 }
 
-ZipWriteResult writeAesZip(const QList<ZipEntryData>& entries, QByteArrayView password) {
+ZipWriteResult writeAesZip(const QList<ZipEntryData>& entries, QByteArrayView password,
+                           const std::atomic<bool>* cancel) {
     const QByteArray terminated = password.toByteArray();  // libzip takes a C string
     zip_error_t error;
     zip_error_init(&error);
@@ -121,6 +122,14 @@ ZipWriteResult writeAesZip(const QList<ZipEntryData>& entries, QByteArrayView pa
     std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(target.get(), ZIP_TRUNCATE, &error));
     if (!archive) return failed("open", zip_error_strerror(&error));
     zip_source_keep(target.get());  // the archive takes one reference; we read the result after closing it
+    if (cancel) {
+        // Asked between the pieces zip_close compresses and encrypts, so a
+        // large ledger's archive stops within a moment of the cancel.
+        zip_register_cancel_callback_with_state(
+            archive.get(),
+            [](zip_t*, void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; }, nullptr,
+            const_cast<std::atomic<bool>*>(cancel));
+    }
 
     for (const ZipEntryData& entry : entries) {
         zip_source_t* source =
@@ -136,7 +145,14 @@ ZipWriteResult writeAesZip(const QList<ZipEntryData>& entries, QByteArrayView pa
             return failed("entry", zip_strerror(archive.get()));
         }
     }
-    if (zip_close(archive.get()) != 0) return failed("close", zip_strerror(archive.get()));
+    if (zip_close(archive.get()) != 0) {
+        if (cancel && cancel->load()) {
+            ZipWriteResult stopped = failed("close", "cancelled");
+            stopped.cancelled = true;
+            return stopped;
+        }
+        return failed("close", zip_strerror(archive.get()));
+    }
     archive.release();  // zip_close freed it
 
     zip_source_t* out = target.get();

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <atomic>
 #include <memory>
 
 namespace borvik {
@@ -52,6 +53,7 @@ struct ZipWriteResult {
     QByteArray zip;
     QByteArray failedStep;  // empty when the archive was written
     QByteArray detail;
+    bool cancelled = false;  // `cancel` was set before the archive was done
 };
 
 enum class KeyDigest { sha1, sha256 };
@@ -63,7 +65,10 @@ std::unique_ptr<ZipReader> openZip(const QByteArray& bytes);
 
 // The entries in order, each deflated and encrypted with AES-256 under
 // `password` (which holds no zero byte), in the library's own AE-2 form.
-ZipWriteResult writeAesZip(const QList<ZipEntryData>& entries, QByteArrayView password);
+// `cancel`, when given, is polled as the entries are compressed: once set,
+// the writing stops, and the result is `cancelled` with no archive.
+ZipWriteResult writeAesZip(const QList<ZipEntryData>& entries, QByteArrayView password,
+                           const std::atomic<bool>* cancel = nullptr);
 
 // PBKDF2 with HMAC over the digest: `length` bytes, or empty on failure.
 //

@@ -264,7 +264,8 @@ std::vector<QByteArray> passwordCandidates(const QString& password) {
     return candidates;
 }
 
-QByteArray writeEncryptedArchive(const std::vector<ArchiveEntry>& entries, const QByteArray& password) {
+QByteArray writeEncryptedArchive(const std::vector<ArchiveEntry>& entries, const QByteArray& password,
+                                 const std::atomic<bool>* cancel) {
     if (password.contains('\0')) throw std::invalid_argument("a backup password cannot contain a zero character");
     QHash<QByteArray, quint32> crcByName;
     QList<ZipEntryData> named;
@@ -274,7 +275,8 @@ QByteArray writeEncryptedArchive(const std::vector<ArchiveEntry>& entries, const
         crcByName.insert(name, zipCrc32(entry.data));
         named.append({name, entry.data});
     }
-    ZipWriteResult written = archive::writeAesZip(named, password);
+    ZipWriteResult written = archive::writeAesZip(named, password, cancel);
+    if (written.cancelled) throw ArchiveWriteCancelled();
     if (!written.failedStep.isEmpty()) writeFailed(written.failedStep.constData(), written.detail.constData());
     QByteArray zip = std::move(written.zip);
     markAe1(zip, crcByName);

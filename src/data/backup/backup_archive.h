@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -35,14 +36,22 @@ private:
     ArchiveFailure m_failure;
 };
 
+/// Thrown by writeEncryptedArchive when its `cancel` was set.
+class ArchiveWriteCancelled : public std::runtime_error {
+public:
+    ArchiveWriteCancelled() : std::runtime_error("the backup's archive was cancelled") {}
+};
+
 /// Writes the entries, in order, each encrypted under the password bytes.
-/// Throws std::runtime_error when the ZIP library fails.
+/// Throws std::runtime_error when the ZIP library fails, and
+/// ArchiveWriteCancelled once `cancel` (when given) is set.
 ///
 /// @code
 /// QByteArray zip = writeEncryptedArchive({{"meta.json", manifest}}, password.toUtf8());
 /// auto entries = readEncryptedArchive(zip, {password.toUtf8()});
 /// @endcode
-QByteArray writeEncryptedArchive(const std::vector<ArchiveEntry>& entries, const QByteArray& password);
+QByteArray writeEncryptedArchive(const std::vector<ArchiveEntry>& entries, const QByteArray& password,
+                                 const std::atomic<bool>* cancel = nullptr);
 
 /// Decrypts every entry with the first password that opens all of them.
 /// Each entry's authentication code is checked before its data is

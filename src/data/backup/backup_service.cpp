@@ -210,7 +210,8 @@ QByteArray BackupService::manifest(const QString& appVersion, const QString& sho
 
 QFuture<QByteArray> BackupService::exportArchive(const QString& appVersion, AppDatabase& database,
                                                  const QString& password, const QString& shopId,
-                                                 const QString& temporaryFolder) const {
+                                                 const QString& temporaryFolder,
+                                                 std::shared_ptr<const std::atomic<bool>> cancel) const {
     const QString copy = temporaryPath(temporaryFolder, "bvk-");
     // Removes the copy when the last step that may still need it is done,
     // whichever way the export ends.
@@ -227,14 +228,19 @@ QFuture<QByteArray> BackupService::exportArchive(const QString& appVersion, AppD
     // The copy goes when the archive is written or the export fails, on the
     // pool thread that wrote it: nothing waits on the caller's event loop.
     return thenOnPool(readAside(database, copyLedger, AsideRead::eachStatement),
-                      [copy, appVersion, password, shopId, remover](QFuture<int> copied) {
+                      [copy, appVersion, password, shopId, remover, cancel](QFuture<int> copied) {
                           const auto removeCopy = qScopeGuard([&remover] { remover->removeNow(); });
                           takeResult(copied);  // rethrows a failed copy
+                          const auto stopIfCancelled = [&cancel] {
+                              if (cancel && cancel->load()) throw backup::ArchiveWriteCancelled();
+                          };
+                          stopIfCancelled();
                           keepOnlyShopInCopy(copy, shopId);
+                          stopIfCancelled();
                           const QByteArray manifestBytes = manifest(appVersion, shopId, nowMicroseconds());
                           std::vector<ArchiveEntry> entries{{QString::fromLatin1(kManifestEntry), manifestBytes},
                                                             {QString::fromLatin1(kDatabaseEntry), readWholeFile(copy)}};
-                          return backup::writeEncryptedArchive(entries, password.toUtf8());
+                          return backup::writeEncryptedArchive(entries, password.toUtf8(), cancel.get());
                       });
 }
 

@@ -5,7 +5,9 @@
 #include <QFuture>
 #include <QString>
 
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <string>
 
 namespace borvik {
@@ -57,9 +59,11 @@ public:
     /// copy taken with VACUUM INTO on the live connection (the copy is
     /// private and always removed), stripped of every other shop's rows and
     /// compacted again, then encrypted on a pool thread. The future fails with the
-    /// database's or the file system's error.
+    /// database's or the file system's error, or with ArchiveWriteCancelled
+    /// once `cancel` (when given) is set: nothing of the backup is kept.
     QFuture<QByteArray> exportArchive(const QString& appVersion, AppDatabase& database, const QString& password,
-                                      const QString& shopId, const QString& temporaryFolder) const;
+                                      const QString& shopId, const QString& temporaryFolder,
+                                      std::shared_ptr<const std::atomic<bool>> cancel = {}) const;
 
     /// The manifest of a backup that this shop can restore; throws
     /// BackupException otherwise. Every entry is decrypted and checked.

@@ -3,6 +3,7 @@
 #include "core/files/private_temp.h"
 #include "core/utils/async_step.h"
 #include "core/utils/clock.h"
+#include "core/utils/program_end.h"
 #include "data/local/app_database.h"
 #include "features/auth/session_providers.h"
 #include "features/root/root_providers.h"
@@ -145,7 +146,9 @@ QFuture<std::optional<QString>> exportBackup(ProviderContainer& container, const
         const QString folder = PrivateTempFolder::path();
         QPointer<QWidget> guard = anchor;
         QFuture<QFuture<std::optional<QString>>> shared =
-            thenOn(service->exportArchive(QCoreApplication::applicationVersion(), *database, password, *shop, folder),
+            // Quitting while the archive is written drops it: nobody could save it.
+            thenOn(service->exportArchive(QCoreApplication::applicationVersion(), *database, password, *shop, folder,
+                                          cancelledAtProgramEnd()),
                    &container, [database, sharer, guard, archiveReady](const QByteArray& bytes) {
                        if (archiveReady) archiveReady();
                        const QString path =
@@ -216,9 +219,20 @@ QFuture<void> restoreBackup(ProviderContainer& container, const QByteArray& byte
                                                return guard->read(databaseProvider)->close();
                                            }),
                                     &container);
-    QFuture<void> restored = thenOnPool(closed, [service, bytes, password, live, folder, shop = *shop] {
-        service->restoreInto(bytes, password, live, folder, shop);
-    });
+    // The swap starts on the pool only once the ledger is closed, from this
+    // thread: a pool step waiting there for `closed` (which only the
+    // container's watchers can end) would hold the application's end, which
+    // waits for the pool's steps before it deletes the container, for ever.
+    // Quitting before then leaves the ledger as it was; once the swap has
+    // begun, the end waits for it.
+    QFuture<void> restored =
+        unwrapOn(thenOn(closed, &container,
+                        [service, bytes, password, live, folder, shop = *shop] {
+                            return runOnPool([service, bytes, password, live, folder, shop] {
+                                service->restoreInto(bytes, password, live, folder, shop);
+                            });
+                        }),
+                 &container);
     thenOn(restored, &container, [finish](QFuture<void> done) {
         std::exception_ptr failure;
         try {

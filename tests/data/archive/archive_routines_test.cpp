@@ -64,5 +64,26 @@ TEST(ArchiveRoutines, readEntriesUpToTheirCap) {
     EXPECT_TRUE(empty.data.isEmpty());
 }
 
+// A large ledger's archive can be given up on: a set flag stops the writing
+// inside the library's compression, with no archive; an unset one changes
+// nothing.
+TEST(ArchiveRoutines, writeAnArchiveUntilCancelled) {
+    QByteArray large(24 * 1024 * 1024, Qt::Uninitialized);
+    quint32 state = 7;
+    for (char& byte : large) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    const QList<ZipEntryData> entries{{"qemdo.sqlite", large}};
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "not cancelled");
+        const std::atomic<bool> cancel(cancelled);
+        const ZipWriteResult written = archive::writeAesZip(entries, "secret", &cancel);
+        EXPECT_EQ(written.cancelled, cancelled);
+        EXPECT_EQ(written.failedStep.isEmpty(), !cancelled) << written.detail.constData();
+        EXPECT_EQ(written.zip.isEmpty(), cancelled);
+    }
+}
+
 }  // namespace
 }  // namespace borvik

@@ -4,6 +4,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimeZone>
 
 #include <nlohmann/json.hpp>
@@ -383,6 +384,44 @@ TEST_F(BackupServiceTest, failedExportLeavesNoCopy) {
     // of the ledger was made.
     EXPECT_ANY_THROW(exportBackup(QStringLiteral("bad\u0000password"), m_shop));
     EXPECT_TRUE(temporaryLeftovers().isEmpty()) << temporaryLeftovers().join(u',').toStdString();
+}
+
+// Quitting while a backup is made: the export stops, whether before its
+// archive or inside it, keeps no copy of the ledger, and the ledger itself is
+// untouched. The ledger carries a large setting, so that its archive takes a
+// while to write.
+TEST_F(BackupServiceTest, cancelledExportKeepsNothingAndLeavesTheLedgerWhole) {
+    seed();
+    QByteArray bulk(8 * 1024 * 1024, Qt::Uninitialized);
+    quint32 state = 11;
+    for (char& byte : bulk) {
+        state = state * 1664525u + 1013904223u;
+        byte = char('a' + (state >> 24) % 26);
+    }
+    setSetting(QStringLiteral("bulk"), QString::fromLatin1(bulk));
+    for (const bool whileWriting : {false, true}) {
+        SCOPED_TRACE(whileWriting ? "cancelled once the copy is made" : "cancelled before the export");
+        auto cancel = std::make_shared<std::atomic<bool>>(!whileWriting);
+        std::atomic<bool> exportEnded(false);
+        // Sets the flag as soon as the ledger's copy is there to archive.
+        std::unique_ptr<QThread> canceller(QThread::create([this, cancel, &exportEnded] {
+            while (!cancel->load() && !exportEnded.load()) {
+                if (!temporaryLeftovers().isEmpty()) cancel->store(true);
+                QThread::usleep(200);
+            }
+        }));
+        canceller->start();
+        QFuture<QByteArray> exported =
+            m_service.exportArchive(QStringLiteral("1.4.1+8"), *m_db, m_password, m_shop, m_temp, cancel);
+        EXPECT_THROW(await(exported), backup::ArchiveWriteCancelled);
+        exportEnded.store(true);
+        canceller->wait();
+        EXPECT_TRUE(temporaryLeftovers().isEmpty()) << temporaryLeftovers().join(u',').toStdString();
+        EXPECT_EQ(customerNames(), (QStringList{"Ali", "Vali"}));
+        EXPECT_EQ(setting(QStringLiteral("bulk")), QString::fromLatin1(bulk));
+        EXPECT_EQ(await(m_db->customSelect(QStringLiteral("PRAGMA integrity_check"))).row(0).value(0).toText(),
+                  QStringLiteral("ok"));
+    }
 }
 
 // ---- Passwords -----------------------------------------------------------

@@ -2,6 +2,7 @@
 // through the real service: the money both show is what the owner counted.
 
 #include "data/sync/service_devices.h"
+#include "support/test_names.h"
 
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
@@ -244,6 +245,58 @@ TEST(CashOnTwoDevices, theNextCopyOfARepeatingBillFollowsItsLatestVersion) {
               QStringLiteral("200000000"));
 }
 
+namespace {
+
+struct CountCase {
+    const char* name;
+    qint64 expenseAt;                 // seconds after the start
+    std::optional<qint64> secondCount;  // the second device's count, 60 s after the first's
+    qint64 balance;
+    std::optional<qint64> expenseInside;  // the count it is inside, seconds after the first
+    bool firstCountInside;
+    // The second device counts again once the devices have met, 120 s
+    // after the first count, having seen it and the expense inside it.
+    std::optional<qint64> countAfterMeeting = std::nullopt;
+};
+const CountCase kCountCases[] = {
+    {"expense before the count, arriving after it", 300, std::nullopt, 100000000, 0, false},
+    {"expense after the count", 400, std::nullopt, 95000000, std::nullopt, false},
+    {"two counts, the later one saw the expense", 300, 104000000, 104000000, std::nullopt, true},
+    // Typed in today for a day long before the count, still offline.
+    {"expense ten days before the count, arriving after it", -10 * 86400, std::nullopt, 100000000, 0, false},
+    {"expense a year before the count, arriving after it", -365 * 86400, std::nullopt, 100000000, 0, false},
+    // The expense stays out of the balance: the next count saw it already
+    // inside the first.
+    {"a count after the devices met, the expense inside the first", 300, std::nullopt, 99000000, 120, false,
+     99000000},
+    {"a count after the devices met, the expense long before", -10 * 86400, std::nullopt, 99000000, 120, false,
+     99000000},
+};
+
+// Each row on each order of syncing is a test of its own: every one starts a
+// service and registers a shop, which on a busy machine adds up past what one
+// test may take.
+struct CountRow {
+    CountCase k;
+    bool counterFirst;
+    std::string name;
+};
+
+std::vector<CountRow> countRows() {
+    std::vector<CountRow> rows;
+    for (const CountCase& k : kCountCases) {
+        for (const bool counterFirst : {true, false}) {
+            rows.push_back({k, counterFirst,
+                            std::string(k.name) + (counterFirst ? ", counting device syncs first" : ", other first")});
+        }
+    }
+    return rows;
+}
+
+class CashCountOnTwoDevices : public ::testing::TestWithParam<CountRow> {};
+
+}  // namespace
+
 // "Naqd so'm" at 1 100 000 on both. Offline, the second device records an
 // expense of 50 000 and the first counts the drawer; the second may count it
 // too, having seen its expense. In whichever order they sync, both show the
@@ -251,113 +304,88 @@ TEST(CashOnTwoDevices, theNextCopyOfARepeatingBillFollowsItsLatestVersion) {
 // that never saw it was already out of the counted drawer, is marked inside
 // that count and is not taken off again, and the day figures add up to the
 // balance.
-TEST(CashOnTwoDevices, aCountFixesTheBalanceAtItsMoment) {
-    struct Case {
-        const char* name;
-        qint64 expenseAt;                 // seconds after the start
-        std::optional<qint64> secondCount;  // the second device's count, 60 s after the first's
-        qint64 balance;
-        std::optional<qint64> expenseInside;  // the count it is inside, seconds after the first
-        bool firstCountInside;
-        // The second device counts again once the devices have met, 120 s
-        // after the first count, having seen it and the expense inside it.
-        std::optional<qint64> countAfterMeeting = std::nullopt;
-    };
-    const Case cases[] = {
-        {"expense before the count, arriving after it", 300, std::nullopt, 100000000, 0, false},
-        {"expense after the count", 400, std::nullopt, 95000000, std::nullopt, false},
-        {"two counts, the later one saw the expense", 300, 104000000, 104000000, std::nullopt, true},
-        // Typed in today for a day long before the count, still offline.
-        {"expense ten days before the count, arriving after it", -10 * 86400, std::nullopt, 100000000, 0, false},
-        {"expense a year before the count, arriving after it", -365 * 86400, std::nullopt, 100000000, 0, false},
-        // The expense stays out of the balance: the next count saw it already
-        // inside the first.
-        {"a count after the devices met, the expense inside the first", 300, std::nullopt, 99000000, 120, false,
-         99000000},
-        {"a count after the devices met, the expense long before", -10 * 86400, std::nullopt, 99000000, 120, false,
-         99000000},
-    };
-    for (const Case& k : cases) {
-        for (const bool counterFirst : {true, false}) {
-            SCOPED_TRACE(std::string(k.name) + (counterFirst ? ", counting device syncs first" : ", other first"));
-            TwoDevices shop;
-            // Whole seconds, as rows keep them.
-            const QDateTime start =
-                QDateTime::fromSecsSinceEpoch(Clock::nowUtc().toSecsSinceEpoch() - 900, QTimeZone::utc());
-            NewCashEntry income;
-            income.accountId = shop.som;
-            income.amount = 110000000;
-            income.direction = CashDirection::income;
-            // Before every expense of the cases.
-            income.occurredAt = start.addSecs(-400 * 86400);
-            wait(shop.firstCash->createEntry(income));
-            shop.syncBoth();
+TEST_P(CashCountOnTwoDevices, aCountFixesTheBalanceAtItsMoment) {
+    const CountCase& k = GetParam().k;
+    const bool counterFirst = GetParam().counterFirst;
+    TwoDevices shop;
+    // Whole seconds, as rows keep them.
+    const QDateTime start =
+        QDateTime::fromSecsSinceEpoch(Clock::nowUtc().toSecsSinceEpoch() - 900, QTimeZone::utc());
+    NewCashEntry income;
+    income.accountId = shop.som;
+    income.amount = 110000000;
+    income.direction = CashDirection::income;
+    // Before every expense of the cases.
+    income.occurredAt = start.addSecs(-400 * 86400);
+    wait(shop.firstCash->createEntry(income));
+    shop.syncBoth();
 
-            shop.service.stop();
-            NewCashEntry expense;
-            expense.accountId = shop.som;
-            expense.amount = 5000000;
-            expense.direction = CashDirection::expense;
-            expense.note = QStringLiteral("Non");
-            expense.occurredAt = start.addSecs(k.expenseAt);
-            const CashEntry spent = wait(shop.secondCash->createEntry(expense));
-            const QDateTime countedAt = start.addSecs(333);
-            {
-                FixedClock clock(countedAt);
-                wait(shop.firstCash->adjustBalance(shop.wallet(shop.first), 100000000, std::nullopt, 110000000));
-                if (k.secondCount) {
-                    clock.set(countedAt.addSecs(60));
-                    wait(shop.secondCash->adjustBalance(shop.wallet(shop.second), *k.secondCount, std::nullopt,
-                                                        105000000));
-                }
-            }
-            shop.service.start();
-            Device& a = counterFirst ? shop.first : shop.second;
-            Device& b = counterFirst ? shop.second : shop.first;
-            for (Device* device : {&a, &b, &a}) EXPECT_EQ(device->sync().error, nullptr);
-            if (k.countAfterMeeting) {
-                FixedClock clock(countedAt.addSecs(120));
-                wait(shop.secondCash->adjustBalance(shop.wallet(shop.second), *k.countAfterMeeting, std::nullopt,
-                                                    100000000));
-                for (Device* device : {&a, &b, &a}) EXPECT_EQ(device->sync().error, nullptr);
-            }
-
-            for (Device* device : {&shop.first, &shop.second}) {
-                SCOPED_TRACE(device == &shop.first ? "first device" : "second device");
-                EXPECT_EQ(shop.balanceOf(*device, shop.som).balance, k.balance);
-                CashDao& cash = shop.cashOf(*device);
-                const QList<CashDayGroup> days =
-                    wait(device->db.read([&](Connection& c) { return cash.entries(c, CashQuery{shop.som}); }));
-                qint64 byDays = 0;
-                std::optional<QDateTime> expenseInside;
-                std::optional<QDateTime> firstCountInside;
-                for (const CashDayGroup& day : days) {
-                    byDays += day.totalIn() - day.totalOut();
-                    for (const CashEntryView& view : day.entries) {
-                        if (view.entry.id == spent.id) expenseInside = view.insideCountAt;
-                        if (view.entry.occurredAt == countedAt) firstCountInside = view.insideCountAt;
-                    }
-                }
-                EXPECT_EQ(byDays, k.balance);
-                EXPECT_EQ(expenseInside.has_value(), k.expenseInside.has_value());
-                if (expenseInside && k.expenseInside) EXPECT_EQ(*expenseInside, countedAt.addSecs(*k.expenseInside));
-                EXPECT_EQ(firstCountInside.has_value(), k.firstCountInside);
-                if (firstCountInside) EXPECT_EQ(*firstCountInside, countedAt.addSecs(60));
-            }
-
-            // An expense typed in later but dated before the count is inside
-            // it too; one dated after it is taken off.
-            NewCashEntry earlier = expense;
-            earlier.occurredAt = countedAt.addSecs(-10);
-            wait(shop.firstCash->createEntry(earlier));
-            EXPECT_EQ(shop.balanceOf(shop.first, shop.som).balance, k.balance);
-            NewCashEntry later = expense;
-            later.occurredAt = Clock::nowUtc();
-            wait(shop.firstCash->createEntry(later));
-            EXPECT_EQ(shop.balanceOf(shop.first, shop.som).balance, k.balance - 5000000);
+    shop.service.stop();
+    NewCashEntry expense;
+    expense.accountId = shop.som;
+    expense.amount = 5000000;
+    expense.direction = CashDirection::expense;
+    expense.note = QStringLiteral("Non");
+    expense.occurredAt = start.addSecs(k.expenseAt);
+    const CashEntry spent = wait(shop.secondCash->createEntry(expense));
+    const QDateTime countedAt = start.addSecs(333);
+    {
+        FixedClock clock(countedAt);
+        wait(shop.firstCash->adjustBalance(shop.wallet(shop.first), 100000000, std::nullopt, 110000000));
+        if (k.secondCount) {
+            clock.set(countedAt.addSecs(60));
+            wait(shop.secondCash->adjustBalance(shop.wallet(shop.second), *k.secondCount, std::nullopt,
+                                                105000000));
         }
     }
+    shop.service.start();
+    Device& a = counterFirst ? shop.first : shop.second;
+    Device& b = counterFirst ? shop.second : shop.first;
+    for (Device* device : {&a, &b, &a}) EXPECT_EQ(device->sync().error, nullptr);
+    if (k.countAfterMeeting) {
+        FixedClock clock(countedAt.addSecs(120));
+        wait(shop.secondCash->adjustBalance(shop.wallet(shop.second), *k.countAfterMeeting, std::nullopt,
+                                            100000000));
+        for (Device* device : {&a, &b, &a}) EXPECT_EQ(device->sync().error, nullptr);
+    }
+
+    for (Device* device : {&shop.first, &shop.second}) {
+        SCOPED_TRACE(device == &shop.first ? "first device" : "second device");
+        EXPECT_EQ(shop.balanceOf(*device, shop.som).balance, k.balance);
+        CashDao& cash = shop.cashOf(*device);
+        const QList<CashDayGroup> days =
+            wait(device->db.read([&](Connection& c) { return cash.entries(c, CashQuery{shop.som}); }));
+        qint64 byDays = 0;
+        std::optional<QDateTime> expenseInside;
+        std::optional<QDateTime> firstCountInside;
+        for (const CashDayGroup& day : days) {
+            byDays += day.totalIn() - day.totalOut();
+            for (const CashEntryView& view : day.entries) {
+                if (view.entry.id == spent.id) expenseInside = view.insideCountAt;
+                if (view.entry.occurredAt == countedAt) firstCountInside = view.insideCountAt;
+            }
+        }
+        EXPECT_EQ(byDays, k.balance);
+        EXPECT_EQ(expenseInside.has_value(), k.expenseInside.has_value());
+        if (expenseInside && k.expenseInside) EXPECT_EQ(*expenseInside, countedAt.addSecs(*k.expenseInside));
+        EXPECT_EQ(firstCountInside.has_value(), k.firstCountInside);
+        if (firstCountInside) EXPECT_EQ(*firstCountInside, countedAt.addSecs(60));
+    }
+
+    // An expense typed in later but dated before the count is inside
+    // it too; one dated after it is taken off.
+    NewCashEntry earlier = expense;
+    earlier.occurredAt = countedAt.addSecs(-10);
+    wait(shop.firstCash->createEntry(earlier));
+    EXPECT_EQ(shop.balanceOf(shop.first, shop.som).balance, k.balance);
+    NewCashEntry later = expense;
+    later.occurredAt = Clock::nowUtc();
+    wait(shop.firstCash->createEntry(later));
+    EXPECT_EQ(shop.balanceOf(shop.first, shop.som).balance, k.balance - 5000000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, CashCountOnTwoDevices, ::testing::ValuesIn(countRows()),
+                         borvik::testing::rowNamedBy([](const CountRow& row) { return row.name; }));
 
 // The same bill, deleted on the first device and paid on the second: the
 // deleting device says it was its own deletion, the paying one that another

@@ -5,6 +5,7 @@
 // "Apply again" changes those fields alone, on both computers.
 
 #include "data/sync/service_devices.h"
+#include "support/test_names.h"
 
 #include "core/errors/app_exception.h"
 #include "core/utils/clock.h"
@@ -251,8 +252,30 @@ QSet<QString> fieldsOf(const QList<LostEdit>& notes) {
 
 class LostEditKinds : public ::testing::TestWithParam<ServiceStore> {};
 
-TEST_P(LostEditKinds, theNoteHoldsTheAuthorsFieldsAndApplyingItAgainChangesThoseAlone) {
-    RealService service(GetParam());
+// Each kind of record on each store is a test of its own, with a service of
+// its own: all of them in one test took longer on a busy machine than one
+// test may.
+struct KindRow {
+    ServiceStore store;
+    size_t index;
+    std::string name;
+};
+
+std::vector<KindRow> kindRows() {
+    std::vector<KindRow> rows;
+    for (const ServiceStore store : serviceStores()) {
+        for (size_t i = 0; i < kinds().size(); ++i) {
+            rows.push_back({store, i, std::string(store == ServiceStore::sqlite ? "SQLite " : "PostgreSQL ") + kinds()[i].name});
+        }
+    }
+    return rows;
+}
+
+class LostEditsOfEachKind : public ::testing::TestWithParam<KindRow> {};
+
+TEST_P(LostEditsOfEachKind, theNoteHoldsTheAuthorsFieldsAndApplyingItAgainChangesThoseAlone) {
+    RealService service(GetParam().store);
+    const Kind& kind = kinds()[GetParam().index];
     const struct {
         const char* name;
         Play play;
@@ -260,79 +283,77 @@ TEST_P(LostEditKinds, theNoteHoldsTheAuthorsFieldsAndApplyingItAgainChangesThose
                  {"same field", Play::sameField},
                  {"delete vs edit", Play::deleteVsEdit},
                  {"edit vs delete", Play::editVsDelete}};
-    for (const Kind& kind : kinds()) {
-        for (const auto& play : plays) {
-            if (play.play == Play::differentFields && !kind.setY) continue;
-            if ((play.play == Play::deleteVsEdit || play.play == Play::editVsDelete) && !kind.erase) continue;
-            SCOPED_TRACE(std::string(kind.name) + ", " + play.name);
-            Shop shop(service.url());
-            const QString table = QString::fromLatin1(kind.table);
-            const QString id = kind.make(shop);
-            shop.syncAll();
-            ASSERT_FALSE(shop.row(shop.b, table, id).isEmpty());
+    for (const auto& play : plays) {
+        if (play.play == Play::differentFields && !kind.setY) continue;
+        if ((play.play == Play::deleteVsEdit || play.play == Play::editVsDelete) && !kind.erase) continue;
+        SCOPED_TRACE(std::string(kind.name) + ", " + play.name);
+        Shop shop(service.url());
+        const QString table = QString::fromLatin1(kind.table);
+        const QString id = kind.make(shop);
+        shop.syncAll();
+        ASSERT_FALSE(shop.row(shop.b, table, id).isEmpty());
 
-            // a's change reaches the service first; b's was made from the row before it.
-            if (play.play == Play::editVsDelete) kind.erase(shop, shop.a, id);
-            else kind.setX(shop, shop.a, id, 1);
-            ASSERT_EQ(shop.a.sync().applied, 1);
-            QString changed;  // the field b's user changed
-            if (play.play == Play::differentFields) {
-                kind.setY(shop, shop.b, id, 2);
-                changed = QString::fromLatin1(kind.y);
-            } else if (play.play == Play::deleteVsEdit) {
-                kind.erase(shop, shop.b, id);
-                changed = LostEdit::kDeleted;
+        // a's change reaches the service first; b's was made from the row before it.
+        if (play.play == Play::editVsDelete) kind.erase(shop, shop.a, id);
+        else kind.setX(shop, shop.a, id, 1);
+        ASSERT_EQ(shop.a.sync().applied, 1);
+        QString changed;  // the field b's user changed
+        if (play.play == Play::differentFields) {
+            kind.setY(shop, shop.b, id, 2);
+            changed = QString::fromLatin1(kind.y);
+        } else if (play.play == Play::deleteVsEdit) {
+            kind.erase(shop, shop.b, id);
+            changed = LostEdit::kDeleted;
+        } else {
+            kind.setX(shop, shop.b, id, 2);
+            changed = QString::fromLatin1(kind.x);
+        }
+        const QMap<QString, QString> written = shop.row(shop.b, table, id);
+        EXPECT_EQ(shop.b.sync().conflicts, 1);
+
+        // Told exactly what b's user did; a, whose change stayed, is told nothing.
+        const QList<LostEdit> notes = shop.notes(shop.b);
+        ASSERT_EQ(notes.size(), 1);
+        // A part of a schedule changes with its debt: told as the debt's schedule.
+        const bool part = table == QLatin1String("debt_installments");
+        EXPECT_EQ(fieldsOf(notes), QSet<QString>{part ? QStringLiteral("installments") : changed});
+        EXPECT_EQ(notes.front().isDeletion(), play.play == Play::deleteVsEdit);
+        // An edit whose record the other computer deleted has nothing kept to show.
+        EXPECT_EQ(notes.front().lostToDeletion(), play.play == Play::editVsDelete);
+        EXPECT_TRUE(shop.notes(shop.a).isEmpty());
+        shop.syncAll();
+        const QMap<QString, QString> kept = shop.row(shop.a, table, id);
+        EXPECT_EQ(shop.row(shop.b, table, id), kept);
+
+        // Applied again: b's own value, on both, and nothing else moves.
+        std::optional<ErrorMessage> failure;
+        try {
+            wait(borvik::LostEdits(shop.b.db).reapply(notes.front().id, shop.b.session.shop.id,
+                                                      shop.b.session.user.id));
+        } catch (const AppException& e) {
+            failure = e.messageKey();
+        }
+        shop.syncAll();
+        QMap<QString, QString> expected = kept;
+        if (play.play == Play::editVsDelete) {
+            // Deleted there: the value has nowhere to go, and the note stays to say so.
+            EXPECT_EQ(failure, ErrorMessage::recordNotFound);
+            EXPECT_EQ(shop.notes(shop.b).size(), 1);
+        } else {
+            EXPECT_EQ(failure, std::nullopt);
+            EXPECT_TRUE(shop.notes(shop.b).isEmpty());
+            if (play.play == Play::deleteVsEdit) {
+                EXPECT_NE(shop.row(shop.a, table, id).value(QStringLiteral("deleted_at")), QStringLiteral("<none>"));
+                expected[QStringLiteral("deleted_at")] = shop.row(shop.a, table, id).value(QStringLiteral("deleted_at"));
             } else {
-                kind.setX(shop, shop.b, id, 2);
-                changed = QString::fromLatin1(kind.x);
+                expected[changed] = written.value(changed);
             }
-            const QMap<QString, QString> written = shop.row(shop.b, table, id);
-            EXPECT_EQ(shop.b.sync().conflicts, 1);
-
-            // Told exactly what b's user did; a, whose change stayed, is told nothing.
-            const QList<LostEdit> notes = shop.notes(shop.b);
-            ASSERT_EQ(notes.size(), 1);
-            // A part of a schedule changes with its debt: told as the debt's schedule.
-            const bool part = table == QLatin1String("debt_installments");
-            EXPECT_EQ(fieldsOf(notes), QSet<QString>{part ? QStringLiteral("installments") : changed});
-            EXPECT_EQ(notes.front().isDeletion(), play.play == Play::deleteVsEdit);
-            // An edit whose record the other computer deleted has nothing kept to show.
-            EXPECT_EQ(notes.front().lostToDeletion(), play.play == Play::editVsDelete);
+        }
+        for (Device* d : {&shop.a, &shop.b}) {
+            SCOPED_TRACE(d == &shop.a ? "a" : "b");
+            EXPECT_EQ(shop.row(*d, table, id), expected);
             EXPECT_TRUE(shop.notes(shop.a).isEmpty());
-            shop.syncAll();
-            const QMap<QString, QString> kept = shop.row(shop.a, table, id);
-            EXPECT_EQ(shop.row(shop.b, table, id), kept);
-
-            // Applied again: b's own value, on both, and nothing else moves.
-            std::optional<ErrorMessage> failure;
-            try {
-                wait(borvik::LostEdits(shop.b.db).reapply(notes.front().id, shop.b.session.shop.id,
-                                                          shop.b.session.user.id));
-            } catch (const AppException& e) {
-                failure = e.messageKey();
-            }
-            shop.syncAll();
-            QMap<QString, QString> expected = kept;
-            if (play.play == Play::editVsDelete) {
-                // Deleted there: the value has nowhere to go, and the note stays to say so.
-                EXPECT_EQ(failure, ErrorMessage::recordNotFound);
-                EXPECT_EQ(shop.notes(shop.b).size(), 1);
-            } else {
-                EXPECT_EQ(failure, std::nullopt);
-                EXPECT_TRUE(shop.notes(shop.b).isEmpty());
-                if (play.play == Play::deleteVsEdit) {
-                    EXPECT_NE(shop.row(shop.a, table, id).value(QStringLiteral("deleted_at")), QStringLiteral("<none>"));
-                    expected[QStringLiteral("deleted_at")] = shop.row(shop.a, table, id).value(QStringLiteral("deleted_at"));
-                } else {
-                    expected[changed] = written.value(changed);
-                }
-            }
-            for (Device* d : {&shop.a, &shop.b}) {
-                SCOPED_TRACE(d == &shop.a ? "a" : "b");
-                EXPECT_EQ(shop.row(*d, table, id), expected);
-                EXPECT_TRUE(shop.notes(shop.a).isEmpty());
-                EXPECT_EQ(d->text(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), QStringLiteral("0"));
-            }
+            EXPECT_EQ(d->text(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), QStringLiteral("0"));
         }
     }
 }
@@ -524,5 +545,7 @@ TEST_P(LostEditKinds, aBorrowingDeletedAgainIsNotRevivedUntold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(On, LostEditKinds, ::testing::ValuesIn(serviceStores()), serviceStoreName);
+INSTANTIATE_TEST_SUITE_P(On, LostEditsOfEachKind, ::testing::ValuesIn(kindRows()),
+                         rowNamedBy([](const KindRow& row) { return row.name; }));
 
 }  // namespace

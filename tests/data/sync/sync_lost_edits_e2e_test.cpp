@@ -6,6 +6,7 @@
 // note with the value its user wrote.
 
 #include "data/sync/service_devices.h"
+#include "support/test_names.h"
 
 #include "core/utils/clock.h"
 #include "core/utils/ids.h"
@@ -240,62 +241,85 @@ protected:
     FixedClock clock{QDateTime::currentDateTimeUtc()};
 };
 
-TEST_P(LostEdits, theFirstChangeToReachTheServiceStaysAndTheLoserHoldsANote) {
-    RealService service(GetParam());
-    for (const Scenario& scenario : scenarios()) {
-        SCOPED_TRACE(scenario.name);
-        QTemporaryDir dir;
-        const QString phone = uniquePhone();
-        {
-            Device registrar(service.url());
-            registrar.signedIn(wait(registrar.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"),
-                                                                 phone, kPassword)));
-        }
-        Installation a(dir.filePath(QStringLiteral("a.db")), service.url());
-        Installation b(dir.filePath(QStringLiteral("b.db")), service.url());
-        a.signIn(phone);
-        b.signIn(phone);
-        const Customer customer = wait(a.customers->create(QStringLiteral("Karim"), std::nullopt, std::nullopt,
-                                                           std::nullopt, false));
-        DebtRepository::NewDebt input;
-        input.customerId = customer.id;
-        input.amount = 5000;
-        input.debtDate = QDate(2026, 11, 1);
-        input.description = QStringLiteral("rice");
-        const QString debt = wait(a.debts->create(input)).id;
-        ASSERT_EQ(a.sync().error, nullptr);
-        ASSERT_EQ(b.sync().error, nullptr);
-        ASSERT_EQ(b.text(QStringLiteral("SELECT amount FROM debts WHERE id = ?1"), {debt}), QStringLiteral("5000"));
+// Each scenario on each store is a test of its own, with a service of its
+// own: together they take longer on a busy machine than one test may.
+struct ScenarioRow {
+    ServiceStore store;
+    size_t index;
+    std::string name;
+};
 
-        Pair pair{a, b, debt, customer.id};
-        scenario.play(pair);
-        for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(a.sync().error, nullptr);
-            EXPECT_EQ(b.sync().error, nullptr);
+std::vector<ScenarioRow> scenarioRows() {
+    std::vector<ScenarioRow> rows;
+    for (const ServiceStore store : serviceStores()) {
+        for (size_t i = 0; i < scenarios().size(); ++i) {
+            rows.push_back({store, i,
+                            std::string(store == ServiceStore::sqlite ? "SQLite " : "PostgreSQL ") + scenarios()[i].name});
         }
-        for (Installation* device : {&a, &b}) {
-            SCOPED_TRACE(device == &a ? "a" : "b");
-            EXPECT_EQ(device->text(QStringLiteral("SELECT amount || ' ' || description FROM debts WHERE id = ?1"), {debt}),
-                      QStringLiteral("%1 %2").arg(scenario.amount).arg(QString::fromUtf8(scenario.description)));
-            EXPECT_EQ(device->text(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), QStringLiteral("0"));
-        }
-        for (Installation* device : {&a, &b}) {
-            const bool lost = scenario.loser && QLatin1String(scenario.loser) == QLatin1String(device == &a ? "a" : "b");
-            SCOPED_TRACE(device == &a ? "a" : "b");
-            // In the activity log, with the value its user wrote; and where the user sees it.
-            EXPECT_EQ(device->lostValues(debt, QString::fromUtf8(scenario.field ? scenario.field : "amount")),
-                      lost ? QStringList{QString::fromUtf8(scenario.mine)} : QStringList{});
-            EXPECT_EQ(device->told().toStdString(),
-                      lost ? QStringLiteral("%1 %2: %3 -> %4")
-                                 .arg(debt, QString::fromUtf8(scenario.field), QString::fromUtf8(scenario.mine),
-                                      QString::fromUtf8(scenario.kept))
-                                 .toStdString()
-                           : std::string());
-        }
-        // The customer's balance follows the debt that stayed, on both.
-        EXPECT_EQ(wait(a.customers->balanceOf(customer.id)), scenario.amount);
-        EXPECT_EQ(wait(b.customers->balanceOf(customer.id)), scenario.amount);
     }
+    return rows;
+}
+
+class LostEditScenarios : public ::testing::TestWithParam<ScenarioRow> {
+protected:
+    // As LostEdits: every write of a scenario falls in one second.
+    FixedClock clock{QDateTime::currentDateTimeUtc()};
+};
+
+TEST_P(LostEditScenarios, theFirstChangeToReachTheServiceStaysAndTheLoserHoldsANote) {
+    RealService service(GetParam().store);
+    const Scenario& scenario = scenarios()[GetParam().index];
+    QTemporaryDir dir;
+    const QString phone = uniquePhone();
+    {
+        Device registrar(service.url());
+        registrar.signedIn(wait(registrar.auth->registerShop(QStringLiteral("Baraka"), QStringLiteral("Ali"),
+                                                             phone, kPassword)));
+    }
+    Installation a(dir.filePath(QStringLiteral("a.db")), service.url());
+    Installation b(dir.filePath(QStringLiteral("b.db")), service.url());
+    a.signIn(phone);
+    b.signIn(phone);
+    const Customer customer = wait(a.customers->create(QStringLiteral("Karim"), std::nullopt, std::nullopt,
+                                                       std::nullopt, false));
+    DebtRepository::NewDebt input;
+    input.customerId = customer.id;
+    input.amount = 5000;
+    input.debtDate = QDate(2026, 11, 1);
+    input.description = QStringLiteral("rice");
+    const QString debt = wait(a.debts->create(input)).id;
+    ASSERT_EQ(a.sync().error, nullptr);
+    ASSERT_EQ(b.sync().error, nullptr);
+    ASSERT_EQ(b.text(QStringLiteral("SELECT amount FROM debts WHERE id = ?1"), {debt}), QStringLiteral("5000"));
+
+    Pair pair{a, b, debt, customer.id};
+    scenario.play(pair);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(a.sync().error, nullptr);
+        EXPECT_EQ(b.sync().error, nullptr);
+    }
+    for (Installation* device : {&a, &b}) {
+        SCOPED_TRACE(device == &a ? "a" : "b");
+        EXPECT_EQ(device->text(QStringLiteral("SELECT amount || ' ' || description FROM debts WHERE id = ?1"), {debt}),
+                  QStringLiteral("%1 %2").arg(scenario.amount).arg(QString::fromUtf8(scenario.description)));
+        EXPECT_EQ(device->text(QStringLiteral("SELECT COUNT(*) FROM sync_queue")), QStringLiteral("0"));
+    }
+    for (Installation* device : {&a, &b}) {
+        const bool lost = scenario.loser && QLatin1String(scenario.loser) == QLatin1String(device == &a ? "a" : "b");
+        SCOPED_TRACE(device == &a ? "a" : "b");
+        // In the activity log, with the value its user wrote; and where the user sees it.
+        EXPECT_EQ(device->lostValues(debt, QString::fromUtf8(scenario.field ? scenario.field : "amount")),
+                  lost ? QStringList{QString::fromUtf8(scenario.mine)} : QStringList{});
+        EXPECT_EQ(device->told().toStdString(),
+                  lost ? QStringLiteral("%1 %2: %3 -> %4")
+                             .arg(debt, QString::fromUtf8(scenario.field), QString::fromUtf8(scenario.mine),
+                                  QString::fromUtf8(scenario.kept))
+                             .toStdString()
+                       : std::string());
+    }
+    // The customer's balance follows the debt that stayed, on both.
+    EXPECT_EQ(wait(a.customers->balanceOf(customer.id)), scenario.amount);
+    EXPECT_EQ(wait(b.customers->balanceOf(customer.id)), scenario.amount);
 }
 
 // The same with a customer: renamed on a, its phone changed on b, both
@@ -351,5 +375,7 @@ TEST_P(LostEdits, aCustomerRenamedOnOneDeviceAndRephonedOnAnother) {
 }
 
 INSTANTIATE_TEST_SUITE_P(On, LostEdits, ::testing::ValuesIn(serviceStores()), serviceStoreName);
+INSTANTIATE_TEST_SUITE_P(On, LostEditScenarios, ::testing::ValuesIn(scenarioRows()),
+                         rowNamedBy([](const ScenarioRow& row) { return row.name; }));
 
 }  // namespace

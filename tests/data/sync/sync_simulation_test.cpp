@@ -97,7 +97,35 @@ QStringList shopLedger(Connection& c, const QString& shop, const QSet<QString>& 
     return out;
 }
 
-class SyncSimulation : public ::testing::TestWithParam<ServiceStore> {
+// The seeds to run: BORVIK_SIM_SEEDS when given (see above), else 1 and 2.
+std::vector<unsigned> simulationSeeds() {
+    const QString given = qEnvironmentVariable("BORVIK_SIM_SEEDS");
+    if (given.isEmpty()) return {1, 2};
+    std::vector<unsigned> out;
+    for (const QString& part : given.split(QLatin1Char(','))) {
+        const QStringList range = part.split(QLatin1Char('-'));
+        for (unsigned s = range[0].toUInt(); s <= range.value(1, range[0]).toUInt(); ++s) out.push_back(s);
+    }
+    return out;
+}
+
+// Each seed on each store is a test of its own, with a service and shops of
+// its own: two seeds in one test took longer on a busy machine than one test
+// may.
+struct SimulationRow {
+    ServiceStore store;
+    unsigned seed;
+};
+
+std::vector<SimulationRow> simulationRows() {
+    std::vector<SimulationRow> rows;
+    for (const ServiceStore store : serviceStores()) {
+        for (const unsigned seed : simulationSeeds()) rows.push_back({store, seed});
+    }
+    return rows;
+}
+
+class SyncSimulation : public ::testing::TestWithParam<SimulationRow> {
 protected:
     struct Shop {
         QString ownerPhone;
@@ -119,16 +147,6 @@ protected:
         observerB.signedIn(wait(observerB.auth->login(shopB.ownerPhone, kPassword)));
     }
 
-    std::vector<unsigned> seeds() const {
-        const QString given = qEnvironmentVariable("BORVIK_SIM_SEEDS");
-        if (given.isEmpty()) return {1, 2};
-        std::vector<unsigned> out;
-        for (const QString& part : given.split(QLatin1Char(','))) {
-            const QStringList range = part.split(QLatin1Char('-'));
-            for (unsigned s = range[0].toUInt(); s <= range.value(1, range[0]).toUInt(); ++s) out.push_back(s);
-        }
-        return out;
-    }
     int operations() const {
         bool ok = false;
         const int given = qEnvironmentVariable("BORVIK_SIM_OPS").toInt(&ok);
@@ -137,7 +155,7 @@ protected:
 
     void runSeed(unsigned seed);
 
-    RealService service{GetParam()};
+    RealService service{GetParam().store};
     Shop shopA, shopB;
     QString sellerPhone;
     Device observerA{service.url()};
@@ -739,14 +757,17 @@ void SyncSimulation::runSeed(unsigned seed) {
 }
 
 TEST_P(SyncSimulation, seededRunsConvergeAndLoseNothing) {
-    for (unsigned seed : seeds()) {
-        runSeed(seed);
-        if (HasFailure()) return;
-        // A long run by hand shows which of its seeds ended clean.
-        std::fprintf(stderr, "seed %u: %d operations, no finding\n", seed, operations());
-    }
+    const unsigned seed = GetParam().seed;
+    runSeed(seed);
+    if (HasFailure()) return;
+    // A long run by hand shows which of its seeds ended clean.
+    std::fprintf(stderr, "seed %u: %d operations, no finding\n", seed, operations());
 }
 
-INSTANTIATE_TEST_SUITE_P(On, SyncSimulation, ::testing::ValuesIn(serviceStores()), serviceStoreName);
+INSTANTIATE_TEST_SUITE_P(On, SyncSimulation, ::testing::ValuesIn(simulationRows()),
+                         [](const ::testing::TestParamInfo<SimulationRow>& info) {
+                             return std::string(info.param.store == ServiceStore::sqlite ? "SQLite" : "PostgreSQL") +
+                                    "_seed" + std::to_string(info.param.seed);
+                         });
 
 }  // namespace

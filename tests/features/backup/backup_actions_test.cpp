@@ -1,5 +1,6 @@
 #include "features/backup/backup_feature_support.h"
 
+#include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 
 namespace borvik::testing {
@@ -83,6 +84,32 @@ TEST_F(BackupActionsTest, restoreWaitsForTheRunningSyncBeforeClosingTheDatabase)
     m_hold->pendingHold->finish();
     finish(restore);
     EXPECT_EQ(m_hold->events, (QStringList{"hold", "release", "fullReload"}));
+}
+
+// Quitting while the restore waits for a sync run: the application's end
+// waits for the steps under way on the pool and only then deletes the
+// container, whose watchers alone could end that wait. Nothing of the
+// restore may be parked on the pool meanwhile, and the ledger stays as it was.
+TEST_F(BackupActionsTest, quittingWhileTheRestoreWaitsForASyncEndsAndKeepsTheLedger) {
+    seed();
+    const QByteArray bytes = exportBackup(m_password, m_shop);
+    addCustomer(QStringLiteral("Soli"));
+    m_hold->keepHoldWaiting = true;
+    const QFuture<void> restore = restoreBackup(*m_container, bytes, m_password);
+    ASSERT_TRUE(waitUntil([&] { return m_hold->pendingHold != nullptr; }));
+    settle();
+
+    // As the application's end: the pool's steps first, then its children.
+    // The bound only guards against a wait that never ends.
+    EXPECT_TRUE(detail::waitingPool().waitForDone(30000)) << "a restore step waits on the pool for the container";
+    m_db.reset();
+    m_container.reset();
+    EXPECT_TRUE(waitUntil([&] { return restore.isFinished(); }));
+    m_hold->pendingHold->finish();
+
+    openLive();
+    EXPECT_EQ(customerNames(), (QStringList{"Ali", "Soli", "Vali"}));
+    EXPECT_EQ(setting(QStringLiteral("sync_cursor")), QStringLiteral("cursor-7"));
 }
 
 TEST_F(BackupActionsTest, withoutASessionNothingIsWrittenOrRestored) {

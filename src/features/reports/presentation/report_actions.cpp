@@ -4,6 +4,7 @@
 #include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 #include "core/utils/column_bounds.h"
+#include "core/utils/program_end.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/money.h"
 #include "data/export/ledger_export.h"
@@ -235,8 +236,10 @@ void runDebtImport(QWidget* anchor, ProviderContainer& container) {
         if (!path || !guard) return;
         // The reading can be stopped (its Cancel button, Escape): the
         // planning sees the flag and ends, and whatever it comes to is
-        // dropped. Nothing is written before the preview is confirmed.
-        auto cancelled = std::make_shared<std::atomic<bool>>(false);
+        // dropped. Nothing is written before the preview is confirmed. The
+        // program's end stops it too, rather than wait for a preview nobody
+        // will see.
+        auto cancelled = cancelledAtProgramEnd();
         auto reading = std::make_shared<WorkProgress>(guard, t::readingFile(), [cancelled] { cancelled->store(true); });
         const QDate today = Clock::today();
         QFuture<ImportPlan> planning = QtConcurrent::run([source = *path, today, cancelled] {
