@@ -413,7 +413,9 @@ TEST_F(LostEditReapply, theSignedInRoleIsCheckedAsTheFormChecksIt) {
     const Debt debt = addDebt(customer.id, 100000, QDate(2024, 3, 1));
     drainQueue();
     const auto noteOf = [&](const char* field, const json& mine, const char* refusal) {
-        const QString id = noteLost(QStringLiteral("debts"), debt.id, QString::fromLatin1(field), mine, nullptr);
+        // Kept as the debt stands, as a note made at the sync keeps it.
+        const json kept = QLatin1String(field) == QLatin1String("status") ? json("open") : json(nullptr);
+        const QString id = noteLost(QStringLiteral("debts"), debt.id, QString::fromLatin1(field), mine, kept);
         run([=](Connection& c) {
             c.execute(QStringLiteral("UPDATE sync_lost_edits SET user_id = ?2, refusal = ?3 WHERE id = ?1"),
                       {id, m_user, refusal ? SqlValue(QString::fromLatin1(refusal)) : SqlValue()});

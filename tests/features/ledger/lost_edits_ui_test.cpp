@@ -420,7 +420,8 @@ TEST_F(LostEditsUiTest, theBellRowsShowTheirButtonsAndTheKeyboardReachesThem) {
          {st::applyAgain(), st::dismissLost()}},
     };
     onDb([&](Connection& c) {
-        c.execute(QStringLiteral("UPDATE debts SET deleted_at = 1 WHERE id = ?1"), {gone.id});
+        // Deleted on the other computer: the deletion came with a pull.
+        c.execute(QStringLiteral("UPDATE debts SET deleted_at = 1, is_synced = 1 WHERE id = ?1"), {gone.id});
         const qint64 start = Clock::nowUtc().toSecsSinceEpoch();
         qint64 at = start;
         for (const auto& note : notes_) {
