@@ -31,7 +31,7 @@ TEST(AuditAction, unknownTextsReadAsUpdate) {
     EXPECT_EQ(parseAuditAction(QStringLiteral("archive")), AuditAction::update);
 }
 
-TEST(AuditEntry, changedKeysLeaveOutSyncAndSyncNotesAreOneSyncKey) {
+TEST(AuditEntry, changedKeysLeaveOutSyncAndASyncNoteHasNone) {
     AuditEntry e;
     e.before = ordered_json{{"status", "open"}, {"sync", "x"}};
     e.after = ordered_json{{"status", "cancelled"}};
@@ -42,7 +42,8 @@ TEST(AuditEntry, changedKeysLeaveOutSyncAndSyncNotesAreOneSyncKey) {
     note.before = ordered_json{{"b", 1}, {"a", 2}, {"Z", 3}};
     note.after = ordered_json{{"sync", "server_version_kept"}};
     EXPECT_TRUE(note.isSyncNote());
-    EXPECT_EQ(note.changedKeys(), (QStringList{"Z", "a", "b"}));
+    // The service's kept row is not a change the user made.
+    EXPECT_TRUE(note.changedKeys().isEmpty());
 
     EXPECT_TRUE(AuditEntry{}.changedKeys().isEmpty());
 }

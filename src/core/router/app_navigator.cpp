@@ -109,7 +109,7 @@ AppNavigator::AppNavigator(ProviderContainer& container, AppRouter& router, cons
     // So is a window given the keyboard back on a widget that shows none (a
     // page, the shell). Not when the window itself loses the keyboard to
     // another window.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = FocusWatch(this, [this](QWidget*, QWidget* now) {
         if (showsKeyboard(now) || !isActiveWindow()) return;
         QMetaObject::invokeMethod(
             this, [this] {

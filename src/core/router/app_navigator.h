@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/router/app_routes.h"
+#include "core/router/focus_watch.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -93,6 +94,7 @@ private:
     std::vector<std::unique_ptr<Stack>> m_branches;  // branch N at N - 1, while the shell shows
     Stack* m_shown = nullptr;  // the stack on screen
     bool m_held = false;
+    FocusWatch m_focusWatch;
 };
 
 }  // namespace borvik

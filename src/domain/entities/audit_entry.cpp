@@ -69,6 +69,10 @@ AuditAction parseAuditAction(const QString& action) {
 
 QStringList AuditEntry::changedKeys() const {
     QStringList keys;
+    // A sync note keeps the change the service did not take in `before`, in
+    // the wire's words and of any kind of record; shown as a change it would
+    // read as one the user made.
+    if (isSyncNote()) return keys;
     for (const auto* map : {&before, &after}) {
         if (!map->is_object()) {
             continue;

@@ -36,7 +36,8 @@ struct AuditEntry {
     // debt or payment), by the name the ledger holds now; none for the rest.
     std::optional<QString> customerName;
 
-    // Keys of both maps, once each, without "sync", in code-unit order.
+    // Keys of both maps, once each, without "sync", in code-unit order; none
+    // for a sync note.
     QStringList changedKeys() const;
     // A note of the sync engine: `after` is exactly one key, "sync".
     bool isSyncNote() const;

@@ -70,7 +70,7 @@ FormSheet::FormSheet(QWidget* parent) : QScrollArea(parent) {
     };
     // Wherever the keyboard goes inside the sheet (Enter to the next field,
     // a new goods line, Tab), the sheet scrolls to show it.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = FocusWatch(this, [this](QWidget*, QWidget* now) {
         if (now && widget() && widget()->isAncestorOf(now)) revealFocused(now);
     });
 }

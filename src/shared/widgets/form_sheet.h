@@ -116,6 +116,7 @@ private:
     bool m_busy = false;
     bool m_saved = false;
     ErrorDescriber m_describe;
+    FocusWatch m_focusWatch;
 };
 
 // The head of every sheet: a drag bar, then the title and an optional

@@ -149,7 +149,7 @@ OverlayRoute::OverlayRoute(QWidget* host, QWidget* content, Kind kind)
     layout->addWidget(content);
     host->installEventFilter(this);
     m_panel->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = FocusWatch(this, [this](QWidget*, QWidget* now) {
         if (now && now != this && isAncestorOf(now)) m_keyboardInside = now;
         keepKeyboardInFront(now);
     });

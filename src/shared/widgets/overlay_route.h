@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/router/focus_watch.h"
+
 #include <QFrame>
 #include <QFuture>
 #include <QPointer>
@@ -126,6 +128,7 @@ private:
     std::function<bool()> m_popGuard;
     std::function<void()> m_dismissRequest;
     std::function<void(const std::any&)> m_resultHandler;
+    FocusWatch m_focusWatch;
 };
 
 }  // namespace borvik

@@ -262,7 +262,9 @@ TEST_F(CashDaoTest, aCountsSomFigureFollowsItsCorrectedRate) {
         edited.counterparty = step.counterparty;
         await(m_dao.updateEntry(edited));
         EXPECT_EQ(scalar("SELECT counted_uzs FROM cash_entries WHERE id = ?1", {count->id}), step.balanceUzs);
-        const AccountBalance* balance = balanceOf(summary(), dollar.id);
+        const CashSummary now = summary();
+        const AccountBalance* balance = balanceOf(now, dollar.id);
+        ASSERT_NE(balance, nullptr);
         EXPECT_EQ(balance->balance, 10000);
         EXPECT_EQ(balance->balanceUzs, step.balanceUzs);
     }

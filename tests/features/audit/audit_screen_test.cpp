@@ -316,9 +316,12 @@ TEST_F(AuditScreenTest, anUpdateOpensItsBeforeAndAfter) {
     tick();
     ali.phone = QStringLiteral("+998901112233");
     testing::await(m_customers.update(ali));
+    // As the sync writes it: the change the service did not take, in the
+    // wire's words, before the note.
     exec(QStringLiteral("INSERT INTO audit_logs (id, shop_id, created_at, updated_at, user_id, entity_type, "
                         "entity_id, action, old_data, new_data) VALUES ('x', 'shop-1', %1, %1, NULL, "
-                        "'debt_installments', 'e', 'update', NULL, '{\"sync\":\"server_version_kept\"}')")
+                        "'personal_items', 'e', 'update', '{\"status\":\"want\",\"title\":\"Kitob\"}', "
+                        "'{\"sync\":\"server_version_kept\"}')")
              .arg(Clock::nowUtc().toSecsSinceEpoch() + 5));
     open();
     ASSERT_GE(screen->rows().size(), 3);
