@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/export/export_labels.h"
 #include "domain/entities/report.h"
 #include "l10n/app_l10n.h"
 
@@ -17,17 +18,6 @@ namespace borvik {
 class AppDatabase;
 class Connection;
 
-// The sheet names, column headers and value labels of one language.
-struct ExportLabels {
-    QString customersSheet, debtsSheet, paymentsSheet, debtorsSheet;
-    QString name, phone, address, balance, lastCredit, lastPayment, tags, archived, note, number, date, customer,
-        amount, remaining, status, type, dueDate, description, method, debt, daysOverdue, yes, no;
-    std::function<QString(DebtStatus)> statusLabel;
-    std::function<QString(PaymentMethod)> methodLabel;
-    std::function<QString(DebtKind)> kindLabel;
-};
-
-ExportLabels exportLabels(const AppL10n& l10n);
 
 // A name's part of a file name: lower-cased, apostrophes dropped, every run
 // of characters other than a-z and 0-9 one "-", no "-" at either end.

@@ -4,7 +4,7 @@
 #include "core/utils/column_bounds.h"
 #include "core/utils/money.h"
 #include "core/utils/phone.h"
-#include "data/export/ledger_export.h"
+#include "data/export/export_labels.h"
 #include "data/import/import_writer.h"
 
 #include <QHash>
