@@ -216,6 +216,9 @@ std::optional<json> wireRow(Connection& c, const QString& table, const QString& 
     data["updated_at"] = instant("updated_at");
     data["deleted_at"] = instant("deleted_at");
     data["version"] = row.integer("version");
+    // A debt's schedule is part of it: a note of the schedule follows the
+    // parts the debt holds now, and "Apply again" sees a later schedule.
+    if (table == QLatin1String("debts")) data[debt_schedule::kKey] = json::parse(debt_schedule::live(c, id).dump());
     return data;
 }
 
