@@ -321,6 +321,26 @@ TEST(LostEditText, aPartOfACreditIsNamedWithItsCustomerAndItsCredit) {
     }
 }
 
+// A seller's schedule that dropped a payment is refused for that payment: the
+// note says so, with the schedule that was undone, and never that the debt
+// itself was deleted.
+TEST(LostEditText, aSellersDroppedSchedulePaymentIsToldAsThatRefusal) {
+    LostEdit edit;
+    edit.table = QStringLiteral("debts");
+    edit.owner = QStringLiteral("Karim");
+    edit.record.title = QStringLiteral("Muzlatgich");
+    edit.record.amount = 120000000;
+    edit.refusal = QStringLiteral("delete");
+    edit.values = {{QStringLiteral("installments"), schedule({60000000, 60000000}),
+                    schedule({40000000, 40000000, 40000000})}};
+    EXPECT_EQ(lostValuesText(edit, L10nKind::en, QStringLiteral("en")).toStdString(),
+              "Only the owner can delete a schedule payment of the debt \"Muzlatgich\" (1 200 000 so'm); the row is "
+              "back\nPayment schedule: yours 600 000 + 600 000, kept 400 000 + 400 000 + 400 000");
+    EXPECT_EQ(lostValuesText(edit, L10nKind::ru, QStringLiteral("ru")).toStdString(),
+              "Только владелец может удалить платёж по графику (долг «Muzlatgich» (1 200 000 сум)); запись возвращена\n"
+              "График платежей: ваше 600 000 + 600 000, сохранено 400 000 + 400 000 + 400 000");
+}
+
 // An amount is told in the money of the wallet its own side of the note is
 // in: the author's where the author wrote it, the kept one where it is now.
 TEST(LostEditText, eachAmountIsInItsOwnWalletsMoney) {

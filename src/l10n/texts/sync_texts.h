@@ -162,6 +162,9 @@
     T(refusedDelete, "Only the owner can delete the %1 %2; the row is back",                                   \
       "Только владелец может удалить %1 %2; запись возвращена",                                               \
       "Faqat do'kon egasi %1 %2 ni o'chira oladi; yozuv qaytarildi")                                          \
+    T(refusedDeletePart, "Only the owner can delete a schedule payment of the %1 %2; the row is back",        \
+      "Только владелец может удалить платёж по графику (%1 %2); запись возвращена",                            \
+      "Faqat do'kon egasi jadvaldagi to'lovni o'chira oladi (%1 %2); yozuv qaytarildi")                         \
     T(refusedCancel, "Only the owner can cancel the %1 %2; it stays open",                                     \
       "Только владелец может отменить %1 %2; он остаётся открытым",                                           \
       "Faqat do'kon egasi %1 %2 ni bekor qila oladi; u ochiq qoladi")                                         \

@@ -15,6 +15,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/record_kind.h"
 #include "shared/widgets/screen_widgets.h"
+#include "data/sync/debt_schedule.h"
 #include "data/sync/sync_payloads.h"
 #include "shared/widgets/write_report.h"
 
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace borvik {
@@ -135,6 +137,7 @@ QString lostRecordText(const LostEdit& edit, L10nKind kind, const QString& local
 }
 
 QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& localeTag) {
+    QString refusedHead;
     // The record by its title, or, for a part of a credit or a payment, by
     // its customer and its credit; with its amount.
     const QString credits = lost_edit_words::creditsText(edit, kind, localeTag);
@@ -163,7 +166,18 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
         for (const auto& [name, text] : refusals) {
             if (edit.refusal == QLatin1String(name)) sentence = text;
         }
-        return sentence->in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
+        // A change of a debt's schedule that dropped a part is refused for
+        // that part: the debt itself was never deleted.
+        const bool droppedPart = edit.refusal == QLatin1String("delete") && !edit.isDeletion() &&
+                                 std::any_of(edit.values.begin(), edit.values.end(), [](const LostValue& value) {
+                                     return value.field == QLatin1String(debt_schedule::kKey);
+                                 });
+        if (droppedPart) sentence = &t::refusedDeletePart;
+        const QString head = sentence->in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
+        // A deletion or a cancel says it all; any other change undone says
+        // what it was.
+        if (edit.isDeletion() || edit.refusal == QLatin1String("cancel") || edit.values.isEmpty()) return head;
+        refusedHead = head;
     }
     if (edit.isDeletion()) {
         return t::lostDeleted.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
@@ -223,6 +237,7 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
         return t::lostEmpty.in(kind);
     };
     QStringList lines;
+    if (!refusedHead.isEmpty()) lines << refusedHead;
     // Deleted there: no value of it was kept, so none is shown as kept.
     const bool gone = edit.lostToDeletion();
     if (gone) {
