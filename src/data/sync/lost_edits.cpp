@@ -76,8 +76,12 @@ LostEdit decodeRow(const RowView& row) {
     if (values.is_array()) {
         for (const json& v : values) {
             if (!v.is_object() || !v.contains("field") || !v["field"].is_string()) continue;
-            edit.values.append({QString::fromStdString(v["field"].get<std::string>()), v.value("mine", json()),
-                                v.value("kept", json())});
+            LostValue value{QString::fromStdString(v["field"].get<std::string>()), v.value("mine", json()),
+                            v.value("kept", json())};
+            if (const auto wallet = v.find("mine_wallet"); wallet != v.end() && wallet->is_string()) {
+                value.mineWallet = QString::fromStdString(wallet->get<std::string>());
+            }
+            edit.values.append(std::move(value));
         }
     }
     return edit;
@@ -212,6 +216,9 @@ std::optional<json> wireRow(Connection& c, const QString& table, const QString& 
     data["updated_at"] = instant("updated_at");
     data["deleted_at"] = instant("deleted_at");
     data["version"] = row.integer("version");
+    // A debt's schedule is part of it: a note of the schedule follows the
+    // parts the debt holds now, and "Apply again" sees a later schedule.
+    if (table == QLatin1String("debts")) data[debt_schedule::kKey] = json::parse(debt_schedule::live(c, id).dump());
     return data;
 }
 
@@ -512,16 +519,31 @@ constexpr RecordQuery kRecordQueries[] = {
     {"customers", "SELECT full_name, NULL, 'UZS', NULL, NULL, NULL FROM customers WHERE id = ?1"},
     {"debts", "SELECT ifnull(description, ''), amount, 'UZS', debt_date, NULL, NULL FROM debts WHERE id = ?1"},
     {"payments", "SELECT ifnull(note, ''), amount, 'UZS', payment_date, NULL, NULL FROM payments WHERE id = ?1"},
-    {"debt_items",
-     "SELECT i.name, i.total, 'UZS', d.debt_date, NULL, NULL FROM debt_items i LEFT JOIN debts d ON d.id = i.debt_id "
-     "WHERE i.id = ?1"},
-    // An instalment by its credit, as the credit's screen names it.
-    {"debt_installments",
-     "SELECT ifnull(d.description, ''), i.amount, 'UZS', i.due_date, NULL, NULL FROM debt_installments i "
-     "LEFT JOIN debts d ON d.id = i.debt_id WHERE i.id = ?1"},
+    // A goods line by its name and total; its credit, with the credit's day, is named apart.
+    {"debt_items", "SELECT name, total, 'UZS', NULL, NULL, NULL FROM debt_items WHERE id = ?1"},
+    // A schedule payment by its amount and day; its credit is named apart.
+    {"debt_installments", "SELECT '', amount, 'UZS', due_date, NULL, NULL FROM debt_installments WHERE id = ?1"},
     {"cash_accounts", "SELECT name, NULL, currency, NULL, NULL, NULL FROM cash_accounts WHERE id = ?1"},
     {"cash_categories", "SELECT name, NULL, 'UZS', NULL, NULL, NULL FROM cash_categories WHERE id = ?1"},
     {"cash_orders", "SELECT title, NULL, currency, NULL, NULL, NULL FROM cash_orders WHERE id = ?1"},
+};
+
+// The credits a part of a credit belongs to, and those a payment paid, each
+// with ?1 the record's id; columns: kind, number, description, day key.
+struct CreditQuery {
+    const char* table;
+    const char* sql;
+};
+constexpr CreditQuery kCreditQueries[] = {
+    {"debt_installments",
+     "SELECT d.kind, d.number, d.description, d.debt_date FROM debt_installments x JOIN debts d ON d.id = x.debt_id "
+     "WHERE x.id = ?1"},
+    {"debt_items",
+     "SELECT d.kind, d.number, d.description, d.debt_date FROM debt_items x JOIN debts d ON d.id = x.debt_id "
+     "WHERE x.id = ?1"},
+    {"payments",
+     "SELECT d.kind, d.number, d.description, d.debt_date FROM debts d WHERE d.id IN (SELECT debt_id FROM "
+     "payment_allocations WHERE payment_id = ?1 AND deleted_at IS NULL) ORDER BY d.debt_date, d.created_at"},
 };
 
 // The names the screens give the records a note's values name.
@@ -546,7 +568,8 @@ constexpr NameQuery kNameQueries[] = {
 QStringList describedTables() {
     QStringList tables{kTable};
     for (const RecordQuery& query : kRecordQueries) tables << QString::fromLatin1(query.table);
-    tables << QStringLiteral("cash_accounts") << QStringLiteral("cash_categories");
+    tables << QStringLiteral("cash_accounts") << QStringLiteral("cash_categories")
+           << QStringLiteral("payment_allocations");
     tables.removeDuplicates();
     return tables;
 }
@@ -569,12 +592,28 @@ void describe(Connection& c, LostEdit& edit) {
             {edit.entityId});
         edit.record.gone = gone && !gone->isNull() && gone->toInteger() != 0;
     }
+    for (const CreditQuery& query : kCreditQueries) {
+        if (edit.table != QLatin1String(query.table)) continue;
+        c.forEachRow(QString::fromLatin1(query.sql), {edit.entityId}, [&](const RowView& row) {
+            CreditName credit;
+            credit.kind = row.isNull(0) ? QString() : row.text(0);
+            if (!row.isNull(1)) credit.number = row.integer(1);
+            credit.description = row.isNull(2) ? QString() : row.text(2).trimmed();
+            if (!row.isNull(3)) credit.day = QDate::fromString(row.text(3), Qt::ISODate);
+            edit.record.credits.append(std::move(credit));
+        });
+    }
     if (edit.table == QLatin1String("cash_scheduled")) {
         const std::optional<SqlValue> paid =
             c.scalar(QStringLiteral("SELECT paid_entry_id FROM cash_scheduled WHERE id = ?1"), {edit.entityId});
         if (paid && !paid->isNull()) edit.record.paidEntryId = paid->toText();
     }
     for (const LostValue& value : edit.values) {
+        if (!value.mineWallet.isEmpty()) {
+            const std::optional<SqlValue> currency =
+                c.scalar(QStringLiteral("SELECT currency FROM cash_accounts WHERE id = ?1"), {value.mineWallet});
+            if (currency && !currency->isNull()) edit.currencies.insert(value.mineWallet, currency->toText());
+        }
         for (const json* side : {&value.mine, &value.kept}) {
             if (!side->is_string()) continue;
             const QString id = QString::fromStdString(side->get<std::string>());
@@ -605,6 +644,25 @@ void describe(Connection& c, LostEdit& edit) {
 
 
 namespace lost_edits_detail {
+
+// An amount the author wrote in one wallet while the record kept another,
+// and the note does not name the wallet: each of the note's amounts keeps
+// the author's wallet, so it is told, and applied, in that wallet's money.
+void markAuthorsWallet(const PendingChange& change, const json& kept, json& values) {
+    const auto mine = change.data.find("account_id");
+    const auto theirs = kept.find("account_id");
+    if (mine == change.data.end() || !mine->is_string() || theirs == kept.end()) return;
+    const std::string wallet = mine->get<std::string>();
+    if (*theirs == json(wallet)) return;
+    for (json& value : values) {
+        if (value["field"] == "account_id") return;
+    }
+    for (json& value : values) {
+        if (isMoneyColumn(change.table, QString::fromStdString(value["field"].get<std::string>()))) {
+            value["mine_wallet"] = wallet;
+        }
+    }
+}
 
 // What the change's author changed that `kept` does not hold, but for
 // values the user never sets; a deletion that `kept` does not hold as one.
@@ -648,6 +706,7 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
     if (olderEntry && differs && values.empty()) {
         values.push_back({{"field", LostEdit::kNotKept.toStdString()}, {"mine", nullptr}, {"kept", nullptr}});
     }
+    markAuthorsWallet(change, kept, values);
     return values;
 }
 
@@ -823,13 +882,23 @@ QFuture<void> LostEdits::reapply(const QString& id, const QString& shopId, const
             const auto held = current->find(value.field.toStdString());
             const nlohmann::json holds = held == current->end() ? shown : *held;
             if (!lost_edits_detail::sameValue(shown, holds)) movedOn = true;
-            now.push_back({{"field", value.field.toStdString()}, {"mine", value.mine}, {"kept", holds}});
+            nlohmann::json told{{"field", value.field.toStdString()}, {"mine", value.mine}, {"kept", holds}};
+            if (!value.mineWallet.isEmpty()) told["mine_wallet"] = value.mineWallet.toStdString();
+            now.push_back(std::move(told));
             if (!lost_edits_detail::sameValue(value.mine, holds)) pending.values.append(value);
         }
         if (movedOn) {
             c.execute(QStringLiteral("UPDATE sync_lost_edits SET lost = ?2 WHERE id = ?1"),
                       {id, QString::fromStdString(now.dump())});
             return true;
+        }
+        // An amount of another wallet's money would be another sum here.
+        for (const LostValue& value : pending.values) {
+            const auto wallet = current->find("account_id");
+            if (!value.mineWallet.isEmpty() && wallet != current->end() &&
+                *wallet != nlohmann::json(value.mineWallet.toStdString())) {
+                lost_edits_detail::refuseValue(value.field);
+            }
         }
         // The values the record holds again need no write.
         if (!pending.values.isEmpty()) lost_edits_detail::applyValues(*db, ledger, c, pending, *current, shopId);

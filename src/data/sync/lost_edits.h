@@ -23,7 +23,22 @@ struct LostValue {
     QString field;
     nlohmann::json mine;
     nlohmann::json kept;
+    // For an amount: the wallet the author's value was in, when the record
+    // has moved to another wallet without the note moving it (the author's
+    // amount is in the author's wallet's currency, the kept one in the
+    // record's). Empty otherwise.
+    QString mineWallet;
     bool operator==(const LostValue&) const = default;
+};
+
+// A credit as the user knows it: its kind (as stored), its number when it
+// has one, its description and its day.
+struct CreditName {
+    QString kind;
+    std::optional<qint64> number;
+    QString description;
+    QDate day;
+    bool operator==(const CreditName&) const = default;
 };
 
 // What the user knows a noted record by, as its screen names it: its title
@@ -40,6 +55,10 @@ struct LostRecord {
     // A bill's paid mark as it stands: a bill deleted elsewhere keeps the
     // payment made here when the owner chose to keep it.
     std::optional<QString> paidEntryId;
+    // The credit a schedule payment or a goods line is part of, or the
+    // credits a payment paid: several of one customer's read alike by the
+    // customer alone.
+    QList<CreditName> credits;
     bool operator==(const LostRecord&) const = default;
 };
 

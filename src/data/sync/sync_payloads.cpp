@@ -391,4 +391,11 @@ bool isDayColumn(const QString& column) {
     return names.contains(column);
 }
 
+bool isMoneyColumn(const QString& table, const QString& column) {
+    const TableInfo* info = tableInfo(table);
+    const ColumnInfo* declared = info ? info->column(column) : nullptr;
+    if (!declared || !declared->holds) return false;
+    return *declared->holds == bounds::IntegerKind::money || *declared->holds == bounds::IntegerKind::balance;
+}
+
 }  // namespace borvik

@@ -72,6 +72,9 @@ void upsertPulledRow(Connection& connection, const PulledRow& row);
 bool isSyncedColumn(const QString& column);
 // The columns that hold a calendar day, carried as its day key.
 bool isDayColumn(const QString& column);
+// Whether a column of a synced table holds an amount of money (a price, a
+// sum, a wallet's balance), as the table declares it.
+bool isMoneyColumn(const QString& table, const QString& column);
 
 // 1500 -> "1.500"; 250 -> "0.250".
 QString qtyMilliToDecimal(qint64 milli);

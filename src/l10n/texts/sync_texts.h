@@ -125,7 +125,7 @@
     T(kindRepayment, "Repayment", "Возврат", "Qaytarish")                                                      \
     T(kindPersonal, "Personal entry", "Личная запись", "Shaxsiy yozuv")                                        \
     T(kindGoodsLine, "Goods line", "Товар", "Mahsulot")                                                        \
-    T(kindInstallment, "Instalment", "Платёж по графику", "Bo'lib to'lov")                                     \
+    T(kindInstallment, "Schedule payment", "Платёж по графику", "Jadvaldagi to'lov")                           \
     T(lostDeleted, "You deleted the %1 %2; another computer changed it first, so it is back",                  \
       "Вы удалили %1 %2; другой компьютер изменил эту запись раньше, поэтому она вернулась",                  \
       "Siz o'chirgan %1 %2 qaytdi: boshqa kompyuter uni oldinroq o'zgartirdi")                                 \
@@ -151,6 +151,9 @@
     T(fieldStatus, "Status", "Статус", "Holat")                                                                \
     T(fieldSchedule, "Payment schedule", "График платежей", "To'lov jadvali")                                  \
     T(fieldAuthor, "Author", "Автор", "Muallif")                                                               \
+    T(fieldCurrency, "Currency", "Валюта", "Valyuta")                                                          \
+    T(fieldKind, "Type", "Тип", "Turi")                                                                        \
+    T(currencyDollar, "dollar", "доллар", "dollar")                                                            \
     T(fieldOther, "Another detail", "Другая деталь", "Boshqa ma'lumot")                                        \
     T(yes, "yes", "да", "ha")                                                                                  \
     T(no, "no", "нет", "yo'q")                                                                                 \
@@ -159,6 +162,9 @@
     T(refusedDelete, "Only the owner can delete the %1 %2; the row is back",                                   \
       "Только владелец может удалить %1 %2; запись возвращена",                                               \
       "Faqat do'kon egasi %1 %2 ni o'chira oladi; yozuv qaytarildi")                                          \
+    T(refusedDeletePart, "Only the owner can delete a schedule payment of the %1 %2; the row is back",        \
+      "Только владелец может удалить платёж по графику (%1 %2); запись возвращена",                            \
+      "Faqat do'kon egasi jadvaldagi to'lovni o'chira oladi (%1 %2); yozuv qaytarildi")                         \
     T(refusedCancel, "Only the owner can cancel the %1 %2; it stays open",                                     \
       "Только владелец может отменить %1 %2; он остаётся открытым",                                           \
       "Faqat do'kon egasi %1 %2 ni bekor qila oladi; u ochiq qoladi")                                         \

@@ -5,7 +5,9 @@
 #include "core/utils/money.h"
 #include "core/utils/phone.h"
 #include "l10n/app_l10n.h"
+#include "domain/entities/debt.h"
 #include "l10n/texts/cash_texts.h"
+#include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/shared_texts.h"
 #include "l10n/texts/sync_texts.h"
 #include "shared/widgets/app_button.h"
@@ -13,6 +15,7 @@
 #include "shared/widgets/confirm_dialog.h"
 #include "shared/widgets/record_kind.h"
 #include "shared/widgets/screen_widgets.h"
+#include "data/sync/debt_schedule.h"
 #include "data/sync/sync_payloads.h"
 #include "shared/widgets/write_report.h"
 
@@ -21,6 +24,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace borvik {
@@ -31,13 +35,14 @@ namespace t = texts::sync;
 // these helpers apart from theirs.
 namespace lost_edit_words {
 
-// The columns the owner reads as money, in the record's own currency.
-bool isMoney(const QString& field) {
-    static const QStringList names{QStringLiteral("amount"),       QStringLiteral("price"),
-                                   QStringLiteral("total"),        QStringLiteral("credit_limit"),
-                                   QStringLiteral("agreed_amount"), QStringLiteral("counted"),
-                                   QStringLiteral("counted_from")};
-    return names.contains(field);
+// The currency a money column of the note is in: so'm for the columns
+// named for it (a rate, a so'm value), whatever the wallet; otherwise the
+// currency of the side's wallet. None for a column that holds no money, as
+// the record's table declares it.
+std::optional<QString> moneyCurrency(const LostEdit& edit, const QString& field, const QString& sideCurrency) {
+    if (!isMoneyColumn(edit.table, field)) return std::nullopt;
+    if (field.contains(QLatin1String("uzs"))) return QStringLiteral("UZS");
+    return sideCurrency;
 }
 
 QString fieldLabel(const QString& field, L10nKind kind) {
@@ -53,6 +58,8 @@ QString fieldLabel(const QString& field, L10nKind kind) {
         {"is_archived", &t::fieldArchived},  {"qty", &t::fieldQty},                 {"price", &t::fieldPrice},
         {"total", &t::fieldAmount},          {"counterparty", &t::fieldCounterparty}, {"customer_id", &t::fieldCustomer},
         {"installments", &t::fieldSchedule}, {"order_id", &t::fieldOrder},        {"status", &t::fieldStatus},           {"subtitle", &t::fieldAuthor},
+        {"method", &texts::ledger::paymentMethod}, {"currency", &t::fieldCurrency}, {"kind", &t::fieldKind},
+        {"direction", &t::fieldKind},
     };
     for (const auto& [name, text] : names) {
         if (field == QLatin1String(name)) return text->in(kind);
@@ -75,7 +82,8 @@ QString recordKind(const LostEdit& edit, L10nKind kind) {
 // The currency a money value of the note is in: that of the wallet the
 // same side of the note names, when the note moves the record between
 // wallets; the record's own otherwise.
-QString currencyOf(const LostEdit& edit, bool mine) {
+QString currencyOf(const LostEdit& edit, const LostValue& of, bool mine) {
+    if (mine && !of.mineWallet.isEmpty()) return edit.currencies.value(of.mineWallet, edit.record.currency);
     for (const LostValue& value : edit.values) {
         if (value.field != QLatin1String("account_id")) continue;
         const nlohmann::json& side = mine ? value.mine : value.kept;
@@ -83,6 +91,28 @@ QString currencyOf(const LostEdit& edit, bool mine) {
         return edit.currencies.value(QString::fromStdString(side.get<std::string>()), edit.record.currency);
     }
     return edit.record.currency;
+}
+
+// A credit as the bell names a debt elsewhere: its kind, its number, its
+// description and its day ("Credit N-000012 "Fridge", 12 December").
+QString creditText(const CreditName& credit, L10nKind kind, const QString& localeTag) {
+    QString text = recordValueWord(QStringLiteral("debts"), QStringLiteral("kind"), credit.kind, kind)
+                       .value_or(texts::ledger::kindLoan.in(kind));
+    if (credit.number) {
+        Debt numbered;
+        numbered.number = credit.number;
+        if (const std::optional<QString> label = numbered.label()) text += QLatin1Char(' ') + *label;
+    }
+    if (!credit.description.isEmpty()) text += QLatin1Char(' ') + t::quoted.in(kind).arg(credit.description);
+    if (credit.day.isValid()) text += QStringLiteral(", ") + AppDate::dayShort(credit.day, localeTag);
+    return text;
+}
+
+// The credits a part of one (or a payment) names, one after another.
+QString creditsText(const LostEdit& edit, L10nKind kind, const QString& localeTag) {
+    QStringList credits;
+    for (const CreditName& credit : edit.record.credits) credits << creditText(credit, kind, localeTag);
+    return credits.join(QStringLiteral("; "));
 }
 
 }  // namespace lost_edit_words
@@ -97,16 +127,31 @@ QString lostRecordText(const LostEdit& edit, L10nKind kind, const QString& local
     if (!title.isEmpty()) text += QLatin1Char(' ') + t::quoted.in(kind).arg(title);
     if (edit.record.day && edit.record.day->isValid()) {
         const QString day = AppDate::dayShort(*edit.record.day, localeTag);
-        text += QStringLiteral(", ") + (edit.table == QLatin1String("cash_scheduled") ? t::dueOn.in(kind).arg(day) : day);
+        const bool due = edit.table == QLatin1String("cash_scheduled") || edit.table == QLatin1String("debt_installments");
+        text += QStringLiteral(", ") + (due ? t::dueOn.in(kind).arg(day) : day);
     }
+    // A part of a credit, or a payment: which of the customer's credits.
+    const QString credits = lost_edit_words::creditsText(edit, kind, localeTag);
+    if (!credits.isEmpty()) text += QStringLiteral(" · ") + credits;
     return text;
 }
 
 QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& localeTag) {
-    QString what = edit.record.title.isEmpty() ? QString() : t::quoted.in(kind).arg(edit.record.title);
-    if (edit.record.amount) {
-        const QString amount = lost_edit_words::moneyText(*edit.record.amount, edit.record.currency, kind);
-        what = what.isEmpty() ? amount : QStringLiteral("%1 (%2)").arg(what, amount);
+    QString refusedHead;
+    // The record by its title, or, for a part of a credit or a payment, by
+    // its customer and its credit; with its amount.
+    const QString credits = lost_edit_words::creditsText(edit, kind, localeTag);
+    QString title = edit.record.title;
+    if (!credits.isEmpty() && !edit.owner.isEmpty()) {
+        title = title.isEmpty() ? edit.owner : edit.owner + QStringLiteral(", ") + title;
+    }
+    QString what = title.isEmpty() ? QString() : t::quoted.in(kind).arg(title);
+    QStringList about;
+    if (edit.record.amount) about << lost_edit_words::moneyText(*edit.record.amount, edit.record.currency, kind);
+    if (!credits.isEmpty()) about << credits;
+    if (!about.isEmpty()) {
+        const QString aside = about.join(QStringLiteral("; "));
+        what = what.isEmpty() ? aside : QStringLiteral("%1 (%2)").arg(what, aside);
     }
     if (!edit.refusal.isEmpty()) {
         // Refused for the author's role: what the owner alone may do, and
@@ -121,7 +166,18 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
         for (const auto& [name, text] : refusals) {
             if (edit.refusal == QLatin1String(name)) sentence = text;
         }
-        return sentence->in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
+        // A change of a debt's schedule that dropped a part is refused for
+        // that part: the debt itself was never deleted.
+        const bool droppedPart = edit.refusal == QLatin1String("delete") && !edit.isDeletion() &&
+                                 std::any_of(edit.values.begin(), edit.values.end(), [](const LostValue& value) {
+                                     return value.field == QLatin1String(debt_schedule::kKey);
+                                 });
+        if (droppedPart) sentence = &t::refusedDeletePart;
+        const QString head = sentence->in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
+        // A deletion or a cancel says it all; any other change undone says
+        // what it was.
+        if (edit.isDeletion() || edit.refusal == QLatin1String("cancel") || edit.values.isEmpty()) return head;
+        refusedHead = head;
     }
     if (edit.isDeletion()) {
         return t::lostDeleted.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
@@ -129,7 +185,8 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
     if (edit.isNotKept()) {
         return t::lostNotKept.in(kind).arg(lost_edit_words::recordKind(edit, kind).toLower(), what).simplified();
     }
-    const auto shown = [&](const QString& field, const nlohmann::json& value, bool mine) -> QString {
+    const auto shown = [&](const LostValue& of, const nlohmann::json& value, bool mine) -> QString {
+        const QString& field = of.field;
         const bool empty = value.is_null() || (value.is_string() && value.get<std::string>().empty());
         if (field == QLatin1String("paid_entry_id")) {
             if (empty) return t::notPaid.in(kind);
@@ -151,11 +208,10 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
             return parts.isEmpty() ? t::lostEmpty.in(kind) : parts.join(QStringLiteral(" + "));
         }
         if (value.is_boolean()) return (value.get<bool>() ? t::yes : t::no).in(kind);
-        if (value.is_number_integer() && lost_edit_words::isMoney(field)) {
-            return lost_edit_words::moneyText(value.get<qint64>(), lost_edit_words::currencyOf(edit, mine), kind);
-        }
-        if (value.is_number_integer() && field == QLatin1String("rate_to_uzs")) {
-            return lost_edit_words::moneyText(value.get<qint64>(), QString(), kind);
+        if (value.is_number_integer()) {
+            const std::optional<QString> currency =
+                lost_edit_words::moneyCurrency(edit, field, lost_edit_words::currencyOf(edit, of, mine));
+            if (currency) return lost_edit_words::moneyText(value.get<qint64>(), *currency, kind);
         }
         if (value.is_string()) {
             const QString text = QString::fromStdString(value.get<std::string>());
@@ -181,6 +237,7 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
         return t::lostEmpty.in(kind);
     };
     QStringList lines;
+    if (!refusedHead.isEmpty()) lines << refusedHead;
     // Deleted there: no value of it was kept, so none is shown as kept.
     const bool gone = edit.lostToDeletion();
     if (gone) {
@@ -194,9 +251,9 @@ QString lostValuesText(const LostEdit& edit, L10nKind kind, const QString& local
             label = (edit.record.income ? texts::cash::noteIncome : texts::cash::noteExpense).in(kind);
             if (label.endsWith(QLatin1Char('?'))) label.chop(1);
         }
-        lines << (gone ? t::lostValueGone.in(kind).arg(label, shown(value.field, value.mine, true))
-                       : t::lostValue.in(kind).arg(label, shown(value.field, value.mine, true),
-                                                   shown(value.field, value.kept, false)));
+        lines << (gone ? t::lostValueGone.in(kind).arg(label, shown(value, value.mine, true))
+                       : t::lostValue.in(kind).arg(label, shown(value, value.mine, true),
+                                                   shown(value, value.kept, false)));
     }
     return lines.join(QLatin1Char('\n'));
 }

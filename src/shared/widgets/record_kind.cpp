@@ -1,8 +1,13 @@
 #include "shared/widgets/record_kind.h"
 
+#include "domain/entities/cash_entities.h"
+#include "domain/entities/cash_order.h"
+#include "domain/entities/ledger_enums.h"
+#include "domain/entities/scheduled_payment.h"
 #include "l10n/texts/cash_texts.h"
 #include "l10n/texts/ledger_texts.h"
 #include "l10n/texts/personal_texts.h"
+#include "l10n/texts/shared_texts.h"
 #include "l10n/texts/sync_texts.h"
 
 #include <utility>
@@ -43,27 +48,105 @@ const RecordKindWords* recordKindOf(const QString& table) {
     return nullptr;
 }
 
-// The columns whose values are names, each value with its form's words.
-struct ValueWord {
+// A value of an enumeration in its form's words: the stored name of each
+// value is the domain's own (toName), so no wire word is restated here.
+template <class Enum, size_t N>
+std::optional<QString> enumWord(const QString& value, L10nKind kind,
+                                const std::pair<Enum, const L10nText*> (&words)[N]) {
+    for (const auto& [item, text] : words) {
+        if (toName(item) == value) return text->in(kind);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> debtStatusWord(const QString& value, L10nKind kind) {
+    static const std::pair<DebtStatus, const L10nText*> words[] = {
+        {DebtStatus::open, &texts::ledger::filterOpen},
+        {DebtStatus::partial, &texts::ledger::filterPartial},
+        {DebtStatus::closed, &texts::ledger::filterClosed},
+        {DebtStatus::cancelled, &texts::ledger::filterCancelled},
+    };
+    return enumWord(value, kind, words);
+}
+
+std::optional<QString> debtKindWord(const QString& value, L10nKind kind) {
+    static const std::pair<DebtKind, const L10nText*> words[] = {
+        {DebtKind::qarz, &texts::ledger::kindLoan},
+        {DebtKind::qemdo, &texts::ledger::kindCredit},
+    };
+    return enumWord(value, kind, words);
+}
+
+std::optional<QString> paymentMethodWord(const QString& value, L10nKind kind) {
+    static const std::pair<PaymentMethod, const L10nText*> words[] = {
+        {PaymentMethod::cash, &texts::ledger::methodCash},
+        {PaymentMethod::card, &texts::ledger::methodCard},
+        {PaymentMethod::transfer, &texts::ledger::methodTransfer},
+        {PaymentMethod::other, &texts::ledger::methodOther},
+    };
+    return enumWord(value, kind, words);
+}
+
+std::optional<QString> directionWord(const QString& value, L10nKind kind) {
+    static const std::pair<CashDirection, const L10nText*> words[] = {
+        {CashDirection::income, &texts::cash::income},
+        {CashDirection::expense, &texts::cash::expense},
+    };
+    return enumWord(value, kind, words);
+}
+
+std::optional<QString> orderStatusWord(const QString& value, L10nKind kind) {
+    static const std::pair<OrderStatus, const L10nText*> words[] = {
+        {OrderStatus::open, &texts::cash::statusOpen},
+        {OrderStatus::done, &texts::cash::statusDone},
+        {OrderStatus::cancelled, &texts::cash::statusCancelled},
+    };
+    return enumWord(value, kind, words);
+}
+
+std::optional<QString> repeatWord(const QString& value, L10nKind kind) {
+    static const std::pair<RepeatRule, const L10nText*> words[] = {
+        {RepeatRule::monthly, &ts::monthly},
+        {RepeatRule::none, &ts::no},
+    };
+    return enumWord(value, kind, words);
+}
+
+std::optional<QString> currencyWord(const QString& value, L10nKind kind) {
+    for (const auto& [currency, text] : {std::pair{Currency::uzs, &texts::shared::currencySuffix},
+                                         std::pair{Currency::usd, &ts::currencyDollar}}) {
+        if (currencyCode(currency) == value) return text->in(kind);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> personalStatusWord(const QString& value, L10nKind kind) {
+    const QString word = personalStatusName(value, kind);
+    if (word == value) return std::nullopt;
+    return word;
+}
+
+// Every synced column that holds one of a few named values, with the words
+// its form shows them in. A wallet's kind and a personal entry's kind have no
+// form that changes them, so no note can name them.
+struct ColumnWords {
     const char* table;
     const char* field;
-    const char* value;
-    const L10nText* text;
+    std::optional<QString> (*word)(const QString& value, L10nKind kind);
 };
-const ValueWord kValueWords[] = {
-    {"debts", "status", "open", &texts::ledger::filterOpen},
-    {"debts", "status", "partial", &texts::ledger::filterPartial},
-    {"debts", "status", "closed", &texts::ledger::filterClosed},
-    {"debts", "status", "cancelled", &texts::ledger::filterCancelled},
-    {"cash_orders", "status", "open", &texts::cash::statusOpen},
-    {"cash_orders", "status", "done", &texts::cash::statusDone},
-    {"cash_orders", "status", "cancelled", &texts::cash::statusCancelled},
-    {"cash_entries", "direction", "in", &texts::cash::income},
-    {"cash_entries", "direction", "out", &texts::cash::expense},
-    {"cash_categories", "direction", "in", &texts::cash::income},
-    {"cash_categories", "direction", "out", &texts::cash::expense},
-    {"cash_scheduled", "repeat_rule", "monthly", &ts::monthly},
-    {"cash_scheduled", "repeat_rule", "none", &ts::no},
+const ColumnWords kColumnWords[] = {
+    {"debts", "status", &debtStatusWord},
+    {"debts", "kind", &debtKindWord},
+    {"payments", "method", &paymentMethodWord},
+    {"cash_accounts", "currency", &currencyWord},
+    {"cash_categories", "direction", &directionWord},
+    {"cash_orders", "status", &orderStatusWord},
+    {"cash_orders", "currency", &currencyWord},
+    {"cash_entries", "direction", &directionWord},
+    {"cash_scheduled", "repeat_rule", &repeatWord},
+    {"cash_scheduled", "currency", &currencyWord},
+    {"borrowings", "currency", &currencyWord},
+    {"personal_items", "status", &personalStatusWord},
 };
 
 }  // namespace
@@ -81,14 +164,8 @@ QString recordKindWord(const QString& table, L10nKind kind, bool income) {
 
 std::optional<QString> recordValueWord(const QString& table, const QString& field, const QString& value,
                                        L10nKind kind) {
-    if (table == QLatin1String("personal_items") && field == QLatin1String("status")) {
-        return personalStatusName(value, kind);
-    }
-    for (const ValueWord& word : kValueWords) {
-        if (table == QLatin1String(word.table) && field == QLatin1String(word.field) &&
-            value == QLatin1String(word.value)) {
-            return word.text->in(kind);
-        }
+    for (const ColumnWords& column : kColumnWords) {
+        if (table == QLatin1String(column.table) && field == QLatin1String(column.field)) return column.word(value, kind);
     }
     return std::nullopt;
 }

@@ -301,6 +301,60 @@ TEST_F(LostEditReapply, aNoteNamesNoValueItsUserNeverSets) {
     }
 }
 
+// The author raised an expense in the so'm wallet; the other computer moved
+// it to the dollar wallet at 15 USD, and that was kept. The author's amount
+// is so'm, the kept one dollars: the note keeps the author's wallet for its
+// amount, and "Apply again" refuses to put so'm into the dollar wallet.
+TEST_F(LostEditReapply, anAmountKeepsTheWalletItsAuthorWroteItIn) {
+    const CashDao cash(m_db, m_shop, m_user);
+    const CashAccount som = await(cash.createAccount(QStringLiteral("Naqd so'm"), 0, Currency::uzs));
+    const CashAccount dollar = await(cash.createAccount(QStringLiteral("Dollar"), 1, Currency::usd));
+    NewCashEntry input;
+    input.accountId = som.id;
+    input.amount = 5000000;
+    input.occurredAt = Clock::nowUtc().addSecs(-3600);
+    CashEntry entry = await(cash.createEntry(input));
+    const QString table = QStringLiteral("cash_entries");
+    const json base = wire(table, entry.id);
+    tick();
+    entry.amount = 6000000;
+    await(cash.updateEntry(entry));
+
+    PendingChange change;
+    change.table = table;
+    change.id = entry.id;
+    change.op = QStringLiteral("update");
+    change.baseVersion = 1;
+    change.baseRow = base;
+    change.data = nlohmann::ordered_json::parse(wire(table, entry.id).dump());
+    json kept = base;
+    kept["account_id"] = dollar.id.toStdString();
+    kept["amount"] = 1500;
+    kept["rate_to_uzs"] = 1270000;
+    // The pull writes the kept row over this computer's.
+    run([&](Connection& c) {
+        c.execute(QStringLiteral("UPDATE cash_entries SET account_id = ?1, amount = 1500, rate_to_uzs = 1270000 "
+                                 "WHERE id = ?2"),
+                  {dollar.id, entry.id});
+    });
+    noteConflict(change, kept);
+
+    const QList<LostEdit> notes = shown();
+    ASSERT_EQ(notes.size(), 1);
+    const LostEdit& note = notes.front();
+    EXPECT_EQ(note.record.currency, QStringLiteral("USD"));
+    ASSERT_EQ(note.values.size(), 1);
+    EXPECT_EQ(note.values[0].field, QStringLiteral("amount"));
+    EXPECT_EQ(note.values[0].mine, json(6000000));
+    EXPECT_EQ(note.values[0].kept, json(1500));
+    EXPECT_EQ(note.values[0].mineWallet, som.id);
+    EXPECT_EQ(note.currencies.value(som.id), QStringLiteral("UZS"));
+
+    EXPECT_EQ(reapply(note.id), ErrorMessage::validation);
+    EXPECT_EQ(notesLeft(), 1);
+    EXPECT_EQ(keptNow(table, entry.id, QStringLiteral("amount")), json(1500));
+}
+
 // A note on an income that this computer then deleted itself is answered
 // by that deletion: it is neither shown nor told, later, as another
 // computer's deletion. One deleted on another computer is still told.

@@ -7,6 +7,7 @@
 
 #include "data/sync/service_devices.h"
 
+#include "core/errors/app_exception.h"
 #include "data/sync/debt_schedule.h"
 #include "data/sync/lost_edits.h"
 
@@ -17,7 +18,8 @@ namespace {
 
 // 1 200 000 so'm in tiyin, and the parts of the scenarios.
 constexpr qint64 kCredit = 120000000;
-constexpr qint64 k300 = 30000000, k400 = 40000000, k500 = 50000000, k600 = 60000000, k700 = 70000000, k800 = 80000000;
+constexpr qint64 k300 = 30000000, k400 = 40000000, k500 = 50000000, k600 = 60000000, k700 = 70000000, k800 = 80000000,
+                 k900 = 90000000;
 
 QList<InstallmentDraft> parts(std::initializer_list<qint64> amounts) {
     QList<InstallmentDraft> out;
@@ -158,6 +160,50 @@ TEST_P(ScheduleSync, twoComputersChangeOneScheduleAndTheFirstToArriveStaysWhole)
         EXPECT_EQ(toldOf(owner, true).toStdString(), "");
         EXPECT_EQ(toldOf(other, true).toStdString(), "");
     }
+}
+
+// The other computer's note says "yours 400 000 + 800 000, kept 500 000 +
+// 700 000"; a third computer then makes it 300 000 + 900 000, and the other
+// computer pulls it. "Apply again" pressed on what the note showed writes
+// nothing over the later schedule: the note shows 300 000 + 900 000 and asks
+// again, and applied on that, the other computer's schedule goes everywhere.
+TEST_P(ScheduleSync, applyAgainAfterALaterScheduleAsksAgain) {
+    const QString debt = credit({k600, k600});
+    setSchedule(owner, debt, {k500, k700});
+    setSchedule(other, debt, {k400, k800});
+    EXPECT_EQ(owner.sync().applied, 1);
+    EXPECT_EQ(other.sync().conflicts, 1);
+    const auto notes = [this] {
+        return wait(other.db.read([this](Connection& c) {
+            return borvik::LostEdits::read(c, {other.session.shop.id, other.session.user.id, true});
+        }));
+    };
+    const QList<LostEdit> seen = notes();
+    ASSERT_EQ(seen.size(), 1);
+
+    EXPECT_EQ(observer.sync().error, nullptr);
+    setSchedule(observer, debt, {k300, k900});
+    EXPECT_EQ(observer.sync().applied, 1);
+    EXPECT_EQ(other.sync().error, nullptr);
+    EXPECT_EQ(toldOf(other, true).toStdString(), "installments: 40000000 + 80000000 -> 30000000 + 90000000");
+    std::optional<ErrorMessage> failure;
+    try {
+        wait(borvik::LostEdits(other.db).reapply(seen.front().id, other.session.shop.id, other.session.user.id, true,
+                                                 seen.front().values));
+    } catch (const AppException& e) {
+        failure = e.messageKey();
+    }
+    EXPECT_EQ(failure, ErrorMessage::validation);
+    expectEverywhere(debt, shown({k300, k900}), {&owner, &other});
+
+    const QList<LostEdit> now = notes();
+    ASSERT_EQ(now.size(), 1);
+    wait(borvik::LostEdits(other.db).reapply(now.front().id, other.session.shop.id, other.session.user.id, true,
+                                             now.front().values));
+    EXPECT_EQ(other.sync().applied, 1);
+    expectEverywhere(debt, shown({k400, k800}), {&owner, &other});
+    EXPECT_EQ(toldOf(other, true).toStdString(), "");
+    EXPECT_EQ(toldOf(owner, true).toStdString(), "");
 }
 
 // The other computer's change reaches the service first and is pulled by the
