@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QFuture>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -193,6 +194,11 @@ public:
     // before this computer's deletions leave for the service and after
     // pulled rows are written.
     static void settle(Connection& c, const QString& shopId);
+    // The same for the notes of these records alone: what a pull page or a
+    // push pass wrote can answer no other note, and a note of every record
+    // read again at each page made a sync's cost grow with the square of
+    // its conflicts.
+    static void settle(Connection& c, const QString& shopId, const QSet<QString>& entityIds);
 
     static QList<LostEdit> read(Connection& c, const NoteReader& reader, const QString& entityId = {},
                                 int limit = -1);

@@ -111,7 +111,7 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
-    EXPECT_EQ(shape.indices.size(), 32);
+    EXPECT_EQ(shape.indices.size(), 33);
     EXPECT_TRUE(shape.indices.contains("ix_cash_entries_counts"));
     EXPECT_TRUE(shape.indices.contains("uq_sync_queue_entity"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
@@ -223,6 +223,7 @@ TEST(SchemaTest, syncNotesOfAnOlderFileGainTheirAuthorColumn) {
         ASSERT_NO_THROW(openSchema(*c));
         EXPECT_EQ(shapeOf(*c).columns.at("sync_lost_edits"), freshShape().columns.at("sync_lost_edits"));
         EXPECT_TRUE(shapeOf(*c).indices.contains("ix_sync_lost_edits_reader"));
+        EXPECT_TRUE(shapeOf(*c).indices.contains("ix_sync_lost_edits_entity"));
         EXPECT_EQ(c->scalar("SELECT ifnull(user_id, 'none') || ' ' || entity_id FROM sync_lost_edits")->toText(),
                   QStringLiteral("none loan"));
     }
@@ -257,7 +258,8 @@ TEST(SchemaTest, currentFileRunsNoStep) {
     EXPECT_FALSE(shape.indices.contains("ix_debts_due"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_lost_edits_reader"));
-    EXPECT_EQ(shape.indices.size(), 31);
+    EXPECT_TRUE(shape.indices.contains("ix_sync_lost_edits_entity"));
+    EXPECT_EQ(shape.indices.size(), 32);
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
