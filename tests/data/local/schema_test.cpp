@@ -292,7 +292,7 @@ TEST(SchemaTest, olderIndexDefinitionsAreBroughtUpToDate) {
         openSchema(*fresh);
         expected = indexStatements(*fresh);
     }
-    ASSERT_EQ(expected.size(), 32u);
+    ASSERT_EQ(expected.size(), 33u);
     EXPECT_EQ(expected.count("ix_debts_customer_totals"), 0u);
     EXPECT_EQ(expected.at("ix_payments_customer_totals"),
               "CREATE INDEX ix_payments_customer_totals ON payments "
@@ -342,7 +342,7 @@ TEST(SchemaTest, indexWrittenDifferentlyButAlikeIsKept) {
     EXPECT_EQ(statements.at("IX_CUSTOMERS_DELETED"), "CREATE INDEX IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
     // A partial index is another index: it is remade whole.
     EXPECT_EQ(statements.at("ix_debts_due"), "CREATE INDEX ix_debts_due ON debts (shop_id, due_date)");
-    EXPECT_EQ(statements.size(), 32u);
+    EXPECT_EQ(statements.size(), 33u);
 }
 
 TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {
