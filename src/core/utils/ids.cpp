@@ -1,5 +1,6 @@
 #include "core/utils/ids.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QUuid>
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr int kIdLength = 36;
 
+void formatBytes(const std::array<unsigned char, 16>& bytes, char* out);
+
 // The text of the version-4 id made of four random words.
 void formatId(const quint32* words, char* out) {
     std::array<unsigned char, 16> bytes{};
@@ -19,7 +22,10 @@ void formatId(const quint32* words, char* out) {
     }
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    formatBytes(bytes, out);
+}
 
+void formatBytes(const std::array<unsigned char, 16>& bytes, char* out) {
     static constexpr char hex[] = "0123456789abcdef";
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) {
@@ -37,6 +43,22 @@ QString newId() {
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     char text[kIdLength];
     formatId(words.data(), text);
+    return QString::fromLatin1(text, kIdLength);
+}
+
+QString newTimeOrderedId() {
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    std::array<unsigned char, 16> bytes{};
+    for (int i = 0; i < 16; ++i) {
+        bytes[i] = static_cast<unsigned char>(words[i / 4] >> (8 * (i % 4)));
+    }
+    const quint64 ms = quint64(QDateTime::currentMSecsSinceEpoch());
+    for (int i = 0; i < 6; ++i) bytes[i] = static_cast<unsigned char>(ms >> (8 * (5 - i)));
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x70);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    char text[kIdLength];
+    formatBytes(bytes, text);
     return QString::fromLatin1(text, kIdLength);
 }
 

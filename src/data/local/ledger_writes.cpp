@@ -139,7 +139,7 @@ void writeAllocationDiff(Connection& c, const QString& shopId, const AllocationD
 void LedgerDao::writeAudit(Connection& c, const QString& entityType, const QString& entityId, const QString& action,
                            const std::optional<Map>& before, const std::optional<Map>& after) const {
     const QDateTime now = Clock::nowUtc();
-    c.execute(kInsertAudit, {newId(), m_shopId, now, m_userId, entityType, entityId, action,
+    c.execute(kInsertAudit, {newTimeOrderedId(), m_shopId, now, m_userId, entityType, entityId, action,
                              before ? SqlValue(compactJson(*before)) : SqlValue(),
                              after ? SqlValue(compactJson(*after)) : SqlValue()});
 }

@@ -88,6 +88,9 @@ constexpr IndexSpec kLateIndexes[] = {
     {"ix_cash_entries_counts", "cash_entries", "account_id, occurred_at", false, "counted_ids IS NOT NULL"},
     // A user's newest sync notes, which the bell lists.
     {"ix_sync_lost_edits_reader", "sync_lost_edits", "shop_id, user_id, noted_at", false},
+    // The notes of one record: a pull page and a push pass settle those of
+    // the records they wrote.
+    {"ix_sync_lost_edits_entity", "sync_lost_edits", "entity_id", false},
 };
 
 // Indices an earlier release made that no read needs any more: dropped from

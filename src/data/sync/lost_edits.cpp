@@ -205,7 +205,9 @@ std::optional<json> wireRow(Connection& c, const QString& table, const QString& 
     statement.bind(1, id).bind(2, shopId);
     if (!statement.step()) return std::nullopt;
     const RowView& row = statement.row();
-    json data = json::parse(pushPayload(table, row).dump());
+    // Converted in memory: text written and parsed again cost every note a
+    // sync settles as much as the rest of its reading.
+    json data(pushPayload(table, row));
     const auto instant = [&](const char* column) -> json {
         if (row.isNull(column)) return nullptr;
         return isoInstant(instantFromSeconds(row.integer(column))).toStdString();
@@ -688,7 +690,7 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
     const bool olderEntry = byLog && !baseRow && !change.baseVersion;
     const std::optional<QSet<QString>> logged =
         olderEntry ? loggedFields(c, shopId, authorId, change) : std::nullopt;
-    const json mine = json::parse(change.data.dump());
+    const json mine(change.data);
     bool differs = false;
     for (auto it = mine.begin(); it != mine.end(); ++it) {
         const QString field = QString::fromStdString(it.key());
@@ -714,7 +716,7 @@ void insertNote(Connection& c, const QString& shopId, const QString& authorId, c
                 const json& values, const QString& refusal) {
     c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
                              "user_id, refusal) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
-              {newId(), shopId, change.table, change.id, QString::fromStdString(values.dump()), Clock::nowUtc(),
+              {newTimeOrderedId(), shopId, change.table, change.id, QString::fromStdString(values.dump()), Clock::nowUtc(),
                authorId, refusal.isEmpty() ? SqlValue() : SqlValue(refusal)});
 }
 
@@ -757,14 +759,34 @@ QString LostEdits::refusalOf(const QString& reason) {
     return QStringLiteral("other");
 }
 
-void LostEdits::settle(Connection& c, const QString& shopId) {
-    QList<LostEdit> notes;
-    c.forEachRow(QStringLiteral("SELECT id, table_name, entity_id, lost, noted_at FROM sync_lost_edits WHERE shop_id = ?1"),
-                 {shopId}, [&](const RowView& row) { notes.append(lost_edits_detail::decodeRow(row)); });
+namespace lost_edits_detail {
+
+void forgetAnswered(Connection& c, const QString& shopId, QList<LostEdit>& notes) {
     for (LostEdit& edit : notes) {
-        if (lost_edits_detail::followRecord(c, edit, shopId)) continue;
+        if (followRecord(c, edit, shopId)) continue;
         c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {edit.id});
     }
+}
+
+}  // namespace lost_edits_detail
+
+void LostEdits::settle(Connection& c, const QString& shopId) {
+    QList<LostEdit> notes;
+    c.forEachRow(QStringLiteral("SELECT %1 FROM sync_lost_edits WHERE shop_id = ?1").arg(lost_edits_detail::kNoteColumns),
+                 {shopId}, [&](const RowView& row) { notes.append(lost_edits_detail::decodeRow(row)); });
+    lost_edits_detail::forgetAnswered(c, shopId, notes);
+}
+
+void LostEdits::settle(Connection& c, const QString& shopId, const QSet<QString>& entityIds) {
+    if (entityIds.isEmpty()) return;
+    QList<LostEdit> notes;
+    // One statement, prepared once, a look up the entity index a record.
+    const QString sql = QStringLiteral("SELECT %1 FROM sync_lost_edits WHERE entity_id = ?1 AND shop_id = ?2")
+                            .arg(lost_edits_detail::kNoteColumns);
+    for (const QString& id : entityIds) {
+        c.forEachRow(sql, {id, shopId}, [&](const RowView& row) { notes.append(lost_edits_detail::decodeRow(row)); });
+    }
+    lost_edits_detail::forgetAnswered(c, shopId, notes);
 }
 
 QList<LostEdit> LostEdits::read(Connection& c, const NoteReader& reader, const QString& entityId, int limit) {

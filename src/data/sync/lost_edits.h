@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QFuture>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -208,10 +209,15 @@ public:
 
     // Forgets, in the caller's transaction, the shop's notes their records
     // have answered: values the record holds again, a lost deletion made
-    // since, an edit of a record this computer has deleted since. Run
-    // before this computer's deletions leave for the service and after
-    // pulled rows are written.
+    // since, an edit of a record this computer has deleted since. A sync
+    // runs it once, as it starts.
     static void settle(Connection& c, const QString& shopId);
+    // The same for the notes of these records alone, run before this
+    // computer's deletions leave for the service and after pulled rows are
+    // written: what a pull page or a push pass wrote can answer no other
+    // note, and every note read again at each page made a sync's cost grow
+    // with the square of its conflicts.
+    static void settle(Connection& c, const QString& shopId, const QSet<QString>& entityIds);
 
     static QList<LostEdit> read(Connection& c, const NoteReader& reader, const QString& entityId = {},
                                 int limit = -1);

@@ -358,7 +358,7 @@ PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
         change.earlierChangeIds = row.earlierChangeIds->split(QLatin1Char(' '), Qt::SkipEmptyParts);
         change.earlierChangeIds.removeAll(change.changeId);
     }
-    const nlohmann::ordered_json payload = nlohmann::ordered_json::parse(row.payload.toStdString(), nullptr, false);
+    nlohmann::ordered_json payload = nlohmann::ordered_json::parse(row.payload.toStdString(), nullptr, false);
     if (!payload.is_object()) throw OutboxPayloadError("outbox payload is not a JSON object");
     const auto op = payload.find("op");
     change.op = op != payload.end() && op->is_string() ? QString::fromStdString(op->get<std::string>()) : row.op;
@@ -377,7 +377,7 @@ PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
     const auto data = payload.find("data");
     if (data != payload.end()) {
         if (!data->is_object()) throw OutboxPayloadError("outbox payload data is not an object");
-        change.data = *data;
+        change.data = std::move(*data);
     }
     return change;
 }

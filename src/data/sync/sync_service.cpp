@@ -221,7 +221,11 @@ bool undoForbidden(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbox,
 // note holds what the user wrote last.
 void settleConflict(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbox, const QString& shop,
                     const PendingChange& change, const PushResult& result) {
-    const std::optional<PendingChange> latest = outbox.queuedEntry(c, change.table, change.id);
+    // The pushed snapshot itself is read again only when the row was
+    // written since: decoding every entry twice was a good part of a
+    // conflict's cost.
+    const std::optional<PendingChange> latest =
+        outbox.holdsSnapshot(c, change) ? std::optional(change) : outbox.queuedEntry(c, change.table, change.id);
     noteServerCopyKept(c, ledger, shop, latest ? *latest : change, result.serverRow);
     if (latest) outbox.drop(c, latest->queueId);
     takeServiceRow(c, ledger, shop, change, result);
@@ -416,6 +420,10 @@ void SyncService::startRun(std::shared_ptr<Run> run) {
             if (failures) outbox.resetFailures(c);
             outbox.claimUnattributed(c, shop, user, role);
             if (!ownerRows) outbox.dropSentOwnerRows(c, shop);
+            // Notes their records answered since the last run (an edit made
+            // here, a deletion): the run's pages and passes then look at the
+            // notes of the records they write, and at no other.
+            LostEdits::settle(c, shop);
             return outbox.deviceId(c);
         });
     } catch (...) {
@@ -488,9 +496,13 @@ void SyncService::recordPass(std::shared_ptr<Run> run, QList<PendingChange> batc
         // Before this computer's deletions are marked as the service's: a
         // note on a record its own user deleted since is settled by that
         // deletion, never told later as another computer's.
-        LostEdits::settle(c, shop);
         QHash<QString, const PendingChange*> byKey;
-        for (const PendingChange& change : batch) byKey.insert(change.table + QLatin1Char(':') + change.id, &change);
+        QSet<QString> records;
+        for (const PendingChange& change : batch) {
+            byKey.insert(change.table + QLatin1Char(':') + change.id, &change);
+            records.insert(change.id);
+        }
+        LostEdits::settle(c, shop, records);
         PassCounts counts;
         for (const PendingChange& change : batch) counts.left.insert(change.queueId);
         QList<PendingChange> accepted;
@@ -613,6 +625,7 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
         PageCustomers touched;
         LedgerDao ledger(*db, shop, user);
         BorrowingRevival revival;
+        QSet<QString> written;
         for (const PulledChange& change : page.changes) {
             if (!SyncTables::isKnown(change.table)) continue;
             // An older service hands a seller the owner's rows too.
@@ -630,6 +643,7 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
                 return row->values.at(row->columns.indexOf(QLatin1String(name))).toText();
             };
             const QString id = column("id");
+            written.insert(id);
             // A change of the row still queued here: a higher version than the
             // pulled one is what the service will hold once it is pushed, so
             // the screen keeps it; any other is one the service can only
@@ -678,7 +692,7 @@ void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
         for (const QString& customer : touched.customers) ledger.recomputeAllocations(c, customer);
         // Notes whose records the page answered (a value back as its author
         // had it, a deletion made elsewhere too) go.
-        LostEdits::settle(c, shop);
+        LostEdits::settle(c, shop, written);
         const std::optional<QString> next = page.nextCursor ? page.nextCursor : outbox.readCursor(c, shop, ownerRows);
         outbox.writeCursor(c, shop, next, ownerRows);
     });

@@ -255,7 +255,7 @@ TEST_F(ImportWriterTest, EachDebtGetsTheAuditAndOutboxEntriesOfATypedDebt) {
 // queued before its first debt, and each debt's ids and entries its own.
 TEST_F(ImportWriterTest, ManyRowsGoInInTheFileOrderWithTheirOwnEntries) {
     const Customer old = addCustomer(QStringLiteral("Ali"), QStringLiteral("+998901234567"));
-    addDebt(old.id, 7, QDate(2024, 3, 1));
+    const Debt stored = addDebt(old.id, 7, QDate(2024, 3, 1));
     QList<ImportRow> rows;
     QStringList expected;
     // Enough rows that the writer prepares and writes them in several
@@ -308,9 +308,13 @@ TEST_F(ImportWriterTest, ManyRowsGoInInTheFileOrderWithTheirOwnEntries) {
                                  wrong << r.text(0);
                          }
                      });
-        // Ids of the debts and their audit entries: distinct random version-4 ids.
+        // Ids of the debts and their audit entries: distinct random version-4
+        // ids. The entries of Ali and the debt stored before the import were
+        // written one at a time, led by their moment (version 7).
         QStringList ids;
-        c.forEachRow(QStringLiteral("SELECT id FROM debts UNION ALL SELECT id FROM audit_logs"), {},
+        c.forEachRow(QStringLiteral("SELECT id FROM debts UNION ALL SELECT id FROM audit_logs WHERE entity_id NOT IN "
+                                    "(?1, ?2)"),
+                     {old.id, stored.id},
                      [&](const RowView& r) { ids << r.text(0); });
         static const QRegularExpression v4(
             QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));

@@ -111,7 +111,7 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
-    EXPECT_EQ(shape.indices.size(), 32);
+    EXPECT_EQ(shape.indices.size(), 33);
     EXPECT_TRUE(shape.indices.contains("ix_cash_entries_counts"));
     EXPECT_TRUE(shape.indices.contains("uq_sync_queue_entity"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
@@ -223,6 +223,7 @@ TEST(SchemaTest, syncNotesOfAnOlderFileGainTheirAuthorColumn) {
         ASSERT_NO_THROW(openSchema(*c));
         EXPECT_EQ(shapeOf(*c).columns.at("sync_lost_edits"), freshShape().columns.at("sync_lost_edits"));
         EXPECT_TRUE(shapeOf(*c).indices.contains("ix_sync_lost_edits_reader"));
+        EXPECT_TRUE(shapeOf(*c).indices.contains("ix_sync_lost_edits_entity"));
         EXPECT_EQ(c->scalar("SELECT ifnull(user_id, 'none') || ' ' || entity_id FROM sync_lost_edits")->toText(),
                   QStringLiteral("none loan"));
     }
@@ -257,7 +258,8 @@ TEST(SchemaTest, currentFileRunsNoStep) {
     EXPECT_FALSE(shape.indices.contains("ix_debts_due"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_lost_edits_reader"));
-    EXPECT_EQ(shape.indices.size(), 31);
+    EXPECT_TRUE(shape.indices.contains("ix_sync_lost_edits_entity"));
+    EXPECT_EQ(shape.indices.size(), 32);
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
@@ -290,7 +292,7 @@ TEST(SchemaTest, olderIndexDefinitionsAreBroughtUpToDate) {
         openSchema(*fresh);
         expected = indexStatements(*fresh);
     }
-    ASSERT_EQ(expected.size(), 32u);
+    ASSERT_EQ(expected.size(), 33u);
     EXPECT_EQ(expected.count("ix_debts_customer_totals"), 0u);
     EXPECT_EQ(expected.at("ix_payments_customer_totals"),
               "CREATE INDEX ix_payments_customer_totals ON payments "
@@ -340,7 +342,7 @@ TEST(SchemaTest, indexWrittenDifferentlyButAlikeIsKept) {
     EXPECT_EQ(statements.at("IX_CUSTOMERS_DELETED"), "CREATE INDEX IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
     // A partial index is another index: it is remade whole.
     EXPECT_EQ(statements.at("ix_debts_due"), "CREATE INDEX ix_debts_due ON debts (shop_id, due_date)");
-    EXPECT_EQ(statements.size(), 32u);
+    EXPECT_EQ(statements.size(), 33u);
 }
 
 TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {
