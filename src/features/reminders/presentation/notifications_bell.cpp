@@ -260,10 +260,13 @@ void NotificationsScreen::runLost(const LostEdit& edit, LostNoteAction action) {
 
 void NotificationsScreen::renderLost() {
     const LostEditPage page = m_container.read(lostEditsProvider)->state().value().value_or(LostEditPage());
-    // A long list joins in slices over the next turns of the event loop.
-    m_lostModel->follow(page.edits);
-    m_showAllLost->setVisible(page.total > page.edits.size());
+    // The block is shown before its rows come: a list shown with rows lays
+    // them out at once, at the width it has before the page makes room for
+    // their height. A long list joins in slices over the next turns of the
+    // event loop.
     m_lostBlock->setVisible(!page.edits.isEmpty());
+    m_showAllLost->setVisible(page.total > page.edits.size());
+    m_lostModel->follow(page.edits);
     // The page is empty, or no longer, only when the first note comes or the last one goes.
     if (m_anyLost != !page.edits.isEmpty()) {
         m_anyLost = !page.edits.isEmpty();
