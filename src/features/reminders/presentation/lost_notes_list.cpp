@@ -10,6 +10,7 @@
 #include "shared/widgets/screen_widgets.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -39,6 +40,17 @@ constexpr int kRowAtLeast = std::max(kAvatar, kButtonHeight) + 2 * kPadY;
 QFont titleFont() { return RowPaint::font(int(TextStyleRole::bodyLarge)); }
 QFont valuesFont() { return RowPaint::font(int(TextStyleRole::bodySmall)); }
 QFont buttonFont() { return RowPaint::font(int(TextStyleRole::labelLarge), 600); }
+
+// A button's width by its label. The list has but a few labels, and
+// measuring one shapes it: each is measured once a font.
+int buttonWidth(const QString& label) {
+    static QHash<QString, int> widths;
+    const QFont font = buttonFont();
+    const QString key = font.key() + u'\x1f' + label;
+    auto found = widths.constFind(key);
+    if (found == widths.constEnd()) found = widths.insert(key, QFontMetrics(font).horizontalAdvance(label) + 2 * kButtonPadX);
+    return *found;
+}
 
 // Lays `text` out word-wrapped at `width` and returns its height. The layout
 // keeps its shaped glyphs, so the row paints from it without shaping again.
@@ -173,12 +185,11 @@ const LostNoteDelegate::Laid& LostNoteDelegate::laidOut(const LostNotesModel& mo
 }
 
 QList<QRect> LostNoteDelegate::buttonRects(const LostNotesModel& model, int row, const QRect& rowRect) {
-    const QFontMetrics metrics(lost_note_rows::buttonFont());
     const QList<LostNoteAction> actions = model.actions(row);
     QList<QRect> rects(actions.size());
     int right = rowRect.right() - lost_note_rows::kPadX + 1;
     for (qsizetype i = actions.size() - 1; i >= 0; --i) {
-        const int width = metrics.horizontalAdvance(model.actionLabel(row, actions[i])) + 2 * lost_note_rows::kButtonPadX;
+        const int width = lost_note_rows::buttonWidth(model.actionLabel(row, actions[i]));
         rects[i] = QRect(right - width, rowRect.center().y() - lost_note_rows::kButtonHeight / 2 + 1, width, lost_note_rows::kButtonHeight);
         right -= width + lost_note_rows::kButtonGap;
     }
@@ -270,8 +281,21 @@ LostNotesView::LostNotesView(LostNotesModel* model, Run run, QWidget* parent)
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setFixedHeight(0);
     // Rows that came take their least room at once, before they are measured.
-    connect(model, &QAbstractItemModel::rowsInserted, this, &LostNotesView::fitHeight);
-    connect(model, &QAbstractItemModel::modelReset, this, &LostNotesView::fitHeight);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &LostNotesView::makeRoomForRows);
+    connect(model, &QAbstractItemModel::modelReset, this, &LostNotesView::makeRoomForRows);
+}
+
+void LostNotesView::makeRoomForRows() {
+    fitHeight();
+    QScrollArea* area = pageArea();
+    if (!area || !isVisible()) return;
+    // A layout request climbs one block a turn; the rows would be measured
+    // before the page had made room for them. The blocks up to the page are
+    // laid out now, so its scroll bar comes before the measuring.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (QLayout* layout = up->layout()) layout->activate();
+        if (up == area->widget()) break;
+    }
 }
 
 void LostNotesView::updateGeometries() {

@@ -144,6 +144,8 @@ protected:
 private:
     // As tall as its rows, or as their least room while some are not yet laid out.
     void fitHeight();
+    // The least room for rows that joined, with the page laid out around it.
+    void makeRoomForRows();
     // The page's scroll area, which scrolls the list with the other blocks.
     QScrollArea* pageArea() const;
     // The first row the page shows, where the keyboard comes into the list.

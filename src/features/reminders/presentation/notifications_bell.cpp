@@ -236,8 +236,7 @@ NotificationsScreen::NotificationsScreen(ProviderContainer& container, QWidget* 
     m_container.listen(notificationItemsProvider, this, [this] { render(); });
     m_container.listen(lostEditsProvider, this, [this] { renderLost(); });
     renderLost();
-    // The first note drew the other blocks already.
-    if (!m_anyLost) render();
+    render();
 }
 
 void NotificationsScreen::goTo(const QString& routeName) {
@@ -267,9 +266,10 @@ void NotificationsScreen::renderLost() {
     m_lostBlock->setVisible(!page.edits.isEmpty());
     m_showAllLost->setVisible(page.total > page.edits.size());
     m_lostModel->follow(page.edits);
-    // The page is empty, or no longer, only when the first note comes or the last one goes.
-    if (m_anyLost != !page.edits.isEmpty()) {
-        m_anyLost = !page.edits.isEmpty();
+    m_anyLost = !page.edits.isEmpty();
+    // The other blocks hang on the notes only for the empty state, shown
+    // while there is nothing at all: they are drawn again only when it comes or goes.
+    if (m_drawnEmpty && *m_drawnEmpty != (!m_anyLost && m_container.read(notificationItemsProvider)->isEmpty())) {
         render();
     }
 }
@@ -280,6 +280,7 @@ void NotificationsScreen::render() {
         delete item;
     }
     const NotificationItems& items = *m_container.read(notificationItemsProvider);
+    m_drawnEmpty = items.isEmpty() && !m_anyLost;
     if (items.isEmpty()) {
         if (!m_anyLost) {
             m_othersColumn->addWidget(

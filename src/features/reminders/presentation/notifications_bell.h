@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -75,6 +76,8 @@ private:
     LostNotesModel* m_lostModel = nullptr;
     LostNotesView* m_lostList = nullptr;
     bool m_anyLost = false;
+    // Whether the other blocks were last drawn as the empty state; none before the first drawing.
+    std::optional<bool> m_drawnEmpty;
     QVBoxLayout* m_othersColumn = nullptr;
 };
 
