@@ -9,6 +9,7 @@
 #include "shared/widgets/lost_edit_view.h"
 #include "shared/widgets/screen_widgets.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
@@ -289,13 +290,16 @@ void LostNotesView::makeRoomForRows() {
     fitHeight();
     QScrollArea* area = pageArea();
     if (!area || !isVisible()) return;
-    // A layout request climbs one block a turn; the rows would be measured
-    // before the page had made room for them. The blocks up to the page are
-    // laid out now, so its scroll bar comes before the measuring.
+    // A layout request climbs one block a turn, and the page's scroll area
+    // hears of its content's new height a turn later still: the rows would be
+    // measured before the page had made room for them. The blocks up to the
+    // page are laid out now and the scroll area told, so its scroll bar comes
+    // before the measuring.
     for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
         if (QLayout* layout = up->layout()) layout->activate();
         if (up == area->widget()) break;
     }
+    QCoreApplication::sendPostedEvents(area->viewport(), QEvent::LayoutRequest);
 }
 
 void LostNotesView::updateGeometries() {
