@@ -14,6 +14,7 @@
 #include "core/utils/qt_print.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/app_l10n.h"
+#include "l10n/texts/reminders_texts.h"
 #include "l10n/texts/sync_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
@@ -392,6 +393,17 @@ TEST_F(LostEditsUiTest, theBellListsTheNewestNotesAndADismissalMovesOneRow) {
     ASSERT_TRUE(spinUntil([&] { return model->rowCount() == kMine - 1; }));
     EXPECT_FALSE(showAll->isVisibleTo(screen));
     EXPECT_TRUE(names(kMine - 2, 0)) << model->valuesText(kMine - 2).toStdString();
+}
+
+// "All good" is said of what is known: not while the notes are still being
+// read, and once they are read and there are none.
+TEST_F(LostEditsUiTest, theBellSaysAllGoodOnlyOnceItsNotesAreRead) {
+    ASSERT_FALSE(container().read(lostEditsProvider)->state().hasValue());
+    auto* screen = new NotificationsScreen(container(), m_host.get());
+    screen->show();
+    EXPECT_FALSE(showsText(screen, texts::reminders::allGood()));
+    ASSERT_TRUE(spinUntil([&] { return container().read(lostEditsProvider)->state().hasValue(); }));
+    EXPECT_TRUE(spinUntil([&] { return showsText(screen, texts::reminders::allGood()); }));
 }
 
 // Measuring a row's words is most of what the page costs: each row is
