@@ -14,10 +14,10 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTextLayout>
-#include <QtMath>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QTimer>
+#include <QtMath>
 
 #include <algorithm>
 

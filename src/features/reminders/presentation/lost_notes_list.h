@@ -5,9 +5,9 @@
 
 #include <QCache>
 #include <QHash>
-#include <QTextLayout>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <functional>
 
