@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTextBoundaryFinder>
 
 #include <array>
@@ -51,11 +52,10 @@ QColor CustomerAvatar::inkOf(const QString& name, const ThemeData& theme) {
     return QColor::fromHslF(color.hslHueF(), color.hslSaturationF(), 0.78f);
 }
 
-void CustomerAvatar::paint(QPainter& painter, const QRectF& rect, const QString& name) {
-    const ThemeData& theme = AppTheme::current();
-    const QColor color = inkOf(name, theme);
-    QColor fill = colorOf(name);
-    fill.setAlphaF(theme.isDark() ? 0.35f : 0.15f);
+namespace {
+
+void drawCustomerAvatar(QPainter& painter, const QRectF& rect, const QString& initial, const QColor& ink,
+                        const QColor& fill) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -65,9 +65,45 @@ void CustomerAvatar::paint(QPainter& painter, const QRectF& rect, const QString&
     font.setPixelSize(qMax(1, qRound(0.8 * rect.width() / 2)));
     font.setWeight(QFont::Bold);
     painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(rect, Qt::AlignCenter, initialOf(name));
+    painter.setPen(ink);
+    painter.drawText(rect, Qt::AlignCenter, initial);
     painter.restore();
+}
+
+}  // namespace
+
+void CustomerAvatar::paint(QPainter& painter, const QRectF& rect, const QString& name) {
+    const ThemeData& theme = AppTheme::current();
+    const QColor ink = inkOf(name, theme);
+    QColor fill = colorOf(name);
+    fill.setAlphaF(theme.isDark() ? 0.35f : 0.15f);
+    const QString initial = initialOf(name);
+    const QSize size = rect.size().toSize();
+    if (painter.transform().type() > QTransform::TxTranslate || QSizeF(size) != rect.size() || size.isEmpty()) {
+        drawCustomerAvatar(painter, rect, initial, ink, fill);
+        return;
+    }
+    // A long list paints dozens of avatars a frame, and the raster engine
+    // hands an antialiased circle's spans to other threads and waits for
+    // them: each look is drawn once and then copied.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    const QString key = QStringLiteral("customerAvatar/%1/%2/%3/%4x%5@%6/%7")
+                            .arg(initial, ink.name(QColor::HexArgb), fill.name(QColor::HexArgb))
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio)
+                            .arg(AppTheme::fontFamily());
+    QPixmap look;
+    if (!QPixmapCache::find(key, &look)) {
+        look = QPixmap(size * ratio);
+        look.setDevicePixelRatio(ratio);
+        look.fill(Qt::transparent);
+        QPainter onLook(&look);
+        drawCustomerAvatar(onLook, QRectF(QPointF(0, 0), QSizeF(size)), initial, ink, fill);
+        onLook.end();
+        QPixmapCache::insert(key, look);
+    }
+    painter.drawPixmap(rect.topLeft(), look);
 }
 
 void CustomerAvatar::paintEvent(QPaintEvent*) {

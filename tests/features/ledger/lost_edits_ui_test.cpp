@@ -14,6 +14,7 @@
 #include "core/utils/qt_print.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/app_l10n.h"
+#include "l10n/texts/reminders_texts.h"
 #include "l10n/texts/sync_texts.h"
 #include "shared/widgets/app_button.h"
 #include "shared/widgets/app_snackbar.h"
@@ -22,6 +23,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -390,6 +393,91 @@ TEST_F(LostEditsUiTest, theBellListsTheNewestNotesAndADismissalMovesOneRow) {
     ASSERT_TRUE(spinUntil([&] { return model->rowCount() == kMine - 1; }));
     EXPECT_FALSE(showAll->isVisibleTo(screen));
     EXPECT_TRUE(names(kMine - 2, 0)) << model->valuesText(kMine - 2).toStdString();
+}
+
+// "All good" is said of what is known: not while the notes are still being
+// read, and once they are read and there are none.
+TEST_F(LostEditsUiTest, theBellSaysAllGoodOnlyOnceItsNotesAreRead) {
+    ASSERT_FALSE(container().read(lostEditsProvider)->state().hasValue());
+    auto* screen = new NotificationsScreen(container(), m_host.get());
+    screen->show();
+    EXPECT_FALSE(showsText(screen, texts::reminders::allGood()));
+    ASSERT_TRUE(spinUntil([&] { return container().read(lostEditsProvider)->state().hasValue(); }));
+    EXPECT_TRUE(spinUntil([&] { return showsText(screen, texts::reminders::allGood()); }));
+}
+
+// Measuring a row's words is most of what the page costs: each row is
+// measured once, at the width it keeps once the page has made room for its
+// scroll bar, whether the notes arrive on the open page or were read before
+// it opened, as the bell's badge keeps them.
+TEST_F(LostEditsUiTest, theBellMeasuresEachRowOnceAtTheWidthItKeeps) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
+    const QString shop = ledgerSession().shop.id;
+    const QString user = ledgerSession().user.id;
+    // More rows than the window holds: the page needs its scroll bar.
+    constexpr int kMine = 60;
+    onDb([=](Connection& c) {
+        const qint64 start = Clock::nowUtc().toSecsSinceEpoch();
+        for (int i = 0; i < kMine; ++i) {
+            const nlohmann::json values =
+                nlohmann::json::array({{{"field", "amount"}, {"mine", (6000 + i) * 100}, {"kept", 500000}}});
+            c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
+                                     "user_id) VALUES (?1, ?2, 'debts', ?3, ?4, ?5, ?6)"),
+                      {QStringLiteral("note-%1").arg(i), shop, debt.id, QString::fromStdString(values.dump()),
+                       start + i, user});
+        }
+    });
+    // Notes the widths each row was measured at.
+    class MeasuringDelegate : public LostNoteDelegate {
+    public:
+        explicit MeasuringDelegate(QListView* list) : LostNoteDelegate(list), m_list(list) {}
+        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+            const auto* model = static_cast<const LostNotesModel*>(index.model());
+            const int width = m_list->viewport()->width();
+            if (!model->heightAt(index.row(), width)) widths[index.row()] << width;
+            return LostNoteDelegate::sizeHint(option, index);
+        }
+        mutable QHash<int, QList<int>> widths;
+
+    private:
+        QListView* m_list;
+    };
+    const struct {
+        const char* name;
+        bool held;
+    } cases[] = {{"the notes arrive on the open page", false}, {"the notes were read before it opened", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(container().read(lostEditsProvider)->state().hasValue(), c.held);
+        auto* screen = new NotificationsScreen(container(), m_host.get());
+        screen->resize(m_host->size());
+        LostNotesView* list = notesList(screen);
+        ASSERT_NE(list, nullptr);
+        auto* measuring = new MeasuringDelegate(list);
+        list->setItemDelegate(measuring);
+        screen->show();
+        LostNotesModel* model = list->notes();
+        auto* page = screen->findChild<QScrollArea*>();
+        ASSERT_NE(page, nullptr);
+        // Settled: the page's scroll bar in, every row measured at the list's width, and painted.
+        const auto settled = [&] {
+            if (model->rowCount() != kBellNotes || !page->verticalScrollBar()->isVisible()) return false;
+            for (int row = 0; row < kBellNotes; ++row) {
+                if (!model->heightAt(row, list->viewport()->width())) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(spinUntil(settled));
+        screen->grab();
+        for (int row = 0; row < kBellNotes; ++row) {
+            EXPECT_EQ(measuring->widths.value(row), QList<int>{list->viewport()->width()}) << "row " << row;
+        }
+        // The rows stand where they were measured: one under the other, each holding its words.
+        const QRect last = list->visualRect(model->index(kBellNotes - 1, 0));
+        EXPECT_EQ(last.bottom() + 1, list->viewport()->height());
+        delete screen;
+    }
 }
 
 // Each row of the bell shows its buttons side by side at its end: "Apply

@@ -9,14 +9,17 @@
 #include "shared/widgets/lost_edit_view.h"
 #include "shared/widgets/screen_widgets.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QTimer>
+#include <QtMath>
 
 #include <algorithm>
-#include <limits>
 
 namespace borvik {
 
@@ -32,26 +35,44 @@ constexpr int kLineGap = 2;
 constexpr int kButtonHeight = 36;
 constexpr int kButtonPadX = 12;
 constexpr int kButtonGap = 4;
+// No row is lower than its avatar and buttons, whatever its words.
+constexpr int kRowAtLeast = std::max(kAvatar, kButtonHeight) + 2 * kPadY;
 
 QFont titleFont() { return RowPaint::font(int(TextStyleRole::bodyLarge)); }
 QFont valuesFont() { return RowPaint::font(int(TextStyleRole::bodySmall)); }
 QFont buttonFont() { return RowPaint::font(int(TextStyleRole::labelLarge), 600); }
 
-// The height of `text` word-wrapped at `width`. Most lines fit as they are,
-// and a line's advance is far cheaper than a wrapped layout.
-int wrappedHeight(const QFontMetrics& metrics, const QString& text, int width) {
+// A button's width by its label. The list has but a few labels, and
+// measuring one shapes it: each is measured once a font.
+int buttonWidth(const QString& label) {
+    static QHash<QString, int> widths;
+    const QFont font = buttonFont();
+    const QString key = font.key() + u'\x1f' + label;
+    auto found = widths.constFind(key);
+    if (found == widths.constEnd()) found = widths.insert(key, QFontMetrics(font).horizontalAdvance(label) + 2 * kButtonPadX);
+    return *found;
+}
+
+// Lays `text` out word-wrapped at `width` and returns its height. The layout
+// keeps its shaped glyphs, so the row paints from it without shaping again.
+int layOutWrapped(QTextLayout& layout, const QString& text, const QFont& font, int width) {
     if (text.isEmpty()) return 0;
-    int height = 0;
-    for (const QStringView line : QStringView(text).split(u'\n')) {
-        if (metrics.horizontalAdvance(line.toString()) <= width) {
-            height += metrics.lineSpacing();
-        } else {
-            height += metrics.boundingRect(QRect(0, 0, width, std::numeric_limits<int>::max() / 2),
-                                           Qt::TextWordWrap, line.toString())
-                          .height();
-        }
+    QString lines = text;
+    lines.replace(u'\n', QChar::LineSeparator);
+    layout.setText(lines);
+    layout.setFont(font);
+    layout.setCacheEnabled(true);
+    const qreal leading = QFontMetricsF(font).leading();
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (line.lineNumber() > 0) height += leading;
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
     }
-    return height;
+    layout.endLayout();
+    return qCeil(height);
 }
 
 // Where a row's text goes: between the avatar and its first button.
@@ -148,15 +169,28 @@ void LostNotesModel::keepHeight(int row, int width, int height) const {
     words.height = height;
 }
 
-LostNoteDelegate::LostNoteDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {}
+LostNoteDelegate::LostNoteDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view), m_laid(kLaidRows) {}
+
+const LostNoteDelegate::Laid& LostNoteDelegate::laidOut(const LostNotesModel& model, int row, int textWidth) const {
+    const QString record = model.recordText(row);
+    const QString values = model.valuesText(row);
+    // Keyed by the words themselves: a note that changed, or another
+    // language, is laid out anew.
+    const QString key = QString::number(textWidth) + u'\x1f' + record + u'\x1f' + values;
+    if (const Laid* kept = m_laid.object(key)) return *kept;
+    auto* laid = new Laid;
+    laid->recordHeight = lost_note_rows::layOutWrapped(laid->record, record, lost_note_rows::titleFont(), textWidth);
+    laid->valuesHeight = lost_note_rows::layOutWrapped(laid->values, values, lost_note_rows::valuesFont(), textWidth);
+    m_laid.insert(key, laid);
+    return *laid;
+}
 
 QList<QRect> LostNoteDelegate::buttonRects(const LostNotesModel& model, int row, const QRect& rowRect) {
-    const QFontMetrics metrics(lost_note_rows::buttonFont());
     const QList<LostNoteAction> actions = model.actions(row);
     QList<QRect> rects(actions.size());
     int right = rowRect.right() - lost_note_rows::kPadX + 1;
     for (qsizetype i = actions.size() - 1; i >= 0; --i) {
-        const int width = metrics.horizontalAdvance(model.actionLabel(row, actions[i])) + 2 * lost_note_rows::kButtonPadX;
+        const int width = lost_note_rows::buttonWidth(model.actionLabel(row, actions[i]));
         rects[i] = QRect(right - width, rowRect.center().y() - lost_note_rows::kButtonHeight / 2 + 1, width, lost_note_rows::kButtonHeight);
         right -= width + lost_note_rows::kButtonGap;
     }
@@ -169,10 +203,9 @@ QSize LostNoteDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
     const int width = m_view->viewport()->width();
     if (const std::optional<int> kept = model->heightAt(index.row(), width)) return QSize(200, *kept);
     const QRect text = lost_note_rows::textArea(QRect(0, 0, width, 100), buttonRects(*model, index.row(), QRect(0, 0, width, 100)));
-    const int textHeight = lost_note_rows::wrappedHeight(QFontMetrics(lost_note_rows::titleFont()), model->recordText(index.row()), text.width()) +
-                           lost_note_rows::kLineGap +
-                           lost_note_rows::wrappedHeight(QFontMetrics(lost_note_rows::valuesFont()), model->valuesText(index.row()), text.width());
-    const int height = std::max({textHeight, lost_note_rows::kAvatar, lost_note_rows::kButtonHeight}) + 2 * lost_note_rows::kPadY;
+    const Laid& laid = laidOut(*model, index.row(), text.width());
+    const int textHeight = laid.recordHeight + lost_note_rows::kLineGap + laid.valuesHeight;
+    const int height = std::max(textHeight + 2 * lost_note_rows::kPadY, lost_note_rows::kRowAtLeast);
     model->keepHeight(index.row(), width, height);
     // A small width: the list stretches each row to its viewport.
     return QSize(200, height);
@@ -198,18 +231,11 @@ void LostNoteDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
     const QList<QRect> buttons = buttonRects(*model, row, r);
     const QRect text = lost_note_rows::textArea(r, buttons);
-    const QFont title = lost_note_rows::titleFont();
-    const QFont values = lost_note_rows::valuesFont();
-    const QString record = model->recordText(row);
-    const int titleHeight = lost_note_rows::wrappedHeight(QFontMetrics(title), record, text.width());
-    painter->setFont(title);
+    const Laid& laid = laidOut(*model, row, text.width());
     painter->setPen(c.onSurface);
-    painter->drawText(QRect(text.left(), text.top(), text.width(), titleHeight), Qt::TextWordWrap | Qt::AlignLeft, record);
-    painter->setFont(values);
+    laid.record.draw(painter, text.topLeft());
     painter->setPen(c.onSurfaceVariant);
-    painter->drawText(QRect(text.left(), text.top() + titleHeight + lost_note_rows::kLineGap, text.width(),
-                            text.height() - titleHeight - lost_note_rows::kLineGap),
-                      Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, model->valuesText(row));
+    laid.values.draw(painter, QPoint(text.left(), text.top() + laid.recordHeight + lost_note_rows::kLineGap));
 
     const QList<LostNoteAction> actions = model->actions(row);
     const bool focused = view && view->hasFocus() && view->currentIndex() == index;
@@ -255,11 +281,41 @@ LostNotesView::LostNotesView(LostNotesModel* model, Run run, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     setFixedHeight(0);
+    // Rows that came take their least room at once, before they are measured.
+    connect(model, &QAbstractItemModel::rowsInserted, this, &LostNotesView::makeRoomForRows);
+    connect(model, &QAbstractItemModel::modelReset, this, &LostNotesView::makeRoomForRows);
+}
+
+void LostNotesView::makeRoomForRows() {
+    fitHeight();
+    QScrollArea* area = pageArea();
+    if (!area || !isVisible()) return;
+    // A layout request climbs one block a turn, and the page's scroll area
+    // hears of its content's new height a turn later still: the rows would be
+    // measured before the page had made room for them. The blocks up to the
+    // page are laid out now and the scroll area told, so its scroll bar comes
+    // before the measuring.
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (QLayout* layout = up->layout()) layout->activate();
+        if (up == area->widget()) break;
+    }
+    QCoreApplication::sendPostedEvents(area->viewport(), QEvent::LayoutRequest);
 }
 
 void LostNotesView::updateGeometries() {
     QListView::updateGeometries();
-    const int height = m_model->rowCount() == 0 ? 0 : contentsSize().height() + 2 * frameWidth();
+    fitHeight();
+}
+
+void LostNotesView::fitHeight() {
+    // Measuring a row's words is most of the cost of a row, and they wrap at
+    // the list's width, which the page's scroll bar narrows once the page is
+    // taller than the window. The least height of rows not yet laid out lets
+    // the page settle its scroll bar first, so the rows are measured once, at
+    // the width they keep.
+    const int rows = m_model->rowCount();
+    const int laidOut = rows == 0 ? 0 : contentsSize().height();
+    const int height = rows == 0 ? 0 : std::max(laidOut, rows * lost_note_rows::kRowAtLeast) + 2 * frameWidth();
     if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
 }
 

@@ -3,9 +3,11 @@
 #include "data/sync/lost_edits.h"
 #include "features/ledger/keyed_list_model.h"
 
+#include <QCache>
 #include <QHash>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <functional>
 
@@ -86,7 +88,20 @@ public:
     static QList<QRect> buttonRects(const LostNotesModel& model, int row, const QRect& rowRect);
 
 private:
+    // A row's words laid out at a width, measured and painted from one shaping.
+    struct Laid {
+        QTextLayout record;
+        QTextLayout values;
+        int recordHeight = 0;
+        int valuesHeight = 0;
+    };
+    // More than a page and a slice of rows: those in sight stay laid out
+    // while "Show all" measures the rest.
+    static constexpr int kLaidRows = 400;
+    const Laid& laidOut(const LostNotesModel& model, int row, int textWidth) const;
+
     QListView* m_view;
+    mutable QCache<QString, Laid> m_laid;
 };
 
 /**
@@ -127,6 +142,10 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    // As tall as its rows, or as their least room while some are not yet laid out.
+    void fitHeight();
+    // The least room for rows that joined, with the page laid out around it.
+    void makeRoomForRows();
     // The page's scroll area, which scrolls the list with the other blocks.
     QScrollArea* pageArea() const;
     // The first row the page shows, where the keyboard comes into the list.

@@ -236,8 +236,7 @@ NotificationsScreen::NotificationsScreen(ProviderContainer& container, QWidget* 
     m_container.listen(notificationItemsProvider, this, [this] { render(); });
     m_container.listen(lostEditsProvider, this, [this] { renderLost(); });
     renderLost();
-    // The first note drew the other blocks already.
-    if (!m_anyLost) render();
+    render();
 }
 
 void NotificationsScreen::goTo(const QString& routeName) {
@@ -259,16 +258,25 @@ void NotificationsScreen::runLost(const LostEdit& edit, LostNoteAction action) {
 }
 
 void NotificationsScreen::renderLost() {
-    const LostEditPage page = m_container.read(lostEditsProvider)->state().value().value_or(LostEditPage());
-    // A long list joins in slices over the next turns of the event loop.
-    m_lostModel->follow(page.edits);
-    m_showAllLost->setVisible(page.total > page.edits.size());
+    const auto lost = m_container.read(lostEditsProvider)->state().value();
+    m_lostKnown = lost.has_value();
+    const LostEditPage page = lost.value_or(LostEditPage());
+    // The block is shown before its rows come: a list shown with rows lays
+    // them out at once, at the width it has before the page makes room for
+    // their height. A long list joins in slices over the next turns of the
+    // event loop.
     m_lostBlock->setVisible(!page.edits.isEmpty());
-    // The page is empty, or no longer, only when the first note comes or the last one goes.
-    if (m_anyLost != !page.edits.isEmpty()) {
-        m_anyLost = !page.edits.isEmpty();
-        render();
-    }
+    m_showAllLost->setVisible(page.total > page.edits.size());
+    m_lostModel->follow(page.edits);
+    m_anyLost = !page.edits.isEmpty();
+    // The other blocks hang on the notes only for the empty state: they are
+    // drawn again only when it comes or goes.
+    if (m_drawnEmpty && *m_drawnEmpty != nothingToShow()) render();
+}
+
+bool NotificationsScreen::nothingToShow() const {
+    // Not while the notes are still being read: "All good" is said only of what is known.
+    return m_lostKnown && !m_anyLost && m_container.read(notificationItemsProvider)->isEmpty();
 }
 
 void NotificationsScreen::render() {
@@ -277,8 +285,9 @@ void NotificationsScreen::render() {
         delete item;
     }
     const NotificationItems& items = *m_container.read(notificationItemsProvider);
+    m_drawnEmpty = nothingToShow();
     if (items.isEmpty()) {
-        if (!m_anyLost) {
+        if (*m_drawnEmpty) {
             m_othersColumn->addWidget(
                 new EmptyState(AppIcon::notificationsActive, t::allGood(), t::allGoodMessage()));
         }

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -65,6 +66,8 @@ private:
     void renderLost();
     void runLost(const LostEdit& edit, LostNoteAction action);
     void goTo(const QString& routeName);
+    // Whether the page has nothing at all: no item, and the notes read and none.
+    bool nothingToShow() const;
 
     ProviderContainer& m_container;
     QWidget* m_content = nullptr;
@@ -75,6 +78,9 @@ private:
     LostNotesModel* m_lostModel = nullptr;
     LostNotesView* m_lostList = nullptr;
     bool m_anyLost = false;
+    bool m_lostKnown = false;
+    // Whether the other blocks were last drawn as the empty state; none before the first drawing.
+    std::optional<bool> m_drawnEmpty;
     QVBoxLayout* m_othersColumn = nullptr;
 };
 
