@@ -766,11 +766,14 @@ void SyncService::applyFetched(std::shared_ptr<Run> run) {
     });
     onDatabase<BatchApplied>(applied, run, [this, run, pages](QFuture<BatchApplied>& done) {
         run->applying = false;
+        // A request failed meanwhile: the run has ended, and what this batch
+        // committed waits for the next run's pull.
+        if (run->stopped) return;
         BatchApplied batch;
         try {
             batch = takeResult(done);
         } catch (...) {
-            if (pages->size() < 2 || run->stopped) throw;
+            if (pages->size() < 2) throw;
             for (auto page = pages->rbegin(); page != pages->rend(); ++page) run->fetched.push_front(std::move(*page));
             run->pageByPage = true;
             pumpPull(run);
