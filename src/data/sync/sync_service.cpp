@@ -338,7 +338,7 @@ void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbo
 // Pulled pages that may wait, fetched, for the database: the requests go on
 // while a batch is written, and the pages that came meanwhile are written
 // together, in one transaction.
-constexpr std::size_t kPagesAhead = 4;
+constexpr std::size_t kPagesAhead = 8;
 
 struct BatchApplied {
     qint64 pulled = 0;
