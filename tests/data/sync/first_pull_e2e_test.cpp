@@ -24,11 +24,11 @@ class FirstPull : public ::testing::TestWithParam<FirstPullCase> {};
 // two debts, two payments and the three allocations the service derives.
 constexpr int kCustomers = 130;
 
-const QString kLedgerRows = QStringLiteral(
+const QString kFirstPullLedgerRows = QStringLiteral(
     "SELECT (SELECT COUNT(*) FROM customers) + (SELECT COUNT(*) FROM debts) + (SELECT COUNT(*) FROM payments) + "
     "(SELECT COUNT(*) FROM payment_allocations WHERE deleted_at IS NULL)");
 
-qint64 countOf(FileInstallation& d, const QString& sql) {
+qint64 pullerCount(FileInstallation& d, const QString& sql) {
     return wait(d.db->read([sql](Connection& c) { return c.scalar(sql)->toInteger(); }));
 }
 
@@ -66,17 +66,17 @@ TEST_P(FirstPull, endsWithTheWritersLedger) {
             reader.transport->plan(QStringLiteral("/sync/pull"), ScriptedTransport::Fault::lost);
         });
         EXPECT_NE(wait(reader.engine->sync()).error, nullptr);
-        const qint64 kept = countOf(reader, kLedgerRows);
+        const qint64 kept = pullerCount(reader, kFirstPullLedgerRows);
         EXPECT_GT(kept, 0);
-        EXPECT_LT(kept, wait(writer.db.read([](Connection& c) { return c.scalar(kLedgerRows)->toInteger(); })));
+        EXPECT_LT(kept, wait(writer.db.read([](Connection& c) { return c.scalar(kFirstPullLedgerRows)->toInteger(); })));
         // The customers the first page touched wait in the file for their spread.
-        EXPECT_GT(countOf(reader, QStringLiteral("SELECT COUNT(*) FROM sync_pull_spreads")), 0);
+        EXPECT_GT(pullerCount(reader, QStringLiteral("SELECT COUNT(*) FROM sync_pull_spreads")), 0);
         reader.open();  // killed, and started again
     }
     const SyncOutcome pulled = wait(reader.engine->sync());
     ASSERT_EQ(pulled.error, nullptr);
 
-    EXPECT_EQ(countOf(reader, QStringLiteral("SELECT COUNT(*) FROM sync_pull_spreads")), 0);
+    EXPECT_EQ(pullerCount(reader, QStringLiteral("SELECT COUNT(*) FROM sync_pull_spreads")), 0);
     const QStringList expected = wait(writer.db.read([](Connection& c) { return ledgerOf(c); }));
     const QStringList got = wait(reader.db->read([](Connection& c) { return ledgerOf(c); }));
     EXPECT_EQ(got.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
