@@ -4,6 +4,7 @@
 #include "data/local/allocation_marks.h"
 #include "data/local/ledger_totals.h"
 #include "data/local/tables.h"
+#include "data/sync/pulled_spreads.h"
 #include "data/sync/sync_payloads.h"
 
 #include <QHash>
@@ -239,6 +240,8 @@ void addLateColumns(Connection& c) {
     c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS sync_revived_borrowings (id TEXT NOT NULL PRIMARY KEY, "
                           "shop_id TEXT NOT NULL, borrowing_id TEXT NOT NULL, amount INTEGER NOT NULL, "
                           "currency TEXT NOT NULL, noted_at INTEGER NOT NULL)"));
+    // The customers a pull has yet to spread again (data/sync/pulled_spreads.h).
+    c.exec(pulledSpreads::tableDefinition());
     // Each note is its author's: notes from before have none, and are the owner's to read.
     if (!c.columnNames(QStringLiteral("sync_lost_edits")).contains(QStringLiteral("user_id"))) {
         c.exec(QStringLiteral("ALTER TABLE sync_lost_edits ADD COLUMN user_id TEXT"));
@@ -409,6 +412,7 @@ void wipeAllTables(Connection& c) {
     allocationMarks::clear(c);
     c.execute(QStringLiteral("DELETE FROM sync_lost_edits"));
     c.execute(QStringLiteral("DELETE FROM sync_base_rows"));
+    pulledSpreads::clear(c);
     for (const TableInfo* table : tables().all) {
         c.execute(QStringLiteral("DELETE FROM \"%1\"").arg(table->actualTableName()));
     }

@@ -9,12 +9,15 @@
 #include "data/sync/sync_payloads.h"
 #include "data/sync/sync_queue_dao.h"
 #include "data/sync/lost_edits.h"
+#include "data/sync/pulled_spreads.h"
 #include "data/sync/revived_parents.h"
 
 #include <QDebug>
 #include <QHash>
 #include <QSet>
 #include <QTimeZone>
+
+#include <deque>
 
 namespace borvik {
 
@@ -255,6 +258,99 @@ struct PassCounts {
     QSet<qint64> left;
 };
 
+// Writes one pulled page over the local rows, within the caller's
+// transaction. A failure of any change throws, and the caller rolls the
+// page back whole.
+void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbox, const QString& shop,
+                     bool ownerRows, const PullPage& page) {
+    PageCustomers touched;
+    BorrowingRevival revival;
+    QSet<QString> written;
+    for (const PulledChange& change : page.changes) {
+        if (!SyncTables::isKnown(change.table)) continue;
+        // An older service hands a seller the owner's rows too.
+        if (!ownerRows && SyncTables::isOwnerOnly(change.table)) continue;
+        const auto owner = change.data.find("shop_id");
+        if (owner != change.data.end() && owner->is_string() &&
+            QString::fromStdString(owner->get<std::string>()) != shop) {
+            continue;  // another shop's row never enters this shop's ledger
+        }
+        const std::optional<PulledRow> row = pulledRow(change.table, change.data);
+        if (!row) continue;
+        const bool ledgerRow =
+            change.table == QLatin1String("debts") || change.table == QLatin1String("payments");
+        const auto column = [&](const char* name) {
+            return row->values.at(row->columns.indexOf(QLatin1String(name))).toText();
+        };
+        const QString id = column("id");
+        written.insert(id);
+        // A change of the row still queued here: a higher version than the
+        // pulled one is what the service will hold once it is pushed, so
+        // the screen keeps it; any other is one the service can only
+        // answer with a conflict, so the pulled row takes its place now
+        // and the change leaves the outbox, noted as a conflict would be.
+        if (const std::optional<PendingChange> queued = outbox.queuedEntry(c, change.table, id)) {
+            // The pulled row is the one the change was made from (or, for
+            // an entry without a base, one its higher version will win
+            // over): the change stays, and the row waits beside it in
+            // case the change is refused for good.
+            const bool madeFromPulled = queued->baseVersion ? change.version <= *queued->baseVersion
+                                                            : queued->version > change.version;
+            if (madeFromPulled) {
+                keepServiceNumber(c, change, id, shop);
+                outbox.holdPulledRow(c, queued->queueId, change.data);
+                continue;
+            }
+            noteServerCopyKept(c, ledger, shop, *queued, nlohmann::json(change.data));
+            outbox.drop(c, queued->queueId);
+            if (change.table == QLatin1String("debts")) {
+                const auto parts = change.data.find(debt_schedule::kKey);
+                if (parts != change.data.end()) debt_schedule::take(c, shop, id, *parts);
+            }
+        } else if (change.table == QLatin1String("debt_installments") &&
+                   scheduleQueuedWithDebt(c, outbox, column("debt_id"))) {
+            // The debt's queued change carries its whole schedule: the
+            // service takes it or answers with the schedule it keeps.
+            continue;
+        }
+        if (ledgerRow) touched.addCustomerOf(c, change.table, id);  // the one it may leave
+        if (change.table == QLatin1String("payment_allocations")) {
+            dropLocalTwin(c, change.data, shop);
+            touched.paymentIds.append(column("payment_id"));
+        }
+        revival.seen(c, *row);
+        upsertPulledRow(c, *row);
+        // The customer it now belongs to is the pulled row's own.
+        if (ledgerRow) {
+            const qsizetype customer = row->columns.indexOf(QLatin1String("customer_id"));
+            if (customer >= 0) touched.add(row->values.at(customer));
+            else touched.addCustomerOf(c, change.table, id);
+        }
+    }
+    revival.finish(c, outbox, shop);
+    // This device's own shares were spread from what it knew before the
+    // page: a pulled row can move a spread so that a share made here
+    // names a pair the service never made, which no pulled row replaces.
+    // Spreading each touched customer again over the rows as they stand at
+    // the pull's end removes such shares and leaves the service's own
+    // untouched; until then the customers wait in the file, with the page.
+    touched.addCustomersOfAllocations(c);
+    pulledSpreads::defer(c, shop, touched.customers);
+    // Notes whose records the page answered (a value back as its author
+    // had it, a deletion made elsewhere too) go.
+    LostEdits::settle(c, shop, written);
+}
+
+// Pulled pages that may wait, fetched, for the database: the requests go on
+// while a batch is written, and the pages that came meanwhile are written
+// together, in one transaction.
+constexpr std::size_t kPagesAhead = 8;
+
+struct BatchApplied {
+    qint64 pulled = 0;
+    bool reachedEnd = false;
+};
+
 }  // namespace
 
 struct SyncService::Run {
@@ -288,6 +384,20 @@ struct SyncService::Run {
     // The run that follows this one: asked for while this one was in flight,
     // to start from a reset this one began too early to see.
     std::shared_ptr<Run> next;
+    // The pull: pages fetched and not yet applied, in order, each with the
+    // cursor it was asked for with; whether a request or a write is under
+    // way; whether the last page has come; whether the run has stopped.
+    struct FetchedPage {
+        PullPage page;
+        std::optional<QString> since;
+    };
+    std::deque<FetchedPage> fetched;
+    std::optional<QString> nextSince;  // for the page after the last fetched
+    bool fetching = false;
+    bool applying = false;
+    bool lastFetched = false;
+    bool pageByPage = false;
+    bool stopped = false;
 };
 
 SyncService::SyncService(std::shared_ptr<SyncApi> api, std::shared_ptr<AppDatabase> database, QString shopId,
@@ -587,129 +697,111 @@ void SyncService::pullPage(std::shared_ptr<Run> run) {
     auto cursor = m_db->read(
         [outbox, shop, ownerRows = m_ownerRows](Connection& c) { return outbox.readCursor(c, shop, ownerRows); });
     onDatabase<std::optional<QString>>(cursor, run, [this, run](QFuture<std::optional<QString>>& read) {
-        const std::optional<QString> since = takeResult(read);
-        if (sessionEnded()) {
-            fail(run, std::make_exception_ptr(UnauthorizedException()));
-            return;
-        }
-        whenDone(m_api->pull(run->deviceId, since), this, [this, run](QFuture<PullPage>& answered) {
-            try {
-                PullPage page = moveResult(answered);
-                // Asked again now the answer is here: an account deleted or a
-                // shop gone meanwhile has its wipe queued already, and a page
-                // applied after it would fill the emptied file with the rows
-                // just deleted. The cursor stays; nothing is lost.
-                if (sessionEnded()) {
-                    fail(run, std::make_exception_ptr(UnauthorizedException()));
-                    return;
-                }
-                applyPage(run, std::move(page));
-            } catch (...) {
-                fail(run, std::current_exception());
-            }
-        });
+        fetchPage(run, takeResult(read));
     });
 }
 
-void SyncService::applyPage(std::shared_ptr<Run> run, PullPage page) {
+void SyncService::fetchPage(std::shared_ptr<Run> run, std::optional<QString> since) {
+    if (run->stopped) return;
+    if (sessionEnded()) {
+        fail(run, std::make_exception_ptr(UnauthorizedException()));
+        return;
+    }
+    run->fetching = true;
+    whenDone(m_api->pull(run->deviceId, since), this, [this, run, since](QFuture<PullPage>& answered) {
+        run->fetching = false;
+        if (run->stopped) return;
+        try {
+            PullPage page = moveResult(answered);
+            // Asked again now the answer is here: an account deleted or a
+            // shop gone meanwhile has its wipe queued already, and a page
+            // applied after it would fill the emptied file with the rows
+            // just deleted. The cursor stays; nothing is lost.
+            if (sessionEnded()) {
+                fail(run, std::make_exception_ptr(UnauthorizedException()));
+                return;
+            }
+            run->lastFetched = !page.hasMore;
+            run->nextSince = page.nextCursor ? page.nextCursor : since;
+            run->fetched.push_back({std::move(page), since});
+            pumpPull(run);
+        } catch (...) {
+            fail(run, std::current_exception());
+        }
+    });
+}
+
+void SyncService::pumpPull(std::shared_ptr<Run> run) {
+    if (run->stopped) return;
+    if (!run->fetching && !run->lastFetched && run->fetched.size() < kPagesAhead) fetchPage(run, run->nextSince);
+    if (!run->applying && !run->fetched.empty()) applyFetched(run);
+}
+
+void SyncService::applyFetched(std::shared_ptr<Run> run) {
+    if (sessionEnded()) {
+        fail(run, std::make_exception_ptr(UnauthorizedException()));
+        return;
+    }
+    // After a batch failed, its pages come again one a transaction, so the
+    // ones before the failing page are kept.
+    const std::size_t take = run->pageByPage ? 1 : run->fetched.size();
+    auto pages = std::make_shared<std::vector<Run::FetchedPage>>(
+        std::make_move_iterator(run->fetched.begin()), std::make_move_iterator(run->fetched.begin() + take));
+    run->fetched.erase(run->fetched.begin(), run->fetched.begin() + take);
+    run->applying = true;
     SyncQueueDao outbox(*m_db);
     AppDatabase* db = m_db.get();
     const QString shop = m_shopId;
     const QString user = m_userId;
-    // The page, the spreads it moved and its cursor commit together: a page
-    // that fails to apply leaves the cursor before it.
-    const qint64 count = page.changes.size();
-    const bool more = page.hasMore;
     const bool ownerRows = m_ownerRows;
-    auto applied = m_db->transaction([outbox, db, shop, user, ownerRows, page = std::move(page)](Connection& c) {
-        PageCustomers touched;
+    // The pages, the customers they leave to spread and their cursor commit
+    // together: a batch that fails to apply leaves the cursor before it.
+    // Savepoints per page would keep the pages before a failing one, but
+    // cost a third of the write; a failed batch is rare, and is written
+    // again page by page instead.
+    auto applied = m_db->transaction([outbox, db, shop, user, ownerRows, pages](Connection& c) {
         LedgerDao ledger(*db, shop, user);
-        BorrowingRevival revival;
-        QSet<QString> written;
-        for (const PulledChange& change : page.changes) {
-            if (!SyncTables::isKnown(change.table)) continue;
-            // An older service hands a seller the owner's rows too.
-            if (!ownerRows && SyncTables::isOwnerOnly(change.table)) continue;
-            const auto owner = change.data.find("shop_id");
-            if (owner != change.data.end() && owner->is_string() &&
-                QString::fromStdString(owner->get<std::string>()) != shop) {
-                continue;  // another shop's row never enters this shop's ledger
-            }
-            const std::optional<PulledRow> row = pulledRow(change.table, change.data);
-            if (!row) continue;
-            const bool ledgerRow =
-                change.table == QLatin1String("debts") || change.table == QLatin1String("payments");
-            const auto column = [&](const char* name) {
-                return row->values.at(row->columns.indexOf(QLatin1String(name))).toText();
-            };
-            const QString id = column("id");
-            written.insert(id);
-            // A change of the row still queued here: a higher version than the
-            // pulled one is what the service will hold once it is pushed, so
-            // the screen keeps it; any other is one the service can only
-            // answer with a conflict, so the pulled row takes its place now
-            // and the change leaves the outbox, noted as a conflict would be.
-            if (const std::optional<PendingChange> queued = outbox.queuedEntry(c, change.table, id)) {
-                // The pulled row is the one the change was made from (or, for
-                // an entry without a base, one its higher version will win
-                // over): the change stays, and the row waits beside it in
-                // case the change is refused for good.
-                const bool madeFromPulled = queued->baseVersion ? change.version <= *queued->baseVersion
-                                                                : queued->version > change.version;
-                if (madeFromPulled) {
-                    keepServiceNumber(c, change, id, shop);
-                    outbox.holdPulledRow(c, queued->queueId, change.data);
-                    continue;
-                }
-                noteServerCopyKept(c, ledger, shop, *queued, nlohmann::json(change.data));
-                outbox.drop(c, queued->queueId);
-                if (change.table == QLatin1String("debts")) {
-                    const auto parts = change.data.find(debt_schedule::kKey);
-                    if (parts != change.data.end()) debt_schedule::take(c, shop, id, *parts);
-                }
-            } else if (change.table == QLatin1String("debt_installments") &&
-                       scheduleQueuedWithDebt(c, outbox, column("debt_id"))) {
-                // The debt's queued change carries its whole schedule: the
-                // service takes it or answers with the schedule it keeps.
-                continue;
-            }
-            if (ledgerRow) touched.addCustomerOf(c, change.table, id);  // the one it may leave
-            if (change.table == QLatin1String("payment_allocations")) {
-                dropLocalTwin(c, change.data, shop);
-                touched.paymentIds.append(column("payment_id"));
-            }
-            revival.seen(c, *row);
-            upsertPulledRow(c, *row);
-            if (ledgerRow) touched.addCustomerOf(c, change.table, id);
+        BatchApplied out;
+        std::optional<QString> next;
+        for (const Run::FetchedPage& fetched : *pages) {
+            applyPulledPage(c, ledger, outbox, shop, ownerRows, fetched.page);
+            out.pulled += fetched.page.changes.size();
+            if (fetched.page.nextCursor) next = fetched.page.nextCursor;
+            out.reachedEnd = !fetched.page.hasMore;
         }
-        revival.finish(c, outbox, shop);
-        // This device's own shares were spread from what it knew before the
-        // page: a pulled row can move a spread so that a share made here
-        // names a pair the service never made, which no pulled row replaces.
-        // Spreading each touched customer again over the rows as they now
-        // stand removes such shares and leaves the service's own untouched.
-        touched.addCustomersOfAllocations(c);
-        for (const QString& customer : touched.customers) ledger.recomputeAllocations(c, customer);
-        // Notes whose records the page answered (a value back as its author
-        // had it, a deletion made elsewhere too) go.
-        LostEdits::settle(c, shop, written);
-        const std::optional<QString> next = page.nextCursor ? page.nextCursor : outbox.readCursor(c, shop, ownerRows);
-        outbox.writeCursor(c, shop, next, ownerRows);
+        // The pull's end: every customer its pages (or an earlier pull's
+        // that stopped) touched is spread once, over the rows as they stand.
+        if (out.reachedEnd) pulledSpreads::spreadWaiting(c, ledger);
+        outbox.writeCursor(c, shop, next ? next : outbox.readCursor(c, shop, ownerRows), ownerRows);
+        return out;
     });
-    onDatabase<void>(applied, run, [this, run, count, more](QFuture<void>& done) {
-        takeResult(done);
-        if (count > 0) {
-            run->outcome.pulled += count;
+    onDatabase<BatchApplied>(applied, run, [this, run, pages](QFuture<BatchApplied>& done) {
+        run->applying = false;
+        // A request failed meanwhile: the run has ended, and what this batch
+        // committed waits for the next run's pull.
+        if (run->stopped) return;
+        BatchApplied batch;
+        try {
+            batch = takeResult(done);
+        } catch (...) {
+            if (pages->size() < 2) throw;
+            for (auto page = pages->rbegin(); page != pages->rend(); ++page) run->fetched.push_front(std::move(*page));
+            run->pageByPage = true;
+            pumpPull(run);
+            return;
+        }
+        if (batch.pulled > 0) {
+            run->outcome.pulled += batch.pulled;
             SyncStatus progress = m_status;
             progress.phase = SyncPhase::syncing;
             progress.pulled = run->outcome.pulled;
             emitStatus(progress);
         }
-        if (more) {
-            pullPage(run);
-        } else {
+        if (batch.reachedEnd) {
             run->stage = Stage::later;
             repair(run);
+        } else {
+            pumpPull(run);
         }
     });
 }
@@ -762,7 +854,8 @@ void SyncService::finish(std::shared_ptr<Run> run) {
 }
 
 void SyncService::fail(std::shared_ptr<Run> run, std::exception_ptr error) {
-    if (run->done.isFinished()) return;
+    if (run->done.isFinished() || run->stopped) return;
+    run->stopped = true;
     SyncOutcome outcome;
     if (run->stage != Stage::push) {
         outcome.applied = run->outcome.applied;

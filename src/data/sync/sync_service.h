@@ -114,7 +114,11 @@ private:
     void pushPass(std::shared_ptr<Run> run);
     void recordPass(std::shared_ptr<Run> run, QList<PendingChange> batch, QList<PushResult> results);
     void pullPage(std::shared_ptr<Run> run);
-    void applyPage(std::shared_ptr<Run> run, PullPage page);
+    void fetchPage(std::shared_ptr<Run> run, std::optional<QString> since);
+    // Asks for the next page while fewer than a few wait, and writes the
+    // waiting ones when no write is under way.
+    void pumpPull(std::shared_ptr<Run> run);
+    void applyFetched(std::shared_ptr<Run> run);
     void repair(std::shared_ptr<Run> run);
     void finish(std::shared_ptr<Run> run);
     void fail(std::shared_ptr<Run> run, std::exception_ptr error);

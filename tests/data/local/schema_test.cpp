@@ -94,8 +94,10 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
     // Every table of the layer, the customers' and days' running totals, the
     // marks of current allocations, the edits the sync did not keep, the
     // rows as the service gave them before their first local write, the
-    // borrowings brought back by a repayment and what was deleted here.
-    EXPECT_EQ(shape.columns.size(), 27u);
+    // borrowings brought back by a repayment, what was deleted here and the
+    // customers a pull has yet to spread.
+    EXPECT_EQ(shape.columns.size(), 28u);
+    EXPECT_EQ(shape.columns.count(QStringLiteral("sync_pull_spreads")), 1u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("sync_lost_edits")), 1u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("sync_base_rows")), 1u);
     EXPECT_EQ(shape.columns.count(QStringLiteral("sync_revived_borrowings")), 1u);

@@ -10,6 +10,42 @@
 
 namespace borvik::testing {
 
+// The ledger as a device holds it, row by row in id order. Allocations are
+// compared by what they say (payment, debt, amount), not by row id: each
+// side derives them under ids of its own until the service's rows arrive.
+// Versions are left out: undoing a change the service refused to a seller
+// makes the row as it was but keeps the version the change gave it, and
+// versions only decide which of two edits wins.
+inline QStringList ledgerOf(Connection& c) {
+    QStringList out;
+    const auto rows = [&](const QString& title, const QString& sql) {
+        out << title;
+        c.forEachRow(sql, {}, [&](const RowView& row) {
+            QStringList cells;
+            for (int i = 0; i < row.columnCount(); ++i)
+                cells << (row.isNull(i) ? QStringLiteral("-") : row.value(i).toText());
+            out << cells.join(QLatin1Char('|'));
+        });
+    };
+    rows(QStringLiteral("customers"),
+         QStringLiteral("SELECT id, full_name, phone, deleted_at IS NULL FROM customers ORDER BY id"));
+    rows(QStringLiteral("debts"),
+         QStringLiteral("SELECT id, customer_id, amount, remaining, status, debt_date, due_date, number, "
+                        "deleted_at IS NULL FROM debts ORDER BY id"));
+    rows(QStringLiteral("payments"),
+         QStringLiteral("SELECT id, customer_id, amount, payment_date, method, deleted_at IS NULL "
+                        "FROM payments ORDER BY id"));
+    rows(QStringLiteral("live allocations"),
+         QStringLiteral("SELECT payment_id, debt_id, amount FROM payment_allocations WHERE deleted_at IS NULL "
+                        "ORDER BY 1, 2, 3"));
+    rows(QStringLiteral("customer totals"),
+         QStringLiteral("SELECT customer_id, debt_total, paid_total, last_debt_day, last_payment_day "
+                        "FROM customer_totals ORDER BY 1"));
+    rows(QStringLiteral("day totals"),
+         QStringLiteral("SELECT shop_id, kind, day, method, count, total FROM day_totals ORDER BY 1, 2, 3, 4"));
+    return out;
+}
+
 // What the money rules say of a device's rows, one line per breach:
 // no debt takes more than it is owed, no payment places more than it has,
 // a payment keeps money back only when its customer owes nothing more, and
