@@ -1,5 +1,6 @@
 #include "core/desktop/desktop_shell.h"
 
+#include "core/desktop/end_holds.h"
 #include "core/desktop/window_bounds.h"
 #include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
@@ -9,6 +10,7 @@
 #include "platform/system_tray.h"
 #include "platform/window_manager.h"
 
+#include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -37,6 +39,10 @@ DesktopShell::DesktopShell(ProviderContainer& container, QWidget* child, Desktop
         if (m_options.trayIconPath.isEmpty()) {
             m_options.trayIconPath = context->paths().assetsDir + QStringLiteral("/icons/tray_icon.ico");
         }
+    });
+    runGuarded(QStringLiteral("end holds"), [this] {
+        m_endHolds = m_container.read(endHoldsProvider);
+        connect(m_endHolds.get(), &EndHolds::changed, this, &DesktopShell::onEndHoldsChanged);
     });
     if (m_window) {
         connect(m_window, &WindowManager::moved, this, &DesktopShell::onMovedOrResized);
@@ -88,8 +94,49 @@ void DesktopShell::applyCloseInterception() {
     if (!m_window) {
         return;
     }
-    // Hiding is only safe while a tray icon can bring the window back.
-    m_window->setPreventClose(closeToTray() && m_trayShown && m_tray && m_tray->isAvailable());
+    // Hiding is only safe while a tray icon can bring the window back; work
+    // the end must finish keeps the window too.
+    m_window->setPreventClose((closeToTray() && m_trayShown && m_tray && m_tray->isAvailable()) ||
+                              (m_endHolds && m_endHolds->held()));
+}
+
+void DesktopShell::endWhenFree() {
+    if (!m_window) return;
+    if (!m_endHolds || !m_endHolds->held()) {
+        m_window->destroy();
+        return;
+    }
+    m_endHolds->requestEnd();
+    // Said over everything else, and the window shown, so that nobody takes
+    // the wait for a hang.
+    if (!m_endNotice) {
+        m_endNotice = new QLabel(this);
+        m_endNotice->setObjectName(QStringLiteral("endWaitNotice"));
+        m_endNotice->setAlignment(Qt::AlignCenter);
+        m_endNotice->setWordWrap(true);
+        m_endNotice->setAutoFillBackground(true);
+        m_endNotice->setMargin(24);
+    }
+    m_endNotice->setText(m_endHolds->why());
+    m_endNotice->setGeometry(rect());
+    m_endNotice->show();
+    m_endNotice->raise();
+    showAndFocus();
+}
+
+void DesktopShell::onEndHoldsChanged() {
+    applyCloseInterception();
+    if (!m_endHolds->endRequested()) return;
+    if (m_endHolds->held()) {
+        if (m_endNotice) m_endNotice->setText(m_endHolds->why());
+        return;
+    }
+    if (m_window) m_window->destroy();
+}
+
+void DesktopShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_endNotice) m_endNotice->setGeometry(rect());
 }
 
 void DesktopShell::onMovedOrResized() {
@@ -120,8 +167,9 @@ void DesktopShell::onCloseRequested() {
             m_window->hide();
         } else {
             // The tray went away (or the preference changed) since the close
-            // was intercepted: closing must still end the program.
-            m_window->destroy();
+            // was intercepted, or the close was kept for work the end must
+            // finish: closing must still end the program.
+            endWhenFree();
         }
     });
 }
@@ -154,9 +202,8 @@ void DesktopShell::onTrayMenuItem(const QString& key) {
                 m_tray->remove();
             }
             m_trayShown = false;
-            if (m_window) {
-                m_window->destroy();
-            }
+            applyCloseInterception();
+            endWhenFree();
         }
     });
 }
