@@ -11,10 +11,37 @@
 #include "platform/window_manager.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace borvik {
+
+// Covers the whole window while it waits for work the end must finish: the
+// screens under it are about to go, and the wait is all there is to say. It
+// paints its own opaque ground, which no style sheet of a screen clears.
+class EndWaitCover final : public QWidget {
+public:
+    explicit EndWaitCover(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("endWaitCover"));
+        auto* column = new QVBoxLayout(this);
+        m_text = new QLabel(this);
+        m_text->setObjectName(QStringLiteral("endWaitNotice"));
+        m_text->setAlignment(Qt::AlignCenter);
+        m_text->setWordWrap(true);
+        QFont larger = m_text->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.3);
+        m_text->setFont(larger);
+        column->addWidget(m_text);
+    }
+    void say(const QString& text) { m_text->setText(text); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), palette().color(QPalette::Window)); }
+
+private:
+    QLabel* m_text;
+};
 
 const Provider<bool> desktopCloseToTrayProvider("desktopCloseToTray", [](Ref&) { return std::make_shared<bool>(false); });
 
@@ -109,15 +136,8 @@ void DesktopShell::endWhenFree() {
     m_endHolds->requestEnd();
     // Said over everything else, and the window shown, so that nobody takes
     // the wait for a hang.
-    if (!m_endNotice) {
-        m_endNotice = new QLabel(this);
-        m_endNotice->setObjectName(QStringLiteral("endWaitNotice"));
-        m_endNotice->setAlignment(Qt::AlignCenter);
-        m_endNotice->setWordWrap(true);
-        m_endNotice->setAutoFillBackground(true);
-        m_endNotice->setMargin(24);
-    }
-    m_endNotice->setText(m_endHolds->why());
+    if (!m_endNotice) m_endNotice = new EndWaitCover(this);
+    m_endNotice->say(m_endHolds->why());
     m_endNotice->setGeometry(rect());
     m_endNotice->show();
     m_endNotice->raise();
@@ -128,7 +148,7 @@ void DesktopShell::onEndHoldsChanged() {
     applyCloseInterception();
     if (!m_endHolds->endRequested()) return;
     if (m_endHolds->held()) {
-        if (m_endNotice) m_endNotice->setText(m_endHolds->why());
+        if (m_endNotice) m_endNotice->say(m_endHolds->why());
         return;
     }
     if (m_window) m_window->destroy();

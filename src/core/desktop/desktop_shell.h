@@ -9,12 +9,12 @@
 
 #include <optional>
 
-class QLabel;
 class QTimer;
 
 namespace borvik {
 
 class EndHolds;
+class EndWaitCover;
 class SystemTray;
 class WindowManager;
 enum class L10nKind;
@@ -79,7 +79,7 @@ private:
     bool m_trayShown = false;
     QTimer* m_saveTimer;
     std::shared_ptr<EndHolds> m_endHolds;
-    QLabel* m_endNotice = nullptr;  // what the window finishes before it closes
+    EndWaitCover* m_endNotice = nullptr;  // what the window finishes before it closes
 };
 
 }  // namespace borvik
