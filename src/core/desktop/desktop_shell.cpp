@@ -29,9 +29,6 @@ public:
         m_text->setObjectName(QStringLiteral("endWaitNotice"));
         m_text->setAlignment(Qt::AlignCenter);
         m_text->setWordWrap(true);
-        QFont larger = m_text->font();
-        larger.setPointSizeF(larger.pointSizeF() * 1.3);
-        m_text->setFont(larger);
         column->addWidget(m_text);
     }
     void say(const QString& text) { m_text->setText(text); }
