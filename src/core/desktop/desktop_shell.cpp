@@ -1,5 +1,6 @@
 #include "core/desktop/desktop_shell.h"
 
+#include "core/desktop/end_holds.h"
 #include "core/desktop/window_bounds.h"
 #include "core/state/engine_context_provider.h"
 #include "core/state/uncaught_errors.h"
@@ -9,10 +10,35 @@
 #include "platform/system_tray.h"
 #include "platform/window_manager.h"
 
+#include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace borvik {
+
+// Covers the whole window while it waits for work the end must finish: the
+// screens under it are about to go, and the wait is all there is to say. It
+// paints its own opaque ground, which no style sheet of a screen clears.
+class EndWaitCover final : public QWidget {
+public:
+    explicit EndWaitCover(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("endWaitCover"));
+        auto* column = new QVBoxLayout(this);
+        m_text = new QLabel(this);
+        m_text->setObjectName(QStringLiteral("endWaitNotice"));
+        m_text->setAlignment(Qt::AlignCenter);
+        m_text->setWordWrap(true);
+        column->addWidget(m_text);
+    }
+    void say(const QString& text) { m_text->setText(text); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), palette().color(QPalette::Window)); }
+
+private:
+    QLabel* m_text;
+};
 
 const Provider<bool> desktopCloseToTrayProvider("desktopCloseToTray", [](Ref&) { return std::make_shared<bool>(false); });
 
@@ -37,6 +63,10 @@ DesktopShell::DesktopShell(ProviderContainer& container, QWidget* child, Desktop
         if (m_options.trayIconPath.isEmpty()) {
             m_options.trayIconPath = context->paths().assetsDir + QStringLiteral("/icons/tray_icon.ico");
         }
+    });
+    runGuarded(QStringLiteral("end holds"), [this] {
+        m_endHolds = m_container.read(endHoldsProvider);
+        connect(m_endHolds.get(), &EndHolds::changed, this, &DesktopShell::onEndHoldsChanged);
     });
     if (m_window) {
         connect(m_window, &WindowManager::moved, this, &DesktopShell::onMovedOrResized);
@@ -88,8 +118,42 @@ void DesktopShell::applyCloseInterception() {
     if (!m_window) {
         return;
     }
-    // Hiding is only safe while a tray icon can bring the window back.
-    m_window->setPreventClose(closeToTray() && m_trayShown && m_tray && m_tray->isAvailable());
+    // Hiding is only safe while a tray icon can bring the window back; work
+    // the end must finish keeps the window too.
+    m_window->setPreventClose((closeToTray() && m_trayShown && m_tray && m_tray->isAvailable()) ||
+                              (m_endHolds && m_endHolds->held()));
+}
+
+void DesktopShell::endWhenFree() {
+    if (!m_window) return;
+    if (!m_endHolds || !m_endHolds->held()) {
+        m_window->destroy();
+        return;
+    }
+    m_endHolds->requestEnd();
+    // Said over everything else, and the window shown, so that nobody takes
+    // the wait for a hang.
+    if (!m_endNotice) m_endNotice = new EndWaitCover(this);
+    m_endNotice->say(m_endHolds->why());
+    m_endNotice->setGeometry(rect());
+    m_endNotice->show();
+    m_endNotice->raise();
+    showAndFocus();
+}
+
+void DesktopShell::onEndHoldsChanged() {
+    applyCloseInterception();
+    if (!m_endHolds->endRequested()) return;
+    if (m_endHolds->held()) {
+        if (m_endNotice) m_endNotice->say(m_endHolds->why());
+        return;
+    }
+    if (m_window) m_window->destroy();
+}
+
+void DesktopShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_endNotice) m_endNotice->setGeometry(rect());
 }
 
 void DesktopShell::onMovedOrResized() {
@@ -120,8 +184,9 @@ void DesktopShell::onCloseRequested() {
             m_window->hide();
         } else {
             // The tray went away (or the preference changed) since the close
-            // was intercepted: closing must still end the program.
-            m_window->destroy();
+            // was intercepted, or the close was kept for work the end must
+            // finish: closing must still end the program.
+            endWhenFree();
         }
     });
 }
@@ -154,9 +219,8 @@ void DesktopShell::onTrayMenuItem(const QString& key) {
                 m_tray->remove();
             }
             m_trayShown = false;
-            if (m_window) {
-                m_window->destroy();
-            }
+            applyCloseInterception();
+            endWhenFree();
         }
     });
 }

@@ -13,6 +13,8 @@ class QTimer;
 
 namespace borvik {
 
+class EndHolds;
+class EndWaitCover;
 class SystemTray;
 class WindowManager;
 enum class L10nKind;
@@ -34,7 +36,9 @@ struct DesktopShellOptions {
  * bounds 600 ms after the last one; the close button hides the window to the
  * tray when the close-to-tray preference is on and a tray icon is actually
  * shown, and otherwise lets the window close (the process then ends); the tray
- * icon brings the window back, and its menu offers "show" and "exit".
+ * icon brings the window back, and its menu offers "show" and "exit". While
+ * work the end must finish is under way (EndHolds), closing or "exit" keeps
+ * the window, says what it finishes, and closes it once that is done.
  */
 class DesktopShell : public QWidget {
     Q_OBJECT
@@ -48,6 +52,9 @@ public:
     void flushPendingSave();
     bool trayShown() const { return m_trayShown; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void onMovedOrResized();
     void onCloseRequested();
@@ -57,6 +64,9 @@ private:
 
     void setUpTrayIfLanguageChanged();
     void applyCloseInterception();
+    // Ends now, or once the work the end must finish is done.
+    void endWhenFree();
+    void onEndHoldsChanged();
     bool closeToTray() const;
     void saveBounds();
     void showAndFocus();
@@ -68,6 +78,8 @@ private:
     std::optional<L10nKind> m_trayLanguage;
     bool m_trayShown = false;
     QTimer* m_saveTimer;
+    std::shared_ptr<EndHolds> m_endHolds;
+    EndWaitCover* m_endNotice = nullptr;  // what the window finishes before it closes
 };
 
 }  // namespace borvik

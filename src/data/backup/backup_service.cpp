@@ -148,8 +148,9 @@ void dropDeviceSyncState(Connection& connection) {
 // The copy of the live file holds every shop that signed in on this
 // computer: the others' rows go, and the file is rewritten so that nothing
 // of them stays in its free pages.
-void keepOnlyShopInCopy(const QString& copy, const QString& shopId) {
+void keepOnlyShopInCopy(const QString& copy, const QString& shopId, const std::atomic<bool>* cancel) {
     auto connection = Connection::open(copy);
+    const StopWhenSet stop(*connection, cancel);
     connection->exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
     backup::keepOnlyShop(*connection, shopId);
     dropDeviceSyncState(*connection);
@@ -218,10 +219,13 @@ QFuture<QByteArray> BackupService::exportArchive(const QString& appVersion, AppD
     auto remover = std::make_shared<backup::TemporaryDatabaseFile>(copy);
     // The copy of a large ledger takes seconds: beside the worker, so the
     // screens go on reading and writing meanwhile.
-    const auto copyLedger = [copy](Connection& connection) {
+    const auto copyLedger = [copy, cancel](Connection& connection) {
         // Created empty and private first: the copy holds the whole ledger,
         // and VACUUM INTO keeps the permissions of an empty target.
         backup::createPrivateFile(copy, {});
+        // The copy is the longest step of a large ledger's backup: it too
+        // stops once cancelled, and its half-written file goes with the rest.
+        const StopWhenSet stop(connection, cancel.get());
         connection.execute(QStringLiteral("VACUUM INTO ?1"), {SqlValue(copy)});
         return 0;
     };
@@ -230,12 +234,19 @@ QFuture<QByteArray> BackupService::exportArchive(const QString& appVersion, AppD
     return thenOnPool(readAside(database, copyLedger, AsideRead::eachStatement),
                       [copy, appVersion, password, shopId, remover, cancel](QFuture<int> copied) {
                           const auto removeCopy = qScopeGuard([&remover] { remover->removeNow(); });
-                          takeResult(copied);  // rethrows a failed copy
                           const auto stopIfCancelled = [&cancel] {
                               if (cancel && cancel->load()) throw backup::ArchiveWriteCancelled();
                           };
-                          stopIfCancelled();
-                          keepOnlyShopInCopy(copy, shopId);
+                          // A statement stopped by the cancel fails as
+                          // interrupted: told as the cancel it is.
+                          try {
+                              takeResult(copied);  // rethrows a failed copy
+                              stopIfCancelled();
+                              keepOnlyShopInCopy(copy, shopId, cancel.get());
+                          } catch (...) {
+                              stopIfCancelled();
+                              throw;
+                          }
                           stopIfCancelled();
                           const QByteArray manifestBytes = manifest(appVersion, shopId, nowMicroseconds());
                           std::vector<ArchiveEntry> entries{{QString::fromLatin1(kManifestEntry), manifestBytes},

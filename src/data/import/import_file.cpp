@@ -139,7 +139,7 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
     if (!labels) return std::nullopt;
     // Only the two sheets the import uses are read: the payments and the
     // debtors are never imported.
-    const SheetRows customers = sheet::readXlsxSheet(bytes, labels->customersSheet);
+    const SheetRows customers = sheet::readXlsxSheet(bytes, labels->customersSheet, sheet::kMaxInflatedBytes, cancel);
     pollCancel(cancel);
     const ExportWords words = exportWords();
     if (customers.isEmpty()) return std::nullopt;
@@ -373,7 +373,7 @@ std::optional<ImportPlan> planOwnExport(const QByteArray& bytes, const QDate& to
     };
     startOver();
     try {
-        sheet::forEachXlsxSheetRow(bytes, labels->debtsSheet, takeDebt, startOver);
+        sheet::forEachXlsxSheetRow(bytes, labels->debtsSheet, takeDebt, startOver, sheet::kMaxInflatedBytes, cancel);
     } catch (const NotOwnExport&) {
         return std::nullopt;
     }
@@ -429,7 +429,7 @@ ImportPlan planImportFile(const QByteArray& bytes, const QDate& today, const std
     if (bytes.size() > 4 && bytes[0] == 'P' && bytes[1] == 'K') {
         if (std::optional<ImportPlan> own = planOwnExport(bytes, today, cancel)) return *std::move(own);
     }
-    SheetRows rows = readSheet(bytes);
+    SheetRows rows = readSheet(bytes, cancel);
     pollCancel(cancel);
     return planImport(rows, today, cancel);
 }

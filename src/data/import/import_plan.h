@@ -121,12 +121,6 @@ struct ImportPlan {
 // planning stops with ImportCancelled.
 ImportPlan planImportFile(const QByteArray& bytes, const QDate& today, const std::atomic<bool>* cancel = nullptr);
 
-// The user stopped the reading of a file.
-class ImportCancelled : public std::runtime_error {
-public:
-    ImportCancelled() : std::runtime_error("import reading cancelled") {}
-};
-
 // Finds the header (in Uzbek, Russian or English) within the first ten rows
 // and checks every row after it. Bad cells become errors; nothing throws.
 ImportPlan planImport(const SheetRows& rows);

@@ -893,21 +893,27 @@ ImportResult ImportWriter::write(const LedgerDao& dao, Connection& c, const Impo
     return run(dao, c, plan, nullptr);
 }
 
-QFuture<ImportPreview> ImportWriter::preview(const ImportPlan& plan) const {
-    return m_dao->db().read([dao = m_dao, plan](Connection& c) { return preview(*dao, c, plan); });
+QFuture<ImportPreview> ImportWriter::preview(const ImportPlan& plan, std::shared_ptr<const std::atomic<bool>> cancel) const {
+    return m_dao->db().read([dao = m_dao, plan, cancel](Connection& c) { return preview(*dao, c, plan, cancel.get()); });
 }
 
-ImportPreview ImportWriter::preview(const LedgerDao& dao, Connection& c, const ImportPlan& plan) {
+ImportPreview ImportWriter::preview(const LedgerDao& dao, Connection& c, const ImportPlan& plan,
+                                    const std::atomic<bool>* cancel) {
     ImportPreview decided;
-    run(dao, c, plan, &decided);
+    run(dao, c, plan, &decided, cancel);
     return decided;
 }
 
 // With `decided`, the rows are decided and counted there, and nothing is
 // written.
-ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const ImportPlan& plan, ImportPreview* decided) {
+ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const ImportPlan& plan, ImportPreview* decided,
+                               const std::atomic<bool>* cancel) {
     ImportResult result;
     if (plan.rows.isEmpty()) return result;
+    const auto stopIfCancelled = [cancel] {
+        if (cancel && cancel->load(std::memory_order_relaxed)) throw ImportCancelled();
+    };
+    stopIfCancelled();
     const ImportCacheBound cacheBound(c);
     auto memory = std::make_unique<ImportMemory>(dao, c, plan.rows.size());
     auto& [index, writes, touched, keys, found, numbered] = *memory;
@@ -983,6 +989,7 @@ ImportResult ImportWriter::run(const LedgerDao& dao, Connection& c, const Import
         return std::optional<QString>();
     };
     for (; at < plan.rows.size(); ++at) {
+        if ((at & 1023) == 0) stopIfCancelled();
         const ImportRow& row = plan.rows[at];
         // A debt the shop already has by its number adds nothing, and finds
         // or makes no customer.

@@ -71,12 +71,17 @@ public:
     static ImportResult write(const LedgerDao& dao, Connection& c, const ImportPlan& plan);
     // Decides every row as the write does and writes nothing: what the
     // preview shows is what a confirm then writes. A row the write would
-    // refuse throws as it does.
-    QFuture<ImportPreview> preview(const ImportPlan& plan) const;
-    static ImportPreview preview(const LedgerDao& dao, Connection& c, const ImportPlan& plan);
+    // refuse throws as it does. `cancel`, when given, is polled as the rows
+    // are decided: once set, the preview stops with ImportCancelled (a large
+    // file's preview holds the database's worker, which the program's end
+    // waits for).
+    QFuture<ImportPreview> preview(const ImportPlan& plan, std::shared_ptr<const std::atomic<bool>> cancel = {}) const;
+    static ImportPreview preview(const LedgerDao& dao, Connection& c, const ImportPlan& plan,
+                                 const std::atomic<bool>* cancel = nullptr);
 
 private:
-    static ImportResult run(const LedgerDao& dao, Connection& c, const ImportPlan& plan, ImportPreview* decided);
+    static ImportResult run(const LedgerDao& dao, Connection& c, const ImportPlan& plan, ImportPreview* decided,
+                            const std::atomic<bool>* cancel = nullptr);
 
     std::shared_ptr<const LedgerDao> m_dao;
 };

@@ -186,7 +186,7 @@ struct CsvPart {
 
 }  // namespace
 
-SheetRows readCsv(const QByteArray& bytes) {
+SheetRows readCsv(const QByteArray& bytes, const std::atomic<bool>* cancel) {
     if (bytes.size() > sheet::kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
     // Text, or not a table: a NUL or a byte sequence UTF-8 does not allow
     // means a binary file (or text in another encoding, read wrong).
@@ -211,8 +211,12 @@ SheetRows readCsv(const QByteArray& bytes) {
     const QList<qsizetype> starts = csvPartStarts(data);
     std::atomic<qint64> cells = 0;
     std::vector<CsvPart> parts(size_t(starts.size()));
+    const auto stopped = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     const auto readPart = [&](qsizetype k) {
         CsvPart& part = parts[size_t(k)];
+        // Each part is a moment's work: the parts not begun when the reading
+        // is cancelled are never read.
+        if (stopped()) return;
         const qsizetype end = k + 1 < starts.size() ? starts[k + 1] : data.size();
         QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = decode(data.sliced(starts[k], end - starts[k]));
@@ -234,6 +238,7 @@ SheetRows readCsv(const QByteArray& bytes) {
         std::iota(indices.begin(), indices.end(), 0);
         QtConcurrent::blockingMap(indices, readPart);
     }
+    if (stopped()) throw ImportCancelled();
     for (const CsvPart& part : parts) {
         if (part.malformed) throw SheetReadException(QStringLiteral("not-a-table"), QStringLiteral("encoding"));
     }
@@ -273,6 +278,15 @@ struct WorkbookBudget {
     qint64 inflatedCap = sheet::kMaxInflatedBytes;
     qint64 inflated = 0;
     qint64 chars = 0;
+    // Polled with each piece inflated: a large sheet's reading stops within
+    // a piece of the cancel.
+    const std::atomic<bool>* cancel = nullptr;
+
+    void holdInflated(qint64 count) {
+        inflated += count;
+        if (inflated > inflatedCap) throw tooLarge(QStringLiteral("inflated"));
+        if (cancel && cancel->load(std::memory_order_relaxed)) throw ImportCancelled();
+    }
 
     void holdChars(qsizetype count) {
         chars += count;
@@ -411,8 +425,7 @@ private:
             m_ended = true;
             return;
         }
-        m_budget.inflated += got;
-        if (m_budget.inflated > m_budget.inflatedCap) throw tooLarge(QStringLiteral("inflated"));
+        m_budget.holdInflated(got);
         chunk.truncate(qsizetype(got));
         m_scanner.scan(chunk);
         m_xml.addData(chunk);
@@ -780,8 +793,7 @@ private:
             m_ended = true;
             return false;
         }
-        m_budget.inflated += got;
-        if (m_budget.inflated > m_budget.inflatedCap) throw tooLarge(QStringLiteral("inflated"));
+        m_budget.holdInflated(got);
         m_scanner.scan(QByteArrayView(m_buffer).sliced(kept));
         return true;
     }
@@ -1089,12 +1101,13 @@ SheetRows readSheetPart(ZipReader& archive, const QString& part, WorkbookBudget&
 
 // The rows of the one sheet `choose` picks among the workbook's; none
 // picked is "no-sheets".
-void forEachChosenSheetRow(const QByteArray& bytes, qint64 cap,
+void forEachChosenSheetRow(const QByteArray& bytes, qint64 cap, const std::atomic<bool>* cancel,
                            const std::function<const SheetEntry*(const QList<SheetEntry>&)>& choose,
                            const RowSink& sink, const std::function<void()>& restart) {
     const std::unique_ptr<ZipReader> archive = openArchive(bytes);
     WorkbookBudget budget;
     budget.inflatedCap = cap;
+    budget.cancel = cancel;
     QList<SheetEntry> sheets;
     {
         std::optional<PartReader> workbook = openPart(*archive, QStringLiteral("xl/workbook.xml"), budget);
@@ -1112,11 +1125,11 @@ void forEachChosenSheetRow(const QByteArray& bytes, qint64 cap,
     readSheetPart(*archive, targets.value(chosen->relationId, fallback), budget, sink, restart);
 }
 
-SheetRows readChosenSheet(const QByteArray& bytes, qint64 cap,
+SheetRows readChosenSheet(const QByteArray& bytes, qint64 cap, const std::atomic<bool>* cancel,
                           const std::function<const SheetEntry*(const QList<SheetEntry>&)>& choose) {
     SheetRows rows;
     forEachChosenSheetRow(
-        bytes, cap, choose, [&rows](QStringList&& row) { rows.append(std::move(row)); },
+        bytes, cap, cancel, choose, [&rows](QStringList&& row) { rows.append(std::move(row)); },
         [&rows] { rows = SheetRows(); });
     return rows;
 }
@@ -1133,8 +1146,8 @@ const SheetEntry* sheetNamed(const QList<SheetEntry>& sheets, const QString& nam
 
 namespace sheet {
 
-SheetRows readXlsx(const QByteArray& bytes, qint64 cap) {
-    return readChosenSheet(bytes, cap, [](const QList<SheetEntry>& sheets) {
+SheetRows readXlsx(const QByteArray& bytes, qint64 cap, const std::atomic<bool>* cancel) {
+    return readChosenSheet(bytes, cap, cancel, [](const QList<SheetEntry>& sheets) {
         static const QStringList kPreferred = {QStringLiteral("qarzlar"), QStringLiteral("qemdolar"),
                                                QStringLiteral("долги"), QStringLiteral("debts")};
         for (const SheetEntry& entry : sheets) {
@@ -1155,16 +1168,16 @@ QStringList xlsxSheetNames(const QByteArray& bytes) {
     return names;
 }
 
-SheetRows readXlsxSheet(const QByteArray& bytes, const QString& name, qint64 cap) {
+SheetRows readXlsxSheet(const QByteArray& bytes, const QString& name, qint64 cap, const std::atomic<bool>* cancel) {
     if (bytes.size() > kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
-    return readChosenSheet(bytes, cap, [&name](const QList<SheetEntry>& sheets) { return sheetNamed(sheets, name); });
+    return readChosenSheet(bytes, cap, cancel, [&name](const QList<SheetEntry>& sheets) { return sheetNamed(sheets, name); });
 }
 
 void forEachXlsxSheetRow(const QByteArray& bytes, const QString& name, const std::function<void(QStringList&&)>& row,
-                         const std::function<void()>& restart, qint64 cap) {
+                         const std::function<void()>& restart, qint64 cap, const std::atomic<bool>* cancel) {
     if (bytes.size() > kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
     forEachChosenSheetRow(
-        bytes, cap, [&name](const QList<SheetEntry>& sheets) { return sheetNamed(sheets, name); }, row, restart);
+        bytes, cap, cancel, [&name](const QList<SheetEntry>& sheets) { return sheetNamed(sheets, name); }, row, restart);
 }
 
 SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 cap) {
@@ -1176,14 +1189,14 @@ SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 cap)
 
 }  // namespace sheet
 
-SheetRows readXlsx(const QByteArray& bytes) {
+SheetRows readXlsx(const QByteArray& bytes, const std::atomic<bool>* cancel) {
     if (bytes.size() > sheet::kMaxFileBytes) throw tooLarge(QStringLiteral("file"));
-    return sheet::readXlsx(bytes, sheet::kMaxInflatedBytes);
+    return sheet::readXlsx(bytes, sheet::kMaxInflatedBytes, cancel);
 }
 
-SheetRows readSheet(const QByteArray& bytes) {
-    if (bytes.size() > 4 && bytes[0] == 'P' && bytes[1] == 'K') return readXlsx(bytes);
-    return readCsv(bytes);
+SheetRows readSheet(const QByteArray& bytes, const std::atomic<bool>* cancel) {
+    if (bytes.size() > 4 && bytes[0] == 'P' && bytes[1] == 'K') return readXlsx(bytes, cancel);
+    return readCsv(bytes, cancel);
 }
 
 }  // namespace borvik

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <stdexcept>
 
@@ -34,6 +35,12 @@ public:
 private:
     QString m_code;
     QString m_detail;
+};
+
+// The user stopped the reading of a file, or the program is ending.
+class ImportCancelled : public std::runtime_error {
+public:
+    ImportCancelled() : std::runtime_error("import reading cancelled") {}
 };
 
 namespace sheet {
@@ -73,9 +80,11 @@ bool isWhite(char32_t c);
 
 // The rows of a picked file: an xlsx workbook when it starts like a ZIP
 // archive, CSV when it is UTF-8 text, else refused. Every cell is trimmed.
-SheetRows readSheet(const QByteArray& bytes);
-SheetRows readCsv(const QByteArray& bytes);
-SheetRows readXlsx(const QByteArray& bytes);
+// `cancel`, when given, is polled as the file is read, a piece of it at a
+// time: once set, the reading stops with ImportCancelled.
+SheetRows readSheet(const QByteArray& bytes, const std::atomic<bool>* cancel = nullptr);
+SheetRows readCsv(const QByteArray& bytes, const std::atomic<bool>* cancel = nullptr);
+SheetRows readXlsx(const QByteArray& bytes, const std::atomic<bool>* cancel = nullptr);
 
 namespace sheet {
 // The rows of one worksheet part of a workbook, whatever its name; for
@@ -83,18 +92,20 @@ namespace sheet {
 // the parts read may inflate together.
 SheetRows readXlsxPart(const QByteArray& bytes, const QString& part, qint64 maxInflatedBytes = kMaxInflatedBytes);
 // readXlsx with a cap of its own on how far the parts may inflate together.
-SheetRows readXlsx(const QByteArray& bytes, qint64 maxInflatedBytes);
+SheetRows readXlsx(const QByteArray& bytes, qint64 maxInflatedBytes, const std::atomic<bool>* cancel = nullptr);
 // The names of a workbook's sheets, in their order.
 QStringList xlsxSheetNames(const QByteArray& bytes);
 // The rows of the sheet of that name (trimmed as in the workbook); throws
 // "no-sheets" when the workbook has none of that name.
-SheetRows readXlsxSheet(const QByteArray& bytes, const QString& name, qint64 maxInflatedBytes = kMaxInflatedBytes);
+SheetRows readXlsxSheet(const QByteArray& bytes, const QString& name, qint64 maxInflatedBytes = kMaxInflatedBytes,
+                        const std::atomic<bool>* cancel = nullptr);
 // The rows of that sheet as readXlsxSheet gives them, each handed to `row`
 // as it is read rather than all kept: the caller holds only what it keeps of
 // them. Should the reading start over (markup that only the full XML reader
 // reads), `restart` is called first and the rows come again from the first.
 void forEachXlsxSheetRow(const QByteArray& bytes, const QString& name, const std::function<void(QStringList&&)>& row,
-                         const std::function<void()>& restart, qint64 maxInflatedBytes = kMaxInflatedBytes);
+                         const std::function<void()>& restart, qint64 maxInflatedBytes = kMaxInflatedBytes,
+                         const std::atomic<bool>* cancel = nullptr);
 }  // namespace sheet
 
 }  // namespace borvik

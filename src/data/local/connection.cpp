@@ -619,4 +619,19 @@ void Transaction::commit() {
     m_connection.m_transactionDepth = m_depth - 1;
 }
 
+StopWhenSet::StopWhenSet(Connection& connection, const std::atomic<bool>* stop)
+    : m_connection(connection), m_stop(stop) {
+    if (!m_stop) return;
+    // Asked every few thousand steps of SQLite's machine: often enough to stop
+    // within a moment, seldom enough to cost nothing measurable.
+    sqlite3_progress_handler(
+        m_connection.handle(), 4096,
+        [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0; },
+        const_cast<std::atomic<bool>*>(m_stop));
+}
+
+StopWhenSet::~StopWhenSet() {
+    if (m_stop) sqlite3_progress_handler(m_connection.handle(), 0, nullptr, nullptr);
+}
+
 } // namespace borvik

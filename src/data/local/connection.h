@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUtf8StringView>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -283,6 +284,23 @@ private:
     Connection& m_connection;
     int m_depth;
     bool m_done = false;
+};
+
+/// While it lives, the statement running on the connection stops with
+/// SQLITE_INTERRUPT (a DatabaseError) soon after `stop` is set: a ledger's
+/// copy of many seconds is given up on within a moment. A null `stop` does
+/// nothing. One at a time on a connection, on the thread that runs its
+/// statements.
+class StopWhenSet {
+public:
+    StopWhenSet(Connection& connection, const std::atomic<bool>* stop);
+    ~StopWhenSet();
+    StopWhenSet(const StopWhenSet&) = delete;
+    StopWhenSet& operator=(const StopWhenSet&) = delete;
+
+private:
+    Connection& m_connection;
+    const std::atomic<bool>* m_stop;
 };
 
 } // namespace borvik

@@ -1,5 +1,6 @@
 #include "features/backup/backup_actions.h"
 
+#include "core/desktop/end_holds.h"
 #include "core/files/private_temp.h"
 #include "core/utils/async_step.h"
 #include "core/utils/clock.h"
@@ -177,6 +178,7 @@ QFuture<void> restoreBackup(ProviderContainer& container, const QByteArray& byte
     if (!shop) return failedFuture<void>(std::make_exception_ptr(BackupException(BackupProblem::differentShop)));
     auto service = container.read(backupServiceProvider);
     auto hold = container.read(restoreSyncHoldProvider);
+    auto endHolds = container.read(endHoldsProvider);
     const QString live = liveDatabaseFile();
     // The working copy of the restored ledger is as private as a backup's.
     QString folder;
@@ -190,7 +192,7 @@ QFuture<void> restoreBackup(ProviderContainer& container, const QByteArray& byte
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     // Runs once, after the replacement or after any step before it failed.
-    auto finish = [guard, hold, promise](std::exception_ptr failure) {
+    auto finish = [guard, hold, promise, endHolds](std::exception_ptr failure) {
         // The service is recreated over whatever file is there now, and the
         // sync engine may run again, whether the replacement worked or not.
         try {
@@ -201,6 +203,13 @@ QFuture<void> restoreBackup(ProviderContainer& container, const QByteArray& byte
         hold->release();
         if (failure) {
             promise->setException(failure);
+            promise->finish();
+            return;
+        }
+        // The window was closed during the swap and goes now: the reload
+        // would only be cut off. The restored ledger pulls from the start at
+        // the next run anyway.
+        if (endHolds->endRequested()) {
             promise->finish();
             return;
         }
@@ -224,16 +233,19 @@ QFuture<void> restoreBackup(ProviderContainer& container, const QByteArray& byte
     // container's watchers can end) would hold the application's end, which
     // waits for the pool's steps before it deletes the container, for ever.
     // Quitting before then leaves the ledger as it was; once the swap has
-    // begun, the end waits for it.
+    // begun, the end waits for it, and the window stays and says so until
+    // the swap is done.
+    auto swapping = std::make_shared<EndHolds::Token>();
     QFuture<void> restored =
         unwrapOn(thenOn(closed, &container,
-                        [service, bytes, password, live, folder, shop = *shop] {
+                        [service, bytes, password, live, folder, shop = *shop, endHolds, swapping] {
+                            *swapping = endHolds->hold([] { return texts::backup::finishingRestore(); });
                             return runOnPool([service, bytes, password, live, folder, shop] {
                                 service->restoreInto(bytes, password, live, folder, shop);
                             });
                         }),
                  &container);
-    thenOn(restored, &container, [finish](QFuture<void> done) {
+    thenOn(restored, &container, [finish, swapping](QFuture<void> done) {
         std::exception_ptr failure;
         try {
             done.waitForFinished();  // finished already; rethrows a failure
@@ -241,6 +253,8 @@ QFuture<void> restoreBackup(ProviderContainer& container, const QByteArray& byte
             failure = std::current_exception();
         }
         finish(failure);
+        // Only now, with the new ledger in place: a closed window goes.
+        swapping->reset();
     });
     return promise->future();
 }

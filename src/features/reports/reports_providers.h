@@ -39,8 +39,11 @@ class DebtImportController {
 public:
     explicit DebtImportController(std::shared_ptr<const LedgerDao> dao) : m_dao(std::move(dao)) {}
     QFuture<ImportResult> importPlan(const ImportPlan& plan) const { return ImportWriter(m_dao).write(plan); }
-    // What importPlan would write now, writing nothing.
-    QFuture<ImportPreview> previewPlan(const ImportPlan& plan) const { return ImportWriter(m_dao).preview(plan); }
+    // What importPlan would write now, writing nothing; stops with
+    // ImportCancelled once `cancel` is set.
+    QFuture<ImportPreview> previewPlan(const ImportPlan& plan, std::shared_ptr<const std::atomic<bool>> cancel = {}) const {
+        return ImportWriter(m_dao).preview(plan, std::move(cancel));
+    }
 
 private:
     std::shared_ptr<const LedgerDao> m_dao;

@@ -25,6 +25,7 @@
       "Zaxira nusxa tayyorlanmoqda… Katta bazada biroz vaqt oladi.")                                         \
     T(restoring, "Restoring… Don't close the app.", "Восстановление… Не закрывайте приложение.",             \
       "Tiklanmoqda… Dasturni yopmang.")                                                                      \
+    T(finishingRestore, "Finishing the restore…", "Завершаем восстановление…", "Tiklash yakunlanmoqda…")       \
     T(restored, "Restored. Syncing with the server has started.", "Восстановлено. Началась сверка с сервером.", \
       "Tiklandi. Server bilan solishtirish boshlandi.")                                                      \
     T(notABackup, "This isn't a Borvik backup.", "Это не резервная копия Borvik.", "Bu Borvik zaxirasi emas.") \

@@ -1,6 +1,7 @@
 #include "core/desktop/desktop_shell.h"
 
 #include "core/desktop/auto_start.h"
+#include "core/desktop/end_holds.h"
 #include "core/desktop/fake_platform.h"
 #include "core/desktop/window_bounds.h"
 #include "core/state/state_test_support.h"
@@ -9,6 +10,7 @@
 #include "l10n/app_l10n.h"
 #include "startup/app_composition.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -99,6 +101,66 @@ TEST_F(DesktopShellTest, exitFromTheTrayMenuEndsTheProgramEvenWithCloseToTrayOn)
     tray().choose(QStringLiteral("exit"));
     EXPECT_FALSE(tray().iconShown);
     EXPECT_TRUE(window().destroyed);
+}
+
+// Work the end must finish keeps the window when it is closed, whichever way
+// (the close button without a tray or with close-to-tray off, the tray's
+// "exit"): the window says what it finishes and closes once that is done.
+// Hiding to the tray is unchanged.
+TEST_F(DesktopShellTest, closingDuringWorkTheEndMustFinishKeepsTheWindowUntilItIsDone) {
+    struct Case {
+        const char* name;
+        bool trayAvailable;
+        bool closeToTray;
+        bool fromTrayMenu;
+    } cases[] = {
+        {"close button, no tray", false, true, false},
+        {"close button, close-to-tray off", true, false, false},
+        {"exit from the tray menu", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.windowManager->destroyed = false;
+        tray().available = c.trayAvailable;
+        storage->values[QStringLiteral("pref_close_to_tray")] = c.closeToTray ? QStringLiteral("1") : QStringLiteral("0");
+        start();
+        auto holds = container->read(endHoldsProvider);
+        EndHolds::Token swap = holds->hold([] { return QStringLiteral("Finishing the swap…"); });
+        EXPECT_TRUE(window().preventClose);
+        if (c.fromTrayMenu) {
+            window().hide();
+            tray().choose(QStringLiteral("exit"));
+        } else {
+            window().pressClose();
+        }
+        drainEvents();
+        EXPECT_FALSE(window().destroyed) << "closed in the middle of the work";
+        EXPECT_TRUE(window().visible) << "the wait is shown, not hidden";
+        const auto* notice = shell->findChild<QLabel*>(QStringLiteral("endWaitNotice"));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->isVisibleTo(shell.get()));
+        EXPECT_EQ(notice->text(), QStringLiteral("Finishing the swap…"));
+        EXPECT_TRUE(holds->endRequested());
+
+        swap.reset();
+        drainEvents();
+        EXPECT_TRUE(window().destroyed) << "the window stays after the work is done";
+        shell.reset();
+        container.reset();
+    }
+}
+
+TEST_F(DesktopShellTest, hidingToTheTrayDuringWorkTheEndMustFinishStillHides) {
+    start();
+    auto holds = container->read(endHoldsProvider);
+    EndHolds::Token swap = holds->hold([] { return QStringLiteral("Finishing the swap…"); });
+    window().pressClose();
+    EXPECT_FALSE(window().visible);
+    EXPECT_FALSE(window().destroyed);
+    EXPECT_FALSE(holds->endRequested());
+    swap.reset();
+    drainEvents();
+    EXPECT_FALSE(window().destroyed) << "hidden to the tray, the program goes on";
 }
 
 TEST_F(DesktopShellTest, trayMenuFollowsTheLanguageAndTheTooltipStays) {

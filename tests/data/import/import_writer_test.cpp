@@ -132,6 +132,19 @@ TEST_F(ImportWriterTest, ThePreviewIsWhatTheWriteAdds) {
     EXPECT_EQ(await(m_writer.preview(plan)), (ImportPreview{0, 0, 4}));
 }
 
+// A cancelled preview (the user's Cancel, the program's end) stops with
+// ImportCancelled and writes nothing; an unset flag changes nothing.
+TEST_F(ImportWriterTest, ACancelledPreviewStopsAndWritesNothing) {
+    ImportPlan plan;
+    for (int i = 0; i < 3000; ++i) plan.rows.append(row(QStringLiteral("Mijoz %1").arg(i), 100 + i));
+    const QString stored = dump();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_EQ(await(m_writer.preview(plan, cancel)).debts, 3000);
+    cancel->store(true);
+    EXPECT_THROW(await(m_writer.preview(plan, cancel)), ImportCancelled);
+    EXPECT_EQ(dump(), stored);
+}
+
 TEST_F(ImportWriterTest, DeletedDebtsAreWrittenAgainCancelledOnesAreNot) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     const Debt cancelled = addDebt(ali.id, 100, QDate(2024, 3, 1));

@@ -425,6 +425,43 @@ TEST(SheetReaderTest, ChangedSheetsReadAsTheFullXmlReaderReadsThem) {
     EXPECT_LT(read, 2700);
 }
 
+// A large file's reading stops once cancelled, between pieces of the file,
+// whatever reads it: CSV in parts, a sheet by the quick reader or, for
+// markup only the full XML reader reads, by that one. A sheet cancelled
+// after its first row hands on no more than one piece's rows.
+TEST(SheetReaderTest, AReadingStopsOnceCancelled) {
+    constexpr int kRows = 60000;
+    QByteArray csv = "Customer;Amount\n";
+    QByteArray rows = "<row><c t=\"inlineStr\"><is><t>Customer</t></is></c><c t=\"inlineStr\"><is><t>Amount</t></is></c></row>";
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        csv += "Mijoz " + n + ";" + n + "\n";
+        rows += "<row><c t=\"inlineStr\"><is><t>Mijoz " + n + "</t></is></c><c><v>" + n + "</v></c></row>";
+    }
+    const QByteArray plainSheet = oneSheet(rows);
+    const QByteArray commentedSheet = oneSheet("<!-- made by hand -->" + rows);
+    for (const QByteArray* file : std::initializer_list<const QByteArray*>{&csv, &plainSheet, &commentedSheet}) {
+        SCOPED_TRACE(file == &csv ? "CSV" : file == &plainSheet ? "plain sheet" : "sheet for the full reader");
+        std::atomic<bool> cancel(false);
+        EXPECT_EQ(readSheet(*file, &cancel).size(), kRows + 1);
+        cancel.store(true);
+        EXPECT_THROW(readSheet(*file, &cancel), ImportCancelled);
+        if (file == &csv) continue;
+        cancel.store(false);
+        qint64 handed = 0;
+        EXPECT_THROW(sheet::forEachXlsxSheetRow(
+                         *file, QStringLiteral("Sheet1"),
+                         [&](QStringList&&) {
+                             ++handed;
+                             cancel.store(true);
+                         },
+                         [&] { handed = 0; }, sheet::kMaxInflatedBytes, &cancel),
+                     ImportCancelled);
+        EXPECT_GE(handed, 1);
+        EXPECT_LT(handed, kRows / 10);
+    }
+}
+
 TEST(SheetReaderTest, ExceptionTextNamesTheCode) {
     EXPECT_EQ(SheetReadException(QStringLiteral("no-sheets")).toString(), "SheetReadException: no-sheets");
 }

@@ -1,6 +1,7 @@
 #include "data/local/connection.h"
 
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,47 @@ TEST_F(ConnectionTest, cachedStatementCanRunNestedInsideItself) {
         conn->forEachRow(sql, {outer.integer(0)}, [&](const RowView&) { ++pairs; });
     });
     EXPECT_EQ(pairs, 3 + 2 + 1);
+}
+
+// A statement of many minutes (a count to ten thousand million) stops soon
+// after the flag is set from another thread, as interrupted; a flag set
+// before it starts stops it at once; after the guard goes, the connection
+// runs statements as before. The wait is only a guard against a statement
+// that is never stopped.
+TEST_F(ConnectionTest, aStatementStopsOnceItsFlagIsSet) {
+    const QString endless = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000000000) SELECT count(*) FROM n");
+    for (const bool setBefore : {true, false}) {
+        SCOPED_TRACE(setBefore ? "set before the statement" : "set while it runs");
+        std::atomic<bool> stop(setBefore);
+        std::atomic<int> code(0);
+        std::atomic<bool> ended(false);
+        std::atomic<bool> started(false);
+        std::unique_ptr<QThread> runner(QThread::create([&] {
+            const StopWhenSet guard(*conn, &stop);
+            started = true;
+            try {
+                conn->scalar(endless);
+            } catch (const DatabaseError& error) {
+                code = error.code();
+            }
+            ended = true;
+        }));
+        runner->start();
+        while (!started) QThread::yieldCurrentThread();
+        if (!setBefore) QThread::msleep(20);  // well into the count
+        stop = true;
+        if (!runner->wait(30000)) {
+            sqlite3_interrupt(conn->handle());
+            runner->wait();
+            ADD_FAILURE() << "the statement went on after its flag was set";
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(code.load() & 0xff, SQLITE_INTERRUPT);
+    }
+    EXPECT_EQ(conn->scalar(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                          "100000) SELECT count(*) FROM n"))->toInteger(),
+              100000);
 }
 
 TEST_F(ConnectionTest, refusesSeveralStatementsInOnePrepare) {

@@ -1,5 +1,6 @@
 #include "features/backup/backup_feature_support.h"
 
+#include "core/desktop/end_holds.h"
 #include "core/utils/async_step.h"
 #include "core/utils/clock.h"
 
@@ -110,6 +111,34 @@ TEST_F(BackupActionsTest, quittingWhileTheRestoreWaitsForASyncEndsAndKeepsTheLed
     openLive();
     EXPECT_EQ(customerNames(), (QStringList{"Ali", "Soli", "Vali"}));
     EXPECT_EQ(setting(QStringLiteral("sync_cursor")), QStringLiteral("cursor-7"));
+}
+
+// Closing the window while the ledger's file is swapped: the swap is held
+// for from its start until the new ledger is in place, so the window stays
+// (and says "Finishing the restore…") and then goes; the reload that would
+// follow is left to the next start.
+TEST_F(BackupActionsTest, closingDuringTheSwapWaitsForItAndSkipsTheReload) {
+    seed();
+    const QByteArray bytes = exportBackup(m_password, m_shop);
+    addCustomer(QStringLiteral("Soli"));
+    auto holds = m_container->read(endHoldsProvider);
+    QStringList seen;
+    QObject::connect(holds.get(), &EndHolds::changed, holds.get(), [&] {
+        if (holds->held() && !holds->endRequested()) {
+            seen << QStringLiteral("held: ") + holds->why();
+            holds->requestEnd();  // the window is closed now
+        } else if (!holds->held()) {
+            seen << QStringLiteral("free");
+        }
+    });
+    finish(restoreBackup(*m_container, bytes, m_password));
+    settle();
+
+    EXPECT_EQ(seen, (QStringList{"held: Finishing the restore…", "free"}));
+    EXPECT_EQ(m_hold->events, (QStringList{"hold", "release"})) << "the reload ran while the program ended";
+    useContainerDatabase();
+    EXPECT_EQ(customerNames(), (QStringList{"Ali", "Vali"}));
+    EXPECT_TRUE(temporaryLeftovers().isEmpty()) << temporaryLeftovers().join(u',').toStdString();
 }
 
 TEST_F(BackupActionsTest, withoutASessionNothingIsWrittenOrRestored) {

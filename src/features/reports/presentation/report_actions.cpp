@@ -184,7 +184,9 @@ void previewDebtImport(const QPointer<QWidget>& guard, const std::shared_ptr<Deb
                        const std::shared_ptr<std::atomic<bool>>& cancelled) {
     QFuture<ImportPreview> deciding;
     try {
-        deciding = importer->previewPlan(plan);
+        // Deciding a large file's rows holds the database for seconds: it
+        // stops with the reading's cancel, the program's end included.
+        deciding = importer->previewPlan(plan, cancelled);
     } catch (...) {
         reading->close();
         AppSnackbar::error(guard, importWriteFailure(std::current_exception()));
