@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <span>
 
 namespace borvik {
@@ -91,11 +90,37 @@ bool asBool(const json& v) {
     return false;
 }
 
+// The service writes every instant as "yyyy-MM-ddTHH:mm:ss.zzzZ"; read that
+// form digit by digit. Anything else, and any field out of its range, is
+// left to Qt's reader, which settles what it means or refuses it.
+std::optional<QDateTime> pulledWireInstant(const std::string& text) {
+    if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != '.' || text[23] != 'Z') {
+        return std::nullopt;
+    }
+    int fields[7] = {};
+    static constexpr int starts[7] = {0, 5, 8, 11, 14, 17, 20};
+    static constexpr int widths[7] = {4, 2, 2, 2, 2, 2, 3};
+    for (int f = 0; f < 7; ++f) {
+        for (int i = starts[f]; i < starts[f] + widths[f]; ++i) {
+            const char ch = text[size_t(i)];
+            if (ch < '0' || ch > '9') return std::nullopt;
+            fields[f] = fields[f] * 10 + (ch - '0');
+        }
+    }
+    const QDate day(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5], fields[6]);
+    if (fields[0] == 0 || !day.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(day, time, Qt::UTC);
+}
+
 QDateTime parseInstant(const json& v, const char* what) {
     if (!v.is_string()) {
         throw PulledDataError(std::string("missing time: ") + what);
     }
-    const QString text = QString::fromStdString(v.get<std::string>());
+    const std::string& raw = v.get_ref<const std::string&>();
+    if (std::optional<QDateTime> t = pulledWireInstant(raw)) return *std::move(t);
+    const QString text = QString::fromStdString(raw);
     QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
     if (!t.isValid()) {
@@ -104,7 +129,24 @@ QDateTime parseInstant(const json& v, const char* what) {
     return t.toUTC();
 }
 
+// A day key already in its stored form ("YYYY-MM-DD", a real day) is its
+// own key; anything else goes through the calendar's reading.
 std::optional<QString> dayOf(const json& v) {
+    if (v.is_string()) {
+        const std::string& raw = v.get_ref<const std::string&>();
+        if (raw.size() >= 10 && raw[4] == '-' && raw[7] == '-') {
+            int year = 0, month = 0, day = 0;
+            bool plain = true;
+            for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) plain = plain && raw[size_t(i)] >= '0' && raw[size_t(i)] <= '9';
+            if (plain) {
+                const auto at = [&raw](int i) { return raw[size_t(i)] - '0'; };
+                year = at(0) * 1000 + at(1) * 100 + at(2) * 10 + at(3);
+                month = at(5) * 10 + at(6);
+                day = at(8) * 10 + at(9);
+                if (QDate::isValid(year, month, day)) return QString::fromLatin1(raw.data(), 10);
+            }
+        }
+    }
     const std::optional<QString> text = asString(v);
     if (!text) return std::nullopt;
     try {
@@ -114,9 +156,75 @@ std::optional<QString> dayOf(const json& v) {
     }
 }
 
-json valueAt(const json& data, const char* key) {
+const json& valueAt(const json& data, const std::string& key) {
+    static const json missing;
     const auto it = data.find(key);
-    return it == data.end() ? json() : *it;
+    return it == data.end() ? missing : *it;
+}
+
+// How a pulled value becomes a column's value, settled once per column.
+enum class PullRole { Id, ShopId, Stamp, DeletedAt, Version, Synced, Tags, Qty, Day, Plain };
+
+struct PullColumn {
+    const ColumnInfo* column;
+    std::string key;
+    PullRole role;
+    std::optional<bounds::IntegerKind> bound;
+    std::optional<QString> textDefault;  // for a text column the pull leaves out
+};
+
+// A synced table as a pull writes it: every column in the table's order,
+// and the statement that inserts or replaces such a row.
+struct PullPlan {
+    const TableInfo* info = nullptr;
+    QString table;
+    QStringList columns;
+    std::vector<PullColumn> steps;
+    QString upsert;
+};
+
+QString upsertStatement(const QString& table, const QStringList& columns);
+
+PullPlan makePullPlan(const TableInfo& info) {
+    PullPlan plan;
+    plan.info = &info;
+    plan.table = info.actualTableName();
+    int index = -1;
+    for (const ColumnInfo& column : info.columns()) {
+        ++index;
+        const QString name = column.sqlName();
+        PullRole role = PullRole::Plain;
+        if (name == QLatin1String("id")) role = PullRole::Id;
+        else if (name == QLatin1String("shop_id")) role = PullRole::ShopId;
+        else if (name == QLatin1String("created_at") || name == QLatin1String("updated_at")) role = PullRole::Stamp;
+        else if (name == QLatin1String("deleted_at")) role = PullRole::DeletedAt;
+        else if (name == QLatin1String("version")) role = PullRole::Version;
+        else if (name == QLatin1String("is_synced")) role = PullRole::Synced;
+        else if (name == QLatin1String("tags")) role = PullRole::Tags;
+        else if (name == QLatin1String("qty_milli")) role = PullRole::Qty;
+        else if (isDayColumn(name)) role = PullRole::Day;
+        std::optional<QString> textDefault;
+        if (role == PullRole::Plain && column.kind == ColumnKind::Text) textDefault = pullDefault(plan.table, column);
+        plan.steps.push_back({&column, utf8(name), role, info.integerBound(index), std::move(textDefault)});
+        plan.columns << name;
+    }
+    plan.upsert = upsertStatement(plan.table, plan.columns);
+    return plan;
+}
+
+// One plan for each synced table, made on first use and read without a lock.
+const PullPlan* pullPlan(const QString& table) {
+    static const std::vector<PullPlan> plans = [] {
+        std::vector<PullPlan> made;
+        for (const QString& name : SyncTables::knownTables()) {
+            if (const TableInfo* info = tableInfo(name)) made.push_back(makePullPlan(*info));
+        }
+        return made;
+    }();
+    for (const PullPlan& plan : plans) {
+        if (plan.table == table) return &plan;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -237,51 +345,52 @@ nlohmann::ordered_json pushPayload(const QString& table, const RowView& row) {
 // ---- pull -------------------------------------------------------------------------------
 
 std::optional<PulledRow> pulledRow(const QString& table, const json& data) {
-    if (!SyncTables::isKnown(table) || !data.is_object()) return std::nullopt;
-    const TableInfo* info = tableInfo(table);
-    if (!info) return std::nullopt;
+    if (!data.is_object()) return std::nullopt;
+    const PullPlan* plan = pullPlan(table);
+    if (!plan) return std::nullopt;
     const std::optional<QString> id = asString(valueAt(data, "id"));
     const std::optional<QString> shopId = asString(valueAt(data, "shop_id"));
     if (!id || !shopId) return std::nullopt;
 
     PulledRow out;
     out.table = table;
-    int index = -1;
-    for (const ColumnInfo& column : info->columns()) {
-        ++index;
-        const QString name = column.sqlName();
-        const std::string key = utf8(name);
+    out.columns = plan->columns;
+    out.values.reserve(plan->steps.size());
+    for (const PullColumn& step : plan->steps) {
+        const ColumnInfo& column = *step.column;
+        const std::string& key = step.key;
         SqlValue value;
-        if (name == QLatin1String("id")) {
-            value = *id;
-        } else if (name == QLatin1String("shop_id")) {
-            value = *shopId;
-        } else if (name == QLatin1String("created_at") || name == QLatin1String("updated_at")) {
-            value = parseInstant(valueAt(data, key.c_str()), key.c_str());
-        } else if (name == QLatin1String("deleted_at")) {
-            const json v = valueAt(data, "deleted_at");
+        switch (step.role) {
+        case PullRole::Id: value = *id; break;
+        case PullRole::ShopId: value = *shopId; break;
+        case PullRole::Stamp: value = parseInstant(valueAt(data, key), key.c_str()); break;
+        case PullRole::DeletedAt: {
+            const json& v = valueAt(data, key);
             if (!v.is_null()) value = parseInstant(v, "deleted_at");
-        } else if (name == QLatin1String("version")) {
-            value = asInt(valueAt(data, "version"));
-        } else if (name == QLatin1String("is_synced")) {
-            value = true;
-        } else if (name == QLatin1String("tags")) {
-            const json v = valueAt(data, "tags");
+            break;
+        }
+        case PullRole::Version: value = asInt(valueAt(data, key)); break;
+        case PullRole::Synced: value = true; break;
+        case PullRole::Tags: {
+            const json& v = valueAt(data, key);
             value = v.is_null() ? QStringLiteral("[]") : QString::fromStdString(v.dump());
-        } else if (name == QLatin1String("qty_milli")) {
-            value = qtyDecimalToMilli(valueAt(data, "qty"));
-        } else if (isDayColumn(name)) {
-            const std::optional<QString> day = dayOf(valueAt(data, key.c_str()));
+            break;
+        }
+        case PullRole::Qty: value = qtyDecimalToMilli(valueAt(data, "qty")); break;
+        case PullRole::Day: {
+            const std::optional<QString> day = dayOf(valueAt(data, key));
             if (!day && !column.nullable) {
                 throw PulledDataError("missing day: " + key);
             }
             value = day;
-        } else {
-            const json v = valueAt(data, key.c_str());
+            break;
+        }
+        case PullRole::Plain: {
+            const json& v = valueAt(data, key);
             switch (column.kind) {
             case ColumnKind::Text: {
                 const std::optional<QString> text = asString(v);
-                value = text ? SqlValue(*text) : SqlValue(pullDefault(table, column));
+                value = text ? SqlValue(*text) : SqlValue(step.textDefault);
                 break;
             }
             case ColumnKind::Integer:
@@ -290,14 +399,14 @@ std::optional<PulledRow> pulledRow(const QString& table, const json& data) {
             case ColumnKind::Boolean: value = asBool(v); break;
             case ColumnKind::Instant: value = parseInstant(v, key.c_str()); break;
             }
+            break;
+        }
         }
         // What the service would refuse from a device is not stored from it
         // either: a sum of such amounts is no longer a number of tiyin.
-        if (const auto bound = info->integerBound(index);
-            bound && !value.isNull() && !bounds::inBounds(*bound, value.toInteger())) {
+        if (step.bound && !value.isNull() && !bounds::inBounds(*step.bound, value.toInteger())) {
             throw PulledDataError("out of range: " + key);
         }
-        out.columns << name;
         out.values.push_back(std::move(value));
     }
     return out;
@@ -330,24 +439,15 @@ QString upsertStatement(const QString& table, const QStringList& columns) {
              assignments.join(QStringLiteral(", ")));
 }
 
-// The statement for a row of every column, made once per table: a pulled
-// page writes hundreds of rows of the same few tables.
-const QString& fullRowUpsert(const TableInfo& info, const PulledRow& row) {
-    static std::mutex lock;
-    static QHash<const TableInfo*, QString> made;
-    std::lock_guard guard(lock);
-    auto found = made.constFind(&info);
-    if (found == made.constEnd()) found = made.insert(&info, upsertStatement(row.table, row.columns));
-    return *found;
-}
-
 }  // namespace
 
 void upsertPulledRow(Connection& connection, const PulledRow& row) {
-    const TableInfo* info = tableInfo(row.table);
-    if (!info || !SyncTables::isKnown(row.table)) throw SyncTableError(row.table);
+    const PullPlan* plan = pullPlan(row.table);
+    if (!plan) throw SyncTableError(row.table);
+    const TableInfo* info = plan->info;
     const std::span<const ColumnInfo> all = info->columns();
-    const bool everyColumn = setsEveryColumn(row, all);
+    // A row as pulledRow made it shares the plan's column list.
+    const bool everyColumn = row.columns.isSharedWith(plan->columns) || setsEveryColumn(row, all);
 
     std::vector<ValidationFailure> failures;
     for (qsizetype i = 0; i < row.columns.size(); ++i) {
@@ -369,7 +469,7 @@ void upsertPulledRow(Connection& connection, const PulledRow& row) {
     if (!failures.empty()) throw InvalidDataException(QStringLiteral("PulledRow(%1)").arg(row.table), failures);
 
     if (everyColumn) {
-        connection.execute(fullRowUpsert(*info, row), row.values);
+        connection.execute(plan->upsert, row.values);
     } else {
         connection.execute(upsertStatement(row.table, row.columns), row.values);
     }

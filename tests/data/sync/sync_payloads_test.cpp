@@ -1,6 +1,7 @@
 #include "data/sync/sync_payloads.h"
 
 #include "../local/db_test_support.h"
+#include "core/utils/app_date.h"
 #include "core/utils/qt_print.h"
 #include "data/local/schema.h"
 #include "data/local/tables.h"
@@ -174,6 +175,70 @@ TEST(PulledRows, skipOrFail) {
     EXPECT_THROW(pulledRow(QStringLiteral("customers"), noTime), PulledDataError);
     EXPECT_THROW(pulledRow(QStringLiteral("customers"), pulled("{\"deleted_at\":5}")), PulledDataError);
     EXPECT_THROW(pulledRow(QStringLiteral("cash_entries"), pulled("{}")), PulledDataError);
+}
+
+// The service's own form of an instant is read without Qt's parser; every
+// text, in that form or near it, must come out as Qt's reading of it, or be
+// refused where Qt refuses it. Days likewise against the calendar's reading.
+TEST(PulledRows, instantsAndDaysAsTheGeneralReadersReadThem) {
+    const auto qtInstant = [](const char* text) -> std::optional<SqlValue> {
+        const QString q = QString::fromLatin1(text);
+        QDateTime t = QDateTime::fromString(q, Qt::ISODateWithMs);
+        if (!t.isValid()) t = QDateTime::fromString(q, Qt::ISODate);
+        if (!t.isValid()) return std::nullopt;
+        return SqlValue(t.toUTC());
+    };
+    const char* const instants[] = {
+        "2025-03-01T09:30:00.000Z", "2025-03-01T09:30:00.999Z", "2024-02-29T23:59:59.001Z",
+        "1969-12-31T23:59:59.500Z", "0001-01-01T00:00:00.000Z", "9999-12-31T23:59:59.999Z",
+        "2025-02-29T00:00:00.000Z", "2025-13-01T00:00:00.000Z", "2025-00-10T00:00:00.000Z",
+        "2025-03-00T00:00:00.000Z", "0000-01-01T00:00:00.000Z", "2025-03-01T24:00:00.000Z",
+        "2025-03-01T23:60:00.000Z", "2025-03-01T23:59:60.000Z", "2025-03-01T09:30:00.000z",
+        "2025-03-01 09:30:00.000Z", "2025-03-01T09:30:00,000Z", "2025-03-01T09:30:00.000+05:00",
+        "2025-03-01T09:30:00.000-12:45", "2025-03-01T09:30:00.000", "2025-03-01T09:30:00Z",
+        "2025-03-01T09:30:00.5Z", "2025-03-01T09:30:00.123456Z", "2025-03-01T09:30Z",
+        "2025-0a-01T09:30:00.000Z", "-025-03-01T09:30:00.000Z", "+2025-03-01T09:30:00.000Z",
+        "2025-03-01T09:30:00.000Z ", "2025-03-01T9:30:00.000Z", "", "soon"};
+    for (const char* text : instants) {
+        json data = pulled("{}");
+        data["updated_at"] = text;
+        const std::optional<SqlValue> expected = qtInstant(text);
+        if (!expected) {
+            EXPECT_THROW(pulledRow(QStringLiteral("customers"), data), PulledDataError) << text;
+            continue;
+        }
+        std::optional<PulledRow> row;
+        EXPECT_NO_THROW(row = pulledRow(QStringLiteral("customers"), data)) << text;
+        ASSERT_TRUE(row.has_value()) << text;
+        EXPECT_EQ(column(*row, "updated_at"), *expected) << text;
+    }
+    EXPECT_EQ(column(*pulledRow(QStringLiteral("customers"), pulled("{}")), "created_at"),
+              SqlValue(qint64(1740821400)));
+
+    const auto calendarDay = [](const char* text) -> std::optional<QString> {
+        try {
+            return dayKey(parseDay(QString::fromLatin1(text).left(10)));
+        } catch (const DayKeyFormatError&) {
+            return std::nullopt;
+        }
+    };
+    const char* const days[] = {"2025-03-01",  "2024-02-29", "2025-02-29", "2025-13-01", "2025-00-01",
+                                "2025-03-00",  "0000-03-01", "0001-01-01", "9999-12-31", "2025-03-01T09:30:00Z",
+                                "2025-3-1",    "2025-03-1x", "2025/03/01", "20250301",   "",
+                                "2025-03-01 ", "soon"};
+    for (const char* text : days) {
+        json data = pulled("{}");
+        data["debt_date"] = text;
+        const std::optional<QString> expected = calendarDay(text);
+        if (!expected) {
+            EXPECT_THROW(pulledRow(QStringLiteral("debts"), data), PulledDataError) << text;
+            continue;
+        }
+        std::optional<PulledRow> row;
+        EXPECT_NO_THROW(row = pulledRow(QStringLiteral("debts"), data)) << text;
+        ASSERT_TRUE(row.has_value()) << text;
+        EXPECT_EQ(column(*row, "debt_date"), SqlValue(*expected)) << text;
+    }
 }
 
 // Amounts and quantities outside what the service takes from a device: a sum
