@@ -484,6 +484,13 @@ struct HeldPages {
     std::atomic<int> calls{0};
     std::atomic<bool> offTheUiThread{true};
 
+    // A batch the view asked for last may still be drawn on a worker when
+    // the test ends, early or not: it reads these pages, so they outlive it.
+    ~HeldPages() {
+        go.release(1000);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
     static QRgb colourOf(int tint, int page) { return qRgb(page * 25, tint, 255 - page * 25); }
 
     StatementPagesView::Renderer renderer(QThread* uiThread) {
