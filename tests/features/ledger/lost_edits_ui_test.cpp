@@ -339,6 +339,7 @@ TEST_F(LostEditsUiTest, aRefusalIsToldAsWhatItIsWithDismissAlone) {
 // The bell lists the user's newest notes, "Show all" below them while some
 // are left out, and never another user's. A note dismissed takes its row
 // along and the next one joins at the end; the other rows stay as they were.
+// "Show all" pressed from the keyboard leaves it on the last note it showed.
 TEST_F(LostEditsUiTest, theBellListsTheNewestNotesAndADismissalMovesOneRow) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
@@ -389,10 +390,16 @@ TEST_F(LostEditsUiTest, theBellListsTheNewestNotesAndADismissalMovesOneRow) {
     EXPECT_TRUE(names(kBellNotes - 1, kMine - kBellNotes - 1)) << model->valuesText(kBellNotes - 1).toStdString();
     EXPECT_EQ(held.row(), 4);
 
-    showAll->click();
+    m_host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_host.get()));
+    showAll->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return showAll->hasFocus(); }));
+    QTest::keyClick(showAll, Qt::Key_Space);
     ASSERT_TRUE(spinUntil([&] { return model->rowCount() == kMine - 1; }));
     EXPECT_FALSE(showAll->isVisibleTo(screen));
     EXPECT_TRUE(names(kMine - 2, 0)) << model->valuesText(kMine - 2).toStdString();
+    EXPECT_TRUE(list->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(list->currentIndex().row(), kBellNotes - 1);
 }
 
 // "All good" is said of what is known: not while the notes are still being

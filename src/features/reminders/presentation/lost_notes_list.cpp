@@ -378,6 +378,12 @@ void LostNotesView::focusButton(int row, int button) {
     viewport()->update(visualRect(index));
 }
 
+void LostNotesView::focusRow(int row) {
+    if (row < 0 || row >= m_model->rowCount()) return;
+    focusButton(row, 0);
+    setFocus(Qt::OtherFocusReason);
+}
+
 void LostNotesView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QListView::currentChanged(current, previous);
     if (current.isValid()) m_button = std::min(m_button, std::max(0, buttonsOf(current.row()) - 1));

@@ -125,6 +125,8 @@ public:
     std::pair<int, int> hoveredButton() const { return m_hovered; }
     // Presses a row's button as a click would.
     void press(int row, LostNoteAction action);
+    // Takes the keyboard at a row's first button.
+    void focusRow(int row);
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 

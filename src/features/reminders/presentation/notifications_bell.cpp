@@ -43,6 +43,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -266,8 +267,14 @@ void NotificationsScreen::renderLost() {
     // their height. A long list joins in slices over the next turns of the
     // event loop.
     m_lostBlock->setVisible(!page.edits.isEmpty());
+    // "Show all" goes once every note is listed; the keyboard on it would
+    // fall to the window's first stop, far from where the person was reading:
+    // it goes on from the last note the page showed before.
+    const bool showAllHadFocus = m_showAllLost->hasFocus();
+    const int shownBefore = m_lostModel->rowCount();
     m_showAllLost->setVisible(page.total > page.edits.size());
     m_lostModel->follow(page.edits);
+    if (showAllHadFocus && m_showAllLost->isHidden()) m_lostList->focusRow(std::min(shownBefore, m_lostModel->rowCount()) - 1);
     m_anyLost = !page.edits.isEmpty();
     // The other blocks hang on the notes only for the empty state: they are
     // drawn again only when it comes or goes.
