@@ -24,7 +24,7 @@ protected:
                      const json& kept) {
         const QString id = QStringLiteral("lost-%1").arg(++m_notes);
         const json values = json::array({{{"field", field.toStdString()}, {"mine", mine}, {"kept", kept}}});
-        run([=](Connection& c) {
+        run([=, this](Connection& c) {
             c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at) "
                                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"),
                       {id, m_shop, table, entityId, QString::fromStdString(values.dump()), Clock::nowUtc()});
@@ -470,7 +470,7 @@ TEST_F(LostEditReapply, theSignedInRoleIsCheckedAsTheFormChecksIt) {
         // Kept as the debt stands, as a note made at the sync keeps it.
         const json kept = QLatin1String(field) == QLatin1String("status") ? json("open") : json(nullptr);
         const QString id = noteLost(QStringLiteral("debts"), debt.id, QString::fromLatin1(field), mine, kept);
-        run([=](Connection& c) {
+        run([=, this](Connection& c) {
             c.execute(QStringLiteral("UPDATE sync_lost_edits SET user_id = ?2, refusal = ?3 WHERE id = ?1"),
                       {id, m_user, refusal ? SqlValue(QString::fromLatin1(refusal)) : SqlValue()});
         });
