@@ -77,6 +77,11 @@ const Provider<NotificationItems> notificationItemsProvider("notificationItems",
     auto items = std::make_shared<NotificationItems>(buildNotificationItems(
         sections, owner, valueOf(ref, upcomingPaymentsProvider), valueOf(ref, borrowingsProvider),
         valueOf(ref, datedItemsProvider), Clock::nowUtc().toLocalTime()));
+    // A seller's items are their reminders alone.
+    items->known = ref.watch(remindersProvider)->state().hasValue() &&
+                   (!owner || (ref.watch(upcomingPaymentsProvider)->state().hasValue() &&
+                               ref.watch(borrowingsProvider)->state().hasValue() &&
+                               ref.watch(datedItemsProvider)->state().hasValue()));
     return items;
 });
 

@@ -27,6 +27,10 @@ struct NotificationItems {
     // The user's edits that the sync did not keep are counted and listed
     // apart (lostEditsProvider): a note dismissed redraws its row alone.
 
+    // Whether every list the items are made of has been read: until then an
+    // empty set says nothing, and the page does not say "All good".
+    bool known = true;
+
     qint64 count() const;
     bool isEmpty() const { return count() == 0; }
 };

@@ -11,6 +11,7 @@
 #include "features/ledger/presentation/debt_detail_sheet.h"
 #include "features/reminders/presentation/lost_notes_list.h"
 #include "features/reminders/presentation/notifications_bell.h"
+#include "features/reminders/reminder_providers.h"
 #include "core/utils/qt_print.h"
 #include "features/sync/sync_providers.h"
 #include "l10n/app_l10n.h"
@@ -410,6 +411,19 @@ TEST_F(LostEditsUiTest, theBellSaysAllGoodOnlyOnceItsNotesAreRead) {
     screen->show();
     EXPECT_FALSE(showsText(screen, texts::reminders::allGood()));
     ASSERT_TRUE(spinUntil([&] { return container().read(lostEditsProvider)->state().hasValue(); }));
+    EXPECT_TRUE(spinUntil([&] { return showsText(screen, texts::reminders::allGood()); }));
+}
+
+// Nor while the reminders and the owner's bills, borrowings and dates are
+// still being read, the notes already known.
+TEST_F(LostEditsUiTest, theBellSaysAllGoodOnlyOnceItsOtherListsAreRead) {
+    container().read(lostEditsProvider);
+    ASSERT_TRUE(spinUntil([&] { return container().read(lostEditsProvider)->state().hasValue(); }));
+    ASSERT_FALSE(container().read(remindersProvider)->state().hasValue());
+    auto* screen = new NotificationsScreen(container(), m_host.get());
+    screen->show();
+    EXPECT_FALSE(showsText(screen, texts::reminders::allGood()));
+    ASSERT_TRUE(spinUntil([&] { return container().read(remindersProvider)->state().hasValue(); }));
     EXPECT_TRUE(spinUntil([&] { return showsText(screen, texts::reminders::allGood()); }));
 }
 

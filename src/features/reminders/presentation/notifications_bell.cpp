@@ -282,8 +282,9 @@ void NotificationsScreen::renderLost() {
 }
 
 bool NotificationsScreen::nothingToShow() const {
-    // Not while the notes are still being read: "All good" is said only of what is known.
-    return m_lostKnown && !m_anyLost && m_container.read(notificationItemsProvider)->isEmpty();
+    // Not while the notes or the other lists are still being read: "All good" is said only of what is known.
+    const NotificationItems& items = *m_container.read(notificationItemsProvider);
+    return m_lostKnown && !m_anyLost && items.known && items.isEmpty();
 }
 
 void NotificationsScreen::render() {
