@@ -1,5 +1,6 @@
 #include "shared/widgets/save_copy_dialog.h"
 
+#include "core/desktop/window_bounds.h"
 #include "data/local/app_database.h"
 
 #include "shared/widget_test_support.h"
@@ -15,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace borvik {
@@ -108,8 +112,12 @@ TEST_F(SaveCopyTest, theLedgerAndItsCompanionsAreRefusedWithTheDialogKeptOpen) {
     ASSERT_TRUE(QFile::link(ledger, link));
     const QString roundabout =
         QFileInfo(ledger).absolutePath() + QStringLiteral("/../") + QFileInfo(ledger).dir().dirName() + QStringLiteral("/borvik.sqlite");
+    // The window's bounds are the app's own file too, there or not yet.
+    const QString bounds = WindowBounds::defaultFilePath();
+    ASSERT_FALSE(bounds.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(bounds).absolutePath()));
     const QStringList targets = {ledger, ledger + QStringLiteral("-wal"), ledger + QStringLiteral("-shm"),
-                                 ledger + QStringLiteral("-journal"), link, roundabout};
+                                 ledger + QStringLiteral("-journal"), link, roundabout, bounds};
     for (const char* suggested : {"borvik-2026-12-17.bvk", "borvik-shop-2026-12-17.xlsx", "statement.pdf"}) {
         for (const QString& target : targets) {
             SCOPED_TRACE(std::string(suggested) + " over " + target.toStdString());
@@ -134,6 +142,7 @@ TEST_F(SaveCopyTest, theLedgerAndItsCompanionsAreRefusedWithTheDialogKeptOpen) {
             testing::settle();
             for (const char* kept : {"", "-wal", "-shm"}) EXPECT_EQ(contentOf(ledger + QLatin1String(kept)), ledgerBytes);
             EXPECT_FALSE(QFile::exists(ledger + QStringLiteral("-journal")));
+            EXPECT_FALSE(QFile::exists(bounds));
         }
     }
     // A path a dialog of the platform hands over without asking is refused
@@ -191,6 +200,28 @@ TEST(CopyFileReplacingTest, theCopyIsForItsUserAlone) {
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
     ::umask(before);
+}
+
+// A copy that fails part way (here the disk refuses the file's growth)
+// leaves the file it was to replace as it was, and nothing beside it.
+TEST(CopyFileReplacingTest, aCopyFailingPartWayLeavesTheOlderFileWhole) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("in.xlsx"));
+    writeFile(source, QByteArray(3 << 20, 'x'));
+    const QString target = dir.filePath(QStringLiteral("older.xlsx"));
+    writeFile(target, "an older export");
+    // Past the limit a write fails with EFBIG instead of ending the program.
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    EXPECT_THROW(copyFileReplacing(source, target), std::runtime_error);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousSignal);
+    EXPECT_EQ(contentOf(target), QByteArray("an older export"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("in.xlsx"), QStringLiteral("older.xlsx")}));
 }
 
 TEST(CopyFileReplacingTest, aMissingSourceIsAnErrorWithItsReason) {
