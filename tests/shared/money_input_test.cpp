@@ -137,6 +137,40 @@ TEST_F(MoneyFieldTest, aRefusedPasteOrSlipIsToldAtOnce) {
     }
 }
 
+// A letter typed inside a figure ("12e5", a Cyrillic "б" struck for the
+// comma) is refused, and the figure left behind ("125") is not taken for the
+// one meant: the form stays named and the field refuses to be saved until
+// the figure is corrected. A letter refused in an empty field leaves nothing
+// to mistake.
+TEST_F(MoneyFieldTest, aFigureALetterBrokeIsNotTakenForTheOneMeant) {
+    const QString form = QStringLiteral("Write 350 000 or 350000,50");
+    // The Cyrillic letter is put in as a keyboard of that script puts it.
+    for (const QString& letter : {QStringLiteral("e"), QString(QChar(0x0431))}) {
+        SCOPED_TRACE(letter.toStdString());
+        MoneyField field;
+        field.setValidator(&MoneyField::amountRule);
+        field.show();
+        QTest::keyClicks(field.lineEdit(), QStringLiteral("12"));
+        field.lineEdit()->insert(letter);
+        QTest::keyClicks(field.lineEdit(), QStringLiteral("5"));
+        EXPECT_EQ(field.text(), QStringLiteral("125"));
+        EXPECT_EQ(field.errorText(), form);
+        EXPECT_FALSE(field.validate());
+        EXPECT_EQ(field.errorText(), form);
+        QTest::keyClick(field.lineEdit(), Qt::Key_Backspace);
+        EXPECT_TRUE(field.errorText().isEmpty());
+        QTest::keyClicks(field.lineEdit(), QStringLiteral(",5"));
+        EXPECT_TRUE(field.validate());
+        EXPECT_EQ(field.value(), std::optional<qint64>(1250));
+    }
+    MoneyField fresh;
+    fresh.setValidator(&MoneyField::amountRule);
+    fresh.show();
+    QTest::keyClicks(fresh.lineEdit(), QStringLiteral("x15"));
+    EXPECT_EQ(fresh.text(), QStringLiteral("15"));
+    EXPECT_TRUE(fresh.validate());
+}
+
 TEST_F(MoneyFieldTest, editingInTheMiddleRegroupsAndReadsBack) {
     MoneyField field;
     field.show();

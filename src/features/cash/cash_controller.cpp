@@ -1,5 +1,6 @@
 #include "features/cash/cash_controller.h"
 
+#include "core/utils/async_step.h"
 #include "features/cash/cash_providers.h"
 
 namespace borvik {
@@ -24,6 +25,12 @@ QFuture<bool> CashController::deleteEntry(const QString& id) { return m_dao->del
 QFuture<std::optional<CashEntry>> CashController::adjustBalance(const AccountBalance& balance, qint64 actual,
                                                                 const std::optional<qint64>& rate) {
     return m_dao->adjustBalance(balance.account, actual, rate, balance.balance);
+}
+
+QFuture<std::optional<CashEntry>> CashController::correctCountRate(const CashEntry& count, qint64 rate) {
+    CashEntry corrected = count;
+    corrected.rateToUzs = rate;
+    return andThen(m_dao->updateEntry(corrected), [](const CashEntry& stored) { return std::optional<CashEntry>(stored); });
 }
 
 QFuture<CashOrder> CashController::saveOrder(const std::optional<CashOrder>& editing, const NewCashOrder& values) {

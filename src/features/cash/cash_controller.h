@@ -37,6 +37,10 @@ public:
     // nothing when they are equal.
     QFuture<std::optional<CashEntry>> adjustBalance(const AccountBalance& balance, qint64 actual,
                                                     const std::optional<qint64>& rate);
+    // A foreign wallet's count given the rate it lacked or put right: the
+    // figure counted stays and its so'm figure follows the rate (see
+    // CashDao::updateEntry).
+    QFuture<std::optional<CashEntry>> correctCountRate(const CashEntry& count, qint64 rate);
 
     // A new order, or `editing` changed to the values (its status and
     // customer kept).

@@ -20,6 +20,10 @@ namespace {
 // field says at once what form it takes (a paste refused without a word
 // looks like a paste that never happened). Other slips ("-5", "12,345")
 // stay as typed, and the field names them as they are typed.
+// A letter refused inside a figure already typed ("12e5", a Cyrillic "б"
+// struck for the comma) leaves a figure that is not the one meant ("125"):
+// the field goes on naming the form until that figure is corrected (a
+// character taken away), so it is never saved as a smaller amount.
 class MoneyFieldLetterGuard : public QValidator {
 public:
     MoneyFieldLetterGuard(QObject* parent, std::function<void()> refused)
@@ -27,17 +31,28 @@ public:
     State validate(QString& input, int&) const override {
         for (const QChar ch : input) {
             if (ch.isLetter()) {
+                if (!m_shown.isEmpty()) m_broken = true;
                 m_refused();
                 return Invalid;
             }
         }
         return Acceptable;
     }
+    // The field's text of now; true when that forgets a broken figure.
+    bool shown(const QString& text) {
+        const bool shortened = text.size() < m_shown.size();
+        m_shown = text;
+        if (!m_broken || (!shortened && !text.isEmpty())) return false;
+        m_broken = false;
+        return true;
+    }
+    bool broken() const { return m_broken; }
 
 private:
     std::function<void()> m_refused;
+    QString m_shown;
+    mutable bool m_broken = false;
 };
-
 }  // namespace
 
 
@@ -46,11 +61,13 @@ MoneyField::MoneyField(const QString& label, QWidget* parent)
     setKeyboard(Qt::ImhFormattedNumbersOnly);
     setKeyboardAction(KeyboardAction::next);
     setInputFormatters({&MoneyInputFormatter::apply});
-    m_edit->setValidator(new MoneyFieldLetterGuard(m_edit, [this] { setErrorText(texts::shared::writeAmountLike()); }));
+    auto* guard = new MoneyFieldLetterGuard(m_edit, [this] { setErrorText(texts::shared::writeAmountLike()); });
+    m_edit->setValidator(guard);
     setValidator({});
     // A text that is no amount in the field's form is named as it is typed,
     // not first at the save: "350,000" is not left to be taken for 350.
-    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(m_edit, &QLineEdit::textChanged, this, [this, guard](const QString& text) {
+        if (guard->shown(text) && !errorText().isEmpty()) validate();
         if (errorText().isEmpty() && MoneyInputFormatter::isMisshapen(text)) validate();
     });
     QFont font = m_edit->font();
@@ -79,7 +96,9 @@ std::optional<qint64> MoneyField::value() const { return MoneyInputFormatter::re
 void MoneyField::setValidator(FieldValidator rule) {
     // The field's own form comes before the caller's rule, so every money
     // field names a misshapen amount alike, whatever its rule checks.
-    AppTextField::setValidator([rule = std::move(rule)](const QString& text) -> std::optional<QString> {
+    const auto* guard = dynamic_cast<const MoneyFieldLetterGuard*>(m_edit->validator());
+    AppTextField::setValidator([guard, rule = std::move(rule)](const QString& text) -> std::optional<QString> {
+        if (guard && guard->broken()) return texts::shared::writeAmountLike();
         if (std::optional<QString> shape = shapeRule(text)) return shape;
         return rule ? rule(text) : std::nullopt;
     });

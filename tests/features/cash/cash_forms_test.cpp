@@ -16,6 +16,7 @@
 #include "shared/widgets/screen_widgets.h"
 
 #include <QApplication>
+#include <functional>
 #include <QCheckBox>
 #include <QTest>
 
@@ -423,6 +424,58 @@ TEST_F(CashFormsTest, aCountTypedWithACommaBeforeThousandsIsRefusedNotReadSmalle
     ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
     EXPECT_EQ(count(QStringLiteral("SELECT counted FROM cash_entries")), 35000000);
     EXPECT_EQ(count(QStringLiteral("SELECT rate_to_uzs FROM cash_entries")), 1285000);
+}
+
+// Every money field on the cash book's sheets as they open (a count's
+// "Actually have" and rate, an entry's amount and rate, a bill's amount, an
+// order's agreed amount) reads a figure the one way: a comma before three
+// digits, two marks or a pasted exponent is refused with the form expected,
+// never read as a smaller amount; blanks group thousands and a comma marks
+// the tiyin.
+TEST_F(CashFormsTest, everyMoneyFieldOfTheCashSheetsReadsAFigureTheOneWay) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    entry(dollar, CashDirection::expense, 100, 1285000);
+    QFuture<std::optional<CashEntry>> entryResult;
+    const std::function<QWidget*()> sheets[] = {
+        [&]() -> QWidget* {
+            return openOverlay<AdjustBalanceSheet>(
+                [&] { AdjustBalanceSheet::show(m_host.get(), container(), AccountBalance{dollar, -100, -128500}); });
+        },
+        [&]() -> QWidget* { return openEntryForm(entryResult, CashDirection::expense); },
+        [&]() -> QWidget* {
+            return openOverlay<ScheduledPaymentFormSheet>([&] { ScheduledPaymentFormSheet::show(m_host.get(), container()); });
+        },
+        [&]() -> QWidget* {
+            return openOverlay<CashOrderFormSheet>([&] { CashOrderFormSheet::show(m_host.get(), container()); });
+        },
+    };
+    const QString refused = texts::shared::writeAmountLike();
+    int walked = 0;
+    for (const auto& open : sheets) {
+        QWidget* sheet = open();
+        ASSERT_NE(sheet, nullptr);
+        for (MoneyField* field : sheet->findChildren<MoneyField*>()) {
+            SCOPED_TRACE(sheet->objectName().toStdString() + "." + field->objectName().toStdString());
+            ++walked;
+            for (const char* typed : {"350,000", "1,234,567.89", "150,000", "12,850"}) {
+                field->setText(QString::fromLatin1(typed));
+                EXPECT_FALSE(field->validate()) << typed;
+                EXPECT_EQ(field->errorText(), refused) << typed;
+                EXPECT_EQ(field->value(), std::nullopt) << typed;
+            }
+            field->setText(QStringLiteral("1 234 567,89"));
+            field->validate();
+            EXPECT_EQ(field->value(), std::optional<qint64>(123'456'789));
+            EXPECT_NE(field->errorText(), refused);
+            field->setText(QString());
+            field->lineEdit()->insert(QStringLiteral("12e5"));
+            EXPECT_EQ(field->text(), QString());
+            EXPECT_EQ(field->errorText(), refused);
+        }
+    }
+    // "Actually have" and the rate; the amount and the rate; a bill's amount;
+    // an order's agreed amount.
+    EXPECT_EQ(walked, 6);
 }
 
 TEST_F(CashFormsTest, anOrderNeedsAName) {

@@ -6,6 +6,7 @@
 #include "core/utils/money.h"
 #include "features/cash/cash_labels.h"
 #include "features/cash/cash_providers.h"
+#include "features/cash/presentation/adjust_balance_sheet.h"
 #include "features/cash/presentation/cash_day_list.h"
 #include "features/cash/presentation/cash_orders_screen.h"
 #include "features/cash/presentation/cash_report_screen.h"
@@ -76,6 +77,48 @@ TEST_F(CashScreensTest, aNewShopGetsItsWalletsAndTheFiguresFollowTheEntries) {
     EXPECT_EQ(approximateSom(first.entry->entry), QString());
     ASSERT_TRUE(spinUntil([&] { return cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText")) != nullptr; }));
     EXPECT_EQ(cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText"))->text(), ct::ratelessWarning(1));
+}
+
+// A dollar count saved without a rate leaves the wallet warning "open the
+// entry and fix the rate", and the count's row opens the count. There, a
+// rate typed with nothing new counted is that count's: its so'm figure
+// follows, and the sheet opened again shows it, to be put right the same way.
+TEST_F(CashScreensTest, aDollarCountsRowTakesTheRateTheCountLacked) {
+    const CashAccount dollar = wallet(QStringLiteral("Dollar"), Currency::usd);
+    const std::optional<CashEntry> counted = awaitUi(dao()->adjustBalance(dollar, 5000, std::nullopt, 0));
+    ASSERT_TRUE(counted);
+    auto cash = screen<CashScreen>();
+    ASSERT_TRUE(spinUntil([&] { return cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText")) != nullptr; }));
+    const struct {
+        const char* typed;
+        const char* shown;  // the rate the sheet opens with
+        qint64 rate;
+        qint64 somFigure;
+    } corrections[] = {{"12 850", "", 1285000, 64250000}, {"12 900", "12 850", 1290000, 64500000}};
+    for (const auto& k : corrections) {
+        SCOPED_TRACE(k.typed);
+        ASSERT_TRUE(spinUntil([&] { return cash->entriesModel()->rowCount() == 2; }));
+        const QModelIndex row = cash->entriesModel()->index(1, 0);
+        ASSERT_TRUE(cash->entriesModel()->item(1).entry);
+        ASSERT_EQ(cash->entriesModel()->item(1).entry->entry.id, counted->id);
+        QTest::mouseClick(cash->entriesList()->viewport(), Qt::LeftButton, {},
+                          cash->entriesList()->visualRect(row).center());
+        ASSERT_TRUE(spinUntil([&] { return topOverlay<AdjustBalanceSheet>() != nullptr; }));
+        AdjustBalanceSheet* sheet = topOverlay<AdjustBalanceSheet>();
+        ASSERT_NE(sheet->rateField(), nullptr);
+        EXPECT_EQ(sheet->actualField()->text(), QStringLiteral("50"));
+        EXPECT_EQ(sheet->rateField()->text(), QString::fromUtf8(k.shown));
+        sheet->rateField()->setText(QString::fromUtf8(k.typed));
+        sheet->save();
+        ASSERT_TRUE(spinUntil([&] { return overlayCount() == 0; }));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cash_entries")), 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT rate_to_uzs FROM cash_entries")), k.rate);
+        EXPECT_EQ(count(QStringLiteral("SELECT counted_uzs FROM cash_entries")), k.somFigure);
+        EXPECT_EQ(count(QStringLiteral("SELECT counted FROM cash_entries")), 5000);
+        EXPECT_TRUE(spinUntil([&] {
+            return cash->overview()->findChild<QLabel*>(QStringLiteral("ratelessText")) == nullptr;
+        }));
+    }
 }
 
 TEST_F(CashScreensTest, aNegativeWalletAsksForTheRealBalanceAndOneWalletShowsNoWalletFilter) {

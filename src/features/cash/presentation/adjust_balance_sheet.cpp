@@ -23,14 +23,16 @@ namespace borvik {
 
 namespace t = texts::cash;
 
-QFuture<void> AdjustBalanceSheet::show(QWidget* anchor, ProviderContainer& container, const AccountBalance& balance) {
-    return andThen(
-        OverlayRoute::present<bool>(anchor, new AdjustBalanceSheet(container, balance), OverlayRoute::Kind::sheet),
-        [](std::optional<bool>) {});
+QFuture<void> AdjustBalanceSheet::show(QWidget* anchor, ProviderContainer& container, const AccountBalance& balance,
+                                       const std::optional<CashEntry>& count) {
+    return andThen(OverlayRoute::present<bool>(anchor, new AdjustBalanceSheet(container, balance, count),
+                                               OverlayRoute::Kind::sheet),
+                   [](std::optional<bool>) {});
 }
 
-AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const AccountBalance& balance, QWidget* parent)
-    : FormSheet(parent), m_container(container), m_balance(balance) {
+AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const AccountBalance& balance,
+                                       const std::optional<CashEntry>& count, QWidget* parent)
+    : FormSheet(parent), m_container(container), m_balance(balance), m_count(count) {
     setObjectName(QStringLiteral("adjustBalanceSheet"));
     const CashAccount& wallet = balance.account;
     const QString code = currencyCode(wallet.currency);
@@ -78,6 +80,7 @@ AdjustBalanceSheet::AdjustBalanceSheet(ProviderContainer& container, const Accou
             if (text.trimmed().isEmpty()) return std::nullopt;
             return rateRule(text);
         });
+        if (m_count && m_count->rateToUzs) m_rate->setValue(*m_count->rateToUzs);
         body()->addWidget(m_rate);
     }
 
@@ -118,6 +121,14 @@ void AdjustBalanceSheet::save() {
             const qint64 actual = *m_actual->value();
             // An empty rate is no rate: it is optional here.
             const std::optional<qint64> rate = m_rate ? m_rate->value() : std::nullopt;
+            // Nothing new counted: the rate is the count's own, given late or
+            // put right (the wallet's warning sends the owner here for it).
+            if (m_count && actual == m_balance.balance && rate && rate != m_count->rateToUzs) {
+                return cashWrite<std::optional<CashEntry>>(
+                    m_container, [count = *m_count, rate](CashController& cash) {
+                        return cash.correctCountRate(count, *rate);
+                    })();
+            }
             return cashWrite<std::optional<CashEntry>>(m_container, [this, actual, rate](CashController& cash) {
                 return cash.adjustBalance(m_balance, actual, rate);
             })();

@@ -5,6 +5,8 @@
 
 #include <QFuture>
 
+#include <optional>
+
 class QLabel;
 
 namespace borvik {
@@ -16,6 +18,8 @@ class ProviderContainer;
  * Brings one wallet's recorded balance into line with the money really
  * there: the owner types the real amount and the difference is written as
  * one balance adjustment, which moves the balance but no month's figure.
+ * Opened from a count of a foreign wallet, it shows that count's rate, and
+ * a rate typed with nothing new counted puts that count's rate right.
  * Completes when the sheet closes.
  *
  * @code
@@ -25,9 +29,11 @@ class ProviderContainer;
 class AdjustBalanceSheet : public FormSheet {
     Q_OBJECT
 public:
-    static QFuture<void> show(QWidget* anchor, ProviderContainer& container, const AccountBalance& balance);
+    static QFuture<void> show(QWidget* anchor, ProviderContainer& container, const AccountBalance& balance,
+                              const std::optional<CashEntry>& count = std::nullopt);
 
-    AdjustBalanceSheet(ProviderContainer& container, const AccountBalance& balance, QWidget* parent = nullptr);
+    AdjustBalanceSheet(ProviderContainer& container, const AccountBalance& balance,
+                       const std::optional<CashEntry>& count = std::nullopt, QWidget* parent = nullptr);
 
     MoneyField* actualField() const { return m_actual; }
     MoneyField* rateField() const { return m_rate; }
@@ -41,6 +47,8 @@ private:
 
     ProviderContainer& m_container;
     AccountBalance m_balance;
+    // The count whose row opened the sheet.
+    std::optional<CashEntry> m_count;
     MoneyField* m_actual;
     MoneyField* m_rate = nullptr;
     AppButton* m_save;

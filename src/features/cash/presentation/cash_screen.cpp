@@ -192,7 +192,7 @@ CashScreen::CashScreen(ProviderContainer& container, QWidget* parent)
                 const CashSummary summary = m_container.read(cashSummaryProvider)->state().valueOr(CashSummary{});
                 for (const AccountBalance& balance : summary.accounts) {
                     if (balance.account.id == view.entry.accountId) {
-                        AdjustBalanceSheet::show(this, m_container, balance);
+                        AdjustBalanceSheet::show(this, m_container, balance, view.entry);
                         return;
                     }
                 }
