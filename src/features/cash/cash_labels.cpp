@@ -86,10 +86,16 @@ BillStatus billStatus(const ScheduledPaymentView& view, const QDateTime& now) {
     return billStatus(view.payment, now);
 }
 
+QString shownCashName(const QString& stored) {
+    // A balance adjustment's category and note are stored in one language for
+    // every device; the row speaks the app's.
+    return stored == QLatin1String(kAdjustmentName) ? t::adjustmentName() : stored;
+}
+
 QString entryTitle(const CashEntryView& view) {
     const QString note = view.entry.note.value_or(QString()).trimmed();
-    if (!note.isEmpty()) return note;
-    if (view.categoryName) return *view.categoryName;
+    if (!note.isEmpty()) return shownCashName(note);
+    if (view.categoryName) return shownCashName(*view.categoryName);
     return view.accountName;
 }
 
@@ -108,7 +114,7 @@ QString entrySubtitle(const CashEntryView& view, const QString& localeTag) {
     if (view.countedAgain) parts << t::countedAgain();
     else if (view.insideCountAt) parts << t::insideCount().arg(countMoment(*view.insideCountAt, entry.occurredAt, localeTag));
     const bool hasNote = !entry.note.value_or(QString()).trimmed().isEmpty();
-    if (hasNote && view.categoryName) parts << *view.categoryName;
+    if (hasNote && view.categoryName) parts << shownCashName(*view.categoryName);
     parts << view.accountName;
     if (entry.counterparty && !entry.counterparty->trimmed().isEmpty()) parts << *entry.counterparty;
     if (view.orderTitle) parts << *view.orderTitle;
@@ -157,7 +163,7 @@ std::optional<QString> agreedAmountRule(const QString& text) {
 }
 
 QString statisticsCategoryName(const QString& name) {
-    return name.isEmpty() ? t::uncategorised() : name;
+    return name.isEmpty() ? t::uncategorised() : shownCashName(name);
 }
 
 std::optional<QString> otherNoteRule(bool otherChosen, const QString& note) {

@@ -64,6 +64,9 @@ BillStatus billStatus(const ScheduledPaymentView& view, const QDateTime& now);
 // A bill row's second line: its day, its status and its category, by " · ".
 QString billSubtitle(const ScheduledPaymentView& view, const BillStatus& status, const QString& localeTag);
 
+// A category's or note's stored name as the rows show it: a balance
+// adjustment's in the app's language.
+QString shownCashName(const QString& stored);
 // The title of an entry row: its note, else its category, else its wallet.
 QString entryTitle(const CashEntryView& view);
 // Time, the category (beside a note), the wallet, whom, the order, by " · ".

@@ -85,6 +85,7 @@
       "Разница запишется одной записью «Исправление остатка» и не войдёт в доходы/расходы месяца.",            \
       "Farq \"Qoldiq tuzatish\" deb bitta yozuv bo'lib tushadi va oylik kirim/chiqimga qo'shilmaydi.")        \
     T(balanceAdjusted, "Balance adjusted", "Остаток исправлен", "Qoldiq to'g'rilandi")                        \
+    T(adjustmentName, "Balance adjustment", "Исправление остатка", "Qoldiq tuzatish")                         \
     /* orders */                                                                                              \
     T(newOrder, "New order", "Новый заказ", "Yangi zakaz")                                                    \
     T(editOrder, "Edit order", "Изменить заказ", "Zakazni tahrirlash")                                        \

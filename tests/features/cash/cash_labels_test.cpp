@@ -132,6 +132,30 @@ TEST_F(CashLabelsTest, entryRowsNameWhatTheEntryIsAbout) {
               "09:05 · inside the count of 16 March 09:01: not added · Ovqat · Naqd · Ali · Eshik");
 }
 
+// A balance adjustment's name is stored alike on every device, and shown in
+// the app's language wherever a row or a figure names it.
+TEST_F(CashLabelsTest, aBalanceAdjustmentIsNamedInTheAppsLanguage) {
+    CashEntryView view;
+    view.accountName = QStringLiteral("Naqd");
+    view.entry.occurredAt = QDateTime(QDate(2024, 3, 15), QTime(9, 5)).toUTC();
+    view.categoryName = QString::fromLatin1(kAdjustmentName);
+    view.entry.note = QString::fromLatin1(kAdjustmentName);
+    const struct {
+        L10nKind kind;
+        const char* name;
+    } cases[] = {{L10nKind::en, "Balance adjustment"}, {L10nKind::ru, "Исправление остатка"}, {L10nKind::uz, "Qoldiq tuzatish"}};
+    for (const auto& c : cases) {
+        AppL10n::setActive(c.kind);
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(entryTitle(view), name);
+        EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")), QStringLiteral("09:05 · ") + name + QStringLiteral(" · Naqd"));
+        EXPECT_EQ(statisticsCategoryName(QString::fromLatin1(kAdjustmentName)), name);
+    }
+    // A name of the owner's own stays as written.
+    AppL10n::setActive(L10nKind::en);
+    EXPECT_EQ(shownCashName(QStringLiteral("Ovqat")), "Ovqat");
+}
+
 TEST_F(CashLabelsTest, foreignAmountsAndTheirSomValue) {
     CashEntry entry;
     entry.amount = 10000;

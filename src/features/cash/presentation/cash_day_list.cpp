@@ -164,7 +164,7 @@ void CashDayDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         title = entryTitle(view);
         subtitle = entrySubtitle(view, activeLocaleTag());
     } else {
-        title = view.categoryName.value_or(view.accountName);
+        title = view.categoryName ? shownCashName(*view.categoryName) : view.accountName;
         subtitle = entry.occurredAt.toLocalTime().toString(QStringLiteral("HH:mm"));
     }
     RowPaint::text(painter, QRect(left, mid - 22, width, 22), title, RowPaint::font(int(TS::bodyLarge), 600),
