@@ -114,9 +114,10 @@ void BorvikApp::applyLanguage() {
         installQtTranslations(kind);
         m_qtLanguage = kind;
     }
-    if (AppL10n::of().kind() != kind) {
-        AppL10n::setActive(kind);
-    }
+    // Also when the catalogue already speaks it (Uzbek, the one it starts
+    // with): Qt's locale, which file dialogs and date pop-ups write sizes and
+    // dates in, is still the system's until it is set.
+    AppL10n::setActive(kind);
 }
 
 }  // namespace borvik

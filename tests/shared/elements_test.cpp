@@ -15,6 +15,10 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -288,6 +292,39 @@ TEST_F(ElementsTest, aButtonOrChipReachedByTabShowsAFocusRingThatStandsOut) {
         }
     }
     AppTheme::apply(AppTheme::light());
+}
+
+// Paints a row as the app's row delegates do: its own look, no focus frame.
+class PlainRowDelegate : public QStyledItemDelegate {
+public:
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->drawText(option.rect, Qt::AlignVCenter, index.data().toString());
+    }
+};
+
+// A list of rows (a customer's history, the debts, the payments) reached by
+// Tab, either way, stands on its first row and frames it, without choosing
+// it; Enter opens that row.
+TEST_F(ElementsTest, aRowListReachedByTabShowsTheRowItStandsOnAndEnterOpensIt) {
+    AppTheme::apply(AppTheme::light());
+    for (const Qt::KeyboardModifiers way : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        SCOPED_TRACE(way == Qt::NoModifier ? "Tab" : "Shift+Tab");
+        QStringListModel rows({QStringLiteral("Qarz"), QStringLiteral("To'lov"), QStringLiteral("Nasiya")});
+        QList<int> opened;
+        QListView* list = makeRowList(&rows, new PlainRowDelegate, [&](int row) { opened << row; }, nullptr);
+        BetweenFields page(list);
+        ASSERT_TRUE(page.active());
+        QLineEdit* from = way == Qt::NoModifier ? page.before : page.after;
+        from->setFocus();
+        const QImage plain = list->viewport()->grab().toImage();
+        QTest::keyClick(from, Qt::Key_Tab, way);
+        ASSERT_TRUE(list->hasFocus());
+        EXPECT_EQ(list->currentIndex().row(), 0);
+        EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty()) << "standing on a row is not choosing it";
+        EXPECT_NE(list->viewport()->grab().toImage(), plain) << "nothing shows where the keyboard is";
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(opened, QList<int>{0});
+    }
 }
 
 // Chips labelled after the fields around them were made (as a form names

@@ -21,6 +21,7 @@
 #include "startup/app_composition.h"
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -71,6 +72,27 @@ TEST_F(BorvikAppTest, storedLanguageAndThemeApplyOnceRestored) {
     EXPECT_EQ(AppL10n::of().kind(), L10nKind::ru);
     EXPECT_TRUE(AppTheme::current().isDark());
     EXPECT_EQ(container->read(routerProvider)->location(), QStringLiteral("/home"));
+}
+
+// Qt's locale speaks the app's language from the start, whichever it is:
+// also Uzbek, the one the text catalogue starts with, on a system that
+// speaks another. File dialogs write their sizes and dates in it.
+TEST_F(BorvikAppTest, qtsLocaleSpeaksTheAppsLanguageFromTheStart) {
+    const struct {
+        const char* stored;
+        L10nKind kind;
+    } cases[] = {{"uz", L10nKind::uz}, {"ru", L10nKind::ru}, {"en", L10nKind::en}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        app.reset();
+        container.reset();
+        AppL10n::setActive(L10nKind::uz);
+        QLocale::setDefault(QLocale::c());  // the system's, as on a machine set to another language
+        storage->values[QStringLiteral("pref_locale")] = QString::fromLatin1(c.stored);
+        start();
+        ASSERT_EQ(AppL10n::of().kind(), c.kind);
+        EXPECT_EQ(QLocale(), QLocale(AppL10n::of().localeName())) << QLocale().name().toStdString();
+    }
 }
 
 TEST_F(BorvikAppTest, languageThemeAndMoneyFormatChangeLiveWithoutRebuildingPages) {

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -282,11 +283,33 @@ private:
     std::function<void(int)> m_open;
 };
 
+// A list of rows shows the row the keyboard stands on (Qt puts it on the
+// first row when Tab reaches the list) with a frame while it has the
+// keyboard: the rows' delegates paint no focus of their own, so a list
+// taking Tab showed nothing.
+class RowListWithKeyboardFrame final : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QListView::paintEvent(event);
+        if (!hasFocus() || !currentIndex().isValid()) return;
+        const QRect row = visualRect(currentIndex());
+        if (row.isEmpty()) return;
+        QPainter painter(viewport());
+        QPen pen(AppTheme::current().colors.primary);
+        pen.setWidth(2);
+        painter.setPen(pen);
+        painter.drawRect(row.adjusted(1, 1, -1, -1));
+    }
+};
+
 }  // namespace
 
 QListView* makeRowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, std::function<void(int row)> open,
                        QWidget* parent) {
-    auto* list = new QListView(parent);
+    auto* list = new RowListWithKeyboardFrame(parent);
     list->setModel(model);
     delegate->setParent(list);
     list->setItemDelegate(delegate);

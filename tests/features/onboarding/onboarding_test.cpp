@@ -132,17 +132,21 @@ TEST_F(OnboardingScreenTest, nextWalksThePagesAndGetStartedRegisters) {
 }
 
 // The page given the keyboard (as the navigator gives it to every page it
-// shows) has it on its main button: Enter goes on from the first page, as
-// from the next two.
+// shows) has it on its main button, in every language: Enter goes on from
+// the first page, as from the next two.
 TEST_F(OnboardingScreenTest, theKeyboardStartsOnTheMainButtonAndEnterGoesOn) {
-    build();
-    QApplication::setActiveWindow(screen.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
-    screen->setFocus(Qt::OtherFocusReason);
-    ASSERT_EQ(QApplication::focusWidget(), screen->mainButton());
-    pressButtonsOnEnter(screen.get());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(waitUntil([&] { return screen->currentPage() == 1; }));
+    for (const L10nKind kind : {L10nKind::uz, L10nKind::ru, L10nKind::en}) {
+        AppL10n::setActive(kind);
+        SCOPED_TRACE(AppL10n::of().localeName().toStdString());
+        build();
+        QApplication::setActiveWindow(screen.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
+        screen->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), screen->mainButton());
+        pressButtonsOnEnter(screen.get());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return screen->currentPage() == 1; }));
+    }
 }
 
 TEST_F(OnboardingScreenTest, swipingBackFromTheLastPageTurnsTheButtonBackIntoNext) {
