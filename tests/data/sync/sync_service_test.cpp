@@ -50,7 +50,8 @@ protected:
         m_storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
         m_storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
         m_tokens = std::make_shared<TokenStore>(&m_storage);
-        m_api = std::make_shared<ApiClient>([] {}, m_tokens, url, ApiClient::Timeouts{2000, 2000}, std::move(transport));
+        m_api =
+            std::make_shared<ApiClient>([] {}, m_tokens, url, ApiClient::Timeouts{2000, 2000}, std::move(transport));
         m_engine = std::make_unique<SyncService>(std::make_shared<SyncApi>(m_api, QCoreApplication::applicationVersion()),
                                                  std::shared_ptr<AppDatabase>(&m_db, [](AppDatabase*) {}), m_shop,
                                                  m_user);
@@ -611,9 +612,10 @@ TEST_F(SyncEngine, aBatchThatEmptiesAFullQueueAsksForTheNextPageBeforeItIsWritte
     std::vector<nlohmann::json> pages;
     for (int i = 0; i < kPages; ++i) {
         const std::string id = "c2000000-0000-4000-8000-0000000000" + std::to_string(10 + i);
-        pages.push_back({{"changes", nlohmann::json::array({pulledCustomer(id, "shop-1", "Page " + std::to_string(i))})},
-                         {"next_cursor", "k" + std::to_string(i)},
-                         {"has_more", i + 1 < kPages}});
+        pages.push_back(
+            {{"changes", nlohmann::json::array({pulledCustomer(id, "shop-1", "Page " + std::to_string(i))})},
+             {"next_cursor", "k" + std::to_string(i)},
+             {"has_more", i + 1 < kPages}});
     }
     // The first answer waits until the worker is held, so that its page is
     // written only once the worker is let go.
