@@ -737,7 +737,7 @@ void SyncService::pumpPull(std::shared_ptr<Run> run) {
     // asks for the next page now, while the batch is written, and not only
     // after it. Asked the other way round, the worker waited a request's
     // time after every full batch, and then wrote a batch of one page,
-    // whose commit costs nearly what one of eight does.
+    // whose commit wrote about two thirds of the pages one of eight does.
     if (!run->applying && !run->fetched.empty()) applyFetched(run);
     if (run->stopped) return;
     if (!run->fetching && !run->lastFetched && run->fetched.size() < kPagesAhead) fetchPage(run, run->nextSince);
