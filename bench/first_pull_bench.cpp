@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -36,7 +37,11 @@
 #include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
 
+#include <sqlite3.h>
 #include <sys/resource.h>
+
+#include <fstream>
+#include <string>
 
 using namespace borvik;
 
@@ -49,6 +54,35 @@ double processCpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Bytes the process has handed to write(2) and its kind so far
+// (/proc/self/io's wchar): the file's, its log's and the few requests'.
+double bytesWritten() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    double value = 0;
+    while (io >> key >> value) {
+        if (key == "wchar:") return value;
+    }
+    return 0;
+}
+
+// The connection's page cache: pages read from the file because they were
+// not held, and pages written out (to the log or the file).
+struct PageCounts {
+    double misses = 0;
+    double writes = 0;
+};
+
+PageCounts pageCounts(Connection& c) {
+    int current = 0, highest = 0;
+    PageCounts out;
+    sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 0);
+    out.misses = current;
+    sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_WRITE, &current, &highest, 0);
+    out.writes = current;
+    return out;
 }
 
 // One signed-in installation of the shop.
@@ -213,7 +247,8 @@ void BM_FirstPull(benchmark::State& state) {
             QFile::remove(name);
         }
         puller.open(file);
-        wait(puller.db->read([](Connection&) { return 0; }));
+        const PageCounts pagesBefore = wait(puller.db->read([](Connection& c) { return pageCounts(c); }));
+        const double writtenBefore = bytesWritten();
         state.ResumeTiming();
         QElapsedTimer wall;
         wall.start();
@@ -224,6 +259,11 @@ void BM_FirstPull(benchmark::State& state) {
         state.PauseTiming();
         if (outcome.error || outcome.pulled != held) state.SkipWithError("the pull did not bring every row");
         report(state, held, seconds, cpu);
+        const PageCounts pagesAfter = wait(puller.db->read([](Connection& c) { return pageCounts(c); }));
+        state.counters["written_mb"] = (bytesWritten() - writtenBefore) / 1e6;
+        state.counters["pages_written_per_row"] = (pagesAfter.writes - pagesBefore.writes) / double(held);
+        state.counters["cache_misses"] = pagesAfter.misses - pagesBefore.misses;
+        state.counters["file_mb"] = double(QFileInfo(file).size()) / 1e6;
         puller.close();
         state.ResumeTiming();
     }

@@ -733,8 +733,14 @@ void SyncService::fetchPage(std::shared_ptr<Run> run, std::optional<QString> sin
 
 void SyncService::pumpPull(std::shared_ptr<Run> run) {
     if (run->stopped) return;
-    if (!run->fetching && !run->lastFetched && run->fetched.size() < kPagesAhead) fetchPage(run, run->nextSince);
+    // The waiting pages are taken first: a full queue that a batch empties
+    // asks for the next page now, while the batch is written, and not only
+    // after it. Asked the other way round, the worker waited a request's
+    // time after every full batch, and then wrote a batch of one page,
+    // whose commit wrote about two thirds of the pages one of eight does.
     if (!run->applying && !run->fetched.empty()) applyFetched(run);
+    if (run->stopped) return;
+    if (!run->fetching && !run->lastFetched && run->fetched.size() < kPagesAhead) fetchPage(run, run->nextSince);
 }
 
 void SyncService::applyFetched(std::shared_ptr<Run> run) {

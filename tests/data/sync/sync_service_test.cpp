@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "core/errors/app_exception.h"
+#include "core/http/http_transport.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "data/remote/service_stub.h"
@@ -45,11 +46,12 @@ protected:
         connectTo(m_stub->url());
     }
 
-    void connectTo(const QUrl& url) {
+    void connectTo(const QUrl& url, std::shared_ptr<HttpTransport> transport = qtHttpTransport()) {
         m_storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
         m_storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
         m_tokens = std::make_shared<TokenStore>(&m_storage);
-        m_api = std::make_shared<ApiClient>([] {}, m_tokens, url, ApiClient::Timeouts{2000, 2000}, qtHttpTransport());
+        m_api =
+            std::make_shared<ApiClient>([] {}, m_tokens, url, ApiClient::Timeouts{2000, 2000}, std::move(transport));
         m_engine = std::make_unique<SyncService>(std::make_shared<SyncApi>(m_api, QCoreApplication::applicationVersion()),
                                                  std::shared_ptr<AppDatabase>(&m_db, [](AppDatabase*) {}), m_shop,
                                                  m_user);
@@ -564,6 +566,100 @@ TEST_F(SyncEngine, pagedPullSavesTheCursorPerPageAndAMalformedPageRollsBack) {
     EXPECT_EQ(m_engine->status().phase, SyncPhase::error);
     EXPECT_EQ(text(QStringLiteral("SELECT value FROM sync_meta WHERE key = 'sync_cursor'")), QStringLiteral("k2"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE full_name = 'Five'")), 0);
+}
+
+namespace {
+
+// Qt's transport, counting the pull answers it has handed to the engine.
+class PullAnswerCount : public HttpTransport {
+public:
+    explicit PullAnswerCount(std::shared_ptr<HttpTransport> inner) : m_inner(std::move(inner)) {}
+    void send(const HttpCall& call, QObject* owner, Done done) override {
+        const bool pull = call.url.path().endsWith(QLatin1String("/sync/pull"));
+        m_inner->send(call, owner, [this, pull, done = std::move(done)](HttpAnswer answer) {
+            done(std::move(answer));
+            if (pull) ++answered;
+        });
+    }
+    int answered = 0;
+
+private:
+    std::shared_ptr<HttpTransport> m_inner;
+};
+
+// A job that holds the database worker until it is let go.
+struct WorkerGate {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool open = false;
+    void let() {
+        if (!open) release.set_value();
+        open = true;
+    }
+    ~WorkerGate() { let(); }
+};
+
+}  // namespace
+
+// The database worker is held while the first page waits to be written, so
+// the pages after it fill the queue of pages fetched ahead; then it is held
+// again before the batch of those pages. The request for the page after
+// them must go out while that batch waits to be written, not once it is.
+TEST_F(SyncEngine, aBatchThatEmptiesAFullQueueAsksForTheNextPageBeforeItIsWritten) {
+    auto counted = std::make_shared<PullAnswerCount>(qtHttpTransport());
+    connectTo(m_stub->url(), counted);
+    constexpr int kPages = 12;
+    std::vector<nlohmann::json> pages;
+    for (int i = 0; i < kPages; ++i) {
+        const std::string id = "c2000000-0000-4000-8000-0000000000" + std::to_string(10 + i);
+        pages.push_back(
+            {{"changes", nlohmann::json::array({pulledCustomer(id, "shop-1", "Page " + std::to_string(i))})},
+             {"next_cursor", "k" + std::to_string(i)},
+             {"has_more", i + 1 < kPages}});
+    }
+    // The first answer waits until the worker is held, so that its page is
+    // written only once the worker is let go.
+    std::promise<void> heldBeforeFirstAnswer;
+    std::shared_future<void> firstMayGo = heldBeforeFirstAnswer.get_future().share();
+    auto served = std::make_shared<std::atomic<int>>(0);
+    m_stub->on("GET /api/v1/sync/pull", [pages, served, firstMayGo](const SeenRequest&, httplib::Response& res) {
+        const int at = served->fetch_add(1);
+        if (at == 0) firstMayGo.wait();
+        ServiceStub::data(res, pages[size_t(std::min(at, kPages - 1))]);
+    });
+    const auto pullRequests = [this] {
+        int n = 0;
+        for (const auto& r : m_stub->seen()) n += r.path == "/api/v1/sync/pull" ? 1 : 0;
+        return n;
+    };
+    WorkerGate first;
+    WorkerGate second;
+    const auto hold = [this](WorkerGate& gate) {
+        m_db.read([released = gate.released](Connection&) {
+            released.wait();
+            return 0;
+        });
+    };
+
+    QFuture<SyncOutcome> run = m_engine->sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pullRequests() >= 1; }, 10000));
+    hold(first);
+    heldBeforeFirstAnswer.set_value();
+    // The first page, then eight more fetched ahead: the queue is full and
+    // no further request goes out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counted->answered >= 9; }, 10000));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(pullRequests(), 9);
+    hold(second);
+    first.let();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pullRequests() >= 10; }, 10000));
+    second.let();
+    const SyncOutcome outcome = pump(run);
+    EXPECT_EQ(outcome.error, nullptr);
+    EXPECT_EQ(outcome.pulled, kPages);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE full_name LIKE 'Page %'")), kPages);
+    EXPECT_EQ(text(QStringLiteral("SELECT value FROM sync_meta WHERE key = 'sync_cursor'")),
+              QStringLiteral("k%1").arg(kPages - 1));
 }
 
 TEST_F(SyncEngine, twoConcurrentSyncsMakeOnePushAndOnePull) {
