@@ -235,6 +235,11 @@ TEST(ProgramEndTest, quittingDuringLongWorkEndsSoonAndLeavesTheLedgerWhole) {
 
         QProcess app;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The child is this program again, run for its one case: a shard's
+        // share of the cases, inherited, could leave it none to run.
+        for (const char* sharding : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"}) {
+            environment.remove(QString::fromLatin1(sharding));
+        }
         environment.insert(QString::fromLatin1(kScenarioVariable), QString::fromLatin1(c.scenario));
         environment.insert(QString::fromLatin1(kPlaceVariable), places.root);
         environment.insert(QStringLiteral("TMPDIR"), places.systemTemp());
