@@ -47,6 +47,7 @@
 #include "network/qt_http_transport.h"
 #include "platform/in_memory_secure_storage.h"
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <map>
@@ -77,6 +78,28 @@ double processCpuMs() {
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The connection's page cache counters since the last call (which resets
+// them): pages found in the cache, read from the file (or the log), and
+// written (to the log, at each commit).
+struct PageCounts {
+    double hits = 0;
+    double misses = 0;
+    double writes = 0;
+};
+
+PageCounts takePageCounts(AppDatabase& db) {
+    return wait(db.read([](Connection& c) {
+        const auto take = [&](int op) {
+            int current = 0;
+            int highest = 0;
+            sqlite3_db_status(c.handle(), op, &current, &highest, 1);
+            return double(current);
+        };
+        return PageCounts{take(SQLITE_DBSTATUS_CACHE_HIT), take(SQLITE_DBSTATUS_CACHE_MISS),
+                          take(SQLITE_DBSTATUS_CACHE_WRITE)};
+    }));
 }
 
 void copyFolder(const QString& from, const QString& to) {
@@ -300,6 +323,7 @@ void syncOnce(benchmark::State& state, Meeting meeting) {
     const QString& service = meeting == Meeting::pushFloor ? s.before : s.after;
     double wallMs = 0;
     double cpuMs = 0;
+    PageCounts pages;
     for (auto _ : state) {
         state.PauseTiming();
         const QString data = s.dir.filePath(QStringLiteral("service-run"));
@@ -312,6 +336,7 @@ void syncOnce(benchmark::State& state, Meeting meeting) {
         copyLedger(file, run);
         second.open(run);
         wait(second.db->read([](Connection&) { return 0; }));
+        takePageCounts(*second.db);
         const double cpuBefore = processCpuMs();
         QElapsedTimer wall;
         wall.start();
@@ -320,6 +345,10 @@ void syncOnce(benchmark::State& state, Meeting meeting) {
         state.PauseTiming();
         wallMs += double(wall.nsecsElapsed()) / 1e6;
         cpuMs += processCpuMs() - cpuBefore;
+        const PageCounts counted = takePageCounts(*second.db);
+        pages.hits += counted.hits;
+        pages.misses += counted.misses;
+        pages.writes += counted.writes;
         const qint64 notes = wait(second.db->read([](Connection& c) {
             return c.scalar(QStringLiteral("SELECT COUNT(*) FROM sync_lost_edits"))->toInteger();
         }));
@@ -336,6 +365,9 @@ void syncOnce(benchmark::State& state, Meeting meeting) {
     }
     state.counters["process_cpu_ms"] = benchmark::Counter(cpuMs, benchmark::Counter::kAvgIterations);
     state.counters["wall_ms"] = benchmark::Counter(wallMs, benchmark::Counter::kAvgIterations);
+    state.counters["cache_hits"] = benchmark::Counter(pages.hits, benchmark::Counter::kAvgIterations);
+    state.counters["cache_misses"] = benchmark::Counter(pages.misses, benchmark::Counter::kAvgIterations);
+    state.counters["pages_written"] = benchmark::Counter(pages.writes, benchmark::Counter::kAvgIterations);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

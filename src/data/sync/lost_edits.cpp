@@ -686,7 +686,11 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
     }
     // The push's window leaves the base row unread: it is read here, the
     // one place that needs it.
-    const std::optional<json> baseRow = SyncQueueDao::baseRowOf(c, change);
+    // Borrowed from the entry when it was read with it: a copy of the row
+    // for each note was a fifth of working out its values.
+    std::optional<json> unread;
+    if (change.baseRowUnread) unread = SyncQueueDao::baseRowOf(c, change);
+    const std::optional<json>& baseRow = change.baseRowUnread ? unread : change.baseRow;
     const bool olderEntry = byLog && !baseRow && !change.baseVersion;
     const std::optional<QSet<QString>> logged =
         olderEntry ? loggedFields(c, shopId, authorId, change) : std::nullopt;

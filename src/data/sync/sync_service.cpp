@@ -98,9 +98,11 @@ struct PageCustomers {
 
 // The service kept its own row in place of the change: noted in the
 // activity log, and, for what the author changed and did not keep, where
-// the author sees it. Made before the entry leaves the outbox.
+// the author sees it. Made before the entry leaves the outbox. `kept` (the
+// service's row, null when the answer carried none) is read where it lies:
+// a pulled conflict's row is noted from its page, not from a copy.
 void noteServerCopyKept(Connection& c, LedgerDao& ledger, const QString& shop, const PendingChange& change,
-                        const std::optional<nlohmann::json>& kept) {
+                        const nlohmann::json* kept) {
     if (!SyncTables::isKnown(change.table)) return;
     ledger.writeAudit(c, change.table, change.id, QStringLiteral("update"), change.data,
                       syncNote("server_version_kept"));
@@ -229,7 +231,7 @@ void settleConflict(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbox
     // conflict's cost.
     const std::optional<PendingChange> latest =
         outbox.holdsSnapshot(c, change) ? std::optional(change) : outbox.queuedEntry(c, change.table, change.id);
-    noteServerCopyKept(c, ledger, shop, latest ? *latest : change, result.serverRow);
+    noteServerCopyKept(c, ledger, shop, latest ? *latest : change, result.serverRow ? &*result.serverRow : nullptr);
     if (latest) outbox.drop(c, latest->queueId);
     takeServiceRow(c, ledger, shop, change, result);
 }
@@ -243,7 +245,7 @@ void releaseHeldRow(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbox
     if (!held) return;
     PushResult kept;
     kept.serverRow = *held;
-    noteServerCopyKept(c, ledger, shop, change, held);
+    noteServerCopyKept(c, ledger, shop, change, &*held);
     outbox.drop(c, change.queueId);
     takeServiceRow(c, ledger, shop, change, kept);
 }
@@ -301,7 +303,7 @@ void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbo
                 outbox.holdPulledRow(c, queued->queueId, change.data);
                 continue;
             }
-            noteServerCopyKept(c, ledger, shop, *queued, nlohmann::json(change.data));
+            noteServerCopyKept(c, ledger, shop, *queued, &change.data);
             outbox.drop(c, queued->queueId);
             if (change.table == QLatin1String("debts")) {
                 const auto parts = change.data.find(debt_schedule::kKey);
