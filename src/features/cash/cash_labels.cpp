@@ -113,8 +113,12 @@ QString entrySubtitle(const CashEntryView& view, const QString& localeTag) {
     if (view.billDue) parts << t::billDueShort().arg(AppDate::dayShort(*view.billDue, localeTag));
     if (view.countedAgain) parts << t::countedAgain();
     else if (view.insideCountAt) parts << t::insideCount().arg(countMoment(*view.insideCountAt, entry.occurredAt, localeTag));
+    // The category beside a note, unless the note already says it (a
+    // balance adjustment's note is its category's name).
     const bool hasNote = !entry.note.value_or(QString()).trimmed().isEmpty();
-    if (hasNote && view.categoryName) parts << shownCashName(*view.categoryName);
+    if (hasNote && view.categoryName && shownCashName(*view.categoryName) != entryTitle(view)) {
+        parts << shownCashName(*view.categoryName);
+    }
     parts << view.accountName;
     if (entry.counterparty && !entry.counterparty->trimmed().isEmpty()) parts << *entry.counterparty;
     if (view.orderTitle) parts << *view.orderTitle;

@@ -148,7 +148,8 @@ TEST_F(CashLabelsTest, aBalanceAdjustmentIsNamedInTheAppsLanguage) {
         AppL10n::setActive(c.kind);
         const QString name = QString::fromUtf8(c.name);
         EXPECT_EQ(entryTitle(view), name);
-        EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")), QStringLiteral("09:05 · ") + name + QStringLiteral(" · Naqd"));
+        // The note says what the category would: the row names it once.
+        EXPECT_EQ(entrySubtitle(view, QStringLiteral("en")), QStringLiteral("09:05 · Naqd"));
         EXPECT_EQ(statisticsCategoryName(QString::fromLatin1(kAdjustmentName)), name);
     }
     // A name of the owner's own stays as written.
