@@ -110,7 +110,12 @@ void TopLevelWindow::updateTheme(QWidget* window) {
 bool TopLevelWindow::messageHandler(QEvent* event) {
     switch (event->type()) {
     case QEvent::WindowActivate:
-        if (m_child) {
+        // The view takes the keyboard only when nothing inside it has it.
+        // A window given the keyboard back (a dialog window closed over it,
+        // another program left) keeps it where it was: taking it into the
+        // view here would have Qt restore it there, not to the row or
+        // button that had it, and Tab would start again at the top.
+        if (m_child && !m_child->isAncestorOf(m_window->focusWidget())) {
             m_child->setFocus();
         }
         break;

@@ -1,15 +1,20 @@
 #include "host_main.h"
 #include "host_test_support.h"
 #include "host_window.h"
+#include "top_level_window.h"
 
 #include "platform/in_memory_secure_storage.h"
 #include "platform/window_manager.h"
 #include "support/test_names.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -217,6 +222,45 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostWindowTest, aNormalEndAfterTheWindowClosesGivesExitCodeZero) {
     qputenv("BORVIK_TEST_APP", "print-and-quit");
     EXPECT_EQ(runHost(project(), defaultPluginRegistrations()), 0);
+}
+
+// The desktop hands the window the keyboard back once a window of the app
+// over it (a file dialog) has closed: it goes back to the button that had
+// it inside the view, not to the view as a whole, where the page would put
+// it on its first place and Tab start again at the top. A window activated
+// with nothing inside the view holding the keyboard still gives it to the view.
+TEST(TopLevelWindowTest, aWindowGivenTheKeyboardBackKeepsItWhereItWasInTheView) {
+    TopLevelWindow window;
+    ASSERT_TRUE(window.create(QStringLiteral("Borvik"), QPoint(0, 0), QSize(400, 300)));
+    auto* view = new QWidget;
+    auto* layout = new QVBoxLayout(view);
+    layout->addWidget(new QPushButton(QStringLiteral("First"), view));
+    auto* opener = new QPushButton(QStringLiteral("Export"), view);
+    layout->addWidget(opener);
+    window.setChildContent(view);
+    window.show();
+    QApplication::setActiveWindow(window.window());
+    ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == window.window(); }));
+
+    const struct {
+        const char* name;
+        QWidget* had;  // inside the view before the dialog; null: nothing
+        QWidget* expected;
+    } cases[] = {{"a button had it", opener, opener}, {"nothing had it", nullptr, view}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.had) c.had->setFocus(Qt::TabFocusReason);
+        else if (QWidget* focus = window.window()->focusWidget()) focus->clearFocus();
+        QDialog dialog(window.window());
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &dialog; }));
+        dialog.hide();
+        QApplication::setActiveWindow(window.window());
+        ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == window.window(); }));
+        EXPECT_EQ(QApplication::focusWidget(), c.expected)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    }
 }
 
 } // namespace

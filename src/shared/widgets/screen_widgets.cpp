@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -283,10 +284,20 @@ private:
     std::function<void(int)> m_open;
 };
 
-// A list of rows shows the row the keyboard stands on (Qt puts it on the
-// first row when Tab reaches the list) with a frame while it has the
-// keyboard: the rows' delegates paint no focus of their own, so a list
-// taking Tab showed nothing.
+// Frames the row the keyboard stands on while the view has the keyboard:
+// the rows' delegates paint no focus of their own, so a view taking Tab
+// showed nothing.
+void paintKeyboardRowFrame(QAbstractItemView* view, const QRect& row) {
+    if (!view->hasFocus() || row.isEmpty()) return;
+    QPainter painter(view->viewport());
+    QPen pen(AppTheme::current().colors.primary);
+    pen.setWidth(2);
+    painter.setPen(pen);
+    painter.drawRect(row.adjusted(1, 1, -1, -1));
+}
+
+// A list of rows (Qt puts the keyboard on the first row when Tab reaches
+// the list).
 class RowListWithKeyboardFrame final : public QListView {
 public:
     using QListView::QListView;
@@ -294,14 +305,25 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QListView::paintEvent(event);
-        if (!hasFocus() || !currentIndex().isValid()) return;
-        const QRect row = visualRect(currentIndex());
-        if (row.isEmpty()) return;
-        QPainter painter(viewport());
-        QPen pen(AppTheme::current().colors.primary);
-        pen.setWidth(2);
-        painter.setPen(pen);
-        painter.drawRect(row.adjusted(1, 1, -1, -1));
+        if (currentIndex().isValid()) paintKeyboardRowFrame(this, visualRect(currentIndex()));
+    }
+};
+
+// A table of whole rows: the frame spans the current row's shown columns.
+class RowTableWithKeyboardFrame final : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QTableView::paintEvent(event);
+        const QModelIndex current = currentIndex();
+        if (!current.isValid()) return;
+        QRect row;
+        for (int column = 0; column < model()->columnCount(current.parent()); ++column) {
+            if (!isColumnHidden(column)) row |= visualRect(current.siblingAtColumn(column));
+        }
+        paintKeyboardRowFrame(this, row);
     }
 };
 
@@ -320,6 +342,17 @@ QListView* makeRowList(QAbstractItemModel* model, QAbstractItemDelegate* delegat
     list->installEventFilter(new EnterOpens(list, open));
     QObject::connect(list, &QListView::clicked, list, [open](const QModelIndex& index) { open(index.row()); });
     return list;
+}
+
+QTableView* makeRowTable(QWidget* parent) {
+    auto* table = new RowTableWithKeyboardFrame(parent);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are chosen whole: Tab walking the cells of one row moved nothing
+    // on screen and never left the table.
+    table->setTabKeyNavigation(false);
+    return table;
 }
 
 NearEndTrigger::NearEndTrigger(QAbstractItemView* list, std::function<void()> more)

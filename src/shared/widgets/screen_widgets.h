@@ -16,6 +16,7 @@ class QAbstractItemView;
 class QAbstractItemModel;
 class QButtonGroup;
 class QListView;
+class QTableView;
 class QHBoxLayout;
 class QLabel;
 
@@ -113,6 +114,11 @@ QString activeLocaleTag();
 // keys move the current row.
 QListView* makeRowList(QAbstractItemModel* model, QAbstractItemDelegate* delegate, std::function<void(int row)> open,
                        QWidget* parent);
+
+// A table whose rows are chosen whole, one at a time, and not edited; Tab
+// leaves it instead of walking a row's cells. It frames the row the keyboard
+// stands on while it has the keyboard.
+QTableView* makeRowTable(QWidget* parent);
 
 // Calls `more` whenever the list's rows end less than a screenful below what
 // it shows, also when they do not fill it: where a paged list asks for its

@@ -1,6 +1,7 @@
 #include "core/router/app_navigator.h"
 #include "core/router/page_registry.h"
 #include "core/router/router_provider.h"
+#include "core/theme/app_theme.h"
 #include "features/ledger/presentation/customer_form_sheet.h"
 #include "features/ledger/presentation/customer_picker.h"
 #include "features/ledger/presentation/debt_form_sheet.h"
@@ -19,6 +20,7 @@
 #include "ledger_ui_support.h"
 
 #include <QApplication>
+#include <QTableView>
 #include <QLabel>
 #include <QPushButton>
 
@@ -419,6 +421,33 @@ TEST_F(KeyboardWalkTest, aCustomerOpenedFromTheSearchBesideTheListTakesTab) {
         if (screen->detailPane()->isAncestorOf(focused())) reachedThePane = true;
     }
     EXPECT_TRUE(reachedThePane);
+}
+
+// Beside the customer's pane the customers' table is one stop of Tab: it
+// frames the row it stands on, as every other stop shows the keyboard.
+TEST_F(KeyboardWalkTest, theCustomersTableReachedByTabFramesItsRow) {
+    addCustomer(QStringLiteral("Aziz Karimov"));
+    addCustomer(QStringLiteral("Zafar Olimov"));
+    m_navigator->resize(1400, 900);
+    ASSERT_TRUE(spinUntil([&] { return m_router->location() == QStringLiteral("/home"); }));
+    m_router->go(QStringLiteral("/customers"));
+    CustomersScreen* screen = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        screen = qobject_cast<CustomersScreen*>(m_navigator->currentPage());
+        return screen && screen->isVisible() && screen->model()->rowCount() == 2;
+    }));
+    auto* table = screen->findChild<QTableView*>(QStringLiteral("customersTable"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return table->isVisible(); }));
+    screen->searchField()->lineEdit()->setFocus(Qt::TabFocusReason);
+    for (int n = 0; n < 10 && focused() != table; ++n) key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), table);
+    ASSERT_TRUE(table->currentIndex().isValid());
+    // The row's left edge, where the frame runs.
+    const QRect row = table->visualRect(table->currentIndex());
+    const QImage shown = table->viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(1, row.center().y()), AppTheme::current().colors.primary)
+        << "nothing shows where the keyboard is";
 }
 
 // Ctrl+P on a customer's page takes that customer's payment; away from it,

@@ -106,7 +106,7 @@ void CustomerTableDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     QStyleOptionViewItem band = option;
-    band.state &= ~QStyle::State_HasFocus;  // the focus frame spans the row, drawn by the name cell only
+    band.state &= ~QStyle::State_HasFocus;  // the table frames the whole row, not each cell
     paintRowBackground(painter, band);
     const ThemeData& theme = AppTheme::current();
     const QRect r = option.rect.adjusted(12, 0, -12, 0);

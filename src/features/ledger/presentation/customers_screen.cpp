@@ -90,12 +90,10 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, QWidget* parent)
     auto* wideLayout = new QHBoxLayout(m_wide);
     wideLayout->setContentsMargins(0, 0, 0, 0);
     wideLayout->setSpacing(0);
-    m_table = new QTableView(m_wide);
+    m_table = makeRowTable(m_wide);
     m_table->setObjectName(QStringLiteral("customersTable"));
     m_table->setModel(m_model);
     m_table->setItemDelegate(new CustomerTableDelegate(m_table));
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setShowGrid(false);
     m_table->setMouseTracking(true);
     m_table->verticalHeader()->hide();
@@ -104,10 +102,6 @@ CustomersScreen::CustomersScreen(ProviderContainer& container, QWidget* parent)
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Rows are chosen whole: Tab walking the cells of one row moved nothing
-    // on screen and never left the table. It goes on to the customer's pane.
-    m_table->setTabKeyNavigation(false);
     m_table->installEventFilter(this);
     connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) { openCustomer(index.row()); });
     m_paneDivider = new QWidget(m_wide);
