@@ -64,11 +64,13 @@ QFuture<void> runInOrder(QObject* context, QList<Step> steps, std::function<void
     auto run = std::make_shared<Run>(Run{std::move(steps), std::move(onFailure), {}});
     run->promise.start();
     QFuture<void> done = run->promise.future();
+    // The step in flight keeps the run alive and the run knows itself only
+    // weakly: when `context` goes mid-run its pending step goes with it, and
+    // the run is let go of instead of keeping itself for ever.
     auto next = std::make_shared<std::function<void(qsizetype)>>();
-    *next = [run, next, context](qsizetype i) {
+    *next = [run, self = std::weak_ptr<std::function<void(qsizetype)>>(next), context](qsizetype i) {
         if (i >= run->steps.size()) {
             run->promise.finish();
-            *next = nullptr;  // breaks the cycle through the captured pointer
             return;
         }
         QFuture<void> step;
@@ -77,13 +79,12 @@ QFuture<void> runInOrder(QObject* context, QList<Step> steps, std::function<void
         } catch (...) {
             step = QtFuture::makeExceptionalFuture<void>(std::current_exception());
         }
-        thenOn(step, context, [run, next, i](QFuture<void> finished) {
+        thenOn(step, context, [run, next = self.lock(), i](QFuture<void> finished) {
             try {
                 finished.waitForFinished();
             } catch (...) {
                 run->onFailure(errorText(std::current_exception()));
                 run->promise.finish();
-                *next = nullptr;
                 return;
             }
             (*next)(i + 1);
