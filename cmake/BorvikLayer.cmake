@@ -202,6 +202,7 @@ function(borvik_features target)
     borvik_layer(${target}_${feature} DIRS ${L_DIR}/${feature}
       PUBLIC ${L_PUBLIC}
       PRIVATE ${L_PRIVATE} ${deps})
+    target_compile_options(${target}_${feature} PRIVATE ${BORVIK_SCREEN_CODE_OPTIONS})
     if(L_PRECOMPILE_FROM)
       borvik_precompile(${target}_${feature} FROM ${L_PRECOMPILE_FROM})
     endif()
