@@ -838,6 +838,9 @@ void LostEdits::settle(Connection& c, const QString& shopId, const QSet<QString>
     // conflict's cost.
     for (LostEdit& edit : madeHere) {
         const PulledRow& row = written.find(edit.entityId)->row;
+        // As wireRow reads it: only the shop's own row of a pushed table.
+        const qsizetype shop = row.columns.indexOf(QLatin1String("shop_id"));
+        if (!SyncTables::isPushed(row.table) || shop < 0 || row.values[size_t(shop)].toText() != shopId) continue;
         const qsizetype deletedAt = row.columns.indexOf(QLatin1String("deleted_at"));
         const bool deleted = deletedAt >= 0 && !row.values[size_t(deletedAt)].isNull();
         const auto now = [&](const std::string& key) { return wireValue(row, key); };
