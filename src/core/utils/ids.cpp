@@ -47,8 +47,13 @@ QString newId() {
 }
 
 QString newTimeOrderedId() {
+    // Its random part keeps ids of one moment apart and need not be
+    // unguessable: the generator seeded once from the system's is used, not
+    // the system's own, which took a hardware instruction a word and cost a
+    // pulled conflict (its note and its activity-log entry) about 6 % of the
+    // database worker's time (17 Dec 2026, lost_edits_bench, 10 000 conflicts).
     std::array<quint32, 4> words{};
-    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    QRandomGenerator::global()->fillRange(words.data(), words.size());
     std::array<unsigned char, 16> bytes{};
     for (int i = 0; i < 16; ++i) {
         bytes[i] = static_cast<unsigned char>(words[i / 4] >> (8 * (i % 4)));

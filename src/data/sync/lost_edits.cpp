@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <map>
 
 namespace borvik {
 
@@ -65,6 +66,22 @@ QString readerCondition(bool owner) {
 // The columns decodeRow reads, in its order.
 const QString kNoteColumns = QStringLiteral("id, table_name, entity_id, lost, noted_at, refusal");
 
+// A note's values as it stores them (its `lost` column).
+QList<LostValue> valuesOf(const json& values) {
+    QList<LostValue> out;
+    if (!values.is_array()) return out;
+    for (const json& v : values) {
+        if (!v.is_object() || !v.contains("field") || !v["field"].is_string()) continue;
+        LostValue value{QString::fromStdString(v["field"].get<std::string>()), v.value("mine", json()),
+                        v.value("kept", json())};
+        if (const auto wallet = v.find("mine_wallet"); wallet != v.end() && wallet->is_string()) {
+            value.mineWallet = QString::fromStdString(wallet->get<std::string>());
+        }
+        out.append(std::move(value));
+    }
+    return out;
+}
+
 LostEdit decodeRow(const RowView& row) {
     LostEdit edit;
     edit.id = row.text(0);
@@ -72,18 +89,7 @@ LostEdit decodeRow(const RowView& row) {
     edit.entityId = row.text(2);
     edit.notedAt = instantFromSeconds(row.integer(4));
     if (!row.isNull(5)) edit.refusal = row.text(5);
-    const json values = json::parse(row.text(3).toStdString(), nullptr, false);
-    if (values.is_array()) {
-        for (const json& v : values) {
-            if (!v.is_object() || !v.contains("field") || !v["field"].is_string()) continue;
-            LostValue value{QString::fromStdString(v["field"].get<std::string>()), v.value("mine", json()),
-                            v.value("kept", json())};
-            if (const auto wallet = v.find("mine_wallet"); wallet != v.end() && wallet->is_string()) {
-                value.mineWallet = QString::fromStdString(wallet->get<std::string>());
-            }
-            edit.values.append(std::move(value));
-        }
-    }
+    edit.values = valuesOf(json::parse(row.text(3).toStdString(), nullptr, false));
     return edit;
 }
 
@@ -273,23 +279,33 @@ std::optional<QSet<QString>> loggedFields(Connection& c, const QString& shopId, 
 // value now. False when the record has answered it all: its values agree
 // again, the deletion was made since, or this computer deleted the record
 // since (its user's own deletion outranks an edit the user made before it).
-bool followRecord(Connection& c, LostEdit& edit, const QString& shopId) {
-    const std::optional<json> current = wireRow(c, edit.table, edit.entityId, shopId);
-    if (!current) return true;
-    if (edit.isDeletion()) return !isDeleted(*current);
-    if (isDeleted(*current)) return !deletedHere(c, edit.table, edit.entityId);
+// `deleted`: whether the record is deleted now; `now(key)`: its value of a
+// field now, none when it has no such field.
+template <class Now>
+bool followValues(Connection& c, LostEdit& edit, bool deleted, Now&& now) {
+    if (edit.isDeletion()) return !deleted;
+    if (deleted) return !deletedHere(c, edit.table, edit.entityId);
     if (edit.isNotKept()) return true;
     QList<LostValue> still;
     for (LostValue value : edit.values) {
-        const auto now = current->find(value.field.toStdString());
-        if (now != current->end()) {
-            if (sameValue(value.mine, *now)) continue;
-            value.kept = *now;
+        if (std::optional<json> held = now(value.field.toStdString())) {
+            if (sameValue(value.mine, *held)) continue;
+            value.kept = *std::move(held);
         }
         still.append(std::move(value));
     }
     edit.values = std::move(still);
     return !edit.values.isEmpty();
+}
+
+bool followRecord(Connection& c, LostEdit& edit, const QString& shopId) {
+    const std::optional<json> current = wireRow(c, edit.table, edit.entityId, shopId);
+    if (!current) return true;
+    return followValues(c, edit, isDeleted(*current), [&](const std::string& key) -> std::optional<json> {
+        const auto found = current->find(key);
+        if (found == current->end()) return std::nullopt;
+        return *found;
+    });
 }
 
 // The record as the note's values make it: the row as it stands with the
@@ -694,21 +710,28 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
     const bool olderEntry = byLog && !baseRow && !change.baseVersion;
     const std::optional<QSet<QString>> logged =
         olderEntry ? loggedFields(c, shopId, authorId, change) : std::nullopt;
-    const json mine(change.data);
+    // Each of the author's values is taken over as the service's row holds
+    // it only where the two differ (most are the same): the whole data
+    // taken over first was half of working out the values. The note names
+    // them in the order of their fields' names.
+    std::map<std::string, json> lost;
     bool differs = false;
-    for (auto it = mine.begin(); it != mine.end(); ++it) {
-        const QString field = QString::fromStdString(it.key());
+    for (auto it = change.data.begin(); it != change.data.end(); ++it) {
+        const auto keptValue = kept.find(it.key());
+        if (keptValue == kept.end()) continue;
+        const json mine(it.value());
+        if (sameValue(mine, *keptValue)) continue;
         if (baseRow) {
             const auto base = baseRow->find(it.key());
-            if (base != baseRow->end() && sameValue(*base, it.value())) continue;
+            if (base != baseRow->end() && sameValue(*base, mine)) continue;
         }
-        const auto keptValue = kept.find(it.key());
-        if (keptValue == kept.end() || sameValue(it.value(), *keptValue)) continue;
-        if (isDerivedValue(change.table, field, it.value())) continue;
+        const QString field = QString::fromStdString(it.key());
+        if (isDerivedValue(change.table, field, mine)) continue;
         differs = true;
         if (olderEntry && (!logged || !logged->contains(field))) continue;
-        values.push_back({{"field", it.key()}, {"mine", it.value()}, {"kept", *keptValue}});
+        lost.emplace(it.key(), json{{"field", it.key()}, {"mine", mine}, {"kept", *keptValue}});
     }
+    for (auto& [field, value] : lost) values.push_back(std::move(value));
     if (olderEntry && differs && values.empty()) {
         values.push_back({{"field", LostEdit::kNotKept.toStdString()}, {"mine", nullptr}, {"kept", nullptr}});
     }
@@ -716,22 +739,27 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
     return values;
 }
 
-void insertNote(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
-                const json& values, const QString& refusal) {
+QString insertNote(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
+                   const json& values, const QString& refusal) {
+    const QString id = newTimeOrderedId();
     c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
                              "user_id, refusal) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
-              {newTimeOrderedId(), shopId, change.table, change.id, QString::fromStdString(values.dump()), Clock::nowUtc(),
-               authorId, refusal.isEmpty() ? SqlValue() : SqlValue(refusal)});
+              {id, shopId, change.table, change.id, QString::fromStdString(values.dump()), Clock::nowUtc(), authorId,
+               refusal.isEmpty() ? SqlValue() : SqlValue(refusal)});
+    return id;
 }
 
 }  // namespace lost_edits_detail
 
-void LostEdits::note(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
-                     const nlohmann::json& kept) {
-    if (!kept.is_object()) return;
-    const nlohmann::json values = lost_edits_detail::lostValues(c, shopId, authorId, change, kept, true);
-    if (values.empty()) return;
-    lost_edits_detail::insertNote(c, shopId, authorId, change, values, {});
+std::optional<LostEdits::Made> LostEdits::note(Connection& c, const QString& shopId, const QString& authorId,
+                                               const PendingChange& change, const nlohmann::json& kept) {
+    if (!kept.is_object()) return std::nullopt;
+    nlohmann::json values = lost_edits_detail::lostValues(c, shopId, authorId, change, kept, true);
+    if (values.empty()) return std::nullopt;
+    Made made;
+    made.id = lost_edits_detail::insertNote(c, shopId, authorId, change, values, {});
+    made.values = std::move(values);
+    return made;
 }
 
 void LostEdits::noteRefusal(Connection& c, const QString& shopId, const QString& authorId,
@@ -781,14 +809,44 @@ void LostEdits::settle(Connection& c, const QString& shopId) {
     lost_edits_detail::forgetAnswered(c, shopId, notes);
 }
 
-void LostEdits::settle(Connection& c, const QString& shopId, const QSet<QString>& entityIds) {
+void LostEdits::settle(Connection& c, const QString& shopId, const QSet<QString>& entityIds,
+                       const QHash<QString, Written>& written) {
     if (entityIds.isEmpty()) return;
     QList<LostEdit> notes;
     // One statement, prepared once, a look up the entity index a record.
     const QString sql = QStringLiteral("SELECT %1 FROM sync_lost_edits WHERE entity_id = ?1 AND shop_id = ?2")
                             .arg(lost_edits_detail::kNoteColumns);
+    QList<LostEdit> madeHere;
     for (const QString& id : entityIds) {
-        c.forEachRow(sql, {id, shopId}, [&](const RowView& row) { notes.append(lost_edits_detail::decodeRow(row)); });
+        const auto fresh = written.find(id);
+        c.forEachRow(sql, {id, shopId}, [&](const RowView& row) {
+            if (fresh == written.end() || row.text(0) != fresh->note.id) {
+                notes.append(lost_edits_detail::decodeRow(row));
+                return;
+            }
+            LostEdit edit;
+            edit.id = fresh->note.id;
+            edit.table = fresh->row.table;
+            edit.entityId = id;
+            edit.values = lost_edits_detail::valuesOf(fresh->note.values);
+            madeHere.append(std::move(edit));
+        });
+    }
+    // A note made with the row's writing is followed against the row as
+    // written, which the file gives back as wireValue reads it: reading each
+    // such record again and building its wire form was a fifth of a pulled
+    // conflict's cost.
+    for (LostEdit& edit : madeHere) {
+        const PulledRow& row = written.find(edit.entityId)->row;
+        // As wireRow reads it: only the shop's own row of a pushed table.
+        const qsizetype shop = row.columns.indexOf(QLatin1String("shop_id"));
+        if (!SyncTables::isPushed(row.table) || shop < 0 || row.values[size_t(shop)].toText() != shopId) continue;
+        const qsizetype deletedAt = row.columns.indexOf(QLatin1String("deleted_at"));
+        const bool deleted = deletedAt >= 0 && !row.values[size_t(deletedAt)].isNull();
+        const auto now = [&](const std::string& key) { return wireValue(row, key); };
+        if (!lost_edits_detail::followValues(c, edit, deleted, now)) {
+            c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {edit.id});
+        }
     }
     lost_edits_detail::forgetAnswered(c, shopId, notes);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/app_database.h"
+#include "data/sync/sync_payloads.h"
 #include "domain/repositories/watch_fwd.h"
 
 #include <QDate>
@@ -170,8 +171,13 @@ public:
     // kept, with no values. Nothing is recorded when every changed value was
     // kept. `authorId` is the user whose edit it was, who alone is shown the
     // note.
-    static void note(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
-                     const nlohmann::json& kept);
+    // Returns the note made, if any: its id and its values as stored.
+    struct Made {
+        QString id;
+        nlohmann::json values;
+    };
+    static std::optional<Made> note(Connection& c, const QString& shopId, const QString& authorId,
+                                    const PendingChange& change, const nlohmann::json& kept);
     // Records a change the service refused for its author's role and that
     // was undone here: what the author changed against `kept` (the
     // service's row; none: the row as it now stands here), and why
@@ -217,7 +223,16 @@ public:
     // written: what a pull page or a push pass wrote can answer no other
     // note, and every note read again at each page made a sync's cost grow
     // with the square of its conflicts.
-    static void settle(Connection& c, const QString& shopId, const QSet<QString>& entityIds);
+    // `written` holds, by record, a note made while the caller wrote the
+    // record's row and that row as written (nothing else writing the record
+    // after it in the same transaction): that note is followed against the
+    // row in memory.
+    struct Written {
+        Made note;
+        PulledRow row;
+    };
+    static void settle(Connection& c, const QString& shopId, const QSet<QString>& entityIds,
+                       const QHash<QString, Written>& written = {});
 
     static QList<LostEdit> read(Connection& c, const NoteReader& reader, const QString& entityId = {},
                                 int limit = -1);

@@ -296,6 +296,65 @@ qint64 qtyDecimalToMilli(const json& value) {
     return ok ? roundHalfAway(x * 1000.0) : 0;
 }
 
+namespace {
+
+// A stored cell as the wire carries it: a row read from the file and a
+// pulled row about to be written give a column the same value.
+struct StoredCell {
+    const RowView& row;
+    int index;
+    bool isNull() const { return row.isNull(index); }
+    qint64 integer() const { return row.integer(index); }
+    QString text() const { return row.text(index); }
+};
+struct HeldCell {
+    const SqlValue& value;
+    bool isNull() const { return value.isNull(); }
+    qint64 integer() const { return value.toInteger(); }
+    QString text() const { return value.toText(); }
+};
+
+// The wire's name of a column, for the columns a pushed row carries: none
+// for the synced mark and a debt's remaining and number, which it leaves out.
+std::optional<std::string> wireKey(bool isDebts, const QString& name) {
+    if (name == QLatin1String("is_synced")) return std::nullopt;
+    if (isDebts && (name == QLatin1String("remaining") || name == QLatin1String("number"))) return std::nullopt;
+    if (name == QLatin1String("qty_milli")) return std::string("qty");
+    return utf8(name);
+}
+
+// One column's value on the wire. Days stay day keys, booleans become
+// true/false, tags an array of strings, qty_milli "qty" as "1.500".
+template <class Json, class Cell>
+Json wireCell(const QString& table, const ColumnInfo& column, const Cell& cell) {
+    const QString name = column.sqlName();
+    if (name == QLatin1String("qty_milli")) return Json(utf8(qtyMilliToDecimal(cell.integer())));
+    if (table == QLatin1String("customers") && name == QLatin1String("tags")) {
+        // Text that is not JSON fails the push, and with it the write.
+        Json tags = Json::array();
+        const QString text = cell.isNull() ? QString() : cell.text();
+        if (!text.isEmpty() && text != QLatin1String("[]")) {
+            const json parsed = json::parse(utf8(text));
+            if (parsed.is_array()) {
+                for (const json& element : parsed) {
+                    tags.push_back(element.is_string() ? element.get<std::string>() : element.dump());
+                }
+            }
+        }
+        return tags;
+    }
+    if (cell.isNull()) return Json(nullptr);
+    switch (column.kind) {
+    case ColumnKind::Text: return Json(utf8(cell.text()));
+    case ColumnKind::Integer: return Json(cell.integer());
+    case ColumnKind::Boolean: return Json(cell.integer() != 0);
+    case ColumnKind::Instant: return Json(utf8(isoInstant(instantFromSeconds(cell.integer()))));
+    }
+    return Json(nullptr);
+}
+
+}  // namespace
+
 nlohmann::ordered_json pushPayload(const QString& table, const RowView& row) {
     if (!SyncTables::isPushed(table)) throw SyncTableError(table);
     const TableInfo* info = tableInfo(table);
@@ -306,40 +365,23 @@ nlohmann::ordered_json pushPayload(const QString& table, const RowView& row) {
     for (const ColumnInfo& column : info->columns()) {
         const QString name = column.sqlName();
         if (isSyncedColumn(name)) continue;
-        if (isDebts && (name == QLatin1String("remaining") || name == QLatin1String("number"))) continue;
-        const int index = row.requireIndex(name);
-        if (name == QLatin1String("qty_milli")) {
-            data["qty"] = utf8(qtyMilliToDecimal(row.integer(index)));
-            continue;
-        }
-        if (table == QLatin1String("customers") && name == QLatin1String("tags")) {
-            // Text that is not JSON fails the push, and with it the write.
-            ordered_json tags = ordered_json::array();
-            const QString text = row.isNull(index) ? QString() : row.text(index);
-            if (!text.isEmpty() && text != QLatin1String("[]")) {
-                const json parsed = json::parse(utf8(text));
-                if (parsed.is_array()) {
-                    for (const json& element : parsed) {
-                        tags.push_back(element.is_string() ? element.get<std::string>() : element.dump());
-                    }
-                }
-            }
-            data["tags"] = std::move(tags);
-            continue;
-        }
-        const std::string key = utf8(name);
-        if (row.isNull(index)) {
-            data[key] = nullptr;
-            continue;
-        }
-        switch (column.kind) {
-        case ColumnKind::Text: data[key] = utf8(row.text(index)); break;
-        case ColumnKind::Integer: data[key] = row.integer(index); break;
-        case ColumnKind::Boolean: data[key] = row.integer(index) != 0; break;
-        case ColumnKind::Instant: data[key] = utf8(isoInstant(instantFromSeconds(row.integer(index)))); break;
-        }
+        const std::optional<std::string> key = wireKey(isDebts, name);
+        if (!key) continue;
+        data[*key] = wireCell<ordered_json>(table, column, StoredCell{row, row.requireIndex(name)});
     }
     return data;
+}
+
+std::optional<json> wireValue(const PulledRow& row, const std::string& field) {
+    const TableInfo* info = tableInfo(row.table);
+    if (!info) return std::nullopt;
+    if (field == "qty_milli") return std::nullopt;  // carried as "qty"
+    const QString name = field == "qty" ? QStringLiteral("qty_milli") : QString::fromStdString(field);
+    const qsizetype index = row.columns.indexOf(name);
+    if (index < 0 || !wireKey(row.table == QLatin1String("debts"), name)) return std::nullopt;
+    const ColumnInfo* column = info->column(name);
+    if (!column) return std::nullopt;
+    return wireCell<json>(row.table, *column, HeldCell{row.values[size_t(index)]});
 }
 
 // ---- pull -------------------------------------------------------------------------------

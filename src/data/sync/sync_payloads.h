@@ -59,6 +59,13 @@ struct PulledRow {
     SqlParams values;
 };
 
+// The value `field` of the row has on the wire once the row is stored (as a
+// stored row is read for the wire, its synced columns too): none for a field
+// no column of the row gives (the synced mark, a debt's remaining, number
+// and schedule). A pulled value the file keeps in another form (an instant's
+// fraction of a second, a quantity's digits) reads as the file keeps it.
+std::optional<nlohmann::json> wireValue(const PulledRow& row, const std::string& field);
+
 // Nothing when the data lacks an id or a shop id, or the table is not known.
 // Throws PulledDataError for a missing or malformed time or required day.
 std::optional<PulledRow> pulledRow(const QString& table, const nlohmann::json& data);

@@ -101,12 +101,23 @@ struct PageCustomers {
 // the author sees it. Made before the entry leaves the outbox. `kept` (the
 // service's row, null when the answer carried none) is read where it lies:
 // a pulled conflict's row is noted from its page, not from a copy.
-void noteServerCopyKept(Connection& c, LedgerDao& ledger, const QString& shop, const PendingChange& change,
-                        const nlohmann::json* kept) {
-    if (!SyncTables::isKnown(change.table)) return;
+std::optional<LostEdits::Made> noteServerCopyKept(Connection& c, LedgerDao& ledger, const QString& shop,
+                                                  const PendingChange& change, const nlohmann::json* kept) {
+    if (!SyncTables::isKnown(change.table)) return std::nullopt;
     ledger.writeAudit(c, change.table, change.id, QStringLiteral("update"), change.data,
                       syncNote("server_version_kept"));
-    if (kept) LostEdits::note(c, shop, change.authorId.value_or(ledger.userId()), change, *kept);
+    if (!kept) return std::nullopt;
+    return LostEdits::note(c, shop, change.authorId.value_or(ledger.userId()), change, *kept);
+}
+
+// Whether a pulled row of the table is the last write of its record on its
+// page: a debt's note also follows its schedule, which is not in the row; a
+// pulled debt rewrites its schedule payments, and a repayment can bring its
+// borrowing back, with the repayments deleted along with it.
+bool pageWritesLast(const QString& table) {
+    static const QSet<QString> rewritten{QStringLiteral("debts"), QStringLiteral("debt_installments"),
+                                         QStringLiteral("borrowings"), QStringLiteral("borrowing_repayments")};
+    return !rewritten.contains(table);
 }
 
 // A debt's number is the service's to give: a pulled copy that does not
@@ -268,6 +279,8 @@ void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbo
     PageCustomers touched;
     BorrowingRevival revival;
     QSet<QString> written;
+    // The notes made on this page, with the rows that were written last.
+    QHash<QString, LostEdits::Written> notedHere;
     for (const PulledChange& change : page.changes) {
         if (!SyncTables::isKnown(change.table)) continue;
         // An older service hands a seller the owner's rows too.
@@ -277,7 +290,7 @@ void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbo
             QString::fromStdString(owner->get<std::string>()) != shop) {
             continue;  // another shop's row never enters this shop's ledger
         }
-        const std::optional<PulledRow> row = pulledRow(change.table, change.data);
+        std::optional<PulledRow> row = pulledRow(change.table, change.data);
         if (!row) continue;
         const bool ledgerRow =
             change.table == QLatin1String("debts") || change.table == QLatin1String("payments");
@@ -285,7 +298,10 @@ void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbo
             return row->values.at(row->columns.indexOf(QLatin1String(name))).toText();
         };
         const QString id = column("id");
+        const bool again = written.contains(id);
+        if (again) notedHere.remove(id);
         written.insert(id);
+        std::optional<LostEdits::Made> noted;
         // A change of the row still queued here: a higher version than the
         // pulled one is what the service will hold once it is pushed, so
         // the screen keeps it; any other is one the service can only
@@ -303,7 +319,7 @@ void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbo
                 outbox.holdPulledRow(c, queued->queueId, change.data);
                 continue;
             }
-            noteServerCopyKept(c, ledger, shop, *queued, &change.data);
+            noted = noteServerCopyKept(c, ledger, shop, *queued, &change.data);
             outbox.drop(c, queued->queueId);
             if (change.table == QLatin1String("debts")) {
                 const auto parts = change.data.find(debt_schedule::kKey);
@@ -328,6 +344,9 @@ void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbo
             if (customer >= 0) touched.add(row->values.at(customer));
             else touched.addCustomerOf(c, change.table, id);
         }
+        if (noted && !again && pageWritesLast(change.table)) {
+            notedHere.emplace(id, LostEdits::Written{*std::move(noted), *std::move(row)});
+        }
     }
     revival.finish(c, outbox, shop);
     // This device's own shares were spread from what it knew before the
@@ -340,7 +359,7 @@ void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbo
     pulledSpreads::defer(c, shop, touched.customers);
     // Notes whose records the page answered (a value back as its author
     // had it, a deletion made elsewhere too) go.
-    LostEdits::settle(c, shop, written);
+    LostEdits::settle(c, shop, written, notedHere);
 }
 
 // Pulled pages that may wait, fetched, for the database: the requests go on

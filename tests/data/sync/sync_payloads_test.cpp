@@ -302,6 +302,63 @@ TEST_F(SyncPayloads, everyWholeNumberColumnKeepsTheBoundsOfWhatItHolds) {
     EXPECT_GE(walked, 20);
 }
 
+// A pulled row's values in the forms the file does not keep (a fraction of
+// a second, a day with its time, a quantity's short digits, a flag as a
+// number, a tag that is no text, a text left out): each field reads from the
+// row in memory as from the row stored and read back, synced columns too,
+// and the fields the wire form of a stored row lacks are none.
+TEST_F(SyncPayloads, aPulledRowReadsInMemoryAsStored) {
+    for (const QString& tableName : SyncTables::pushOrder()) {
+        SCOPED_TRACE(tableName.toStdString());
+        const TableInfo* table = nullptr;
+        for (const TableInfo* info : tables().all) {
+            if (info->actualTableName() == tableName) table = info;
+        }
+        ASSERT_NE(table, nullptr);
+        json data = wire_rows::wireRow(*table, kId, kId);
+        data.update(pulled("{\"created_at\":\"2025-03-01T09:30:00.750Z\",\"version\":3,"
+                           "\"deleted_at\":\"2025-03-02T10:00:00.500Z\"}"));
+        json::array_t leftOut;
+        for (const ColumnInfo& column : table->columns()) {
+            const std::string key = wire_rows::wireKey(column);
+            if (wire_rows::isSyncedColumn(column.name) || !data.contains(key)) continue;
+            if (key == "qty") data[key] = "1.5";
+            else if (key == "tags") data[key] = json::array({"vip", 5});
+            else if (column.kind == ColumnKind::Boolean) data[key] = 1;
+            else if (column.kind == ColumnKind::Instant) data[key] = "2025-03-01T09:30:00.250Z";
+            else if (isDayColumn(QString::fromStdString(key))) data[key] = "2025-03-01T00:00:00Z";
+            else if (column.nullable && data[key] == "x" && leftOut.empty()) leftOut.push_back(key);
+        }
+        for (const json& key : leftOut) data.erase(key.get<std::string>());
+        const std::optional<PulledRow> row = pulledRow(tableName, data);
+        ASSERT_TRUE(row.has_value());
+        upsertPulledRow(*m_c, *row);
+        Statement stored = m_c->prepare(QStringLiteral("SELECT * FROM \"%1\" WHERE id = ?1").arg(tableName));
+        stored.bind(1, QString::fromLatin1(kId));
+        ASSERT_TRUE(stored.step());
+        json wire(pushPayload(tableName, stored.row()));
+        for (const char* key : {"created_at", "updated_at", "deleted_at"}) {
+            wire[key] = isoInstant(instantFromSeconds(stored.row().integer(key))).toStdString();
+        }
+        wire["id"] = kId;
+        wire["shop_id"] = "s";
+        wire["version"] = 3;
+        bool differs = false;
+        for (auto it = wire.begin(); it != wire.end(); ++it) {
+            EXPECT_EQ(wireValue(*row, it.key()), std::optional<json>(it.value())) << it.key();
+            differs = differs || !data.contains(it.key()) || data[it.key()] != it.value();
+        }
+        EXPECT_TRUE(differs);
+        for (const char* none : {"is_synced", "qty_milli", "no_such_field"}) {
+            EXPECT_EQ(wireValue(*row, none), std::nullopt) << none;
+        }
+        if (tableName == QLatin1String("debts")) {
+            EXPECT_EQ(wireValue(*row, "remaining"), std::nullopt);
+            EXPECT_EQ(wireValue(*row, "number"), std::nullopt);
+        }
+    }
+}
+
 TEST_F(SyncPayloads, pulledRowsReplaceLocalRowsWhole) {
     json data = pulled("{\"full_name\":\"Ali\",\"tags\":[\"vip\"],\"deleted_at\":\"2025-03-02T00:00:00Z\"}");
     upsertPulledRow(*m_c, *pulledRow(QStringLiteral("customers"), data));

@@ -9,6 +9,7 @@
 
 #include "core/errors/app_exception.h"
 #include "core/http/http_transport.h"
+#include "core/utils/ids.h"
 #include "data/local/token_store.h"
 #include "data/remote/api_client.h"
 #include "data/remote/service_stub.h"
@@ -213,6 +214,46 @@ TEST_F(SyncEngine, aConflictWithoutThePushedRowWaitsForThePullToSettleIt) {
 // A conflict answer carries the service's row: the row is settled in the
 // pass that recorded the answer, so a pull that never comes leaves neither
 // the device's own copy nor its queued change behind, and the note is made.
+// A pulled row that takes the place of a queued edit is noted, and the note
+// is forgotten on the spot when each value it names reads back, as the file
+// keeps it, as the author's (a flag the service sends as a number); a value
+// that truly differs stays noted. The activity log keeps the service's copy
+// either way.
+TEST_F(SyncEngine, aPulledConflictsNoteGoesWhenTheRowReadsBackAsTheAuthorsValues) {
+    struct Case {
+        const char* name;
+        nlohmann::json archived;  // as the service sends it
+        qint64 notes;
+    };
+    const Case cases[] = {{"a flag sent as a number", 1, 0}, {"another value", false, 1}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = newId().toStdString();
+        const QString entity = QString::fromStdString(id);
+        answerPullsWith({{{"changes", nlohmann::json::array({pulledCustomer(id, m_shop.toStdString(), "Ali")})},
+                          {"next_cursor", std::to_string(++round)}}});
+        syncNow();
+        Customer customer = *await(m_customers.findById(entity));
+        customer.isArchived = true;
+        await(m_customers.update(customer));
+        // Held back, so that the pull meets it before a push does.
+        exec(QStringLiteral("UPDATE sync_queue SET attempts = 10"));
+        nlohmann::json theirs = pulledCustomer(id, m_shop.toStdString(), "Ali");
+        theirs["version"] = 4;
+        theirs["data"]["version"] = 4;
+        theirs["data"]["is_archived"] = c.archived;
+        answerPullsWith({{{"changes", nlohmann::json::array({theirs})}, {"next_cursor", std::to_string(++round)}}});
+        syncNow();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE entity_id = ?1"), {entity}), 0);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM sync_lost_edits WHERE entity_id = ?1"), {entity}), c.notes);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE entity_id = ?1 AND new_data LIKE "
+                                        "'%server_version_kept%'"),
+                         {entity}),
+                  1);
+    }
+}
+
 TEST_F(SyncEngine, conflictTakesTheServicesRowAtOnceWithoutAPull) {
     const Customer customer = addCustomer(QStringLiteral("Local name"));
     answerPushesWith([this](const nlohmann::json& change) {
