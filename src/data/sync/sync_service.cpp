@@ -355,9 +355,11 @@ constexpr std::size_t kPagesAhead = 8;
 // writes grew with the square of its rows. The batch may therefore grow with
 // what the pull has written (a batch as large as the rows before it keeps the
 // commits' writes within about twice the file), up to a bound that keeps
-// one transaction, and so a screen's write queued behind it, well under a
-// second. 17 Dec 2026, first_pull_bench, 53 568 rows: 17 commits of up to
-// 8 pages wrote 0.41 pages a row to the log.
+// one transaction, and so a screen's write queued behind it, under a
+// second. 17 Dec 2026, first_pull_bench, 53 568 rows: 19-25 commits of up
+// to 8 pages wrote 0.43-0.48 pages a row to the log, 12-15 commits of up to
+// 24 pages 0.27-0.29 (0.25-0.26 at 10 721 rows); a job sent to the worker
+// waited at most 0.4 s, 0.65 s with the two cores kept busy.
 constexpr std::size_t kMostPagesAhead = 24;
 
 std::size_t pagesAheadAfter(qint64 pulledRows) {
