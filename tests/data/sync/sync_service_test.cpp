@@ -48,13 +48,12 @@ protected:
         connectTo(m_stub->url());
     }
 
-    void connectTo(const QUrl& url, std::shared_ptr<HttpTransport> transport = qtHttpTransport(),
-                   ApiClient::Timeouts timeouts = {2000, 2000}) {
+    void connectTo(const QUrl& url, std::shared_ptr<HttpTransport> transport = qtHttpTransport()) {
         m_storage.values.insert(QStringLiteral("access_token"), QStringLiteral("acc"));
         m_storage.values.insert(QStringLiteral("refresh_token"), QStringLiteral("ref"));
         m_tokens = std::make_shared<TokenStore>(&m_storage);
         m_api =
-            std::make_shared<ApiClient>([] {}, m_tokens, url, timeouts, std::move(transport));
+            std::make_shared<ApiClient>([] {}, m_tokens, url, ApiClient::Timeouts{2000, 2000}, std::move(transport));
         m_engine = std::make_unique<SyncService>(std::make_shared<SyncApi>(m_api, QCoreApplication::applicationVersion()),
                                                  std::shared_ptr<AppDatabase>(&m_db, [](AppDatabase*) {}), m_shop,
                                                  m_user);
@@ -574,12 +573,16 @@ TEST_F(SyncEngine, pagedPullSavesTheCursorPerPageAndAMalformedPageRollsBack) {
 namespace {
 
 // Qt's transport, counting the pull answers it has handed to the engine.
+// Answers come uncompressed: the stub's compression of a large page takes
+// seconds.
 class PullAnswerCount : public HttpTransport {
 public:
     explicit PullAnswerCount(std::shared_ptr<HttpTransport> inner) : m_inner(std::move(inner)) {}
     void send(const HttpCall& call, QObject* owner, Done done) override {
         const bool pull = call.url.path().endsWith(QLatin1String("/sync/pull"));
-        m_inner->send(call, owner, [this, pull, done = std::move(done)](HttpAnswer answer) {
+        HttpCall plain = call;
+        plain.headers.append({QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity")});
+        m_inner->send(plain, owner, [this, pull, done = std::move(done)](HttpAnswer answer) {
             done(std::move(answer));
             if (pull) ++answered;
         });
@@ -695,9 +698,7 @@ TEST_F(SyncEngine, aBatchThatEmptiesAFullQueueAsksForTheNextPageBeforeItIsWritte
 // where a pull that has written little keeps eight.
 TEST_F(SyncEngine, aPullThatHasWrittenManyRowsLetsMorePagesWaitForOneBatch) {
     auto counted = std::make_shared<PullAnswerCount>(qtHttpTransport());
-    // The large page takes longer than the fixture's usual two seconds to
-    // come and be read.
-    connectTo(m_stub->url(), counted, {20000, 20000});
+    connectTo(m_stub->url(), counted);
     constexpr int kPages = 24;
     constexpr int kFirstRows = 5000;
     const std::vector<nlohmann::json> pages = pagesOfCustomers(
