@@ -633,8 +633,9 @@ int pullRequestsSeen(ServiceStub& stub) {
 
 // Pages of one pulled customer each, "Page 0" onwards; the first may carry
 // `firstRows` customers. Each page names its cursor, the last has no more.
-std::vector<nlohmann::json> pagesOfCustomers(int count, const std::function<nlohmann::json(const std::string&, const std::string&)>& customer,
-                                             int firstRows = 1) {
+std::vector<nlohmann::json> pagesOfCustomers(
+    int count, const std::function<nlohmann::json(const std::string&, const std::string&)>& customer,
+    int firstRows = 1) {
     std::vector<nlohmann::json> pages;
     for (int i = 0; i < count; ++i) {
         nlohmann::json changes = nlohmann::json::array();
