@@ -8,7 +8,10 @@
 //
 // Besides wall time, each side reports the whole process's CPU
 // (getrusage(RUSAGE_SELF)): the pull's writes run on the database worker,
-// not on the benchmark's thread. The service runs in its own process.
+// not on the benchmark's thread. The service runs in its own process. The
+// pull also reports its batches (one commit each), the rows of the largest,
+// and the longest a job sent to the database worker every 50 ms waited for
+// it: what a screen's write pays while the pull runs.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +22,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <map>
 
@@ -40,6 +44,8 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <string>
 
@@ -84,6 +90,27 @@ PageCounts pageCounts(Connection& c) {
     out.writes = current;
     return out;
 }
+
+// Jobs sent to the database worker in the middle of a pull, each noting how
+// long it waited for the worker.
+class ScreenWaits {
+public:
+    void probe(AppDatabase& db) {
+        QElapsedTimer sent;
+        sent.start();
+        db.read([sent, longest = m_longestNs](Connection&) {
+            const qint64 waited = sent.nsecsElapsed();
+            qint64 known = longest->load();
+            while (waited > known && !longest->compare_exchange_weak(known, waited)) {
+            }
+            return 0;
+        });
+    }
+    double longestMs() const { return double(m_longestNs->load()) / 1e6; }
+
+private:
+    std::shared_ptr<std::atomic<qint64>> m_longestNs = std::make_shared<std::atomic<qint64>>(0);
+};
 
 // One signed-in installation of the shop.
 struct Installation {
@@ -249,14 +276,39 @@ void BM_FirstPull(benchmark::State& state) {
         puller.open(file);
         const PageCounts pagesBefore = wait(puller.db->read([](Connection& c) { return pageCounts(c); }));
         const double writtenBefore = bytesWritten();
+        // Each batch written ends with a status carrying the rows pulled so
+        // far, so the statuses that raise it count the pull's commits.
+        int batches = 0;
+        qint64 pulledSoFar = 0;
+        qint64 largestBatch = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(puller.engine.get(), &SyncService::statusChanged, [&](const SyncStatus& status) {
+                if (status.pulled <= pulledSoFar) return;
+                ++batches;
+                largestBatch = std::max(largestBatch, status.pulled - pulledSoFar);
+                pulledSoFar = status.pulled;
+            });
+        // What a screen's write pays meanwhile: a job sent to the database
+        // worker every 50 ms, and how long each waited before it ran (behind
+        // the batch being written, as a screen's save would).
+        ScreenWaits waits;
+        QTimer probe;
+        probe.setInterval(50);
+        QObject::connect(&probe, &QTimer::timeout, [&] { waits.probe(*puller.db); });
         state.ResumeTiming();
         QElapsedTimer wall;
         wall.start();
         const double cpuBefore = processCpuSeconds();
+        probe.start();
         const SyncOutcome outcome = wait(puller.engine->sync());
+        probe.stop();
         const double cpu = processCpuSeconds() - cpuBefore;
         const double seconds = wall.nsecsElapsed() / 1e9;
         state.PauseTiming();
+        QObject::disconnect(counting);
+        state.counters["batches"] = batches;
+        state.counters["largest_batch_rows"] = double(largestBatch);
+        state.counters["screen_wait_max_ms"] = waits.longestMs();
         if (outcome.error || outcome.pulled != held) state.SkipWithError("the pull did not bring every row");
         report(state, held, seconds, cpu);
         const PageCounts pagesAfter = wait(puller.db->read([](Connection& c) { return pageCounts(c); }));

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <deque>
 
 namespace borvik {
@@ -366,6 +367,24 @@ void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbo
 // while a batch is written, and the pages that came meanwhile are written
 // together, in one transaction.
 constexpr std::size_t kPagesAhead = 8;
+// Pulled rows carry other devices' random ids, so a batch's rows land all
+// over every index on an id or on a parent's id, and a commit rewrites
+// nearly every leaf of those indexes once the batch outnumbers them: what a
+// commit writes grows with the file, and at a fixed batch size the pull's
+// writes grew with the square of its rows. The batch may therefore grow with
+// what the pull has written (a batch as large as the rows before it keeps the
+// commits' writes within about twice the file), up to a bound that keeps
+// one transaction, and so a screen's write queued behind it, under a
+// second. 17 Dec 2026, first_pull_bench, 53 568 rows: 19-25 commits of up
+// to 8 pages wrote 0.43-0.48 pages a row to the log, 12-15 commits of up to
+// 24 pages 0.27-0.29 (0.25-0.26 at 10 721 rows); a job sent to the worker
+// waited at most 0.4 s, 0.65 s with the two cores kept busy.
+constexpr std::size_t kMostPagesAhead = 24;
+
+std::size_t pagesAheadAfter(qint64 pulledRows) {
+    const auto pages = std::size_t(std::max<qint64>(pulledRows, 0) / SyncApi::kPullLimit);
+    return std::clamp(pages, kPagesAhead, kMostPagesAhead);
+}
 
 struct BatchApplied {
     qint64 pulled = 0;
@@ -761,7 +780,9 @@ void SyncService::pumpPull(std::shared_ptr<Run> run) {
     // whose commit wrote about two thirds of the pages one of eight does.
     if (!run->applying && !run->fetched.empty()) applyFetched(run);
     if (run->stopped) return;
-    if (!run->fetching && !run->lastFetched && run->fetched.size() < kPagesAhead) fetchPage(run, run->nextSince);
+    if (!run->fetching && !run->lastFetched && run->fetched.size() < pagesAheadAfter(run->outcome.pulled)) {
+        fetchPage(run, run->nextSince);
+    }
 }
 
 void SyncService::applyFetched(std::shared_ptr<Run> run) {

@@ -4,6 +4,8 @@
 #include <QTest>
 
 #include <condition_variable>
+#include <cstdio>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -612,12 +614,16 @@ TEST_F(SyncEngine, pagedPullSavesTheCursorPerPageAndAMalformedPageRollsBack) {
 namespace {
 
 // Qt's transport, counting the pull answers it has handed to the engine.
+// Answers come uncompressed: the stub's compression of a large page takes
+// seconds.
 class PullAnswerCount : public HttpTransport {
 public:
     explicit PullAnswerCount(std::shared_ptr<HttpTransport> inner) : m_inner(std::move(inner)) {}
     void send(const HttpCall& call, QObject* owner, Done done) override {
         const bool pull = call.url.path().endsWith(QLatin1String("/sync/pull"));
-        m_inner->send(call, owner, [this, pull, done = std::move(done)](HttpAnswer answer) {
+        HttpCall plain = call;
+        plain.headers.append({QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity")});
+        m_inner->send(plain, owner, [this, pull, done = std::move(done)](HttpAnswer answer) {
             done(std::move(answer));
             if (pull) ++answered;
         });
@@ -640,6 +646,50 @@ struct WorkerGate {
     ~WorkerGate() { let(); }
 };
 
+// Runs a job that holds the database worker until the gate is let go.
+void holdWorker(AppDatabase& db, const WorkerGate& gate) {
+    db.read([released = gate.released](Connection&) {
+        released.wait();
+        return 0;
+    });
+}
+
+// Pages served in order, one per pull, the last one again past the end;
+// the first answer waits until `firstMayGo`.
+void servePagesHoldingTheFirst(ServiceStub& stub, std::vector<nlohmann::json> pages,
+                               std::shared_future<void> firstMayGo) {
+    auto served = std::make_shared<std::atomic<size_t>>(0);
+    stub.on("GET /api/v1/sync/pull", [pages, served, firstMayGo](const SeenRequest&, httplib::Response& res) {
+        const size_t at = served->fetch_add(1);
+        if (at == 0) firstMayGo.wait();
+        ServiceStub::data(res, pages[std::min(at, pages.size() - 1)]);
+    });
+}
+
+int pullRequestsSeen(ServiceStub& stub) {
+    int n = 0;
+    for (const auto& r : stub.seen()) n += r.path == "/api/v1/sync/pull" ? 1 : 0;
+    return n;
+}
+
+// Pages of one pulled customer each, "Page 0" onwards; the first may carry
+// `firstRows` customers. Each page names its cursor, the last has no more.
+std::vector<nlohmann::json> pagesOfCustomers(
+    int count, const std::function<nlohmann::json(const std::string&, const std::string&)>& customer,
+    int firstRows = 1) {
+    std::vector<nlohmann::json> pages;
+    for (int i = 0; i < count; ++i) {
+        nlohmann::json changes = nlohmann::json::array();
+        for (int row = 0; row < (i == 0 ? firstRows : 1); ++row) {
+            char id[40];
+            std::snprintf(id, sizeof id, "c2000000-0000-4000-8000-%06d%06d", i, row);
+            changes.push_back(customer(id, "Page " + std::to_string(i) + (row ? "." + std::to_string(row) : "")));
+        }
+        pages.push_back({{"changes", changes}, {"next_cursor", "k" + std::to_string(i)}, {"has_more", i + 1 < count}});
+    }
+    return pages;
+}
+
 }  // namespace
 
 // The database worker is held while the first page waits to be written, so
@@ -650,37 +700,16 @@ TEST_F(SyncEngine, aBatchThatEmptiesAFullQueueAsksForTheNextPageBeforeItIsWritte
     auto counted = std::make_shared<PullAnswerCount>(qtHttpTransport());
     connectTo(m_stub->url(), counted);
     constexpr int kPages = 12;
-    std::vector<nlohmann::json> pages;
-    for (int i = 0; i < kPages; ++i) {
-        const std::string id = "c2000000-0000-4000-8000-0000000000" + std::to_string(10 + i);
-        pages.push_back(
-            {{"changes", nlohmann::json::array({pulledCustomer(id, "shop-1", "Page " + std::to_string(i))})},
-             {"next_cursor", "k" + std::to_string(i)},
-             {"has_more", i + 1 < kPages}});
-    }
+    const std::vector<nlohmann::json> pages = pagesOfCustomers(
+        kPages, [this](const std::string& id, const std::string& name) { return pulledCustomer(id, "shop-1", name); });
     // The first answer waits until the worker is held, so that its page is
     // written only once the worker is let go.
     std::promise<void> heldBeforeFirstAnswer;
-    std::shared_future<void> firstMayGo = heldBeforeFirstAnswer.get_future().share();
-    auto served = std::make_shared<std::atomic<int>>(0);
-    m_stub->on("GET /api/v1/sync/pull", [pages, served, firstMayGo](const SeenRequest&, httplib::Response& res) {
-        const int at = served->fetch_add(1);
-        if (at == 0) firstMayGo.wait();
-        ServiceStub::data(res, pages[size_t(std::min(at, kPages - 1))]);
-    });
-    const auto pullRequests = [this] {
-        int n = 0;
-        for (const auto& r : m_stub->seen()) n += r.path == "/api/v1/sync/pull" ? 1 : 0;
-        return n;
-    };
+    servePagesHoldingTheFirst(*m_stub, pages, heldBeforeFirstAnswer.get_future().share());
+    const auto pullRequests = [this] { return pullRequestsSeen(*m_stub); };
     WorkerGate first;
     WorkerGate second;
-    const auto hold = [this](WorkerGate& gate) {
-        m_db.read([released = gate.released](Connection&) {
-            released.wait();
-            return 0;
-        });
-    };
+    const auto hold = [this](WorkerGate& gate) { holdWorker(m_db, gate); };
 
     QFuture<SyncOutcome> run = m_engine->sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return pullRequests() >= 1; }, 10000));
@@ -699,6 +728,49 @@ TEST_F(SyncEngine, aBatchThatEmptiesAFullQueueAsksForTheNextPageBeforeItIsWritte
     EXPECT_EQ(outcome.error, nullptr);
     EXPECT_EQ(outcome.pulled, kPages);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE full_name LIKE 'Page %'")), kPages);
+    EXPECT_EQ(text(QStringLiteral("SELECT value FROM sync_meta WHERE key = 'sync_cursor'")),
+              QStringLiteral("k%1").arg(kPages - 1));
+}
+
+// Once a pull has written many rows, more fetched pages may wait and be
+// written together: a commit rewrites a leaf of the id indexes for nearly
+// every row, so fewer, larger commits write less as the file grows. Here a
+// first page of 5 000 rows is written, and the worker is held while the
+// batch after it waits: the queue behind that batch grows to ten pages,
+// where a pull that has written little keeps eight.
+TEST_F(SyncEngine, aPullThatHasWrittenManyRowsLetsMorePagesWaitForOneBatch) {
+    auto counted = std::make_shared<PullAnswerCount>(qtHttpTransport());
+    connectTo(m_stub->url(), counted);
+    constexpr int kPages = 24;
+    constexpr int kFirstRows = 5000;
+    const std::vector<nlohmann::json> pages = pagesOfCustomers(
+        kPages, [this](const std::string& id, const std::string& name) { return pulledCustomer(id, "shop-1", name); },
+        kFirstRows);
+    std::promise<void> heldBeforeFirstAnswer;
+    servePagesHoldingTheFirst(*m_stub, pages, heldBeforeFirstAnswer.get_future().share());
+    WorkerGate first;
+    WorkerGate second;
+
+    QFuture<SyncOutcome> run = m_engine->sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pullRequestsSeen(*m_stub) >= 1; }, 10000));
+    holdWorker(m_db, first);
+    heldBeforeFirstAnswer.set_value();
+    // The large page waits to be written, eight more behind it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counted->answered >= 9; }, 10000));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(pullRequestsSeen(*m_stub), 9);
+    // Written, it lets the eight go as one batch, held; ten more may wait.
+    holdWorker(m_db, second);
+    first.let();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counted->answered >= 19; }, 10000));
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(pullRequestsSeen(*m_stub), 19);
+    second.let();
+    const SyncOutcome outcome = pump(run);
+    EXPECT_EQ(outcome.error, nullptr);
+    EXPECT_EQ(outcome.pulled, kFirstRows + kPages - 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM customers WHERE full_name LIKE 'Page %'")),
+              kFirstRows + kPages - 1);
     EXPECT_EQ(text(QStringLiteral("SELECT value FROM sync_meta WHERE key = 'sync_cursor'")),
               QStringLiteral("k%1").arg(kPages - 1));
 }
