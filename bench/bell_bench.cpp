@@ -264,7 +264,9 @@ bool rowsInSightShown(LostNotesView* list) {
     LostNotesModel* model = list->notes();
     if (!model->filling()) return true;
     QScrollArea* area = nullptr;
-    for (QWidget* up = list->parentWidget(); up && !area; up = up->parentWidget()) area = qobject_cast<QScrollArea*>(up);
+    for (QWidget* up = list->parentWidget(); up && !area; up = up->parentWidget()) {
+        area = qobject_cast<QScrollArea*>(up);
+    }
     if (!area || model->rowCount() == 0) return false;
     const QRect last = list->visualRect(model->index(model->rowCount() - 1, 0));
     return list->viewport()->mapTo(area->viewport(), last.bottomLeft()).y() >= area->viewport()->height();
@@ -347,7 +349,8 @@ void BM_OpenNotifications(benchmark::State& state) {
     state.counters["notes"] = double(notes);
     report(state, turns, int(state.iterations()));
     state.counters["rest_longest_turn_ms"] = benchmark::Counter(rest.longestMs);
-    state.counters["rest_ui_cpu_ms"] = benchmark::Counter(state.iterations() ? rest.totalMs / double(state.iterations()) : 0);
+    state.counters["rest_ui_cpu_ms"] =
+        benchmark::Counter(state.iterations() ? rest.totalMs / double(state.iterations()) : 0);
 }
 BENCHMARK(BM_OpenNotifications)
     ->Args({kFewerNotes, 0})

@@ -550,7 +550,8 @@ TEST_F(LostEditsUiTest, theBellPaintsTheRowsInSightFirstAndKeepsRoomForTheRest) 
             range = page->verticalScrollBar()->maximum();
             if (measured > 0) {
                 const QRect last = list->visualRect(model->index(measured - 1, 0));
-                reachesBottom = list->viewport()->mapTo(page->viewport(), last.bottomLeft()).y() >= page->viewport()->height();
+                const QPoint bottom = list->viewport()->mapTo(page->viewport(), last.bottomLeft());
+                reachesBottom = bottom.y() >= page->viewport()->height();
             }
             return false;
         }

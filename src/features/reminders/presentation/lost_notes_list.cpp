@@ -340,7 +340,9 @@ void LostNotesView::fitHeight() {
     const int each = laidRows == 0 ? lost_note_rows::kRowAtLeast
                                    : std::max(lost_note_rows::kRowAtLeast, laidOut / std::max(1, m_laidRows));
     const int notLaid = rows - laidRows + m_model->rowsToJoin();
-    const int height = rows == 0 ? 0 : std::max(laidOut, laidRows * lost_note_rows::kRowAtLeast) + notLaid * each + 2 * frameWidth();
+    const int height = rows == 0 ? 0
+                                 : std::max(laidOut, laidRows * lost_note_rows::kRowAtLeast) + notLaid * each +
+                                       2 * frameWidth();
     if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
 }
 
