@@ -258,6 +258,20 @@ int rowsShown(LostNotesView* list) {
     return list->notes()->filling() ? -1 : list->notes()->rowCount();
 }
 
+// Whether every row the page shows has joined the list: the last row that
+// has reaches down past the page's bottom, or none is still to join.
+bool rowsInSightShown(LostNotesView* list) {
+    LostNotesModel* model = list->notes();
+    if (!model->filling()) return true;
+    QScrollArea* area = nullptr;
+    for (QWidget* up = list->parentWidget(); up && !area; up = up->parentWidget()) {
+        area = qobject_cast<QScrollArea*>(up);
+    }
+    if (!area || model->rowCount() == 0) return false;
+    const QRect last = list->visualRect(model->index(model->rowCount() - 1, 0));
+    return list->viewport()->mapTo(area->viewport(), last.bottomLeft()).y() >= area->viewport()->height();
+}
+
 // The frame after a change: the layout work the change posted, then the
 // visible part painted.
 void paint(QWidget* page) {
@@ -297,6 +311,7 @@ void BM_OpenNotifications(benchmark::State& state) {
     const bool held = state.range(1) == 1;
     qint64 notes = 0;
     UiTurns turns;
+    UiTurns rest;
     for (auto _ : state) {
         state.PauseTiming();
         auto app = ownersApp(ownerWith(notesOfOwner));
@@ -315,10 +330,14 @@ void BM_OpenNotifications(benchmark::State& state) {
             screen->show();
         });
         LostNotesView* list = notesList(screen);
-        waitFor([&] { return rowsShown(list) == kBellNotes; }, &turns);
+        waitFor([&] { return list->notes()->rowCount() > 0; }, &turns);
         turns.run([&] { paint(screen); });
 
         state.PauseTiming();
+        if (!rowsInSightShown(list)) throw std::runtime_error("the first frame left out rows in sight");
+        // The rows out of sight, joining after the first frame.
+        waitFor([&] { return rowsShown(list) == kBellNotes; }, &rest);
+        rest.run([&] { paint(screen); });
         notes = app->read(lostEditsProvider)->state().value()->total;
         host.reset();
         app.reset();
@@ -329,6 +348,9 @@ void BM_OpenNotifications(benchmark::State& state) {
     state.counters["rows"] = kBellNotes;
     state.counters["notes"] = double(notes);
     report(state, turns, int(state.iterations()));
+    state.counters["rest_longest_turn_ms"] = benchmark::Counter(rest.longestMs);
+    state.counters["rest_ui_cpu_ms"] =
+        benchmark::Counter(state.iterations() ? rest.totalMs / double(state.iterations()) : 0);
 }
 BENCHMARK(BM_OpenNotifications)
     ->Args({kFewerNotes, 0})

@@ -9,6 +9,7 @@
 #include "features/ledger/lost_edit_providers.h"
 #include "features/ledger/presentation/customer_detail_view.h"
 #include "features/ledger/presentation/debt_detail_sheet.h"
+#include "features/reminders/notifications_items.h"
 #include "features/reminders/presentation/lost_notes_list.h"
 #include "features/reminders/presentation/notifications_bell.h"
 #include "features/reminders/reminder_providers.h"
@@ -497,6 +498,114 @@ TEST_F(LostEditsUiTest, theBellMeasuresEachRowOnceAtTheWidthItKeeps) {
         // The rows stand where they were measured: one under the other, each holding its words.
         const QRect last = list->visualRect(model->index(kBellNotes - 1, 0));
         EXPECT_EQ(last.bottom() + 1, list->viewport()->height());
+        delete screen;
+    }
+}
+
+// The page is painted once the rows it shows are in: the rows out of sight
+// join and are measured after the first frame, in room the list kept for
+// them, so the list's height (the page's scroll bar) stays as the first frame
+// had it, whether the page opens as its notes arrive or "Show all" lists the
+// rest. Scrolled to, the last row stands at its measured height, the list as
+// tall as its rows.
+TEST_F(LostEditsUiTest, theBellPaintsTheRowsInSightFirstAndKeepsRoomForTheRest) {
+    const Customer ali = addCustomer(QStringLiteral("Ali"));
+    const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
+    const QString shop = ledgerSession().shop.id;
+    const QString user = ledgerSession().user.id;
+    // More than "Show all" lists in one turn.
+    constexpr int kMine = 400;
+    onDb([=](Connection& c) {
+        const qint64 start = Clock::nowUtc().toSecsSinceEpoch();
+        for (int i = 0; i < kMine; ++i) {
+            const nlohmann::json values =
+                nlohmann::json::array({{{"field", "amount"}, {"mine", (6000 + i) * 100}, {"kept", 500000}}});
+            c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
+                                     "user_id) VALUES (?1, ?2, 'debts', ?3, ?4, ?5, ?6)"),
+                      {QStringLiteral("note-%1").arg(i), shop, debt.id, QString::fromStdString(values.dump()),
+                       start + i, user});
+        }
+    });
+    // The page's other lists are read first: only the notes change the page.
+    ASSERT_TRUE(spinUntil([&] { return container().read(notificationItemsProvider)->known; }));
+    ASSERT_FALSE(container().read(lostEditsProvider)->state().hasValue());
+
+    // As the list's first paint began: the rows measured, whether they reach
+    // past the page's bottom, the list's height and the page's scroll range.
+    struct FirstPaint : QObject {
+        QScrollArea* page = nullptr;
+        LostNotesView* list = nullptr;
+        bool seen = false;
+        int measured = 0;
+        bool reachesBottom = false;
+        int height = -1;
+        int range = -1;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::Paint || seen) return false;
+            seen = true;
+            const LostNotesModel* model = list->notes();
+            const int width = list->viewport()->width();
+            while (measured < model->rowCount() && model->heightAt(measured, width)) ++measured;
+            height = list->height();
+            range = page->verticalScrollBar()->maximum();
+            if (measured > 0) {
+                const QRect last = list->visualRect(model->index(measured - 1, 0));
+                const QPoint bottom = list->viewport()->mapTo(page->viewport(), last.bottomLeft());
+                reachesBottom = bottom.y() >= page->viewport()->height();
+            }
+            return false;
+        }
+    };
+    const struct {
+        const char* name;
+        bool showAll;
+        int rows;
+    } cases[] = {{"the page opens as its notes arrive", false, kBellNotes}, {"\"Show all\"", true, kMine}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* screen = new NotificationsScreen(container(), m_host.get());
+        screen->resize(m_host->size());
+        LostNotesView* list = notesList(screen);
+        ASSERT_NE(list, nullptr);
+        LostNotesModel* model = list->notes();
+        auto* page = screen->findChild<QScrollArea*>();
+        ASSERT_NE(page, nullptr);
+        FirstPaint first;
+        first.page = page;
+        first.list = list;
+        const auto allIn = [&](int rows) {
+            if (model->rowCount() != rows || model->filling()) return false;
+            for (int row = 0; row < rows; ++row) {
+                if (!model->heightAt(row, list->viewport()->width())) return false;
+            }
+            return true;
+        };
+        screen->show();
+        if (c.showAll) {
+            ASSERT_TRUE(spinUntil([&] { return allIn(kBellNotes); }));
+            QCoreApplication::sendPostedEvents();
+            list->viewport()->installEventFilter(&first);
+            screen->findChild<AppButton*>(QStringLiteral("showAllLost"))->click();
+        } else {
+            list->viewport()->installEventFilter(&first);
+        }
+        ASSERT_TRUE(spinUntil([&] { return first.seen; }));
+        list->viewport()->removeEventFilter(&first);
+        // The first frame waited for the rows in sight alone.
+        EXPECT_TRUE(first.reachesBottom);
+        EXPECT_LT(first.measured, c.rows);
+        ASSERT_TRUE(spinUntil([&] { return allIn(c.rows); }));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(list->height(), first.height);
+        EXPECT_EQ(page->verticalScrollBar()->maximum(), first.range);
+
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        const int last = c.rows - 1;
+        const QRect rect = list->visualRect(model->index(last, 0));
+        EXPECT_EQ(rect.height(), model->heightAt(last, list->viewport()->width()).value_or(-1));
+        EXPECT_EQ(rect.bottom() + 1, list->viewport()->height());
+        const int bottom = list->viewport()->mapTo(page->viewport(), rect.bottomLeft()).y();
+        EXPECT_TRUE(bottom >= 0 && bottom < page->viewport()->height()) << bottom;
         delete screen;
     }
 }

@@ -15,11 +15,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
+#include <limits>
 
 namespace borvik {
 
@@ -85,7 +87,10 @@ QRect textArea(const QRect& row, const QList<QRect>& buttons) {
 }  // namespace lost_note_rows
 
 
-LostNotesModel::LostNotesModel(QObject* parent) : KeyedListModel<LostEdit>(parent) {
+LostNotesModel::LostNotesModel(QObject* parent) : KeyedListModel<LostEdit>(parent), m_step(new QTimer(this)) {
+    m_step->setSingleShot(true);
+    m_step->setInterval(0);
+    connect(m_step, &QTimer::timeout, this, [this] { fillStep(kSlice); });
     // A row's words follow its note; those of notes that left go with them.
     connect(this, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
         for (int row = from.row(); row <= to.row(); ++row) m_words.remove(item(row).id);
@@ -96,21 +101,18 @@ LostNotesModel::LostNotesModel(QObject* parent) : KeyedListModel<LostEdit>(paren
     connect(this, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_words.clear(); });
 }
 
-void LostNotesModel::follow(QList<LostEdit> notes) {
+void LostNotesModel::follow(QList<LostEdit> notes, int firstRows) {
     m_wanted = std::move(notes);
-    fillStep();
+    fillStep(std::max(1, firstRows));
 }
 
-void LostNotesModel::fillStep() {
-    m_stepQueued = false;
-    // The rows shown stay (they are the newest, first in the list) and one
-    // more slice joins them; a list no longer than that comes at once.
-    const qsizetype upTo = std::min<qsizetype>(m_wanted.size(), rowCount() + kSlice);
+void LostNotesModel::fillStep(int rows) {
+    m_step->stop();
+    // The rows shown stay (they are the newest, first in the list) and `rows`
+    // more join them; a list no longer than that comes at once.
+    const qsizetype upTo = std::min<qsizetype>(m_wanted.size(), rowCount() + rows);
     setRows(upTo == m_wanted.size() ? m_wanted : m_wanted.mid(0, upTo));
-    if (upTo < m_wanted.size() && !m_stepQueued) {
-        m_stepQueued = true;
-        QTimer::singleShot(0, this, [this] { fillStep(); });
-    }
+    if (upTo < m_wanted.size()) m_step->start();
 }
 
 void LostNotesModel::retranslate() {
@@ -295,11 +297,27 @@ void LostNotesView::makeRoomForRows() {
     // measured before the page had made room for them. The blocks up to the
     // page are laid out now and the scroll area told, so its scroll bar comes
     // before the measuring.
-    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
-        if (QLayout* layout = up->layout()) layout->activate();
-        if (up == area->widget()) break;
-    }
-    QCoreApplication::sendPostedEvents(area->viewport(), QEvent::LayoutRequest);
+    const auto layOutPage = [this, area] {
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            if (QLayout* layout = up->layout()) layout->activate();
+            if (up == area->widget()) break;
+        }
+        QCoreApplication::sendPostedEvents(area->viewport(), QEvent::LayoutRequest);
+    };
+    layOutPage();
+    if (m_model->rowCount() == 0) return;
+    // The rows are measured now, at the width they keep, rather than in the
+    // frame: the list then takes its true height, and the rows still to join
+    // their estimate, before anything is painted, so the frame is painted once
+    // and not again when the list's height settles.
+    const int before = height();
+    doItemsLayout();
+    if (height() != before) layOutPage();
+}
+
+void LostNotesView::doItemsLayout() {
+    m_laidRows = m_model->rowCount();
+    QListView::doItemsLayout();
 }
 
 void LostNotesView::updateGeometries() {
@@ -310,13 +328,31 @@ void LostNotesView::updateGeometries() {
 void LostNotesView::fitHeight() {
     // Measuring a row's words is most of the cost of a row, and they wrap at
     // the list's width, which the page's scroll bar narrows once the page is
-    // taller than the window. The least height of rows not yet laid out lets
-    // the page settle its scroll bar first, so the rows are measured once, at
-    // the width they keep.
+    // taller than the window. Rows not yet laid out, joined or still to join,
+    // take room before they are measured, so the page settles its scroll bar
+    // first and the rows are measured once, at the width they keep: the mean
+    // height of the rows laid out (their least height before any is), so the
+    // list mostly keeps its height when they are laid out. The page's scroll
+    // bar is then near its last range from the first frame.
     const int rows = m_model->rowCount();
-    const int laidOut = rows == 0 ? 0 : contentsSize().height();
-    const int height = rows == 0 ? 0 : std::max(laidOut, rows * lost_note_rows::kRowAtLeast) + 2 * frameWidth();
+    const int laidRows = std::min(m_laidRows, rows);
+    const int laidOut = laidRows == 0 ? 0 : contentsSize().height();
+    const int each = laidRows == 0 ? lost_note_rows::kRowAtLeast
+                                   : std::max(lost_note_rows::kRowAtLeast, laidOut / std::max(1, m_laidRows));
+    const int notLaid = rows - laidRows + m_model->rowsToJoin();
+    const int height = rows == 0 ? 0
+                                 : std::max(laidOut, laidRows * lost_note_rows::kRowAtLeast) + notLaid * each +
+                                       2 * frameWidth();
     if (height != this->height() || minimumHeight() != height) setFixedHeight(height);
+}
+
+int LostNotesView::rowsInSight() const {
+    QScrollArea* area = pageArea();
+    if (!area || !isVisible()) return std::numeric_limits<int>::max();
+    // The list starts no higher than the page's top, so no row past the
+    // page's scrolled-to bottom is in sight.
+    const int bottom = area->verticalScrollBar()->value() + area->viewport()->height();
+    return bottom / lost_note_rows::kRowAtLeast + 2;
 }
 
 void LostNotesView::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <QTimer>
 
 #include <functional>
 
@@ -34,11 +35,13 @@ public:
 
     explicit LostNotesModel(QObject* parent = nullptr);
 
-    // The notes to list, newest first: the first slice now, the rest over the
-    // next turns.
-    void follow(QList<LostEdit> notes);
+    // The notes to list, newest first: the first `firstRows` now (at least
+    // one), the rest a slice a turn over the next turns.
+    void follow(QList<LostEdit> notes, int firstRows = kSlice);
     // Whether rows of the last list are still to join.
     bool filling() const { return rowCount() < m_wanted.size(); }
+    // Rows of the last list still to join.
+    int rowsToJoin() const { return int(m_wanted.size()) - rowCount(); }
     // The words again, in the language now active.
     void retranslate();
 
@@ -67,10 +70,12 @@ private:
         int height = 0;
     };
     const Words& wordsOf(int row) const;
-    void fillStep();
+    void fillStep(int rows);
 
     QList<LostEdit> m_wanted;
-    bool m_stepQueued = false;
+    // The next slice joins on a timer, not a queued call: queued calls run
+    // before the frame that was asked for, a timer after it.
+    QTimer* m_step;
     mutable QHash<QString, Words> m_words;
 };
 
@@ -127,8 +132,14 @@ public:
     void press(int row, LostNoteAction action);
     // Takes the keyboard at a row's first button.
     void focusRow(int row);
+    // The most rows the page can show down to the bottom it is scrolled to
+    // (each row is at least as tall as its avatar and buttons); without
+    // bound before the page is shown.
+    int rowsInSight() const;
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // Notes how many rows the layout measured: the rest take room by them.
+    void doItemsLayout() override;
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -144,7 +155,8 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
-    // As tall as its rows, or as their least room while some are not yet laid out.
+    // As tall as its rows, or as their least room while some are not yet
+    // laid out, and room for the rows still to join.
     void fitHeight();
     // The least room for rows that joined, with the page laid out around it.
     void makeRoomForRows();
@@ -164,6 +176,8 @@ private:
     std::pair<int, int> m_pressed{-1, -1};
     bool m_inPress = false;
     int m_laidOutWidth = -1;
+    // The rows the last layout measured.
+    int m_laidRows = 0;
 };
 
 }  // namespace borvik

@@ -273,7 +273,9 @@ void NotificationsScreen::renderLost() {
     const bool showAllHadFocus = m_showAllLost->hasFocus();
     const int shownBefore = m_lostModel->rowCount();
     m_showAllLost->setVisible(page.total > page.edits.size());
-    m_lostModel->follow(page.edits);
+    // The rows the page can show join now, the rest a turn later: the first
+    // frame waits only for the rows it shows.
+    m_lostModel->follow(page.edits, m_lostList->rowsInSight());
     if (showAllHadFocus && m_showAllLost->isHidden()) m_lostList->focusRow(std::min(shownBefore, m_lostModel->rowCount()) - 1);
     m_anyLost = !page.edits.isEmpty();
     // The other blocks hang on the notes only for the empty state: they are
