@@ -110,7 +110,8 @@ void LostNotesModel::fillStep(int rows) {
     m_step->stop();
     // The rows shown stay (they are the newest, first in the list) and `rows`
     // more join them; a list no longer than that comes at once.
-    const qsizetype upTo = std::min<qsizetype>(m_wanted.size(), rowCount() + rows);
+    // `rows` may be without bound (a page not yet shown): added in the wider type.
+    const qsizetype upTo = std::min<qsizetype>(m_wanted.size(), qsizetype(rowCount()) + rows);
     setRows(upTo == m_wanted.size() ? m_wanted : m_wanted.mid(0, upTo));
     if (upTo < m_wanted.size()) m_step->start();
 }
