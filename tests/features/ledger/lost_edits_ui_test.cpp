@@ -77,6 +77,23 @@ protected:
                       {QStringLiteral("lost-1"), shop, table, id, QString::fromStdString(values.dump()), Clock::nowUtc()});
         });
     }
+    // `mine` notes of the signed-in user on the debt's amount, then `others`
+    // of another user, a second apart: note-0 the oldest.
+    void addAmountNotes(const QString& debtId, int mine, int others = 0) {
+        const QString shop = ledgerSession().shop.id;
+        const QString user = ledgerSession().user.id;
+        onDb([=](Connection& c) {
+            const qint64 start = Clock::nowUtc().toSecsSinceEpoch();
+            for (int i = 0; i < mine + others; ++i) {
+                const nlohmann::json values =
+                    nlohmann::json::array({{{"field", "amount"}, {"mine", (6000 + i) * 100}, {"kept", 500000}}});
+                c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, "
+                                         "noted_at, user_id) VALUES (?1, ?2, 'debts', ?3, ?4, ?5, ?6)"),
+                          {QStringLiteral("note-%1").arg(i), shop, debtId, QString::fromStdString(values.dump()),
+                           start + i, i < mine ? user : QStringLiteral("seller-1")});
+            }
+        });
+    }
     QString column(const QString& table, const QString& id, const QString& name) {
         return onDb([=](Connection& c) {
             const std::optional<SqlValue> v = c.scalar(QStringLiteral("SELECT \"%1\" FROM %2 WHERE id = ?1").arg(name, table), {id});
@@ -345,21 +362,8 @@ TEST_F(LostEditsUiTest, aRefusalIsToldAsWhatItIsWithDismissAlone) {
 TEST_F(LostEditsUiTest, theBellListsTheNewestNotesAndADismissalMovesOneRow) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
-    const QString shop = ledgerSession().shop.id;
-    const QString user = ledgerSession().user.id;
     constexpr int kMine = 60;
-    onDb([=](Connection& c) {
-        const qint64 start = Clock::nowUtc().toSecsSinceEpoch();
-        for (int i = 0; i < kMine + 3; ++i) {
-            const bool mine = i < kMine;
-            const nlohmann::json values =
-                nlohmann::json::array({{{"field", "amount"}, {"mine", (6000 + i) * 100}, {"kept", 500000}}});
-            c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
-                                     "user_id) VALUES (?1, ?2, 'debts', ?3, ?4, ?5, ?6)"),
-                      {QStringLiteral("note-%1").arg(i), shop, debt.id, QString::fromStdString(values.dump()),
-                       start + i, mine ? user : QStringLiteral("seller-1")});
-        }
-    });
+    addAmountNotes(debt.id, kMine, 3);
     auto* screen = new NotificationsScreen(container(), m_host.get());
     screen->show();
     LostNotesView* list = notesList(screen);
@@ -435,21 +439,9 @@ TEST_F(LostEditsUiTest, theBellSaysAllGoodOnlyOnceItsOtherListsAreRead) {
 TEST_F(LostEditsUiTest, theBellMeasuresEachRowOnceAtTheWidthItKeeps) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
-    const QString shop = ledgerSession().shop.id;
-    const QString user = ledgerSession().user.id;
     // More rows than the window holds: the page needs its scroll bar.
     constexpr int kMine = 60;
-    onDb([=](Connection& c) {
-        const qint64 start = Clock::nowUtc().toSecsSinceEpoch();
-        for (int i = 0; i < kMine; ++i) {
-            const nlohmann::json values =
-                nlohmann::json::array({{{"field", "amount"}, {"mine", (6000 + i) * 100}, {"kept", 500000}}});
-            c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
-                                     "user_id) VALUES (?1, ?2, 'debts', ?3, ?4, ?5, ?6)"),
-                      {QStringLiteral("note-%1").arg(i), shop, debt.id, QString::fromStdString(values.dump()),
-                       start + i, user});
-        }
-    });
+    addAmountNotes(debt.id, kMine);
     // Notes the widths each row was measured at.
     class MeasuringDelegate : public LostNoteDelegate {
     public:
@@ -511,21 +503,9 @@ TEST_F(LostEditsUiTest, theBellMeasuresEachRowOnceAtTheWidthItKeeps) {
 TEST_F(LostEditsUiTest, theBellPaintsTheRowsInSightFirstAndKeepsRoomForTheRest) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
-    const QString shop = ledgerSession().shop.id;
-    const QString user = ledgerSession().user.id;
     // More than "Show all" lists in one turn.
     constexpr int kMine = 400;
-    onDb([=](Connection& c) {
-        const qint64 start = Clock::nowUtc().toSecsSinceEpoch();
-        for (int i = 0; i < kMine; ++i) {
-            const nlohmann::json values =
-                nlohmann::json::array({{{"field", "amount"}, {"mine", (6000 + i) * 100}, {"kept", 500000}}});
-            c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
-                                     "user_id) VALUES (?1, ?2, 'debts', ?3, ?4, ?5, ?6)"),
-                      {QStringLiteral("note-%1").arg(i), shop, debt.id, QString::fromStdString(values.dump()),
-                       start + i, user});
-        }
-    });
+    addAmountNotes(debt.id, kMine);
     // The page's other lists are read first: only the notes change the page.
     ASSERT_TRUE(spinUntil([&] { return container().read(notificationItemsProvider)->known; }));
     ASSERT_FALSE(container().read(lostEditsProvider)->state().hasValue());
@@ -737,20 +717,8 @@ TEST_F(LostEditsUiTest, theBellRowsShowTheirButtonsAndTheKeyboardReachesThem) {
 TEST_F(LostEditsUiTest, showAllListsEveryNoteAndLetsTheWindowRespondMeanwhile) {
     const Customer ali = addCustomer(QStringLiteral("Ali"));
     const Debt debt = addDebt(ali.id, 500000, QDate(2024, 3, 1));
-    const QString shop = ledgerSession().shop.id;
-    const QString user = ledgerSession().user.id;
     constexpr int kMine = 1000;
-    onDb([=](Connection& c) {
-        const qint64 start = Clock::nowUtc().toSecsSinceEpoch();
-        for (int i = 0; i < kMine; ++i) {
-            const nlohmann::json values =
-                nlohmann::json::array({{{"field", "amount"}, {"mine", (6000 + i) * 100}, {"kept", 500000}}});
-            c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
-                                     "user_id) VALUES (?1, ?2, 'debts', ?3, ?4, ?5, ?6)"),
-                      {QStringLiteral("note-%1").arg(i), shop, debt.id, QString::fromStdString(values.dump()),
-                       start + i, user});
-        }
-    });
+    addAmountNotes(debt.id, kMine);
     auto* screen = new NotificationsScreen(container(), m_host.get());
     screen->resize(m_host->size());
     screen->show();
