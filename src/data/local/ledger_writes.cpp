@@ -138,10 +138,15 @@ void writeAllocationDiff(Connection& c, const QString& shopId, const AllocationD
 
 void LedgerDao::writeAudit(Connection& c, const QString& entityType, const QString& entityId, const QString& action,
                            const std::optional<Map>& before, const std::optional<Map>& after) const {
-    const QDateTime now = Clock::nowUtc();
-    c.execute(kInsertAudit, {newTimeOrderedId(), m_shopId, now, m_userId, entityType, entityId, action,
+    c.execute(kInsertAudit, {newTimeOrderedId(), m_shopId, Clock::nowUtc(), m_userId, entityType, entityId, action,
                              before ? SqlValue(compactJson(*before)) : SqlValue(),
                              after ? SqlValue(compactJson(*after)) : SqlValue()});
+}
+
+void LedgerDao::writeAudit(Connection& c, const QString& entityType, const QString& entityId, const QString& action,
+                           const QString& beforeJson, const std::optional<Map>& after) const {
+    c.execute(kInsertAudit, {newTimeOrderedId(), m_shopId, Clock::nowUtc(), m_userId, entityType, entityId, action,
+                             beforeJson, after ? SqlValue(compactJson(*after)) : SqlValue()});
 }
 
 LedgerDao::Map LedgerDao::diffMaps(const Map& before, const Map& after) {

@@ -19,6 +19,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace borvik {
@@ -31,8 +32,6 @@ using json = nlohmann::json;
 
 const QString kTable = QStringLiteral("sync_lost_edits");
 
-// Two values of one field as the wire carries them: instants compare as
-// instants whatever form their fraction takes, numbers as numbers.
 bool sameValue(const json& a, const json& b) {
     if (a == b) return true;
     if (a.is_array() && b.is_array()) return debt_schedule::same(a, b);
@@ -251,7 +250,7 @@ bool deletedHere(Connection& c, const QString& table, const QString& id) {
 // since the record's change was first queued; none for the records the log
 // does not follow.
 std::optional<QSet<QString>> loggedFields(Connection& c, const QString& shopId, const QString& authorId,
-                                          const PendingChange& change) {
+                                          const StoredChange& change) {
     QString type;
     if (change.table == QLatin1String("debts")) type = QStringLiteral("debt");
     else if (change.table == QLatin1String("customers")) type = QStringLiteral("customer");
@@ -666,11 +665,13 @@ namespace lost_edits_detail {
 // An amount the author wrote in one wallet while the record kept another,
 // and the note does not name the wallet: each of the note's amounts keeps
 // the author's wallet, so it is told, and applied, in that wallet's money.
-void markAuthorsWallet(const PendingChange& change, const json& kept, json& values) {
-    const auto mine = change.data.find("account_id");
+void markAuthorsWallet(const StoredChange& change, const json& kept, json& values) {
+    const std::optional<std::string_view> stored = change.data.find("account_id");
     const auto theirs = kept.find("account_id");
-    if (mine == change.data.end() || !mine->is_string() || theirs == kept.end()) return;
-    const std::string wallet = mine->get<std::string>();
+    if (!stored || theirs == kept.end()) return;
+    const json mine = JsonMembers::parse(*stored);
+    if (!mine.is_string()) return;
+    const std::string wallet = mine.get<std::string>();
     if (*theirs == json(wallet)) return;
     for (json& value : values) {
         if (value["field"] == "account_id") return;
@@ -682,13 +683,54 @@ void markAuthorsWallet(const PendingChange& change, const json& kept, json& valu
     }
 }
 
+// sameValue's answer for a stored member's text where the text alone tells
+// it (most of a change's values are the kept row's own, and parsing each was
+// most of working out a note's values); none where the value must be parsed.
+std::optional<bool> sameValueAtSight(std::string_view text, const json& other) {
+    const bool number = text.front() == '-' || (text.front() >= '0' && text.front() <= '9');
+    switch (other.type()) {
+    case json::value_t::null:
+        return text == "null";
+    case json::value_t::boolean:
+        return text == (other.get<bool>() ? "true" : "false");
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned:
+        if (!number) return false;  // a number is no other kind's value
+        if (text.find('.') == std::string_view::npos) return sameValue(JsonMembers::parse(text), other);
+        return std::nullopt;
+    case json::value_t::string: {
+        if (text.front() != '"') return false;
+        if (text.find('\\') != std::string_view::npos) return std::nullopt;
+        const std::string_view mine = text.substr(1, text.size() - 2);
+        const std::string& theirs = other.get_ref<const std::string&>();
+        if (mine == theirs) return true;
+        // Instants compare as instants (sameValue), when both can be one:
+        // an instant's text starts with its year.
+        const auto mayBeInstant = [](std::string_view v) {
+            return v.find('T') != std::string_view::npos &&
+                   (std::isdigit(static_cast<unsigned char>(v.front())) || v.front() == '+' || v.front() == '-' ||
+                    std::isspace(static_cast<unsigned char>(v.front())));
+        };
+        if (mine.empty() || theirs.empty() || !mayBeInstant(mine) || !mayBeInstant(theirs)) return false;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool sameValue(std::string_view text, const json& other) {
+    if (const std::optional<bool> atSight = sameValueAtSight(text, other)) return *atSight;
+    return sameValue(JsonMembers::parse(text), other);
+}
+
 // What the change's author changed that `kept` does not hold, but for
 // values the user never sets; a deletion that `kept` does not hold as one.
 // What the author changed is the change against the row it was made from.
 // An entry of an older version kept none: with `byLog`, what its author
 // changed is what the activity log says, where it says anything, and a
 // change nobody can name is noted as not kept; without, every value counts.
-json lostValues(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
+json lostValues(Connection& c, const QString& shopId, const QString& authorId, const StoredChange& change,
                 const json& kept, bool byLog) {
     const auto keptDeleted = kept.find("deleted_at");
     const bool goneThere = keptDeleted != kept.end() && !keptDeleted->is_null();
@@ -700,36 +742,36 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
                           {"kept", nullptr}});
         return values;
     }
-    // The push's window leaves the base row unread: it is read here, the
-    // one place that needs it.
-    // Borrowed from the entry when it was read with it: a copy of the row
-    // for each note was a fifth of working out its values.
-    std::optional<json> unread;
-    if (change.baseRowUnread) unread = SyncQueueDao::baseRowOf(c, change);
-    const std::optional<json>& baseRow = change.baseRowUnread ? unread : change.baseRow;
+    const std::optional<JsonMembers>& baseRow = change.baseRow;
     const bool olderEntry = byLog && !baseRow && !change.baseVersion;
     const std::optional<QSet<QString>> logged =
         olderEntry ? loggedFields(c, shopId, authorId, change) : std::nullopt;
-    // Each of the author's values is taken over as the service's row holds
-    // it only where the two differ (most are the same): the whole data
-    // taken over first was half of working out the values. The note names
-    // them in the order of their fields' names.
+    // Each of the author's values is read only where the service's row
+    // holds another (most are the same). The note names them in the order
+    // of their fields' names.
     std::map<std::string, json> lost;
     bool differs = false;
-    for (auto it = change.data.begin(); it != change.data.end(); ++it) {
-        const auto keptValue = kept.find(it.key());
+    for (std::size_t i = 0; i < change.data.size(); ++i) {
+        const std::string_view key = change.data.key(i);
+        const auto keptValue = kept.find(key);
         if (keptValue == kept.end()) continue;
-        const json mine(it.value());
-        if (sameValue(mine, *keptValue)) continue;
+        const std::string_view text = change.data.text(i);
+        const std::optional<bool> atSight = sameValueAtSight(text, *keptValue);
+        if (atSight == true) continue;
+        const QString field = QString::fromUtf8(key.data(), qsizetype(key.size()));
+        // Never the user's whatever it holds (isDerivedValue): an instant
+        // written anew with every change is not worth reading as one.
+        if (isSyncedColumn(field)) continue;
+        const json mine = JsonMembers::parse(text);
+        if (!atSight && sameValue(mine, *keptValue)) continue;
         if (baseRow) {
-            const auto base = baseRow->find(it.key());
-            if (base != baseRow->end() && sameValue(*base, mine)) continue;
+            const std::optional<std::string_view> base = baseRow->find(key);
+            if (base && (*base == text || sameValue(*base, mine))) continue;
         }
-        const QString field = QString::fromStdString(it.key());
         if (isDerivedValue(change.table, field, mine)) continue;
         differs = true;
         if (olderEntry && (!logged || !logged->contains(field))) continue;
-        lost.emplace(it.key(), json{{"field", it.key()}, {"mine", mine}, {"kept", *keptValue}});
+        lost.emplace(std::string(key), json{{"field", key}, {"mine", mine}, {"kept", *keptValue}});
     }
     for (auto& [field, value] : lost) values.push_back(std::move(value));
     if (olderEntry && differs && values.empty()) {
@@ -739,12 +781,12 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
     return values;
 }
 
-QString insertNote(Connection& c, const QString& shopId, const QString& authorId, const PendingChange& change,
-                   const json& values, const QString& refusal) {
+QString insertNote(Connection& c, const QString& shopId, const QString& authorId, const QString& table,
+                   const QString& entityId, const json& values, const QString& refusal) {
     const QString id = newTimeOrderedId();
     c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
                              "user_id, refusal) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
-              {id, shopId, change.table, change.id, QString::fromStdString(values.dump()), Clock::nowUtc(), authorId,
+              {id, shopId, table, entityId, QString::fromStdString(values.dump()), Clock::nowUtc(), authorId,
                refusal.isEmpty() ? SqlValue() : SqlValue(refusal)});
     return id;
 }
@@ -752,14 +794,19 @@ QString insertNote(Connection& c, const QString& shopId, const QString& authorId
 }  // namespace lost_edits_detail
 
 std::optional<LostEdits::Made> LostEdits::note(Connection& c, const QString& shopId, const QString& authorId,
-                                               const PendingChange& change, const nlohmann::json& kept) {
+                                               const StoredChange& change, const nlohmann::json& kept) {
     if (!kept.is_object()) return std::nullopt;
     nlohmann::json values = lost_edits_detail::lostValues(c, shopId, authorId, change, kept, true);
     if (values.empty()) return std::nullopt;
     Made made;
-    made.id = lost_edits_detail::insertNote(c, shopId, authorId, change, values, {});
+    made.id = lost_edits_detail::insertNote(c, shopId, authorId, change.table, change.id, values, {});
     made.values = std::move(values);
     return made;
+}
+
+std::optional<LostEdits::Made> LostEdits::note(Connection& c, const QString& shopId, const QString& authorId,
+                                               const PendingChange& change, const nlohmann::json& kept) {
+    return note(c, shopId, authorId, SyncQueueDao::stored(c, change), kept);
 }
 
 void LostEdits::noteRefusal(Connection& c, const QString& shopId, const QString& authorId,
@@ -768,9 +815,10 @@ void LostEdits::noteRefusal(Connection& c, const QString& shopId, const QString&
     std::optional<nlohmann::json> row = kept;
     if (!row && SyncTables::isPushed(change.table)) row = lost_edits_detail::wireRow(c, change.table, change.id, shopId);
     const nlohmann::json values =
-        row && row->is_object() ? lost_edits_detail::lostValues(c, shopId, authorId, change, *row, false)
-                                 : nlohmann::json::array();
-    lost_edits_detail::insertNote(c, shopId, authorId, change, values, refusalOf(reason));
+        row && row->is_object()
+            ? lost_edits_detail::lostValues(c, shopId, authorId, SyncQueueDao::stored(c, change), *row, false)
+            : nlohmann::json::array();
+    lost_edits_detail::insertNote(c, shopId, authorId, change.table, change.id, values, refusalOf(reason));
 }
 
 QString LostEdits::refusalOf(const QString& reason) {

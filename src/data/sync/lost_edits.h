@@ -18,6 +18,7 @@ namespace borvik {
 
 class LedgerDao;
 struct PendingChange;
+struct StoredChange;
 
 // One value of a record that its author wrote on this device and that did
 // not stay: the service kept another. Values as the sync data carries them.
@@ -177,6 +178,8 @@ public:
         nlohmann::json values;
     };
     static std::optional<Made> note(Connection& c, const QString& shopId, const QString& authorId,
+                                    const StoredChange& change, const nlohmann::json& kept);
+    static std::optional<Made> note(Connection& c, const QString& shopId, const QString& authorId,
                                     const PendingChange& change, const nlohmann::json& kept);
     // Records a change the service refused for its author's role and that
     // was undone here: what the author changed against `kept` (the
@@ -241,5 +244,14 @@ public:
 private:
     AppDatabase* m_db;
 };
+
+namespace lost_edits_detail {
+// Whether two values of one field are the same as the wire carries them:
+// instants as instants whatever form their fraction takes, numbers as
+// numbers. The second form reads one side as a stored member's text
+// (JsonMembers), parsing it only where the text alone cannot tell.
+bool sameValue(const nlohmann::json& a, const nlohmann::json& b);
+bool sameValue(std::string_view text, const nlohmann::json& other);
+}  // namespace lost_edits_detail
 
 }  // namespace borvik

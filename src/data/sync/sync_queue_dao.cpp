@@ -315,6 +315,35 @@ std::optional<nlohmann::json> parsedBaseRow(const QString& text) {
     return base;
 }
 
+// An entry's payload: its op (when it names one), version and instant go
+// to `change`; its data object's members are returned, none without data.
+// Every reading of an entry goes through here.
+std::optional<JsonMembers> readPayload(QueuedChange& change, std::string payload) {
+    const std::optional<JsonMembers> members = JsonMembers::read(std::move(payload));
+    if (!members) throw OutboxPayloadError("outbox payload is not a JSON object");
+    if (const auto op = members->find("op")) {
+        const nlohmann::json value = JsonMembers::parse(*op);
+        if (value.is_string()) change.op = QString::fromStdString(value.get<std::string>());
+    }
+    if (const auto version = members->find("version")) {
+        const nlohmann::json value = JsonMembers::parse(*version);
+        if (value.is_number()) {
+            change.version = value.is_number_float() ? qint64(std::trunc(value.get<double>())) : value.get<qint64>();
+        }
+    }
+    const auto updatedAt = members->find("updated_at");
+    const nlohmann::json instant = updatedAt ? JsonMembers::parse(*updatedAt) : nlohmann::json();
+    if (!instant.is_string()) throw OutboxPayloadError("outbox payload without updated_at");
+    change.updatedAt = QDateTime::fromString(QString::fromStdString(instant.get<std::string>()), Qt::ISODateWithMs);
+    if (!change.updatedAt.isValid()) throw OutboxPayloadError("outbox payload with a bad updated_at");
+    change.updatedAt = change.updatedAt.toUTC();
+    const auto data = members->find("data");
+    if (!data) return std::nullopt;
+    std::optional<JsonMembers> object = JsonMembers::read(std::string(*data));
+    if (!object) throw OutboxPayloadError("outbox payload data is not an object");
+    return object;
+}
+
 // Every column of an entry but its base row, which the push never sends:
 // reading and parsing it for each entry of a window cost a push of edited
 // rows a tenth or more of its time.
@@ -335,14 +364,6 @@ const QString& windowEntryColumns(const SyncQueueTable& table) {
 
 }  // namespace
 
-std::optional<nlohmann::json> SyncQueueDao::baseRowOf(Connection& c, const PendingChange& change) {
-    if (!change.baseRowUnread) return change.baseRow;
-    const std::optional<SqlValue> stored =
-        c.scalar(QStringLiteral("SELECT base_row FROM sync_queue WHERE id = ?1"), {change.queueId});
-    if (!stored || stored->isNull()) return std::nullopt;
-    return parsedBaseRow(stored->toText());
-}
-
 PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
     PendingChange change;
     change.queueId = row.id;
@@ -358,26 +379,9 @@ PendingChange SyncQueueDao::decode(const SyncQueueRow& row) {
         change.earlierChangeIds = row.earlierChangeIds->split(QLatin1Char(' '), Qt::SkipEmptyParts);
         change.earlierChangeIds.removeAll(change.changeId);
     }
-    nlohmann::ordered_json payload = nlohmann::ordered_json::parse(row.payload.toStdString(), nullptr, false);
-    if (!payload.is_object()) throw OutboxPayloadError("outbox payload is not a JSON object");
-    const auto op = payload.find("op");
-    change.op = op != payload.end() && op->is_string() ? QString::fromStdString(op->get<std::string>()) : row.op;
-    const auto version = payload.find("version");
-    if (version != payload.end() && version->is_number()) {
-        change.version = version->is_number_float() ? qint64(std::trunc(version->get<double>()))
-                                                    : version->get<qint64>();
-    }
-    const auto updatedAt = payload.find("updated_at");
-    if (updatedAt == payload.end() || !updatedAt->is_string()) {
-        throw OutboxPayloadError("outbox payload without updated_at");
-    }
-    change.updatedAt = QDateTime::fromString(QString::fromStdString(updatedAt->get<std::string>()), Qt::ISODateWithMs);
-    if (!change.updatedAt.isValid()) throw OutboxPayloadError("outbox payload with a bad updated_at");
-    change.updatedAt = change.updatedAt.toUTC();
-    const auto data = payload.find("data");
-    if (data != payload.end()) {
-        if (!data->is_object()) throw OutboxPayloadError("outbox payload data is not an object");
-        change.data = std::move(*data);
+    change.op = row.op;
+    if (const std::optional<JsonMembers> data = readPayload(change, row.payload.toStdString())) {
+        change.data = nlohmann::ordered_json::parse(data->text());
     }
     return change;
 }
@@ -570,6 +574,50 @@ std::optional<PendingChange> SyncQueueDao::queuedEntry(Connection& c, const QStr
     const auto& queue = m_db->syncQueue();
     c.forEachRow(kQueuedEntry, {table, id}, [&](const RowView& row) { entry = decodeEntry(queue, row); });
     return entry;
+}
+
+namespace {
+
+const QString kStoredEntry = QStringLiteral(
+    "SELECT id, table_name, op, entity_id, payload, base_version, base_row, author_id FROM sync_queue "
+    "WHERE table_name = ?1 AND entity_id = ?2");
+
+std::string storedText(const RowView& row, int index) {
+    const QUtf8StringView text = row.utf8(index);
+    return std::string(text.data(), std::size_t(text.size()));
+}
+
+}  // namespace
+
+std::optional<StoredChange> SyncQueueDao::storedEntry(Connection& c, const QString& table, const QString& id) const {
+    std::optional<StoredChange> entry;
+    c.forEachRow(kStoredEntry, {table, id}, [&](const RowView& row) {
+        StoredChange change;
+        change.queueId = row.integer(0);
+        change.table = row.text(1);
+        change.op = row.text(2);
+        change.id = row.text(3);
+        if (std::optional<JsonMembers> data = readPayload(change, storedText(row, 4))) change.data = *std::move(data);
+        if (!row.isNull(5)) change.baseVersion = row.integer(5);
+        if (!row.isNull(6)) change.baseRow = JsonMembers::read(storedText(row, 6));
+        if (!row.isNull(7)) change.authorId = row.text(7);
+        entry = std::move(change);
+    });
+    return entry;
+}
+
+StoredChange SyncQueueDao::stored(Connection& c, const PendingChange& change) {
+    StoredChange out;
+    static_cast<QueuedChange&>(out) = change;
+    out.data = JsonMembers::of(change.data);
+    if (change.baseRowUnread) {
+        const std::optional<SqlValue> base =
+            c.scalar(QStringLiteral("SELECT base_row FROM sync_queue WHERE id = ?1"), {change.queueId});
+        if (base && !base->isNull()) out.baseRow = JsonMembers::read(base->toText().toStdString());
+    } else if (change.baseRow) {
+        out.baseRow = JsonMembers::of(*change.baseRow);
+    }
+    return out;
 }
 
 bool SyncQueueDao::holdsSnapshot(Connection& c, const PendingChange& change) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/local/app_database.h"
+#include "data/sync/json_members.h"
 #include "domain/entities/ledger_enums.h"
 #include "domain/repositories/watch_fwd.h"
 
@@ -17,19 +18,28 @@
 
 namespace borvik {
 
-// One decoded outbox entry, the unit the sync engine pushes.
-struct PendingChange {
+// What every reading of an outbox entry gives: its columns and its
+// payload's envelope.
+struct QueuedChange {
     qint64 queueId = 0;
     QString table;
     QString op;
     QString id;
     qint64 version = 1;
     QDateTime updatedAt;
-    nlohmann::ordered_json data = nlohmann::ordered_json::object();
-    qint64 attempts = 0;
     // The version of the service's row this change was made from (0: a row
     // made here); none for an entry queued before entries kept it.
     std::optional<qint64> baseVersion;
+    // The user whose change it is: only that user's session sends it and is
+    // told what became of it. None for an entry no session has claimed yet
+    // (see claimUnattributed).
+    std::optional<QString> authorId;
+};
+
+// One decoded outbox entry, the unit the sync engine pushes.
+struct PendingChange : QueuedChange {
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    qint64 attempts = 0;
     // This change's own id: new with every write of the row, the same on a retry.
     QString changeId;
     // The ids of earlier writes of the row from the same base that went out
@@ -40,18 +50,25 @@ struct PendingChange {
     // from the row's first local write until the entry is settled; none for
     // a row made here and for an entry queued before entries kept it.
     // Only a lost-edit note needs it: the push's window leaves it unread
-    // (`baseRowUnread`) and SyncQueueDao::baseRowOf reads it when a note is made.
+    // (`baseRowUnread`) and SyncQueueDao::stored reads it when a note is made.
     std::optional<nlohmann::json> baseRow;
-    // The user whose change it is, and that user's role when it was made:
-    // only that user's session sends it and is told what became of it. None
-    // for an entry no session has claimed yet (see claimUnattributed).
-    std::optional<QString> authorId;
+    // The author's role when the change was made.
     std::optional<UserRole> authorRole;
     bool baseRowUnread = false;
     // The entry exactly as read. A write of the row while this snapshot is
     // being pushed replaces the stored payload; acceptance or refusal of this
     // snapshot then leaves the newer entry (and the row's unsynced flag) alone.
     QString payload;
+};
+
+// A queued change as a note reads it: its data and the row it was made from
+// as members of their stored texts (JsonMembers). A pulled row that meets a
+// queued change needs the few values the two hold apart, and parsing both
+// texts whole was a fifth of a pull's time when it met thousands of queued
+// changes.
+struct StoredChange : QueuedChange {
+    JsonMembers data;
+    std::optional<JsonMembers> baseRow;
 };
 
 // A bounded look at the failed entries: the first ones, and their number.
@@ -165,6 +182,13 @@ public:
     void markAccepted(Connection& c, const QList<PendingChange>& changes) const;
     // The row's queued entry, decoded, if the outbox holds one.
     std::optional<PendingChange> queuedEntry(Connection& c, const QString& table, const QString& id) const;
+    // The same entry as a note reads it, its data and base row left as
+    // stored. Throws OutboxPayloadError as decoding it would.
+    std::optional<StoredChange> storedEntry(Connection& c, const QString& table, const QString& id) const;
+    // A decoded entry as a note reads it: its base row the one it carries,
+    // or, when its window left it unread, the entry's as stored (none once
+    // the entry is gone).
+    static StoredChange stored(Connection& c, const PendingChange& change);
     // Whether the outbox still holds exactly this snapshot of its row (the
     // row was not written again since it was read).
     bool holdsSnapshot(Connection& c, const PendingChange& change) const;
@@ -218,9 +242,6 @@ public:
 
     // Decodes one stored entry; throws OutboxPayloadError.
     static PendingChange decode(const SyncQueueRow& row);
-    // The base row of the change: the one it carries, or, when its window
-    // left it unread, the entry's as stored (none once the entry is gone).
-    static std::optional<nlohmann::json> baseRowOf(Connection& c, const PendingChange& change);
 
 private:
     AppDatabase* m_db;

@@ -103,12 +103,18 @@ struct PageCustomers {
 // service's row, null when the answer carried none) is read where it lies:
 // a pulled conflict's row is noted from its page, not from a copy.
 std::optional<LostEdits::Made> noteServerCopyKept(Connection& c, LedgerDao& ledger, const QString& shop,
-                                                  const PendingChange& change, const nlohmann::json* kept) {
+                                                  const StoredChange& change, const nlohmann::json* kept) {
     if (!SyncTables::isKnown(change.table)) return std::nullopt;
-    ledger.writeAudit(c, change.table, change.id, QStringLiteral("update"), change.data,
+    // The change's data as the entry holds it, written out by the same dump.
+    ledger.writeAudit(c, change.table, change.id, QStringLiteral("update"), QString::fromStdString(change.data.text()),
                       syncNote("server_version_kept"));
     if (!kept) return std::nullopt;
     return LostEdits::note(c, shop, change.authorId.value_or(ledger.userId()), change, *kept);
+}
+
+std::optional<LostEdits::Made> noteServerCopyKept(Connection& c, LedgerDao& ledger, const QString& shop,
+                                                  const PendingChange& change, const nlohmann::json* kept) {
+    return noteServerCopyKept(c, ledger, shop, SyncQueueDao::stored(c, change), kept);
 }
 
 // Whether a pulled row of the table is the last write of its record on its
@@ -308,7 +314,7 @@ void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbo
         // the screen keeps it; any other is one the service can only
         // answer with a conflict, so the pulled row takes its place now
         // and the change leaves the outbox, noted as a conflict would be.
-        if (const std::optional<PendingChange> queued = outbox.queuedEntry(c, change.table, id)) {
+        if (const std::optional<StoredChange> queued = outbox.storedEntry(c, change.table, id)) {
             // The pulled row is the one the change was made from (or, for
             // an entry without a base, one its higher version will win
             // over): the change stays, and the row waits beside it in
