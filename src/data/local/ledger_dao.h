@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string_view>
+
 #include <optional>
 
 namespace borvik {
@@ -93,10 +95,10 @@ public:
     void writeAudit(Connection& c, const QString& entityType, const QString& entityId, const QString& action,
                     const std::optional<Map>& before = std::nullopt,
                     const std::optional<Map>& after = std::nullopt) const;
-    // The same with the row before as JSON text already written out (an
-    // outbox entry's data, as the entry holds it).
-    void writeAudit(Connection& c, const QString& entityType, const QString& entityId, const QString& action,
-                    const QString& beforeJson, const std::optional<Map>& after) const;
+    // The same with both sides as JSON text already written out (an outbox
+    // entry's data, as the entry holds it), in UTF-8.
+    void writeAuditText(Connection& c, const QString& entityType, const QString& entityId, const QString& action,
+                        std::string_view beforeJson, std::string_view afterJson) const;
     // The entries of after whose value differs from before's (or is new).
     static Map diffMaps(const Map& before, const Map& after);
     // Hands the row, as stored now, to the sync outbox.

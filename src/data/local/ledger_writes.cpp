@@ -143,10 +143,15 @@ void LedgerDao::writeAudit(Connection& c, const QString& entityType, const QStri
                              after ? SqlValue(compactJson(*after)) : SqlValue()});
 }
 
-void LedgerDao::writeAudit(Connection& c, const QString& entityType, const QString& entityId, const QString& action,
-                           const QString& beforeJson, const std::optional<Map>& after) const {
-    c.execute(kInsertAudit, {newTimeOrderedId(), m_shopId, Clock::nowUtc(), m_userId, entityType, entityId, action,
-                             beforeJson, after ? SqlValue(compactJson(*after)) : SqlValue()});
+void LedgerDao::writeAuditText(Connection& c, const QString& entityType, const QString& entityId,
+                               const QString& action, std::string_view beforeJson, std::string_view afterJson) const {
+    Statement statement = c.prepare(kInsertAudit);
+    statement.bindAll({newTimeOrderedId(), m_shopId, Clock::nowUtc(), m_userId, entityType, entityId, action});
+    // Bound as they are: a record's data runs to a kilobyte or more, and went
+    // to UTF-16 and back on its way.
+    statement.bindUtf8(8, QByteArrayView(beforeJson.data(), qsizetype(beforeJson.size())));
+    statement.bindUtf8(9, QByteArrayView(afterJson.data(), qsizetype(afterJson.size())));
+    statement.run();
 }
 
 LedgerDao::Map LedgerDao::diffMaps(const Map& before, const Map& after) {

@@ -762,7 +762,7 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
         // Never the user's whatever it holds (isDerivedValue): an instant
         // written anew with every change is not worth reading as one.
         if (isSyncedColumn(field)) continue;
-        const json mine = JsonMembers::parse(text);
+        json mine = JsonMembers::parse(text);
         if (!atSight && sameValue(mine, *keptValue)) continue;
         if (baseRow) {
             const std::optional<std::string_view> base = baseRow->find(key);
@@ -771,7 +771,11 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
         if (isDerivedValue(change.table, field, mine)) continue;
         differs = true;
         if (olderEntry && (!logged || !logged->contains(field))) continue;
-        lost.emplace(std::string(key), json{{"field", key}, {"mine", mine}, {"kept", *keptValue}});
+        json value = json::object();
+        value["field"] = key;
+        value["mine"] = std::move(mine);
+        value["kept"] = *keptValue;
+        lost.emplace(std::string(key), std::move(value));
     }
     for (auto& [field, value] : lost) values.push_back(std::move(value));
     if (olderEntry && differs && values.empty()) {

@@ -106,8 +106,8 @@ std::optional<LostEdits::Made> noteServerCopyKept(Connection& c, LedgerDao& ledg
                                                   const StoredChange& change, const nlohmann::json* kept) {
     if (!SyncTables::isKnown(change.table)) return std::nullopt;
     // The change's data as the entry holds it, written out by the same dump.
-    ledger.writeAudit(c, change.table, change.id, QStringLiteral("update"), QString::fromStdString(change.data.text()),
-                      syncNote("server_version_kept"));
+    static const std::string keptNote = syncNote("server_version_kept").dump();
+    ledger.writeAuditText(c, change.table, change.id, QStringLiteral("update"), change.data.text(), keptNote);
     if (!kept) return std::nullopt;
     return LostEdits::note(c, shop, change.authorId.value_or(ledger.userId()), change, *kept);
 }

@@ -208,6 +208,12 @@ TEST_F(SyncEngine, aConflictWithoutThePushedRowWaitsForThePullToSettleIt) {
         EXPECT_EQ(text(QStringLiteral("SELECT new_data FROM audit_logs WHERE entity_id = ?1 AND new_data LIKE '%sync%'"),
                        {customer.id}),
                   QStringLiteral(R"({"sync":"server_version_kept"})"));
+        // The change's data as its entry held it: not the entry's envelope.
+        EXPECT_EQ(text(QStringLiteral("SELECT json_extract(old_data, '$.full_name') || ' ' || json_type(old_data, '$.tags') "
+                                      "|| ' ' || ifnull(json_type(old_data, '$.op'), 'none') FROM audit_logs "
+                                      "WHERE entity_id = ?1 AND new_data LIKE '%sync%'"),
+                       {customer.id}),
+                  QStringLiteral("Local name array none"));
         exec(QStringLiteral("DELETE FROM audit_logs"));
         exec(QStringLiteral("UPDATE sync_meta SET value = NULL WHERE key = 'sync_cursor'"));
     }
