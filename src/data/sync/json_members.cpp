@@ -171,49 +171,58 @@ private:
 
 }  // namespace
 
-std::optional<JsonMembers> JsonMembers::read(std::string text) {
-    JsonMembers out;
-    out.m_text = std::move(text);
-    out.m_members.reserve(32);
-    const std::string_view s = out.m_text;
+bool JsonMembers::scanned() {
+    m_members.reserve(32);
+    const std::string_view s = m_text;
     Scan scan(s);
-    const auto fallBack = [&] { return parsedWhole(std::move(out.m_text)); };
-    if (!scan.take('{')) return fallBack();
+    if (!scan.take('{')) return false;
     if (!scan.take('}')) {
         do {
             bool escaped = false;
-            if (!scan.peek('"')) return fallBack();
+            if (!scan.peek('"')) return false;
             const std::size_t keyAt = scan.at() + 1;
-            if (!scan.string(escaped) || escaped) return fallBack();
+            if (!scan.string(escaped) || escaped) return false;
             const Span key{keyAt, scan.at() - 1 - keyAt};
-            if (!scan.take(':')) return fallBack();
+            if (!scan.take(':')) return false;
             scan.space();
             const std::size_t valueAt = scan.at();
-            if (!scan.value(1)) return fallBack();
+            if (!scan.value(1)) return false;
             const Span value{valueAt, scan.at() - valueAt};
             // A key twice keeps its last value in a whole parse.
-            for (const Member& member : out.m_members) {
-                if (s.substr(member.key.at, member.key.size) == s.substr(key.at, key.size)) return fallBack();
+            for (const Member& member : m_members) {
+                if (s.substr(member.key.at, member.key.size) == s.substr(key.at, key.size)) return false;
             }
-            out.m_members.push_back({key, value});
+            m_members.push_back({key, value});
         } while (scan.take(','));
-        if (!scan.take('}')) return fallBack();
+        if (!scan.take('}')) return false;
     }
-    if (!scan.atEnd()) return fallBack();
-    return out;
+    return scan.atEnd();
 }
 
-std::optional<JsonMembers> JsonMembers::parsedWhole(std::string text) {
-    const nlohmann::ordered_json object = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (!object.is_object()) return std::nullopt;
-    JsonMembers out = of(object);
+std::optional<JsonMembers> JsonMembers::read(std::string text) {
+    JsonMembers out;
     out.m_text = std::move(text);
-    return out;
+    if (out.scanned()) return out;
+    const nlohmann::ordered_json object = nlohmann::ordered_json::parse(out.m_text, nullptr, false);
+    if (!object.is_object()) return std::nullopt;
+    JsonMembers parsed = written(object);
+    parsed.m_text = std::move(out.m_text);
+    return parsed;
 }
 
-JsonMembers JsonMembers::of(const nlohmann::ordered_json& object) { return written(object); }
+JsonMembers JsonMembers::of(const nlohmann::ordered_json& object) { return ofParsed(object); }
 
-JsonMembers JsonMembers::of(const nlohmann::json& object) { return written(object); }
+JsonMembers JsonMembers::of(const nlohmann::json& object) { return ofParsed(object); }
+
+template <class Json>
+JsonMembers JsonMembers::ofParsed(const Json& object) {
+    // Written out once and read as any stored text; only a text the scan
+    // does not take is written out member by member.
+    JsonMembers out;
+    out.m_text = object.dump();
+    if (out.scanned()) return out;
+    return written(object);
+}
 
 template <class Json>
 JsonMembers JsonMembers::written(const Json& object) {

@@ -59,8 +59,11 @@ private:
         Span value;
     };
     std::string_view view(Span span) const;
-    static std::optional<JsonMembers> parsedWhole(std::string text);
-
+    // Reads m_text's members; false when the scan does not take it.
+    bool scanned();
+    template <class Json>
+    static JsonMembers ofParsed(const Json& object);
+    // Each member written out apart, for a text the scan does not take.
     template <class Json>
     static JsonMembers written(const Json& object);
 

@@ -77,6 +77,13 @@ TEST(JsonMembers, findsAMemberAndKeepsTheOrderOfTheText) {
     EXPECT_EQ(written.text(), R"({"z":1,"y":"é\n"})");
     EXPECT_EQ(written.key(0), "z");
     EXPECT_EQ(JsonMembers::parse(*written.find("y")), json("\u00e9\n"));
+    // A control character is written out as a \u escape, which the scan
+    // leaves to a whole parse: the members are written out one by one.
+    const JsonMembers escaped = JsonMembers::of(nlohmann::ordered_json{{"a", "x\x01"}, {"b", 2}});
+    ASSERT_EQ(escaped.size(), 2u);
+    EXPECT_EQ(escaped.key(1), "b");
+    EXPECT_EQ(JsonMembers::parse(*escaped.find("a")), json("x\x01"));
+    EXPECT_EQ(json::parse(escaped.text()), (json{{"a", "x\x01"}, {"b", 2}}));
 }
 
 // A stored value compares with the kept one as the two parsed values do,
