@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 
 namespace borvik {
@@ -19,6 +20,18 @@ constexpr auto kPlain = [] {
     for (int c = 0x20; c < 0x80; ++c) plain[std::size_t(c)] = c != '"' && c != '\\';
     return plain;
 }();
+
+// Whether all eight characters at `at` are plain (kPlain): none is a quote,
+// a backslash, below 0x20 or above 0x7F. As a yes or no, each test below is
+// exact: a borrow can only mark a byte above one already marked.
+bool plainEight(const char* at) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    std::uint64_t v = 0;
+    std::memcpy(&v, at, sizeof v);
+    const auto below = [&](std::uint64_t x, std::uint64_t n) { return (x - ones * n) & ~x & highs; };
+    return ((v & highs) | below(v, 0x20) | below(v ^ (ones * '"'), 1) | below(v ^ (ones * '\\'), 1)) == 0;
+}
 
 // Reads the JSON grammar over a text without building anything. It fails
 // on what it does not take (see JsonMembers), never accepts what a whole
@@ -50,7 +63,9 @@ public:
         if (m_i >= m_s.size() || m_s[m_i] != '"') return false;
         ++m_i;
         while (m_i < m_s.size()) {
-            // Runs of plain characters go at a table look-up each.
+            // Runs of plain characters go eight at a time, then at a table
+            // look-up each.
+            while (m_i + 8 <= m_s.size() && plainEight(m_s.data() + m_i)) m_i += 8;
             while (m_i < m_s.size() && kPlain[static_cast<unsigned char>(m_s[m_i])]) ++m_i;
             if (m_i >= m_s.size()) return false;
             const auto c = static_cast<unsigned char>(m_s[m_i]);
@@ -169,6 +184,13 @@ private:
     std::size_t m_i = 0;
 };
 
+// FNV-1a: keys compared by their hashes first, as a key twice is rare.
+std::uint32_t hashOf(std::string_view key) {
+    std::uint32_t hash = 2166136261U;
+    for (const char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+    return hash;
+}
+
 }  // namespace
 
 bool JsonMembers::scanned() {
@@ -183,6 +205,7 @@ bool JsonMembers::scanned() {
             const std::size_t keyAt = scan.at() + 1;
             if (!scan.string(escaped) || escaped) return false;
             const Span key{keyAt, scan.at() - 1 - keyAt};
+            const std::uint32_t hash = hashOf(s.substr(key.at, key.size));
             if (!scan.take(':')) return false;
             scan.space();
             const std::size_t valueAt = scan.at();
@@ -190,9 +213,11 @@ bool JsonMembers::scanned() {
             const Span value{valueAt, scan.at() - valueAt};
             // A key twice keeps its last value in a whole parse.
             for (const Member& member : m_members) {
-                if (s.substr(member.key.at, member.key.size) == s.substr(key.at, key.size)) return false;
+                if (member.hash == hash && s.substr(member.key.at, member.key.size) == s.substr(key.at, key.size)) {
+                    return false;
+                }
             }
-            m_members.push_back({key, value});
+            m_members.push_back({key, value, hash});
         } while (scan.take(','));
         if (!scan.take('}')) return false;
     }

@@ -785,13 +785,36 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
     return values;
 }
 
+// Whether a note of values (neither a deletion nor a change nobody can
+// name) finds none of them back in `row` as its author had it: following it
+// then changes nothing (followValues), and it is read no further.
+bool noValueBack(const json& values, const PulledRow& row) {
+    for (const json& value : values) {
+        const auto field = value.find("field");
+        const auto mine = value.find("mine");
+        if (field == value.end() || !field->is_string() || mine == value.end()) return false;
+        static const std::string deletion = LostEdit::kDeleted.toStdString();
+        static const std::string notKept = LostEdit::kNotKept.toStdString();
+        const std::string& name = field->get_ref<const std::string&>();
+        if (name == deletion || name == notKept) return false;
+        const std::optional<json> held = wireValue(row, name);
+        if (held && sameValue(*mine, *held)) return false;
+    }
+    return true;
+}
+
 QString insertNote(Connection& c, const QString& shopId, const QString& authorId, const QString& table,
                    const QString& entityId, const json& values, const QString& refusal) {
     const QString id = newTimeOrderedId();
-    c.execute(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
-                             "user_id, refusal) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
-              {id, shopId, table, entityId, QString::fromStdString(values.dump()), Clock::nowUtc(), authorId,
-               refusal.isEmpty() ? SqlValue() : SqlValue(refusal)});
+    Statement statement =
+        c.prepare(QStringLiteral("INSERT INTO sync_lost_edits (id, shop_id, table_name, entity_id, lost, noted_at, "
+                                 "user_id, refusal) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+    statement.bindAll({id, shopId, table, entityId, SqlValue(), Clock::nowUtc(), authorId,
+                       refusal.isEmpty() ? SqlValue() : SqlValue(refusal)});
+    // The values as written out, without a way through UTF-16.
+    const std::string lost = values.dump();
+    statement.bindUtf8(5, QByteArrayView(lost.data(), qsizetype(lost.size())));
+    statement.run();
     return id;
 }
 
@@ -804,6 +827,7 @@ std::optional<LostEdits::Made> LostEdits::note(Connection& c, const QString& sho
     if (values.empty()) return std::nullopt;
     Made made;
     made.id = lost_edits_detail::insertNote(c, shopId, authorId, change.table, change.id, values, {});
+    made.rowId = c.lastInsertRowId();
     made.values = std::move(values);
     return made;
 }
@@ -864,37 +888,43 @@ void LostEdits::settle(Connection& c, const QString& shopId) {
 void LostEdits::settle(Connection& c, const QString& shopId, const QSet<QString>& entityIds,
                        const QHash<QString, Written>& written) {
     if (entityIds.isEmpty()) return;
-    QList<LostEdit> notes;
-    // One statement, prepared once, a look up the entity index a record.
-    const QString sql = QStringLiteral("SELECT %1 FROM sync_lost_edits WHERE entity_id = ?1 AND shop_id = ?2")
-                            .arg(lost_edits_detail::kNoteColumns);
-    QList<LostEdit> madeHere;
+    // Each record's notes by their place in the file, which the entity index
+    // holds: a note made with the row's writing needs nothing more of the
+    // file, and only the others are read whole (each statement prepared
+    // once, a look up an index a note).
+    const QString placesOf = QStringLiteral("SELECT rowid FROM sync_lost_edits WHERE entity_id = ?1");
+    QList<qint64> older;
+    QList<std::pair<QString, const Written*>> madeHere;
     for (const QString& id : entityIds) {
         const auto fresh = written.find(id);
-        c.forEachRow(sql, {id, shopId}, [&](const RowView& row) {
-            if (fresh == written.end() || row.text(0) != fresh->note.id) {
-                notes.append(lost_edits_detail::decodeRow(row));
-                return;
-            }
-            LostEdit edit;
-            edit.id = fresh->note.id;
-            edit.table = fresh->row.table;
-            edit.entityId = id;
-            edit.values = lost_edits_detail::valuesOf(fresh->note.values);
-            madeHere.append(std::move(edit));
+        c.forEachRow(placesOf, {id}, [&](const RowView& row) {
+            if (fresh != written.end() && row.integer(0) == fresh->note.rowId) madeHere.append({id, &*fresh});
+            else older.append(row.integer(0));
         });
+    }
+    QList<LostEdit> notes;
+    const QString noteAt = QStringLiteral("SELECT %1 FROM sync_lost_edits WHERE rowid = ?1 AND shop_id = ?2")
+                               .arg(lost_edits_detail::kNoteColumns);
+    for (const qint64 place : std::as_const(older)) {
+        c.forEachRow(noteAt, {place, shopId}, [&](const RowView& row) { notes.append(lost_edits_detail::decodeRow(row)); });
     }
     // A note made with the row's writing is followed against the row as
     // written, which the file gives back as wireValue reads it: reading each
     // such record again and building its wire form was a fifth of a pulled
     // conflict's cost.
-    for (LostEdit& edit : madeHere) {
-        const PulledRow& row = written.find(edit.entityId)->row;
+    for (const auto& [entityId, fresh] : std::as_const(madeHere)) {
+        const PulledRow& row = fresh->row;
         // As wireRow reads it: only the shop's own row of a pushed table.
         const qsizetype shop = row.columns.indexOf(QLatin1String("shop_id"));
         if (!SyncTables::isPushed(row.table) || shop < 0 || row.values[size_t(shop)].toText() != shopId) continue;
         const qsizetype deletedAt = row.columns.indexOf(QLatin1String("deleted_at"));
         const bool deleted = deletedAt >= 0 && !row.values[size_t(deletedAt)].isNull();
+        if (!deleted && lost_edits_detail::noValueBack(fresh->note.values, row)) continue;
+        LostEdit edit;
+        edit.id = fresh->note.id;
+        edit.table = row.table;
+        edit.entityId = entityId;
+        edit.values = lost_edits_detail::valuesOf(fresh->note.values);
         const auto now = [&](const std::string& key) { return wireValue(row, key); };
         if (!lost_edits_detail::followValues(c, edit, deleted, now)) {
             c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {edit.id});

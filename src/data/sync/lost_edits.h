@@ -175,6 +175,7 @@ public:
     // Returns the note made, if any: its id and its values as stored.
     struct Made {
         QString id;
+        qint64 rowId = 0;  // its place in the file, while the transaction lasts
         nlohmann::json values;
     };
     static std::optional<Made> note(Connection& c, const QString& shopId, const QString& authorId,

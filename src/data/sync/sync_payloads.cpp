@@ -90,36 +90,12 @@ bool asBool(const json& v) {
     return false;
 }
 
-// The service writes every instant as "yyyy-MM-ddTHH:mm:ss.zzzZ"; read that
-// form digit by digit. Anything else, and any field out of its range, is
-// left to Qt's reader, which settles what it means or refuses it.
-std::optional<QDateTime> pulledWireInstant(const std::string& text) {
-    if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
-        text[16] != ':' || text[19] != '.' || text[23] != 'Z') {
-        return std::nullopt;
-    }
-    int fields[7] = {};
-    static constexpr int starts[7] = {0, 5, 8, 11, 14, 17, 20};
-    static constexpr int widths[7] = {4, 2, 2, 2, 2, 2, 3};
-    for (int f = 0; f < 7; ++f) {
-        for (int i = starts[f]; i < starts[f] + widths[f]; ++i) {
-            const char ch = text[size_t(i)];
-            if (ch < '0' || ch > '9') return std::nullopt;
-            fields[f] = fields[f] * 10 + (ch - '0');
-        }
-    }
-    const QDate day(fields[0], fields[1], fields[2]);
-    const QTime time(fields[3], fields[4], fields[5], fields[6]);
-    if (fields[0] == 0 || !day.isValid() || !time.isValid()) return std::nullopt;
-    return QDateTime(day, time, Qt::UTC);
-}
-
 QDateTime parseInstant(const json& v, const char* what) {
     if (!v.is_string()) {
         throw PulledDataError(std::string("missing time: ") + what);
     }
     const std::string& raw = v.get_ref<const std::string&>();
-    if (std::optional<QDateTime> t = pulledWireInstant(raw)) return *std::move(t);
+    if (std::optional<QDateTime> t = wireInstant(raw)) return *std::move(t);
     const QString text = QString::fromStdString(raw);
     QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!t.isValid()) t = QDateTime::fromString(text, Qt::ISODate);
@@ -274,6 +250,27 @@ SyncTableError::SyncTableError(const QString& table)
     : std::invalid_argument(utf8(QStringLiteral("Bu jadvalni yuborib bo'lmaydi: ") + table)) {}
 
 // ---- push ------------------------------------------------------------------------------
+
+std::optional<QDateTime> wireInstant(std::string_view text) {
+    if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != '.' || text[23] != 'Z') {
+        return std::nullopt;
+    }
+    int fields[7] = {};
+    static constexpr int starts[7] = {0, 5, 8, 11, 14, 17, 20};
+    static constexpr int widths[7] = {4, 2, 2, 2, 2, 2, 3};
+    for (int f = 0; f < 7; ++f) {
+        for (int i = starts[f]; i < starts[f] + widths[f]; ++i) {
+            const char ch = text[size_t(i)];
+            if (ch < '0' || ch > '9') return std::nullopt;
+            fields[f] = fields[f] * 10 + (ch - '0');
+        }
+    }
+    const QDate day(fields[0], fields[1], fields[2]);
+    const QTime time(fields[3], fields[4], fields[5], fields[6]);
+    if (fields[0] == 0 || !day.isValid() || !time.isValid()) return std::nullopt;
+    return QDateTime(day, time, Qt::UTC);
+}
 
 QString isoInstant(const QDateTime& instant) {
     return instant.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));

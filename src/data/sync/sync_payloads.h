@@ -3,6 +3,7 @@
 #include "data/local/connection.h"
 #include "data/local/table_layer.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace borvik {
 
@@ -90,5 +92,9 @@ qint64 qtyDecimalToMilli(const nlohmann::json& value);
 
 // Instants on the wire: ISO-8601 UTC with milliseconds and "Z".
 QString isoInstant(const QDateTime& instant);
+// An instant in exactly isoInstant's form (the service writes every instant
+// so), read digit by digit; none for any other text or a field out of its
+// range, which Qt's reader then settles or refuses.
+std::optional<QDateTime> wireInstant(std::string_view text);
 
 }  // namespace borvik

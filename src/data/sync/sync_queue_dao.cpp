@@ -334,9 +334,14 @@ std::optional<JsonMembers> readPayload(QueuedChange& change, std::string payload
     const auto updatedAt = members->find("updated_at");
     const nlohmann::json instant = updatedAt ? JsonMembers::parse(*updatedAt) : nlohmann::json();
     if (!instant.is_string()) throw OutboxPayloadError("outbox payload without updated_at");
-    change.updatedAt = QDateTime::fromString(QString::fromStdString(instant.get<std::string>()), Qt::ISODateWithMs);
-    if (!change.updatedAt.isValid()) throw OutboxPayloadError("outbox payload with a bad updated_at");
-    change.updatedAt = change.updatedAt.toUTC();
+    const std::string& text = instant.get_ref<const std::string&>();
+    if (std::optional<QDateTime> written = wireInstant(text)) {
+        change.updatedAt = *std::move(written);
+    } else {
+        change.updatedAt = QDateTime::fromString(QString::fromStdString(text), Qt::ISODateWithMs);
+        if (!change.updatedAt.isValid()) throw OutboxPayloadError("outbox payload with a bad updated_at");
+        change.updatedAt = change.updatedAt.toUTC();
+    }
     const auto data = members->find("data");
     if (!data) return std::nullopt;
     std::optional<JsonMembers> object = JsonMembers::read(std::string(*data));
@@ -579,8 +584,7 @@ std::optional<PendingChange> SyncQueueDao::queuedEntry(Connection& c, const QStr
 namespace {
 
 const QString kStoredEntry = QStringLiteral(
-    "SELECT id, table_name, op, entity_id, payload, base_version, base_row, author_id FROM sync_queue "
-    "WHERE table_name = ?1 AND entity_id = ?2");
+    "SELECT id, op, payload, base_version, base_row, author_id FROM sync_queue WHERE table_name = ?1 AND entity_id = ?2");
 
 std::string storedText(const RowView& row, int index) {
     const QUtf8StringView text = row.utf8(index);
@@ -594,13 +598,14 @@ std::optional<StoredChange> SyncQueueDao::storedEntry(Connection& c, const QStri
     c.forEachRow(kStoredEntry, {table, id}, [&](const RowView& row) {
         StoredChange change;
         change.queueId = row.integer(0);
-        change.table = row.text(1);
-        change.op = row.text(2);
-        change.id = row.text(3);
-        if (std::optional<JsonMembers> data = readPayload(change, storedText(row, 4))) change.data = *std::move(data);
-        if (!row.isNull(5)) change.baseVersion = row.integer(5);
-        if (!row.isNull(6)) change.baseRow = JsonMembers::read(storedText(row, 6));
-        if (!row.isNull(7)) change.authorId = row.text(7);
+        // The entry's table and id are the ones asked for (the same text).
+        change.table = table;
+        change.op = row.text(1);
+        change.id = id;
+        if (std::optional<JsonMembers> data = readPayload(change, storedText(row, 2))) change.data = *std::move(data);
+        if (!row.isNull(3)) change.baseVersion = row.integer(3);
+        if (!row.isNull(4)) change.baseRow = JsonMembers::read(storedText(row, 4));
+        if (!row.isNull(5)) change.authorId = row.text(5);
         entry = std::move(change);
     });
     return entry;

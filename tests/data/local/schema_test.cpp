@@ -113,7 +113,7 @@ TEST(SchemaTest, missingFileIsCreatedWithEveryTableAndIndex) {
         expected.sort();
         EXPECT_EQ(shape.columns.at(table->actualTableName()), expected) << table->actualTableName().toStdString();
     }
-    EXPECT_EQ(shape.indices.size(), 33);
+    EXPECT_EQ(shape.indices.size(), 34);
     EXPECT_TRUE(shape.indices.contains("ix_cash_entries_counts"));
     EXPECT_TRUE(shape.indices.contains("uq_sync_queue_entity"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
@@ -261,7 +261,7 @@ TEST(SchemaTest, currentFileRunsNoStep) {
     EXPECT_TRUE(shape.indices.contains("ix_sync_queue_order"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_lost_edits_reader"));
     EXPECT_TRUE(shape.indices.contains("ix_sync_lost_edits_entity"));
-    EXPECT_EQ(shape.indices.size(), 32);
+    EXPECT_EQ(shape.indices.size(), 33);
     EXPECT_EQ(c->scalar("PRAGMA foreign_keys")->toInteger(), 1);
 }
 
@@ -294,7 +294,7 @@ TEST(SchemaTest, olderIndexDefinitionsAreBroughtUpToDate) {
         openSchema(*fresh);
         expected = indexStatements(*fresh);
     }
-    ASSERT_EQ(expected.size(), 33u);
+    ASSERT_EQ(expected.size(), 34u);
     EXPECT_EQ(expected.count("ix_debts_customer_totals"), 0u);
     EXPECT_EQ(expected.at("ix_payments_customer_totals"),
               "CREATE INDEX ix_payments_customer_totals ON payments "
@@ -344,7 +344,7 @@ TEST(SchemaTest, indexWrittenDifferentlyButAlikeIsKept) {
     EXPECT_EQ(statements.at("IX_CUSTOMERS_DELETED"), "CREATE INDEX IX_CUSTOMERS_DELETED on CUSTOMERS ( deleted_at )");
     // A partial index is another index: it is remade whole.
     EXPECT_EQ(statements.at("ix_debts_due"), "CREATE INDEX ix_debts_due ON debts (shop_id, due_date)");
-    EXPECT_EQ(statements.size(), 33u);
+    EXPECT_EQ(statements.size(), 34u);
 }
 
 TEST(SchemaTest, outboxAdmitsOneEntryPerEntity) {

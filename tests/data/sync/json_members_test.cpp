@@ -52,7 +52,16 @@ TEST(JsonMembers, readsWhatAWholeParseReads) {
         R"({"a":1e400})",
         R"({"a":[1,2})",
     };
-    for (const char* text : texts) {
+    std::vector<std::string> all(std::begin(texts), std::end(texts));
+    // Long strings are read eight characters at a time: what ends a run of
+    // plain ones (a quote, an escape, a control character, a byte of a
+    // multi-byte sequence, good or broken) at each place in the eight.
+    for (const char* stop : {"\\\"", "\\n", "\x01", "\x7f", "\xC3\xA9", "\xC3\x28", "\xF0\x9F\x8E\x84"}) {
+        for (int at = 0; at < 18; ++at) {
+            all.push_back("{\"k\":\"" + std::string(std::size_t(at), 'a') + stop + "0123456789abcdef\",\"v\":1}");
+        }
+    }
+    for (const std::string& text : all) {
         SCOPED_TRACE(text);
         const json whole = json::parse(text, nullptr, false);
         const std::optional<JsonMembers> members = JsonMembers::read(text);

@@ -7,6 +7,8 @@
 #include "data/backup/shop_rows.h"
 #include "data/local/schema.h"
 
+#include <sqlite3.h>
+
 namespace borvik::testing {
 namespace {
 
@@ -117,6 +119,7 @@ TEST_F(SyncOutboxRows, olderEntriesFindTheirAuthor) {
     const Customer logged = addCustomer(QStringLiteral("Ali"));
     exec(QStringLiteral("UPDATE audit_logs SET user_id = 'owner'"));
     run([](Connection& c) {
+        c.exec(QStringLiteral("DROP INDEX ix_sync_queue_unclaimed"));
         c.exec(QStringLiteral("ALTER TABLE sync_queue DROP COLUMN author_role"));
         c.exec(QStringLiteral("ALTER TABLE sync_queue DROP COLUMN author_id"));
         c.exec(QStringLiteral("INSERT INTO sync_queue (table_name, op, entity_id, payload, created_at) VALUES "
@@ -136,6 +139,29 @@ TEST_F(SyncOutboxRows, olderEntriesFindTheirAuthor) {
     run([this](Connection& c) { m_queue.claimUnattributed(c, m_shop, QStringLiteral("owner"), UserRole::owner); });
     EXPECT_EQ(authorOf(logged.id), QStringLiteral("owner owner"));
     EXPECT_EQ(authorOf(QStringLiteral("wallet")), QStringLiteral("owner owner"));
+}
+
+// Every sync claims the unattributed entries first: with the outbox full of
+// attributed ones, the claim finds what it needs without reading them all.
+TEST_F(SyncOutboxRows, theClaimReadsNoWholeOutbox) {
+    const Customer unclaimed = addCustomer(QStringLiteral("Vali"));
+    signIn(QStringLiteral("owner"), UserRole::owner);
+    for (int i = 0; i < 40; ++i) addCustomer(QStringLiteral("Mijoz %1").arg(i));
+    const auto claimScans = [this](const QString& user, UserRole role) {
+        return run([&](Connection& c) {
+            m_queue.claimUnattributed(c, m_shop, user, role);
+            int steps = 0;
+            for (sqlite3_stmt* s = sqlite3_next_stmt(c.handle(), nullptr); s; s = sqlite3_next_stmt(c.handle(), s)) {
+                if (QString::fromUtf8(sqlite3_sql(s)).startsWith(QLatin1String("UPDATE sync_queue"))) {
+                    steps += sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1);
+                }
+            }
+            return steps;
+        });
+    };
+    EXPECT_EQ(claimScans(QStringLiteral("seller"), UserRole::seller), 0);
+    EXPECT_EQ(authorOf(unclaimed.id), QStringLiteral("seller seller"));
+    EXPECT_EQ(claimScans(QStringLiteral("owner"), UserRole::owner), 0);
 }
 
 }  // namespace
