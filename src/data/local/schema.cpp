@@ -80,7 +80,11 @@ static_assert(std::size(kIndexes) == 25);
 // sync_bench BM_PushWindowOfBacklog: 12.6 -> 2.9 ms a pass with 10 000
 // entries queued, 53.5 -> 2.2 ms with 50 000.
 constexpr IndexSpec kLateIndexes[] = {
-    {"ix_sync_queue_order", "sync_queue", "created_at, id", false},
+    // Its attempts beside: an entry past its attempts (left for the user to
+    // retry) is passed over on the index, without reading its row. 18 Dec
+    // 2026, lost_edits_bench, 10 000 such entries: 1.0 ms of the database
+    // worker's time per 1 000 entries a sync.
+    {"ix_sync_queue_order", "sync_queue", "created_at, id, attempts", false},
     // The counts of a drawer made from one balance, found among a wallet's
     // adjustments by what they were made from, as every balance sums.
     {"ix_cash_entries_counted", "cash_entries", "counted_basis", false},

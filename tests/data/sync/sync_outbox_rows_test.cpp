@@ -164,5 +164,28 @@ TEST_F(SyncOutboxRows, theClaimReadsNoWholeOutbox) {
     EXPECT_EQ(claimScans(QStringLiteral("owner"), UserRole::owner), 0);
 }
 
+// Entries past their attempts wait for the user to retry them: a push pass
+// passes over them on its index, without reading each one's row.
+TEST_F(SyncOutboxRows, aPushPassesOverEntriesPastTheirAttempts) {
+    signIn(QStringLiteral("owner"), UserRole::owner);
+    for (int i = 0; i < 300; ++i) addCustomer(QStringLiteral("Mijoz %1").arg(i));
+    exec(QStringLiteral("UPDATE sync_queue SET attempts = 10, last_error = 'timeout'"));
+    const auto [taken, pagesRead] = run([this](Connection& c) {
+        int current = 0;
+        int highest = 0;
+        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_HIT, &current, &highest, 1);
+        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 1);
+        const qsizetype window = m_queue.pushWindow(c, m_shop, 400, 10, {}, true, QStringLiteral("owner")).size();
+        int hits = 0;
+        int misses = 0;
+        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_HIT, &hits, &highest, 0);
+        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_MISS, &misses, &highest, 0);
+        return std::pair{window, hits + misses};
+    });
+    EXPECT_EQ(taken, 0);
+    // The entries' rows fill some thirty pages, the index's entries a few.
+    EXPECT_LT(pagesRead, 12);
+}
+
 }  // namespace
 }  // namespace borvik::testing
