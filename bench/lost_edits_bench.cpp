@@ -49,6 +49,7 @@
 
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -334,6 +335,11 @@ void syncOnce(benchmark::State& state, Meeting meeting) {
         second.session = wait(second.auth->login(files.phone, QStringLiteral("secret12")));
         const QString run = s.dir.filePath(QStringLiteral("run.sqlite"));
         copyLedger(file, run);
+        // The copies on the disk before the sync is timed: the first flush of
+        // the ledger (its log's first checkpoint) would write the whole copy,
+        // some 100 MB, inside the timed sync, and the system's own writing of
+        // earlier copies met the sync's flushes by chance.
+        ::sync();
         second.open(run);
         wait(second.db->read([](Connection&) { return 0; }));
         takePageCounts(*second.db);

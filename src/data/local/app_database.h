@@ -137,9 +137,14 @@ public:
     /// future). Watches over the tables written re-run after the commit.
     template <class F>
     auto transaction(F fn) -> QFuture<std::invoke_result_t<F&, Connection&>> {
+        return transaction(Durability::full, std::move(fn));
+    }
+    /// The same, its commit as durable as asked (connection.h).
+    template <class F>
+    auto transaction(Durability durability, F fn) -> QFuture<std::invoke_result_t<F&, Connection&>> {
         using R = std::invoke_result_t<F&, Connection&>;
-        return submit<R>([fn = std::move(fn)](Connection& connection) mutable -> R {
-            Transaction transaction(connection);
+        return submit<R>([durability, fn = std::move(fn)](Connection& connection) mutable -> R {
+            Transaction transaction(connection, durability);
             if constexpr (std::is_void_v<R>) {
                 fn(connection);
                 transaction.commit();

@@ -587,12 +587,35 @@ namespace {
 QString savepointName(int depth) { return QStringLiteral("borvik_sp_%1").arg(depth); }
 } // namespace
 
-Transaction::Transaction(Connection& connection)
+Transaction::Transaction(Connection& connection, Durability durability)
     : m_connection(connection), m_depth(connection.m_transactionDepth + 1) {
-    // IMMEDIATE takes the write lock up front, so a transaction never fails
-    // half-way for lack of a lock it could have waited for at the start.
-    m_connection.exec(m_depth == 1 ? QStringLiteral("BEGIN IMMEDIATE")
-                                   : QStringLiteral("SAVEPOINT ") + savepointName(m_depth));
+    // The level can only change outside a transaction. Lowered only with a
+    // write-ahead log: without one, a power cut during a commit that did not
+    // wait could leave the file itself broken. A full transaction never
+    // begins at a lowered level.
+    if (m_depth == 1) {
+        std::optional<qint64>& loweredFrom = m_connection.m_loweredFrom;
+        const bool lower = durability == Durability::refetchable &&
+                           m_connection.scalar(QStringLiteral("PRAGMA journal_mode"))->toText() == QLatin1String("wal");
+        if (lower && !loweredFrom) {
+            const qint64 own = m_connection.scalar(QStringLiteral("PRAGMA synchronous"))->toInteger();
+            m_connection.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            loweredFrom = own;
+        } else if (!lower && loweredFrom) {
+            m_connection.exec(QStringLiteral("PRAGMA synchronous = %1").arg(*loweredFrom));
+            loweredFrom.reset();
+        }
+    }
+    try {
+        // IMMEDIATE takes the write lock up front, so a transaction never
+        // fails half-way for lack of a lock it could have waited for at the
+        // start.
+        m_connection.exec(m_depth == 1 ? QStringLiteral("BEGIN IMMEDIATE")
+                                       : QStringLiteral("SAVEPOINT ") + savepointName(m_depth));
+    } catch (...) {
+        restoreDurability();
+        throw;
+    }
     m_connection.m_transactionDepth = m_depth;
 }
 
@@ -610,6 +633,7 @@ Transaction::~Transaction() {
     }
     if (m_depth == 1) m_connection.clearPendingWrites();
     m_connection.m_transactionDepth = m_depth - 1;
+    restoreDurability();
 }
 
 void Transaction::commit() {
@@ -617,6 +641,15 @@ void Transaction::commit() {
     m_connection.exec(m_depth == 1 ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepointName(m_depth));
     m_done = true;
     m_connection.m_transactionDepth = m_depth - 1;
+    restoreDurability();
+}
+
+void Transaction::restoreDurability() noexcept {
+    std::optional<qint64>& loweredFrom = m_connection.m_loweredFrom;
+    if (m_depth != 1 || !loweredFrom) return;
+    // Should it fail, the next full transaction sets it before it begins.
+    const QByteArray sql = "PRAGMA synchronous = " + QByteArray::number(*loweredFrom);
+    if (sqlite3_exec(m_connection.handle(), sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) loweredFrom.reset();
 }
 
 StopWhenSet::StopWhenSet(Connection& connection, const std::atomic<bool>* stop)

@@ -267,20 +267,40 @@ private:
     quint64 m_pendingWritesCleared = 1;
     QSet<QString> m_committedWrites;
     int m_transactionDepth = 0;
+    // The connection's own synchronous level, while a refetchable
+    // transaction has it lowered (or could not set it back).
+    std::optional<qint64> m_loweredFrom;
+};
+
+/// How far a transaction's commit waits for the disk.
+enum class Durability {
+    /// Until the write-ahead log is on the disk: a power cut keeps it.
+    full,
+    /// Not for the log: a power cut may take back the last such commits,
+    /// whole (never half of one, never an earlier commit, and never one that
+    /// a later full commit followed, as the log is written in order). Only
+    /// for writes that can be fetched again: rows pulled from the service
+    /// together with the cursor that asks for them.
+    refetchable,
 };
 
 /// RAII transaction: begins in the constructor and rolls back in the
 /// destructor unless commit() was called. Nested guards use savepoints; a
-/// failure that leaves the outer guard uncommitted undoes everything.
+/// failure that leaves the outer guard uncommitted undoes everything. An
+/// outer guard's durability holds for its commit alone (a nested guard's is
+/// its outer one's); in a file without a write-ahead log every commit is
+/// full.
 class Transaction {
 public:
-    explicit Transaction(Connection& connection);
+    explicit Transaction(Connection& connection, Durability durability = Durability::full);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     void commit();
 
 private:
+    void restoreDurability() noexcept;
+
     Connection& m_connection;
     int m_depth;
     bool m_done = false;

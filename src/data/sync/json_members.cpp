@@ -257,6 +257,7 @@ JsonMembers JsonMembers::written(const Json& object) {
     for (auto it = object.begin(); it != object.end(); ++it) {
         Member member;
         member.key = {out.m_written.size(), it.key().size()};
+        member.hash = hashOf(it.key());
         out.m_written += it.key();
         const std::string value = it.value().dump();
         member.value = {out.m_written.size(), value.size()};
@@ -271,8 +272,9 @@ std::string_view JsonMembers::view(Span span) const {
 }
 
 std::optional<std::string_view> JsonMembers::find(std::string_view key) const {
+    const std::uint32_t hash = hashOf(key);
     for (std::size_t i = 0; i < m_members.size(); ++i) {
-        if (this->key(i) == key) return text(i);
+        if (m_members[i].hash == hash && this->key(i) == key) return text(i);
     }
     return std::nullopt;
 }

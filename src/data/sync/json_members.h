@@ -58,7 +58,7 @@ private:
     struct Member {
         Span key;
         Span value;
-        std::uint32_t hash = 0;  // of the key, in a text the scan took
+        std::uint32_t hash = 0;  // of the key
     };
     std::string_view view(Span span) const;
     // Reads m_text's members; false when the scan does not take it.

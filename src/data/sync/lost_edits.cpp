@@ -233,6 +233,11 @@ bool isDeleted(const json& row) {
     return !row["deleted_at"].is_null();
 }
 
+bool isDeleted(const PulledRow& row) {
+    const qsizetype deletedAt = row.columns.indexOf(QLatin1String("deleted_at"));
+    return deletedAt >= 0 && !row.values[size_t(deletedAt)].isNull();
+}
+
 // A deletion this computer made and has not yet handed to the service (or
 // that it keeps the mark of): its user's own, never another computer's.
 bool deletedHere(Connection& c, const QString& table, const QString& id) {
@@ -748,14 +753,15 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
         olderEntry ? loggedFields(c, shopId, authorId, change) : std::nullopt;
     // Each of the author's values is read only where the service's row
     // holds another (most are the same). The note names them in the order
-    // of their fields' names.
-    std::map<std::string, json> lost;
+    // of their fields' names, the order the service's row keeps them in,
+    // and a field the row holds is looked for in the change's few members
+    // rather than in the row's map.
     bool differs = false;
-    for (std::size_t i = 0; i < change.data.size(); ++i) {
-        const std::string_view key = change.data.key(i);
-        const auto keptValue = kept.find(key);
-        if (keptValue == kept.end()) continue;
-        const std::string_view text = change.data.text(i);
+    for (auto keptValue = kept.begin(); kept.is_object() && keptValue != kept.end(); ++keptValue) {
+        const std::string& key = keptValue.key();
+        const std::optional<std::string_view> stored = change.data.find(key);
+        if (!stored) continue;
+        const std::string_view text = *stored;
         const std::optional<bool> atSight = sameValueAtSight(text, *keptValue);
         if (atSight == true) continue;
         const QString field = QString::fromUtf8(key.data(), qsizetype(key.size()));
@@ -775,9 +781,8 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
         value["field"] = key;
         value["mine"] = std::move(mine);
         value["kept"] = *keptValue;
-        lost.emplace(std::string(key), std::move(value));
+        values.push_back(std::move(value));
     }
-    for (auto& [field, value] : lost) values.push_back(std::move(value));
     if (olderEntry && differs && values.empty()) {
         values.push_back({{"field", LostEdit::kNotKept.toStdString()}, {"mine", nullptr}, {"kept", nullptr}});
     }
@@ -885,6 +890,18 @@ void LostEdits::settle(Connection& c, const QString& shopId) {
     lost_edits_detail::forgetAnswered(c, shopId, notes);
 }
 
+LostEdits::Written LostEdits::madeWith(const QString& shopId, Made note, const PulledRow& row) {
+    Written written;
+    written.rowId = note.rowId;
+    // As wireRow reads it: only the shop's own row of a pushed table.
+    const qsizetype shop = row.columns.indexOf(QLatin1String("shop_id"));
+    if (!SyncTables::isPushed(row.table) || shop < 0 || row.values[size_t(shop)].toText() != shopId) return written;
+    // Most notes: the row holds none of the author's values, and is kept.
+    if (!lost_edits_detail::isDeleted(row) && lost_edits_detail::noValueBack(note.values, row)) return written;
+    written.follow.emplace(std::move(note), row);
+    return written;
+}
+
 void LostEdits::settle(Connection& c, const QString& shopId, const QSet<QString>& entityIds,
                        const QHash<QString, Written>& written) {
     if (entityIds.isEmpty()) return;
@@ -898,8 +915,8 @@ void LostEdits::settle(Connection& c, const QString& shopId, const QSet<QString>
     for (const QString& id : entityIds) {
         const auto fresh = written.find(id);
         c.forEachRow(placesOf, {id}, [&](const RowView& row) {
-            if (fresh != written.end() && row.integer(0) == fresh->note.rowId) madeHere.append({id, &*fresh});
-            else older.append(row.integer(0));
+            if (fresh == written.end() || row.integer(0) != fresh->rowId) older.append(row.integer(0));
+            else if (fresh->follow) madeHere.append({id, &*fresh});
         });
     }
     QList<LostEdit> notes;
@@ -913,20 +930,14 @@ void LostEdits::settle(Connection& c, const QString& shopId, const QSet<QString>
     // such record again and building its wire form was a fifth of a pulled
     // conflict's cost.
     for (const auto& [entityId, fresh] : std::as_const(madeHere)) {
-        const PulledRow& row = fresh->row;
-        // As wireRow reads it: only the shop's own row of a pushed table.
-        const qsizetype shop = row.columns.indexOf(QLatin1String("shop_id"));
-        if (!SyncTables::isPushed(row.table) || shop < 0 || row.values[size_t(shop)].toText() != shopId) continue;
-        const qsizetype deletedAt = row.columns.indexOf(QLatin1String("deleted_at"));
-        const bool deleted = deletedAt >= 0 && !row.values[size_t(deletedAt)].isNull();
-        if (!deleted && lost_edits_detail::noValueBack(fresh->note.values, row)) continue;
+        const auto& [note, row] = *fresh->follow;
         LostEdit edit;
-        edit.id = fresh->note.id;
+        edit.id = note.id;
         edit.table = row.table;
         edit.entityId = entityId;
-        edit.values = lost_edits_detail::valuesOf(fresh->note.values);
+        edit.values = lost_edits_detail::valuesOf(note.values);
         const auto now = [&](const std::string& key) { return wireValue(row, key); };
-        if (!lost_edits_detail::followValues(c, edit, deleted, now)) {
+        if (!lost_edits_detail::followValues(c, edit, lost_edits_detail::isDeleted(row), now)) {
             c.execute(QStringLiteral("DELETE FROM sync_lost_edits WHERE id = ?1"), {edit.id});
         }
     }

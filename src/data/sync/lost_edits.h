@@ -228,13 +228,18 @@ public:
     // note, and every note read again at each page made a sync's cost grow
     // with the square of its conflicts.
     // `written` holds, by record, a note made while the caller wrote the
-    // record's row and that row as written (nothing else writing the record
-    // after it in the same transaction): that note is followed against the
-    // row in memory.
+    // record's row (nothing else writing the record after it in the same
+    // transaction), as `madeWith` judged it against that row: a note the row
+    // can answer is followed against the row in memory, and any other is
+    // read no further.
     struct Written {
-        Made note;
-        PulledRow row;
+        qint64 rowId = 0;  // the note's place in the file
+        // The note and the row as written, where the row is deleted or holds
+        // one of the note's values back as its author had it; none where
+        // following the note could change nothing.
+        std::optional<std::pair<Made, PulledRow>> follow;
     };
+    static Written madeWith(const QString& shopId, Made note, const PulledRow& row);
     static void settle(Connection& c, const QString& shopId, const QSet<QString>& entityIds,
                        const QHash<QString, Written>& written = {});
 

@@ -352,7 +352,7 @@ void applyPulledPage(Connection& c, LedgerDao& ledger, const SyncQueueDao& outbo
             else touched.addCustomerOf(c, change.table, id);
         }
         if (noted && !again && pageWritesLast(change.table)) {
-            notedHere.emplace(id, LostEdits::Written{*std::move(noted), *std::move(row)});
+            notedHere.emplace(id, LostEdits::madeWith(shop, *std::move(noted), *row));
         }
     }
     revival.finish(c, outbox, shop);
@@ -813,7 +813,16 @@ void SyncService::applyFetched(std::shared_ptr<Run> run) {
     // Savepoints per page would keep the pages before a failing one, but
     // cost a third of the write; a failed batch is rare, and is written
     // again page by page instead.
-    auto applied = m_db->transaction([outbox, db, shop, user, ownerRows, pages](Connection& c) {
+    // All of it can be fetched again from the cursor it leaves (a queued
+    // change that a pulled row took the place of included: a batch a power
+    // cut takes back leaves the change queued, and the pull meets it again),
+    // so its commit does not wait for the disk. Nothing of it reaches the
+    // service first: a push marks what it sends in a full commit before it
+    // sends, which puts every batch before it on the disk too. 18 Dec 2026,
+    // lost_edits_bench, the same program with each level, two processes
+    // each: 10 000 pulled conflicts in 813 and 841 ms against 901 and
+    // 1 107 ms (process CPU 979 and 1 051 against 1 127 and 1 317 ms).
+    auto applied = m_db->transaction(Durability::refetchable, [outbox, db, shop, user, ownerRows, pages](Connection& c) {
         LedgerDao ledger(*db, shop, user);
         BatchApplied out;
         std::optional<QString> next;

@@ -137,6 +137,57 @@ TEST_F(ConnectionTest, nestedGuardFailureUndoesTheWholeTransaction) {
     EXPECT_EQ(countOf("b"), 1);
 }
 
+// A refetchable commit does not wait for the disk, and no other commit of
+// the connection is ever made at its level: not the next one, not one it
+// is nested in, not one of a file without a write-ahead log.
+TEST(TransactionDurability, onlyARefetchableOuterTransactionInALoggedFileIsLowered) {
+    QTemporaryDir dir;
+    const auto levelOf = [](Connection& c) { return c.scalar(QStringLiteral("PRAGMA synchronous"))->toInteger(); };
+    constexpr qint64 kNormal = 1;
+    constexpr qint64 kFull = 2;
+    for (const bool logged : {true, false}) {
+        SCOPED_TRACE(logged ? "write-ahead log" : "rollback journal");
+        ConnectionOptions options;
+        options.writeAheadLog = logged;
+        auto c = Connection::open(dir.filePath(logged ? QStringLiteral("wal.sqlite") : QStringLiteral("journal.sqlite")),
+                                  options);
+        c->exec(QStringLiteral("CREATE TABLE a (id INTEGER PRIMARY KEY, name TEXT)"));
+        ASSERT_EQ(levelOf(*c), kFull);
+        const qint64 lowered = logged ? kNormal : kFull;
+        {
+            Transaction pulled(*c, Durability::refetchable);
+            c->execute("INSERT INTO a (name) VALUES ('pulled')");
+            EXPECT_EQ(levelOf(*c), lowered);
+            {
+                Transaction inner(*c, Durability::full);  // an outer guard's level holds
+                EXPECT_EQ(levelOf(*c), lowered);
+                inner.commit();
+            }
+            pulled.commit();
+        }
+        EXPECT_EQ(levelOf(*c), kFull);
+        try {
+            Transaction failed(*c, Durability::refetchable);
+            EXPECT_EQ(levelOf(*c), lowered);
+            c->execute("INSERT INTO nowhere VALUES (1)");
+            failed.commit();
+        } catch (const DatabaseError&) {
+        }
+        EXPECT_EQ(levelOf(*c), kFull);
+        {
+            Transaction own(*c);
+            EXPECT_EQ(levelOf(*c), kFull);
+            {
+                Transaction nested(*c, Durability::refetchable);  // nested: never lowered
+                EXPECT_EQ(levelOf(*c), kFull);
+                nested.commit();
+            }
+            own.commit();
+        }
+        EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM a"))->toInteger(), 1);
+    }
+}
+
 TEST_F(ConnectionTest, bindsByNumberAndNameAndReadsByColumnName) {
     {
         Statement insert = conn->prepare("INSERT INTO a (name, n) VALUES (:name, :n)");
