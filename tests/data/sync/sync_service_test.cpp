@@ -262,6 +262,38 @@ TEST_F(SyncEngine, aPulledConflictsNoteGoesWhenTheRowReadsBackAsTheAuthorsValues
     }
 }
 
+// A pulled row that takes the place of an edit of several fields notes
+// each value the author lost, named in the order of the fields' names
+// whatever order the change and the row hold them in.
+TEST_F(SyncEngine, aPulledConflictsNoteNamesTheLostFieldsInTheirNamesOrder) {
+    const std::string id = newId().toStdString();
+    const QString entity = QString::fromStdString(id);
+    answerPullsWith({{{"changes", nlohmann::json::array({pulledCustomer(id, m_shop.toStdString(), "Ali")})},
+                      {"next_cursor", "1"}}});
+    syncNow();
+    Customer customer = *await(m_customers.findById(entity));
+    customer.phone = QStringLiteral("+998901112233");
+    customer.fullName = QStringLiteral("Ali Valiyev");
+    customer.address = QStringLiteral("Chilonzor");
+    await(m_customers.update(customer));
+    exec(QStringLiteral("UPDATE sync_queue SET attempts = 10"));  // met by the pull first
+    nlohmann::json theirs = pulledCustomer(id, m_shop.toStdString(), "Ali aka");
+    theirs["version"] = 4;
+    theirs["data"]["version"] = 4;
+    theirs["data"]["phone"] = "+998907654321";
+    theirs["data"]["address"] = "Yunusobod";
+    answerPullsWith({{{"changes", nlohmann::json::array({theirs})}, {"next_cursor", "2"}}});
+    syncNow();
+    const nlohmann::json lost = nlohmann::json::parse(
+        text(QStringLiteral("SELECT lost FROM sync_lost_edits WHERE entity_id = ?1"), {entity}).toStdString());
+    const nlohmann::json expected = nlohmann::json::array({
+        {{"field", "address"}, {"mine", "Chilonzor"}, {"kept", "Yunusobod"}},
+        {{"field", "full_name"}, {"mine", "Ali Valiyev"}, {"kept", "Ali aka"}},
+        {{"field", "phone"}, {"mine", "+998901112233"}, {"kept", "+998907654321"}},
+    });
+    EXPECT_EQ(lost, expected);
+}
+
 TEST_F(SyncEngine, conflictTakesTheServicesRowAtOnceWithoutAPull) {
     const Customer customer = addCustomer(QStringLiteral("Local name"));
     answerPushesWith([this](const nlohmann::json& change) {
