@@ -817,8 +817,10 @@ void SyncService::applyFetched(std::shared_ptr<Run> run) {
     // change that a pulled row took the place of included: a batch a power
     // cut takes back leaves the change queued, and the pull meets it again),
     // so its commit does not wait for the disk. Nothing of it reaches the
-    // service first: a push marks what it sends in a full commit before it
-    // sends, which puts every batch before it on the disk too. 18 Dec 2026,
+    // service first: a change a batch queues or rewrites takes a new change
+    // id, which the push marks in a full commit before it sends it, and that
+    // commit puts every batch before it on the disk too (a change sent again
+    // under an id already marked was sent before, as it was). 18 Dec 2026,
     // lost_edits_bench, the same program with each level, two processes
     // each: 10 000 pulled conflicts in 813 and 841 ms against 901 and
     // 1 107 ms (process CPU 979 and 1 051 against 1 127 and 1 317 ms).
