@@ -747,8 +747,7 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
                           {"kept", nullptr}});
         return values;
     }
-    const std::optional<JsonMembers>& baseRow = change.baseRow;
-    const bool olderEntry = byLog && !baseRow && !change.baseVersion;
+    const bool olderEntry = byLog && !change.baseRow && !change.baseVersion;
     const std::optional<QSet<QString>> logged =
         olderEntry ? loggedFields(c, shopId, authorId, change) : std::nullopt;
     // Each of the author's values is read only where the service's row
@@ -770,9 +769,8 @@ json lostValues(Connection& c, const QString& shopId, const QString& authorId, c
         if (isSyncedColumn(field)) continue;
         json mine = JsonMembers::parse(text);
         if (!atSight && sameValue(mine, *keptValue)) continue;
-        if (baseRow) {
-            const std::optional<std::string_view> base = baseRow->find(key);
-            if (base && (*base == text || sameValue(*base, mine))) continue;
+        if (const std::optional<std::string_view> base = change.baseValue(key)) {
+            if (*base == text || sameValue(*base, mine)) continue;
         }
         if (isDerivedValue(change.table, field, mine)) continue;
         differs = true;

@@ -68,7 +68,13 @@ struct PendingChange : QueuedChange {
 // changes.
 struct StoredChange : QueuedChange {
     JsonMembers data;
+    // As stored: the whole row, or what it holds apart from `data` (see
+    // SyncQueueDao::enqueue). Read through baseValue.
     std::optional<JsonMembers> baseRow;
+
+    // The base row's value of `key` as stored text; none without a base row
+    // or such a member in it.
+    std::optional<std::string_view> baseValue(std::string_view key) const;
 };
 
 // A bounded look at the failed entries: the first ones, and their number.

@@ -261,5 +261,51 @@ TEST_F(SyncOutbox, theEntryKeepsTheRowItsChangeWasMadeFrom) {
     EXPECT_EQ((*third.baseRow)["phone"], "+998901234567");
 }
 
+// A snapshot out with the push reads its base row when its change meets a
+// conflict, and the row may have been written again meanwhile: the base row
+// is still the one the change was made from, whatever the newer write put
+// back as it was.
+TEST_F(SyncOutbox, aPushedSnapshotReadsItsBaseRowAfterTheRowWasWrittenAgain) {
+    const Customer made = addCustomer(QStringLiteral("Ali"));
+    await(m_queue.markAccepted(outbox()));
+    Customer renamed = rename(made, QStringLiteral("Alisher"));
+    PendingChange snapshot = outbox().first();
+    snapshot.baseRow.reset();
+    snapshot.baseRowUnread = true;  // as the push's window reads it
+
+    renamed.fullName = QStringLiteral("Ali");
+    renamed.phone = QStringLiteral("+998901234567");
+    tick();
+    await(m_customers.update(renamed));
+    const StoredChange stored = run([&](Connection& c) { return SyncQueueDao::stored(c, snapshot); });
+    EXPECT_EQ(stored.baseValue("full_name"), std::optional<std::string_view>("\"Ali\""));
+    EXPECT_EQ(stored.baseValue("phone"), std::optional<std::string_view>("null"));
+    EXPECT_EQ(stored.data.find("full_name"), std::optional<std::string_view>("\"Alisher\""));
+}
+
+// Entries written before kept their base row whole: it is read as it is,
+// and a later write of the row keeps it.
+TEST_F(SyncOutbox, anEntryWithItsWholeBaseRowKeepsAndReadsIt) {
+    const Customer made = addCustomer(QStringLiteral("Ali"));
+    await(m_queue.markAccepted(outbox()));
+    Customer renamed = rename(made, QStringLiteral("Alisher"));
+    const QString whole = QString::fromStdString(outbox().first().baseRow->dump());
+    ASSERT_TRUE(whole.contains(QStringLiteral("\"address\"")));
+    run([&](Connection& c) { c.execute(QStringLiteral("UPDATE sync_queue SET base_row = ?1"), {whole}); });
+
+    renamed.phone = QStringLiteral("+998901234567");
+    tick();
+    await(m_customers.update(renamed));
+    EXPECT_EQ(text(QStringLiteral("SELECT base_row FROM sync_queue")), whole);
+    const PendingChange entry = outbox().first();
+    EXPECT_EQ((*entry.baseRow)["full_name"], "Ali");
+    EXPECT_EQ((*entry.baseRow)["phone"], nullptr);
+    const std::optional<StoredChange> stored =
+        run([&](Connection& c) { return m_queue.storedEntry(c, QStringLiteral("customers"), made.id); });
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->baseValue("full_name"), std::optional<std::string_view>("\"Ali\""));
+    EXPECT_EQ(stored->baseValue("phone"), std::optional<std::string_view>("null"));
+}
+
 }  // namespace
 }  // namespace borvik
