@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace borvik {
 
@@ -280,14 +281,14 @@ bool isPackedBaseText(QUtf8StringView text) {
 // The whole base row of a packed one, from the data it was packed against.
 template <class Json, class Data>
 Json unpackedBase(const Json& packed, const Data& data) {
-    QSet<QString> absent;
+    std::set<std::string> absent;
     const auto lacked = packed.find(kBaseAbsent);
     for (auto it = lacked->begin(); lacked->is_array() && it != lacked->end(); ++it) {
-        if (it->is_string()) absent.insert(QString::fromStdString(it->template get<std::string>()));
+        if (it->is_string()) absent.insert(it->template get<std::string>());
     }
     Json base = Json::object();
     for (auto it = data.begin(); it != data.end(); ++it) {
-        if (absent.contains(QString::fromStdString(it.key()))) continue;
+        if (absent.count(it.key()) > 0) continue;
         const auto own = packed.find(it.key());
         base[it.key()] = own != packed.end() ? Json(*own) : Json(it.value());
     }
