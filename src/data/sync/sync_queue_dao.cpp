@@ -298,6 +298,15 @@ Json unpackedBase(const Json& packed, const Data& data) {
     return base;
 }
 
+// The whole base row of an entry whose stored base row is packed, against
+// the data in its stored payload; none for a whole base row (or none).
+std::optional<nlohmann::ordered_json> unpackedStoredBase(QUtf8StringView baseRow, QUtf8StringView payload) {
+    if (!isPackedBaseText(baseRow)) return std::nullopt;
+    const nlohmann::ordered_json packed = nlohmann::ordered_json::parse(textOf(baseRow), nullptr, false);
+    if (!isPackedBase(packed)) return std::nullopt;
+    return unpackedBase(packed, storedData(payload));
+}
+
 // The row as it stood before its first change since its last entry left
 // (kept by the schema's trigger), in the form a push carries, taken out of
 // keeping: a kept row lives only until its entry is written. None when the
@@ -384,11 +393,10 @@ void SyncQueueDao::enqueue(Connection& c, const QString& table, const QString& e
     c.forEachRow(QStringLiteral("SELECT payload, base_row FROM sync_queue WHERE table_name = ?1 AND entity_id = ?2"),
                  {table, entityId}, [&](const RowView& entry) {
                      queued = true;
-                     if (entry.isNull(1) || !isPackedBaseText(entry.utf8(1))) return;
-                     const nlohmann::ordered_json packed =
-                         nlohmann::ordered_json::parse(textOf(entry.utf8(1)), nullptr, false);
-                     if (!isPackedBase(packed)) return;
-                     row = QString::fromStdString(packedBase(unpackedBase(packed, storedData(entry.utf8(0))), data));
+                     if (entry.isNull(1)) return;
+                     if (const auto base = unpackedStoredBase(entry.utf8(1), entry.utf8(0))) {
+                         row = QString::fromStdString(packedBase(*base, data));
+                     }
                  });
     if (!queued && baseRow) row = QString::fromStdString(packedBase(*baseRow, data));
     c.execute(kEnqueue,
@@ -713,10 +721,8 @@ StoredChange SyncQueueDao::stored(Connection& c, const PendingChange& change) {
                          // Packed against the entry's data as stored now, which a
                          // write since this snapshot was read has replaced.
                          if (isPackedBaseText(entry.utf8(0)) && textOf(entry.utf8(1)) != change.payload.toStdString()) {
-                             const nlohmann::ordered_json packed =
-                                 nlohmann::ordered_json::parse(textOf(entry.utf8(0)), nullptr, false);
-                             if (isPackedBase(packed)) {
-                                 out.baseRow = JsonMembers::of(unpackedBase(packed, storedData(entry.utf8(1))));
+                             if (const auto base = unpackedStoredBase(entry.utf8(0), entry.utf8(1))) {
+                                 out.baseRow = JsonMembers::of(*base);
                                  return;
                              }
                          }
